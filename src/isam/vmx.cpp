@@ -1,0 +1,1549 @@
+// The record engine on SQLite. See vmx.h for the behaviour callers rely on.
+//
+// Storage of one archive "<name>":
+//   <name>.ISD  SQLite database, rollback journal (never WAL: the data folder
+//               may be shared by several workstations):
+//                 meta(k TEXT PRIMARY KEY, v TEXT)   layout, key length, flag word, keys
+//                 r(pk BLOB UNIQUE, d BLOB, k<n> BLOB ...)
+//               d is the encoded record (vmx_record.h); k<n> holds the sort key of
+//               key number n (see SortKey), with an index on (k<n>, pk).
+//   <name>.ISM  the same descriptor as text, for people and tools.
+//   <name>.ISF  lock file: a record lock is an open-file-description lock on one
+//               byte whose offset is a hash of the primary key.
+//
+// Walks are positioned by values (key value and primary key of the record read
+// last, or of the key searched), so a walk survives the deletion of the record
+// just read and a failed find leaves the walk where the key would stand.
+
+#include "isam/vmx.h"
+#include "isam/vmx_record.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Key comparison rule
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Folds one code point: ASCII and Latin-1 letters to their upper-case base
+// letter (à, á, â, ä, À… to A; æ to Æ; þ to Þ); everything else unchanged.
+char32_t FoldChar(char32_t c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0xC0 || c > 0xFF) return c;
+    static constexpr char32_t kLatin1[64] = {
+        // U+00C0 .. U+00DF
+        'A', 'A', 'A', 'A', 'A', 'A', 0xC6, 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
+        'D', 'N', 'O', 'O', 'O', 'O', 'O', 0xD7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 0xDF,
+        // U+00E0 .. U+00FF
+        'A', 'A', 'A', 'A', 'A', 'A', 0xC6, 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
+        'D', 'N', 'O', 'O', 'O', 'O', 'O', 0xF7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 'Y'};
+    return kLatin1[c - 0xC0];
+}
+
+// The sort key of a text: its folded form, a zero byte, then the text itself.
+// Compared as bytes, it orders by the folded text and, among texts that fold
+// alike, by their exact bytes; equal sort keys mean equal texts.
+std::string SortKey(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * 2 + 1);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b0 = static_cast<unsigned char>(text[i]);
+        char32_t c;
+        std::size_t len = 1;
+        if (b0 < 0x80) {
+            c = b0;
+        } else if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            c = ((b0 & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            len = 2;
+        } else if ((b0 & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            c = ((b0 & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+            len = 3;
+        } else if ((b0 & 0xF8) == 0xF0 && i + 3 < text.size()) {
+            c = ((b0 & 0x07) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 12) |
+                ((static_cast<unsigned char>(text[i + 2]) & 0x3F) << 6) |
+                (static_cast<unsigned char>(text[i + 3]) & 0x3F);
+            len = 4;
+        } else {
+            out.push_back(static_cast<char>(b0));  // not UTF-8: the byte as it is
+            ++i;
+            continue;
+        }
+        char32_t f = FoldChar(c);
+        if (f == 0) f = 1;
+        AppendUtf8(out, f);
+        i += len;
+    }
+    out.push_back('\0');
+    out.append(text);
+    return out;
+}
+
+std::string TextOfSortKey(const std::string& sk)
+{
+    auto z = sk.find('\0');
+    return z == std::string::npos ? sk : sk.substr(z + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Status mapping
+
+VmxStatus StatusOf(int rc, int sysErrno = 0)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return VmxStat::Ok;
+    case SQLITE_FULL:
+        return VmxStat::DiskFull;
+    case SQLITE_NOMEM:
+        return VmxStat::OutOfMemory;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return VmxStat::FileBusy;
+    case SQLITE_CANTOPEN:
+        if (sysErrno == EMFILE || sysErrno == ENFILE) return VmxStat::TooManyFiles;
+        if (sysErrno == ENOSPC) return VmxStat::DiskFull;
+        if (sysErrno == ENOENT) return VmxStat::FileMissing;
+        return VmxStat::DiskError;
+    case SQLITE_CONSTRAINT:
+        return VmxStat::DuplicateKey;
+    default:
+        if (sysErrno == ENOSPC) return VmxStat::DiskFull;
+        if (sysErrno == EMFILE || sysErrno == ENFILE) return VmxStat::TooManyFiles;
+        if (sysErrno == ENOMEM) return VmxStat::OutOfMemory;
+        return VmxStat::DiskError;
+    }
+}
+
+VmxStatus StatusOfErrno(int e)
+{
+    switch (e) {
+    case ENOENT: return VmxStat::FileMissing;
+    case ENOSPC:
+    case EDQUOT: return VmxStat::DiskFull;
+    case EMFILE:
+    case ENFILE: return VmxStat::TooManyFiles;
+    case ENOMEM: return VmxStat::OutOfMemory;
+    default: return VmxStat::DiskError;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Archive descriptor
+
+struct KeyDef {
+    int number = 0;
+    std::vector<int> fields;  // 1-based field numbers whose texts make the key
+    std::string column;       // "k<number>"
+};
+
+struct Meta {
+    std::string layoutText;
+    std::vector<VmxField> layout;
+    int maxKeyLength = 0;
+    int flagWord = 0;
+    std::map<int, KeyDef> keys;  // every key but 0
+
+    std::string Serialize() const
+    {
+        std::ostringstream o;
+        o << "layout=" << layoutText << "\n"
+          << "keylength=" << maxKeyLength << "\n"
+          << "flags=" << flagWord << "\n";
+        for (const auto& [n, k] : keys) {
+            if (k.fields.size() == 1 && k.fields[0] == n) continue;  // declared by the layout
+            o << "key=" << n << ":";
+            for (std::size_t i = 0; i < k.fields.size(); ++i) o << (i ? "+" : "") << k.fields[i];
+            o << "\n";
+        }
+        return o.str();
+    }
+
+    bool Parse(const std::string& text)
+    {
+        std::istringstream in(text);
+        std::string line;
+        keys.clear();
+        bool haveLayout = false;
+        while (std::getline(in, line)) {
+            auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+            if (name == "layout") {
+                layoutText = value;
+                if (!VmxParseLayout(value, layout)) return false;
+                haveLayout = true;
+            } else if (name == "keylength") {
+                maxKeyLength = std::atoi(value.c_str());
+            } else if (name == "flags") {
+                flagWord = std::atoi(value.c_str());
+            } else if (name == "key") {
+                auto colon = value.find(':');
+                if (colon == std::string::npos) return false;
+                KeyDef k;
+                k.number = std::atoi(value.substr(0, colon).c_str());
+                std::string rest = value.substr(colon + 1);
+                std::size_t p = 0;
+                while (p <= rest.size()) {
+                    auto plus = rest.find('+', p);
+                    if (plus == std::string::npos) plus = rest.size();
+                    k.fields.push_back(std::atoi(rest.substr(p, plus - p).c_str()));
+                    p = plus + 1;
+                }
+                k.column = "k" + std::to_string(k.number);
+                keys[k.number] = k;
+            }
+        }
+        if (!haveLayout) return false;
+        AddLayoutKeys();
+        return true;
+    }
+
+    void AddLayoutKeys()
+    {
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i].indexWidth > 0 && !layout[i].isArray && layout[i].type == '$') {
+                int n = static_cast<int>(i) + 1;
+                keys[n] = KeyDef{n, {n}, "k" + std::to_string(n)};
+            }
+        }
+    }
+};
+
+// Finds the text fields of an encoded record; false when it does not match the
+// layout. texts[i] is field i+1's text (empty for fields that are not texts).
+bool FieldTexts(const std::vector<VmxField>& layout, const std::string& d,
+                std::vector<std::string_view>& texts)
+{
+    texts.assign(layout.size(), std::string_view());
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const VmxField& f = layout[i];
+        for (int e = 0; e < f.count; ++e) {
+            switch (f.type) {
+            case '$': {
+                std::uint32_t n;
+                if (!vmxdetail::GetVarint(d, pos, n) || d.size() - pos < n) return false;
+                if (!f.isArray) texts[i] = std::string_view(d).substr(pos, n);
+                pos += n;
+                break;
+            }
+            case '#': pos += 8; break;
+            case '%': pos += 2; break;
+            case '&': pos += 4; break;
+            default: return false;
+            }
+            if (pos > d.size()) return false;
+        }
+    }
+    return pos == d.size();
+}
+
+// ---------------------------------------------------------------------------
+// Connections and statements
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+};
+
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    ~StatementCache() { Clear(); }
+    void Clear()
+    {
+        for (auto& [sql, s] : m_map) sqlite3_finalize(s);
+        m_map.clear();
+    }
+    sqlite3_stmt* Get(const std::string& sql, int& rc)
+    {
+        auto it = m_map.find(sql);
+        if (it != m_map.end()) {
+            rc = SQLITE_OK;
+            return it->second;
+        }
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK) return nullptr;
+        m_map.emplace(sql, s);
+        return s;
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<std::string, sqlite3_stmt*> m_map;
+};
+
+std::function<void()> g_waitHook;
+
+// Waits for another process's transaction: short sleeps, the wait hook, and
+// at most about thirty seconds in all.
+int BusyHandler(void*, int count)
+{
+    if (count > 3000) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 10));
+    if (g_waitHook) g_waitHook();
+    return 1;
+}
+
+int OpenConnection(const std::string& isd, sqlite3** db, bool create)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(isd.c_str(), db, flags, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_extended_result_codes(*db, 0);
+    sqlite3_busy_handler(*db, BusyHandler, nullptr);
+    return SQLITE_OK;
+}
+
+int Exec(sqlite3* db, const std::string& sql)
+{
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string ColumnBlob(sqlite3_stmt* s, int i)
+{
+    const void* p = sqlite3_column_blob(s, i);
+    int n = sqlite3_column_bytes(s, i);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+
+void BindBlob(sqlite3_stmt* s, int i, std::string_view v)
+{
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+// ---------------------------------------------------------------------------
+// Open archives
+
+struct Row {
+    std::string pk, d, sk;
+};
+
+struct OpenFile {
+    std::string base;  // absolute name without extension
+    Meta meta;
+    sqlite3* db = nullptr;
+    std::unique_ptr<StatementCache> stmts;
+    int lockFd = -1;
+    std::map<std::string, std::set<VmxHandle>> locks;  // held by this process
+    std::uint64_t generation = 0;                       // bumped at every write
+    int handles = 0;
+
+    ~OpenFile()
+    {
+        stmts.reset();
+        if (db) sqlite3_close_v2(db);
+        if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
+    }
+};
+
+struct Cursor {
+    enum State { BeforeFirst, On, Between } state = BeforeFirst;
+    int key = 0;
+    std::string sk;  // sort key (key > 0)
+    std::string pk;
+};
+
+struct Handle {
+    std::shared_ptr<OpenFile> file;
+    Cursor cursor;
+    // Records read ahead for a walk.
+    std::deque<Row> ahead;
+    bool aheadEnd = false;  // the read ahead reached the end of the key order
+    int aheadKey = -1;
+    int aheadOp = 0;
+    std::uint64_t aheadGeneration = 0;
+    std::chrono::steady_clock::time_point aheadTime;
+    int batch = 1;
+};
+
+struct Group {
+    sqlite3* db = nullptr;
+    std::unique_ptr<StatementCache> stmts;
+    std::map<OpenFile*, std::string> schemas;
+    std::vector<std::shared_ptr<OpenFile>> files;
+};
+
+std::recursive_mutex g_mutex;
+std::map<std::string, std::weak_ptr<OpenFile>> g_files;
+std::map<VmxHandle, Handle> g_handles;
+VmxHandle g_nextHandle = 1;
+std::unique_ptr<Group> g_group;
+
+// A child process made by fork() must not use its parent's connections and
+// lock descriptors (locks taken on an inherited descriptor would be shared
+// with the parent): the child starts with no archive open. What the parent
+// had open is left alone in the child, neither used nor closed.
+void ForgetArchivesInChild()
+{
+    new std::map<std::string, std::weak_ptr<OpenFile>>(std::move(g_files));
+    new std::map<VmxHandle, Handle>(std::move(g_handles));
+    g_group.release();
+    g_files.clear();
+    g_handles.clear();
+}
+
+[[maybe_unused]] const int g_atForkRegistered = pthread_atfork(nullptr, nullptr, ForgetArchivesInChild);
+
+// How long records read ahead stay valid for a walk when nothing was written
+// in this process meanwhile; a change made by another workstation is seen by
+// the next read after that.
+constexpr auto kReadAheadLifetime = std::chrono::milliseconds(50);
+constexpr int kMaxBatch = 256;
+
+std::string BaseName(const std::string& fileName)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(fileName), ec);
+    if (ec) p = fs::path(fileName);
+    return p.lexically_normal().string();
+}
+
+struct Exe {
+    sqlite3* db;
+    StatementCache* stmts;
+    std::string schema;
+};
+
+Exe ExecutorFor(OpenFile& f)
+{
+    if (g_group) {
+        auto it = g_group->schemas.find(&f);
+        if (it != g_group->schemas.end()) return {g_group->db, g_group->stmts.get(), it->second};
+    }
+    return {f.db, f.stmts.get(), "main"};
+}
+
+Handle* FindHandle(VmxHandle h)
+{
+    auto it = g_handles.find(h);
+    return it == g_handles.end() ? nullptr : &it->second;
+}
+
+const KeyDef* KeyOf(const OpenFile& f, int key)
+{
+    auto it = f.meta.keys.find(key);
+    return it == f.meta.keys.end() ? nullptr : &it->second;
+}
+
+// Runs a prepared statement to the end, collecting rows of (pk, d[, sk]).
+int Collect(sqlite3_stmt* s, std::vector<Row>& rows, bool withSk)
+{
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Row r;
+        r.pk = ColumnBlob(s, 0);
+        r.d = ColumnBlob(s, 1);
+        if (withSk) r.sk = ColumnBlob(s, 2);
+        rows.push_back(std::move(r));
+    }
+    int err = sqlite3_errcode(sqlite3_db_handle(s));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : err;
+}
+
+VmxStatus StepStatus(sqlite3* db, int rc)
+{
+    return StatusOf(rc, sqlite3_system_errno(db));
+}
+
+// Fetches up to `limit` rows that follow (op Next) or precede (op Previous)
+// the cursor in the order of key `key`.
+VmxStatus FetchWalk(OpenFile& f, const Cursor& c, int key, int op, int limit, std::vector<Row>& rows)
+{
+    Exe ex = ExecutorFor(f);
+    const bool next = op == VmxOp::Next;
+    std::string sql;
+    const std::string table = ex.schema + ".r";
+    bool start = c.state == Cursor::BeforeFirst;
+    if (!next && start) return VmxStat::Ok;  // nothing before the first record
+    if (key == 0) {
+        sql = "SELECT pk, d FROM " + table + (start ? "" : next ? " WHERE pk > ?1" : " WHERE pk < ?1") +
+              " ORDER BY pk" + (next ? "" : " DESC") + " LIMIT ?3";
+    } else {
+        const std::string& col = KeyOf(f, key)->column;
+        sql = "SELECT pk, d, " + col + " FROM " + table +
+              (start ? "" : next ? " WHERE (" + col + ", pk) > (?2, ?1)" : " WHERE (" + col + ", pk) < (?2, ?1)") +
+              " ORDER BY " + col + (next ? ", pk" : " DESC, pk DESC") + " LIMIT ?3";
+    }
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get(sql, rc);
+    if (!s) return StepStatus(ex.db, rc);
+    if (!start) {
+        BindBlob(s, 1, c.pk);
+        if (key != 0) BindBlob(s, 2, c.sk);
+    }
+    sqlite3_bind_int(s, 3, limit);
+    rc = Collect(s, rows, key != 0);
+    if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+    if (key == 0)
+        for (Row& r : rows) r.sk = r.pk;
+    return VmxStat::Ok;
+}
+
+// Moves a cursor that stands on a record of another key order onto `key`.
+VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
+{
+    if (c.key == key || c.state == Cursor::BeforeFirst) {
+        c.key = key;
+        return VmxStat::Ok;
+    }
+    if (c.state == Cursor::Between) {  // a missed find on another key: start over
+        c = Cursor{};
+        c.key = key;
+        return VmxStat::Ok;
+    }
+    if (key == 0) {
+        c.sk.clear();
+        c.key = 0;
+        return VmxStat::Ok;
+    }
+    Exe ex = ExecutorFor(f);
+    const std::string& col = KeyOf(f, key)->column;
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get("SELECT " + col + " FROM " + ex.schema + ".r WHERE pk = ?1", rc);
+    if (!s) return StepStatus(ex.db, rc);
+    BindBlob(s, 1, c.pk);
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        c.sk = ColumnBlob(s, 0);
+        c.key = key;
+    } else {
+        c = Cursor{};  // the record read last is gone: from the first record on
+        c.key = key;
+    }
+    int err = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
+}
+
+void DropReadAhead(Handle& h)
+{
+    h.ahead.clear();
+    h.aheadEnd = false;
+    h.aheadKey = -1;
+}
+
+// Computes the key columns of an encoded record; false when it does not match
+// the layout.
+bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& values)
+{
+    std::vector<std::string_view> texts;
+    if (!FieldTexts(m.layout, d, texts)) return false;
+    values.clear();
+    for (const auto& [n, k] : m.keys) {
+        std::string joined;
+        for (int field : k.fields) joined.append(texts[static_cast<std::size_t>(field - 1)]);
+        values.push_back(SortKey(joined));
+    }
+    return true;
+}
+
+std::string KeyColumnList(const Meta& m)
+{
+    std::string cols;
+    for (const auto& [n, k] : m.keys) cols += ", " + k.column;
+    return cols;
+}
+
+// Creates the tables of an archive on an open connection.
+int CreateSchema(sqlite3* db, const Meta& m)
+{
+    std::string sql = "BEGIN; CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
+                      "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
+    for (const auto& [n, k] : m.keys) sql += ", " + k.column + " BLOB NOT NULL";
+    sql += ");";
+    for (const auto& [n, k] : m.keys)
+        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
+    int rc = Exec(db, sql);
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return rc;
+    }
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO meta(k, v) VALUES('descriptor', ?1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        std::string text = m.Serialize();
+        sqlite3_bind_text(s, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(s);
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return rc;
+    }
+    return Exec(db, "COMMIT");
+}
+
+int ReadMeta(sqlite3* db, Meta& m)
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k = 'descriptor'", -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(s);
+    std::string text;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        text = t ? reinterpret_cast<const char*>(t) : "";
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    return m.Parse(text) ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream o(path, std::ios::binary | std::ios::trunc);
+    o << text;
+    return static_cast<bool>(o.flush());
+}
+
+std::uint64_t KeyHash(const std::string& pk)
+{
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
+    for (unsigned char c : pk) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+// The byte of the lock file that stands for a primary key.
+off_t LockOffset(const std::string& pk)
+{
+    return static_cast<off_t>(1 + (KeyHash(pk) & 0x3FFFFFFFFFFFULL));
+}
+
+int SetLock(int fd, const std::string& pk, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = LockOffset(pk);
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
+{
+    for (auto it = f.locks.begin(); it != f.locks.end();) {
+        it->second.erase(h);
+        if (it->second.empty()) {
+            SetLock(f.lockFd, it->first, F_UNLCK);
+            it = f.locks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool OpenInProcess(const std::string& base)
+{
+    auto it = g_files.find(base);
+    return it != g_files.end() && !it->second.expired();
+}
+
+void RemoveArchiveFiles(const std::string& base)
+{
+    for (const char* ext : {".ISD-journal", ".ISD", ".ISM", ".ISF"}) ::unlink((base + ext).c_str());
+}
+
+VmxStatus DoRollbackGroup()
+{
+    if (!g_group) return VmxStat::GroupError;
+    Exec(g_group->db, "ROLLBACK");
+    for (auto& f : g_group->files) ++f->generation;
+    g_group->stmts.reset();
+    sqlite3_close_v2(g_group->db);
+    g_group.reset();
+    return VmxStat::Ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Layout strings
+
+bool VmxParseLayout(const std::string& layout, std::vector<VmxField>& fields)
+{
+    fields.clear();
+    std::size_t i = 0;
+    const std::size_t n = layout.size();
+    auto readNumber = [&](int& value) {
+        std::size_t start = i;
+        value = 0;
+        while (i < n && layout[i] >= '0' && layout[i] <= '9') value = value * 10 + (layout[i++] - '0');
+        return i > start;
+    };
+    while (i < n) {
+        char c = layout[i];
+        if (c == ',' || c == ' ') {
+            ++i;
+            continue;
+        }
+        VmxField f;
+        if (c == 'A' || c == 'a') {
+            ++i;
+            if (!readNumber(f.count) || f.count <= 0) return false;
+            f.isArray = true;
+        }
+        if (i < n && (layout[i] == 'x' || layout[i] == 'X')) {
+            ++i;
+            if (!readNumber(f.indexWidth) || f.indexWidth <= 0) return false;
+        }
+        if (i >= n) return false;
+        c = layout[i++];
+        if (c != '$' && c != '#' && c != '%' && c != '&') return false;
+        if (f.indexWidth > 0 && (c != '$' || f.isArray)) return false;
+        f.type = c;
+        fields.push_back(f);
+    }
+    return !fields.empty();
+}
+
+const std::vector<VmxField>* VmxLayoutOf(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    return h ? &h->file->meta.layout : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Archives
+
+VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int, int,
+                    const std::string& layout)
+{
+    std::lock_guard lock(g_mutex);
+    if (fileName.empty()) return VmxStat::BadArgument;
+    Meta m;
+    m.layoutText = layout;
+    if (!VmxParseLayout(layout, m.layout)) return VmxStat::BadLayout;
+    m.maxKeyLength = maxKeyLength;
+    m.flagWord = flagWord;
+    m.AddLayoutKeys();
+    const std::string base = BaseName(fileName);
+    if (OpenInProcess(base)) return VmxStat::FileBusy;
+
+    // Build the new database aside and move it into place, so that a failure
+    // leaves no half-made archive under the name.
+    const std::string fresh = base + ".ISD.new";
+    ::unlink(fresh.c_str());
+    ::unlink((fresh + "-journal").c_str());
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(fresh, &db, true);
+    int err = db ? sqlite3_system_errno(db) : 0;
+    if (rc == SQLITE_OK) {
+        rc = CreateSchema(db, m);
+        err = sqlite3_system_errno(db);
+    }
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        ::unlink(fresh.c_str());
+        return StatusOf(rc, err);
+    }
+    if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) {
+        int e = errno;
+        ::unlink(fresh.c_str());
+        return StatusOfErrno(e);
+    }
+    ::unlink((base + ".ISD-journal").c_str());  // a journal of a former archive must not touch the new one
+    if (::rename(fresh.c_str(), (base + ".ISD").c_str()) != 0) {
+        int e = errno;
+        ::unlink(fresh.c_str());
+        return StatusOfErrno(e);
+    }
+    int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return StatusOfErrno(errno);
+    ::close(fd);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, const std::string&)
+{
+    std::lock_guard lock(g_mutex);
+    if (fileName.empty()) return VmxStat::BadArgument;
+    const std::string base = BaseName(fileName);
+    std::shared_ptr<OpenFile> file;
+    auto it = g_files.find(base);
+    if (it != g_files.end()) file = it->second.lock();
+    if (!file) {
+        struct stat st {};
+        if (::stat((base + ".ISD").c_str(), &st) != 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+        file = std::make_shared<OpenFile>();
+        file->base = base;
+        int rc = OpenConnection(base + ".ISD", &file->db, false);
+        if (rc != SQLITE_OK) {
+            int e = file->db ? sqlite3_system_errno(file->db) : errno;
+            return StatusOf(rc, e);
+        }
+        rc = ReadMeta(file->db, file->meta);
+        if (rc != SQLITE_OK) return StatusOf(rc, sqlite3_system_errno(file->db));
+        file->stmts = std::make_unique<StatementCache>(file->db);
+        file->lockFd = ::open((base + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (file->lockFd < 0) return StatusOfErrno(errno);
+        g_files[base] = file;
+    }
+    handle = g_nextHandle++;
+    Handle h;
+    h.file = file;
+    g_handles.emplace(handle, std::move(h));
+    ++file->handles;
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxClose(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    std::shared_ptr<OpenFile> file = h->file;
+    ReleaseHandleLocks(*file, handle);
+    --file->handles;
+    g_handles.erase(handle);
+    if (file.use_count() == 1) g_files.erase(file->base);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxKill(const std::string& fileName)
+{
+    std::lock_guard lock(g_mutex);
+    if (fileName.empty()) return VmxStat::BadArgument;
+    const std::string base = BaseName(fileName);
+    if (OpenInProcess(base)) return VmxStat::FileBusy;
+    struct stat st {};
+    if (::stat((base + ".ISD").c_str(), &st) != 0) {
+        if (errno != ENOENT) return StatusOfErrno(errno);
+        RemoveArchiveFiles(base);
+        return VmxStat::FileMissing;
+    }
+    if (::unlink((base + ".ISD").c_str()) != 0) return StatusOfErrno(errno);
+    RemoveArchiveFiles(base);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields)
+{
+    std::lock_guard lock(g_mutex);
+    const std::string base = BaseName(fileName);
+    if (keyNumber <= 0 || fields.empty()) return VmxStat::BadArgument;
+    std::shared_ptr<OpenFile> open;
+    if (auto it = g_files.find(base); it != g_files.end()) open = it->second.lock();
+    if (open && g_group && g_group->schemas.count(open.get())) return VmxStat::GroupError;
+
+    sqlite3* db = open ? open->db : nullptr;
+    sqlite3* own = nullptr;
+    if (!db) {
+        struct stat st {};
+        if (::stat((base + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
+        int rc = OpenConnection(base + ".ISD", &own, false);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(own);
+            return StatusOf(rc);
+        }
+        db = own;
+    }
+    auto finish = [&](VmxStatus s) {
+        if (own) sqlite3_close_v2(own);
+        return s;
+    };
+    Meta m;
+    int rc = Exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return finish(StatusOf(rc, sqlite3_system_errno(db)));
+    rc = ReadMeta(db, m);
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return finish(StatusOf(rc));
+    }
+    auto existing = m.keys.find(keyNumber);
+    if (existing != m.keys.end()) {
+        Exec(db, "ROLLBACK");
+        return finish(existing->second.fields == fields ? VmxStat::Ok : VmxStat::BadKeyNumber);
+    }
+    for (int field : fields) {
+        if (field < 1 || field > static_cast<int>(m.layout.size()) ||
+            m.layout[static_cast<std::size_t>(field - 1)].type != '$' ||
+            m.layout[static_cast<std::size_t>(field - 1)].isArray) {
+            Exec(db, "ROLLBACK");
+            return finish(VmxStat::BadArgument);
+        }
+    }
+    KeyDef k{keyNumber, fields, "k" + std::to_string(keyNumber)};
+    m.keys[keyNumber] = k;
+    if (open) open->stmts->Clear();
+    rc = Exec(db, "ALTER TABLE r ADD COLUMN " + k.column + " BLOB NOT NULL DEFAULT x''");
+    // Fill the new column for the records already there.
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* sel = nullptr;
+        sqlite3_stmt* upd = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM r", -1, &sel, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, ("UPDATE r SET " + k.column + " = ?2 WHERE pk = ?1").c_str(), -1, &upd, nullptr);
+        std::vector<std::string_view> texts;
+        while (rc == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW) {
+            std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
+            if (!FieldTexts(m.layout, d, texts)) {
+                rc = SQLITE_CORRUPT;
+                break;
+            }
+            std::string joined;
+            for (int field : fields) joined.append(texts[static_cast<std::size_t>(field - 1)]);
+            BindBlob(upd, 1, pk);
+            BindBlob(upd, 2, SortKey(joined));
+            int r2 = sqlite3_step(upd);
+            sqlite3_reset(upd);
+            if (r2 != SQLITE_DONE) rc = r2;
+        }
+        sqlite3_finalize(sel);
+        sqlite3_finalize(upd);
+    }
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "CREATE INDEX i" + std::to_string(keyNumber) + " ON r(" + k.column + ", pk)");
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, "UPDATE meta SET v = ?1 WHERE k = 'descriptor'", -1, &s, nullptr);
+        std::string text = m.Serialize();
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        }
+        sqlite3_finalize(s);
+    }
+    if (rc != SQLITE_OK) {
+        int e = sqlite3_system_errno(db);
+        Exec(db, "ROLLBACK");
+        return finish(StatusOf(rc, e));
+    }
+    rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return finish(StatusOf(rc));
+    }
+    WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize());
+    if (open) {
+        open->meta = m;
+        ++open->generation;
+    }
+    return finish(VmxStat::Ok);
+}
+
+VmxStatus VmxFlush(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    return FindHandle(handle) ? VmxStat::Ok : VmxStat::BadHandle;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+VmxStatus VmxBOF(VmxHandle handle, int keyNumber)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    if (keyNumber != 0 && !KeyOf(*h->file, keyNumber)) return VmxStat::BadKeyNumber;
+    h->cursor = Cursor{};
+    h->cursor.key = keyNumber;
+    DropReadAhead(*h);
+    h->batch = 4;
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::string& key,
+                        std::string& key2, std::string& primaryKey, std::string& record)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    const KeyDef* kd = keyNumber == 0 ? nullptr : KeyOf(f, keyNumber);
+    if (keyNumber != 0 && !kd) return VmxStat::BadKeyNumber;
+
+    if (operation == VmxOp::Find || operation == VmxOp::Find0) {
+        DropReadAhead(*h);
+        h->batch = 4;
+        Exe ex = ExecutorFor(f);
+        std::string sk = keyNumber == 0 ? key : SortKey(key);
+        std::string sql = keyNumber == 0
+                              ? "SELECT pk, d FROM " + ex.schema + ".r WHERE pk = ?1"
+                              : "SELECT pk, d FROM " + ex.schema + ".r WHERE " + kd->column +
+                                    " = ?1 ORDER BY pk LIMIT 1";
+        int rc;
+        sqlite3_stmt* s = ex.stmts->Get(sql, rc);
+        if (!s) return StepStatus(ex.db, rc);
+        BindBlob(s, 1, sk);
+        std::vector<Row> rows;
+        rc = Collect(s, rows, false);
+        if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+        h->cursor.key = keyNumber;
+        h->cursor.sk = sk;
+        if (rows.empty()) {
+            h->cursor.state = Cursor::Between;
+            h->cursor.pk = keyNumber == 0 ? key : std::string();
+            return VmxStat::NotFound;
+        }
+        h->cursor.state = Cursor::On;
+        h->cursor.pk = rows[0].pk;
+        primaryKey = rows[0].pk;
+        record = std::move(rows[0].d);
+        key2.clear();
+        return VmxStat::Ok;
+    }
+
+    if (operation != VmxOp::Next && operation != VmxOp::Previous) return VmxStat::BadArgument;
+
+    // Serve the walk from the records read ahead while they are valid.
+    const auto now = std::chrono::steady_clock::now();
+    bool usable = h->aheadKey == keyNumber && h->aheadOp == operation &&
+                  h->aheadGeneration == f.generation && now - h->aheadTime < kReadAheadLifetime &&
+                  h->cursor.key == keyNumber;
+    if (!usable) {
+        if (h->aheadKey >= 0) h->batch = 1;  // dropped by a write or by time: start small again
+        DropReadAhead(*h);
+    } else if (h->ahead.empty() && h->aheadEnd) {
+        return VmxStat::NotFound;
+    }
+    if (h->ahead.empty()) {
+        if (usable) h->batch = std::min(h->batch * 2, kMaxBatch);
+        VmxStatus st = Reposition(f, h->cursor, keyNumber);
+        if (st != VmxStat::Ok) return st;
+        std::vector<Row> rows;
+        st = FetchWalk(f, h->cursor, keyNumber, operation, h->batch, rows);
+        if (st != VmxStat::Ok) return st;
+        h->aheadEnd = static_cast<int>(rows.size()) < h->batch;
+        for (Row& r : rows) h->ahead.push_back(std::move(r));
+        h->aheadKey = keyNumber;
+        h->aheadOp = operation;
+        h->aheadGeneration = f.generation;
+        h->aheadTime = now;
+        if (h->ahead.empty()) return VmxStat::NotFound;  // cursor stays where it was
+    }
+    Row r = std::move(h->ahead.front());
+    h->ahead.pop_front();
+    h->cursor.state = Cursor::On;
+    h->cursor.key = keyNumber;
+    h->cursor.pk = r.pk;
+    h->cursor.sk = r.sk;
+    key = keyNumber == 0 ? r.pk : TextOfSortKey(r.sk);
+    key2.clear();
+    primaryKey = std::move(r.pk);
+    record = std::move(r.d);
+    return VmxStat::Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    if (mode != VmxMode::Store && mode != VmxMode::Insert && mode != VmxMode::Replace) return VmxStat::BadArgument;
+    OpenFile& f = *h->file;
+    std::vector<std::string> values;
+    if (!KeyValues(f.meta, record, values)) return VmxStat::LayoutMismatch;
+    Exe ex = ExecutorFor(f);
+    const std::string table = ex.schema + ".r";
+    std::string sql;
+    if (mode == VmxMode::Replace) {
+        sql = "UPDATE " + table + " SET d = ?2";
+        int i = 3;
+        for (const auto& [n, k] : f.meta.keys) sql += ", " + k.column + " = ?" + std::to_string(i++);
+        sql += " WHERE pk = ?1";
+    } else {
+        sql = "INSERT INTO " + table + "(pk, d" + KeyColumnList(f.meta) + ") VALUES(?1, ?2";
+        for (std::size_t i = 0; i < values.size(); ++i) sql += ", ?" + std::to_string(i + 3);
+        sql += ")";
+        if (mode == VmxMode::Store) {
+            sql += " ON CONFLICT(pk) DO UPDATE SET d = excluded.d";
+            for (const auto& [n, k] : f.meta.keys) sql += ", " + k.column + " = excluded." + k.column;
+        }
+    }
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get(sql, rc);
+    if (!s) return StepStatus(ex.db, rc);
+    BindBlob(s, 1, primaryKey);
+    BindBlob(s, 2, record);
+    for (std::size_t i = 0; i < values.size(); ++i) BindBlob(s, static_cast<int>(i + 3), values[i]);
+    rc = sqlite3_step(s);
+    int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    int sysErr = sqlite3_system_errno(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    ++f.generation;
+    if (err == SQLITE_CONSTRAINT) return VmxStat::DuplicateKey;
+    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    if (mode == VmxMode::Replace && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    Exe ex = ExecutorFor(f);
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
+    if (!s) return StepStatus(ex.db, rc);
+    BindBlob(s, 1, primaryKey);
+    rc = sqlite3_step(s);
+    int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    int sysErr = sqlite3_system_errno(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    ++f.generation;
+    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    return sqlite3_changes(ex.db) == 0 ? VmxStat::NotFound : VmxStat::Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Record locks
+
+VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    auto it = f.locks.find(primaryKey);
+    if (it != f.locks.end()) {
+        it->second.insert(handle);
+        return VmxStat::Ok;
+    }
+    int e = SetLock(f.lockFd, primaryKey, F_WRLCK);
+    if (e == EAGAIN || e == EACCES) return VmxStat::RecordLocked;
+    if (e != 0) return StatusOfErrno(e);
+    f.locks[primaryKey].insert(handle);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    auto it = f.locks.find(primaryKey);
+    if (it == f.locks.end()) return VmxStat::Ok;
+    SetLock(f.lockFd, primaryKey, F_UNLCK);
+    f.locks.erase(it);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int pause = 1;
+    for (;;) {
+        VmxStatus s = VmxLock(handle, primaryKey);
+        if (s != VmxStat::RecordLocked) return s;
+        if (timeoutMs >= 0 &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+            return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, 20);
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(g_mutex);
+            hook = g_waitHook;
+        }
+        if (hook) hook();
+    }
+}
+
+void VmxSetWaitHook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_waitHook = std::move(hook);
+}
+
+// ---------------------------------------------------------------------------
+// Atomic groups
+
+VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_group) return VmxStat::GroupError;
+    std::vector<std::shared_ptr<OpenFile>> files;
+    for (VmxHandle hv : handles) {
+        Handle* h = FindHandle(hv);
+        if (!h) return VmxStat::BadHandle;
+        if (std::find(files.begin(), files.end(), h->file) == files.end()) files.push_back(h->file);
+    }
+    if (files.empty() || files.size() > 11) return VmxStat::GroupError;
+    // A fixed order of the archives, so that two workstations take their
+    // write locks in the same order.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->base < b->base; });
+
+    auto g = std::make_unique<Group>();
+    int rc = OpenConnection(files[0]->base + ".ISD", &g->db, false);
+    if (rc != SQLITE_OK) {
+        int e = g->db ? sqlite3_system_errno(g->db) : 0;
+        sqlite3_close_v2(g->db);
+        return StatusOf(rc, e);
+    }
+    g->schemas[files[0].get()] = "main";
+    for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
+        std::string schema = "a" + std::to_string(i);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(g->db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            std::string path = files[i]->base + ".ISD";
+            sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(g->db);
+        }
+        sqlite3_finalize(s);
+        g->schemas[files[i].get()] = schema;
+    }
+    if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        int e = sqlite3_system_errno(g->db);
+        sqlite3_close_v2(g->db);
+        return StatusOf(rc, e);
+    }
+    g->stmts = std::make_unique<StatementCache>(g->db);
+    for (auto& f : files) ++f->generation;
+    g->files = std::move(files);
+    g_group = std::move(g);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxCommitGroup()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_group) return VmxStat::GroupError;
+    g_group->stmts->Clear();
+    int rc = Exec(g_group->db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        VmxStatus s = StatusOf(rc, sqlite3_system_errno(g_group->db));
+        DoRollbackGroup();
+        return s;
+    }
+    for (auto& f : g_group->files) ++f->generation;
+    g_group->stmts.reset();
+    sqlite3_close_v2(g_group->db);
+    g_group.reset();
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxRollbackGroup()
+{
+    std::lock_guard lock(g_mutex);
+    return DoRollbackGroup();
+}
+
+bool VmxInGroup()
+{
+    std::lock_guard lock(g_mutex);
+    return static_cast<bool>(g_group);
+}
+
+VmxGroup::VmxGroup(std::initializer_list<VmxHandle> handles) : VmxGroup(std::vector<VmxHandle>(handles)) {}
+
+VmxGroup::VmxGroup(const std::vector<VmxHandle>& handles)
+    : m_status(VmxBeginGroup(handles)), m_open(m_status == VmxStat::Ok)
+{
+}
+
+VmxGroup::~VmxGroup()
+{
+    if (m_open) VmxRollbackGroup();
+}
+
+VmxStatus VmxGroup::Commit()
+{
+    if (!m_open) return m_status == VmxStat::Ok ? VmxStat::GroupError : m_status;
+    m_open = false;
+    return VmxCommitGroup();
+}
+
+void VmxGroup::Rollback()
+{
+    if (!m_open) return;
+    m_open = false;
+    VmxRollbackGroup();
+}
+
+// ---------------------------------------------------------------------------
+// Administration
+
+VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    info.layout = f.meta.layoutText;
+    info.maxKeyLength = f.meta.maxKeyLength;
+    info.flagWord = f.meta.flagWord;
+    Exe ex = ExecutorFor(f);
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get("SELECT count(*) FROM " + ex.schema + ".r", rc);
+    if (!s) return StepStatus(ex.db, rc);
+    rc = sqlite3_step(s);
+    info.recordCount = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW ? VmxStat::Ok : StepStatus(ex.db, rc);
+}
+
+namespace {
+
+int IntegrityOk(sqlite3* db, bool& ok)
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    ok = false;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+    }
+    sqlite3_finalize(s);
+    return SQLITE_OK;
+}
+
+// Copies every record of `src` (main schema of db) into schema `dst`,
+// computing the key columns afresh from the records.
+int CopyRecords(sqlite3* db, const Meta& m, const std::string& dst, long long& copied)
+{
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_stmt* ins = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM main.r ORDER BY pk", -1, &sel, nullptr);
+    std::string sql = "INSERT INTO " + dst + ".r(pk, d" + KeyColumnList(m) + ") VALUES(?1, ?2";
+    for (std::size_t i = 0; i < m.keys.size(); ++i) sql += ", ?" + std::to_string(i + 3);
+    sql += ")";
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr);
+    std::vector<std::string> values;
+    copied = 0;
+    while (rc == SQLITE_OK) {
+        int step = sqlite3_step(sel);
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) {
+            rc = step;
+            break;
+        }
+        std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
+        if (!KeyValues(m, d, values)) {
+            rc = SQLITE_CORRUPT;
+            break;
+        }
+        BindBlob(ins, 1, pk);
+        BindBlob(ins, 2, d);
+        for (std::size_t i = 0; i < values.size(); ++i) BindBlob(ins, static_cast<int>(i + 3), values[i]);
+        step = sqlite3_step(ins);
+        sqlite3_reset(ins);
+        if (step != SQLITE_DONE) rc = step;
+        ++copied;
+    }
+    sqlite3_finalize(sel);
+    sqlite3_finalize(ins);
+    return rc;
+}
+
+}  // namespace
+
+VmxStatus VmxRebuild(const std::string& fileName)
+{
+    std::lock_guard lock(g_mutex);
+    const std::string base = BaseName(fileName);
+    if (OpenInProcess(base)) return VmxStat::FileBusy;
+    struct stat st {};
+    if (::stat((base + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(base + ".ISD", &db, false);
+    auto done = [&](int code) {
+        VmxStatus s = StatusOf(code, db ? sqlite3_system_errno(db) : 0);
+        sqlite3_close_v2(db);
+        return s;
+    };
+    if (rc != SQLITE_OK) return done(rc);
+    Meta m;
+    rc = ReadMeta(db, m);
+    if (rc != SQLITE_OK) return done(rc);
+    bool ok = false;
+    rc = IntegrityOk(db, ok);
+    if (rc != SQLITE_OK) return done(rc);
+    if (!ok) return done(SQLITE_CORRUPT);
+    rc = Exec(db, "BEGIN EXCLUSIVE");
+    if (rc != SQLITE_OK) return done(rc);
+    // Recompute every key value from its record, then rebuild the indexes.
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_stmt* upd = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM r", -1, &sel, nullptr);
+    std::string sql = "UPDATE r SET pk = pk";
+    int i = 2;
+    for (const auto& [n, k] : m.keys) sql += ", " + k.column + " = ?" + std::to_string(i++);
+    sql += " WHERE pk = ?1";
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &upd, nullptr);
+    std::vector<std::pair<std::string, std::vector<std::string>>> updates;
+    std::vector<std::string> values;
+    while (rc == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW) {
+        std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
+        if (!KeyValues(m, d, values)) rc = SQLITE_CORRUPT;
+        else updates.emplace_back(std::move(pk), values);
+    }
+    sqlite3_finalize(sel);
+    for (auto& [pk, vals] : updates) {
+        if (rc != SQLITE_OK) break;
+        BindBlob(upd, 1, pk);
+        for (std::size_t j = 0; j < vals.size(); ++j) BindBlob(upd, static_cast<int>(j + 2), vals[j]);
+        int step = sqlite3_step(upd);
+        sqlite3_reset(upd);
+        if (step != SQLITE_DONE) rc = step;
+    }
+    sqlite3_finalize(upd);
+    if (rc == SQLITE_OK) rc = Exec(db, "REINDEX");
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return done(rc);
+    }
+    rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return done(rc);
+    }
+    return done(SQLITE_OK);
+}
+
+VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName)
+{
+    std::lock_guard lock(g_mutex);
+    const std::string src = BaseName(sourceName);
+    const std::string dst = BaseName(targetName);
+    if (OpenInProcess(src) || OpenInProcess(dst)) return VmxStat::FileBusy;
+    struct stat st {};
+    if (::stat((src + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
+
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(src + ".ISD", &db, false);
+    const std::string tmp = dst + ".compact";
+    auto fail = [&](int code) {
+        VmxStatus s = StatusOf(code, db ? sqlite3_system_errno(db) : 0);
+        sqlite3_close_v2(db);
+        ::unlink((tmp + ".ISD").c_str());
+        ::unlink((tmp + ".ISD-journal").c_str());
+        ::unlink((tmp + ".ISM").c_str());
+        return s;
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    Meta m;
+    rc = ReadMeta(db, m);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    // The copy, built under a temporary name.
+    ::unlink((tmp + ".ISD").c_str());
+    ::unlink((tmp + ".ISD-journal").c_str());
+    {
+        sqlite3* t = nullptr;
+        rc = OpenConnection(tmp + ".ISD", &t, true);
+        if (rc == SQLITE_OK) rc = CreateSchema(t, m);
+        sqlite3_close_v2(t);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS t", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        std::string path = tmp + ".ISD";
+        sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) return fail(rc);
+    long long copied = 0, expected = -1;
+    rc = Exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = CopyRecords(db, m, "t", copied);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM main.r), (SELECT count(*) FROM t.r)", -1, &c, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+            expected = sqlite3_column_int64(c, 0);
+            if (sqlite3_column_int64(c, 1) != expected || expected != copied) rc = SQLITE_CORRUPT;
+        }
+        sqlite3_finalize(c);
+    }
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return fail(rc);
+    }
+    rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return fail(rc);
+    }
+    Exec(db, "DETACH DATABASE t");
+    sqlite3_close_v2(db);
+    db = nullptr;
+
+    // Verify the copy as a whole before it replaces anything.
+    {
+        sqlite3* t = nullptr;
+        bool ok = false;
+        rc = OpenConnection(tmp + ".ISD", &t, false);
+        if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
+        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+        if (rc == SQLITE_OK) rc = Exec(t, "VACUUM");
+        sqlite3_close_v2(t);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
+    ::unlink((dst + ".ISD-journal").c_str());
+    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
+    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    return VmxStat::Ok;
+}

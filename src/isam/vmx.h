@@ -1,0 +1,185 @@
+#pragma once
+// The record engine: indexed archives of fixed-layout records, stored in
+// SQLite under the archive's own three file names.
+//
+//   <name>.ISD  the SQLite database with the records and their indexes
+//   <name>.ISM  a text descriptor (layout string, key length, flag word)
+//   <name>.ISF  the lock file on which record locks are taken
+//
+// Every call answers a 16-bit status, 0 meaning success (see VmxStatus).
+// Records cross the calls as plain structs that list their fields in layout
+// order through a member template `visitFields` (see vmx_record.h).
+//
+// Key numbers: 0 is the primary key (a text passed beside the record); any
+// other number n is field n of the layout string (counting from 1), which must
+// be an indexed text ("x30$"); a compound key (fields joined with no separator)
+// can be added to an archive with VmxDefineKey.
+//
+// Text keys compare by this rule, the same on every machine: first by the
+// folded text (ASCII letters and the accented Latin-1 letters folded to their
+// upper-case base letter: "à" and "A" fold alike), then by the exact UTF-8
+// bytes. A find (operation 1) matches only the exact text. Primary keys compare
+// by their exact bytes.
+//
+// Texts are UTF-8. Indexed texts are indexed whole, whatever their declared
+// width; primary keys are stored whole whatever the declared key length.
+//
+// The engine is meant for one thread; calls are serialised by a mutex all the
+// same.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using VmxStatus = std::int16_t;
+using VmxHandle = std::int32_t;
+
+namespace VmxStat {
+constexpr VmxStatus Ok = 0;
+constexpr VmxStatus NotFound = 1;        // find missed, or end of the key order
+constexpr VmxStatus DuplicateKey = 2;    // insert (mode 1) of a key that exists
+constexpr VmxStatus BadHandle = 3;       // handle not open
+constexpr VmxStatus KeyMissing = 4;      // rewrite (mode 2) of a key that does not exist
+constexpr VmxStatus BadKeyNumber = 6;    // key number not indexed in this archive
+constexpr VmxStatus LayoutMismatch = 7;  // the record type does not match the layout
+constexpr VmxStatus BadLayout = 8;       // layout string not understood
+constexpr VmxStatus BadArgument = 9;     // operation or mode not known, empty name
+constexpr VmxStatus GroupError = 10;     // group already open / not open / too many archives
+constexpr VmxStatus DiskFull = 11;
+constexpr VmxStatus OutOfMemory = 12;
+constexpr VmxStatus FileMissing = 13;    // no archive of that name
+constexpr VmxStatus DiskError = 14;      // input/output error, damaged file
+constexpr VmxStatus TooManyFiles = 18;
+constexpr VmxStatus RecordLocked = 84;   // another process holds the record lock
+constexpr VmxStatus FileBusy = 85;       // another process kept the archive busy too long
+}  // namespace VmxStat
+
+// Operations of VmxGet.
+namespace VmxOp {
+constexpr int Find0 = 0;  // used like Find
+constexpr int Find = 1;
+constexpr int Next = 2;
+constexpr int Previous = 4;
+}  // namespace VmxOp
+
+// Modes of VmxPut.
+namespace VmxMode {
+constexpr int Store = 0;    // add or replace
+constexpr int Insert = 1;   // add; DuplicateKey when the key exists
+constexpr int Replace = 2;  // replace; KeyMissing when the key does not exist
+}  // namespace VmxMode
+
+// --- archives -----------------------------------------------------------
+
+// Creates an empty archive (the three files). An archive of that name that
+// exists already is replaced by the empty one.
+VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int reserved1,
+                    int reserved2, const std::string& layout);
+
+// Opens an archive; FileMissing (13) when it does not exist, and then nothing
+// is created. The open mode and the password are accepted and not checked.
+VmxStatus VmxOpen(const std::string& fileName, int reserved, int openMode, VmxHandle& handle,
+                  const std::string& password);
+
+VmxStatus VmxClose(VmxHandle handle);
+
+// Removes the archive's files. Takes the name alone.
+VmxStatus VmxKill(const std::string& fileName);
+
+// Adds key `keyNumber` made of the given text fields joined with no separator
+// (for instance the kind followed at once by the name). Idempotent; existing
+// records are indexed at once.
+VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields);
+
+// Writes pending changes to disk. Every write outside a group is already
+// durable when its call returns, so this only answers 0.
+VmxStatus VmxFlush(VmxHandle handle);
+
+// --- positioning and reading ---------------------------------------------
+
+// Positions before the first record in the order of that key.
+VmxStatus VmxBOF(VmxHandle handle, int keyNumber);
+
+// The untyped read: `record` receives the encoded record (see vmx_record.h for
+// the typed VmxGet that callers use).
+VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::string& key,
+                        std::string& key2, std::string& primaryKey, std::string& record);
+
+// --- writing ----------------------------------------------------------------
+
+VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record,
+                        int mode);
+
+VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey);
+
+// --- record locks -------------------------------------------------------
+
+// Locks one primary key of the archive across processes and workstations:
+// Ok when granted, RecordLocked when another process holds it. Within one
+// process a lock is re-entrant (a key this process holds is granted again).
+// Locks die with their process.
+VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey);
+
+// Releases the key; releasing a key not held is harmless.
+VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey);
+
+// Asks for the lock until it is granted, sleeping briefly between tries and
+// calling the wait hook (see VmxSetWaitHook) so that a window can stay alive.
+// Only RecordLocked is retried; any other status is answered at once.
+// timeoutMs < 0 waits without limit; otherwise RecordLocked after the time.
+VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs = -1);
+
+// The hook called between tries while waiting for a lock (for instance to let
+// the user interface process its events). Empty: nothing is called.
+void VmxSetWaitHook(std::function<void()> hook);
+
+// --- atomic groups ------------------------------------------------------
+
+// Groups every write on the given archives into one atomic unit: after
+// VmxBeginGroup, reads and writes on any handle of those archives go through
+// the group; VmxCommitGroup makes them durable all together, VmxRollbackGroup
+// (or a crash) leaves none of them. At most eleven archives in a group and one
+// group at a time. Writes on archives outside the group stay atomic one by one.
+VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles);
+VmxStatus VmxCommitGroup();
+VmxStatus VmxRollbackGroup();
+bool VmxInGroup();
+
+// Scope guard: begins a group, rolls it back when left without Commit().
+class VmxGroup {
+public:
+    explicit VmxGroup(std::initializer_list<VmxHandle> handles);
+    explicit VmxGroup(const std::vector<VmxHandle>& handles);
+    ~VmxGroup();
+    VmxGroup(const VmxGroup&) = delete;
+    VmxGroup& operator=(const VmxGroup&) = delete;
+
+    VmxStatus Status() const { return m_status; }  // Ok when the group began
+    VmxStatus Commit();
+    void Rollback();
+
+private:
+    VmxStatus m_status;
+    bool m_open;
+};
+
+// --- information used by the administration tools --------------------------
+
+struct VmxArchiveInfo {
+    std::string layout;
+    int maxKeyLength = 0;
+    int flagWord = 0;
+    long long recordCount = 0;
+};
+VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info);
+
+// Integrity check and rebuild of every index of a closed archive (the archive
+// is opened exclusively for the time of the call).
+VmxStatus VmxRebuild(const std::string& fileName);
+
+// Copies every record of an archive into a new archive `targetName` of the same
+// layout and keys, compacted; the target is written under a temporary name and
+// renamed into place only once complete and verified.
+VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName);

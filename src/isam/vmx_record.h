@@ -1,0 +1,221 @@
+#pragma once
+// Typed records for the record engine.
+//
+// A record type is a plain struct whose member template `visitFields` hands
+// every field to the visitor in layout order:
+//
+//   struct CounterRecord {
+//       std::int32_t Value = 0;
+//       std::string Text;
+//       template <class V> void visitFields(V&& v) { v(Value); v(Text); }
+//   };
+//
+// Field types map to the layout string: std::string "$", double "#",
+// std::int16_t "%", std::int32_t "&", std::array<T, N> "A<N>" of T.
+// A record whose fields do not match the archive's layout is refused with
+// VmxStat::LayoutMismatch and nothing is written.
+
+#include "isam/vmx.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+struct VmxField {
+    char type = '$';      // '$' text, '#' double, '%' 16-bit, '&' 32-bit
+    int count = 1;        // elements (1 when not an array)
+    bool isArray = false;
+    int indexWidth = 0;   // > 0 for an indexed text ("x30$")
+};
+
+// Parses a layout string ("x30$,$,%,A31$,#" or "#############"); false when
+// the string is not a layout.
+bool VmxParseLayout(const std::string& layout, std::vector<VmxField>& fields);
+
+// The parsed layout of an open archive, or nullptr for a handle not open.
+const std::vector<VmxField>* VmxLayoutOf(VmxHandle handle);
+
+namespace vmxdetail {
+
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+
+template <class T>
+constexpr char TypeChar()
+{
+    if constexpr (std::is_same_v<T, std::string>) return '$';
+    else if constexpr (std::is_same_v<T, double>) return '#';
+    else if constexpr (std::is_same_v<T, std::int16_t>) return '%';
+    else if constexpr (std::is_same_v<T, std::int32_t>) return '&';
+    else static_assert(sizeof(T) == 0, "record field of a type the engine does not store");
+}
+
+inline void PutVarint(std::string& out, std::uint32_t v)
+{
+    while (v >= 0x80) {
+        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
+}
+
+inline bool GetVarint(const std::string& in, std::size_t& pos, std::uint32_t& v)
+{
+    v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (pos >= in.size()) return false;
+        auto b = static_cast<unsigned char>(in[pos++]);
+        v |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+template <class T>
+void PutScalar(std::string& out, const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        PutVarint(out, static_cast<std::uint32_t>(value.size()));
+        out.append(value);
+    } else {
+        char buf[sizeof(T)];
+        std::memcpy(buf, &value, sizeof(T));
+        out.append(buf, sizeof(T));
+    }
+}
+
+template <class T>
+bool GetScalar(const std::string& in, std::size_t& pos, T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        std::uint32_t n;
+        if (!GetVarint(in, pos, n) || in.size() - pos < n) return false;
+        value.assign(in, pos, n);
+        pos += n;
+    } else {
+        if (in.size() - pos < sizeof(T)) return false;
+        std::memcpy(&value, in.data() + pos, sizeof(T));
+        pos += sizeof(T);
+    }
+    return true;
+}
+
+class Encoder {
+public:
+    Encoder(const std::vector<VmxField>& layout, std::string& out) : m_layout(layout), m_out(out) {}
+
+    template <class T>
+    void operator()(const T& value)
+    {
+        if (!m_ok) return;
+        if (m_index >= m_layout.size()) { m_ok = false; return; }
+        const VmxField& f = m_layout[m_index++];
+        if constexpr (IsStdArray<T>::value) {
+            using E = typename T::value_type;
+            if (!f.isArray || f.type != TypeChar<E>() || f.count != static_cast<int>(value.size())) {
+                m_ok = false;
+                return;
+            }
+            for (const E& e : value) PutScalar(m_out, e);
+        } else {
+            if (f.isArray || f.type != TypeChar<T>()) { m_ok = false; return; }
+            PutScalar(m_out, value);
+        }
+    }
+    bool ok() const { return m_ok && m_index == m_layout.size(); }
+
+private:
+    const std::vector<VmxField>& m_layout;
+    std::string& m_out;
+    std::size_t m_index = 0;
+    bool m_ok = true;
+};
+
+class Decoder {
+public:
+    Decoder(const std::vector<VmxField>& layout, const std::string& in) : m_layout(layout), m_in(in) {}
+
+    template <class T>
+    void operator()(T& value)
+    {
+        if (!m_ok) return;
+        if (m_index >= m_layout.size()) { m_ok = false; return; }
+        const VmxField& f = m_layout[m_index++];
+        if constexpr (IsStdArray<T>::value) {
+            using E = typename T::value_type;
+            if (!f.isArray || f.type != TypeChar<E>() || f.count != static_cast<int>(value.size())) {
+                m_ok = false;
+                return;
+            }
+            for (E& e : value)
+                if (!GetScalar(m_in, m_pos, e)) { m_ok = false; return; }
+        } else {
+            if (f.isArray || f.type != TypeChar<T>()) { m_ok = false; return; }
+            if (!GetScalar(m_in, m_pos, value)) m_ok = false;
+        }
+    }
+    bool ok() const { return m_ok && m_index == m_layout.size() && m_pos == m_in.size(); }
+
+private:
+    const std::vector<VmxField>& m_layout;
+    const std::string& m_in;
+    std::size_t m_index = 0;
+    std::size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+}  // namespace vmxdetail
+
+// Encodes a record by the layout; false when its fields do not match.
+template <class R>
+bool VmxEncodeRecord(const std::vector<VmxField>& layout, const R& record, std::string& out)
+{
+    out.clear();
+    vmxdetail::Encoder enc(layout, out);
+    const_cast<R&>(record).visitFields(enc);
+    return enc.ok();
+}
+
+// Decodes a record by the layout; false when the bytes do not match it.
+template <class R>
+bool VmxDecodeRecord(const std::vector<VmxField>& layout, const std::string& in, R& record)
+{
+    vmxdetail::Decoder dec(layout, in);
+    record.visitFields(dec);
+    return dec.ok();
+}
+
+// Reads a record: operation 0 or 1 finds `key` by key number `keyNumber`,
+// 2 reads the next and 4 the previous record in that key's order. On Ok the
+// buffer holds the record, `primaryKey` its primary key and `key` its value
+// of the key read by. On any other status the buffer is left as it was.
+template <class R>
+VmxStatus VmxGet(VmxHandle handle, int keyNumber, int operation, std::string& key,
+                 std::string& key2, std::string& primaryKey, R& buffer)
+{
+    std::string encoded;
+    VmxStatus s = VmxGetEncoded(handle, keyNumber, operation, key, key2, primaryKey, encoded);
+    if (s != VmxStat::Ok) return s;
+    const std::vector<VmxField>* layout = VmxLayoutOf(handle);
+    if (!layout) return VmxStat::BadHandle;
+    R decoded{};
+    if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
+    buffer = std::move(decoded);
+    return VmxStat::Ok;
+}
+
+// Writes a record under `primaryKey` (modes: VmxMode).
+template <class R>
+VmxStatus VmxPut(VmxHandle handle, const std::string& primaryKey, const R& record, int mode)
+{
+    const std::vector<VmxField>* layout = VmxLayoutOf(handle);
+    if (!layout) return VmxStat::BadHandle;
+    std::string encoded;
+    if (!VmxEncodeRecord(*layout, record, encoded)) return VmxStat::LayoutMismatch;
+    return VmxPutEncoded(handle, primaryKey, encoded, mode);
+}

@@ -1,0 +1,591 @@
+// The record engine: layouts, reads and walks, writes, locks, groups, and
+// what survives other processes and crashes.
+#include "isam/vmx.h"
+#include "isam/vmx_record.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* kPassword = "ZUNDOARCHIVIO2026XY";
+
+// A record with every kind of field: indexed texts, a plain text, numbers and arrays.
+struct TestRecord {
+    std::string Name;             // x30$  key 1
+    std::string Kind;             // x2$   key 2
+    std::string City;             // $
+    double Amount = 0;            // #
+    std::int16_t Flag = 0;        // %
+    std::int32_t Count = 0;       // &
+    std::array<std::string, 3> Lines;   // A3$
+    std::array<double, 2> Totals{};     // A2#
+
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Name); v(Kind); v(City); v(Amount); v(Flag); v(Count); v(Lines); v(Totals);
+    }
+    bool operator==(const TestRecord&) const = default;
+};
+const char* kLayout = "x30$,x2$,$,#,%,&,A3$,A2#";
+
+TestRecord Rec(const std::string& name, const std::string& kind = "c", double amount = 0)
+{
+    TestRecord r;
+    r.Name = name;
+    r.Kind = kind;
+    r.Amount = amount;
+    return r;
+}
+
+struct OtherRecord {
+    std::string A;
+    double B = 0;
+    template <class V> void visitFields(V&& v) { v(A); v(B); }
+};
+
+struct Counter {
+    std::int32_t Value = 0;
+    std::string Text;
+    template <class V> void visitFields(V&& v) { v(Value); v(Text); }
+};
+
+class Archive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = testsupport::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        name = dir + "2026ABpc";
+        ASSERT_EQ(VmxCreate(name, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    }
+    void TearDown() override
+    {
+        if (VmxInGroup()) VmxRollbackGroup();
+        VmxClose(h);
+    }
+    VmxStatus Put(const std::string& pk, const TestRecord& r, int mode = VmxMode::Insert)
+    {
+        return VmxPut(h, pk, r, mode);
+    }
+    // Reads with one operation; returns the status and fills pk and rec.
+    VmxStatus Get(int key, int op, std::string k = "")
+    {
+        std::string k2;
+        lastKey = k;
+        return VmxGet(h, key, op, lastKey, k2, pk, rec);
+    }
+    std::vector<std::string> WalkNames(int key, int op = VmxOp::Next)
+    {
+        std::vector<std::string> names;
+        while (Get(key, op) == VmxStat::Ok) names.push_back(rec.Name);
+        return names;
+    }
+
+    std::string dir, name, pk, lastKey;
+    TestRecord rec;
+    VmxHandle h = 0;
+};
+
+TEST(Layout, ParsesTheNotations)
+{
+    std::vector<VmxField> f;
+    ASSERT_TRUE(VmxParseLayout("x30$,$,A31$,A61%,#,&,X16$", f));
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[0].indexWidth, 30);
+    EXPECT_EQ(f[0].type, '$');
+    EXPECT_TRUE(f[2].isArray);
+    EXPECT_EQ(f[2].count, 31);
+    EXPECT_EQ(f[3].type, '%');
+    EXPECT_EQ(f[3].count, 61);
+    EXPECT_EQ(f[6].indexWidth, 16);
+
+    ASSERT_TRUE(VmxParseLayout("#############", f));  // thirteen doubles, no commas
+    EXPECT_EQ(f.size(), 13u);
+    for (const auto& x : f) EXPECT_EQ(x.type, '#');
+
+    for (const char* bad : {"", "x$", "A$", "x3#", "q", "A2x5$", "x30"})
+        EXPECT_FALSE(VmxParseLayout(bad, f)) << bad;
+}
+
+TEST_F(Archive, RecordRoundTripsFieldForField)
+{
+    TestRecord r = Rec("Rossi Mario àèìòù & C.", "c", 1234.5678);
+    r.City = "Città";
+    r.Flag = -7;
+    r.Count = 2000000000;
+    r.Lines = {"", "riga 1", "riga 2"};
+    r.Totals = {1.25, -0.01};
+    ASSERT_EQ(Put("00051", r), VmxStat::Ok);
+    ASSERT_EQ(Get(0, VmxOp::Find, "00051"), VmxStat::Ok);
+    EXPECT_EQ(rec, r);
+    EXPECT_EQ(pk, "00051");
+}
+
+TEST_F(Archive, RecordOfAnotherLayoutIsRefused)
+{
+    OtherRecord other;
+    EXPECT_EQ(VmxPut(h, "1", other, VmxMode::Store), VmxStat::LayoutMismatch);
+    VmxArchiveInfo info;
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, 0);
+    EXPECT_EQ(info.layout, kLayout);
+}
+
+TEST_F(Archive, PutModes)
+{
+    EXPECT_EQ(Put("1", Rec("A")), VmxStat::Ok);
+    EXPECT_EQ(Put("1", Rec("B")), VmxStat::DuplicateKey);   // insert of an existing key stores nothing
+    ASSERT_EQ(Get(0, VmxOp::Find, "1"), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "A");
+    EXPECT_EQ(Put("2", Rec("C"), VmxMode::Replace), VmxStat::KeyMissing);
+    EXPECT_EQ(Get(0, VmxOp::Find, "2"), VmxStat::NotFound);
+    EXPECT_EQ(Put("1", Rec("D"), VmxMode::Replace), VmxStat::Ok);
+    EXPECT_EQ(Put("3", Rec("E"), VmxMode::Store), VmxStat::Ok);
+    EXPECT_EQ(Put("3", Rec("F"), VmxMode::Store), VmxStat::Ok);
+    ASSERT_EQ(VmxBOF(h, 0), VmxStat::Ok);
+    EXPECT_EQ(WalkNames(0), (std::vector<std::string>{"D", "F"}));
+    // The secondary index follows a replaced record.
+    EXPECT_EQ(Get(1, VmxOp::Find, "F"), VmxStat::Ok);
+    EXPECT_EQ(Get(1, VmxOp::Find, "E"), VmxStat::NotFound);
+    EXPECT_EQ(VmxDelete(h, "3"), VmxStat::Ok);
+    EXPECT_EQ(VmxDelete(h, "3"), VmxStat::NotFound);
+    EXPECT_EQ(Put("9", Rec("X"), 7), VmxStat::BadArgument);
+}
+
+TEST_F(Archive, WalksInKeyOrderBothWaysAndFromTheStart)
+{
+    for (auto [k, n] : std::vector<std::pair<std::string, std::string>>{
+             {"00003", "Carlo"}, {"00001", "anna"}, {"00004", "Bruno"}, {"00002", "Àlba"}})
+        ASSERT_EQ(Put(k, Rec(n)), VmxStat::Ok);
+    // Primary key order after open.
+    std::vector<std::string> pks;
+    while (Get(0, VmxOp::Next) == VmxStat::Ok) pks.push_back(pk);
+    EXPECT_EQ(pks, (std::vector<std::string>{"00001", "00002", "00003", "00004"}));
+    // Name order: folded letters, so case and accents do not scatter names.
+    ASSERT_EQ(VmxBOF(h, 1), VmxStat::Ok);
+    EXPECT_EQ(WalkNames(1), (std::vector<std::string>{"Àlba", "anna", "Bruno", "Carlo"}));
+    // Backwards from a found record.
+    ASSERT_EQ(Get(1, VmxOp::Find, "Carlo"), VmxStat::Ok);
+    EXPECT_EQ(WalkNames(1, VmxOp::Previous), (std::vector<std::string>{"Bruno", "anna", "Àlba"}));
+    // The key value and the primary key come back with every read.
+    ASSERT_EQ(VmxBOF(h, 1), VmxStat::Ok);
+    ASSERT_EQ(Get(1, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(lastKey, "Àlba");
+    EXPECT_EQ(pk, "00002");
+    // A key number that is not indexed.
+    EXPECT_EQ(Get(3, VmxOp::Next), VmxStat::BadKeyNumber);
+}
+
+TEST_F(Archive, FailedFindLeavesTheWalkWhereTheKeyWouldStand)
+{
+    for (auto [k, n] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "Bianchi"}, {"2", "Rossi"}, {"3", "Rossini"}, {"4", "Verdi"}})
+        ASSERT_EQ(Put(k, Rec(n)), VmxStat::Ok);
+    struct Case {
+        std::string search;
+        std::string next;      // "" = end of the order
+        std::string previous;  // "" = before the first
+    };
+    for (const Case& c : std::vector<Case>{{"Ros", "Rossi", "Bianchi"},
+                                           {"ros", "Rossi", "Bianchi"},
+                                           {"Rossia", "Rossini", "Rossi"},
+                                           {"", "Bianchi", ""},
+                                           {"A", "Bianchi", ""},
+                                           {"Zeta", "", "Verdi"}}) {
+        EXPECT_EQ(Get(1, VmxOp::Find, c.search), VmxStat::NotFound) << c.search;
+        VmxStatus s = Get(1, VmxOp::Next);
+        EXPECT_EQ(s == VmxStat::Ok ? rec.Name : "", c.next) << c.search;
+        EXPECT_EQ(Get(1, VmxOp::Find, c.search), VmxStat::NotFound);
+        s = Get(1, VmxOp::Previous);
+        EXPECT_EQ(s == VmxStat::Ok ? rec.Name : "", c.previous) << c.search;
+    }
+    // A hit: the next read gives the following record.
+    ASSERT_EQ(Get(1, VmxOp::Find, "Rossi"), VmxStat::Ok);
+    ASSERT_EQ(Get(1, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "Rossini");
+    // A find matches the exact text only.
+    EXPECT_EQ(Get(1, VmxOp::Find, "ROSSI"), VmxStat::NotFound);
+    EXPECT_EQ(Get(1, VmxOp::Find0, "Verdi"), VmxStat::Ok);
+    // Missed find on the primary key.
+    EXPECT_EQ(Get(0, VmxOp::Find, "25"), VmxStat::NotFound);
+    ASSERT_EQ(Get(0, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(pk, "3");
+}
+
+TEST_F(Archive, DuplicatesOnASecondaryKeyAreWalkedOneByOne)
+{
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Put(std::to_string(i), Rec("N" + std::to_string(i), i % 2 ? "c" : "f")), VmxStat::Ok);
+    ASSERT_EQ(Get(2, VmxOp::Find, "c"), VmxStat::Ok);
+    std::vector<std::string> pks{pk};
+    while (Get(2, VmxOp::Next) == VmxStat::Ok && rec.Kind == "c") pks.push_back(pk);
+    EXPECT_EQ(pks, (std::vector<std::string>{"1", "3", "5"}));
+}
+
+TEST_F(Archive, WalkThatDeletesTheRecordJustReadGoesOn)
+{
+    for (int i = 0; i < 50; ++i) {
+        char k[8];
+        std::snprintf(k, sizeof k, "%05d", i);
+        ASSERT_EQ(Put(k, Rec("N" + std::string(k), i % 3 ? "c" : "f")), VmxStat::Ok);
+    }
+    int seen = 0;
+    ASSERT_EQ(VmxBOF(h, 1), VmxStat::Ok);
+    while (Get(1, VmxOp::Next) == VmxStat::Ok) {
+        ++seen;
+        if (rec.Kind == "f") ASSERT_EQ(VmxDelete(h, pk), VmxStat::Ok);
+        else {
+            rec.City = "visto";
+            ASSERT_EQ(Put(pk, rec, VmxMode::Replace), VmxStat::Ok);
+        }
+    }
+    EXPECT_EQ(seen, 50);
+    VmxArchiveInfo info;
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, 33);
+}
+
+TEST_F(Archive, WalkSeesRecordsWrittenThroughAnotherHandle)
+{
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(Put(std::to_string(i), Rec("N" + std::to_string(i))), VmxStat::Ok);
+    VmxHandle other;
+    ASSERT_EQ(VmxOpen(name, 0, 3, other, kPassword), VmxStat::Ok);
+    ASSERT_EQ(Get(0, VmxOp::Next), VmxStat::Ok);  // reads ahead
+    ASSERT_EQ(VmxPut(other, "2", Rec("cambiato"), VmxMode::Replace), VmxStat::Ok);
+    ASSERT_EQ(VmxDelete(other, "3"), VmxStat::Ok);
+    ASSERT_EQ(Get(0, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "cambiato");
+    EXPECT_EQ(Get(0, VmxOp::Next), VmxStat::NotFound);
+    VmxClose(other);
+}
+
+TEST_F(Archive, CompoundKeyOfKindAndName)
+{
+    ASSERT_EQ(Put("1", Rec("Abete", "cc")), VmxStat::Ok);
+    ASSERT_EQ(Put("2", Rec("Bosco", "c")), VmxStat::Ok);
+    ASSERT_EQ(Put("3", Rec("cane", "c")), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(name, 58, {2, 1}), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(name, 58, {2, 1}), VmxStat::Ok);        // idempotent
+    EXPECT_EQ(VmxDefineKey(name, 58, {1}), VmxStat::BadKeyNumber);  // another definition
+    ASSERT_EQ(Put("4", Rec("Casa", "c")), VmxStat::Ok);
+    EXPECT_EQ(Get(58, VmxOp::Find, "cBosco"), VmxStat::Ok);
+    EXPECT_EQ(pk, "2");
+    EXPECT_EQ(Get(58, VmxOp::Find, "cCa"), VmxStat::NotFound);
+    // "ccAbete" (an account: "cc" followed by "Abete") stands among the
+    // customers' names; callers test the kind.
+    ASSERT_EQ(Get(58, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(rec.Kind, "cc");
+    EXPECT_EQ(lastKey, "ccAbete");
+    ASSERT_EQ(Get(58, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "cane");
+    EXPECT_EQ(lastKey, "ccane");
+    ASSERT_EQ(Get(58, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "Casa");
+    // The key survives closing and reopening.
+    VmxClose(h);
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    EXPECT_EQ(Get(58, VmxOp::Find, "cCasa"), VmxStat::Ok);
+}
+
+TEST(ArchiveFiles, OpenOfAMissingArchiveAnswers13AndCreatesNothing)
+{
+    std::string dir = testsupport::FreshFolder("missing");
+    VmxHandle h;
+    EXPECT_EQ(VmxOpen(dir + "2026ABiv", 0, 3, h, kPassword), VmxStat::FileMissing);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(VmxKill(dir + "2026ABiv"), VmxStat::FileMissing);
+    EXPECT_EQ(VmxCreate(dir + "x", 5, 0, 0, 0, "x30$,q"), VmxStat::BadLayout);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(ArchiveFiles, ThreeFilesThatCanBeCopiedKilledAndRecreated)
+{
+    std::string dir = testsupport::FreshFolder("files");
+    std::string a = dir + "dataz", b = dir + "copia";
+    ASSERT_EQ(VmxCreate(a, 2, 0, 0, 0, kLayout), VmxStat::Ok);
+    for (const char* ext : {".ISM", ".ISD", ".ISF"}) EXPECT_TRUE(std::filesystem::exists(a + ext)) << ext;
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxPut(h, "AB", Rec("Ditta"), VmxMode::Insert), VmxStat::Ok);
+    EXPECT_EQ(VmxKill(a), VmxStat::FileBusy);  // still open here
+    ASSERT_EQ(VmxClose(h), VmxStat::Ok);
+    EXPECT_EQ(VmxClose(h), VmxStat::BadHandle);
+    // Copy by files.
+    for (const char* ext : {".ISM", ".ISD", ".ISF"}) std::filesystem::copy_file(a + ext, b + ext);
+    ASSERT_EQ(VmxOpen(b, 0, 3, h, kPassword), VmxStat::Ok);
+    std::string k = "AB", k2, p;
+    TestRecord r;
+    ASSERT_EQ(VmxGet(h, 0, 1, k, k2, p, r), VmxStat::Ok);
+    EXPECT_EQ(r.Name, "Ditta");
+    VmxClose(h);
+    // Killing removes the files; creating again gives an empty archive.
+    ASSERT_EQ(VmxKill(a), VmxStat::Ok);
+    for (const char* ext : {".ISM", ".ISD", ".ISF"}) EXPECT_FALSE(std::filesystem::exists(a + ext)) << ext;
+    ASSERT_EQ(VmxCreate(b, 2, 0, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(b, 0, 3, h, kPassword), VmxStat::Ok);
+    EXPECT_EQ(VmxGet(h, 0, 2, k, k2, p, r), VmxStat::NotFound);
+    VmxClose(h);
+}
+
+TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
+{
+    std::string dir = testsupport::FreshFolder("compact");
+    std::string a = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+        for (int i = 0; i < 300; i += 2) ASSERT_EQ(VmxDelete(h, std::to_string(i)), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    EXPECT_EQ(VmxRebuild(a), VmxStat::FileBusy);
+    EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
+    VmxClose(h);
+    ASSERT_EQ(VmxRebuild(a), VmxStat::Ok);
+    ASSERT_EQ(VmxCompactCopy(a, a), VmxStat::Ok);
+    EXPECT_FALSE(std::filesystem::exists(a + ".compact.ISD"));
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    VmxArchiveInfo info;
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, 150);
+    EXPECT_EQ(info.flagWord, 5120);
+    std::string k = "cN151", k2, p;
+    TestRecord r;
+    EXPECT_EQ(VmxGet(h, 58, 1, k, k2, p, r), VmxStat::Ok);
+    EXPECT_EQ(p, "151");
+    VmxClose(h);
+    // A damaged archive is not compacted and stays as it was.
+    std::string bad = dir + "2026ABmm";
+    {
+        std::FILE* f = std::fopen((bad + ".ISD").c_str(), "wb");
+        std::fputs("questo non e' un archivio", f);
+        std::fclose(f);
+    }
+    EXPECT_NE(VmxCompactCopy(bad, bad), VmxStat::Ok);
+    EXPECT_EQ(std::filesystem::file_size(bad + ".ISD"), 25u);
+    EXPECT_NE(VmxRebuild(bad), VmxStat::Ok);
+}
+
+TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
+{
+    std::string dir = testsupport::FreshFolder("locks");
+    std::string a = dir + "2026ABpr";
+    ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle h1, h2;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h1, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(a, 0, 3, h2, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxLock(h1, "xx"), VmxStat::Ok);
+    EXPECT_EQ(VmxLock(h1, "xx"), VmxStat::Ok);  // re-entrant
+    EXPECT_EQ(VmxLock(h2, "xx"), VmxStat::Ok);  // same process
+    EXPECT_EQ(VmxUnlock(h1, "mai"), VmxStat::Ok);
+
+    auto childTries = [&](const std::string& key) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            VmxHandle c;
+            if (VmxOpen(a, 0, 3, c, kPassword) != 0) _exit(90);
+            _exit(VmxLock(c, key));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(childTries("xx"), VmxStat::RecordLocked);
+    EXPECT_EQ(childTries("iv"), VmxStat::Ok);
+    ASSERT_EQ(VmxUnlock(h1, "xx"), VmxStat::Ok);
+    EXPECT_EQ(childTries("xx"), VmxStat::Ok);
+
+    // A lock dies with its process.
+    pid_t holder = fork();
+    if (holder == 0) {
+        VmxHandle c;
+        VmxOpen(a, 0, 3, c, kPassword);
+        VmxLock(c, "conto");
+        alarm(30);  // never outlives the test
+        pause();
+        _exit(0);
+    }
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() { if (pid > 0) { kill(pid, SIGKILL); waitpid(pid, nullptr, 0); } }
+    } guard{holder};
+    // Wait until the child holds the lock.
+    VmxStatus s = VmxStat::Ok;
+    for (int i = 0; i < 500; ++i) {
+        s = VmxLock(h1, "conto");
+        if (s == VmxStat::RecordLocked) break;
+        VmxUnlock(h1, "conto");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(s, VmxStat::RecordLocked);
+    EXPECT_EQ(VmxLockWait(h1, "conto", 50), VmxStat::RecordLocked);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    guard.pid = 0;
+    int hookCalls = 0;
+    VmxSetWaitHook([&] { ++hookCalls; });
+    EXPECT_EQ(VmxLockWait(h1, "conto", 5000), VmxStat::Ok);
+    VmxSetWaitHook(nullptr);
+    VmxClose(h1);
+    VmxClose(h2);
+}
+
+// Two processes each add 200 records under numbers taken from a counter under
+// its lock: no number is given twice and none is lost.
+TEST(Locks, TwoProcessesNumberingNeverCollide)
+{
+    std::string dir = testsupport::FreshFolder("numbering");
+    std::string counters = dir + "2026ABpr", docs = dir + "2026ABxx";
+    ASSERT_EQ(VmxCreate(counters, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    ASSERT_EQ(VmxCreate(docs, 8, 32768, 0, 0, kLayout), VmxStat::Ok);
+    {
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(counters, 0, 3, h, kPassword), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, "xx", Counter{}, VmxMode::Insert), VmxStat::Ok);
+        VmxClose(h);
+    }
+    auto worker = [&](const std::string& who) {
+        VmxHandle pr, xx;
+        if (VmxOpen(counters, 0, 3, pr, kPassword) || VmxOpen(docs, 0, 3, xx, kPassword)) _exit(91);
+        for (int i = 0; i < 200; ++i) {
+            if (VmxLockWait(pr, "xx") != 0) _exit(92);
+            std::string k = "xx", k2, p;
+            Counter c;
+            if (VmxGet(pr, 0, 1, k, k2, p, c) != 0) _exit(93);
+            ++c.Value;
+            if (VmxPut(pr, "xx", c, VmxMode::Store) != 0) _exit(94);
+            char num[16];
+            std::snprintf(num, sizeof num, "%08d", c.Value);
+            if (VmxPut(xx, num, Rec(who + num), VmxMode::Insert) != 0) _exit(95);
+            VmxUnlock(pr, "xx");
+        }
+        _exit(0);
+    };
+    pid_t p1 = fork();
+    if (p1 == 0) worker("uno");
+    pid_t p2 = fork();
+    if (p2 == 0) worker("due");
+    for (pid_t p : {p1, p2}) {
+        int status = 0;
+        waitpid(p, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    VmxHandle xx;
+    ASSERT_EQ(VmxOpen(docs, 0, 3, xx, kPassword), VmxStat::Ok);
+    std::set<std::string> numbers;
+    std::string k, k2, p;
+    TestRecord r;
+    while (VmxGet(xx, 0, 2, k, k2, p, r) == 0) numbers.insert(p);
+    EXPECT_EQ(numbers.size(), 400u);
+    EXPECT_EQ(*numbers.begin(), "00000001");
+    EXPECT_EQ(*numbers.rbegin(), "00000400");
+    VmxClose(xx);
+}
+
+TEST(Groups, CommitAndRollbackAcrossArchives)
+{
+    std::string dir = testsupport::FreshFolder("groups");
+    std::vector<std::string> names{dir + "2026ABxx", dir + "2026ABiv", dir + "2026ABsd"};
+    std::vector<VmxHandle> hs;
+    for (const auto& n : names) {
+        ASSERT_EQ(VmxCreate(n, 8, 0, 0, 0, kLayout), VmxStat::Ok);
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(n, 0, 3, h, kPassword), VmxStat::Ok);
+        hs.push_back(h);
+    }
+    auto count = [&](VmxHandle h) {
+        VmxArchiveInfo info;
+        VmxInfo(h, info);
+        return info.recordCount;
+    };
+    {
+        VmxGroup g(hs);
+        ASSERT_EQ(g.Status(), VmxStat::Ok);
+        EXPECT_EQ(VmxBeginGroup(hs), VmxStat::GroupError);  // one group at a time
+        for (VmxHandle h : hs) ASSERT_EQ(VmxPut(h, "1", Rec("uno"), 1), VmxStat::Ok);
+        // Reads inside the group see its writes.
+        std::string k = "uno", k2, p;
+        TestRecord r;
+        EXPECT_EQ(VmxGet(hs[1], 1, 1, k, k2, p, r), VmxStat::Ok);
+        // left without Commit: rolled back
+    }
+    for (VmxHandle h : hs) EXPECT_EQ(count(h), 0);
+    {
+        VmxGroup g(hs);
+        for (VmxHandle h : hs) ASSERT_EQ(VmxPut(h, "1", Rec("uno"), 1), VmxStat::Ok);
+        EXPECT_EQ(VmxPut(hs[0], "1", Rec("due"), 1), VmxStat::DuplicateKey);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    for (VmxHandle h : hs) EXPECT_EQ(count(h), 1);
+    // Another handle opened on a grouped archive writes through the group.
+    {
+        VmxGroup g{hs[0]};
+        VmxHandle again;
+        ASSERT_EQ(VmxOpen(names[0], 0, 3, again, kPassword), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(again, "2", Rec("due"), 1), VmxStat::Ok);
+        VmxClose(again);
+        g.Rollback();
+    }
+    EXPECT_EQ(count(hs[0]), 1);
+    EXPECT_EQ(VmxCommitGroup(), VmxStat::GroupError);
+    for (VmxHandle h : hs) VmxClose(h);
+}
+
+// A child registers groups over three archives in a loop and is killed with
+// SIGKILL; afterwards every group is whole or absent and every archive opens.
+TEST(Groups, CrashLeavesEveryGroupWholeOrAbsent)
+{
+    std::string dir = testsupport::FreshFolder("crash");
+    std::vector<std::string> names{dir + "2026ABxx", dir + "2026ABmm", dir + "2026ABiv"};
+    for (const auto& n : names) ASSERT_EQ(VmxCreate(n, 8, 0, 0, 0, kLayout), VmxStat::Ok);
+    for (int round = 0; round < 4; ++round) {
+        pid_t child = fork();
+        if (child == 0) {
+            std::vector<VmxHandle> hs(3);
+            for (int i = 0; i < 3; ++i)
+                if (VmxOpen(names[static_cast<std::size_t>(i)], 0, 3, hs[static_cast<std::size_t>(i)], kPassword)) _exit(1);
+            for (int n = 0;; ++n) {
+                std::string id = std::to_string(round) + "-" + std::to_string(n);
+                if (VmxBeginGroup(hs)) _exit(2);
+                for (int i = 0; i < 3; ++i)
+                    for (int line = 0; line < 3; ++line)
+                        VmxPut(hs[static_cast<std::size_t>(i)], id + "/" + std::to_string(line), Rec(id), VmxMode::Insert);
+                if (VmxCommitGroup()) _exit(3);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+    }
+    std::vector<std::map<std::string, int>> perArchive(3);
+    for (int i = 0; i < 3; ++i) {
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(names[static_cast<std::size_t>(i)], 0, 3, h, kPassword), VmxStat::Ok);
+        std::string k, k2, p;
+        TestRecord r;
+        while (VmxGet(h, 0, 2, k, k2, p, r) == 0) ++perArchive[static_cast<std::size_t>(i)][r.Name];
+        VmxClose(h);
+    }
+    EXPECT_FALSE(perArchive[0].empty());
+    EXPECT_EQ(perArchive[0], perArchive[1]);
+    EXPECT_EQ(perArchive[0], perArchive[2]);
+    for (const auto& [id, n] : perArchive[0]) EXPECT_EQ(n, 3) << id;
+    for (const auto& n : names) EXPECT_EQ(VmxRebuild(n), VmxStat::Ok);
+}
+
+}  // namespace
