@@ -1,0 +1,169 @@
+#include "common/SheetExport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "platform/SheetControl.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+std::function<SheetWindowHost*()>& Provider()
+{
+    static std::function<SheetWindowHost*()> provider;
+    return provider;
+}
+
+SpreadsheetLauncher& Launcher()
+{
+    static SpreadsheetLauncher launcher;
+    return launcher;
+}
+
+SheetWindowHost* Host()
+{
+    return Provider() ? Provider()() : nullptr;
+}
+
+bool DefaultLaunch(const QString& program, const QString& file)
+{
+    if (program.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // A path to the program (blanks allowed) or a command line.
+    if (QFileInfo(program).isFile())
+        return QProcess::startDetached(program, {file});
+    QStringList parts = QProcess::splitCommand(program);
+    if (parts.isEmpty())
+        return false;
+    const QString executable = parts.takeFirst();
+    parts << file;
+    return QProcess::startDetached(executable, parts);
+}
+
+bool WriteSheet(SheetControl& sheet, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return sheet.WriteFile(path);
+}
+
+} // namespace
+
+void SetSheetWindowProvider(std::function<SheetWindowHost*()> provider)
+{
+    Provider() = std::move(provider);
+}
+
+void SetSpreadsheetLauncher(SpreadsheetLauncher launcher)
+{
+    Launcher() = std::move(launcher);
+}
+
+bool LaunchSpreadsheetProgram(const QString& file)
+{
+    const QString program = ExcelProgramPath.trimmed();
+    if (Launcher())
+        return Launcher()(program, file);
+    return DefaultLaunch(program, file);
+}
+
+QString ListExportPath()
+{
+    return TempFolder() + QStringLiteral("Foglio1") + WorkbookExtension();
+}
+
+QString SheetExportFileName(const QString& nameText)
+{
+    QString name = nameText.trimmed();
+    for (QChar& ch : name) {
+        if (ch == QLatin1Char(' ') || ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32
+            || QStringLiteral(":*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
+    }
+    // Keep the name well within the file-name limit of the file system.
+    while (name.toUtf8().size() > 200)
+        name.chop(1);
+    return name + WorkbookExtension();
+}
+
+QString NamedSheetExportPath(const QString& nameText)
+{
+    return TempFolder() + SheetExportFileName(nameText);
+}
+
+void LoadSheetForm()
+{
+    SheetWindowHost* host = Host();
+    if (!host)
+        return;
+    host->LoadHidden();
+    QCoreApplication::processEvents();
+}
+
+void ExportSheetToExcel()
+{
+    SheetWindowHost* host = Host();
+    if (!host)
+        return;
+    SheetControl* sheet = host->Sheet();
+    const QString path = ListExportPath();
+    if (!sheet || !WriteSheet(*sheet, path) || !LaunchSpreadsheetProgram(path)) {
+        host->ShowRestored();
+        return;
+    }
+    host->Unload();
+}
+
+void ExportNamedSheetToExcel()
+{
+    SheetWindowHost* host = Host();
+    if (!host)
+        return;
+    SheetControl* sheet = host->Sheet();
+    const QString path = NamedSheetExportPath(host->SheetNameText());
+    if (!sheet || !WriteSheet(*sheet, path)) {
+        // Opening the program on an older file of that name would show stale data.
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path), MsgWarning,
+                    QStringLiteral("Errore"));
+        return;
+    }
+    LaunchSpreadsheetProgram(path);
+}
+
+void AutoSumSelection(SheetControl& sheet)
+{
+    const SheetRange r = sheet.Selection();
+    if (!r.IsValid())
+        return;
+    const QString formula = QStringLiteral("Sum(") + sheet.SelectionReference() + QLatin1Char(')');
+    if (r.firstRow == r.lastRow && r.firstCol == r.lastCol) {
+        QApplication::beep();
+        return;
+    }
+    int row = 0, col = 0;
+    if (r.firstRow == r.lastRow) {
+        row = r.firstRow;
+        col = r.lastCol + 1;
+    } else if (r.firstCol == r.lastCol) {
+        row = r.lastRow + 1;
+        col = r.firstCol;
+    } else {
+        return;
+    }
+    if (!SheetData::Inside(row, col)) {
+        QApplication::beep();
+        return;
+    }
+    sheet.SetCellFormula(row, col, formula);
+}
+
+void AutoSumSelection()
+{
+    SheetWindowHost* host = Host();
+    if (host && host->Sheet())
+        AutoSumSelection(*host->Sheet());
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The spreadsheet control: one sheet (SheetData) shown and edited in a table
+// view. Rows and columns are counted from 1; "the selection" is the first
+// selected block (the active cell when nothing is selected).
+#include "platform/SheetData.h"
+#include "platform/SheetXlsx.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+#include <optional>
+#include <set>
+
+class QPagedPaintDevice;
+class SheetControl;
+
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    SheetModel(SheetData& sheet, QObject* parent);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void CellsChanged(const SheetRange& range);
+    void AllChanged();
+    void SetZoom(int percent) { zoom_ = percent; }
+
+signals:
+    void editedByOperator(int row, int col);
+
+private:
+    SheetData& sheet_;
+    int zoom_ = 100;
+};
+
+// What the file dialogs of the control answer: the chosen path and type.
+struct SheetFileChoice {
+    QString path;
+    int type = SheetFileTypeWorkbook;
+};
+
+class SheetControl : public QTableView {
+    Q_OBJECT
+public:
+    explicit SheetControl(QWidget* parent = nullptr);
+
+    SheetData& Data() { return sheet_; }
+    const SheetData& Data() const { return sheet_; }
+    // After changing Data() directly: shows the sheet again.
+    void Refresh();
+
+    // Sheet settings.
+    void SetDefaultFont(const QString& name, double size);
+    QString SheetName() const { return sheet_.sheetName; }
+    void SetSheetName(const QString& name);
+
+    // Cells.
+    void SetCellText(int row, int col, const QString& text);
+    QString CellText(int row, int col) const { return sheet_.Text(row, col); }
+    void SetCellNumber(int row, int col, double value);
+    void SetCellFormula(int row, int col, const QString& formula);
+    QString CellFormula(int row, int col) const { return sheet_.Formula(row, col); }
+    int LastRow() const { return sheet_.LastRow(); }
+    int LastCol() const { return sheet_.LastCol(); }
+    void ClearSheet();   // contents and formats
+
+    // Active cell and selection.
+    void SetActiveCell(int row, int col);
+    int ActiveRow() const;
+    int ActiveCol() const;
+    void SetSelection(int firstRow, int firstCol, int lastRow, int lastCol);
+    SheetRange Selection() const;
+    QString SelectionReference() const { return RangeReference(Selection()); }
+
+    // Clipboard (tab-separated text) on the selection.
+    void CutSelection();
+    void CopySelection();
+    void PasteSelection();
+
+    // Structure.
+    bool InsertAtSelection(int shift);
+    bool DeleteAtSelection(int shift);
+    bool SortRange(const SheetRange& range, bool byRows, int key);
+
+    // Formats of the selection.
+    void SetSelectionNumberFormat(const QString& code);
+    QString SelectionNumberFormat() const;
+    void SetSelectionFont(const SheetFont& font);
+    bool ChooseSelectionFont();     // the font dialog; false when cancelled
+    void SetSelectionFill(const QColor& foreground, const QColor& background = Qt::black);
+    void SetSelectionAlignment(int hAlign, bool wrap, int vAlign, int orientation = 0);
+    void SetSelectionBorders(int left, int right, int top, int bottom, const QColor& colour = QColor());
+
+    // Sizes, in the control's units (twips).
+    int RowHeight(int row) const { return sheet_.RowHeight(row); }
+    int ColWidth(int col) const { return sheet_.ColWidth(col); }
+    void SetRowHeight(int firstRow, int lastRow, int height, bool asDefault = false);
+    void SetColWidth(int firstCol, int lastCol, int width, bool asDefault = false);
+    void AutoFitColumns(int firstRow, int firstCol, int lastRow, int lastCol, bool setDefaults = false);
+
+    // Display and print settings.
+    void SetGridShown(bool shown);
+    bool GridShown() const { return sheet_.gridShown; }
+    void SetGridPrinted(bool printed) { sheet_.gridPrinted = printed; }
+    bool GridPrinted() const { return sheet_.gridPrinted; }
+    void SetPrintHeader(const QString& text) { sheet_.printHeader = text; }
+    QString PrintHeader() const { return sheet_.printHeader; }
+    void SetPrintFooter(const QString& text) { sheet_.printFooter = text; }
+    QString PrintFooter() const { return sheet_.printFooter; }
+    void SetLandscape(bool landscape) { sheet_.landscape = landscape; }
+    bool Landscape() const { return sheet_.landscape; }
+    void SetZoom(int percent);
+    int Zoom() const { return sheet_.zoom; }
+
+    // Printing: through the installed print handler (by default the printer
+    // dialog when asked, then the printer). PrintTo lays the used part of the
+    // sheet out on the pages of a device and returns the number of pages.
+    bool Print(bool showDialog);
+    int PrintTo(QPagedPaintDevice* device) const;
+    using PrintHandler = std::function<bool(SheetControl& sheet, bool showDialog)>;
+    static void SetPrintHandler(PrintHandler handler);
+
+    // Files: type SheetFileTypeWorkbook (.xlsx) only.
+    bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr) const;
+    bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr);
+    // The control's open and save dialogs; after a cancel nothing is read or
+    // written and the result is false.
+    bool OpenWithDialog(const QString& title);
+    bool SaveWithDialog(const QString& title, const QString& proposedName);
+    using FileDialog = std::function<std::optional<SheetFileChoice>(bool save, const QString& title,
+                                                                  const QString& proposed)>;
+    static void SetFileDialog(FileDialog dialog);
+
+signals:
+    // The operator changed a cell by typing or pasting.
+    void cellEditedByOperator(int row, int col);
+    // The right mouse button went down on the sheet (screen position).
+    void rightButtonPressed(const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void ApplySizes();
+    void Changed(const SheetRange& range);
+    void ChangedAll();
+
+    SheetData sheet_;
+    SheetModel* model_ = nullptr;
+    std::set<int> sizedRows_;   // rows whose section was given a height of its own
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The sheet as a spreadsheet workbook file (.xlsx).
+#include <QString>
+
+class SheetData;
+
+// File type of the workbook format (the type every export uses).
+constexpr int SheetFileTypeWorkbook = 4;
+// Extension of the workbook files the program writes.
+inline QString WorkbookExtension() { return QStringLiteral(".xlsx"); }
+
+// Writes the sheet as a workbook with one worksheet. The file is written
+// under a temporary name and renamed at the end, so a failure never leaves a
+// half-written file in its place. False on failure, with the reason.
+bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* error = nullptr);
+
+// Replaces the sheet with the first worksheet of a workbook (values,
+// formulas, number formats, fonts, fills, alignment, sizes, sheet name). On
+// failure the sheet is left as it was.
+bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error = nullptr);
+
+// A name the workbook accepts for a worksheet: no []:*?/\ characters, no
+// apostrophe at either end, at most 31 characters, "Foglio1" when empty.
+QString WorksheetName(const QString& name);
