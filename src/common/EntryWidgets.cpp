@@ -1,0 +1,360 @@
+#include "common/EntryWidgets.h"
+
+#include "common/EditPopup.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "common/WindowSupport.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+
+namespace {
+
+constexpr const char* kNumericProperty = "zundoNumeric";
+constexpr const char* kHintProperty = "zundoSearchHint";
+constexpr const char* kPopupProperty = "zundoPopup";
+constexpr const char* kFilteredProperty = "zundoFiltered";
+
+// The object that carries the field settings for `obj`: the object itself,
+// or the control around it when `obj` is the viewport of a text box or the
+// line edit inside a combo or spin box.
+QWidget* FieldFor(QObject* obj, const char* property)
+{
+    auto* widget = qobject_cast<QWidget*>(obj);
+    if (!widget)
+        return nullptr;
+    if (widget->property(property).isValid())
+        return widget;
+    QWidget* parent = widget->parentWidget();
+    if (parent && parent->property(property).isValid())
+        return parent;
+    return nullptr;
+}
+
+void OpenFieldPopup(const QString& name)
+{
+    if (name == QLatin1String(kEditPopup))
+        ShowEditPopup();
+    else if (name == QLatin1String(kNotesPopup))
+        ShowNotesPopup();
+    else if (name == QLatin1String(kChartPopup))
+        ShowChartPopup();
+    else if (name == QLatin1String(kSheetPopup))
+        ShowSheetPopup();
+}
+
+// One filter for the field conventions of every window: keypad comma, help
+// line on focus, popup on right click.
+class FieldFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (IsKeypadDecimalKey(key) && FieldFor(obj, kNumericProperty)) {
+                QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier,
+                                QStringLiteral(","));
+                QCoreApplication::sendEvent(obj, &comma);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            if (QWidget* field = FieldFor(obj, kHintProperty)) {
+                const int hint = field->property(kHintProperty).toInt();
+                if (hint == int(SearchHint::F5))
+                    ShowSearchHint();
+                else if (hint == int(SearchHint::F5F6F7))
+                    ShowSearchHintExtended();
+            }
+            break;
+        case QEvent::FocusOut:
+            if (QWidget* field = FieldFor(obj, kHintProperty)) {
+                if (field->property(kHintProperty).toInt() != int(SearchHint::None))
+                    ClearHelpLine();
+            }
+            break;
+        case QEvent::ContextMenu:
+            if (QWidget* field = FieldFor(obj, kPopupProperty)) {
+                field->setFocus(Qt::MouseFocusReason);
+                OpenFieldPopup(field->property(kPopupProperty).toString());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(obj, event);
+    }
+};
+
+FieldFilter* Filter()
+{
+    static FieldFilter* filter = new FieldFilter(QCoreApplication::instance());
+    return filter;
+}
+
+// Installs the filter on the field and on the inner widgets that receive its
+// events (viewport of a text box, line edit of a combo or spin box).
+void Watch(QWidget* field)
+{
+    if (!field || field->property(kFilteredProperty).toBool())
+        return;
+    field->setProperty(kFilteredProperty, true);
+    field->installEventFilter(Filter());
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(field))
+        area->viewport()->installEventFilter(Filter());
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(Filter());
+    }
+    if (qobject_cast<QAbstractSpinBox*>(field)) {
+        if (auto* edit = field->findChild<QLineEdit*>())
+            edit->installEventFilter(Filter());
+    }
+}
+
+bool IsTextField(QWidget* w)
+{
+    if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+        return true;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->isEditable();
+    if (qobject_cast<QLineEdit*>(w)) {
+        // The line edit inside a combo or spin box belongs to that control.
+        QWidget* parent = w->parentWidget();
+        return !(qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent));
+    }
+    return false;
+}
+
+QString DecimalsMask(int decimals)
+{
+    QString mask = QStringLiteral("###,###,##0");
+    if (decimals > 0)
+        mask += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return mask;
+}
+
+}  // namespace
+
+bool IsKeypadDecimalKey(const QKeyEvent* event)
+{
+    if (!event || !(event->modifiers() & Qt::KeypadModifier))
+        return false;
+    return event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma;
+}
+
+void SetNumericField(QWidget* field)
+{
+    if (!field)
+        return;
+    field->setProperty(kNumericProperty, true);
+    Watch(field);
+}
+
+void SetSearchHint(QWidget* field, SearchHint hint)
+{
+    if (!field)
+        return;
+    field->setProperty(kHintProperty, int(hint));
+    Watch(field);
+}
+
+void SetFieldPopup(QWidget* field, const char* popupName)
+{
+    if (!field)
+        return;
+    field->setProperty(kPopupProperty, QString::fromLatin1(popupName ? popupName : ""));
+    Watch(field);
+}
+
+// ---------------------------------------------------------------- WorkWindow
+
+WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent) {}
+
+void WorkWindow::applyFieldConventions()
+{
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        if (!IsTextField(w))
+            continue;
+        if (!w->property(kPopupProperty).isValid())
+            SetFieldPopup(w, kEditPopup);
+    }
+}
+
+void WorkWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    applyFieldConventions();
+    applyBackground();
+    centre();
+}
+
+void WorkWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // Closing the window closes its MDI frame too (it would otherwise stay
+    // behind, empty). When the frame is what is closing, the queued close
+    // finds it gone.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->hide();
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void WorkWindow::centre()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        QMdiArea* area = frame->mdiArea();
+        if (!area)
+            return;
+        const QSize space = area->viewport()->size();
+        const QSize size = frame->size();
+        frame->move(qMax(0, (space.width() - size.width()) / 2),
+                    qMax(0, (space.height() - size.height()) / 2));
+        return;
+    }
+    if (isWindow())
+        CentreOnScreen(this);
+}
+
+void WorkWindow::applyBackground()
+{
+    ApplyWindowBackground(this);
+}
+
+// ----------------------------------------------------------------- DateField
+
+DateField::DateField(QWidget* parent) : QLineEdit(parent)
+{
+    setInputMask(QStringLiteral("00/00/0000;_"));
+}
+
+const QString& DateField::EmptyText()
+{
+    static const QString text = QStringLiteral("__/__/____");
+    return text;
+}
+
+QString DateField::value() const
+{
+    return displayText();
+}
+
+void DateField::setValue(const QString& text)
+{
+    if (text.isEmpty() || text == EmptyText()) {
+        clear();
+        return;
+    }
+    setText(text);
+}
+
+bool DateField::isEmpty() const
+{
+    const QString shown = displayText();
+    for (QChar c : shown) {
+        if (c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+bool DateField::isComplete() const
+{
+    int digits = 0;
+    for (QChar c : displayText()) {
+        if (c.isDigit())
+            ++digits;
+    }
+    return digits == 8;
+}
+
+// --------------------------------------------------------------- AmountField
+
+AmountField::AmountField(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    updateValidator();
+}
+
+void AmountField::setDecimals(int decimals)
+{
+    m_decimals = qBound(0, decimals, 5);
+    updateValidator();
+}
+
+void AmountField::updateValidator()
+{
+    // Sign, digits with "." between the groups, "," and the decimals. The
+    // grouping is checked when the amount is read.
+    const QString decimals = m_decimals > 0
+        ? QStringLiteral("(,[0-9]{0,%1})?").arg(m_decimals)
+        : QString();
+    const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*") + decimals + QStringLiteral("$"));
+    delete validator();
+    setValidator(new QRegularExpressionValidator(pattern, this));
+}
+
+Currency AmountField::amount(bool* ok) const
+{
+    Currency value;
+    const bool read = ParseItalianAmount(text(), value);
+    if (ok)
+        *ok = read;
+    return read ? value : Currency();
+}
+
+void AmountField::setAmount(const Currency& value)
+{
+    setText(AmountText(value, m_decimals));
+}
+
+QString AmountField::AmountText(const Currency& value, int decimals)
+{
+    return Format(value, DecimalsMask(decimals));
+}
+
+void AmountField::keyPressEvent(QKeyEvent* event)
+{
+    if (IsKeypadDecimalKey(event)) {
+        if (m_decimals > 0)
+            insert(QStringLiteral(","));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void AmountField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (text().trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const Currency value = amount(&ok);
+    if (ok) {
+        const QString shown = AmountText(value, m_decimals);
+        if (shown != text())
+            setText(shown);
+    }
+}

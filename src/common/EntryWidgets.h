@@ -1,0 +1,126 @@
+#pragma once
+// The conventions every working window follows, built once:
+//
+//  - WorkWindow: the base class of the working windows. When first shown it
+//    centres itself (in the main window's MDI area, or on the screen when it
+//    is a window of its own), takes the main window's window background
+//    (WindowBackgroundPicture()) when the run-wide WindowBackgroundStyle is
+//    greater than 0, and gives every text field the right-click edit popup.
+//    Closing it closes the MDI frame around it as well. Give it its designed
+//    size with resize(); the dispatcher fits the MDI frame around it.
+//  - Numeric fields (AmountField, and any field passed to SetNumericField):
+//    the numeric keypad's decimal key types a comma.
+//  - DateField: the masked date field, "dd/mm/yyyy"; empty it reads
+//    "__/__/____".
+//  - AmountField: an amount with the Italian comma ("." thousands, ","
+//    decimals); the keypad's decimal key types a comma.
+//  - SetSearchHint: the help line shown while a field has the focus
+//    ("F5 ricerca facilitata" or "F5 F6 F7 ricerca facilitata").
+//  - SetFieldPopup: which popup a field opens on a right click.
+//
+// A typical window:
+//
+//   class MCFA : public WorkWindow {
+//   public:
+//       MCFA() {
+//           setObjectName("MCFA"); setWindowTitle("Fattura acquisto");
+//           auto* date = new DateField(this); date->setObjectName("Text2");
+//           auto* total = new AmountField(this); total->setObjectName("Text7");
+//           auto* supplier = new QLineEdit(this); supplier->setObjectName("Text1");
+//           SetSearchHint(supplier, SearchHint::F5);
+//       }
+//   };
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include "common/Currency.h"
+
+class QKeyEvent;
+
+// True for the numeric keypad's decimal key (with or without Num Lock's
+// period/comma meaning), which the numeric fields turn into a comma.
+bool IsKeypadDecimalKey(const QKeyEvent* event);
+
+// Marks a field (a line edit, spin box, editable combo box...) as numeric:
+// the keypad's decimal key then types a comma in it. AmountField is numeric
+// by itself.
+void SetNumericField(QWidget* field);
+
+// The help line a field shows while it has the focus; the line is emptied
+// when the field loses it.
+enum class SearchHint { None, F5, F5F6F7 };
+void SetSearchHint(QWidget* field, SearchHint hint);
+
+// The popup a field opens on a right click: kEditPopup ("PopMenu1", the
+// default of every text field in a WorkWindow), kNotesPopup, kChartPopup,
+// kSheetPopup, or "" for none. Call it for fields outside a WorkWindow, or
+// to change the default (the notes boxes, the chart, the sheet).
+void SetFieldPopup(QWidget* field, const char* popupName);
+
+class WorkWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkWindow(QWidget* parent = nullptr);
+
+    // Applies the conventions to the fields created after the first show
+    // (the first show applies them to those that exist then).
+    void applyFieldConventions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void centre();
+    void applyBackground();
+    bool m_shownOnce = false;
+};
+
+// The masked date field. The mask keeps "__/__/____" in view; digits replace
+// the blanks from left to right.
+class DateField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateField(QWidget* parent = nullptr);
+
+    static const QString& EmptyText();  // "__/__/____"
+
+    // The text as the operator sees it, blanks included: "__/__/____" when
+    // empty, "12/03/2017" when complete.
+    QString value() const;
+    // Sets the text; "" or "__/__/____" empties the field; "__/__/2017"
+    // presets the year.
+    void setValue(const QString& text);
+    bool isEmpty() const;     // no digit typed
+    bool isComplete() const;  // all eight digits typed
+};
+
+// An amount typed with the Italian comma. The text may carry "." as the
+// thousands separator; on leaving the field a readable amount is shown again
+// as "###,###,##0.00" (with decimals() decimals).
+class AmountField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit AmountField(QWidget* parent = nullptr);
+
+    void setDecimals(int decimals);  // 2 by default, at most 5
+    int decimals() const { return m_decimals; }
+
+    // The amount of the text; an empty field is 0. `ok` is false when the
+    // text is not an amount (a lone "-" or ",").
+    Currency amount(bool* ok = nullptr) const;
+    void setAmount(const Currency& value);
+
+    // The text of an amount with `decimals` decimals and Italian separators
+    // ("###,###,##0.00" for 2).
+    static QString AmountText(const Currency& value, int decimals);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void updateValidator();
+    int m_decimals = 2;
+};

@@ -1,0 +1,529 @@
+#include "shell/MainWindow.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/WindowSupport.h"
+#include "shell/Dispatcher.h"
+#include "shell/MenuBar.h"
+#include "shell/PopupMenus.h"
+#include "shell/ShellParameters.h"
+#include "shell/ShellPictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+MDIForm1* g_instance = nullptr;
+
+// The toolbar's buttons, left to right.
+struct ToolButtonDef {
+    int index;
+    int leftTwips;
+    const char* tooltip;
+    const char* key;  // the menu key it opens; "" for the buttons with actions of their own
+    const char* glyph;
+    QRgb colour;
+};
+
+const ToolButtonDef kToolButtons[] = {
+    {0, 240, "Esci", "", "Esc", 0xb03a2e},
+    {1, 740, "Disponi finestre", "", "\u25a4", 0x5d6d7e},
+    {2, 1240, "Calcolatrice", "", "+\u2212", 0x7d6608},
+    {3, 1740, "Riepilogo", "c2", "\u03a3", 0x1e8449},
+    {5, 2265, "Agenda", "v1", "Ag", 0xaf601a},
+    {6, 2760, "Notes", "v6", "No", 0xb7950b},
+    {7, 3255, "Parametri", "v5", "Par", 0x566573},
+    {8, 3765, "Piano dei conti", "d6", "PC", 0x1f618d},
+    {21, 4305, "Backup", "v16", "Bk", 0x6c3483},
+    {4, 4845, "Documento", "q9", "Doc", 0x117a65},
+    {9, 5385, "Blocca", "", "Bl", 0x424949},
+    {13, 5925, "Fattura vendita", "b1", "FV", 0x2874a6},
+    {14, 6420, "Fattura acquisto", "b3", "FA", 0xa04000},
+    {15, 6915, "Nota credito cliente", "b6", "NC", 0x2e86c1},
+    {16, 7425, "Nota credito fornitore", "b7", "NF", 0xca6f1e},
+    {19, 7920, "Corrispettivo", "b5", "Co", 0x229954},
+    {20, 8415, "Importi fuori Iva", "b8", "FI", 0x7b7d7d},
+};
+
+const ToolButtonDef* ToolButton(int index)
+{
+    for (const ToolButtonDef& def : kToolButtons) {
+        if (def.index == index)
+            return &def;
+    }
+    return nullptr;
+}
+
+QFont StatusFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+// Error number shown when an outside program cannot be started (file not
+// found).
+constexpr int kProgramNotStarted = 53;
+
+}  // namespace
+
+QString ProductTitle()
+{
+    return QStringLiteral("Zundo 8 - Contabilità e magazzino");
+}
+
+QString LoadFailureText(int number)
+{
+    return QStringLiteral("Impossibile caricare il modulo. Chiudere le finestre aperte e ritentare. (") +
+           QString::number(number) + QStringLiteral(")");
+}
+
+MDIForm1& MDIForm1::Instance()
+{
+    if (!g_instance)
+        new MDIForm1();
+    return *g_instance;
+}
+
+MDIForm1* MDIForm1::Existing()
+{
+    return g_instance;
+}
+
+bool MDIForm1::CheckPosComponentDefault()
+{
+    return CheckPosComponent();
+}
+
+MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
+    : QMainWindow(parent), m_backgroundColor(0x80, 0x80, 0x80)
+{
+    if (!g_instance)
+        g_instance = this;
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral(" ") + ProductTitle() + QStringLiteral("  "));
+    resize(1024, 720);
+
+    // Menu bar.
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("Menu1"));
+    {
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xC0, 0xC0, 0xC0));
+        bar->setPalette(palette);
+    }
+    BuildMenuBar(bar, posComponentPresent);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        menu->setPalette(bar->palette());
+        connect(menu, &QMenu::aboutToShow, this, &MDIForm1::RefreshCommandStates);
+        for (QAction* action : menu->actions()) {
+            const QString key = action->data().toString();
+            if (!key.isEmpty())
+                connect(action, &QAction::triggered, this, [this, key] { DispatchMenuCommand(key); });
+        }
+    }
+
+    // Popup menus.
+    m_popups = new PopupMenuControl(this);
+    BuildPopupMenus(m_popups);
+    connect(m_popups, &PopupMenuControl::itemChosen, this, &MDIForm1::DispatchPopupCommand);
+
+    buildToolbar();
+
+    // MDI area above the status bar.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    m_mdi->viewport()->installEventFilter(this);
+    layout->addWidget(m_mdi, 1);
+    buildStatusBar();
+    layout->addWidget(m_panel);
+    setCentralWidget(central);
+
+    // The current window background starts as "Stile 1".
+    if (WindowBackgroundPicture().isNull())
+        SetWindowBackgroundPicture(WindowStylePicture(1));
+
+    ApplyDisplaySettings();
+    connect(Dispatcher::Changes(), &Dispatcher::Notifier::registrationsChanged, this,
+            &MDIForm1::RefreshCommandStates);
+    RefreshCommandStates();
+    SetShellHost(this);
+}
+
+MDIForm1::~MDIForm1()
+{
+    // Fields losing the focus while the children go must not reach a half
+    // destroyed host.
+    if (CurrentShellHost() == this)
+        SetShellHost(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void MDIForm1::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Picture5"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->toggleViewAction()->setVisible(false);
+    m_toolbar->setContentsMargins(0, 0, 0, 0);
+    m_toolbar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_toolbar->layout()->setSpacing(0);
+
+    const int height = TwipsToPixels(560);
+    const int side = TwipsToPixels(495);
+    const int top = TwipsToPixels(30);
+    auto* canvas = new QWidget(m_toolbar);
+    canvas->setObjectName(QStringLiteral("Picture5Panel"));
+    canvas->setFixedHeight(height);
+    canvas->setMinimumWidth(TwipsToPixels(8415 + 495 + 240));
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    canvas->setAutoFillBackground(true);
+    {
+        QPalette palette = canvas->palette();
+        palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
+        canvas->setPalette(palette);
+    }
+    for (const ToolButtonDef& def : kToolButtons) {
+        auto* button = new QToolButton(canvas);
+        button->setObjectName(QStringLiteral("Button"));
+        button->setProperty("index", def.index);
+        button->setToolTip(QString::fromUtf8(def.tooltip));
+        button->setIcon(ToolbarIcon(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
+        button->setIconSize(QSize(side - 6, side - 6));
+        button->setAutoRaise(true);
+        button->setGeometry(TwipsToPixels(def.leftTwips), top, side, side);
+        const int index = def.index;
+        connect(button, &QToolButton::clicked, this, [this, index] { DispatchToolbarCommand(index); });
+    }
+    m_toolbar->addWidget(canvas);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+void MDIForm1::buildStatusBar()
+{
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("XPPanel3"));
+    m_panel->setFrameShape(QFrame::NoFrame);
+    m_panel->setFixedHeight(qMax(TwipsToPixels(270), QFontMetrics(StatusFont()).height() + 4));
+    m_panel->setAutoFillBackground(true);
+
+    auto makeLabel = [this](const char* name) {
+        auto* label = new QLabel(m_panel);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(StatusFont());
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setAutoFillBackground(false);
+        return label;
+    };
+    m_label1 = makeLabel("Label1");
+    m_label2 = makeLabel("Label2");
+    m_label3 = makeLabel("Label3");
+    m_label4 = makeLabel("Label4");
+    for (QLabel* label : {m_label2, m_label3, m_label4}) {
+        label->installEventFilter(this);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+    for (int i = 0; i < 6; ++i) {
+        auto* line = new QFrame(m_panel);
+        line->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        // Line1, Line5, Line6 dark; Line2, Line3, Line4 light (each pair a
+        // dark and a light line side by side).
+        const bool dark = i == 0 || i == 4 || i == 5;
+        palette.setColor(QPalette::Window, dark ? QColor(128, 128, 128) : QColor(224, 224, 224));
+        line->setPalette(palette);
+        m_lines[i] = line;
+    }
+    layoutStatusBar();
+}
+
+void MDIForm1::layoutStatusBar()
+{
+    if (!m_panel)
+        return;
+    const int height = m_panel->height() > 0 ? m_panel->height() : TwipsToPixels(270);
+    const int c = width() / 2;  // half the window's width
+    auto at = [c](int twips) { return c + (twips < 0 ? -TwipsToPixels(-twips) : TwipsToPixels(twips)); };
+    const int lineTop = TwipsToPixels(30);
+    const int lineHeight = qMax(1, qMin(height - lineTop, TwipsToPixels(200)));
+    // Line1..Line6 at c - 960, c - 951, c + 9, c + 969, c, c + 960.
+    const int lineX[6] = {at(-960), at(-960) + 1, at(0) + 1, at(960) + 1, at(0), at(960)};
+    for (int i = 0; i < 6; ++i)
+        m_lines[i]->setGeometry(lineX[i], lineTop, 1, lineHeight);
+
+    m_label1->setGeometry(TwipsToPixels(240), 0, TwipsToPixels(4455), height);
+    m_label2->setGeometry(at(-840), 0, TwipsToPixels(840), height);
+    m_label3->setGeometry(at(120), 0, TwipsToPixels(840), height);
+    m_label4->setGeometry(at(1200), 0, qMax(0, width() - at(1200)), height);
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutStatusBar();
+}
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
+        updateMdiBackground();
+    } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&
+               event->type() == QEvent::MouseButtonRelease) {
+        ShowMessage(QStringLiteral("Codice azienda: ") + CompanyCode, 64, QString());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::updateMdiBackground()
+{
+    if (!m_mdi)
+        return;
+    if (CurrentShellParameters().ShowBackgroundImage == 1) {
+        const QSize size = m_mdi->viewport()->size();
+        m_mdi->setBackground(QBrush(MainBackgroundPicture(size.isEmpty() ? QSize(1024, 640) : size)));
+    } else {
+        m_mdi->setBackground(QBrush(m_backgroundColor));
+    }
+}
+
+void MDIForm1::ApplyDisplaySettings()
+{
+    const ShellParameters& p = CurrentShellParameters();
+    m_toolbar->setVisible(p.ShowToolbar == 1);
+    m_panel->setVisible(p.ShowStatusBar == 1);
+    updateMdiBackground();
+}
+
+void MDIForm1::ApplyWindowBackgroundStyle(int style)
+{
+    const QPixmap picture = WindowStylePicture(style);
+    if (!picture.isNull())
+        SetWindowBackgroundPicture(picture);
+}
+
+void MDIForm1::SetBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    updateMdiBackground();
+}
+
+void MDIForm1::ShowCompany(const QString& year, const QString& companyName)
+{
+    m_label2->setText(year);
+    m_label2->setToolTip(QStringLiteral("Anno contabile corrente: ") + year);
+    m_label4->setText(companyName);
+}
+
+QAction* MDIForm1::menuAction(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->data().toString() == key)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QToolButton* MDIForm1::toolbarButton(int index) const
+{
+    for (QToolButton* button : m_toolbar->findChildren<QToolButton*>(QStringLiteral("Button"))) {
+        if (button->property("index").toInt() == index)
+            return button;
+    }
+    return nullptr;
+}
+
+void MDIForm1::RefreshCommandStates()
+{
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            const QString key = action->data().toString();
+            if (!key.isEmpty())
+                action->setEnabled(Dispatcher::IsAvailable(key));
+        }
+    }
+    const ShellParameters& p = CurrentShellParameters();
+    for (const ToolButtonDef& def : kToolButtons) {
+        QToolButton* button = toolbarButton(def.index);
+        if (!button)
+            continue;
+        bool enabled = true;
+        if (def.key[0] != '\0')
+            enabled = Dispatcher::IsAvailable(QString::fromLatin1(def.key));
+        else if (def.index == 9)
+            enabled = p.ScreenSaverLock == 1 || Dispatcher::IsAvailable(QString::fromLatin1(Dispatcher::kProgramLockKey));
+        button->setEnabled(enabled);
+    }
+}
+
+int MDIForm1::OtherVisibleWindowCount() const
+{
+    int count = 0;
+    for (QMdiSubWindow* frame : m_mdi->subWindowList()) {
+        if (frame->isVisible())
+            ++count;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog)
+            ++count;
+    }
+    return count;
+}
+
+void MDIForm1::DispatchMenuCommand(const QString& key)
+{
+    ClearHelpLine();
+    if (!Dispatcher::IsMenuKey(key)) {
+        ShowMessage(QStringLiteral("non identificato ") + key, 64, QString());
+        return;
+    }
+    Dispatcher::Open(key);
+}
+
+void MDIForm1::DispatchToolbarCommand(int index)
+{
+    ClearHelpLine();
+    const ToolButtonDef* def = ToolButton(index);
+    if (!def)
+        return;
+    switch (index) {
+    case 0:
+        RunExitSequence();
+        return;
+    case 1:
+        m_mdi->cascadeSubWindows();
+        return;
+    case 2:
+        if (!startProgram(CurrentShellParameters().CalculatorProgram))
+            showLoadFailure(kProgramNotStarted);
+        return;
+    case 9: {
+        const ShellParameters& p = CurrentShellParameters();
+        if (p.ScreenSaverLock == 1) {
+            if (!startProgram(p.ScreenSaverProgram + QStringLiteral(" -s")))
+                showLoadFailure(kProgramNotStarted);
+        } else {
+            Dispatcher::Open(QString::fromLatin1(Dispatcher::kProgramLockKey));
+        }
+        return;
+    }
+    default:
+        // The same registrations, rules and guard as the menu entries.
+        Dispatcher::Open(QString::fromLatin1(def->key));
+        return;
+    }
+}
+
+void MDIForm1::DispatchPopupCommand(const QString& key)
+{
+    if (IsClipboardPopupKey(key)) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || qobject_cast<QMenu*>(target))
+            target = m_popups->target();
+        const QChar command = key.back();
+        if (command == QLatin1Char('a'))
+            EditCut(target);
+        else if (command == QLatin1Char('b'))
+            EditCopy(target);
+        else if (command == QLatin1Char('c'))
+            EditPaste(target);
+        else if (command == QLatin1Char('d'))
+            EditSelectAll(target);
+        return;
+    }
+    RunPopupCommand(key);
+}
+
+bool MDIForm1::startProgram(const QString& command)
+{
+    QStringList parts = QProcess::splitCommand(command);
+    if (parts.isEmpty())
+        return false;
+    const QString program = parts.takeFirst();
+    return QProcess::startDetached(program, parts);
+}
+
+void MDIForm1::showLoadFailure(int number)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    ShowMessage(LoadFailureText(number), 16, QString());
+}
+
+void MDIForm1::RunExitSequence()
+{
+    ClearHelpLine();
+    if (OtherVisibleWindowCount() > 0) {
+        QApplication::beep();
+        if (ShowMessage(QStringLiteral("Le finestre non risultano tutte chiuse. Terminare Zundo"), 292,
+                        QStringLiteral("Zundo")) != 6)
+            return;
+    }
+    if (m_exitSteps && !m_exitSteps())
+        return;
+    if (m_programEnd)
+        m_programEnd();
+    else
+        QCoreApplication::exit(0);
+}
+
+void MDIForm1::SetExitSteps(std::function<bool()> steps)
+{
+    m_exitSteps = std::move(steps);
+}
+
+void MDIForm1::SetProgramEnd(std::function<void()> end)
+{
+    m_programEnd = std::move(end);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    DispatchToolbarCommand(0);
+}
+
+void MDIForm1::ShowPopup(const QString& popupName, const QPoint& globalPos)
+{
+    m_popups->showPopup(popupName, globalPos);
+}
+
+void MDIForm1::SetHelpLine(const QString& text)
+{
+    m_label1->setText(text);
+}
+
+QString MDIForm1::HelpLine() const
+{
+    return m_label1->text();
+}

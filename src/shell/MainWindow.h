@@ -1,0 +1,125 @@
+#pragma once
+// MDIForm1, the main window: the frame in which every working window opens.
+// It carries the menu bar (Menu1), the toolbar panel (Picture5) with its
+// buttons (Button, property "index"), the MDI area, the status bar
+// (XPPanel3) with the help line (Label1), the year (Label2), an empty label
+// (Label3) and the company name (Label4), and the popup-menu control (XPPop1).
+//
+// One instance, created on first use (Instance()). It installs itself as the
+// ShellHost of common/EditPopup.h, so the help line and the popups are
+// reached from every folder.
+//
+// A request to close the window never closes it: it runs the exit sequence
+// (toolbar button 0). The exit sequence asks "Le finestre non risultano tutte
+// chiuse. Terminare Zundo" while other windows are open, then runs the exit
+// steps (SetExitSteps: the backup reminder and the closing of the archives)
+// and ends the program (SetProgramEnd).
+#include <QMainWindow>
+#include <QPixmap>
+#include <functional>
+
+#include "common/EditPopup.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QToolBar;
+class QToolButton;
+class PopupMenuControl;
+
+// "Zundo 8 - " and the subtitle: the product title of the caption and the
+// about box.
+QString ProductTitle();
+
+// The toolbar's failure message: "Impossibile caricare il modulo. Chiudere le
+// finestre aperte e ritentare. (" & number & ")".
+QString LoadFailureText(int number);
+
+class MDIForm1 : public QMainWindow, public ShellHost {
+    Q_OBJECT
+public:
+    // The single instance, created on first use.
+    static MDIForm1& Instance();
+    // The instance when it exists, else nullptr.
+    static MDIForm1* Existing();
+
+    // The first main window created becomes the instance. The menu item of
+    // the point-of-sale print module is added when `posComponentPresent`.
+    explicit MDIForm1(bool posComponentPresent = CheckPosComponentDefault(),
+                      QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    PopupMenuControl* popupControl() const { return m_popups; }
+    // The command item of a menu key, or nullptr.
+    QAction* menuAction(const QString& key) const;
+    // The toolbar button of an index (0..21), or nullptr.
+    QToolButton* toolbarButton(int index) const;
+    QLabel* helpLabel() const { return m_label1; }
+
+    // The handlers of the menu bar, the toolbar and the popups.
+    void DispatchMenuCommand(const QString& key);
+    void DispatchToolbarCommand(int index);
+    void DispatchPopupCommand(const QString& key);
+
+    // The windows of the program that are visible besides this one (MDI
+    // children, minimised ones included, and windows of their own).
+    int OtherVisibleWindowCount() const;
+
+    // Enables each menu command and toolbar button whose window is
+    // registered; called after registrations and parameter changes.
+    void RefreshCommandStates();
+
+    // Applies the display parameters (ShellParameters): toolbar, status bar,
+    // the main window's picture.
+    void ApplyDisplaySettings();
+    // Copies the window background style 1, 2 or 3 into the current window
+    // background (WindowBackgroundPicture); 0 keeps the current one.
+    void ApplyWindowBackgroundStyle(int style);
+    void SetBackgroundColor(const QColor& color);
+
+    // The year and the company in the status bar (company and year choice).
+    void ShowCompany(const QString& year, const QString& companyName);
+
+    // The exit sequence (toolbar "Esci", close requests).
+    void RunExitSequence();
+    // Steps run after the open-windows question; returning false keeps the
+    // program running (a backup chosen at exit). Default: none, true.
+    void SetExitSteps(std::function<bool()> steps);
+    // Ends the program. Default: leaves the event loop with code 0.
+    void SetProgramEnd(std::function<void()> end);
+
+    // ShellHost
+    void ShowPopup(const QString& popupName, const QPoint& globalPos) override;
+    void SetHelpLine(const QString& text) override;
+    QString HelpLine() const override;
+
+    static bool CheckPosComponentDefault();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildStatusBar();
+    void layoutStatusBar();
+    void updateMdiBackground();
+    bool startProgram(const QString& command);
+    void showLoadFailure(int number);
+
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QFrame* m_panel = nullptr;  // XPPanel3
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QFrame* m_lines[6] = {};
+    PopupMenuControl* m_popups = nullptr;
+    QColor m_backgroundColor;
+    std::function<bool()> m_exitSteps;
+    std::function<void()> m_programEnd;
+};

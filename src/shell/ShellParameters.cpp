@@ -1,0 +1,7 @@
+#include "shell/ShellParameters.h"
+
+ShellParameters& CurrentShellParameters()
+{
+    static ShellParameters parameters;
+    return parameters;
+}

@@ -1,0 +1,257 @@
+// The menu bar: every menu, submenu, separator and command with its key and
+// caption, in order; the point-of-sale item; access keys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+
+#include "shell/MenuBar.h"
+
+namespace {
+
+struct ExpectedMenu {
+    const char* key;
+    const char* caption;
+    std::vector<const char*> items;  // "key=caption", "-" separator, ">submenu=caption" opener
+};
+
+// The menu tree as the operator sees it, without the point-of-sale item.
+const std::vector<ExpectedMenu>& Expected()
+{
+    static const std::vector<ExpectedMenu> menus = {
+    {"ma", "Azienda", {
+        "a1=Scelta azienda", "-", "a2=Nuova azienda", "-", "a3=Dati aziendali",
+    }},
+    {"mb", "Registrazioni", {
+        "b1=Fattura vendita", "b2=Fattura vendita senza indicazione conto", "b3=Fattura acquisto",
+        "b4=Fattura acquisto senza indicazione conto", "b3x=Fattura acquisto reverse charge",
+        "b3y=Fattura acquisto intracomunitaria", "b5=Corrispettivo", "b6=Nota credito cliente",
+        "b7=Nota credito fornitore", "b8=Importi fuori iva", "b8a=Visualizzazione registrazioni",
+        "b9=Revisione e annullamento",
+    }},
+    {"mc", "Contabilità", {
+        "c1=Scheda contabile", "c2=Riepilogo costi e ricavi", "c3=Riepilogo generale",
+        "c3a=Progressivi contabili", ">mcs1=Beni ammortizzabili",
+    }},
+    {"mcs1", "", {
+        "sc1=Registrazione", "sc2=Variazione", "sc3=Visualizzazione", "sc4=Annullamento",
+        "sc5=Stampa schede", "sc6=Ammortamento", "sc7=Annullamento ammortamento", "sc8=Riepilogo",
+        "sc9=Elenco", "sc10=Piano amm. manuale", "sc11=Dismissione",
+    }},
+    {"md", "Piano conti", {
+        "d1=Registrazione", "d2=Variazione", "d3=Visualizzazione", "d4=Annullamento", "d5=Stampa",
+        "d6=Struttura piano dei conti",
+    }},
+    {"me", "Iva", {
+        "e1=Registrazione tabella", "e2=Visualizzazione tabella", "e3=Registro iva vendite",
+        "e4=Registro iva acquisti", "e5=Registro iva corrispettivi", "e6=Liquidazione",
+        "e7=Liquidazione annuale", "e8=Situazione iva", "e9=Riepilogo corrispettivi",
+        "e10=Registraz. credito anno prec.", "e13=Variazione numero protocollo",
+        "e14=Variazione saldo liquidazione", "e12=Comunicazione Operazioni IVA Spesometro",
+    }},
+    {"mf", "Scadenzari", {
+        "f1=Registrazione", "f2=Variazione", "f3=Visualizzazione", "f4=Stampa",
+        "f5=Registrazione pagamento",
+    }},
+    {"mg", "Clienti", {
+        "g1=Visualizzazione", "g2=Registrazione", "g3=Variazione", "g4=Stampa parametrica",
+        "g5=Lettere sollecito pagamenti", "g5x=Ricerca cliente",
+    }},
+    {"mh", "Fornitori", {
+        "h1=Visualizzazione", "h2=Registrazione", "h3=Variazione", "h4=Stampa parametrica",
+        "h5x=Ricerca fornitore",
+    }},
+    {"mi", "Cassa e c/c", {
+        "o1=Registrazione movimenti", "o1a=Registrazione giroconto  c/c e cassa contante",
+        "o2=Visualizzazione movimenti", "o3=Stampa movimenti", "o4=Registrazione conto corrente",
+        "o5=Visualizzazione conto corrente", "o6=Variazione conto corrente",
+        "o7=Annullamento conto corrente", "o8=Situazione c/c e cassa contante",
+        "o9=Visualizzazione movimenti cassa", "o10=Stampa movimenti cassa",
+        "o11=Annullamento movimenti",
+    }},
+    {"ml", "Magazzino", {
+        "p1=Visualizzazione", "p2=Registrazione", "p3=Variazione", "p4=Annullamento",
+        "p5=Elenco articoli", "p6=Registrazione movimenti", "p7=Registrazione veloce scarico",
+        "p8=Visualizz. movimenti", "p9=Stampa movimenti", "p10=Annullamento movimenti",
+        "p11=Registraz. esistenza iniziale", "p12=Registraz. scorta minima",
+        "p13=Variaz. prezzo acquisto", "p14=Stampa parametrica", "p15=Stampa fuori scorta",
+        "p16=Stampa situazione magazzino", "p17=Stampa inventario", "p18=Ricostruzione magazzino",
+        "-", ">mls2=Gestione listini", ">mls3=Statistiche",
+    }},
+    {"mls2", "", {
+        "sl1a=Variazione prezzo", "sl2a=Stampa listino", "sl3a=Aggiorna listino",
+        "sl4a=Stampa listino calcolato", "sl5a=Copia listino",
+    }},
+    {"mls3", "", {
+        "sl1b=Venduto per articolo", "sl2b=Venduto per cliente",
+        "sl6b=Venduto articoli per cliente", "sl7b=Venduto per periodo",
+        "sl8b=Acquistato per articolo", "sl9b=Acquistato per fornitore",
+        "sl10b=Movimenti di magazzino nel foglio elettronico",
+    }},
+    {"mp", "Documenti", {
+        "q1=Emissione", "q2=Emissione da doc. precedente", "q3=Visualizzazione", "q4=Revisione",
+        "q5=Ristampa", "q5a=Elenco", "q6=Fattura riepilogativa", "q7=Annullamento",
+        "q8=Documenti sospesi", "q9=Documento scarico interno/ric.fiscale",
+        "q10=Revisione docum. scarico interno/ric. fiscale",
+        "q11=Riepilogo documenti scarico interno/ric. fiscale",
+        "q12=Registrazione offerta di vendita", "q12x=Invio fatture per Email",
+        "q17y=Fattura elettronica Pubblica Amministrazione",
+    }},
+    {"mv", "Varie", {
+        "v1=Agenda", "v2=Cambio password", "v3=Condizioni pagamento", "v3a=Etichette",
+        "v3b=Foglio elettronico", "v6x=Invio Email", "v6=Notes", "v4=Numerazione fogli",
+        "v5=Parametri", "v9=Rubrica", "v12=Ricostruzione indici", "-",
+        "v12a=Registrazione immagine", "v12b=Visualizzazione immagine", "-", "v13=Copia archivi",
+        "v14=Cancellazione archivi", "v15=Duplica archivi", "-", "v16=Backup archivi",
+        "v17=Ripristino archivi", "-", ">mvs1=Gestione fine/inizio anno", ">mvs2=Moduli",
+    }},
+    {"mvs1", "", {
+        "sv1=Apertura archivi nuovo anno", "sv2=Trasferimento scadenzario",
+        "sv3=Trasferimento documenti",
+    }},
+    {"mvs2", "", {
+        "sva1=Registrazione modulo (tipo1)", "sva2=Registrazione modulo (tipo 2)",
+        "sva3=Scelta modulo", "sva4=Stampa tracciato (tipo 1)",
+    }},
+    {"mz", "?", {
+        "z1=Guida - Informazioni su ...",
+    }},
+    };
+    return menus;
+}
+
+QString Encode(QAction* action)
+{
+    if (action->isSeparator())
+        return QStringLiteral("-");
+    if (action->menu())
+        return QStringLiteral(">") + action->menu()->objectName() + QStringLiteral("=") +
+               action->property("caption").toString();
+    return action->data().toString() + QStringLiteral("=") + action->property("caption").toString();
+}
+
+QStringList Items(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << Encode(action);
+    return items;
+}
+
+QStringList ExpectedItems(const ExpectedMenu& menu)
+{
+    QStringList items;
+    for (const char* item : menu.items)
+        items << QString::fromUtf8(item);
+    return items;
+}
+
+}  // namespace
+
+TEST(MenuBar, TreeHasEveryMenuItemAndCaptionInOrder)
+{
+    QMenuBar bar;
+    BuildMenuBar(&bar, false);
+
+    // The thirteen menus on the bar, in order, with their captions.
+    QStringList barKeys, expectedBarKeys;
+    for (QAction* action : bar.actions()) {
+        barKeys << action->menu()->objectName() + "=" + action->menu()->property("caption").toString();
+        EXPECT_EQ(QString(action->text()).remove('&'), action->menu()->property("caption").toString());
+    }
+    for (const ExpectedMenu& menu : Expected()) {
+        if (menu.caption[0] != '\0')
+            expectedBarKeys << QString::fromUtf8(menu.key) + "=" + QString::fromUtf8(menu.caption);
+    }
+    EXPECT_EQ(barKeys, expectedBarKeys);
+    EXPECT_EQ(barKeys.size(), 13);
+
+    for (const ExpectedMenu& menu : Expected()) {
+        auto* qmenu = bar.findChild<QMenu*>(QString::fromLatin1(menu.key));
+        ASSERT_NE(qmenu, nullptr) << menu.key;
+        EXPECT_EQ(Items(qmenu), ExpectedItems(menu)) << menu.key;
+    }
+
+    // Commands carry their key as objectName and data, and their caption
+    // (less the access key) as text; separators and openers carry no key.
+    int commands = 0, separators = 0, openers = 0;
+    QSet<QString> keys;
+    for (QMenu* menu : bar.findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                ++separators;
+                EXPECT_TRUE(action->data().toString().isEmpty());
+            } else if (action->menu()) {
+                ++openers;
+                EXPECT_TRUE(action->data().toString().isEmpty());
+            } else {
+                ++commands;
+                EXPECT_EQ(action->objectName(), action->data().toString());
+                EXPECT_EQ(QString(action->text()).remove('&'), action->property("caption").toString());
+                keys.insert(action->data().toString());
+            }
+        }
+    }
+    EXPECT_EQ(commands, 148);
+    EXPECT_EQ(keys.size(), 148);
+    EXPECT_EQ(separators, 7);
+    EXPECT_EQ(openers, 5);
+    EXPECT_EQ(MenuCommandKeys(false).size(), 148);
+}
+
+TEST(MenuBar, PointOfSaleItemOnlyWithTheComponent)
+{
+    for (bool present : {false, true}) {
+        QMenuBar bar;
+        BuildMenuBar(&bar, present);
+        auto* moduli = bar.findChild<QMenu*>("mvs2");
+        ASSERT_NE(moduli, nullptr);
+        QStringList expected = {"sva1=Registrazione modulo (tipo1)", "sva2=Registrazione modulo (tipo 2)",
+                                "sva3=Scelta modulo", "sva4=Stampa tracciato (tipo 1)"};
+        if (present)
+            expected << "sva5xxx=Modulo stampante POS";
+        EXPECT_EQ(Items(moduli), expected) << present;
+        EXPECT_EQ(MenuCommandKeys(present).size(), present ? 149 : 148);
+    }
+}
+
+TEST(MenuBar, AccessKeysAreUniqueWithinEachMenu)
+{
+    QMenuBar bar;
+    BuildMenuBar(&bar, true);
+    auto mnemonic = [](const QString& text) {
+        const int at = text.indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
+    };
+    QSet<QChar> onBar;
+    for (QAction* action : bar.actions()) {
+        const QChar key = mnemonic(action->text());
+        ASSERT_FALSE(key.isNull()) << action->text().toStdString();
+        EXPECT_FALSE(onBar.contains(key)) << action->text().toStdString();
+        onBar.insert(key);
+    }
+    for (QMenu* menu : bar.findChildren<QMenu*>()) {
+        QSet<QChar> taken;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QChar key = mnemonic(action->text());
+            if (key.isNull())
+                continue;  // more items than letters
+            EXPECT_FALSE(taken.contains(key)) << menu->objectName().toStdString() << " "
+                                               << action->text().toStdString();
+            taken.insert(key);
+        }
+    }
+}
+
+TEST(MenuBar, AccessKeyPrefersWordStarts)
+{
+    QString taken;
+    EXPECT_EQ(WithAccessKey("Registrazione", &taken), "&Registrazione");
+    EXPECT_EQ(WithAccessKey("Registrazione pagamento", &taken), "Registrazione &pagamento");
+    EXPECT_EQ(WithAccessKey("Riepilogo", &taken), "R&iepilogo");
+    EXPECT_EQ(taken, "RPI");
+}
