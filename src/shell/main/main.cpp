@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "shell/Registrations.h"
 #include "shell/ShellPictures.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(ProductIcon());
+    RegisterAllWindows();
     MDIForm1& main = MDIForm1::Instance();
     main.show();
     ScheduleScreenshot(main);
