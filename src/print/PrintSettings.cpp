@@ -1,0 +1,37 @@
+#include "print/PrintSettings.h"
+
+#include "common/RunState.h"
+
+PrintSettings& RunPrintSettings()
+{
+    static PrintSettings settings;
+    return settings;
+}
+
+QString EffectivePrintFontName()
+{
+    const QString name = PrintFontName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Courier New") : name;
+}
+
+int EffectivePrintFontSize()
+{
+    return PrintFontSize > 0 ? PrintFontSize : 10;
+}
+
+int EffectivePrintRowsPerPage()
+{
+    return PrintRowsPerPage > 0 ? PrintRowsPerPage : 60;
+}
+
+double MarginTextToMm(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1String("mm"), Qt::CaseInsensitive))
+        t.chop(2);
+    t = t.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double mm = t.toDouble(&ok);
+    return ok && mm > 0 ? mm : 0.0;
+}
