@@ -1,0 +1,187 @@
+#include "archive/Counters.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <limits>
+
+QString NewDocumentKey;
+QString WorkKey;
+QString WorkKey2;
+int DocumentKeyField = 0;
+int DocumentReadStatus = 0;
+
+QString EightDigitKey(std::int64_t value)
+{
+    return QStringLiteral("%1").arg(value, 8, 10, QLatin1Char('0'));
+}
+
+QString FiveDigitKey(std::int64_t value)
+{
+    return QStringLiteral("%1").arg(value, 5, 10, QLatin1Char('0'));
+}
+
+QString NumberTextKey(std::int64_t value)
+{
+    return Str(static_cast<long long>(value));
+}
+
+int LockCounter(const QString& name, int position)
+{
+    const VmxStatus s = VmxLockWait(HandlePr, name.toStdString());
+    if (s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, position);
+    }
+    return s;
+}
+
+void UnlockCounter(const QString& name)
+{
+    ArchiveStatus = VmxUnlock(HandlePr, name.toStdString());
+}
+
+bool AdvanceCounter(const QString& name, int readPosition, int writePosition, bool flush,
+                    std::int32_t& value)
+{
+    const std::string key = name.toStdString();
+    constexpr int pr = CounterRecord::kArchiveNumber;
+
+    // Outside a registration's group, the read and the write of the counter
+    // still form one unit of their own, so that no other workstation's
+    // write can fall between them.
+    const bool ownGroup = !VmxInGroup();
+    if (ownGroup) {
+        ArchiveStatus = VmxBeginGroup({HandlePr});
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Read, pr, readPosition);
+            return false;
+        }
+    }
+    auto fail = [&](int operation, int position) {
+        const int status = ArchiveStatus;
+        if (ownGroup) VmxRollbackGroup();
+        ArchiveStatus = status;
+        ReportArchiveError(operation, pr, position);
+        return false;
+    };
+
+    std::string k = key, key2, primaryKey;
+    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, k, key2, primaryKey, ReadBufferPr);
+    if (ArchiveStatus != VmxStat::Ok) return fail(ArchiveOp::Read, readPosition);
+    if (ReadBufferPr.Value == std::numeric_limits<std::int32_t>::max()) {
+        ArchiveStatus = VmxStat::BadArgument;  // the counter cannot go further
+        return fail(ArchiveOp::Write, writePosition);
+    }
+    ReadBufferPr.Value += 1;
+    CopyReadToWritePr();
+    ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
+    if (ArchiveStatus != VmxStat::Ok) return fail(ArchiveOp::Write, writePosition);
+    if (ownGroup) {
+        ArchiveStatus = VmxCommitGroup();
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Write, pr, writePosition);
+            return false;
+        }
+    }
+    if (flush) ArchiveStatus = VmxFlush(HandlePr);
+    value = ReadBufferPr.Value;
+    return true;
+}
+
+bool TakeCounterNumber(const QString& name, int readPosition, int writePosition, std::int32_t& value)
+{
+    if (LockCounter(name, readPosition) != VmxStat::Ok) return false;
+    const bool ok = AdvanceCounter(name, readPosition, writePosition, true, value);
+    const int status = ArchiveStatus;
+    UnlockCounter(name);
+    ArchiveStatus = status;
+    return ok;
+}
+
+namespace {
+
+std::string TrimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void WriteStockMovement()
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!TakeCounterNumber(QStringLiteral("mm"), 58, 59, value)) {
+            WorkKey.clear();
+            return;
+        }
+        WorkKey = EightDigitKey(value);
+        OpenMm();
+        WriteBufferMm.ArticleCode = TrimBlanks(WriteBufferMm.ArticleCode);
+        const int added = VmxPut(HandleMm, WorkKey.toStdString(), WriteBufferMm, VmxMode::Insert);
+        ArchiveStatus = added;
+        if (added == VmxStat::DuplicateKey) {
+            CloseMm();
+            continue;  // the number is taken: the next one
+        }
+        ReportArchiveError(ArchiveOp::Write, StockMovementRecord::kArchiveNumber, 60);
+        CloseMm();
+        ArchiveStatus = added;
+        return;
+    }
+}
+
+namespace {
+
+template <class R>
+void InsertWithNextNumber(VmxHandle handle, const R& buffer, const char* counter, bool eightDigits,
+                          bool flush, int readPosition, int writePosition)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(QLatin1String(counter), readPosition, writePosition, flush, value)) return;
+        const QString key = eightDigits ? EightDigitKey(value) : NumberTextKey(value);
+        ArchiveStatus = VmxPut(handle, key.toStdString(), buffer, VmxMode::Insert);
+        if (ArchiveStatus != VmxStat::DuplicateKey) return;
+    }
+}
+
+}  // namespace
+
+void InsertTtWithNextNumber() { InsertWithNextNumber(HandleTt, WriteBufferTt, "dati", false, false, 228, 229); }
+void InsertIaWithNextNumber() { InsertWithNextNumber(HandleIa, WriteBufferIa, "iv", false, true, 267, 268); }
+void InsertIcWithNextNumber() { InsertWithNextNumber(HandleIc, WriteBufferIc, "iv", false, true, 295, 296); }
+void InsertIvWithNextNumber() { InsertWithNextNumber(HandleIv, WriteBufferIv, "iv", false, true, 244, 245); }
+void InsertSfWithNextNumber() { InsertWithNextNumber(HandleSf, WriteBufferSf, "scafornrd", true, true, 78, 79); }
+void InsertSdWithNextNumber() { InsertWithNextNumber(HandleSd, WriteBufferSd, "scaclird", true, true, 66, 67); }
+
+void WriteDocument()
+{
+    OpenXx();
+    const int added = VmxPut(HandleXx, NewDocumentKey.toStdString(), WriteBufferXx, VmxMode::Insert);
+    ArchiveStatus = added;
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, 84);
+    CloseXx();
+    // A failed add stays visible to the caller after the close.
+    if (added != VmxStat::Ok) ArchiveStatus = added;
+}
+
+void ReadDocument()
+{
+    OpenXx();
+    std::string key = WorkKey.toStdString(), key2, primaryKey;
+    DocumentReadStatus = VmxGet(HandleXx, DocumentKeyField, VmxOp::Find, key, key2, primaryKey, ReadBufferXx);
+    CloseXx();
+}
+
+void RereadDocument()
+{
+    std::string key = WorkKey2.toStdString(), key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleXx, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferXx);
+}

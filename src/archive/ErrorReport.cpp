@@ -1,0 +1,155 @@
+#include "archive/ErrorReport.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTime>
+
+QString LogMessage;
+
+namespace {
+
+std::function<void()>& BeepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void Beep()
+{
+    if (BeepHook()) BeepHook()();
+    else QApplication::beep();
+}
+
+}  // namespace
+
+void SetArchiveErrorBeep(std::function<void()> beep)
+{
+    BeepHook() = std::move(beep);
+}
+
+QString ArchiveOperationName(int operation)
+{
+    switch (operation) {
+    case 1: return QStringLiteral("creazione archivi");
+    case 2: return QStringLiteral("apertura file");
+    case 3: return QStringLiteral("chiusura file");
+    case 4: return QStringLiteral("registrazione dati");
+    case 5: return QStringLiteral("lettura dati");
+    case 6: return QStringLiteral("cancellazione dati");
+    case 7: return QStringLiteral("cancellazione archivi");
+    default: return QString();
+    }
+}
+
+QString ArchiveNameOf(int archiveNumber)
+{
+    static const char* const kNames[] = {
+        "",                      // 0
+        "piano conti",           // 1
+        "ct",                    // 2
+        "azienda",               // 3
+        "progressivi",           // 4
+        "iva vendite",           // 5
+        "iva acquisti",          // 6
+        "iva corrisp.",          // 7
+        "mov. contabili",        // 8
+        "codici iva",            // 9
+        "auto prima nota",       // 10
+        "saldi iva",             // 11
+        "documenti",             // 12
+        "fatt.",                 // 13
+        "magazzino",             // 14
+        "movim. magazzino",      // 15
+        "agente",                // 16
+        "scad. clienti rd",      // 17
+        "scad. clienti rb",      // 18
+        "scad. fornitori",       // 19
+        "codici pag.",           // 20
+        "agenda",                // 21
+        "parametri",             // 22
+        "modulo",                // 23
+        "scelta modulo",         // 24
+        "tt",                    // 25
+        "schema documento",      // 26
+        "bilancio cee",          // 27
+        "lifo",                  // 28
+        "modulo rb",             // 29
+        "prodotto finito",       // 30
+        "componente",            // 31
+        "movimento componenti",  // 32
+        "",                      // 33
+        "beni amm.",             // 34
+        "conti correnti",        // 35
+        "mov. cassa",            // 36
+        "offerta vendita",       // 37
+    };
+    constexpr int count = int(sizeof(kNames) / sizeof(kNames[0]));
+    if (archiveNumber < 0 || archiveNumber >= count) return QString();
+    return QString::fromUtf8(kNames[archiveNumber]);
+}
+
+QString ArchiveErrorDetail(int status, int operation, int archiveNumber, int position)
+{
+    const QChar cr(13);
+    return QStringLiteral("Errore: ") + Str(status) + cr + QStringLiteral("Operazione: ") +
+           ArchiveOperationName(operation) + cr + QStringLiteral("Archivio: ") +
+           ArchiveNameOf(archiveNumber) + cr + QStringLiteral("Posizione: ") + Str(position);
+}
+
+QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int position)
+{
+    return QStringLiteral("Errore: ") + Str(status) + QStringLiteral(" Operazione: ") +
+           ArchiveOperationName(operation) + QStringLiteral(" Archivio: ") +
+           ArchiveNameOf(archiveNumber) + QStringLiteral(" Posizione: ") + Str(position);
+}
+
+void ReportArchiveError(int operation, int archiveNumber, int position)
+{
+    const int status = ArchiveStatus;
+    if (status == 0) return;
+    Beep();
+
+    // The statuses that have a box of their own (also for a close).
+    switch (status) {
+    case 12: ShowMessage(QStringLiteral("OUT OF MEMORY"), MsgStop, QStringLiteral("Zundo")); break;
+    case 11: ShowMessage(QStringLiteral("DISCO PIENO"), MsgStop, QStringLiteral("Errore")); break;
+    case 13: ShowMessage(QStringLiteral("ERRORE DOS"), MsgStop, QStringLiteral("Errore")); break;
+    case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
+    case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
+    default: break;
+    }
+
+    if (operation != 3)
+        ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
+                    QStringLiteral("Errore durante operazione sugli archivi"));
+
+    LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
+    AppendToLog();
+}
+
+QString LogFileName()
+{
+    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("--.isx");
+}
+
+void AppendToLog()
+{
+    const QString dashes = QStringLiteral("---------------");
+    const QString when = Today + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString entry = dashes + QStringLiteral("\r\n") + when + QStringLiteral("\r\n") + LogMessage +
+                          QStringLiteral("\r\n") + dashes + QStringLiteral("\r\n");
+    QFile file(LogFileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    file.write(entry.toUtf8());
+    file.close();
+}
+
+void LogExitWithoutBackup()
+{
+    LogMessage = QStringLiteral("Uscita dal programma senza fare backup");
+    AppendToLog();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The archive error reporter and the operations log.
+//
+// After an engine call the caller stores the status in ArchiveStatus and calls
+// ReportArchiveError with an operation code, the archive number and the
+// position code of the call site. Status 0 is silent; anything else beeps,
+// shows what failed and appends an entry to the operations log of the current
+// company and year. The caller always goes on with its next step.
+#include <QString>
+#include <functional>
+
+// Operation codes.
+namespace ArchiveOp {
+constexpr int Create = 1;   // "creazione archivi"
+constexpr int Open = 2;     // "apertura file"
+constexpr int Close = 3;    // "chiusura file"
+constexpr int Write = 4;    // "registrazione dati"
+constexpr int Read = 5;     // "lettura dati"
+constexpr int Delete = 6;   // "cancellazione dati"
+constexpr int Kill = 7;     // "cancellazione archivi"
+}  // namespace ArchiveOp
+
+// The line AppendToLog writes as the third line of an entry.
+extern QString LogMessage;
+
+// Reports ArchiveStatus (nothing at all when it is 0).
+void ReportArchiveError(int operation, int archiveNumber, int position);
+
+// Appends LogMessage as one four-line entry to LogFileName(); a log that
+// cannot be written loses the entry silently.
+void AppendToLog();
+
+// The entry written when the operator leaves without the backup offered.
+void LogExitWithoutBackup();
+
+// DataFolder & WorkingYear & CompanyCode & "--.isx".
+QString LogFileName();
+
+// Names used in the messages: "" for an unknown code or number.
+QString ArchiveOperationName(int operation);
+QString ArchiveNameOf(int archiveNumber);
+
+// The detail text of the message box (lines separated by a carriage return)
+// and the one-line form written to the log.
+QString ArchiveErrorDetail(int status, int operation, int archiveNumber, int position);
+QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int position);
+
+// The beep of the reporter; tests install a counter. Empty: the desktop beep.
+void SetArchiveErrorBeep(std::function<void()> beep);

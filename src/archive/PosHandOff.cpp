@@ -1,0 +1,239 @@
+#include "archive/PosHandOff.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Currency.h"
+#include "common/Dates.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+QString PosPrintCommand;
+
+namespace {
+
+// Position code of the hand-off's counter lock.
+constexpr int kPosLockPosition = 1430;
+
+PosLauncher& Launcher()
+{
+    static PosLauncher launcher;
+    return launcher;
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+QString Amount(const Currency& value)
+{
+    return Format(value, QStringLiteral("##0.00"));
+}
+
+QString Quantity(double value)
+{
+    const QString twoDecimals = Format(value, QStringLiteral("##0.00"));
+    if (twoDecimals.endsWith(QLatin1String("00"))) return Format(value, QStringLiteral("##0"));
+    return twoDecimals;
+}
+
+QString DocumentNumberText(const std::string& stored)
+{
+    const QString text = QString::fromStdString(stored);
+    if (text.isEmpty() || !text.at(0).isDigit()) return QStringLiteral("0");
+    const double value = Val(text);
+    if (value == static_cast<double>(static_cast<long long>(value)))
+        return QString::number(static_cast<long long>(value));
+    return QString::number(value, 'g', 15);
+}
+
+}  // namespace
+
+void SetPosLauncher(PosLauncher launcher)
+{
+    Launcher() = std::move(launcher);
+}
+
+PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyRecord& company)
+{
+    PosHandOffData data;
+    PosHeaderRow& h = data.header;
+    const QString crlf = QStringLiteral("\r\n");
+    h.companyData = QString::fromStdString(company.Name) + crlf + QString::fromStdString(company.Address) + crlf +
+                    QString::fromStdString(company.City) + crlf + QString::fromStdString(company.VatNumber);
+    h.documentNumber = DocumentNumberText(document.NumberSlot12);
+    h.documentDate = ConvertKeyToDate(QString::fromStdString(document.DateSlot12));
+
+    // Every VAT summary row counts, those at rate zero (taxable amount and no
+    // VAT) included.
+    Currency taxable, vat;
+    for (int i = 0; i < DocumentRecord::kVatSlotCount; ++i) {
+        taxable += Currency::FromDouble(document.VatSummaryTaxable[static_cast<std::size_t>(i)]);
+        vat += Currency::FromDouble(document.VatSummaryVat[static_cast<std::size_t>(i)]);
+    }
+    h.total = Amount(taxable + vat);
+    h.taxable = Amount(taxable);
+    h.vat = Amount(vat);
+
+    for (int i = 1; i < DocumentRecord::kLineCount; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        if (document.LineCodes[n].empty()) continue;
+        PosLineRow line;
+        line.code = QString::fromStdString(document.LineCodes[n]);
+        line.description = QString::fromStdString(document.LineDescriptions[n]);
+        line.quantity = Quantity(document.LineQuantities[n]);
+        line.unitPrice = Amount(Currency::FromDouble(document.LinePrices[n]));
+        line.amount = Amount(Currency::FromDouble(document.LineAmounts[n]));
+        data.lines.push_back(line);
+    }
+    return data;
+}
+
+namespace {
+
+class PosDatabase {
+public:
+    ~PosDatabase()
+    {
+        if (m_db) sqlite3_close_v2(m_db);
+    }
+    bool Open(const QString& path)
+    {
+        if (!QFile::exists(path)) {
+            m_error = QStringLiteral("Archivio del componente POS non trovato: ") + path;
+            return false;
+        }
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) return Fail();
+        sqlite3_busy_timeout(m_db, 10000);
+        return true;
+    }
+    bool Exec(const char* sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail();
+    }
+    bool Insert(const char* sql, const QStringList& values)
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK) return Fail();
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray text = values[i].toUtf8();
+            sqlite3_bind_text(s, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE || Fail();
+    }
+    void Rollback()
+    {
+        if (m_db) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    const QString& Error() const { return m_error; }
+
+private:
+    bool Fail()
+    {
+        m_error = QStringLiteral("Errore nell'archivio del componente POS: ") +
+                  QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "impossibile aprire il file");
+        return false;
+    }
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+}  // namespace
+
+bool WritePosDatabase(const QString& path, const PosHandOffData& data, QString& error)
+{
+    PosDatabase db;
+    bool ok = db.Open(path) && db.Exec("BEGIN IMMEDIATE");
+    if (!ok) {
+        error = db.Error();
+        return false;
+    }
+    const PosHeaderRow& h = data.header;
+    ok = db.Exec("DELETE FROM DocumentiIntestazione") &&
+         db.Insert("INSERT INTO DocumentiIntestazione (\"Dati azienda\", \"Numero documento\", "
+                   "\"Data documento\", \"Totale\", \"Imponibile\", \"Totale imposta\") "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                   {h.companyData, h.documentNumber, h.documentDate, h.total, h.taxable, h.vat}) &&
+         db.Exec("DELETE FROM DocumentiDettagli");
+    for (std::size_t i = 0; ok && i < data.lines.size(); ++i) {
+        const PosLineRow& l = data.lines[i];
+        ok = db.Insert("INSERT INTO DocumentiDettagli (\"Codice\", \"Descrizione\", \"Quantità\", "
+                       "\"Prezzo unitario\", \"Importo\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                       {l.code, l.description, l.quantity, l.unitPrice, l.amount});
+    }
+    if (ok) ok = db.Exec("COMMIT");
+    if (!ok) {
+        error = db.Error();
+        db.Rollback();
+    }
+    return ok;
+}
+
+QString PosDatabasePath()
+{
+    return DataFolder + QStringLiteral("ComponentePOS/RPTDATA.MDB");
+}
+
+QString PosComponentFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ComponentePOS");
+}
+
+QString PosParameterString(double layoutChoice)
+{
+    return QStringLiteral("|0 |") + PosComponentFolder() + QStringLiteral("/Report/") +
+           (layoutChoice == 1 ? QStringLiteral("|Documenti") : QStringLiteral("|Documenti|OPOS"));
+}
+
+void SendDocumentToPos()
+{
+    OpenXx();
+    std::string key = NewDocumentKey.toStdString(), key2, primaryKey;
+    const int found = VmxGet(HandleXx, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferXx);
+    CloseXx();
+    ArchiveStatus = found;
+    if (found != VmxStat::Ok) return;
+
+    const QStringList command = QProcess::splitCommand(PosPrintCommand.trimmed());
+    if (command.isEmpty()) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Programma di stampa POS non configurato: impostarlo nei parametri. "
+                                   "Il documento non è stato inviato al componente POS."),
+                    MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
+
+    // Document registrations hold the lock on counter "xx": the tables are
+    // not rewritten while a document is being registered.
+    if (LockCounter(QStringLiteral("xx"), kPosLockPosition) != VmxStat::Ok) return;
+    const PosHandOffData data = BuildPosHandOff(ReadBufferXx, ReadBufferDataz);
+    QString error;
+    const bool written = WritePosDatabase(PosDatabasePath(), data, error);
+    UnlockCounter(QStringLiteral("xx"));
+    if (!written) {
+        QApplication::beep();
+        ShowMessage(error, MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
+
+    QStringList arguments = command.mid(1);
+    arguments << PosParameterString(ReadBufferParam.PosLayoutChoice);
+    const PosLauncher launcher = Launcher() ? Launcher() : PosLauncher(&StartDetached);
+    if (!launcher(command.first(), arguments, PosComponentFolder())) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Impossibile avviare il programma di stampa POS: ") + command.first(), MsgWarning,
+                    QStringLiteral("Errore"));
+    }
+}

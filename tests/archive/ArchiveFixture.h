@@ -1,0 +1,131 @@
+#pragma once
+// A fresh data folder with the archive set of company "AB", year 2024, its
+// `pc` and `pr` open as after the company choice, messages scripted and the
+// reporter's beeps counted.
+#include <gtest/gtest.h>
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class ArchiveFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        DataFolder = QString::fromStdString(folder);
+        CompanyCode = QStringLiteral("AB");
+        WorkingYear = QStringLiteral("2024");
+        Today = QStringLiteral("01/02/2024");
+        messages = std::make_unique<ScriptedMessages>();
+        beeps = 0;
+        SetArchiveErrorBeep([this] { ++beeps; });
+        if (CreateSet()) {
+            CopyNewSet();
+            OpenArchive(HandlePc, "pc", 1);
+            OpenArchive(HandlePr, "pr", 1);
+        }
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    }
+
+    void TearDown() override
+    {
+        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleSd, &HandleSf, &HandleXx, &HandleMm, &HandleTt, &HandleCc,
+                             &HandleCx, &HandleFx, &HandleBa, &HandleNx, &HandleCpag})
+            VmxClose(*h);
+        ArchiveStatus = 0;
+        SetArchiveErrorBeep({});
+        messages.reset();
+        DataFolder.clear();
+        CompanyCode.clear();
+        WorkingYear.clear();
+    }
+
+    // The set is created once per run and copied into each test's folder.
+    void CopyNewSet()
+    {
+        static const std::string model = [this] {
+            const std::string dir = testsupport::FreshFolder("archive-set-model");
+            DataFolder = QString::fromStdString(dir);
+            for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+            DataFolder = QString::fromStdString(folder);
+            return dir;
+        }();
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(model))
+            fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+    }
+
+    // Fixtures that build their own archives say so.
+    virtual bool CreateSet() const { return true; }
+
+    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+
+    static bool ArchiveExists(const char* suffix)
+    {
+        return QFile::exists(ArchiveFileName(QLatin1String(suffix)) + QStringLiteral(".ISD"));
+    }
+
+    // Reads one record of an archive by primary key on a handle of its own.
+    template <class R>
+    static VmxStatus ReadRecord(const char* suffix, const std::string& key, R& record)
+    {
+        VmxHandle h = 0;
+        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
+        if (s != VmxStat::Ok) return s;
+        std::string k = key, k2, pk;
+        s = VmxGet(h, 0, VmxOp::Find, k, k2, pk, record);
+        VmxClose(h);
+        return s;
+    }
+
+    template <class R>
+    static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
+    {
+        VmxHandle h = 0;
+        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
+        if (s != VmxStat::Ok) return s;
+        s = VmxPut(h, key, record, VmxMode::Store);
+        VmxClose(h);
+        return s;
+    }
+
+    // Every primary key of an archive, in key order.
+    template <class R>
+    static std::vector<std::string> Keys(const char* suffix)
+    {
+        std::vector<std::string> keys;
+        VmxHandle h = 0;
+        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return keys;
+        VmxBOF(h, 0);
+        R record;
+        std::string k, k2, pk;
+        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, record) == VmxStat::Ok) keys.push_back(pk);
+        VmxClose(h);
+        return keys;
+    }
+
+    static std::int32_t Counter(const char* name)
+    {
+        CounterRecord c;
+        return ReadRecord("pr", name, c) == VmxStat::Ok ? c.Value : -1;
+    }
+
+    static void SetCounter(const char* name, std::int32_t value)
+    {
+        CounterRecord c;
+        c.Value = value;
+        ASSERT_EQ(WriteRecord("pr", name, c), VmxStat::Ok);
+    }
+
+    std::string folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    int beeps = 0;
+};

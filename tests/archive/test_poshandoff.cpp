@@ -1,0 +1,221 @@
+// The point-of-sale hand-off: the two tables of the component's database,
+// the print command and its parameter string.
+#include "ArchiveFixture.h"
+
+#include "archive/Counters.h"
+#include "archive/PosHandOff.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class PosHandOffTest : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        QDir().mkpath(DataFolder + "ComponentePOS");
+        database = PosDatabasePath();
+        Exec("CREATE TABLE DocumentiIntestazione (\"Dati azienda\" TEXT, \"Numero documento\" TEXT, "
+             "\"Data documento\" TEXT, \"Totale\" TEXT, \"Imponibile\" TEXT, \"Totale imposta\" TEXT);"
+             "CREATE TABLE DocumentiDettagli (\"Codice\" TEXT, \"Descrizione\" TEXT, \"Quantità\" TEXT, "
+             "\"Prezzo unitario\" TEXT, \"Importo\" TEXT);");
+
+        ReadBufferDataz = {};
+        ReadBufferDataz.Name = "Bottega Rossi";
+        ReadBufferDataz.Address = "Via Roma 1";
+        ReadBufferDataz.City = "Città di Castello";
+        ReadBufferDataz.VatNumber = "01234567890";
+        ReadBufferParam = {};
+        PosPrintCommand = "/opt/pos/stampa --coda fiscale";
+        SetPosLauncher([this](const QString& program, const QStringList& arguments, const QString& folder) {
+            launches.push_back({program, arguments, folder});
+            return true;
+        });
+
+        DocumentRecord sale;
+        sale.NumberSlot12 = "000012";
+        sale.DateSlot12 = "20240315";
+        AddLine(sale, 1, "A1", "Pane", 3, 1.5, 4.5);
+        AddLine(sale, 3, "B2", "Latte", 2.5, 1.2, 3);
+        AddLine(sale, 4, "C3", "Olio", 2.999, 1, 3);
+        sale.LineDescriptions[2] = "riga di sola descrizione";
+        sale.VatSummaryTaxable[0] = 10;
+        sale.VatSummaryVat[0] = 2.2;
+        sale.VatSummaryTaxable[3] = 5;  // a zero-rate row
+        ASSERT_EQ(WriteRecord("xx", "00000007", sale), VmxStat::Ok);
+        DocumentRecord other;
+        other.NumberSlot12 = "00013";
+        other.DateSlot12 = "20240316";
+        AddLine(other, 1, "Z9", "Sale", 1, 0.8, 0.8);
+        other.VatSummaryTaxable[1] = 0.8;
+        other.VatSummaryVat[1] = 0.18;
+        ASSERT_EQ(WriteRecord("xx", "00000008", other), VmxStat::Ok);
+    }
+
+    void TearDown() override
+    {
+        SetPosLauncher({});
+        PosPrintCommand.clear();
+        ArchiveFixture::TearDown();
+    }
+
+    static void AddLine(DocumentRecord& d, int i, const char* code, const char* description, double quantity,
+                        double price, double amount)
+    {
+        const auto n = static_cast<std::size_t>(i);
+        d.LineCodes[n] = code;
+        d.LineDescriptions[n] = description;
+        d.LineQuantities[n] = quantity;
+        d.LinePrices[n] = price;
+        d.LineAmounts[n] = amount;
+    }
+
+    void Exec(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    Rows Query(const char* sql)
+    {
+        Rows rows;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const unsigned char* t = sqlite3_column_text(s, i);
+                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "<null>");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    Rows Header() { return Query("SELECT * FROM DocumentiIntestazione"); }
+    Rows Lines() { return Query("SELECT * FROM DocumentiDettagli ORDER BY rowid"); }
+
+    struct Launch {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
+    std::vector<Launch> launches;
+    QString database;
+};
+
+TEST_F(PosHandOffTest, DocumentIsWrittenAndThePrintProgramStarted)
+{
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    EXPECT_EQ(messages->Count(), 0);
+
+    const Rows header = Header();
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0], (std::vector<std::string>{"Bottega Rossi\r\nVia Roma 1\r\nCittà di Castello\r\n01234567890",
+                                                   "12", "15/03/2024", "17,20", "15,00", "2,20"}));
+    EXPECT_EQ(Lines(), (Rows{{"A1", "Pane", "3", "1,50", "4,50"},
+                             {"B2", "Latte", "2,50", "1,20", "3,00"},
+                             {"C3", "Olio", "3", "1,00", "3,00"}}));
+
+    ASSERT_EQ(launches.size(), 1u);
+    const QString component = QCoreApplication::applicationDirPath() + "/ComponentePOS";
+    EXPECT_EQ(launches[0].program, "/opt/pos/stampa");
+    EXPECT_EQ(launches[0].arguments,
+              (QStringList{"--coda", "fiscale", "|0 |" + component + "/Report/|Documenti|OPOS"}));
+    EXPECT_EQ(launches[0].folder, component);
+    EXPECT_EQ(ReadBufferXx.NumberSlot12, "000012");
+}
+
+TEST_F(PosHandOffTest, SecondHandOffReplacesTheFirst)
+{
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    ReadBufferParam.PosLayoutChoice = 1;
+    NewDocumentKey = "00000008";
+    SendDocumentToPos();
+    const Rows header = Header();
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0][1], "13");
+    EXPECT_EQ(header[0][3], "0,98");
+    EXPECT_EQ(Lines(), (Rows{{"Z9", "Sale", "1", "0,80", "0,80"}}));
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_TRUE(launches[1].arguments.last().endsWith("/Report/|Documenti"));
+}
+
+TEST_F(PosHandOffTest, MissingDocumentDoesNothing)
+{
+    Exec("INSERT INTO DocumentiDettagli VALUES ('prima', '', '', '', '')");
+    NewDocumentKey = "00000099";
+    SendDocumentToPos();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST_F(PosHandOffTest, WithoutAConfiguredCommandNothingIsWritten)
+{
+    PosPrintCommand = "  ";
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("non configurato"));
+    EXPECT_TRUE(Header().empty());
+    EXPECT_TRUE(launches.empty());
+}
+
+// A failing table: the message, no half-written tables, no print, and the
+// counter lock released for the document registrations of other stations.
+TEST_F(PosHandOffTest, DatabaseFailureLeavesTheTablesAsTheyWere)
+{
+    NewDocumentKey = "00000008";
+    SendDocumentToPos();
+    Exec("DROP TABLE DocumentiDettagli");
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_TRUE(messages->Last().text.contains("DocumentiDettagli")) << messages->Last().text.toStdString();
+    EXPECT_EQ(Header()[0][1], "13");
+    EXPECT_EQ(launches.size(), 1u);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        VmxHandle h = 0;
+        if (VmxOpen(Name("pr"), 0, 3, h, ArchivePassword) != VmxStat::Ok) _exit(2);
+        _exit(VmxLock(h, "xx") == VmxStat::Ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(PosHandOffTest, MissingDatabaseIsNotCreated)
+{
+    QFile::remove(database);
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("non trovato"));
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_TRUE(launches.empty());
+}
+
+}  // namespace
