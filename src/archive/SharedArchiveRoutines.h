@@ -1,0 +1,17 @@
+#pragma once
+// Shared routines that read the archives for single features of other
+// windows: the purchase-side date warnings and the register totals of one
+// account.
+#include <QString>
+
+// The warnings of the purchase-side entry windows: they read the register
+// counter of `PurchaseProtocolCounter` ("regia1".."regia9") or "giornale"
+// from `pr` and warn when the typed date falls in a period already printed.
+// A counter that cannot be read is reported and gives no warning.
+void WarnPurchaseRegisterPrinted(const QString& date);
+void WarnJournalPrinted(const QString& date);
+
+// Totals the taxable amounts and amounts outside VAT that the purchase, sales
+// and takings registers booked to the account `AccountKey`, into
+// `AccountRegisterTotal`.
+void ReadVatTotalsOfAccount();
