@@ -394,7 +394,20 @@ QWidget* Instance(const QString& windowName)
     return Instances().value(windowName).data();
 }
 
+// Open (guard true) or OpenWithoutGuard (guard false).
+static bool OpenChecked(const QString& key, bool guard);
+
 bool Open(const QString& key)
+{
+    return OpenChecked(key, true);
+}
+
+bool OpenWithoutGuard(const QString& key)
+{
+    return OpenChecked(key, false);
+}
+
+static bool OpenChecked(const QString& key, bool guard)
 {
     const QString target = Target(key);
     if (target.isEmpty())
@@ -409,7 +422,7 @@ bool Open(const QString& key)
         return true;
     }
 
-    if (registration.rule == OpenRule::Guarded &&
+    if (guard && registration.rule == OpenRule::Guarded &&
         MDIForm1::Instance().OtherVisibleWindowCount() > 0) {
         QApplication::beep();
         const bool shortText = key == QLatin1String("a1") || key == QLatin1String("a2");

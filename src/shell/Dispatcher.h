@@ -95,6 +95,9 @@ bool IsAvailable(const QString& key);
 // action run), false when nothing is registered for it, the guard refused,
 // or the parameters choose no window.
 bool Open(const QString& key);
+// The same, without the only-main-window test of guarded keys (the backup
+// offered at exit opens while other windows may still be open).
+bool OpenWithoutGuard(const QString& key);
 
 // The open (or loaded and hidden) instance of a window class, or nullptr.
 QWidget* Instance(const QString& windowName);

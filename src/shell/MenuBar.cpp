@@ -339,9 +339,3 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent)
         }
     }
 }
-
-bool CheckPosComponent()
-{
-    return QFileInfo::exists(QCoreApplication::applicationDirPath() +
-                             QStringLiteral("/ComponentePOS/RPTDATA.MDB"));
-}

@@ -51,6 +51,7 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent);
 // (which receives the chosen letter, upper case).
 QString WithAccessKey(const QString& caption, QString* taken);
 
-// True when the point-of-sale component is installed: its data file
-// "ComponentePOS/RPTDATA.MDB" exists under the program folder.
+// True when the point-of-sale component is installed (shell/PosComponent.h:
+// its data file "ComponentePOS/RPTDATA.MDB" under the program folder, or a
+// configured print command); also sets PosComponentPresent.
 bool CheckPosComponent();

@@ -5,4 +5,9 @@
 
 void RegisterAllWindows()
 {
+    void RegisterStartupWindows(); RegisterStartupWindows();  // shell: company choice "a1"
+    void RegisterShellWindows(); RegisterShellWindows();  // shell: v2, v5, z1, sva5xxx, PASS, PASS2, notices
+    void RegisterAdminMaintenanceWindows(); RegisterAdminMaintenanceWindows();  // admin: v12, v14-v17
+    void RegisterAdminSetupWindows(); RegisterAdminSetupWindows();  // admin: a2, a3, c3a, sv1
+    void RegisterAccountsWindowsA(); RegisterAccountsWindowsA();  // accounts: g2, g3, h2, h3, d2, d4
 }

@@ -15,6 +15,7 @@ struct ShellParameters {
     int ScreenSaverLock = 0;              // 1: "Blocca" starts the screen saver
     QString ScreenSaverProgram;           // started with " -s"
     QString CalculatorProgram = QStringLiteral("gnome-calculator");
+    QString PosReportManagerProgram;      // point-of-sale report manager; empty: the component's own
 };
 
 ShellParameters& CurrentShellParameters();

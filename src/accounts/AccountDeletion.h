@@ -1,0 +1,73 @@
+#pragma once
+// anpc "Annullamento voce del piano dei conti": deletes one record of the
+// chart of accounts (ledger, account, customer, supplier or agent) after the
+// confirmation anpc1. Refused, in this order, for a predefined account (code
+// below 50), a ledger that has accounts, and an account that a row of the
+// purchase, sales or takings VAT register names as counter-account, supplier
+// or customer. Only the account record is removed.
+#include "accounts/AccountPanel.h"
+
+#include <QDialog>
+
+class QLabel;
+
+enum class DeletionRefusal {
+    None,
+    Predefined,         // "Un conto predefinito non può essere annullato"
+    LedgerHasAccounts,  // "Non può essere annullato - Risultano registrati conti associati"
+    HasRegistrations,   // "Non può essere annullato - Risultano effettuate delle registrazioni"
+    RegistersUnreadable,  // a VAT register could not be opened (already reported)
+};
+
+// Shows the refusal's message (style 48); nothing for None and
+// RegistersUnreadable.
+void ShowDeletionRefusal(DeletionRefusal refusal);
+
+// The code read as a number is below 50.
+bool IsPredefinedAccount(const QString& code);
+// Another record of the chart is filed under the ledger `ledgerCode`.
+bool LedgerHasAccounts(const QString& ledgerCode);
+// Why the account `code` may not go (None: it may). Opens and closes the
+// three VAT registers.
+DeletionRefusal CheckAccountDeletion(const QString& code);
+// Checks again and deletes, the checks and the deletion in one group, so
+// that no row registered meanwhile is left without its account. The
+// deletion is reported as "cancellazione dati", archive 1, position 221, the
+// flush as "registrazione dati" at 222. None when the record was deleted.
+DeletionRefusal DeleteAccount(const QString& code);
+
+// The confirmation: "Conferma annullamento:" and the name; "OK" deletes the
+// account AccountKey, "&Annulla" closes without deleting.
+class anpc1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit anpc1(const QString& name, QWidget* parent = nullptr);
+    // True once "OK" deleted the record.
+    bool deleted() const { return m_deleted; }
+
+private:
+    void confirm();
+    bool m_deleted = false;
+};
+
+class anpc : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit anpc(QWidget* parent = nullptr);
+
+    // Leaving "Text1" (and after F5): the name must exist and not be
+    // predefined; otherwise a beep (and the message) and the focus back.
+    bool nameLeft();
+    // "&Elimina": checks, confirmation, deletion; the window closes after
+    // the confirmation whatever the answer, and at once when the name field
+    // is empty. True when the record was deleted.
+    bool remove();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool check(bool afterPick);
+    QLineEdit* m_name;
+    bool m_closing = false;
+};

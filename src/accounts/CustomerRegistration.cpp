@@ -1,0 +1,3 @@
+#include "accounts/CustomerRegistration.h"
+
+RCLIENTE::RCLIENTE(QWidget* parent) : AccountRegistrationWindow(kCustomerKind, parent) {}

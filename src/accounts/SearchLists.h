@@ -1,0 +1,131 @@
+#pragma once
+// The search lists of the chart of accounts: small modal windows that list
+// the names of `pc` from the typed text onward, in name order, and hand the
+// name picked back in SearchResult.
+//
+//   ricerca1  every kind          ricerca2  customers ("c")
+//   ricerca3  suppliers ("f")     ricerca5  ordinary accounts ("cc")
+//
+// Protocol of a name field (F5 in the field), as SearchFromField does it:
+// SearchText = the field's text; the field is emptied; the list is shown
+// modally; the field takes SearchResult ("" when the list was cancelled).
+//
+// Inside a list: Enter or a double click hands back the selected name and
+// closes; Esc, or closing the window, hands back "". The list starts with the
+// typed name itself when a record of a listed kind bears it, else with the
+// first name that follows the typed text; then come N more names of the
+// listed kinds (N = SearchListMaxRows). ricerca1 reads a fixed N + 1 records
+// after the typed text, so it shows at most N + 2 names.
+//
+// Other lists of the chart (ledgers and accounts, customers and suppliers
+// together) are the same window with another SearchListSpec.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+// What a list shows.
+struct SearchListSpec {
+    const char* windowName;  // objectName of the window
+    QStringList kinds;       // AccountKind values listed; empty: every kind
+    bool fixedReads;         // true: N + 1 forward reads whatever their kind (ricerca1)
+};
+
+// The four lists of this folder.
+enum class AccountSearch { All, Customers, Suppliers, Accounts };
+const SearchListSpec& SearchListSpecOf(AccountSearch which);
+
+// The length of the lists (the parameter "Numero massimo descrizioni nelle
+// finestre di ricerca:"), never below 0.
+int SearchListRows();
+
+// The names a list shows for `start` with length `rows`, in order. Positions
+// `pc` at the start of its name index first (a failure is reported as
+// "lettura dati", archive 1, position 1105, and the list is built all the
+// same); misses and the end of the index are expected and not reported.
+QStringList ReadSearchList(const SearchListSpec& spec, const QString& start, int rows);
+
+// The window. Builds its list from SearchText when it is created and empties
+// SearchResult.
+class AccountSearchList : public QDialog {
+    Q_OBJECT
+public:
+    explicit AccountSearchList(const SearchListSpec& spec, QWidget* parent = nullptr);
+
+    QListWidget* list() const { return m_list; }
+    // Hands back the selected entry ("" when none) and closes.
+    void pick();
+    // Hands back "" and closes.
+    void cancel();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* obj, QEvent* event) override;
+
+private:
+    QListWidget* m_list;
+};
+
+class ricerca1 : public AccountSearchList {
+    Q_OBJECT
+public:
+    explicit ricerca1(QWidget* parent = nullptr);
+};
+class ricerca2 : public AccountSearchList {
+    Q_OBJECT
+public:
+    explicit ricerca2(QWidget* parent = nullptr);
+};
+class ricerca3 : public AccountSearchList {
+    Q_OBJECT
+public:
+    explicit ricerca3(QWidget* parent = nullptr);
+};
+class ricerca5 : public AccountSearchList {
+    Q_OBJECT
+public:
+    explicit ricerca5(QWidget* parent = nullptr);
+};
+
+// Shows the list modally: SearchText in, SearchResult out (also returned).
+QString ShowSearchList(AccountSearch which);
+QString ShowSearchList(const SearchListSpec& spec);
+
+// The F5 protocol of a name field: SearchText = the field's text, the field
+// emptied, the list shown, the field set to SearchResult (also returned).
+QString SearchFromField(QLineEdit* field, AccountSearch which);
+QString SearchFromField(QLineEdit* field, const SearchListSpec& spec);
+
+// ---------------------------------------------------------------- modal windows
+
+// Runs a modal window of the accounts windows (search lists, confirmations,
+// the notes' font dialog) and returns its result code. Under
+// ScriptedModals the window is handed to the test's driver instead.
+int ExecModal(QDialog& dialog);
+
+// For tests: while alive, ExecModal shows the window without blocking and
+// calls the driver, which acts on it as the operator would (keys, clicks);
+// a window still open when the driver returns is rejected. The previous
+// driver is restored when this object goes.
+class ScriptedModals {
+public:
+    using Driver = std::function<void(QDialog&)>;
+    explicit ScriptedModals(Driver driver);
+    ~ScriptedModals();
+    ScriptedModals(const ScriptedModals&) = delete;
+    ScriptedModals& operator=(const ScriptedModals&) = delete;
+
+    void SetDriver(Driver driver) { m_driver = std::move(driver); }
+    // The objectName of every window run, in order.
+    const QStringList& Shown() const { return m_shown; }
+
+private:
+    friend int ExecModal(QDialog& dialog);
+    Driver m_driver;
+    QStringList m_shown;
+    ScriptedModals* m_previous;
+};

@@ -1,0 +1,3 @@
+#include "accounts/SupplierRegistration.h"
+
+regforn::regforn(QWidget* parent) : AccountRegistrationWindow(kSupplierKind, parent) {}

@@ -1,0 +1,16 @@
+// Registers the company and year administration windows with the menu
+// dispatcher.
+#include "admin/CompanyData.h"
+#include "admin/CountersWindow.h"
+#include "admin/NewCompany.h"
+#include "admin/NewYear.h"
+#include "shell/Dispatcher.h"
+
+void RegisterAdminSetupWindows()
+{
+    using Dispatcher::OpenRule;
+    Dispatcher::Register(QStringLiteral("a2"), OpenRule::Guarded, [] { return new APRIAZ; });
+    Dispatcher::Register(QStringLiteral("a3"), OpenRule::Modeless, [] { return new REGDATI; });
+    Dispatcher::Register(QStringLiteral("c3a"), OpenRule::Modeless, [] { return new PROGRES; });
+    Dispatcher::Register(QStringLiteral("sv1"), OpenRule::Guarded, [] { return new APANNO; });
+}

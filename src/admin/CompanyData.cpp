@@ -1,0 +1,174 @@
+#include "admin/CompanyData.h"
+
+#include "admin/NewCompany.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int kReadPosition = 446;
+constexpr int kWritePosition = 445;
+
+std::string Std(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+void PlaceAtOneEighth(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea()) {
+            const QSize space = area->viewport()->size();
+            frame->move(qMax(0, (space.width() - frame->width()) / 2),
+                        qMax(0, (space.height() - frame->height()) / 8));
+        }
+        return;
+    }
+    if (!window->isWindow()) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
+                 free.y() + qMax(0, (free.height() - size.height()) / 8));
+}
+
+CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
+                                  const QString& city, const QString& vatNumber)
+{
+    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
+    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kWritePosition);
+    if (ArchiveStatus != VmxStat::Ok) return CompanyDataChange::Failed;
+
+    CompanyDataChange outcome = CompanyDataChange::Saved;
+    std::string key = Std(name), key2, primaryKey;
+    CompanyRecord found;
+    const VmxStatus byName = VmxGet(HandleDataz, 1, VmxOp::Find, key, key2, primaryKey, found);
+    if (name != loadedName && byName == VmxStat::Ok) {
+        outcome = CompanyDataChange::NameTaken;
+    } else {
+        // The flags and the password as stored now.
+        std::string codeKey = Std(CompanyCode), codeKey2, codePrimary;
+        CompanyRecord entry;
+        ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, codeKey, codeKey2, codePrimary, entry);
+        ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
+        if (ArchiveStatus != VmxStat::Ok) {
+            outcome = CompanyDataChange::Failed;
+        } else {
+            entry.Name = Std(name);
+            entry.Address = Std(address);
+            entry.City = Std(city);
+            entry.VatNumber = Std(vatNumber);
+            WriteBufferDataz = entry;
+            ArchiveStatus = VmxPut(HandleDataz, Std(CompanyCode), WriteBufferDataz, VmxMode::Replace);
+            ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kWritePosition);
+            if (ArchiveStatus == VmxStat::Ok) ReadBufferDataz = entry;
+            else outcome = CompanyDataChange::Failed;
+        }
+    }
+    const int status = ArchiveStatus;
+    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
+    ArchiveStatus = status;
+    return outcome;
+}
+
+// ---------------------------------------------------------------- REGDATI
+
+REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("REGDATI"));
+    setWindowTitle(QStringLiteral("Variazione dati aziendali"));
+
+    auto* grid = new QGridLayout;
+    auto addField = [&](int row, const char* name, const QString& label, int maxLength) {
+        auto* caption = new QLabel(label, this);
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setMaxLength(maxLength);
+        caption->setBuddy(field);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row, 1);
+        return field;
+    };
+    m_text1 = addField(0, "Text1", QStringLiteral("Ragione sociale:"), 40);
+    m_text2 = addField(1, "text2", QStringLiteral("Indirizzo:"), 40);
+    m_text3 = addField(2, "text3", QStringLiteral("Città:"), 40);
+    m_text4 = addField(3, "text4", QStringLiteral("Partita iva:"), 16);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, &REGDATI::salva);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    resize(460, 190);
+
+    // The current company's entry, read once.
+    std::string key = Std(CompanyCode), key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferDataz);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
+    if (ArchiveStatus == VmxStat::Ok) {
+        const CompanyRecord& e = ReadBufferDataz;
+        if (!e.Name.empty()) m_text1->setText(QString::fromStdString(e.Name));
+        if (!e.Address.empty()) m_text2->setText(QString::fromStdString(e.Address));
+        if (!e.City.empty()) m_text3->setText(QString::fromStdString(e.City));
+        if (!e.VatNumber.empty()) m_text4->setText(QString::fromStdString(e.VatNumber));
+        LoadedCompanyName = QString::fromStdString(e.Name);
+    }
+}
+
+void REGDATI::showEvent(QShowEvent* event)
+{
+    const bool first = !property("zundoPlaced").toBool();
+    WorkWindow::showEvent(event);
+    if (first) {
+        setProperty("zundoPlaced", true);
+        PlaceAtOneEighth(this);
+    }
+}
+
+void REGDATI::salva()
+{
+    if (m_text1->text().trimmed().isEmpty()) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("La ragione sociale non è stata inserita"), MsgWarning, QStringLiteral("Errore"));
+        m_text1->setFocus();
+        return;
+    }
+    const QString name = m_text1->text();
+    switch (SaveCompanyData(LoadedCompanyName, name, m_text2->text(), m_text3->text(), m_text4->text())) {
+    case CompanyDataChange::Saved:
+        break;
+    case CompanyDataChange::NameTaken:
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Ragione sociale già registrata"), MsgWarning, QStringLiteral("Errore"));
+        return;
+    case CompanyDataChange::Failed:
+        return;  // reported; the window keeps what was typed
+    }
+    if (MDIForm1* main = MDIForm1::Existing()) {
+        if (auto* label = main->findChild<QLabel*>(QStringLiteral("Label4"))) label->setText(name);
+    }
+    close();
+}

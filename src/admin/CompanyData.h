@@ -1,0 +1,50 @@
+#pragma once
+// Company data: the name, address, city and VAT number of the current
+// company in its entry of the company registry.
+#include "common/EntryWidgets.h"
+
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+// The outcome of a change of the current company's entry.
+enum class CompanyDataChange {
+    Saved,
+    NameTaken,  // another company has that name: "Ragione sociale già registrata"
+    Failed,     // the lock or the rewrite failed (reported)
+};
+
+// Rewrites the entry of CompanyCode with the given name, address, city and
+// VAT number, keeping its flags and password as stored. The name is refused
+// when it differs from `loadedName` and another entry holds it. Check and
+// rewrite run under the registry lock. On success ReadBufferDataz holds the
+// company's new entry. A failed rewrite is reported ("registrazione dati",
+// "azienda", position 445).
+CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
+                                  const QString& city, const QString& vatNumber);
+
+// REGDATI, "Variazione dati aziendali".
+class REGDATI : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit REGDATI(QWidget* parent = nullptr);
+
+    // "OK": checks and saves; closes the window unless the save is refused.
+    void salva();
+
+    QString LoadedCompanyName;  // the name read when the window opened
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+};
+
+// Places a working window centred horizontally, its top at one eighth of the
+// free height (of the main window's work area, or of the screen).
+void PlaceAtOneEighth(QWidget* window);

@@ -1,0 +1,250 @@
+#include "admin/CountersWindow.h"
+
+#include "admin/CompanyData.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kReadPosition = 810;
+constexpr int kWritePosition = 811;
+constexpr int kPr = CounterRecord::kArchiveNumber;
+
+// Finds a counter of the working year's `pr` by name.
+VmxStatus ReadCounter(const char* name, CounterRecord& counter)
+{
+    std::string key = name, key2, primaryKey;
+    return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
+}
+
+}  // namespace
+
+const std::vector<CounterField>& CounterFields()
+{
+    static const std::vector<CounterField> fields = {
+        {"of", "Offerta", "of"},       {"bc", "Bolla carico", "bc"}, {"ord", "Ordine forn.", "or"},
+        {"rr", "Corrisp.", "co1"},     {"bv", "DDT", "bv"},          {"co", "Conf.ord.", "co"},
+        {"fv", "Fattura", "fv1"},      {"prot", "Prot.", "prot1"},
+    };
+    return fields;
+}
+
+bool CounterFieldValue(const QString& text, std::int32_t& value)
+{
+    Currency amount;
+    if (!ParseItalianAmount(text, amount)) return false;
+    const double whole = std::nearbyint(amount.ToDouble());  // ties to even
+    if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(whole);
+    return true;
+}
+
+bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters)
+{
+    if (counters.empty()) return true;
+
+    // The locks first, always in the same order.
+    std::vector<QString> locked;
+    auto unlockAll = [&locked] {
+        const int status = ArchiveStatus;
+        for (const QString& name : locked) UnlockCounter(name);
+        ArchiveStatus = status;
+    };
+    for (const auto& [name, value] : counters) {
+        if (LockCounter(name, kReadPosition) != VmxStat::Ok) {
+            unlockAll();
+            return false;
+        }
+        locked.push_back(name);
+    }
+
+    bool ok = true;
+    {
+        VmxGroup group({HandlePr});
+        ArchiveStatus = group.Status();
+        ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+        ok = ArchiveStatus == VmxStat::Ok;
+        for (const auto& [name, value] : counters) {
+            if (!ok) break;
+            const std::string key = name.toStdString();
+            CounterRecord current;
+            const VmxStatus read = ReadCounter(key.c_str(), current);
+            if (read != VmxStat::Ok && read != VmxStat::NotFound) {
+                ArchiveStatus = read;
+                ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+                ok = false;
+                break;
+            }
+            // A counter the year lacks is written with an empty text.
+            WriteBufferPr.Value = value;
+            WriteBufferPr.Text = read == VmxStat::Ok ? current.Text : std::string();
+            ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
+            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ok = ArchiveStatus == VmxStat::Ok;
+        }
+        if (ok) {
+            ArchiveStatus = group.Commit();
+            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ok = ArchiveStatus == VmxStat::Ok;
+        }
+    }
+    unlockAll();
+    return ok;
+}
+
+// ---------------------------------------------------------------- PROGRES
+
+PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("PROGRES"));
+    setWindowTitle(QStringLiteral("Progressivi contabili"));
+
+    auto* grid = new QGridLayout;
+    int index = 0;
+    for (const CounterField& def : CounterFields()) {
+        Field f;
+        f.def = def;
+        auto* caption = new QLabel(QString::fromUtf8(def.caption), this);
+        caption->setObjectName(QStringLiteral("Label2"));
+        caption->setProperty("index", index);
+        f.edit = new QLineEdit(this);
+        f.edit->setObjectName(QString::fromLatin1(def.control));
+        f.edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("-?[0-9]{0,9}(,[0-9]{0,4})?")), f.edit));
+        f.edit->setAlignment(Qt::AlignRight);
+        SetNumericField(f.edit);
+        caption->setBuddy(f.edit);
+        grid->addWidget(caption, index / 2, (index % 2) * 2);
+        grid->addWidget(f.edit, index / 2, (index % 2) * 2 + 1);
+        m_fields.push_back(f);
+        ++index;
+    }
+
+    auto* heading = new QLabel(QStringLiteral(" Iva acquisti                Iva vendite       "), this);
+    heading->setObjectName(QStringLiteral("Label1"));
+    m_ria = new QLabel(this);
+    m_ria->setObjectName(QStringLiteral("ria"));
+    m_riv = new QLabel(this);
+    m_riv->setObjectName(QStringLiteral("riv"));
+    auto* registers = new QHBoxLayout;
+    registers->addWidget(m_ria);
+    registers->addWidget(m_riv);
+
+    m_variazione = new QPushButton(QStringLiteral("&Variazione"), this);
+    m_variazione->setObjectName(QStringLiteral("Command1"));
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("command2"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command3"));
+    connect(m_variazione, &QPushButton::clicked, this, &PROGRES::variazione);
+    connect(m_ok, &QPushButton::clicked, this, &PROGRES::conferma);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_variazione);
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(heading);
+    layout->addLayout(registers);
+    layout->addLayout(buttons);
+    resize(440, 260);
+
+    setLocked(true);
+
+    // The counters as they stand now.
+    auto load = [this](const char* counter) {
+        for (Field& f : m_fields) {
+            if (std::strcmp(f.def.counter, counter) != 0) continue;
+            ArchiveStatus = ReadCounter(counter, ReadBufferPr);
+            ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+            f.loaded = ArchiveStatus == VmxStat::Ok;
+            if (f.loaded) {
+                f.value = ReadBufferPr.Value;
+                f.edit->setText(QString::number(f.value));
+            }
+        }
+    };
+    auto month = [](const char* counter, QLabel* label) {
+        ArchiveStatus = ReadCounter(counter, ReadBufferPr);
+        ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+        if (ArchiveStatus == VmxStat::Ok)
+            label->setText(MonthName(static_cast<int>(Val(QString::fromStdString(ReadBufferPr.Text)))));
+    };
+    for (const char* counter : {"prot1", "fv1", "bv", "co", "co1", "or", "bc"}) load(counter);
+    month("regia1", m_ria);
+    month("regiv1", m_riv);
+    load("of");
+}
+
+void PROGRES::showEvent(QShowEvent* event)
+{
+    const bool first = !property("zundoPlaced").toBool();
+    WorkWindow::showEvent(event);
+    if (first) {
+        setProperty("zundoPlaced", true);
+        PlaceAtOneEighth(this);
+    }
+}
+
+void PROGRES::setLocked(bool locked)
+{
+    for (Field& f : m_fields) {
+        f.edit->setReadOnly(locked);
+        // Light grey while locked, the window background colour once unlocked.
+        f.edit->setStyleSheet(locked ? QStringLiteral("QLineEdit { background-color: #E0E0E0; }") : QString());
+    }
+}
+
+void PROGRES::variazione()
+{
+    setLocked(false);
+    m_variazione->setEnabled(false);
+    m_ok->setFocus();
+}
+
+void PROGRES::conferma()
+{
+    if (m_variazione->isEnabled()) {
+        close();
+        return;
+    }
+    // The counters whose field no longer shows the value read at load.
+    std::vector<std::pair<QString, std::int32_t>> changed;
+    for (const char* counter : {"prot1", "fv1", "bv", "co", "co1", "or", "bc", "of"}) {
+        for (const Field& f : m_fields) {
+            if (std::strcmp(f.def.counter, counter) != 0) continue;
+            const QString text = f.edit->text();
+            std::int32_t value = 0;
+            if (!CounterFieldValue(text, value)) {
+                QApplication::beep();
+                ShowMessage(QStringLiteral("Il valore inserito non è valido"), MsgWarning, QStringLiteral("Errore"));
+                f.edit->setFocus();
+                return;
+            }
+            const bool isChanged = f.loaded ? value != f.value : !text.trimmed().isEmpty();
+            if (isChanged) changed.emplace_back(QString::fromLatin1(counter), value);
+        }
+    }
+    if (!WriteCounters(changed)) return;  // reported; the typed values stay
+    close();
+}

@@ -1,0 +1,254 @@
+#include "admin/IndexRebuild.h"
+
+#include "admin/Backup.h"
+#include "admin/Compaction.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const StandingArchivePositions kRebuildArchivePositions = {{3701, 3702, 3703, 3704, 3705},
+                                                           {3707, 3708, 3709, 3710, 3711}};
+
+IndexRebuildTools& InstalledTools()
+{
+    static IndexRebuildTools tools;
+    return tools;
+}
+
+IndexRebuildTools CurrentTools()
+{
+    const IndexRebuildTools& installed = InstalledTools();
+    if (installed.makeMap && installed.rebuild) return installed;
+    return EngineRebuildTools();
+}
+
+bool IsComplete(const QString& text)
+{
+    return text == QLatin1String(kRebuildCompleteText);
+}
+
+}  // namespace
+
+IndexRebuildTools EngineRebuildTools()
+{
+    IndexRebuildTools tools;
+    // The engine rebuilds from the data file alone: there is no map to make.
+    tools.makeMap = [](const QString&) { return 0; };
+    tools.rebuild = [](const QString& dataFile, QString& resultText) {
+        QString base = dataFile;
+        if (base.endsWith(QLatin1String(".isd"), Qt::CaseInsensitive)) base.chop(4);
+        VmxStatus s = VmxRebuild(EngineName(base));
+        if (s == VmxStat::Ok) {
+            resultText = QString::fromLatin1(kRebuildCompleteText);
+            return 0;
+        }
+        resultText = EngineFailureDescription(s);
+        // The tools' status 11 means "neither success nor failure": a full
+        // disk must not pass for that.
+        if (s == VmxStat::DiskFull) s = VmxStat::DiskError;
+        return int(s);
+    };
+    return tools;
+}
+
+void SetIndexRebuildTools(IndexRebuildTools tools)
+{
+    InstalledTools() = std::move(tools);
+}
+
+const std::vector<RebuildStep>& FullRebuildSequence()
+{
+    static const std::vector<RebuildStep> steps = {
+        {"ct", false, false},   {"pc", false, true},    {"iv", false, true},   {"ia", false, true},
+        {"ic", false, true},    {"tt", false, true},    {"si", false, true},   {"sd", false, true},
+        {"sf", false, true},    {"ma", false, true},    {"mm", false, true},   {"xx", false, true},
+        {"cc", false, true},    {"cx", false, true},    {"param", true, true}, {"gg", true, true},
+        {"cpag", true, true},   {"civa", true, true},   {"dataz", true, false},
+    };
+    return steps;
+}
+
+const std::vector<RebuildStep>& ShortRebuildSequence()
+{
+    static const std::vector<RebuildStep> steps = {
+        {"pc", false, false}, {"ma", false, false}, {"mm", false, false},   {"xx", false, false},
+        {"iv", false, false}, {"ia", false, false}, {"tt", false, false},   {"si", false, false},
+        {"sd", false, true},  {"sf", false, false}, {"cc", false, false},   {"cx", false, false},
+        {"param", true, false}, {"gg", true, false},
+    };
+    return steps;
+}
+
+bool UsesShortRebuildSequence()
+{
+    return OsName == QLatin1String("Vista") || OsName == QLatin1String("Linux");
+}
+
+QString RebuildDataFileName(const RebuildStep& step)
+{
+    const QString suffix = QLatin1String(step.suffix);
+    const QString name = step.installation ? DataFolder + suffix : DataFolder + WorkingYear + CompanyCode + suffix;
+    return name + QStringLiteral(".isd");
+}
+
+QString RebuildOkLine(const QString& dataFile)
+{
+    return QStringLiteral("OK") + QStringLiteral(" archivio ") + dataFile;
+}
+
+QString RebuildStatusLine(int status, const QString& dataFile)
+{
+    return QStringLiteral("ERRORE ") + Str(status) + QStringLiteral("  su archivio ") + dataFile;
+}
+
+QString RebuildTextLine(const QString& dataFile, const QString& resultText)
+{
+    return QStringLiteral("ERRORE su archivio ") + dataFile + QLatin1Char(' ') + resultText;
+}
+
+RebuildOutcome RebuildIndexes(bool shortSequence, const std::function<void(const RebuildOutcome&)>& stepDone)
+{
+    const IndexRebuildTools tools = CurrentTools();
+    RebuildOutcome out;
+    for (const RebuildStep& step : shortSequence ? ShortRebuildSequence() : FullRebuildSequence()) {
+        QString text;
+        const QString file = RebuildDataFileName(step);
+        if (step.mapFirst) ArchiveStatus = tools.makeMap(file);
+        ArchiveStatus = tools.rebuild(file, text);
+        const bool isSi = QLatin1String(step.suffix) == QLatin1String("si");
+        QString line;
+        if (shortSequence && isSi) {
+            // The rebuild of `si` counts by its result text alone.
+            line = RebuildOkLine(file);
+            if (!IsComplete(text)) {
+                line = RebuildTextLine(file, text);
+                ++out.errors;
+            }
+        } else {
+            if (!shortSequence && (ArchiveStatus == 1 || ArchiveStatus == 4)) {
+                ArchiveStatus = tools.makeMap(file);
+                ArchiveStatus = tools.rebuild(file, text);
+            }
+            if (ArchiveStatus == 0) {
+                line = RebuildOkLine(file);
+            } else if (ArchiveStatus != 11) {
+                line = RebuildStatusLine(ArchiveStatus, file);
+                ++out.errors;
+            }
+            if (!shortSequence && !IsComplete(text)) {
+                line = RebuildTextLine(file, text);
+                ++out.errors;
+            }
+        }
+        // Status 11 with a complete text makes no line.
+        if (!line.isEmpty()) out.lines << line;
+        if (stepDone) stepDone(out);
+    }
+    return out;
+}
+
+// --- the window ------------------------------------------------------------------------
+
+VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("VALL2"));
+    setWindowTitle(QStringLiteral("Ricostruzione indici archivi"));
+
+    auto* layout = new QVBoxLayout(this);
+    list1_ = new QListWidget(this);
+    list1_->setObjectName(QStringLiteral("List1"));
+    QFont fixed;
+    fixed.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    fixed.setStyleHint(QFont::TypeWriter);
+    list1_->setFont(fixed);
+    list1_->setMinimumSize(560, 300);
+    layout->addWidget(list1_);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    layout->addWidget(progress_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("command1"));
+    cancel_ = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel_->setObjectName(QStringLiteral("Command2"));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+
+    connect(ok_, &QPushButton::clicked, this, [this] { RunRebuild(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void VALL2::RunRebuild()
+{
+    if (running_) return;
+    running_ = true;
+    ok_->setEnabled(false);
+    cancel_->setEnabled(false);
+    const bool shortSequence = UsesShortRebuildSequence();
+    const int steps = int((shortSequence ? ShortRebuildSequence() : FullRebuildSequence()).size());
+
+    list1_->clear();
+    progress_->setRange(0, steps + 1);
+    progress_->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!shortSequence) {
+        CreateCcCxIfMissing();
+        CreateFxIfMissing();
+    }
+    CloseStandingArchives(kRebuildArchivePositions);
+
+    int done = 0;
+    const RebuildOutcome outcome = RebuildIndexes(shortSequence, [&](const RebuildOutcome& sofar) {
+        while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
+        progress_->setValue(++done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    CompactArchives();
+    progress_->setValue(steps + 1);
+    QApplication::restoreOverrideCursor();
+
+    if (outcome.errors == 0) {
+        ShowMessage(QStringLiteral("La ricostruzione degli indici è stata effettuata"), MsgInformation, QString());
+    } else {
+        MaintenanceBeep();
+        ShowMessage(QStringLiteral("Ci sono errori negli archivi. Rilanciare di nuovo la ricostruzione degli "
+                                   "indici e verificare se il problema si risolve."),
+                    MsgInformation, QStringLiteral("Attenzione"));
+    }
+    OpenStandingArchives(kRebuildArchivePositions);
+    LogMessage = QStringLiteral("Effettuata ricostruzione indici ");
+    if (outcome.errors > 0) LogMessage += QStringLiteral("(errori)");
+    AppendToLog();
+
+    progress_->setValue(0);
+    ok_->setEnabled(true);
+    cancel_->setEnabled(true);
+    running_ = false;
+    if (outcome.errors == 0) close();
+}
+
+void VALL2::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    WorkWindow::closeEvent(event);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// New company: registers a company in the company registry `dataz` under the
+// first free two-letter code and creates its archive set for a year.
+//
+// Looking for the free code and writing the registry entry happen under one
+// lock of the registry (CompanyRegistryLockKey on HandleDataz), so that two
+// workstations creating a company at the same moment never take the same
+// code. Every writer of registry entries that checks names or codes first
+// takes the same lock.
+#include "common/EntryWidgets.h"
+
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+// The key of `dataz` locked while a company is registered or renamed.
+inline constexpr const char* CompanyRegistryLockKey = "REGISTRO";
+
+// The code a new company takes, from the registry on HandleDataz (a walk in
+// code order): the first entry with an empty name never given out (used-once
+// flag 0); when there is none, the first entry with an empty name. `count`
+// receives the number of entries read. "" when no entry is free.
+QString FindFreeCompanyCode(int& count);
+
+// The registry's limit: a code found as the 100th entry is refused.
+inline constexpr int CompanyRegistryLimit = 100;
+
+// The outcome of a registration.
+enum class CompanyRegistration {
+    Registered,    // written under `code`
+    NameTaken,     // a company of exactly that name exists: "Archivi già creati"
+    RegistryFull,  // no code may be given: "Non si possono aprire più aziende"
+    Failed,        // the lock or the write failed (reported)
+};
+
+// Under the registry lock: refuses a name already registered, finds the code
+// (FindFreeCompanyCode) and writes the entry (name, address, city, VAT number
+// as given, both flags 1, no password; rewrite, mode 2). `code` receives the
+// code written. A failed lock or write is reported ("registrazione dati",
+// "azienda", position 654). ReadBufferDataz is left as the walk left it.
+CompanyRegistration RegisterNewCompany(const QString& name, const QString& address,
+                                       const QString& city, const QString& vatNumber, QString& code);
+
+// APRIAZ, "Apertura archivi nuova azienda".
+class APRIAZ : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit APRIAZ(QWidget* parent = nullptr);
+
+    // "OK": checks, registers and creates the archives; closes the window
+    // once the company is created.
+    void registraAzienda();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+    QLineEdit* m_text5 = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

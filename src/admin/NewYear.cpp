@@ -1,0 +1,311 @@
+#include "admin/NewYear.h"
+
+#include "admin/ArchiveSet.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Currency.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+
+// Call-site positions of the reports.
+constexpr int kCreatePosition = 700;
+constexpr int kOpenPosition = 701;
+constexpr int kWritePosition = 702;
+constexpr int kReadPosition = 703;
+constexpr int kClosePosition = 704;
+constexpr int kStatusPosition = 705;
+
+// The archives of a new year besides `ct`, in the order they are created.
+constexpr const char* kYearArchives[] = {"pc", "iv", "ia", "ic", "tt", "ma", "mm", "xx",
+                                         "si", "sd", "sf", "cc", "cx", "pr"};
+
+// A new archive of the year opened on a handle of its own.
+struct NewArchive {
+    const char* suffix;
+    int number;
+    VmxHandle handle = 0;
+    bool open = false;
+};
+
+std::string NewName(const char* suffix, const QString& year)
+{
+    return EngineName(ArchiveFileNameFor(QLatin1String(suffix), year, CompanyCode));
+}
+
+// Reports and answers false on a failed status.
+bool Check(int operation, int number, int position)
+{
+    ReportArchiveError(operation, number, position);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+// Walks `from` by `keyNumber` from its beginning and inserts every record,
+// as `carry` makes it, into `to` under the same key. A failed read (other than
+// the end of the walk) or a failed insert is reported and ends the copy.
+template <class R, class Carry>
+bool CopyArchive(VmxHandle from, int keyNumber, int fromNumber, VmxHandle to, int toNumber, Carry carry)
+{
+    ArchiveStatus = VmxBOF(from, keyNumber);
+    if (!Check(ArchiveOp::Read, fromNumber, kReadPosition)) return false;
+    for (;;) {
+        std::string key, key2, primaryKey;
+        R record;
+        ArchiveStatus = VmxGet(from, keyNumber, VmxOp::Next, key, key2, primaryKey, record);
+        if (ArchiveStatus == VmxStat::NotFound) return true;
+        if (!Check(ArchiveOp::Read, fromNumber, kReadPosition)) return false;
+        ArchiveStatus = VmxPut(to, primaryKey, carry(record), VmxMode::Insert);
+        if (!Check(ArchiveOp::Write, toNumber, kWritePosition)) return false;
+    }
+}
+
+// Reads a counter of the working year's `pr`; NotFound leaves `value` at 0.
+VmxStatus ReadWorkingCounter(const char* name, std::int32_t& value)
+{
+    std::string key = name, key2, primaryKey;
+    CounterRecord counter;
+    value = 0;
+    const VmxStatus s = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
+    if (s == VmxStat::Ok) value = counter.Value;
+    return s;
+}
+
+// Writes the records of the new year, all in one group over the new `pr`,
+// `pc`, `ma`, `cc` and `si`.
+bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc, NewArchive& si)
+{
+    VmxGroup group({pr.handle, pc.handle, ma.handle, cc.handle, si.handle});
+    ArchiveStatus = group.Status();
+    if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition)) return false;
+
+    ArchiveStatus = VmxPut(si.handle, "1", VatBalanceRecord{}, VmxMode::Store);
+    if (!Check(ArchiveOp::Write, si.number, kWritePosition)) return false;
+
+    for (const char* name : NewYearCounterNames()) {
+        CounterRecord counter;
+        if (std::strcmp(name, "conto") == 0) {
+            ArchiveStatus = ReadWorkingCounter(name, counter.Value);
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kReadPosition)) return false;
+        } else if (std::strcmp(name, "ba") == 0) {
+            // A working year without the counter starts the new one at 0.
+            ArchiveStatus = ReadWorkingCounter(name, counter.Value);
+            if (ArchiveStatus == VmxStat::NotFound) ArchiveStatus = VmxStat::Ok;
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kReadPosition)) return false;
+        }
+        ArchiveStatus = VmxPut(pr.handle, name, counter, VmxMode::Store);
+        if (!Check(ArchiveOp::Write, pr.number, kWritePosition)) return false;
+    }
+
+    if (!CopyArchive<AccountRecord>(HandlePc, 0, AccountRecord::kArchiveNumber, pc.handle, pc.number,
+                                    [](const AccountRecord& r) { return r; }))
+        return false;
+    if (!CopyArchive<ArticleRecord>(HandleMa, 0, ArticleRecord::kArchiveNumber, ma.handle, ma.number,
+                                    CarriedArticle))
+        return false;
+    if (!CopyArchive<BankAccountRecord>(HandleCc, 1, BankAccountRecord::kArchiveNumber, cc.handle, cc.number,
+                                        CarriedBankAccount))
+        return false;
+
+    ArchiveStatus = group.Commit();
+    return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition);
+}
+
+// Creates the new year's `ct` with its record "1"; when any step fails the
+// archive is removed again, so that the year stays unopened.
+bool MarkYearOpened(const QString& year)
+{
+    const ArchiveSpec& spec = *FindArchiveSpec(QStringLiteral("ct"));
+    const std::string name = NewName("ct", year);
+    ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QStringLiteral("ct"), year, CompanyCode));
+    bool ok = Check(ArchiveOp::Create, spec.number, kStatusPosition);
+    if (ok) {
+        VmxHandle h = 0;
+        ArchiveStatus = VmxOpen(name, 0, 3, h, ArchivePassword);
+        ok = Check(ArchiveOp::Open, spec.number, kStatusPosition);
+        if (ok) {
+            WriteBufferCt = YearStatusRecord{};
+            ArchiveStatus = VmxPut(h, "1", WriteBufferCt, VmxMode::Store);
+            ok = Check(ArchiveOp::Write, spec.number, kStatusPosition);
+            ArchiveStatus = VmxClose(h);
+            ok = Check(ArchiveOp::Close, spec.number, kStatusPosition) && ok;
+        }
+    }
+    if (!ok) {
+        const int status = ArchiveStatus;
+        VmxKill(name);
+        ArchiveStatus = status;
+    }
+    return ok;
+}
+
+}  // namespace
+
+QString YearAfter(const QString& workingYear)
+{
+    const long long next = static_cast<long long>(Val(workingYear)) + 1;
+    return QString::number(next).right(4);
+}
+
+const std::vector<const char*>& NewYearCounterNames()
+{
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> out = {"of", "co", "bp", "bv", "fp", "or", "bc", "rr", "mc", "mm", "ia",
+                                        "iv", "ic", "conto", "dati", "xx", "yy", "scaclird", "scaclitr",
+                                        "agente", "scafornrd", "giornale", "mp"};
+        static const char* const numbered[] = {
+            "fv1", "fv2", "fv3", "fv4", "fv5", "fv6", "fv7", "fv8", "fv9",
+            "prot1", "prot2", "prot3", "prot4", "prot5", "prot6", "prot7", "prot8", "prot9",
+            "co1", "co2", "co3", "co4", "co5", "co6", "co7", "co8", "co9",
+            "regiv1", "regiv2", "regiv3", "regiv4", "regiv5", "regiv6", "regiv7", "regiv8", "regiv9",
+            "regia1", "regia2", "regia3", "regia4", "regia5", "regia6", "regia7", "regia8", "regia9"};
+        for (const char* n : numbered) out.push_back(n);
+        out.push_back("mcc");
+        out.push_back("ba");
+        return out;
+    }();
+    return names;
+}
+
+double OpeningStockValue(const ArticleRecord& closing)
+{
+    const Currency quantity = Currency::FromDouble(closing.InitialQuantity + closing.LoadQuantity);
+    const Currency value = Currency::FromDouble(closing.InitialValue + closing.LoadValue);
+    const Currency averageCost = quantity.IsZero() ? Currency() : Currency::FromDouble(value / quantity);
+    return averageCost.ToDouble() * closing.StockQuantity;
+}
+
+ArticleRecord CarriedArticle(const ArticleRecord& closing)
+{
+    ArticleRecord next = closing;
+    next.InitialQuantity = closing.StockQuantity;
+    next.LoadQuantity = 0;
+    next.LoadValue = 0;
+    next.UnloadQuantity = 0;
+    next.UnloadValue = 0;
+    next.CustomerReturnQuantity = 0;
+    next.CustomerReturnValue = 0;
+    next.SupplierReturnQuantity = 0;
+    next.SupplierReturnValue = 0;
+    next.ListPrices[0] = 0;
+    next.Reserved39.clear();
+    next.Reserved40.clear();
+    next.Reserved42 = 0;
+    next.InitialValue = OpeningStockValue(closing);
+    return next;
+}
+
+BankAccountRecord CarriedBankAccount(const BankAccountRecord& closing)
+{
+    BankAccountRecord next = closing;
+    next.Balance = 0;
+    next.SecondBalance = 0;
+    return next;
+}
+
+NewYearResult OpenNewYear(const QString& newYear)
+{
+    if (YearArchivesExist(newYear, CompanyCode)) return NewYearResult::AlreadyOpened;
+
+    // Every archive but `ct`.
+    bool ok = true;
+    for (const char* suffix : kYearArchives) {
+        const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
+        ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QLatin1String(suffix), newYear, CompanyCode));
+        if (!Check(ArchiveOp::Create, spec.number, kCreatePosition)) ok = false;
+    }
+    if (!ok) return NewYearResult::Failed;
+
+    NewArchive pr{"pr", CounterRecord::kArchiveNumber};
+    NewArchive pc{"pc", AccountRecord::kArchiveNumber};
+    NewArchive ma{"ma", ArticleRecord::kArchiveNumber};
+    NewArchive cc{"cc", BankAccountRecord::kArchiveNumber};
+    NewArchive si{"si", VatBalanceRecord::kArchiveNumber};
+    NewArchive* filled[] = {&pr, &pc, &ma, &cc, &si};
+    for (NewArchive* a : filled) {
+        ArchiveStatus = VmxOpen(NewName(a->suffix, newYear), 0, 3, a->handle, ArchivePassword);
+        a->open = Check(ArchiveOp::Open, a->number, kOpenPosition);
+        if (!a->open) ok = false;
+    }
+
+    // The working year's articles and bank accounts.
+    OpenMa();
+    const bool maOpen = ArchiveStatus == VmxStat::Ok;
+    OpenCc();
+    const bool ccOpen = ArchiveStatus == VmxStat::Ok;
+    ok = ok && maOpen && ccOpen;
+
+    if (ok) ok = FillNewYear(pr, pc, ma, cc, si);
+
+    const int fillStatus = ArchiveStatus;
+    if (maOpen) CloseMa();
+    if (ccOpen) CloseCc();
+    for (NewArchive* a : filled) {
+        if (!a->open) continue;
+        ArchiveStatus = VmxClose(a->handle);
+        if (!Check(ArchiveOp::Close, a->number, kClosePosition)) ok = false;
+    }
+    if (!ok) {
+        if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = fillStatus;
+        return NewYearResult::Failed;
+    }
+
+    return MarkYearOpened(newYear) ? NewYearResult::Opened : NewYearResult::Failed;
+}
+
+// ---------------------------------------------------------------- APANNO
+
+APANNO::APANNO(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("APANNO"));
+    setWindowTitle(QStringLiteral("Apertura archivi nuovo anno"));
+
+    m_newYear = YearAfter(WorkingYear);
+    m_label1 = new QLabel(QStringLiteral("Nuovo anno contabile ") + m_newYear, this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAlignment(Qt::AlignCenter);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, &APANNO::apriAnno);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label1);
+    layout->addLayout(buttons);
+    resize(360, 130);
+}
+
+void APANNO::apriAnno()
+{
+    if (YearArchivesExist(m_newYear, CompanyCode)) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Archivi già aperti"), MsgWarning, QStringLiteral("Errore"));
+        close();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const NewYearResult result = OpenNewYear(m_newYear);
+    QApplication::restoreOverrideCursor();
+    if (result == NewYearResult::Failed) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione"),
+                    MsgWarning, QStringLiteral("Errore"));
+    }
+    close();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// New year: opens the year after the working year for the current company.
+// It creates the year's archives and carries into them the chart of
+// accounts, the articles (closing stock as opening stock) and the bank
+// accounts (balances 0), and writes the year's counters.
+//
+// The new year's `ct`, whose existence marks a year as opened, is created
+// last and only once every other archive has been created and filled: the
+// records of the new year are written as one atomic group, so a run that
+// fails leaves the year unopened and can simply be repeated.
+#include "common/EntryWidgets.h"
+
+#include <QString>
+#include <vector>
+
+struct ArticleRecord;
+struct BankAccountRecord;
+class QLabel;
+
+// The year after `workingYear`: its whole number plus one, cut to the last
+// four characters ("2017" gives "2018").
+QString YearAfter(const QString& workingYear);
+
+// The counters of a new year's `pr`, in the order they are written (70
+// names); all start at 0 except "conto" and "ba", carried from the working
+// year.
+const std::vector<const char*>& NewYearCounterNames();
+
+// The value of the new year's initial stock (field 41) from the closing
+// year's article: the weighted average cost, (initial value + load value) /
+// (initial quantity + loads), each term and the quotient rounded to four
+// decimals with ties to even (0 when the quantity is 0), times the closing
+// stock quantity, not rounded.
+double OpeningStockValue(const ArticleRecord& closing);
+
+// The article as the new year starts it: closing stock as initial quantity,
+// the year's loads, unloads and returns 0, field 41 the opening stock value,
+// fields 39, 40 and 42 and price-list element 0 empty, the rest copied.
+ArticleRecord CarriedArticle(const ArticleRecord& closing);
+
+// The bank account with both balances (fields 11 and 12) at 0.
+BankAccountRecord CarriedBankAccount(const BankAccountRecord& closing);
+
+enum class NewYearResult {
+    Opened,         // the year exists now, complete
+    AlreadyOpened,  // its `ct` existed: nothing was touched
+    Failed,         // reported; the year is not marked as opened
+};
+
+// Opens `newYear` for CompanyCode from the working year (its `pr` and `pc`
+// open on HandlePr and HandlePc; `ma` and `cc` are opened and closed here).
+// Failures are reported through ReportArchiveError.
+NewYearResult OpenNewYear(const QString& newYear);
+
+// APANNO, "Apertura archivi nuovo anno".
+class APANNO : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit APANNO(QWidget* parent = nullptr);
+
+    // "OK": opens the new year and closes the window.
+    void apriAnno();
+
+    QString newYear() const { return m_newYear; }
+
+private:
+    QString m_newYear;
+    QLabel* m_label1 = nullptr;
+};

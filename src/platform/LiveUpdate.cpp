@@ -1,0 +1,115 @@
+#include "platform/LiveUpdate.h"
+
+#include "common/Messages.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QVersionNumber>
+
+namespace {
+
+QString& ConfiguredFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+LiveUpdateOpener& Opener()
+{
+    static LiveUpdateOpener opener;
+    return opener;
+}
+
+// A release folder that is configured and exists; "" otherwise.
+QString ExistingReleaseFolder()
+{
+    const QString folder = LiveUpdateReleaseFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return QString();
+    return folder;
+}
+
+bool OpenFolder(const QString& folder)
+{
+    if (Opener())
+        return Opener()(folder);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+}  // namespace
+
+QString LiveUpdateReleaseFolder()
+{
+    if (!ConfiguredFolder().isEmpty())
+        return ConfiguredFolder();
+    return qEnvironmentVariable("ZUNDO_RELEASE_FOLDER");
+}
+
+void SetLiveUpdateReleaseFolder(const QString& folder)
+{
+    ConfiguredFolder() = folder;
+}
+
+QString AnnouncedRelease()
+{
+    const QString folder = ExistingReleaseFolder();
+    if (folder.isEmpty())
+        return QString();
+    QFile file(QDir(folder).filePath(QStringLiteral("versione")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString line = QString::fromUtf8(file.readLine()).trimmed();
+    const int comma = line.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        line.truncate(comma);
+    line = line.trimmed();
+    if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
+        line = line.mid(1, line.size() - 2);
+    return line.trimmed();
+}
+
+bool IsLaterRelease(const QString& candidate, const QString& current)
+{
+    qsizetype suffix = 0;
+    const QVersionNumber next = QVersionNumber::fromString(candidate.trimmed(), &suffix);
+    if (next.isNull() || suffix != candidate.trimmed().size())
+        return false;
+    return QVersionNumber::compare(next, QVersionNumber::fromString(current)) > 0;
+}
+
+int LiveUpdateCheck(int instanceHandle, int mode, const QString& productCode, const QString& title,
+                    const QString& programFolder)
+{
+    Q_UNUSED(instanceHandle);
+    Q_UNUSED(productCode);
+    Q_UNUSED(title);
+    Q_UNUSED(programFolder);
+    const QString folder = ExistingReleaseFolder();
+    if (folder.isEmpty())
+        return 0;
+    if (mode == -1)
+        return OpenFolder(folder) ? 1 : 0;
+    if (mode != 0)
+        return 0;
+    return IsLaterRelease(AnnouncedRelease(), QString::fromLatin1(kInstalledRelease)) ? 1 : 0;
+}
+
+int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder)
+{
+    if (LiveUpdateCheck(0, 0, productCode, title, programFolder) != 1) {
+        ShowMessage(QStringLiteral("Non sono disponibili aggiornamenti del programma."), MsgInformation, title);
+        return 0;
+    }
+    const QString question = QStringLiteral("È disponibile la versione ") + AnnouncedRelease() +
+                             QStringLiteral(" del programma. Aprire la cartella dell'aggiornamento?");
+    if (ShowMessage(question, MsgQuestionYesNo, title) != MsgYes)
+        return 0;
+    return LiveUpdateCheck(0, -1, productCode, title, programFolder);
+}
+
+void SetLiveUpdateOpener(LiveUpdateOpener opener)
+{
+    Opener() = std::move(opener);
+}

@@ -1,0 +1,361 @@
+#include "shell/CompanyChoice.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "shell/Password.h"
+#include "shell/Registry.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDate>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <optional>
+
+namespace {
+
+constexpr int kFirstYear = 1990;
+constexpr int kLastYear = 2050;
+
+const char kArchivesNotOpen[] = "Archivi azienda non aperti";
+const char kRevenueAccountMissing[] =
+    "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
+    "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti.";
+
+std::function<bool()>& PasswordHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+std::function<void(const QString&, bool)>& NoticeHook()
+{
+    static std::function<void(const QString&, bool)> hook;
+    return hook;
+}
+
+bool AskCompanyPassword()
+{
+    if (PasswordHook())
+        return PasswordHook()();
+    return RequestCompanyPassword();
+}
+
+void ShowNotice(const QString& name, bool modal)
+{
+    if (NoticeHook()) {
+        NoticeHook()(name, modal);
+        return;
+    }
+    if (Dispatcher::IsRegistered(name))
+        Dispatcher::Open(name);
+}
+
+// The first item of a marker file; nullopt when the file is missing, empty
+// or unreadable (all three count as missing).
+std::optional<QString> MarkerItem(const QString& fileName)
+{
+    QFile file(DataFolder + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return FirstItem(text);
+}
+
+// Tries to open an archive under a handle of its own; closes it again.
+bool ArchiveOpens(const QString& fileName)
+{
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(fileName), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
+        return false;
+    VmxClose(handle);
+    return true;
+}
+
+QFont CourierFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+}  // namespace
+
+// --- plain steps ----------------------------------------------------------------
+
+QStringList CompanyYears(const QString& code)
+{
+    QStringList years;
+    for (int year = kFirstYear; year <= kLastYear; ++year) {
+        const QString text = QString::number(year);
+        if (ArchiveOpens(ArchiveFileNameFor(QStringLiteral("ct"), text, code)))
+            years << text;
+    }
+    return years;
+}
+
+QString PreselectedYear(const QStringList& years, int calendarYear)
+{
+    if (years.isEmpty())
+        return QString();
+    const QString current = QString::number(calendarYear);
+    return years.contains(current) ? current : years.last();
+}
+
+QString LastCompanyName()
+{
+    return MarkerItem(QStringLiteral("www")).value_or(QString());
+}
+
+int WriteProgramVersion()
+{
+    WriteBufferPr.Text = kProgramVersion;
+    const VmxStatus status = VmxPut(HandlePr, "versione", WriteBufferPr, VmxMode::Store);
+    WriteBufferPr.Text.clear();
+    return status;
+}
+
+bool LookUpRevenueAccount()
+{
+    const std::string name = ReadBufferParam.RevenueAccountName;
+    if (!name.empty()) {
+        std::string key = name;
+        std::string key2;
+        std::string primary;
+        ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, ReadBufferPc);
+        if (ArchiveStatus == 0) {
+            RevenueAccount = QString::fromStdString(primary);
+            return true;
+        }
+    }
+    QApplication::beep();
+    ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QStringLiteral("Attenzione"));
+    RevenueAccount.clear();
+    return false;
+}
+
+void SetCompanyPasswordHook(std::function<bool()> hook)
+{
+    PasswordHook() = std::move(hook);
+}
+
+void SetStartupNoticeHook(std::function<void(const QString&, bool)> hook)
+{
+    NoticeHook() = std::move(hook);
+}
+
+StartupNotices NoticesToShow()
+{
+    StartupNotices notices;
+    const std::optional<QString> upgrade = MarkerItem(QStringLiteral("sugg8.dat"));
+    if (!upgrade) {
+        notices.upgrade = true;
+        notices.upgradeModal = true;
+    } else if (*upgrade != QLatin1String("n")) {
+        notices.upgrade = true;
+    }
+    const std::optional<QString> picture = MarkerItem(QStringLiteral("sugg5y.dat"));
+    notices.picture = !picture || *picture != QLatin1String("nn");
+    return notices;
+}
+
+// --- the window -------------------------------------------------------------------
+
+SCELTA::SCELTA(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("SCELTA"));
+    setWindowTitle(QStringLiteral("Scelte iniziali"));
+    resize(420, 170);
+
+    m_label1 = new QLabel(QStringLiteral("Azienda"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(20, 20, 120, 22);
+
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->setEditable(true);
+    m_combo1->setInsertPolicy(QComboBox::NoInsert);
+    m_combo1->setFont(CourierFont());
+    m_combo1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    m_combo1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_combo1->setGeometry(140, 18, 260, 26);
+
+    m_label2 = new QLabel(QStringLiteral("Anno di lavoro"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(20, 62, 120, 22);
+
+    m_combo2 = new QComboBox(this);
+    m_combo2->setObjectName(QStringLiteral("Combo2"));
+    m_combo2->setEditable(true);
+    m_combo2->setInsertPolicy(QComboBox::NoInsert);
+    m_combo2->setFont(CourierFont());
+    m_combo2->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    m_combo2->setGeometry(140, 60, 100, 26);
+
+    m_command1 = new QPushButton(QStringLiteral("OK"), this);
+    m_command1->setObjectName(QStringLiteral("command1"));
+    m_command1->setGeometry(160, 115, 100, 30);
+    m_command1->setDefault(true);
+    connect(m_command1, &QPushButton::clicked, this, &SCELTA::confirm);
+
+    // The company list, in name order.
+    {
+        const QSignalBlocker block(m_combo1);
+        m_combo1->addItems(CompanyNames());
+        m_combo1->setCurrentIndex(-1);
+        m_combo1->setEditText(QString());
+    }
+    connect(m_combo1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            companyChosen();
+    });
+
+    // The company used last; the last equal entry wins.
+    const QString last = LastCompanyName();
+    if (!last.isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < m_combo1->count(); ++i) {
+            if (m_combo1->itemText(i) == last)
+                found = i;
+        }
+        if (found >= 0)
+            m_combo1->setCurrentIndex(found);
+    }
+}
+
+SCELTA::~SCELTA() = default;
+
+void SCELTA::companyChosen()
+{
+    const QString name = m_combo1->currentText();
+    if (name.isEmpty())
+        return;
+    m_combo2->clear();
+    QString code;
+    FindCompanyByName(name, code);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, 1294);
+    if (code.isEmpty())
+        return;
+    const QStringList years = CompanyYears(code);
+    m_combo2->addItems(years);
+    const QString preselected = PreselectedYear(years, QDate::currentDate().year());
+    m_combo2->setCurrentIndex(m_combo2->findText(preselected, Qt::MatchExactly));
+}
+
+void SCELTA::confirm()
+{
+    const QString name = m_combo1->currentText();
+    const QString year = m_combo2->currentText();
+    if (name.isEmpty() || year.isEmpty())
+        return;
+
+    QString code;
+    if (FindCompanyByName(name, code) != 0 ||
+        !ArchiveOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
+        ShowMessage(QString::fromUtf8(kArchivesNotOpen), MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
+
+    // From here on the choice is committed.
+    ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QStringLiteral("pr"), year, code)), 0, 3,
+                            HandlePr, ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, CounterRecord::kArchiveNumber, 1302);
+
+    CompanyCode = code;
+    SetWorkingYear(year);
+    if (MDIForm1* main = MDIForm1::Existing())
+        main->ShowCompany(WorkingYear, QString::fromStdString(ReadBufferDataz.Name));
+
+    if (!ReadBufferDataz.Password.empty() && !AskCompanyPassword())
+        return;
+
+    OpenArchive(HandleCt, "ct", 1304);
+    OpenArchive(HandlePc, "pc", 1305);
+
+    LookUpRevenueAccount();
+    WriteProgramVersion();
+
+    const StartupNotices notices = NoticesToShow();
+    if (notices.upgrade)
+        ShowNotice(QStringLiteral("SUGGER8"), notices.upgradeModal);
+    if (notices.picture)
+        ShowNotice(QStringLiteral("INFO5"), true);
+
+    m_choiceMade = true;
+    closeByProgram();
+}
+
+void SCELTA::closeByProgram()
+{
+    m_closingByProgram = true;
+    close();
+}
+
+void SCELTA::closeEvent(QCloseEvent* event)
+{
+    if (!m_closingByProgram && !m_choiceMade)
+        EndProgramAtOnce();
+    event->accept();
+    WorkWindow::closeEvent(event);
+    emit closed(m_choiceMade);
+}
+
+// --- showing it ------------------------------------------------------------------
+
+bool ShowCompanyChoice()
+{
+    auto* window = new SCELTA(MDIForm1::Existing());
+    window->setWindowFlags(Qt::Dialog);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    QPointer<SCELTA> guard(window);
+
+    bool chosen = false;
+    QEventLoop loop;
+    QObject::connect(window, &SCELTA::closed, &loop, [&](bool made) {
+        chosen = made;
+        loop.quit();
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (guard && guard->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    // The loop left from outside (the application quitting) is as good as
+    // closing the window.
+    if (guard && guard->isVisible())
+        guard->close();
+    return chosen;
+}
+
+void CloseCompanyChoiceWithoutChoice()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* choice = qobject_cast<SCELTA*>(widget); choice && choice->isVisible())
+            choice->close();
+    }
+}
+
+void RegisterStartupWindows()
+{
+    Dispatcher::Register(
+        QStringLiteral("a1"), Dispatcher::OpenRule::Guarded, [] { return new SCELTA; },
+        [] {
+            CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 106);
+            CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 107);
+            CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 108);
+        });
+}

@@ -1,0 +1,177 @@
+#include "shell/Installation.h"
+
+#include "archive/Archives.h"
+#include "common/RunState.h"
+#include "shell/Registry.h"
+
+#include <QDir>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Position code of the reports of the sample companies' archive creation.
+constexpr int kSampleSetPosition = 1400;
+
+QString WithSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// An archive counts as present unless the engine says it is missing: a
+// damaged or locked archive is never replaced.
+bool ArchivePresent(const QString& fileName)
+{
+    VmxHandle handle = 0;
+    const VmxStatus status = VmxOpen(EngineName(fileName), 0, 3, handle, ArchivePassword);
+    if (status == VmxStat::Ok)
+        VmxClose(handle);
+    return status != VmxStat::FileMissing;
+}
+
+// Creates the archive of `suffix` under `fileName` and writes `records`
+// into it in one atomic group. On any failure the archive is removed again,
+// so that a later run creates it whole.
+template <class R>
+bool CreateFilled(const QString& suffix, const QString& fileName,
+                  const std::vector<std::pair<std::string, R>>& records)
+{
+    const ArchiveSpec* spec = FindArchiveSpec(suffix);
+    if (!spec)
+        return false;
+    const std::string name = EngineName(fileName);
+    if (CreateArchiveFile(*spec, fileName) != VmxStat::Ok)
+        return false;
+    if (records.empty())
+        return true;
+    VmxHandle handle = 0;
+    bool ok = VmxOpen(name, 0, 3, handle, ArchivePassword) == VmxStat::Ok;
+    if (ok) {
+        VmxGroup group({handle});
+        ok = group.Status() == VmxStat::Ok;
+        for (const auto& [key, record] : records) {
+            if (!ok)
+                break;
+            ok = VmxPut(handle, key, record, VmxMode::Insert) == VmxStat::Ok;
+        }
+        ok = ok && group.Commit() == VmxStat::Ok;
+    }
+    if (handle)
+        VmxClose(handle);
+    if (!ok)
+        VmxKill(name);
+    return ok;
+}
+
+bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
+{
+    if (suffix == QLatin1String("dataz")) {
+        if (BuildCompanyRegistry(fileName) == 0)
+            return true;
+        VmxKill(EngineName(fileName));
+        return false;
+    }
+    if (suffix == QLatin1String("civa")) {
+        std::vector<std::pair<std::string, VatCodeRecord>> vatSlots;
+        vatSlots.emplace_back("0", VatCodeRecord{});
+        for (int slot = 1; slot <= 24; ++slot)
+            vatSlots.emplace_back(QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0')).toStdString(),
+                               VatCodeRecord{});
+        return CreateFilled(suffix, fileName, vatSlots);
+    }
+    if (suffix == QLatin1String("param"))
+        return CreateFilled(suffix, fileName,
+                            std::vector<std::pair<std::string, ParameterRecord>>{{"1", InstalledParameters()}});
+    if (suffix == QLatin1String("parnot"))
+        return CreateFilled(suffix, fileName,
+                            std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", NotesSettingsRecord{}}});
+    return CreateFilled(suffix, fileName, std::vector<std::pair<std::string, CounterRecord>>{});
+}
+
+}  // namespace
+
+ParameterRecord InstalledParameters()
+{
+    ParameterRecord record;
+    record.BackgroundColor = 0x808080;
+    record.PrintFont = "Courier New";
+    record.PrintPointSize = 9;
+    record.PrintPageRows = 65;
+    record.PrintLeftMargin = 10;
+    record.PrintTopMargin = 10;
+    record.SearchListMaxRows = 10;
+    record.BackupReminderDays = 1;
+    record.UnitPriceDecimals = 2;
+    record.ShowStatusBar = 1;
+    record.Reserved45 = 1;
+    record.PreviewZoom = "100";
+    record.DocumentImageFormat = 1;
+    record.ParametersInitialised = 0;
+    return record;
+}
+
+const QStringList& InstallationArchives()
+{
+    static const QStringList suffixes = {
+        QStringLiteral("dataz"),   QStringLiteral("civa"),     QStringLiteral("cpag"),
+        QStringLiteral("param"),   QStringLiteral("parnot"),   QStringLiteral("gg"),
+        QStringLiteral("nn"),      QStringLiteral("modulo"),   QStringLiteral("modulo2"),
+        QStringLiteral("modulo2c"), QStringLiteral("modulo2r")};
+    return suffixes;
+}
+
+bool HasInstallation(const QString& dataFolder)
+{
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(WithSlash(dataFolder) + QStringLiteral("dataz")), 0, 3, handle,
+                ArchivePassword) != VmxStat::Ok)
+        return false;
+    VmxClose(handle);
+    return true;
+}
+
+InstallationReport CreateInstallation(const QString& dataFolder, const QString& sampleYear)
+{
+    InstallationReport report;
+    const QString savedFolder = DataFolder;
+    DataFolder = WithSlash(dataFolder);
+    QDir().mkpath(DataFolder);
+
+    bool newRegistry = false;
+    for (const QString& suffix : InstallationArchives()) {
+        const QString fileName = DataFolder + suffix;
+        if (ArchivePresent(fileName)) {
+            report.kept << fileName;
+            continue;
+        }
+        if (CreateInstallationArchive(suffix, fileName)) {
+            report.created << fileName;
+            if (suffix == QLatin1String("dataz"))
+                newRegistry = true;
+        } else {
+            report.failed << fileName;
+        }
+    }
+
+    // The sample companies, so that the first start has a company to open.
+    if (newRegistry) {
+        for (const char* code : {"AB", "AC"}) {
+            for (const ArchiveSpec* spec : CompanyArchiveSet()) {
+                const QString fileName =
+                    ArchiveFileNameFor(QLatin1String(spec->suffix), sampleYear, QLatin1String(code));
+                if (ArchivePresent(fileName))
+                    continue;
+                CreateSetArchive(*spec, sampleYear, QLatin1String(code), kSampleSetPosition);
+                if (ArchivePresent(fileName))
+                    report.created << fileName;
+                else
+                    report.failed << fileName;
+            }
+        }
+    }
+
+    DataFolder = savedFolder;
+    return report;
+}

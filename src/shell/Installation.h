@@ -1,0 +1,52 @@
+#pragma once
+// The installation data: the archives that come with the installation,
+// created in a data folder that has none. The program itself never creates
+// them (it ends at start-up when the registry is missing); the set-up tool
+// and ./run.sh do, once, before the first start.
+//
+// Archives and their initial content:
+//   dataz     the company registry: 380 codes, "AB" "Azienda di prova" and
+//             "AC" "Azienda AAAAAAAAA" registered, the rest free
+//   civa      the 25 VAT slots "0", "01".."24", all with empty codes
+//   param     the parameter record "1", ParametersInitialised 0
+//             (InstalledParameters)
+//   parnot    the notes settings record "1", empty
+//   cpag, gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
+// When the registry is created, the two sample companies also receive the
+// archives of their current year (the whole company set), so that they can
+// be chosen at the first start.
+//
+// Nothing that exists is ever overwritten: each archive is created only
+// when the folder does not hold it, and the sample companies' archives only
+// together with a new registry, each only when missing.
+#include <QString>
+#include <QStringList>
+
+struct ParameterRecord;
+
+// The parameter record a new installation holds: the values the parameters
+// window stores for its empty fields ("Courier New", size 9, 65 rows per
+// page, 10 search entries, a backup reminder after 1 day, 2 decimals of unit
+// prices), status bar shown, grey background, preview at 100%, JPEG images;
+// everything else empty or 0, ParametersInitialised 0.
+ParameterRecord InstalledParameters();
+
+// The archive suffixes of the installation, in creation order.
+const QStringList& InstallationArchives();
+
+struct InstallationReport {
+    QStringList created;  // file names (without extension) created now
+    QStringList kept;     // installation archives that were there already
+    QStringList failed;   // archives that could not be created or filled
+    bool ok() const { return failed.isEmpty(); }
+};
+
+// Creates the missing installation archives in `dataFolder` (ending with
+// "/"; the folder is made when missing) and, with a new registry, the year
+// archives of the sample companies for `sampleYear` (four digits). Failures
+// are listed in the report (those of the sample companies' archives are also
+// reported through ReportArchiveError); DataFolder is left as it was.
+InstallationReport CreateInstallation(const QString& dataFolder, const QString& sampleYear);
+
+// True when `dataFolder` holds the company registry.
+bool HasInstallation(const QString& dataFolder);

@@ -1,0 +1,481 @@
+#include "shell/Startup.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "platform/LiveUpdate.h"
+#include "shell/About.h"
+#include "shell/CompanyChoice.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "shell/Parameters.h"
+#include "shell/ShellParameters.h"
+#include "shell/ShellPictures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QPointer>
+#include <QRegularExpression>
+#include <cstdlib>
+
+QString ApplicationHelpFile;
+
+namespace {
+
+const char kServerPathMessage[] =
+    "Non è possibile proseguire con il programma. Nel caso di utilizzo del programma in rete "
+    "verificare il percorso, inserito nei parametri, della directory di Zundo95 sul server e "
+    "verificare che sia stata effettuata la condivisione e che il disco rigido del server sia "
+    "connesso alla rete.";
+const char kLiveUpdateQuestion[] =
+    "E' disponibile un aggiornamento del programma. Scaricare l'aggiornamento? (Se si sceglie di "
+    "scaricare l'aggiornamento si deve chiudere il programma)";
+
+// Error number shown when "www" cannot be written (path or file access).
+constexpr int kFileAccessError = 75;
+
+std::function<void()>& ProgramEndHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+QString& ProgramFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+QString WithSlash(QString folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')))
+        folder.chop(1);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+class HourglassPointer {
+public:
+    HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { Restore(); }
+    void Restore()
+    {
+        if (m_active)
+            QApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+
+private:
+    bool m_active = true;
+};
+
+}  // namespace
+
+// --- ending the program ----------------------------------------------------------
+
+void EndProgramAtOnce()
+{
+    if (ProgramEndHook()) {
+        ProgramEndHook()();
+        return;
+    }
+    std::exit(0);
+}
+
+void SetProgramEndHook(std::function<void()> hook)
+{
+    ProgramEndHook() = std::move(hook);
+}
+
+// --- "rr" ---------------------------------------------------------------------------
+
+QString ProgramFolder()
+{
+    if (!ProgramFolderSetting().isEmpty())
+        return ProgramFolderSetting();
+    return WithSlash(QCoreApplication::applicationDirPath());
+}
+
+void SetProgramFolder(const QString& folder)
+{
+    ProgramFolderSetting() = folder.isEmpty() ? QString() : WithSlash(folder);
+}
+
+QString FirstItem(const QString& text)
+{
+    QString line = text;
+    const int lineEnd = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineEnd >= 0)
+        line.truncate(lineEnd);
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1Char('"'))) {
+        const int close = trimmed.indexOf(QLatin1Char('"'), 1);
+        return close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
+    }
+    const int comma = trimmed.indexOf(QLatin1Char(','));
+    return (comma < 0 ? trimmed : trimmed.left(comma)).trimmed();
+}
+
+QString DataFolderFromRr(const QString& programFolder)
+{
+    const QString folder = WithSlash(programFolder);
+    QFile file(folder + QStringLiteral("rr"));
+    if (!file.open(QIODevice::ReadOnly))
+        return folder;
+    const QString item = FirstItem(QString::fromUtf8(file.readAll()));
+    if (item.isEmpty() || item == QLatin1String("mono"))
+        return folder;
+    return WithSlash(item);
+}
+
+bool WriteRrFile(const QString& programFolder, const QString& item)
+{
+    QFile file(WithSlash(programFolder) + QStringLiteral("rr"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray line = '"' + item.toUtf8() + "\"\r\n";
+    const bool ok = file.write(line) == line.size();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+// --- steps -----------------------------------------------------------------------------
+
+void CreateDataFolders()
+{
+    QDir data(DataFolder);
+    for (const char* name : {"Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli", "Spesometro"})
+        data.mkdir(QLatin1String(name));
+}
+
+bool ApplyFirstStartDefaults(ParameterRecord& record)
+{
+    if (record.ParametersInitialised != 0)
+        return false;
+    record.ParametersInitialised = 1;
+    record.ShowToolbar = 1;
+    record.ShowBackgroundImage = 1;
+    record.WindowBackgroundStyle = 1;
+    return true;
+}
+
+void CopyParametersToRun(const ParameterRecord& record)
+{
+    PrintFontName = QString::fromStdString(record.PrintFont);
+    PrintFontSize = record.PrintPointSize;
+    PrintRowsPerPage = record.PrintPageRows;
+    LeftMarginText = QString::number(record.PrintLeftMargin) + QStringLiteral("mm");
+    TopMarginText = QString::number(record.PrintTopMargin) + QStringLiteral("mm");
+    WindowBackgroundStyle = static_cast<int>(record.WindowBackgroundStyle);
+    ExcelProgramPath = QString::fromStdString(record.ExcelProgramPath);
+    DocumentImageCapture = static_cast<int>(record.DocumentImageCapture);
+
+    ShellParameters& shell = CurrentShellParameters();
+    shell.AlternativeVatSettlement = record.AlternativeVatSettlement;
+    shell.NotesWindowStyle = record.NotesWindowStyle;
+    shell.ShowToolbar = record.ShowToolbar;
+    shell.ShowStatusBar = record.ShowStatusBar;
+    shell.ShowBackgroundImage = record.ShowBackgroundImage;
+    shell.ScreenSaverLock = static_cast<int>(record.ScreenSaverLock);
+    shell.ScreenSaverProgram = QString::fromStdString(record.ScreenSaverProgram);
+}
+
+PrintFontChoice ChoosePrintFont(const QString& parameterFont,
+                                const std::function<bool(const QString&)>& printerHasFont)
+{
+    const QString courier = QStringLiteral("Courier New");
+    if (!parameterFont.isEmpty() && printerHasFont(parameterFont))
+        return {parameterFont, false};
+    if (printerHasFont(courier))
+        return {courier, false};
+    return {parameterFont, true};
+}
+
+bool PrinterAvailable()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        return true;
+    // The PDF writer is a printer that is always there.
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    QPainter painter;
+    const bool ok = painter.begin(&writer);
+    if (ok)
+        painter.end();
+    return ok;
+}
+
+bool PrinterHasFont(const QString& family)
+{
+    if (family.trimmed().isEmpty())
+        return false;
+    if (QFontDatabase::hasFamily(family))
+        return true;
+    // A name the font configuration substitutes (a metric-compatible
+    // alias) resolves to another family than a name it does not know.
+    const QString resolved = QFontInfo(QFont(family)).family();
+    const QString fallback = QFontInfo(QFont(QStringLiteral("Zundo-no-such-font-9f3c"))).family();
+    return !resolved.isEmpty() && resolved.compare(fallback, Qt::CaseInsensitive) != 0;
+}
+
+StartupHooks& CurrentStartupHooks()
+{
+    static StartupHooks hooks;
+    return hooks;
+}
+
+// --- splash -----------------------------------------------------------------------
+
+namespace {
+
+class SplashWindow : public QWidget {
+public:
+    SplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("Splash"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(480, 300);
+        QPixmap picture = MainBackgroundPicture(size());
+        {
+            QPainter painter(&picture);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPointSize(28);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Zundo 8"));
+        }
+        QPalette palette = this->palette();
+        palette.setBrush(QPalette::Window, QBrush(picture));
+        setPalette(palette);
+        setAutoFillBackground(true);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        event->accept();
+        close();
+    }
+};
+
+}  // namespace
+
+QWidget* ShowSplash()
+{
+    auto* splash = new SplashWindow;
+    splash->show();
+    QCoreApplication::processEvents();
+    return splash;
+}
+
+// --- the load ---------------------------------------------------------------------
+
+bool LoadMainWindow(MDIForm1& main, QWidget* splash)
+{
+    QPointer<QWidget> splashGuard(splash);
+    main.SetExitSteps(RunExitSteps);
+    StartupHooks& hooks = CurrentStartupHooks();
+
+    DataFolder = DataFolderFromRr(ProgramFolder());
+    HourglassPointer hourglass;
+    Today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    ApplicationHelpFile = ProgramFolder() + QStringLiteral("zundo95.chm");
+    LireEuroRate = 1936.27;
+
+    // The registry: without it the program cannot go on.
+    ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,
+                            ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
+    if (ArchiveStatus != 0) {
+        hourglass.Restore();
+        ShowMessage(QString::fromUtf8(kServerPathMessage), MsgStop, QString());
+        EndProgramAtOnce();
+        return false;
+    }
+    ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("civa")), 0, 3, HandleCiva,
+                            ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, VatCodeRecord::kArchiveNumber, 112);
+
+    // The parameters, with the first-start defaults.
+    ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("param")), 0, 3, HandleParam,
+                            ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, ParameterRecord::kArchiveNumber, 109);
+    {
+        std::string key = "1", key2, primary;
+        ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
+        ReportArchiveError(ArchiveOp::Read, ParameterRecord::kArchiveNumber, 110);
+    }
+    if (ApplyFirstStartDefaults(ReadBufferParam)) {
+        CopyReadToWriteParam();
+        ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
+        ReportArchiveError(ArchiveOp::Write, ParameterRecord::kArchiveNumber, 13119);
+        std::string key = "1", key2, primary;
+        ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
+        ReportArchiveError(ArchiveOp::Read, ParameterRecord::kArchiveNumber, 13129);
+    }
+    ArchiveStatus = VmxClose(HandleParam);
+    ReportArchiveError(ArchiveOp::Close, ParameterRecord::kArchiveNumber, 111);
+
+    CreateDataFolders();
+    EuroMode = 1;
+    MonthNames = {QStringLiteral("Gennaio"), QStringLiteral("Febbraio"), QStringLiteral("Marzo"),
+                  QStringLiteral("Aprile"), QStringLiteral("Maggio"), QStringLiteral("Giugno"),
+                  QStringLiteral("Luglio"), QStringLiteral("Agosto"), QStringLiteral("Settembre"),
+                  QStringLiteral("Ottobre"), QStringLiteral("Novembre"), QStringLiteral("Dicembre")};
+    AccountToOpen.clear();
+
+    // The print font check: prints need a printer to ask for its fonts.
+    const bool printer = hooks.printerAvailable ? hooks.printerAvailable() : PrinterAvailable();
+    if (!printer) {
+        hourglass.Restore();
+        ShowMessage(QStringLiteral("Stampante non collegata"), MsgStop, QString());
+        EndProgramAtOnce();
+        return false;
+    }
+    const PrintFontChoice font =
+        ChoosePrintFont(QString::fromStdString(ReadBufferParam.PrintFont),
+                        hooks.printerHasFont ? hooks.printerHasFont : PrinterHasFont);
+
+    // The working copies of the parameters (display, print settings...),
+    // with the print font the check chose; the stored PrintFont is kept.
+    {
+        const std::string storedFont = ReadBufferParam.PrintFont;
+        ReadBufferParam.PrintFont = font.fontName.toStdString();
+        ApplyParameterWorkingCopies();
+        ReadBufferParam.PrintFont = storedFont;
+    }
+    main.ApplyWindowBackgroundStyle(WindowBackgroundStyle);
+    ApplyParametersToMainWindow();
+    if (font.warn)
+        ShowMessage(QStringLiteral("Prima di effettuare una stampa selezionare il carattere di stampa"),
+                    MsgInformation, QStringLiteral("ATTENZIONE"));
+
+    hourglass.Restore();
+    UserName = QStringLiteral("amministratore");
+    main.show();
+    if (splashGuard)
+        splashGuard->close();
+
+    // Live update.
+    if (LiveUpdateCheck(0, 0, QString::fromLatin1(kLiveUpdateProductCode), ProductTitle(), ProgramFolder()) == 1 &&
+        ShowMessage(QString::fromUtf8(kLiveUpdateQuestion), MsgQuestionYesNo, QString()) == MsgYes)
+        LiveUpdateCheck(1, -1, QString::fromLatin1(kLiveUpdateProductCode), ProductTitle(), ProgramFolder());
+
+    // The company and year choice; closing it without a choice has ended
+    // the program.
+    const bool chosen = hooks.companyChoice ? hooks.companyChoice() : ShowCompanyChoice();
+    if (!chosen)
+        return false;
+
+    if (ReadBufferParam.ShowAgendaAtStart == 1 && Dispatcher::IsRegistered(QStringLiteral("v1"))) {
+        HourglassPointer agendaHourglass;
+        Dispatcher::Open(QStringLiteral("v1"));
+    }
+    return true;
+}
+
+// --- exit ----------------------------------------------------------------------------
+
+BackupReminder EvaluateBackupReminder(const std::optional<QString>& bkContent, const QString& today,
+                                      int reminderDays, QString* lastBackup)
+{
+    if (!bkContent)
+        return BackupReminder::Never;
+    const QString item = FirstItem(*bkContent);
+    const QDate last = QDate::fromString(item, QStringLiteral("d/M/yyyy"));
+    const QDate now = QDate::fromString(today, QStringLiteral("d/M/yyyy"));
+    if (!last.isValid() || !now.isValid())
+        return BackupReminder::Never;
+    if (lastBackup)
+        *lastBackup = item;
+    return last.daysTo(now) >= reminderDays ? BackupReminder::Dated : BackupReminder::None;
+}
+
+void RemindBackupAtExit()
+{
+    BackupChosenAtExit = 0;
+    std::optional<QString> content;
+    {
+        QFile file(DataFolder + WorkingYear + CompanyCode + QStringLiteral("BK.DAT"));
+        if (file.open(QIODevice::ReadOnly))
+            content = QString::fromUtf8(file.readAll());
+    }
+    QString lastBackup;
+    const BackupReminder reminder =
+        EvaluateBackupReminder(content, Today, ReadBufferParam.BackupReminderDays, &lastBackup);
+    if (reminder == BackupReminder::None)
+        return;
+
+    if (MDIForm1* main = MDIForm1::Existing())
+        main->showMaximized();
+    QCoreApplication::processEvents();
+    const QString question =
+        reminder == BackupReminder::Dated
+            ? QStringLiteral("L'ultimo backup degli archivi è stato effettuato il ") + lastBackup +
+                  QStringLiteral(". Effettuarlo ora?")
+            : QStringLiteral("Il backup degli archivi non è stato mai effettuato.") +
+                  QStringLiteral(" Effettuarlo ora?");
+    if (ShowMessage(question, MsgQuestionYesNo, QStringLiteral("Attenzione")) == MsgYes) {
+        BackupChosenAtExit = 1;
+        if (Dispatcher::IsRegistered(QStringLiteral("v16")))
+            Dispatcher::OpenWithoutGuard(QStringLiteral("v16"));
+        return;
+    }
+    if (reminder == BackupReminder::Dated)
+        LogExitWithoutBackup();
+}
+
+bool CloseDown()
+{
+    HourglassPointer hourglass;
+    ArchiveStatus = VmxClose(HandleDataz);
+    ReportArchiveError(ArchiveOp::Close, CompanyRecord::kArchiveNumber, 85);
+    ArchiveStatus = VmxClose(HandleCiva);
+    ReportArchiveError(ArchiveOp::Close, VatCodeRecord::kArchiveNumber, 86);
+    ArchiveStatus = VmxClose(HandleCt);
+    ReportArchiveError(ArchiveOp::Close, YearStatusRecord::kArchiveNumber, 87);
+    ArchiveStatus = VmxClose(HandlePc);
+    ReportArchiveError(ArchiveOp::Close, AccountRecord::kArchiveNumber, 88);
+    ArchiveStatus = VmxClose(HandlePr);
+    ReportArchiveError(ArchiveOp::Close, CounterRecord::kArchiveNumber, 89);
+
+    QFile file(DataFolder + QStringLiteral("www"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray line = QByteArray::fromStdString(ReadBufferDataz.Name) + "\r\n";
+    const bool ok = file.write(line) == line.size();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool RunExitSteps()
+{
+    RemindBackupAtExit();
+    if (BackupChosenAtExit == 1)
+        return false;
+    if (!CloseDown()) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ShowMessage(LoadFailureText(kFileAccessError), MsgStop, QString());
+    }
+    return true;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The run of the program from its entry to the moment the operator can work,
+// and the exit.
+//
+// Start-up (LoadMainWindow), in this order: the data folder from "rr",
+// Today, the help file, `dataz` (missing: the server-path message and the
+// program ends at once) and `civa`, the parameter record "1" (first start:
+// the first-start defaults written back once), the display settings, the
+// data subfolders, the print settings, the print font check, the user name,
+// the main window shown, the splash window closed, the live-update check
+// (platform/LiveUpdate.h), the company and year choice (modal), and the
+// agenda when the parameters ask for it.
+//
+// Exit (installed as the main window's exit steps): the backup reminder and
+// CloseDown, which closes the five archives that stay open for the run and
+// writes "www". When "www" cannot be written, the main window's failure
+// message ("Impossibile caricare il modulo..." with the error number) is
+// shown and the program ends all the same.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class MDIForm1;
+class QWidget;
+struct ParameterRecord;
+
+// The program version written into the counter "versione" of each year.
+inline constexpr const char* kProgramVersion = "8.0.18";
+
+// --- ending the program ------------------------------------------------------
+
+// Ends the process at once, without the exit steps (the failed open of the
+// registry, no printer, the company choice closed without a choice, the
+// password windows). Runs the hook installed with SetProgramEndHook; the
+// default ends the process with status 0. When a hook returns (tests), the
+// caller stops what it was doing.
+void EndProgramAtOnce();
+// Installs the hook; an empty function restores the default.
+void SetProgramEndHook(std::function<void()> hook);
+
+// --- the file "rr" -----------------------------------------------------------
+
+// The folder of the program (where "rr" and the help files lie), ending
+// with "/". The executable's folder unless set with SetProgramFolder.
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+
+// The first item of a text: the text up to the first comma or the end of the
+// first line, surrounding blanks and double quotes removed. An item that
+// starts with a double quote runs to the closing quote, commas included, so
+// that a folder whose name holds a comma survives (WriteRrFile writes it so).
+QString FirstItem(const QString& text);
+
+// The data folder that "rr" in `programFolder` gives: the program folder for
+// a missing or unreadable file, an empty item or "mono"; otherwise the item,
+// ending with "/" (a closing backslash becomes "/", a missing one is added).
+QString DataFolderFromRr(const QString& programFolder);
+
+// Writes "rr" in `programFolder`: `item` ("mono" or the data folder) between
+// double quotes, followed by a carriage return and a line feed. False when
+// the file could not be written.
+bool WriteRrFile(const QString& programFolder, const QString& item);
+
+// --- steps of the start-up -----------------------------------------------------
+
+// The help file: ProgramFolder() & "zundo95.chm" (the branch of the newest
+// system family). Set by the start-up.
+extern QString ApplicationHelpFile;
+
+// Creates "Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli" and
+// "Spesometro" in the data folder; every failure is ignored.
+void CreateDataFolders();
+
+// First start: true when the record's ParametersInitialised is 0; then
+// ParametersInitialised, ShowToolbar, ShowBackgroundImage and
+// WindowBackgroundStyle are set to 1 in `record`.
+bool ApplyFirstStartDefaults(ParameterRecord& record);
+
+// Copies the run-wide values taken from the parameters (the start-up and
+// every save of the parameters, through ApplyParameterWorkingCopies):
+// PrintFontName, PrintFontSize, PrintRowsPerPage, LeftMarginText,
+// TopMarginText, WindowBackgroundStyle and the other working copies of
+// common/RunState.h, and the shell's display parameters (ShellParameters).
+void CopyParametersToRun(const ParameterRecord& record);
+
+// The print font check. `printerFonts` answers whether the default printer
+// offers a font of that name. Result: the font prints use, and whether the
+// operator is to be warned ("Prima di effettuare una stampa selezionare il
+// carattere di stampa"). An empty parameter font counts as not installed.
+struct PrintFontChoice {
+    QString fontName;
+    bool warn = false;
+};
+PrintFontChoice ChoosePrintFont(const QString& parameterFont,
+                                const std::function<bool(const QString&)>& printerHasFont);
+
+// True when prints can go somewhere: an installed printer or, always on this
+// system, the PDF writer.
+bool PrinterAvailable();
+// True when a font of that name can be printed with: installed, or resolved
+// by the font configuration to a substitute of its own ("Courier New" to
+// Liberation Mono, "Arial" to Liberation Sans), rather than to the fallback
+// every unknown name gets.
+bool PrinterHasFont(const QString& family);
+
+// Hooks of the start-up that tests replace (empty: the real ones).
+struct StartupHooks {
+    std::function<bool()> printerAvailable;
+    std::function<bool(const QString&)> printerHasFont;
+    // Shows the company and year choice modally; true when a company and a
+    // year were opened. Default: ShowCompanyChoice().
+    std::function<bool()> companyChoice;
+};
+StartupHooks& CurrentStartupHooks();
+
+// --- the whole start-up ---------------------------------------------------------
+
+// Shows the splash window "Splash" (the start picture and nothing else; a
+// key pressed while it has the focus closes it) and lets it paint at once.
+QWidget* ShowSplash();
+
+// The load of the main window (everything after the menus, which the main
+// window builds itself). Returns true when the program is ready for work
+// (a company and a year are open); false when the program was ended
+// (EndProgramAtOnce has run). `splash` is closed after the main window is
+// shown (it may be null or closed already).
+bool LoadMainWindow(MDIForm1& main, QWidget* splash = nullptr);
+
+// --- exit -------------------------------------------------------------------------
+
+// The backup reminder of the exit. Sets BackupChosenAtExit.
+void RemindBackupAtExit();
+
+// The reminder decided from the content of "BK.DAT" (nullopt: missing or
+// unreadable), Today and BackupReminderDays.
+enum class BackupReminder { None, Dated, Never };
+BackupReminder EvaluateBackupReminder(const std::optional<QString>& bkContent, const QString& today,
+                                      int reminderDays, QString* lastBackup = nullptr);
+
+// Closes `dataz`, `civa`, `ct`, `pc`, `pr` and writes "www" with the name of
+// the company in use. False when "www" could not be written.
+bool CloseDown();
+
+// The exit steps installed into the main window: the reminder; when the
+// operator chose the backup, false (the program goes on); otherwise
+// CloseDown and true.
+bool RunExitSteps();

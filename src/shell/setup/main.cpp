@@ -1,0 +1,54 @@
+// zundo8-setup: prepares a data folder for its first start.
+//
+//   zundo8-setup DATAFOLDER [PROGRAMFOLDER]
+//
+// Creates in DATAFOLDER the archives that come with the installation, those
+// it does not hold yet (nothing present is overwritten), and with a new
+// company registry the archives of the two sample companies for the current
+// year. With PROGRAMFOLDER, writes the file "rr" there so that the program
+// uses DATAFOLDER.
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "shell/Installation.h"
+#include "shell/Startup.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "uso: zundo8-setup CARTELLA_DATI [CARTELLA_PROGRAMMA]\n");
+        return 2;
+    }
+    // No windows here: messages go to the terminal.
+    SetMessageResponder([](const QString& text, int style, const QString& title) {
+        std::fprintf(stderr, "%s%s%s\n", qPrintable(title), title.isEmpty() ? "" : ": ",
+                     qPrintable(QString(text).replace(QChar(13), QLatin1Char(' '))));
+        return ScriptedMessages::DefaultAnswer(style);
+    });
+    SetArchiveErrorBeep([] {});
+
+    QString dataFolder = QDir(args.at(1)).absolutePath();
+    if (!dataFolder.endsWith(QLatin1Char('/')))
+        dataFolder += QLatin1Char('/');
+    const InstallationReport report =
+        CreateInstallation(dataFolder, QString::number(QDate::currentDate().year()));
+    for (const QString& name : report.created)
+        std::printf("creato   %s\n", qPrintable(QFileInfo(name).fileName()));
+    for (const QString& name : report.kept)
+        std::printf("presente %s\n", qPrintable(QFileInfo(name).fileName()));
+    for (const QString& name : report.failed)
+        std::fprintf(stderr, "ERRORE   %s non creato\n", qPrintable(QFileInfo(name).fileName()));
+
+    if (args.size() == 3 && !WriteRrFile(args.at(2), dataFolder)) {
+        std::fprintf(stderr, "ERRORE   impossibile scrivere %s/rr\n", qPrintable(args.at(2)));
+        return 1;
+    }
+    return report.ok() ? 0 : 1;
+}

@@ -1,0 +1,301 @@
+// Changing accounts: the name of any account (VARPC), and the customer and
+// supplier change windows (VARCLI, varforn).
+#include "AccountsFixture.h"
+
+#include "accounts/AccountChange.h"
+#include "accounts/CustomerEdit.h"
+#include "accounts/SearchLists.h"
+#include "accounts/SupplierChange.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+using AccountChange = AccountsTest;
+
+TEST_F(AccountChange, RenameChangesOnlyTheNameAndForgetsTheAccount)
+{
+    AccountRecord customer = Stored("00060");
+    customer.Address = "Via Verdi 3";
+    customer.Discount1 = 5;
+    customer.DestinationName[3] = "Deposito";
+    ASSERT_EQ(VmxPut(HandlePc, "00060", customer, VmxMode::Replace), VmxStat::Ok);
+    const AccountRecord ledger = Stored("00110");
+
+    VARPC window;
+    window.show();
+    auto* account = Child<QLineEdit>(&window, "text7");
+    auto* description = Child<QLineEdit>(&window, "Text1");
+
+    account->setText("COSTI DIVERSI");
+    Leave(account);
+    EXPECT_EQ(window.chosenCode(), "00110");
+    description->setText("SPESE GENERALI");
+    ASSERT_TRUE(window.save());
+    AccountRecord changed = Stored("00110");
+    EXPECT_EQ(changed.AccountName, "SPESE GENERALI");
+    changed.AccountName = ledger.AccountName;
+    EXPECT_EQ(changed, ledger);
+    EXPECT_EQ(Stored("00111").LedgerCode, "00110");
+    EXPECT_EQ(account->text(), "");
+    EXPECT_EQ(description->text(), "");
+    EXPECT_EQ(window.chosenCode(), "");
+
+    // A further save without naming an account again changes nothing.
+    description->setText("ALTRO NOME");
+    EXPECT_FALSE(window.save());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Stored("00110").AccountName, "SPESE GENERALI");
+    EXPECT_EQ(CodeOf("ALTRO NOME"), "");
+
+    // A customer picked by name keeps everything but its name.
+    account->setText("ROSSI MARIO SRL");
+    Leave(account);
+    description->setText(" ROSSI MARIO SPA ");  // stored without the blanks
+    ASSERT_TRUE(window.save());
+    AccountRecord renamed = Stored("00060");
+    EXPECT_EQ(renamed.AccountName, "ROSSI MARIO SPA");
+    renamed.AccountName = customer.AccountName;
+    EXPECT_EQ(renamed, customer);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(AccountChange, RenameRefusals)
+{
+    VARPC window;
+    window.show();
+    auto* account = Child<QLineEdit>(&window, "text7");
+    auto* description = Child<QLineEdit>(&window, "Text1");
+
+    // A name no account bears: a beep, the account stays unchosen.
+    account->setText("NESSUNO");
+    Leave(account);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(window.chosenCode(), "");
+
+    account->setText("ROSSI SPESE");
+    Leave(account);
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "Non è stata inserita la descrizione"},
+        {"   ", "Non è stata inserita la descrizione"},
+        {"ROSSI MARIO SRL", "Descrizione già registrata"},
+        {"RICAVI", "Descrizione già registrata"},
+        {"  RICAVI", "Descrizione già registrata"},
+    };
+    for (const Case& c : cases) {
+        messages->Clear();
+        description->setText(c.text);
+        EXPECT_FALSE(window.save()) << c.text;
+        ASSERT_EQ(messages->Count(), 1) << c.text;
+        EXPECT_EQ(messages->Last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages->Last().style, 48);
+        EXPECT_EQ(messages->Last().title, "Errore");
+    }
+    EXPECT_EQ(Stored("00111").AccountName, "ROSSI SPESE");
+
+    // An account gone meanwhile: reported, and no record is created.
+    messages->Clear();
+    EXPECT_EQ(ChangeAccountName("00999", "NUOVO"), AccountSaveResult::Failed);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("199"));
+    EXPECT_EQ(Stored("00999").AccountName, "<missing>");
+    EXPECT_EQ(CodeOf("NUOVO"), "");
+
+    // Its own name in other letter case is accepted and stored as typed.
+    messages->Clear();
+    description->setText("Rossi Spese");
+    EXPECT_TRUE(window.save());
+    EXPECT_EQ(Stored("00111").AccountName, "Rossi Spese");
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(AccountChange, SupplierLoadedFromTheOpenerAndRewritten)
+{
+    AccountRecord stored = Stored("00070");
+    stored.Address = "Via Vecchia 1";
+    stored.PaymentCondition = "Ricevuta bancaria 30 gg";
+    stored.PriceList = 7;
+    stored.DestinationName[2] = "Cantiere";
+    ASSERT_EQ(VmxPut(HandlePc, "00070", stored, VmxMode::Replace), VmxStat::Ok);
+
+    AccountToOpen = "ROSSETTI SPA";
+    varforn window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Variazione scheda fornitore");
+    EXPECT_EQ(Child<QLabel>(&window, "Label27")->text(), "Fornitore:");
+    EXPECT_EQ(AccountToOpen, "");
+    QLineEdit* field = window.accountField();
+    EXPECT_EQ(field->text(), "ROSSETTI SPA");
+    AccountPanel* panel = window.panel();
+    EXPECT_FALSE(panel->tabs()->isEnabled());
+
+    Leave(field);
+    ASSERT_EQ(window.loadedCode(), "00070");
+    EXPECT_TRUE(panel->tabs()->isEnabled());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(panel->nameField()->text(), "ROSSETTI SPA");
+    EXPECT_EQ(panel->field("text3")->text(), "Via Vecchia 1");
+    EXPECT_EQ(panel->paymentCombo()->currentText(), "Ricevuta bancaria 30 gg");
+    EXPECT_EQ(panel->priceListCombo()->currentText(), "7");
+    panel->showDestination(2);
+    EXPECT_EQ(panel->field("text21")->text(), "Cantiere");
+
+    panel->field("text3")->setText("Via Nuova 2");
+    ASSERT_TRUE(window.save());
+    const AccountRecord saved = Stored("00070");
+    EXPECT_EQ(saved.Address, "Via Nuova 2");
+    EXPECT_EQ(saved.AccountName, "ROSSETTI SPA");
+    EXPECT_EQ(saved.LedgerAndCode, stored.LedgerAndCode);
+    EXPECT_EQ(saved.AccountKind, "f");
+    EXPECT_EQ(saved.LedgerCode, "00002");
+    EXPECT_EQ(saved.DestinationName[2], "Cantiere");
+    EXPECT_EQ(saved.Discount1, 0);
+    EXPECT_FALSE(panel->tabs()->isEnabled());
+    EXPECT_EQ(panel->nameField()->text(), "");
+    EXPECT_EQ(window.loadedCode(), "");
+    // The supplier window keeps the condition shown.
+    EXPECT_EQ(panel->paymentCombo()->currentText(), "Ricevuta bancaria 30 gg");
+    EXPECT_EQ(messages->Count(), 0);
+
+    // Nothing loaded: the save answers with the empty-name message.
+    EXPECT_FALSE(window.save());
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Non è stata inserita la ragione sociale");
+    EXPECT_EQ(messages->Last().title, "Errore");
+}
+
+TEST_F(AccountChange, SupplierWindowRefusals)
+{
+    varforn window;
+    window.show();
+    QLineEdit* field = window.accountField();
+
+    // A customer's name, and a name nobody bears: a beep, nothing loaded.
+    for (const char* name : {"ROSSI MARIO SRL", "NESSUNO"}) {
+        field->setText(name);
+        Leave(field);
+        EXPECT_EQ(window.loadedCode(), "") << name;
+    }
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(messages->Count(), 0);
+
+    field->setText("ABC FORNITURE");
+    Leave(field);
+    ASSERT_EQ(window.loadedCode(), "00071");
+    // A later failed lookup keeps the supplier loaded.
+    field->setText("VERDI LUIGI");
+    Leave(field);
+    EXPECT_EQ(window.loadedCode(), "00071");
+
+    // Renamed to a name of any other account: refused, nothing written.
+    for (const char* name : {"RICAVI", "VERDI LUIGI", " ROSSETTI SPA "}) {
+        messages->Clear();
+        window.panel()->nameField()->setText(name);
+        EXPECT_FALSE(window.save()) << name;
+        ASSERT_EQ(messages->Count(), 1) << name;
+        EXPECT_EQ(messages->Last().text, "Descrizione già registrata");
+        EXPECT_EQ(messages->Last().title, "Errore");
+    }
+    EXPECT_EQ(Stored("00071").AccountName, "ABC FORNITURE");
+    EXPECT_EQ(window.loadedCode(), "00071");
+
+    // Renamed to a free name with blanks around it: stored trimmed.
+    messages->Clear();
+    window.panel()->nameField()->setText("  ABC FORNITURE NUOVE ");
+    ASSERT_TRUE(window.save());
+    EXPECT_EQ(Stored("00071").AccountName, "ABC FORNITURE NUOVE");
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(AccountChange, SupplierPickedWithF5)
+{
+    varforn window;
+    window.show();
+    QLineEdit* field = window.accountField();
+    ScriptedModals modals([](QDialog& dialog) {
+        QTest::keyClick(dialog.findChild<QListWidget*>("List1"), Qt::Key_Return);
+    });
+    field->setText("ROSS");
+    QTest::keyClick(field, Qt::Key_F5);
+    EXPECT_EQ(modals.Shown(), QStringList({"ricerca3"}));
+    EXPECT_EQ(SearchText, "ROSS");
+    EXPECT_EQ(window.loadedCode(), "00070");
+    EXPECT_EQ(SearchResult, "");
+
+    // Cancelled: the field stays empty and the supplier loaded stays.
+    modals.SetDriver([](QDialog& dialog) {
+        QTest::keyClick(dialog.findChild<QListWidget*>("List1"), Qt::Key_Escape);
+    });
+    field->setText("ABC");
+    QTest::keyClick(field, Qt::Key_F5);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(window.loadedCode(), "00070");
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(AccountChange, CustomerPercentagesDestinationsAndFlag)
+{
+    VARCLI window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Variazione cliente");
+    EXPECT_EQ(Child<QLabel>(&window, "Label15")->text(), "Cliente:");
+    QLineEdit* field = window.accountField();
+    AccountPanel* panel = window.panel();
+
+    // "Registra" before any load.
+    EXPECT_FALSE(window.save());
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Non è stata inserita la ragione sociale");
+    EXPECT_EQ(messages->Last().title, "");
+    messages->Clear();
+
+    // A supplier's name loads nothing.
+    field->setText("ROSSETTI SPA");
+    Leave(field);
+    EXPECT_EQ(window.loadedCode(), "");
+    EXPECT_EQ(beeps, 1);
+
+    field->setText("VERDI LUIGI");
+    Leave(field);
+    ASSERT_EQ(window.loadedCode(), "00063");
+    panel->discountField(0)->setText("+5");
+    panel->discountField(1)->setText("-10");
+    panel->discountField(2)->setText("");
+    panel->automaticCheck()->setChecked(true);
+    panel->showDestination(1);
+    panel->field("text21")->setText("Prima");
+    panel->showDestination(12);
+    panel->field("text21")->setText("Dodicesima");
+    ASSERT_TRUE(window.save());
+    const AccountRecord saved = Stored("00063");
+    EXPECT_EQ(saved.Discount1, 5);
+    EXPECT_EQ(saved.Discount2, -10);
+    EXPECT_EQ(saved.Discount3, 0);
+    EXPECT_EQ(saved.AutoDiscount, 1);
+    EXPECT_EQ(saved.DestinationName[1], "Prima");
+    EXPECT_EQ(saved.DestinationName[12], "Dodicesima");
+    EXPECT_EQ(saved.LedgerAndCode, "0000100063");
+    EXPECT_EQ(saved.PaymentCondition, "Rimessa diretta a vista");
+    // The customer window shows no condition after a save.
+    EXPECT_EQ(panel->paymentCombo()->currentIndex(), -1);
+    EXPECT_EQ(panel->priceListCombo()->currentIndex(), -1);
+
+    // Loaded again: as saved, destination 1 shown.
+    field->setText("VERDI LUIGI");
+    Leave(field);
+    EXPECT_EQ(panel->discountField(0)->text(), "+5");
+    EXPECT_EQ(panel->discountField(1)->text(), "-10");
+    EXPECT_EQ(panel->discountField(2)->text(), "");
+    EXPECT_TRUE(panel->automaticCheck()->isChecked());
+    EXPECT_EQ(panel->destinationNumber(), 1);
+    EXPECT_EQ(panel->field("text21")->text(), "Prima");
+    panel->showDestination(12);
+    EXPECT_EQ(panel->field("text21")->text(), "Dodicesima");
+    EXPECT_EQ(messages->Count(), 0);
+}

@@ -1,0 +1,209 @@
+// BACK1: the zip of a company's year or of every archive, the date file, the
+// log, and a failed backup that leaves nothing half-written.
+#include "maintenance_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace maint;
+
+namespace {
+
+class BackupTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-backup-out"));
+        // Files of the year that are no archives, and neighbours that must
+        // stay out of a per-company backup.
+        QFile log(folder + QStringLiteral("2017AB--.isx"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("---------------\r\n");
+        log.close();
+        CreateCompanyYear(QStringLiteral("AB"), QStringLiteral("2016"), false);
+        other = AddCompany(QStringLiteral("Rossi srl"), QStringLiteral("2017"));
+        QFile journal(folder + QStringLiteral("2017ABpc.ISD-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.close();
+        messages.Clear();
+    }
+
+    BACK1* OpenWindow()
+    {
+        auto* w = Keep(new BACK1);
+        w->show();
+        EXPECT_TRUE(w->EnterFolder(out));
+        return w;
+    }
+
+    QString out;
+    QString other;
+};
+
+TEST_F(BackupTest, CompanyYearBackupHoldsExactlyItsArchivesAndIsLogged)
+{
+    BACK1* w = OpenWindow();
+    EXPECT_EQ(w->findChild<QComboBox*>("Combo1")->currentText(), "Azienda di prova");
+    EXPECT_EQ(w->findChild<QComboBox*>("Combo2")->currentText(), "2017");
+    auto* text1 = w->findChild<QLineEdit*>("Text1");
+    EXPECT_EQ(text1->text(), "Backup archivi Azienda di prova 2017");
+
+    QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    EXPECT_EQ(messages.Last().style, 64);
+
+    bool ok = false;
+    const QStringList members = ZipMembers(out + "Backup archivi Azienda di prova 2017.zip", &ok);
+    EXPECT_TRUE(ok);
+    QStringList expected;
+    for (const char* s : kYearSuffixes)
+        for (const char* e : kExtensions) expected << QStringLiteral("2017AB") + s + e;
+    for (const char* s : {"ba", "fx"})
+        for (const char* e : kExtensions) expected << QStringLiteral("AB") + s + e;
+    expected << "2017AB--.isx";
+    expected.sort();
+    EXPECT_EQ(members, expected);  // no ssmod, no 2016, no other company, no registry, no journal
+    EXPECT_FALSE(QFileInfo::exists(out + "Backup archivi Azienda di prova 2017.zip.part"));
+
+    EXPECT_EQ(LogEntriesContaining("Effettuato backup Azienda di prova"), 1);
+    EXPECT_EQ(FileBytes(folder + "2017ABBK.DAT"), QByteArray("15/03/2017\r\n"));
+    ExpectStandingArchivesOpen();
+    EXPECT_TRUE(w->isVisible());
+    delete w;
+}
+
+TEST_F(BackupTest, BackupOfAnotherCompanyStillDatesTheCurrentOne)
+{
+    BACK1* w = OpenWindow();
+    auto* combo1 = w->findChild<QComboBox*>("Combo1");
+    combo1->setCurrentIndex(combo1->findText("Rossi srl"));
+    w->CompanyChosen();
+    auto* combo2 = w->findChild<QComboBox*>("Combo2");
+    EXPECT_EQ(combo2->count(), 1);
+    combo2->setCurrentIndex(0);
+    w->YearChosen();
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "Backup archivi Rossi srl 2017");
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    const QStringList members = ZipMembers(out + "Backup archivi Rossi srl 2017.zip");
+    EXPECT_EQ(members.size(), 15 * 3 + 2 * 3);
+    for (const QString& m : members) EXPECT_TRUE(m.startsWith("2017" + other) || m.startsWith(other)) << m.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "2017ABBK.DAT"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "2017" + other + "BK.DAT"));
+    delete w;
+}
+
+TEST_F(BackupTest, AllArchivesBackupHoldsEveryArchiveFileOfTheFolder)
+{
+    BACK1* w = OpenWindow();
+    auto* check3 = w->findChild<QCheckBox*>("Check3");
+    QTest::mouseClick(check3, Qt::LeftButton);
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "Backup archivi directory Zundo");
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    bool ok = false;
+    const QStringList members = ZipMembers(out + "Backup archivi directory Zundo.zip", &ok);
+    EXPECT_TRUE(ok);
+    QStringList expected;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (WildcardMatch("*.IS?", name)) expected << name;
+    expected.sort();
+    EXPECT_EQ(members, expected);
+    for (const char* must : {"dataz.ISD", "civa.ISD", "2016ABpc.ISD", "ABssmod.ISD"})
+        EXPECT_TRUE(members.contains(QLatin1String(must))) << must;
+    EXPECT_TRUE(members.contains("2017AB--.isx"));  // "IS?" takes the logs too, as it always did
+    EXPECT_FALSE(members.contains("2017ABpc.ISD-journal"));
+
+    QTest::mouseClick(check3, Qt::LeftButton);
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "Backup Azienda di prova 2017");
+    delete w;
+}
+
+TEST_F(BackupTest, RefusedInputsWriteNothing)
+{
+    BACK1* w = OpenWindow();
+    auto* text1 = w->findChild<QLineEdit*>("Text1");
+    struct Case {
+        const char* name;
+        bool messageShown;
+    };
+    for (const Case& c : {Case{"", false}, Case{"a.b", true}, Case{"a/b", true}, Case{"a|b", true},
+                          Case{"a\"b", true}, Case{"a*b", true}}) {
+        messages.Clear();
+        beeps = 0;
+        text1->setText(QString::fromUtf8(c.name));
+        w->RunBackup();
+        EXPECT_EQ(beeps, 1) << c.name;
+        EXPECT_EQ(messages.Count(), c.messageShown ? 1 : 0) << c.name;
+        if (c.messageShown)
+            EXPECT_EQ(messages.Last().text,
+                      "Nel nome del file di backup non è possibile utilizzare i seguenti caratteri:  . * ? < > / | \"");
+    }
+    // No year: a beep and nothing else.
+    auto* combo2 = w->findChild<QComboBox*>("Combo2");
+    combo2->setCurrentIndex(-1);
+    text1->setText("valido");
+    messages.Clear();
+    beeps = 0;
+    w->RunBackup();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    ExpectStandingArchivesOpen();
+    delete w;
+}
+
+TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
+    const QByteArray previous = FileBytes(zip);
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    // The last file goes away while the zip is being written.
+    const QString victim = folder + files.last();
+    const int result = WriteBackupZip(zip, files, [&](int) { QFile::remove(victim); });
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(FileBytes(zip), previous);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"b.zip"});
+}
+
+TEST_F(BackupTest, FailedBackupWritesNoDateAndNoLog)
+{
+    BACK1* w = OpenWindow();
+    ASSERT_TRUE(QDir(out).removeRecursively());  // the chosen folder is gone
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Il backup non è stato effettuato"});
+    EXPECT_EQ(messages.Last().style, 48);
+    EXPECT_FALSE(QFileInfo::exists(folder + "2017ABBK.DAT"));
+    EXPECT_EQ(LogEntriesContaining("Effettuato backup"), 0);
+    ExpectStandingArchivesOpen();
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST(BackupRules, WildcardsAndZipNames)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    for (const Case& c : {Case{"2017AB??.*", "2017ABpc.ISD", true}, Case{"2017AB??.*", "2017ABBK.DAT", true},
+                          Case{"2017AB??.*", "2017AB--.isx", true}, Case{"2017AB??.*", "2017ABtemppc.ISD", false},
+                          Case{"AB??.*", "ABssmod.ISD", false}, Case{"AB??.*", "abfx.isd", true},
+                          Case{"*.IS?", "dataz.ISM", true}, Case{"*.IS?", "2017ABpc.ISD-journal", false},
+                          Case{"*.IS?", "2017AB--.isx", true}, Case{"*.IS?", "x.zip", false}})
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(BackupZipPath("/", "B"), "/B.zip");
+    EXPECT_EQ(BackupZipPath("/home/x", "B c"), "/home/x/B c.zip");
+    EXPECT_EQ(BackupZipPath("/home/x/", "B"), "/home/x/B.zip");
+    EXPECT_FALSE(BackupNameHasForbiddenCharacters("C\\a: b"));
+    EXPECT_EQ(WriteBackupZip("/nonexistent-folder/x.zip", {}), ZIP_ER_NOENT);
+}
+
+}  // namespace

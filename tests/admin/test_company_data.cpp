@@ -1,0 +1,174 @@
+// Company data of the current company, and the menu keys of the company and
+// year windows.
+#include "setup_fixture.h"
+
+#include "admin/CompanyData.h"
+#include "admin/CountersWindow.h"
+#include "admin/NewCompany.h"
+#include "admin/NewYear.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellParameters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+void RegisterAdminSetupWindows();
+
+using namespace setup;
+
+namespace {
+
+class CompanyDataTest : public SetupTest {
+protected:
+    std::string FolderName() const override { return "admin-company-data"; }
+
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        Dispatcher::ClearRegistrations();
+        CurrentShellParameters() = ShellParameters{};
+        WindowBackgroundStyle = 0;
+        main = new MDIForm1(false);
+        main->SetProgramEnd([] {});
+        main->show();
+        main->ShowCompany("2017", "Azienda di prova");
+
+        CompanyRecord ab = RegistryEntry("AB");
+        ab.Address = "Via Garibaldi 8";
+        ab.City = "";
+        ab.VatNumber = "0987654321";
+        ab.Password = "SCRAMBLED";
+        PutRegistryEntry("AB", ab);
+    }
+
+    void TearDown() override
+    {
+        delete window.data();
+        delete main;
+        Dispatcher::ClearRegistrations();
+        QCoreApplication::processEvents();
+        SetupTest::TearDown();
+    }
+
+    void Open()
+    {
+        window = new REGDATI;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+    QLineEdit* field(const char* name) { return window->findChild<QLineEdit*>(name); }
+    void clickOk()
+    {
+        QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
+        QTest::qWait(10);
+    }
+    QString companyLabel() { return main->findChild<QLabel*>("Label4")->text(); }
+
+    MDIForm1* main = nullptr;
+    QPointer<REGDATI> window;
+};
+
+}  // namespace
+
+TEST_F(CompanyDataTest, ShowsAndSavesTheCurrentCompanyKeepingFlagsAndPassword)
+{
+    Open();
+    EXPECT_EQ(window->windowTitle(), "Variazione dati aziendali");
+    EXPECT_EQ(field("Text1")->text(), "Azienda di prova");
+    EXPECT_EQ(field("text2")->text(), "Via Garibaldi 8");
+    EXPECT_EQ(field("text3")->text(), "");
+    EXPECT_EQ(field("text4")->text(), "0987654321");
+    EXPECT_EQ(window->LoadedCompanyName, "Azienda di prova");
+
+    // The name unchanged: the other fields are written, one of them emptied.
+    field("text2")->setText("");
+    field("text3")->setText("Cuneo");
+    clickOk();
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(window);
+    CompanyRecord ab = RegistryEntry("AB");
+    EXPECT_EQ(ab.Name, "Azienda di prova");
+    EXPECT_EQ(ab.Address, "");
+    EXPECT_EQ(ab.City, "Cuneo");
+    EXPECT_EQ(ab.Password, "SCRAMBLED");
+    EXPECT_EQ(ab.EverUsed, 1);
+    EXPECT_EQ(ab.InUse, 1);
+
+    // A new name reaches the registry, its read buffer and the main window.
+    Open();
+    field("Text1")->setText("Ditta Rossi");
+    clickOk();
+    EXPECT_EQ(RegistryEntry("AB").Name, "Ditta Rossi");
+    EXPECT_EQ(RegistryEntry("AB").Password, "SCRAMBLED");
+    EXPECT_EQ(ReadBufferDataz.Name, "Ditta Rossi");
+    EXPECT_EQ(companyLabel(), "Ditta Rossi");
+}
+
+TEST_F(CompanyDataTest, RefusesABlankNameAndTheNameOfAnotherCompany)
+{
+    const auto before = ReadAll<CompanyRecord>(DataFolder + "dataz");
+    Open();
+    const std::pair<const char*, const char*> cases[] = {
+        {"   ", "La ragione sociale non è stata inserita"},
+        {"Azienda AAAAAAAAA", "Ragione sociale già registrata"},
+    };
+    for (const auto& [name, message] : cases) {
+        messages.Clear();
+        field("Text1")->setText(name);
+        clickOk();
+        ASSERT_EQ(messages.Count(), 1) << name;
+        EXPECT_EQ(messages.Last().text, QString::fromUtf8(message));
+        EXPECT_EQ(messages.Last().style, 48);
+        EXPECT_EQ(messages.Last().title, "Errore");
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(ReadAll<CompanyRecord>(DataFolder + "dataz"), before);
+    EXPECT_EQ(companyLabel(), "Azienda di prova");
+}
+
+TEST_F(CompanyDataTest, MenuKeysOpenTheWindowsWithTheirRules)
+{
+    RegisterAdminSetupWindows();
+    for (const char* key : {"a2", "a3", "c3a", "sv1"}) EXPECT_TRUE(Dispatcher::IsRegistered(key)) << key;
+
+    // "Dati aziendali" and "Progressivi contabili" open inside the main window.
+    ASSERT_TRUE(Dispatcher::Open("a3"));
+    auto* regdati = qobject_cast<REGDATI*>(Dispatcher::Instance("REGDATI"));
+    ASSERT_TRUE(regdati);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(regdati->parentWidget()));
+    ASSERT_TRUE(Dispatcher::Open("c3a"));
+    EXPECT_TRUE(qobject_cast<PROGRES*>(Dispatcher::Instance("PROGRES")));
+
+    // New company and new year refuse while another window is open.
+    messages.Clear();
+    EXPECT_FALSE(Dispatcher::Open("a2"));
+    EXPECT_FALSE(Dispatcher::Open("sv1"));
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.All()[0].text, "Tutte le finestre devono essere chiuse");
+    EXPECT_EQ(messages.All()[1].text,
+              "Tutte le finestre devono essere chiuse prima di effettuare l'operazione richiesta");
+    EXPECT_FALSE(Dispatcher::Instance("APANNO"));
+    EXPECT_FALSE(Dispatcher::Instance("APRIAZ"));
+
+    // With the main window alone the new year opens modally.
+    main->mdiArea()->closeAllSubWindows();
+    QTest::qWait(20);
+    ASSERT_EQ(main->OtherVisibleWindowCount(), 0);
+    messages.Clear();
+    bool sawModal = false;
+    QTimer::singleShot(50, [&] {
+        auto* apanno = qobject_cast<APANNO*>(Dispatcher::Instance("APANNO"));
+        sawModal = apanno && apanno->isModal();
+        if (apanno) QTest::mouseClick(apanno->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(Dispatcher::Open("sv1"));
+    EXPECT_TRUE(sawModal);
+    EXPECT_FALSE(YearArchivesExist("2018", "AB"));
+}

@@ -1,0 +1,198 @@
+// The accounting counters window: shows the counters, writes only those the
+// operator changed, under their lock, keeping each counter's text.
+#include "setup_fixture.h"
+
+#include "admin/CountersWindow.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace setup;
+
+namespace {
+
+class CountersTest : public SetupTest {
+protected:
+    std::string FolderName() const override { return "admin-counters"; }
+
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        SetCounter("prot1", 30);
+        SetCounter("fv1", 120, "20170310");
+        SetCounter("bv", 7, "20170305");
+        SetCounter("co", 3);
+        SetCounter("co1", 11);
+        SetCounter("or", 2);
+        SetCounter("bc", 4);
+        SetCounter("of", 1);
+        SetCounter("regia1", 40, "03");
+    }
+
+    void TearDown() override
+    {
+        delete window.data();
+        SetupTest::TearDown();
+    }
+
+    void SetCounter(const char* name, int value, const char* text = "")
+    {
+        CounterRecord c;
+        c.Value = value;
+        c.Text = text;
+        ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), 0);
+    }
+
+    static CounterRecord Counter(const char* name)
+    {
+        return ReadAll<CounterRecord>(DataFolder + "2017ABpr").at(name);
+    }
+
+    void Open()
+    {
+        window = new PROGRES;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+    QLineEdit* field(const char* name) { return window->findChild<QLineEdit*>(name); }
+    void click(const char* name) { QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton); }
+
+    QPointer<PROGRES> window;
+};
+
+}  // namespace
+
+TEST_F(CountersTest, ShowsTheCountersLockedAndTheRegisterMonths)
+{
+    Open();
+    EXPECT_EQ(window->windowTitle(), "Progressivi contabili");
+    const std::pair<const char*, const char*> shown[] = {{"prot", "30"}, {"fv", "120"}, {"bv", "7"}, {"co", "3"},
+                                                         {"rr", "11"},   {"ord", "2"},   {"bc", "4"}, {"of", "1"}};
+    for (const auto& [control, value] : shown) {
+        ASSERT_TRUE(field(control)) << control;
+        EXPECT_EQ(field(control)->text(), value) << control;
+        EXPECT_TRUE(field(control)->isReadOnly()) << control;
+    }
+    EXPECT_EQ(window->findChild<QLabel*>("ria")->text(), "Marzo");
+    EXPECT_EQ(window->findChild<QLabel*>("riv")->text(), "");  // never printed
+    EXPECT_TRUE(messages.All().empty());
+
+    click("Command1");  // "&Variazione"
+    EXPECT_FALSE(field("fv")->isReadOnly());
+    EXPECT_FALSE(window->findChild<QPushButton*>("Command1")->isEnabled());
+}
+
+TEST_F(CountersTest, OkWithoutVariazioneAndAnnullaWriteNothing)
+{
+    const auto before = ReadAll<CounterRecord>(DataFolder + "2017ABpr");
+    Open();
+    click("command2");
+    QTest::qWait(10);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(ReadAll<CounterRecord>(DataFolder + "2017ABpr"), before);
+
+    Open();
+    click("Command1");
+    field("fv")->setText("100");
+    click("Command3");
+    QTest::qWait(10);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(ReadAll<CounterRecord>(DataFolder + "2017ABpr"), before);
+}
+
+TEST_F(CountersTest, WritesOnlyTheChangedCountersKeepingTheirTexts)
+{
+    Open();
+    click("Command1");
+    field("fv")->setText("100");
+    field("prot")->setText("31,5");  // rounded to the even whole number: 32
+
+    // Meanwhile another window numbers a delivery note and an invoice text changes.
+    SetCounter("bv", 8, "20170320");
+    SetCounter("fv1", 121, "20170321");
+
+    click("command2");
+    QTest::qWait(10);
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(Counter("fv1").Value, 100);
+    EXPECT_EQ(Counter("fv1").Text, "20170321");  // the text as it stood at the write
+    EXPECT_EQ(Counter("prot1").Value, 32);
+    // Unchanged fields do not overwrite what the other window wrote.
+    EXPECT_EQ(Counter("bv").Value, 8);
+    EXPECT_EQ(Counter("bv").Text, "20170320");
+    EXPECT_EQ(Counter("of").Value, 1);
+}
+
+TEST(CounterFields, FieldValues)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {{"", true, 0}, {"120", true, 120}, {"2,5", true, 2}, {"3,5", true, 4},
+                          {"-1", true, -1}, {"-", false, 0}, {"abc", false, 0}};
+    for (const Case& c : cases) {
+        std::int32_t value = 0;
+        EXPECT_EQ(CounterFieldValue(c.text, value), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
+{
+    // Nothing may be open across the fork.
+    for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
+        if (IsOpen(*h)) VmxClose(*h);
+
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(locked[0]);
+        VmxHandle pr = 0;
+        if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) _exit(2);
+        if (VmxLock(pr, "fv1") != 0) _exit(3);
+        if (write(locked[1], "L", 1) != 1) _exit(4);
+        usleep(400 * 1000);
+        CounterRecord c;
+        c.Value = 121;
+        c.Text = "20170420";
+        if (VmxPut(pr, "fv1", c, VmxMode::Store) != 0) _exit(5);
+        VmxUnlock(pr, "fv1");
+        VmxClose(pr);
+        _exit(0);
+    }
+    close(locked[1]);
+    OpenCurrentYear();
+    OpenArchive(HandleDataz, "dataz", 1);
+
+    Open();
+    click("Command1");
+    field("fv")->setText("100");
+    char signal = 0;
+    ASSERT_EQ(read(locked[0], &signal, 1), 1);
+    close(locked[0]);
+
+    QElapsedTimer timer;
+    timer.start();
+    click("command2");
+    const qint64 waited = timer.elapsed();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_GE(waited, 200);
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    // Written after the other workstation's write, with its text.
+    EXPECT_EQ(Counter("fv1").Value, 100);
+    EXPECT_EQ(Counter("fv1").Text, "20170420");
+}

@@ -1,0 +1,239 @@
+// BACK2: a backup restored gives back every record; the registry is kept or
+// taken from the zip as chosen; a damaged zip changes nothing.
+#include "maintenance_fixture.h"
+
+#include "admin/Restore.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace maint;
+
+namespace {
+
+class RestoreTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-restore-out"));
+    }
+
+    QString MakeBackup(bool allArchives, const QString& name = QStringLiteral("b"))
+    {
+        const QString zip = out + name + ".zip";
+        EXPECT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", allArchives))), 0);
+        return zip;
+    }
+
+    // Runs BACK2 on `zip`, answering the confirmation with `answer`.
+    BACK2* Restore(const QString& zip, bool withRegistry, int answer = MsgYes)
+    {
+        auto* w = Keep(new BACK2);
+        w->show();
+        w->findChild<QLineEdit*>("Text1")->setText(zip);
+        w->findChild<QCheckBox*>("Check1")->setChecked(withRegistry);
+        messages.Answer(answer);
+        QTest::mouseClick(w->findChild<QPushButton*>("command2"), Qt::LeftButton);
+        return w;
+    }
+
+    void ChangeAccount()
+    {
+        AccountRecord changed;
+        changed.AccountName = "Cambiato dopo il backup";
+        ASSERT_EQ(VmxPut(HandlePc, "00051", changed, VmxMode::Store), 0);
+    }
+
+    std::map<QString, QByteArray> FolderBytes() const
+    {
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) bytes[name] = FileBytes(folder + name);
+        return bytes;
+    }
+
+    QString out;
+};
+
+TEST_F(RestoreTest, BackupRestoredIntoAnEmptyFolderReadsBackEveryRecord)
+{
+    const QString zip = MakeBackup(false);
+    bool ok = false;
+    const QStringList members = ZipMembers(zip, &ok);
+    ASSERT_TRUE(ok);
+    std::map<QString, Dump> before;
+    for (const QString& m : members)
+        if (m.endsWith(".ISD")) before[m] = DumpArchive(folder + m.chopped(4));
+    EXPECT_EQ(before["2017ABpc.ISD"].size(), 12u);
+    EXPECT_EQ(before["2017ABxx.ISD"].size(), 6u);
+    EXPECT_EQ(before["2017ABma.ISD"].size(), 8u);
+    EXPECT_EQ(before["2017ABpr.ISD"].size(), 68u);
+
+    const QString empty = QString::fromStdString(testsupport::FreshFolder("adminB-restore-empty"));
+    DataFolder = empty;
+    int lastProgress = -1;
+    EXPECT_EQ(RestoreBackupZip(zip, true, [&](int p) { lastProgress = p; }), 0);
+    EXPECT_EQ(lastProgress, 100);
+    QStringList restored = QDir(empty).entryList(QDir::Files);
+    restored.sort();
+    EXPECT_EQ(restored, members);
+    EXPECT_TRUE(QDir(empty).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());  // no staging left
+    for (const auto& [name, dump] : before) {
+        VmxStatus s = 0;
+        EXPECT_EQ(DumpArchive(empty + name.chopped(4), &s), dump) << name.toStdString();
+        EXPECT_EQ(s, 0);
+    }
+    EXPECT_EQ(FileBytes(empty + "2017AB--.isx"), FileBytes(folder + "2017AB--.isx"));
+    DataFolder = folder;
+}
+
+TEST_F(RestoreTest, WindowRestoresTheArchivesKeepsASafetyCopyAndLogs)
+{
+    const Dump original = DumpArchive(YearFile("AB", "2017", "pc"));
+    const QString zip = MakeBackup(false);
+    ChangeAccount();
+    ASSERT_NE(DumpArchive(YearFile("AB", "2017", "pc")), original);
+
+    BACK2* w = Restore(zip, true);
+    EXPECT_EQ(messages.Texts(), (QStringList{"Gli archivi saranno sostituiti con quelli di backup. Confermare "
+                                             "l'operazione?",
+                                             "Ripristino effettuato"}));
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc")), original);
+    for (const char* e : kExtensions)
+        EXPECT_EQ(FileBytes(folder + "tmpdataz" + e), FileBytes(folder + "dataz" + e)) << e;
+    EXPECT_EQ(LogEntriesContaining("Effettuato ripristino dati (con dataz) " + zip), 1);
+    EXPECT_FALSE(w->isVisible());
+    ExpectStandingArchivesOpen();
+    // The open `pc` reads the restored record.
+    std::string key = "00051", key2, primary;
+    AccountRecord read;
+    ASSERT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, read), 0);
+    EXPECT_NE(read.AccountName, "Cambiato dopo il backup");
+    delete w;
+}
+
+TEST_F(RestoreTest, RegistryComesFromTheZipOnlyWhenAsked)
+{
+    // An old safety copy lies in the folder and goes into the zip.
+    SaveRegistrySafetyCopy();
+    const QString zip = MakeBackup(true);
+    ASSERT_TRUE(ZipMembers(zip).contains("tmpdataz.ISD"));
+    ASSERT_TRUE(ZipMembers(zip).contains("dataz.ISD"));
+    AddCompany("Nuova spa", "2017");
+    const QByteArray registryNow = FileBytes(folder + "dataz.ISD");
+
+    BACK2* w = Restore(zip, false);
+    EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
+    EXPECT_TRUE(CompanyNames().contains("Nuova spa"));
+    EXPECT_EQ(FileBytes(folder + "dataz.ISD"), registryNow);
+    EXPECT_EQ(FileBytes(folder + "tmpdataz.ISD"), registryNow);  // the zip's old copy is not put back
+    EXPECT_EQ(LogEntriesContaining("Effettuato ripristino dati (senza dataz) "), 1);
+    delete w;
+
+    messages.Clear();
+    w = Restore(zip, true);
+    EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
+    EXPECT_FALSE(CompanyNames().contains("Nuova spa"));
+    EXPECT_TRUE(CompanyNames().contains("Azienda di prova"));
+    EXPECT_EQ(FileBytes(folder + "tmpdataz.ISD"), registryNow);
+    delete w;
+}
+
+TEST_F(RestoreTest, DamagedOrMissingZipChangesNothing)
+{
+    const QString zip = MakeBackup(false);
+    QByteArray bytes = FileBytes(zip);
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(bytes[i] ^ 0x5A);
+    const QString damaged = out + "damaged.zip";
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ChangeAccount();
+    QFile::remove(folder + "2017AB--.isx");
+    SaveRegistrySafetyCopy();  // what every confirmed restore does first
+    const auto before = FolderBytes();
+
+    for (const QString& path : {damaged, out + "missing.zip"}) {
+        messages.Clear();
+        BACK2* w = Restore(path, true);
+        ASSERT_EQ(messages.Count(), 2);
+        EXPECT_TRUE(messages.Last().text.startsWith("Il ripristino non è stato effettuato  ")) << path.toStdString();
+        EXPECT_NE(messages.Last().text, "Il ripristino non è stato effettuato  0");
+        EXPECT_EQ(messages.Last().style, 48);
+        auto after = FolderBytes();
+        after.erase("2017AB--.isx");  // archive errors may not be logged either
+        EXPECT_EQ(after, before) << path.toStdString();
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(LogEntriesContaining("Effettuato ripristino"), 0);
+        EXPECT_FALSE(w->isVisible());
+        ExpectStandingArchivesOpen();
+        delete w;
+    }
+    EXPECT_EQ(messages.Last().text, "Il ripristino non è stato effettuato  " + QString::number(ZIP_ER_NOENT));
+}
+
+TEST_F(RestoreTest, EntriesLandUnderTheirPlainNamesAndStaleJournalsGo)
+{
+    const QString zip = out + "paths.zip";
+    {
+        int err = 0;
+        zip_t* za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(za, nullptr);
+        for (const char* name : {"../escape.txt", "sub/dir/2017ABBK.DAT", "/abs.txt", "folder/"}) {
+            static const char data[] = "01/01/2017\r\n";
+            zip_source_t* src = zip_source_buffer(za, data, sizeof data - 1, 0);
+            ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_OVERWRITE), 0);
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    EXPECT_EQ(RestoreBackupZip(zip, true), 0);
+    EXPECT_EQ(FileBytes(folder + "escape.txt"), QByteArray("01/01/2017\r\n"));
+    EXPECT_EQ(FileBytes(folder + "2017ABBK.DAT"), QByteArray("01/01/2017\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "abs.txt"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder + "../escape.txt").absoluteFilePath()));
+
+    // A journal of former data next to an archive that comes back is removed.
+    const QString backup = MakeBackup(false, "j");
+    const Dump original = DumpArchive(YearFile("AB", "2017", "xx"));
+    {
+        QFile journal(folder + "2017ABxx.ISD-journal");
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(4096, 'x'));
+    }
+    for (VmxHandle h : {HandleCt, HandlePc, HandlePr}) VmxClose(h);
+    EXPECT_EQ(RestoreBackupZip(backup, true), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "2017ABxx.ISD-journal"));
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), original);
+    OpenArchive(HandleCt, "ct", 1);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+}
+
+TEST_F(RestoreTest, NoToTheQuestionOrNoPathDoesNothing)
+{
+    const QString zip = MakeBackup(false);
+    ChangeAccount();
+    const Dump changed = DumpArchive(YearFile("AB", "2017", "pc"));
+    BACK2* w = Restore(zip, true, MsgNo);
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc")), changed);
+    EXPECT_FALSE(QFileInfo::exists(folder + "tmpdataz.ISD"));
+
+    messages.Clear();
+    beeps = 0;
+    w->findChild<QLineEdit*>("Text1")->clear();
+    w->RunRestore();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_TRUE(w->isVisible());
+    delete w;
+}
+
+}  // namespace

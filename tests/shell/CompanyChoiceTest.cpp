@@ -1,0 +1,295 @@
+// The company and year choice: the year list and its preselection, the
+// company list and the preselection from "www", the refusals, a confirmed
+// choice (archives, run-wide values, labels, "versione", revenue account),
+// the password step, the start-up notices and the menu entry "a1".
+#include "StartupFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/Dispatcher.h"
+#include "shell/Registry.h"
+
+namespace {
+
+class CompanyChoiceTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        Install();
+        DataFolder = dataFolder;
+        ASSERT_EQ(VmxOpen(EngineName(dataFolder + "dataz"), 0, 3, HandleDataz, ArchivePassword), 0);
+        ReadBufferParam = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
+    }
+
+    void CreateYear(const char* code, const QString& y)
+    {
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("ct"), ArchiveFileNameFor("ct", y, code)), 0);
+    }
+
+    static QComboBox* Combo(QWidget* w, const char* name) { return w->findChild<QComboBox*>(name); }
+    static QStringList Items(QComboBox* combo)
+    {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    static void PressOk(QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton); }
+};
+
+}  // namespace
+
+TEST_F(CompanyChoiceTest, YearListTakesTheYearsWhoseArchivesOpen)
+{
+    for (const char* y : {"1989", "2015", "2016", "2017", "2051"})
+        CreateYear("AD", y);
+    EXPECT_EQ(CompanyYears("AD"), QStringList({"2015", "2016", "2017"}));
+    EXPECT_TRUE(CompanyYears("AE").isEmpty());
+    EXPECT_EQ(CompanyYears("AB"), QStringList({year}));
+
+    struct Case {
+        QStringList years;
+        int calendarYear;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"2015", "2016", "2017"}, 2016, "2016"},
+        {{"2015", "2016", "2017"}, 2018, "2017"},
+        {{"2015", "2016", "2017"}, 2010, "2017"},
+        {{}, 2016, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreselectedYear(c.years, c.calendarYear), QString::fromLatin1(c.expected));
+}
+
+TEST_F(CompanyChoiceTest, CompanyListAndThePreselectionFromWww)
+{
+    {
+        SCELTA window;
+        EXPECT_EQ(window.windowTitle(), "Scelte iniziali");
+        EXPECT_EQ(Items(Combo(&window, "Combo1")), QStringList({"Azienda AAAAAAAAA", "Azienda di prova"}));
+        EXPECT_EQ(Combo(&window, "Combo1")->currentText(), "");  // no "www": nothing chosen
+        EXPECT_EQ(Combo(&window, "Combo2")->count(), 0);
+        EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Azienda");
+        EXPECT_EQ(window.findChild<QLabel*>("Label2")->text(), "Anno di lavoro");
+        EXPECT_EQ(window.findChild<QPushButton*>("command1")->text(), "OK");
+    }
+    CreateYear("AB", "2015");
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    {
+        SCELTA window;
+        EXPECT_EQ(Combo(&window, "Combo1")->currentText(), "Azienda di prova");
+        EXPECT_EQ(Items(Combo(&window, "Combo2")), QStringList({"2015", year}));
+        EXPECT_EQ(Combo(&window, "Combo2")->currentText(), year);  // the calendar year
+    }
+    WriteText(dataFolder + "www", "Azienda cancellata\r\n");
+    {
+        SCELTA window;
+        EXPECT_EQ(Combo(&window, "Combo1")->currentText(), "");
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+TEST_F(CompanyChoiceTest, RefusalsKeepTheWindowOpen)
+{
+    ASSERT_EQ(RegisterCompany("AD", "Azienda senza anni", "", "", ""), 0);
+    SCELTA window;
+    window.show();
+    QComboBox* companies = Combo(&window, "Combo1");
+    QComboBox* years = Combo(&window, "Combo2");
+
+    // Nothing typed: nothing happens.
+    PressOk(&window);
+    EXPECT_EQ(messages.Count(), 0);
+
+    struct Case {
+        const char* company;
+        QString year;
+    };
+    const Case cases[] = {
+        {"Azienda che non esiste", year},  // a name the registry does not hold
+        {"Azienda di prova", "1999"},      // a year without archives
+        {"Azienda di prova", "abcd"},
+    };
+    for (const Case& c : cases) {
+        messages.Clear();
+        companies->setEditText(QString::fromUtf8(c.company));
+        years->setEditText(c.year);
+        PressOk(&window);
+        ASSERT_EQ(messages.Count(), 1) << c.company;
+        EXPECT_EQ(messages.Last().text, "Archivi azienda non aperti");
+        EXPECT_EQ(messages.Last().style, 48);
+        EXPECT_EQ(messages.Last().title, "Errore");
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.choiceMade());
+        EXPECT_EQ(HandlePr, 0);
+        EXPECT_EQ(CompanyCode, "");
+    }
+    // A company without years: the year list stays empty and "OK" does nothing.
+    messages.Clear();
+    companies->setCurrentIndex(companies->findText("Azienda senza anni"));
+    EXPECT_EQ(years->count(), 0);
+    PressOk(&window);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(programEndsAtOnce, 0);
+}
+
+TEST_F(CompanyChoiceTest, ConfirmedChoiceOpensTheCompanyAndYear)
+{
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    SCELTA window;
+    window.show();
+    PressOk(&window);
+
+    EXPECT_TRUE(window.choiceMade());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(programEndsAtOnce, 0);
+    EXPECT_EQ(CompanyCode, "AB");
+    EXPECT_EQ(WorkingYear, year);
+    EXPECT_EQ(DateMask, "__/__/" + year);
+    EXPECT_EQ(ReadBufferDataz.Name, "Azienda di prova");
+    EXPECT_EQ(main->findChild<QLabel*>("Label2")->text(), year);
+    EXPECT_EQ(main->findChild<QLabel*>("Label2")->toolTip(), "Anno contabile corrente: " + year);
+    EXPECT_EQ(main->findChild<QLabel*>("Label4")->text(), "Azienda di prova");
+
+    // The three archives of the run are open on their handles.
+    std::string key = "versione", key2, primary;
+    CounterRecord version;
+    ASSERT_EQ(VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, version), 0);
+    EXPECT_EQ(version.Text, "8.0.18");
+    EXPECT_EQ(WriteBufferPr.Text, "");
+    key = "1";
+    YearStatusRecord status;
+    EXPECT_EQ(VmxGet(HandleCt, 0, VmxOp::Find, key, key2, primary, status), 0);
+    EXPECT_EQ(VmxBOF(HandlePc, 1), 0);
+
+    // No revenue account in the parameters: the warning, and "" as the account.
+    EXPECT_TRUE(messages.Contains(
+        "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
+        "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti."));
+    EXPECT_EQ(messages.Last().title, "Attenzione");
+    EXPECT_EQ(RevenueAccount, "");
+    // No marker files: both notices, modally.
+    EXPECT_EQ(notices, QStringList({"SUGGER8 modale", "INFO5 modale"}));
+    EXPECT_EQ(archiveBeeps, 0);
+
+    // With the account in the year's chart: its code, no warning.
+    AccountRecord revenue;
+    revenue.AccountName = "Ricavi vendite";
+    revenue.AccountKind = "cc";
+    ASSERT_EQ(VmxPut(HandlePc, "00051", revenue, VmxMode::Insert), 0);
+    ReadBufferParam.RevenueAccountName = "Ricavi vendite";
+    messages.Clear();
+    EXPECT_TRUE(LookUpRevenueAccount());
+    EXPECT_EQ(RevenueAccount, "00051");
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(CompanyChoiceTest, NoticesFollowTheirMarkers)
+{
+    struct Case {
+        const char* sugg8;   // nullptr: no file
+        const char* sugg5y;
+        bool upgrade, upgradeModal, picture;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, true, true},
+        {"n\r\n", "nn\r\n", false, false, false},
+        {"x\r\n", "n\r\n", true, false, true},   // shown, without waiting
+        {"", "nn", true, true, false},               // an empty marker counts as missing
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dataFolder + "sugg8.dat");
+        QFile::remove(dataFolder + "sugg5y.dat");
+        if (c.sugg8)
+            WriteText(dataFolder + "sugg8.dat", c.sugg8);
+        if (c.sugg5y)
+            WriteText(dataFolder + "sugg5y.dat", c.sugg5y);
+        const StartupNotices n = NoticesToShow();
+        EXPECT_EQ(n.upgrade, c.upgrade) << (c.sugg8 ? c.sugg8 : "-");
+        EXPECT_EQ(n.upgradeModal, c.upgradeModal) << (c.sugg8 ? c.sugg8 : "-");
+        EXPECT_EQ(n.picture, c.picture) << (c.sugg5y ? c.sugg5y : "-");
+    }
+}
+
+TEST_F(CompanyChoiceTest, PasswordIsAskedBeforeTheYearArchivesOpen)
+{
+    CompanyRecord company = ReadRecord<CompanyRecord>(dataFolder + "dataz", "AC");
+    company.Password = "XXXXXXXXXXXXXXX";
+    ASSERT_EQ(VmxPut(HandleDataz, "AC", company, VmxMode::Replace), 0);
+
+    int asked = 0;
+    bool pcOpenWhenAsked = true;
+    bool right = false;
+    SetCompanyPasswordHook([&] {
+        ++asked;
+        pcOpenWhenAsked = HandlePc != 0;
+        return right;
+    });
+    SCELTA window;
+    window.show();
+    Combo(&window, "Combo1")->setCurrentIndex(Combo(&window, "Combo1")->findText("Azienda AAAAAAAAA"));
+    PressOk(&window);  // wrong: the password window ended the program
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(pcOpenWhenAsked);
+    EXPECT_EQ(HandlePc, 0);
+    EXPECT_EQ(HandleCt, 0);
+    EXPECT_FALSE(window.choiceMade());
+
+    VmxClose(HandlePr);
+    HandlePr = 0;
+    right = true;
+    PressOk(&window);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(window.choiceMade());
+    EXPECT_EQ(CompanyCode, "AC");
+    EXPECT_NE(HandlePc, 0);
+}
+
+TEST_F(CompanyChoiceTest, MenuEntryClosesTheArchivesAndClosingTheChoiceEnds)
+{
+    RegisterStartupWindows();
+    ASSERT_TRUE(main->menuAction("a1")->isEnabled());
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    {
+        SCELTA window;
+        window.show();
+        PressOk(&window);
+        ASSERT_TRUE(window.choiceMade());
+    }
+    const VmxHandle pc = HandlePc, pr = HandlePr, ct = HandleCt;
+
+    // Chosen again: the new choice's archives replace the old ones.
+    QTimer::singleShot(0, [this] {
+        auto* choice = qobject_cast<SCELTA*>(Dispatcher::Instance("SCELTA"));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_TRUE(choice->isWindow());
+        Combo(choice, "Combo1")->setCurrentIndex(Combo(choice, "Combo1")->findText("Azienda AAAAAAAAA"));
+        PressOk(choice);
+    });
+    main->menuAction("a1")->trigger();
+    EXPECT_EQ(VmxClose(pc), VmxStat::BadHandle);  // closed by the menu entry
+    EXPECT_EQ(VmxClose(pr), VmxStat::BadHandle);
+    EXPECT_EQ(VmxClose(ct), VmxStat::BadHandle);
+    EXPECT_EQ(CompanyCode, "AC");
+    EXPECT_EQ(programEndsAtOnce, 0);
+
+    // Closed from its title bar: the program ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last one is gone
+    ASSERT_EQ(Dispatcher::Instance("SCELTA"), nullptr);
+    QTimer::singleShot(0, [] {
+        if (QWidget* choice = Dispatcher::Instance("SCELTA"))
+            choice->close();
+    });
+    main->menuAction("a1")->trigger();
+    EXPECT_EQ(programEndsAtOnce, 1);
+    EXPECT_EQ(archiveBeeps, 0);
+}

@@ -1,0 +1,466 @@
+// The parameter record and the parameters window Parges: load and its
+// fall-backs, the save checks, the fall-backs and cleared fields of a save,
+// the re-read before the write, the file "rr", the payment types, the image
+// boxes and the revenue account's type-ahead.
+#include "ShellDataFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "archive/PosHandOff.h"
+#include "shell/Parameters.h"
+#include "shell/ShellParameters.h"
+
+namespace {
+
+const char kRevenueMissing[] = "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture";
+
+class ParametersTest : public ShellDataTest {
+protected:
+    void SetUp() override
+    {
+        ShellDataTest::SetUp();
+        AddAccount("00001", "Clienti", "m");
+        AddAccount("00010", "Ricambi cliente", "c");
+        AddAccount("00011", "Ricavi diversi", "cc");
+        AddAccount("00012", "Ricavi vendite", "cc");
+        installed.ParametersInitialised = 1;
+        installed.RevenueAccountName = "Ricavi vendite";
+        installed.PrintFont = "Courier New";
+        installed.PrintPointSize = 10;
+        installed.PrintPageRows = 60;
+        installed.SearchListMaxRows = 20;
+        installed.BackupReminderDays = 7;
+        installed.UnitPriceDecimals = 3;
+        installed.PreviewZoom = "80";
+        installed.MailClient = 0;
+        installed.WindowBackgroundStyle = 0;
+        installed.NotesWindowStyle = 1;
+        installed.DocumentImageFormat = 1;
+        installed.ShowToolbar = 1;
+        installed.ShowStatusBar = 1;
+        StoreParameters(installed);
+    }
+
+    void TearDown() override
+    {
+        delete window;
+        ShellDataTest::TearDown();
+    }
+
+public:
+    Parges* Open()
+    {
+        delete window;
+        window = new Parges;
+        window->show();
+        return window;
+    }
+
+    template <class T>
+    T* Control(const char* name)
+    {
+        T* control = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    QLineEdit* Field(const char* name) { return Control<QLineEdit>(name); }
+    QCheckBox* Check(const char* name) { return Control<QCheckBox>(name); }
+    QRadioButton* OptionButton(const char* name) { return Control<QRadioButton>(name); }
+    void ClickOk() { Control<QPushButton>("command1")->click(); }
+
+    ParameterRecord installed;
+    Parges* window = nullptr;
+};
+
+TEST_F(ParametersTest, LoadShowsTheRecordWithItsFallbacks)
+{
+    installed.SearchListMaxRows = 0;
+    installed.UnitPriceDecimals = 7;
+    installed.DocumentImageCapture = 12;
+    installed.NotesWindowStyle = 0;
+    installed.MailClient = 2;
+    installed.ThunderbirdProgramPath = "/usr/bin/thunderbird";
+    installed.DocumentPaymentTypes[0] = "Contanti";
+    installed.DocumentPaymentTypes[2] = "Bancomat";
+    installed.BackgroundColor = 0x00336699;
+    StoreParameters(installed);
+    Open();
+
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+    EXPECT_EQ(Field("TextSearchRows")->text(), "50");
+    EXPECT_EQ(Parameters().SearchListMaxRows, 50);  // the loaded copy, not the archive
+    EXPECT_EQ(StoredParameters().SearchListMaxRows, 0);
+    EXPECT_EQ(Control<QComboBox>("ComboDecimals")->currentText(), "2");
+    EXPECT_FALSE(Check("CheckImagePurchase")->isChecked());
+    EXPECT_TRUE(Check("CheckImageSale")->isChecked());
+    EXPECT_TRUE(Check("CheckImageQuestion")->isChecked());
+    EXPECT_TRUE(OptionButton("OptionNotebook")->isChecked());
+    EXPECT_TRUE(OptionButton("OptionThunderbird")->isChecked());
+    EXPECT_EQ(Control<QLabel>("LabelThunderbirdPath")->text(), "/usr/bin/thunderbird");
+    EXPECT_EQ(Control<QComboBox>("ComboZoom")->currentText(), "80");
+    EXPECT_EQ(Field("TextRevenueAccount")->text(), "Ricavi vendite");
+    QListWidget* list = Control<QListWidget>("ListPaymentTypes");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "Contanti");
+    EXPECT_EQ(list->item(1)->text(), "Bancomat");
+    EXPECT_EQ(Control<QLabel>("PictureColour")->palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+}
+
+TEST_F(ParametersTest, LoadWarnsAboutAMissingRevenueAccountAndKeepsTheName)
+{
+    installed.RevenueAccountName = "Conto che non esiste";
+    StoreParameters(installed);
+    Open();
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().text, kRevenueMissing);
+    EXPECT_EQ(messages.Last().style, 48);
+    EXPECT_EQ(messages.Last().title, "Errore");
+    EXPECT_EQ(Field("TextRevenueAccount")->text(), "Conto che non esiste");
+}
+
+TEST_F(ParametersTest, SaveAppliesFallbacksClearsTheResetFieldsAndKeepsTheRest)
+{
+    installed.WarnMissingArticle = 1;
+    installed.WarnUnavailableArticle = 1;
+    installed.DocumentSwitch31 = 1;
+    installed.DocumentSwitch32 = 1;
+    installed.SearchListBackwardPass = 1;
+    installed.Reserved6 = "x";
+    installed.Reserved12 = 5;
+    installed.Reserved45 = 0;
+    installed.Reserved41 = 4;
+    installed.RevisionSwitch42 = 1;
+    installed.ReservedList2[3] = "riservato";
+    installed.ReminderLetterSkipLines = 6;
+    installed.ReminderLetterText[0] = "Egregio cliente,";
+    StoreParameters(installed);
+    Open();
+
+    Field("TextPointSize")->setText("0");
+    Field("TextPageRows")->setText("0");
+    Field("TextBackupDays")->setText("0");
+    Field("TextSearchRows")->setText("0");
+    Control<QComboBox>("ComboFont")->setCurrentIndex(-1);
+    Control<QComboBox>("ComboDecimals")->setCurrentIndex(-1);
+    Field("TextLeftMargin")->setText("12");
+    Field("TextCalculator")->setText("kcalc");
+    Check("CheckStatusBar")->setChecked(false);
+    ClickOk();
+
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(window->isVisible());
+    const ParameterRecord saved = StoredParameters();
+    EXPECT_EQ(saved.PrintPointSize, 9);
+    EXPECT_EQ(saved.PrintPageRows, 65);
+    EXPECT_EQ(saved.BackupReminderDays, 1);
+    EXPECT_EQ(saved.SearchListMaxRows, 10);
+    EXPECT_EQ(Field("TextBackupDays")->text(), "1");
+    EXPECT_EQ(Field("TextSearchRows")->text(), "10");
+    EXPECT_EQ(saved.PrintFont, "Courier New");
+    EXPECT_EQ(saved.UnitPriceDecimals, 2);
+    for (std::int16_t value : {saved.WarnMissingArticle, saved.WarnUnavailableArticle, saved.DocumentSwitch31,
+                               saved.DocumentSwitch32, saved.SearchListBackwardPass})
+        EXPECT_EQ(value, 0);
+    EXPECT_EQ(saved.Reserved6, "");
+    EXPECT_EQ(saved.Reserved12, 0);
+    EXPECT_EQ(saved.Reserved45, 1);
+    EXPECT_EQ(saved.Reserved41, 4);
+    EXPECT_EQ(saved.RevisionSwitch42, 1);
+    EXPECT_EQ(saved.ReservedList2[3], "riservato");
+    EXPECT_EQ(saved.ReminderLetterSkipLines, 6);
+    EXPECT_EQ(saved.ReminderLetterText[0], "Egregio cliente,");
+    EXPECT_EQ(saved.ShowStatusBar, 0);
+    EXPECT_EQ(saved.RevenueAccountName, "Ricavi vendite");
+    EXPECT_EQ(Parameters(), saved);
+
+    // Applied at once.
+    EXPECT_EQ(RevenueAccount, "00012");
+    EXPECT_EQ(PrintFontName, "Courier New");
+    EXPECT_EQ(PrintFontSize, 9);
+    EXPECT_EQ(PrintRowsPerPage, 65);
+    EXPECT_EQ(LeftMarginText, "12mm");
+    EXPECT_EQ(CurrentShellParameters().ShowStatusBar, 0);
+    EXPECT_EQ(CurrentShellParameters().CalculatorProgram, "kcalc");
+    EXPECT_FALSE(main->findChild<QWidget*>("XPPanel3")->isVisible());
+}
+
+TEST_F(ParametersTest, SaveChecksRefuseAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ParametersTest&)> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"network path without the program file",
+         [](ParametersTest& t) {
+             t.OptionButton("OptionNetwork")->setChecked(true);
+             t.Control<QLabel>("LabelServerPath")->setText("/srv/zundo/zundo8");
+         },
+         "Non è stato inserito il percorso di rete"},
+        {"Thunderbird without its path",
+         [](ParametersTest& t) { t.OptionButton("OptionThunderbird")->setChecked(true); },
+         "Non è stato inserito il percorso di Thunderbird"},
+        {"empty revenue account",
+         [](ParametersTest& t) { t.Field("TextRevenueAccount")->clear(); },
+         kRevenueMissing},
+        {"revenue account not in the chart",
+         [](ParametersTest& t) { t.Field("TextRevenueAccount")->setText("Ricavi ignoti"); },
+         kRevenueMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        messages.Clear();
+        c.prepare(*this);
+        Check("CheckToolbar")->setChecked(false);
+        ClickOk();
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages.Last().style, 48);
+        EXPECT_EQ(messages.Last().title, "Errore");
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(StoredParameters(), installed);
+        EXPECT_FALSE(QFile::exists(programFolder + "rr"));
+    }
+}
+
+// Another window or workstation saves while the window is open: the save
+// re-reads the record and changes only what the window shows.
+TEST_F(ParametersTest, SaveKeepsFieldsWrittenMeanwhileByAnotherWriter)
+{
+    Open();
+    ParameterRecord other = StoredParameters();
+    other.ReminderLetterSkipLines = 9;
+    other.ReminderLetterText[5] = "Distinti saluti";
+    other.RevisionSwitch42 = 1;
+    other.Reserved79 = "altro";
+    StoreParameters(other);
+
+    Field("TextWithholdingRate")->setText("20,00");
+    ClickOk();
+    const ParameterRecord saved = StoredParameters();
+    EXPECT_EQ(saved.ReminderLetterSkipLines, 9);
+    EXPECT_EQ(saved.ReminderLetterText[5], "Distinti saluti");
+    EXPECT_EQ(saved.RevisionSwitch42, 1);
+    EXPECT_EQ(saved.Reserved79, "altro");
+    EXPECT_DOUBLE_EQ(saved.WithholdingTaxRate, 20.0);
+    EXPECT_EQ(Parameters().ReminderLetterSkipLines, 9);
+}
+
+TEST_F(ParametersTest, SaveParametersChangesOnlyTheWritersFields)
+{
+    LoadParameters(1);
+    ParameterRecord other = StoredParameters();
+    other.PrintPointSize = 14;
+    StoreParameters(other);
+    ASSERT_TRUE(SaveParameters([](ParameterRecord& w) { w.ReminderLetterSkipLines = 3; }, 1, 2));
+    const ParameterRecord saved = StoredParameters();
+    EXPECT_EQ(saved.PrintPointSize, 14);
+    EXPECT_EQ(saved.ReminderLetterSkipLines, 3);
+    EXPECT_EQ(Parameters(), saved);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+TEST_F(ParametersTest, DataFolderSettingIsReadAtLoad)
+{
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file
+        bool network;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, false, ""},
+        {"empty", "", false, ""},
+        {"mono", "mono\r\n", false, ""},
+        {"quoted mono", "\"mono\"\r\n", false, ""},
+        {"server folder", "/srv/zundo/\r\n", true, "/srv/zundo/Zundo7-Tolvane.exe"},
+        {"comma without quotes", "/srv/a,b/\r\n", true, "/srv/aZundo7-Tolvane.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(programFolder + "rr");
+        if (c.content)
+            WriteProgramFile("rr", c.content);
+        Open();
+        EXPECT_EQ(OptionButton("OptionNetwork")->isChecked(), c.network);
+        EXPECT_EQ(OptionButton("OptionSingleUser")->isChecked(), !c.network);
+        EXPECT_EQ(Control<QLabel>("LabelServerPath")->text(), QString::fromUtf8(c.path));
+        EXPECT_EQ(!Control<QLabel>("LabelServerPath")->isHidden(), c.network);
+        EXPECT_EQ(Control<QPushButton>("CommandServer")->isEnabled(), c.network);
+    }
+}
+
+TEST_F(ParametersTest, NetworkFolderIsWrittenAndReadBackWholeEvenWithAComma)
+{
+    Open();
+    OptionButton("OptionNetwork")->click();
+    EXPECT_TRUE(Control<QPushButton>("CommandServer")->isEnabled());
+    SetParametersFileChooser([](const QString&, const QString&) {
+        return QStringLiteral("/srv/dati,2017/zundo7-tolvane.exe");  // lower case passes
+    });
+    Control<QPushButton>("CommandServer")->click();
+    SetParametersFileChooser({});
+    ClickOk();
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+    EXPECT_EQ(DataFolderFromRr(programFolder), "/srv/dati,2017/");
+
+    Open();
+    EXPECT_TRUE(OptionButton("OptionNetwork")->isChecked());
+    EXPECT_EQ(Control<QLabel>("LabelServerPath")->text(), "/srv/dati,2017/Zundo7-Tolvane.exe");
+
+    OptionButton("OptionSingleUser")->click();
+    EXPECT_FALSE(Control<QPushButton>("CommandServer")->isEnabled());
+    ClickOk();
+    EXPECT_EQ(DataFolderFromRr(programFolder), programFolder);
+    EXPECT_EQ(FirstItem(QString::fromUtf8(ReadFile(programFolder + "rr"))), "mono");
+}
+
+TEST_F(ParametersTest, ImageBoxesAndOptionGroups)
+{
+    struct Case {
+        bool purchase, sale, question;
+        double stored;
+    };
+    const Case cases[] = {
+        {false, false, true, 0}, {true, false, false, 1}, {false, true, false, 2},
+        {true, true, false, 3},  {true, false, true, 11}, {true, true, true, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Open();
+        Check("CheckImagePurchase")->setChecked(c.purchase);
+        Check("CheckImageSale")->setChecked(c.sale);
+        Check("CheckImageQuestion")->setChecked(c.question);
+        OptionButton("OptionTif")->setChecked(true);
+        OptionButton("OptionStyle3")->setChecked(true);
+        OptionButton("OptionNotecards")->setChecked(true);
+        OptionButton("OptionLandscape")->setChecked(true);
+        ClickOk();
+        const ParameterRecord saved = StoredParameters();
+        EXPECT_EQ(saved.DocumentImageCapture, c.stored);
+        EXPECT_EQ(Check("CheckImageQuestion")->isChecked(), c.stored > 10);
+        EXPECT_EQ(saved.DocumentImageFormat, 3);
+        EXPECT_EQ(saved.WindowBackgroundStyle, 3);
+        EXPECT_EQ(saved.NotesWindowStyle, 2);
+        EXPECT_EQ(saved.PrintOrientation, 1);
+        EXPECT_EQ(WindowBackgroundStyle, 3);
+        EXPECT_EQ(DocumentImageCapture, static_cast<int>(c.stored));
+    }
+    // A stored value outside the mapping leaves the boxes as they are.
+    bool p = true, s = false, q = true;
+    EXPECT_FALSE(DocumentImageCaptureBoxes(5, p, s, q));
+    EXPECT_TRUE(p && !s && q);
+}
+
+TEST_F(ParametersTest, UnknownOptionValuesKeepTheirStoredValue)
+{
+    installed.MailClient = 7;
+    installed.DocumentImageFormat = 9;
+    StoreParameters(installed);
+    Open();
+    EXPECT_FALSE(OptionButton("OptionOutlook")->isChecked() || OptionButton("OptionThunderbird")->isChecked() ||
+                 OptionButton("OptionOtherMail")->isChecked());
+    ClickOk();
+    EXPECT_EQ(StoredParameters().MailClient, 7);
+    EXPECT_EQ(StoredParameters().DocumentImageFormat, 9);
+}
+
+TEST_F(ParametersTest, PaymentTypesAreAddedTrimmedAndRemoved)
+{
+    Open();
+    QLineEdit* text = Field("TextPaymentType");
+    QPushButton* add = Control<QPushButton>("CommandAddPayment");
+    QListWidget* list = Control<QListWidget>("ListPaymentTypes");
+
+    text->setText("   ");
+    add->click();
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().text, "Non è stata inserita la descrizione");
+    EXPECT_EQ(list->count(), 0);
+
+    for (int i = 0; i < 51; ++i) {
+        text->setText(QStringLiteral("  Tipo %1 ").arg(i));
+        add->click();
+    }
+    EXPECT_EQ(list->count(), 51);
+    EXPECT_EQ(list->item(0)->text(), "Tipo 0");
+    EXPECT_TRUE(text->text().isEmpty());
+    text->setText("Tipo 51");
+    add->click();
+    EXPECT_EQ(list->count(), 51);  // the 52nd is refused
+    EXPECT_EQ(messages.Count(), 2);
+
+    list->setCurrentRow(0);
+    Control<QPushButton>("CommandRemovePayment")->click();
+    EXPECT_EQ(list->count(), 50);
+    ClickOk();
+    const ParameterRecord saved = StoredParameters();
+    EXPECT_EQ(saved.DocumentPaymentTypes[0], "Tipo 1");
+    EXPECT_EQ(saved.DocumentPaymentTypes[49], "Tipo 50");
+    EXPECT_EQ(saved.DocumentPaymentTypes[50], "");
+}
+
+TEST_F(ParametersTest, IntegerFieldsRefuseTextOutsideTheirRange)
+{
+    Open();
+    QLineEdit* rows = Field("TextPageRows");
+    rows->clear();
+    rows->setFocus();
+    QTest::keyClicks(rows, "4x0000");
+    EXPECT_EQ(rows->text(), "4000");  // "x" and a fifth zero past 32767 are refused
+}
+
+TEST_F(ParametersTest, RevenueAccountTypeAheadCompletesOrdinaryAccounts)
+{
+    installed.AutoCompleteNames = 1;
+    StoreParameters(installed);
+    Open();
+    QLineEdit* field = Field("TextRevenueAccount");
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, "ri");
+    EXPECT_EQ(field->text(), "ri");
+    QTest::keyClicks(field, "c");
+    // "Ricambi cliente" is a customer: the first ordinary account is taken.
+    EXPECT_EQ(field->text(), "Ricavi diversi");
+    EXPECT_EQ(field->selectedText(), "avi diversi");
+    QTest::keyClicks(field, "avi v");
+    EXPECT_EQ(field->text(), "Ricavi vendite");
+    EXPECT_EQ(field->selectedText(), "endite");
+    QTest::keyClick(field, Qt::Key_Backspace);  // drops the completion and one typed character
+    EXPECT_EQ(field->text(), "Ricavi ");
+}
+
+TEST_F(ParametersTest, PointOfSaleOptionsNeedTheComponentsDatabase)
+{
+    installed.PosFiscalReceipt = 1;
+    StoreParameters(installed);
+    Open();
+    EXPECT_TRUE(Check("CheckPosReceipt")->isHidden());
+    EXPECT_FALSE(Check("CheckPosReceipt")->isChecked());
+    ClickOk();
+    EXPECT_EQ(StoredParameters().PosFiscalReceipt, 0);
+
+    QDir(DataFolder).mkpath("componentePOS");
+    QFile database(DataFolder + "componentePOS/rptdata.mdb");
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+    database.close();
+    Open();
+    EXPECT_FALSE(Check("CheckPosReceipt")->isHidden());
+    Check("CheckPosReceipt")->setChecked(true);
+    Field("TextPosPrint")->setText("stampa-pos --coda 1");
+    ClickOk();
+    EXPECT_EQ(StoredParameters().PosFiscalReceipt, 1);
+    EXPECT_EQ(PosPrintCommand, "stampa-pos --coda 1");
+}
+
+}  // namespace

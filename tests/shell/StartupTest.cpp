@@ -1,0 +1,359 @@
+// The start-up and the exit: "rr", the missing registry, the first start,
+// the printer and font check, the agenda, the company choice shown modally,
+// the backup reminder, CloseDown and the exit sequence.
+#include "StartupFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "common/EntryWidgets.h"
+#include "shell/Dispatcher.h"
+
+namespace {
+
+class ProbeWindow : public WorkWindow {
+public:
+    ProbeWindow() { resize(200, 100); }
+};
+
+SCELTA* OpenChoiceWindow();
+
+// Acts on the company choice as soon as it is shown (polling, so that it
+// does not matter when the start-up first runs the event loop).
+void WhenChoiceShown(std::function<void(SCELTA*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (SCELTA* choice = OpenChoiceWindow()) {
+            timer->stop();
+            timer->deleteLater();
+            action(choice);
+        }
+    });
+    timer->start();
+}
+
+SCELTA* OpenChoiceWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* choice = qobject_cast<SCELTA*>(w); choice && choice->isVisible())
+            return choice;
+    }
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* choice = qobject_cast<SCELTA*>(w); choice && choice->isVisible())
+            return choice;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// --- "rr" ------------------------------------------------------------------------
+
+TEST(RrFile, FirstItemAndDataFolder)
+{
+    const QString program = QString::fromStdString(testsupport::FreshFolder("rr-cases"));
+    struct Case {
+        const char* content;  // nullptr: no file
+        QString expected;
+    };
+    const Case cases[] = {
+        {nullptr, program},
+        {"mono\r\n", program},
+        {"\r\n", program},
+        {"\"mono\"\r\n", program},
+        {"/srv/zundo/\r\n", QStringLiteral("/srv/zundo/")},
+        {"/srv/zundo\r\n", QStringLiteral("/srv/zundo/")},                // the closing "/" added
+        {"\\\\server\\zundo\\", QStringLiteral("\\\\server\\zundo/")},  // a closing backslash
+        {"/srv/a,b/\r\n", QStringLiteral("/srv/a/")},                   // unquoted: up to the comma
+        {"\"/srv/a,b/\",x\r\n", QStringLiteral("/srv/a,b/")},           // quoted: the comma survives
+        {"  \"/srv/z/\"  \r\nsecond line\r\n", QStringLiteral("/srv/z/")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(program + "rr");
+        if (c.content) {
+            QFile file(program + "rr");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        EXPECT_EQ(DataFolderFromRr(program), c.expected) << (c.content ? c.content : "(no file)");
+    }
+}
+
+TEST(RrFile, WrittenFolderWithACommaReadsBackWhole)
+{
+    const QString program = QString::fromStdString(testsupport::FreshFolder("rr-write"));
+    const QString data = QStringLiteral("/srv/Rossi, Bianchi & C/dati/");
+    ASSERT_TRUE(WriteRrFile(program, data));
+    QFile file(program + "rr");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\"/srv/Rossi, Bianchi & C/dati/\"\r\n"));
+    EXPECT_EQ(DataFolderFromRr(program), data);
+    ASSERT_TRUE(WriteRrFile(program, QStringLiteral("mono")));
+    EXPECT_EQ(DataFolderFromRr(program), program);
+}
+
+// --- the load ------------------------------------------------------------------------
+
+TEST_F(StartupTest, MissingRegistryShowsTheServerPathMessageAndEnds)
+{
+    ASSERT_TRUE(WriteRrFile(programFolder, dataFolder));  // an empty data folder
+
+    EXPECT_FALSE(LoadMainWindow(*main));
+
+    EXPECT_EQ(programEndsAtOnce, 1);
+    ASSERT_GE(messages.Count(), 3);
+    EXPECT_EQ(messages.All()[0].text, "ERRORE DOS");
+    EXPECT_TRUE(messages.All()[1].text.contains("Posizione:  113")) << messages.All()[1].text.toStdString();
+    const auto last = messages.Last();
+    EXPECT_TRUE(last.text.startsWith("Non è possibile proseguire con il programma. Nel caso di utilizzo"));
+    EXPECT_TRUE(last.text.endsWith("sia connesso alla rete."));
+    EXPECT_EQ(last.style, 16);
+    EXPECT_EQ(last.title, "");
+    EXPECT_EQ(HandleCiva, 0);  // nothing else was opened
+    EXPECT_FALSE(QDir(dataFolder + "Temp").exists());
+}
+
+TEST_F(StartupTest, FirstStartWritesTheDefaultsOnceAndPreparesTheRun)
+{
+    Install();
+    ParameterRecord installed = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
+    ASSERT_EQ(installed.ParametersInitialised, 0);
+    installed.ShowToolbar = 0;
+    installed.ShowBackgroundImage = 0;
+    installed.WindowBackgroundStyle = 3;
+    installed.PrintFont = "Arial";  // not offered by the printer: "Courier New" is
+    installed.PrintLeftMargin = 12;
+    WriteRecord(dataFolder + "param", "1", installed);
+
+    ASSERT_TRUE(LoadMainWindow(*main));
+
+    EXPECT_EQ(programEndsAtOnce, 0);
+    EXPECT_EQ(DataFolder, dataFolder);
+    EXPECT_EQ(Today, QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(UserName, "amministratore");
+    ParameterRecord stored = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
+    EXPECT_EQ(stored.ParametersInitialised, 1);
+    EXPECT_EQ(stored.ShowToolbar, 1);
+    EXPECT_EQ(stored.ShowBackgroundImage, 1);
+    EXPECT_EQ(stored.WindowBackgroundStyle, 1);
+    EXPECT_EQ(stored.PrintFont, "Arial");  // the stored font is kept
+    EXPECT_EQ(stored.PrintLeftMargin, 12);  // every other field as read
+    EXPECT_EQ(CurrentShellParameters().ShowToolbar, 1);
+    EXPECT_EQ(WindowBackgroundStyle, 1);
+    EXPECT_EQ(PrintFontName, "Courier New");
+    EXPECT_EQ(LeftMarginText, "12mm");
+    EXPECT_FALSE(messages.Contains("Prima di effettuare una stampa selezionare il carattere di stampa"));
+    for (const char* sub : {"Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli", "Spesometro"})
+        EXPECT_TRUE(QDir(dataFolder + sub).exists()) << sub;
+    EXPECT_NE(HandleDataz, 0);
+    EXPECT_NE(HandleCiva, 0);
+    EXPECT_TRUE(main->isVisible());
+
+    // The operator hides the toolbar; the next start leaves the record alone.
+    CloseAll();
+    stored.ShowToolbar = 0;
+    WriteRecord(dataFolder + "param", "1", stored);
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_EQ(ReadRecord<ParameterRecord>(dataFolder + "param", "1"), stored);
+    EXPECT_EQ(CurrentShellParameters().ShowToolbar, 0);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+TEST_F(StartupTest, PrinterAndFontCheck)
+{
+    Install();
+    // Neither the parameter font nor "Courier New": a warning, and the run goes on.
+    CurrentStartupHooks().printerHasFont = [](const QString&) { return false; };
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_TRUE(messages.Contains("Prima di effettuare una stampa selezionare il carattere di stampa"));
+    EXPECT_EQ(messages.Last().title, "ATTENZIONE");
+    EXPECT_EQ(messages.Last().style, 64);
+
+    // No printer at all: "Stampante non collegata" and the end.
+    CloseAll();
+    messages.Clear();
+    CurrentStartupHooks().printerAvailable = [] { return false; };
+    bool choiceShown = false;
+    CurrentStartupHooks().companyChoice = [&] { return choiceShown = true; };
+    EXPECT_FALSE(LoadMainWindow(*main));
+    EXPECT_EQ(programEndsAtOnce, 1);
+    EXPECT_EQ(messages.Last().text, "Stampante non collegata");
+    EXPECT_EQ(messages.Last().style, 16);
+    EXPECT_FALSE(choiceShown);
+}
+
+TEST(PrintFont, Choice)
+{
+    auto offers = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* n : names)
+            list << QString::fromLatin1(n);
+        return [list](const QString& name) { return list.contains(name); };
+    };
+    struct Case {
+        const char* parameterFont;
+        std::function<bool(const QString&)> printer;
+        const char* expected;
+        bool warn;
+    };
+    const Case cases[] = {
+        {"Arial", offers({"Arial", "Courier New"}), "Arial", false},
+        {"Arial", offers({"Courier New"}), "Courier New", false},
+        {"", offers({"Courier New"}), "Courier New", false},  // empty: not installed
+        {"Arial", offers({}), "Arial", true},
+    };
+    for (const Case& c : cases) {
+        const PrintFontChoice choice = ChoosePrintFont(QString::fromLatin1(c.parameterFont), c.printer);
+        EXPECT_EQ(choice.fontName, QString::fromLatin1(c.expected)) << c.parameterFont;
+        EXPECT_EQ(choice.warn, c.warn) << c.parameterFont;
+    }
+    // On this system: the PDF writer is a printer, and the font configuration
+    // gives "Courier New" a substitute of its own.
+    EXPECT_TRUE(PrinterAvailable());
+    EXPECT_TRUE(PrinterHasFont(QStringLiteral("Courier New")));
+    EXPECT_TRUE(PrinterHasFont(QStringLiteral("Liberation Mono")));
+    EXPECT_FALSE(PrinterHasFont(QStringLiteral("Zundo Font Che Non Esiste")));
+    EXPECT_FALSE(PrinterHasFont(QString()));
+}
+
+TEST_F(StartupTest, AgendaOpensAfterTheChoiceOnlyWhenAskedAndBuilt)
+{
+    Install();
+    ParameterRecord record = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
+    record.ShowAgendaAtStart = 1;
+    WriteRecord(dataFolder + "param", "1", record);
+    ASSERT_TRUE(LoadMainWindow(*main));  // not registered: nothing, no failure
+
+    CloseAll();
+    int created = 0;
+    Dispatcher::Register("v1", Dispatcher::OpenRule::Modeless, [&] {
+        ++created;
+        return new ProbeWindow;
+    });
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_EQ(created, 1);
+    EXPECT_NE(Dispatcher::Instance("AGENDA"), nullptr);
+}
+
+TEST_F(StartupTest, CompanyChoiceIsShownModallyAndClosingItEndsTheProgram)
+{
+    Install();
+    CurrentStartupHooks().companyChoice = nullptr;  // the real window
+
+    // Chosen: the run is ready with the sample company.
+    WhenChoiceShown([](SCELTA* choice) {
+        EXPECT_EQ(choice->windowModality(), Qt::ApplicationModal);
+        auto* combo = choice->findChild<QComboBox*>("Combo1");
+        combo->setCurrentIndex(combo->findText("Azienda di prova"));
+        QTest::mouseClick(choice->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_EQ(CompanyCode, "AB");
+    EXPECT_EQ(WorkingYear, year);
+    EXPECT_EQ(programEndsAtOnce, 0);
+    EXPECT_EQ(OpenChoiceWindow(), nullptr);
+
+    // Closed from its title bar: the program ends.
+    CloseAll();
+    WhenChoiceShown([](SCELTA* choice) { choice->close(); });
+    EXPECT_FALSE(LoadMainWindow(*main));
+    EXPECT_EQ(programEndsAtOnce, 1);
+}
+
+// --- exit --------------------------------------------------------------------------
+
+TEST(BackupReminderRule, FromTheLastBackupDate)
+{
+    const QString today = QStringLiteral("15/03/2017");
+    struct Case {
+        std::optional<QString> content;
+        int days;
+        BackupReminder expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("15/03/2017\r\n"), 0, BackupReminder::Dated},   // 0 days reach 0
+        {QStringLiteral("15/03/2017\r\n"), 1, BackupReminder::None},
+        {QStringLiteral("12/03/2017\r\n"), 7, BackupReminder::None},    // 3 days old
+        {QStringLiteral("08/03/2017\r\n"), 7, BackupReminder::Dated},   // 7 days old
+        {QStringLiteral("20/03/2017\r\n"), 0, BackupReminder::None},    // a date in the future
+        {std::nullopt, 7, BackupReminder::Never},                       // no file
+        {QStringLiteral("mai\r\n"), 7, BackupReminder::Never},          // not a date
+        {QStringLiteral("31/02/2017"), 7, BackupReminder::Never},
+        {QStringLiteral("\"01/01/2017\",x"), 7, BackupReminder::Dated},
+    };
+    for (const Case& c : cases) {
+        QString last;
+        EXPECT_EQ(EvaluateBackupReminder(c.content, today, c.days, &last), c.expected)
+            << c.content.value_or("(none)").toStdString() << " " << c.days;
+    }
+}
+
+TEST_F(StartupTest, ExitWithTheBackupReminder)
+{
+    Install();
+    ASSERT_TRUE(LoadMainWindow(*main));
+    ReadBufferDataz.Name = "Azienda di prova";
+    CompanyCode = QStringLiteral("AB");
+    WorkingYear = year;
+    ReadBufferParam.BackupReminderDays = 7;
+    const QString bk = dataFolder + year + "ABBK.DAT";
+    const QString log = dataFolder + year + "AB--.isx";
+    const QString old = QDate::currentDate().addDays(-10).toString("dd/MM/yyyy");
+    WriteText(bk, (old + "\r\n").toUtf8());
+
+    // Accepted: the backup window opens (also with another window open) and
+    // the program goes on.
+    Dispatcher::Register("c2", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    ASSERT_TRUE(Dispatcher::Open("c2"));
+    int backups = 0;
+    Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [&] {
+        ++backups;
+        auto* w = new ProbeWindow;
+        QTimer::singleShot(0, w, &QWidget::close);
+        return w;
+    });
+    messages.Answer({6, 6});
+    main->DispatchToolbarCommand(0);
+    EXPECT_EQ(messages.All().front().text, "Le finestre non risultano tutte chiuse. Terminare Zundo");
+    EXPECT_EQ(messages.Last().text,
+              "L'ultimo backup degli archivi è stato effettuato il " + old + ". Effettuarlo ora?");
+    EXPECT_EQ(messages.Last().style, 36);
+    EXPECT_EQ(messages.Last().title, "Attenzione");
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(BackupChosenAtExit, 1);
+    EXPECT_EQ(programEnds, 0);
+    EXPECT_FALSE(QFile::exists(dataFolder + "www"));
+
+    // Declined: logged, the archives closed, "www" written, the end.
+    messages.Answer({6, 7});
+    main->DispatchToolbarCommand(0);
+    EXPECT_EQ(BackupChosenAtExit, 0);
+    EXPECT_TRUE(ReadText(log).contains("Uscita dal programma senza fare backup"));
+    EXPECT_EQ(ReadText(dataFolder + "www"), QByteArray("Azienda di prova\r\n"));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(VmxClose(HandleDataz), VmxStat::BadHandle);  // closed already
+    EXPECT_EQ(VmxClose(HandleCiva), VmxStat::BadHandle);
+    HandleDataz = HandleCiva = 0;
+
+    // Never made: the other question, and "No" writes no log line.
+    QFile::remove(bk);
+    QFile::remove(log);
+    messages.Clear();
+    messages.Answer(7);
+    EXPECT_TRUE(RunExitSteps());
+    EXPECT_EQ(messages.All().front().text,
+              "Il backup degli archivi non è stato mai effettuato. Effettuarlo ora?");
+    EXPECT_FALSE(ReadText(log).contains("Uscita dal programma senza fare backup"));
+
+    // A recent backup: no question at all.
+    WriteText(bk, QDate::currentDate().toString("dd/MM/yyyy").toUtf8());
+    messages.Clear();
+    RemindBackupAtExit();
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(BackupChosenAtExit, 0);
+}
