@@ -1,5 +1,7 @@
 #include "shell/Parameters.h"
 
+#include "print/PrintSettings.h"
+
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/PosHandOff.h"
@@ -335,6 +337,10 @@ void ApplyParameterWorkingCopies()
     shell.CalculatorProgram = CalculatorCommand(p);
     shell.PosReportManagerProgram = PosReportManagerCommand(p);
     PosPrintCommand = PosPrintProgramCommand(p);
+    PrintSettings& print = RunPrintSettings();
+    print.PrintOrientation = p.PrintOrientation == 1 ? 1 : 0;
+    if (!Text(p.PreviewZoom).trimmed().isEmpty())
+        print.PreviewZoom = Text(p.PreviewZoom).trimmed();
     for (const auto& hook : AppliedHooks())
         hook();
 }

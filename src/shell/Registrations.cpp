@@ -9,5 +9,7 @@ void RegisterAllWindows()
     void RegisterShellWindows(); RegisterShellWindows();  // shell: v2, v5, z1, sva5xxx, PASS, PASS2, notices
     void RegisterAdminMaintenanceWindows(); RegisterAdminMaintenanceWindows();  // admin: v12, v14-v17
     void RegisterAdminSetupWindows(); RegisterAdminSetupWindows();  // admin: a2, a3, c3a, sv1
+    void RegisterAdminTransferWindows(); RegisterAdminTransferWindows();  // admin: v13, sv2, sv3
     void RegisterAccountsWindowsA(); RegisterAccountsWindowsA();  // accounts: g2, g3, h2, h3, d2, d4
+    void RegisterAccountsWindowsB(); RegisterAccountsWindowsB();  // accounts: d1, d3, d5, d6, g1, h1, g4, h4, g5x, h5x
 }

@@ -4,6 +4,8 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,12 +27,26 @@ void ScheduleScreenshot(MDIForm1& main)
     QString menuKey = qEnvironmentVariable("ZUNDO_SCREENSHOT_MENU");
     if (menuKey.isEmpty())
         menuKey = QStringLiteral("mb");
-    QTimer::singleShot(800, &main, [&main, menuKey] {
+    // The company and year choice comes first: take the company it offers.
+    QTimer::singleShot(700, &main, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
+            if (!choice || !choice->isVisible())
+                continue;
+            auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
+            if (companies && companies->currentIndex() < 0 && companies->count() > 0)
+                companies->setCurrentIndex(0);
+            if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
+                ok->click();
+            return;
+        }
+    });
+    QTimer::singleShot(1600, &main, [&main, menuKey] {
         if (auto* menu = main.menuBar()->findChild<QMenu*>(menuKey)) {
             main.menuBar()->setActiveAction(menu->menuAction());
         }
     });
-    QTimer::singleShot(2000, &main, [&main, path] {
+    QTimer::singleShot(3000, &main, [&main, path] {
         QScreen* screen = main.screen();
         const QRect area = main.frameGeometry();
         const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());

@@ -1,0 +1,92 @@
+#include "accounts/AccountView.h"
+
+#include "accounts/AccountPanel.h"
+#include "accounts/AccountPickers.h"
+#include "accounts/NameCompletion.h"
+#include "common/EditPopup.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+vispc::vispc(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("vispc"));
+    setWindowTitle(QStringLiteral("Visualizzazione mastro/conto"));
+    auto* caption = new QLabel(QStringLiteral("Mastro/Conto"), this);
+    caption->setObjectName(QStringLiteral("Label2"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("text7"));
+    m_name->setMaxLength(30);
+    m_nature = new QLabel(this);
+    m_nature->setObjectName(QStringLiteral("Label1"));
+    m_ledger = new QLabel(this);
+    m_ledger->setObjectName(QStringLiteral("Label3"));
+    m_ledger->setTextFormat(Qt::PlainText);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, [this] { display(); });
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(m_name, 1);
+    layout->addLayout(row);
+    layout->addWidget(m_nature);
+    layout->addWidget(m_ledger);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(420, 160);
+
+    SetSearchHint(m_name, SearchHint::F5);
+    NameCompletion::Attach(m_name, NameCompletionConfig{{QStringLiteral("m"), QStringLiteral("cc")}, false, {}, {}});
+    OnFieldKey(m_name, [this](QKeyEvent* e) {
+        if (e->key() != Qt::Key_F5) return false;
+        SearchFromField(m_name, LedgerAccountPickerSpec());
+        return true;
+    });
+    OnFieldLeft(m_name, [this] {
+        if (!m_closing) display();
+    });
+}
+
+void vispc::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    ClearHelpLine();
+    WorkWindow::closeEvent(event);
+}
+
+bool vispc::display()
+{
+    ClearHelpLine();
+    if (m_name->text().isEmpty()) return false;
+    AccountRecord record;
+    if (!FindAccountByName(m_name->text(), nullptr, &record) ||
+        (record.AccountKind != "m" && record.AccountKind != "cc")) {
+        AccountsBeep();
+        m_name->setFocus();
+        return false;
+    }
+    if (record.Nature == "c") m_nature->setText(QStringLiteral("Costi"));
+    if (record.Nature == "r") m_nature->setText(QStringLiteral("Ricavi"));
+    if (record.AccountKind == "cc") {
+        AccountRecord ledger;
+        m_ledger->setText(FindAccountByCode(QString::fromStdString(record.LedgerCode), &ledger)
+                              ? QStringLiteral("Mastro: ") + QString::fromStdString(ledger.AccountName)
+                              : QString());
+    } else {
+        // A ledger has no ledger of its own to show.
+        m_ledger->clear();
+    }
+    return true;
+}

@@ -1,0 +1,328 @@
+#include "admin/ChartCopy.h"
+
+#include "admin/ArchiveSet.h"
+#include "admin/Backup.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "shell/CompanyChoice.h"
+#include "shell/Registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+constexpr int kTargetOpenPosition = 2001;
+constexpr int kCounterReadPosition = 2002;
+constexpr int kCounterWritePosition = 2003;
+constexpr int kTargetClosePosition = 2004;
+constexpr int kWalkPosition = 2005;
+constexpr int kInsertPosition = 2006;
+constexpr int kGroupPosition = 2007;
+
+bool IsOpen(VmxHandle handle) { return VmxLayoutOf(handle) != nullptr; }
+
+bool OpenTarget(const QString& suffix, const QString& year, const QString& code, int archiveNumber,
+                VmxHandle& handle)
+{
+    ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(suffix, year, code)), 0, 3, handle, ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, archiveNumber, kTargetOpenPosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+void CloseTarget(VmxHandle handle, int archiveNumber)
+{
+    if (!IsOpen(handle)) return;
+    ArchiveStatus = VmxClose(handle);
+    ReportArchiveError(ArchiveOp::Close, archiveNumber, kTargetClosePosition);
+}
+
+bool ReadConto(VmxHandle pr, CounterRecord& counter)
+{
+    std::string key = "conto", key2, primaryKey;
+    ArchiveStatus = VmxGet(pr, 0, VmxOp::Find, key, key2, primaryKey, counter);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCounterReadPosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+// Inserts `record` under `key`; a key the target holds already is skipped.
+template <class R>
+bool InsertUnlessPresent(VmxHandle target, const std::string& key, const R& record, int archiveNumber)
+{
+    ArchiveStatus = VmxPut(target, key, record, VmxMode::Insert);
+    if (ArchiveStatus == VmxStat::Ok || ArchiveStatus == VmxStat::DuplicateKey) return true;
+    ReportArchiveError(ArchiveOp::Write, archiveNumber, kInsertPosition);
+    return false;
+}
+
+bool CopyAccounts(VmxHandle target, const ChartCopyChoice& choice)
+{
+    ArchiveStatus = VmxBOF(HandlePc, 1);
+    for (;;) {
+        std::string key, key2, code;
+        const VmxStatus read = VmxGet(HandlePc, 1, VmxOp::Next, key, key2, code, ReadBufferPc);
+        if (read == VmxStat::NotFound) return true;
+        if (read != VmxStat::Ok) {
+            ArchiveStatus = read;
+            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kWalkPosition);
+            return false;
+        }
+        if (!AccountKindCopied(ReadBufferPc.AccountKind, choice)) continue;
+        WriteBufferPc = AccountRecord{};
+        CopyReadToWritePc();
+        if (!InsertUnlessPresent(target, code, WriteBufferPc, AccountRecord::kArchiveNumber)) return false;
+    }
+}
+
+bool CopyArticles(VmxHandle target)
+{
+    ArchiveStatus = VmxBOF(HandleMa, 0);
+    for (;;) {
+        std::string key, key2, code;
+        const VmxStatus read = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, code, ReadBufferMa);
+        if (read == VmxStat::NotFound) return true;
+        if (read != VmxStat::Ok) {
+            ArchiveStatus = read;
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kWalkPosition);
+            return false;
+        }
+        WriteBufferMa = CopiedArticle(ReadBufferMa);
+        if (!InsertUnlessPresent(target, code, WriteBufferMa, ArticleRecord::kArchiveNumber)) return false;
+    }
+}
+
+}  // namespace
+
+bool AccountKindCopied(const std::string& kind, const ChartCopyChoice& choice)
+{
+    if (!choice.chart) return false;
+    if (kind == "m" || kind == "cc") return true;
+    if (kind == "c") return choice.customers;
+    if (kind == "f") return choice.suppliers;
+    return false;  // agents and anything else
+}
+
+ArticleRecord CopiedArticle(const ArticleRecord& s)
+{
+    ArticleRecord a;
+    a.Code = s.Code;
+    a.SupplierCode = s.SupplierCode;
+    a.Barcode = s.Barcode;
+    a.Description = s.Description;
+    a.Category = s.Category;
+    a.VatCode = s.VatCode;
+    a.Unit = s.Unit;
+    a.Reserved8 = s.Reserved8;
+    a.Reserved9 = s.Reserved9;
+    // 10-24 start again from 0; the last-movement dates read "0".
+    a.LastPurchaseDate = "0";
+    a.LastSaleDate = "0";
+    a.UnitWeight = s.UnitWeight;
+    a.SoldQuantityWork = s.SoldQuantityWork;
+    a.SoldValueWork = s.SoldValueWork;
+    a.ImageFile = s.ImageFile;
+    a.Reserved31 = s.Reserved31;
+    a.OfferDiscount = s.OfferDiscount;
+    a.SecondLineFlag = s.SecondLineFlag;
+    a.AlternativeDescription = s.AlternativeDescription;
+    a.Reserved35 = s.Reserved35;
+    a.FreeField1 = s.FreeField1;
+    a.FreeField2 = s.FreeField2;
+    for (std::size_t i = 1; i < a.ListPrices.size(); ++i) a.ListPrices[i] = s.ListPrices[i];
+    a.InitialValue = 0;
+    return a;
+}
+
+ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice)
+{
+    QString code;
+    if (!companyName.isEmpty() && FindCompanyByName(companyName, code) != VmxStat::Ok) code.clear();
+    // The registry's read buffer holds the current company again afterwards.
+    ReadCurrentCompanyAgain();
+    if (code.isEmpty() || year.isEmpty() || !YearArchivesExist(year, code)) return ChartCopyResult::ArchivesMissing;
+
+    VmxHandle targetPr = 0, targetPc = 0, targetMa = 0;
+    bool currentMaOpen = false;
+    ChartCopyResult result = ChartCopyResult::Failed;
+    CounterRecord targetConto, currentConto;
+    bool ok = OpenTarget(QStringLiteral("pr"), year, code, CounterRecord::kArchiveNumber, targetPr) &&
+              ReadConto(targetPr, targetConto);
+    if (ok && choice.chart && targetConto.Value > 50) {
+        ok = false;
+        result = ChartCopyResult::AccountsEntered;
+    }
+    if (ok && choice.chart)
+        ok = ReadConto(HandlePr, currentConto) &&
+             OpenTarget(QStringLiteral("pc"), year, code, AccountRecord::kArchiveNumber, targetPc);
+    if (ok && choice.articles) {
+        ok = OpenTarget(QStringLiteral("ma"), year, code, ArticleRecord::kArchiveNumber, targetMa);
+        if (ok) {
+            OpenMa();
+            currentMaOpen = ArchiveStatus == VmxStat::Ok;
+            ok = currentMaOpen;
+        }
+    }
+    if (ok) {
+        std::vector<VmxHandle> handles{targetPr};
+        if (choice.chart) handles.push_back(targetPc);
+        if (choice.articles) handles.push_back(targetMa);
+        VmxGroup group(handles);
+        ArchiveStatus = group.Status();
+        ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kGroupPosition);
+        ok = ArchiveStatus == VmxStat::Ok;
+        if (ok && choice.chart) {
+            ok = CopyAccounts(targetPc, choice);
+            if (ok) {
+                WriteBufferPr = targetConto;
+                WriteBufferPr.Value = currentConto.Value;
+                ArchiveStatus = VmxPut(targetPr, "conto", WriteBufferPr, VmxMode::Replace);
+                ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCounterWritePosition);
+                ok = ArchiveStatus == VmxStat::Ok;
+            }
+        }
+        if (ok && choice.articles) ok = CopyArticles(targetMa);
+        if (ok) {
+            ArchiveStatus = group.Commit();
+            ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kGroupPosition);
+            ok = ArchiveStatus == VmxStat::Ok;
+        }
+        if (ok) result = ChartCopyResult::Copied;
+    }
+    const int status = ArchiveStatus;
+    CloseTarget(targetPc, AccountRecord::kArchiveNumber);
+    CloseTarget(targetPr, CounterRecord::kArchiveNumber);
+    CloseTarget(targetMa, ArticleRecord::kArchiveNumber);
+    if (currentMaOpen) CloseMa();
+    ArchiveStatus = status;
+    return result;
+}
+
+// ---------------------------------------------------------------- copiapc
+
+copiapc::copiapc(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("copiapc"));
+    setWindowTitle(QStringLiteral("Copia archivi"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* label3 = new QLabel(QStringLiteral("Copia archivi dall'azienda corrente"), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    layout->addWidget(label3);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("All'azienda"), this), 0, 0);
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->setMinimumWidth(300);
+    grid->addWidget(m_combo1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Anno di lavoro"), this), 1, 0);
+    m_combo2 = new QComboBox(this);
+    m_combo2->setObjectName(QStringLiteral("Combo2"));
+    grid->addWidget(m_combo2, 1, 1);
+    layout->addLayout(grid);
+
+    m_check4 = new QCheckBox(QStringLiteral("Piano dei conti"), this);
+    m_check4->setObjectName(QStringLiteral("Check4"));
+    m_check1 = new QCheckBox(QStringLiteral("Clienti"), this);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check2 = new QCheckBox(QStringLiteral("Fornitori"), this);
+    m_check2->setObjectName(QStringLiteral("Check2"));
+    m_check5 = new QCheckBox(QStringLiteral("Magazzino"), this);
+    m_check5->setObjectName(QStringLiteral("Check5"));
+    for (QCheckBox* box : {m_check4, m_check1, m_check2, m_check5}) {
+        box->setChecked(true);
+        layout->addWidget(box);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    // The companies of the registry in name order, the current one left out.
+    ArchiveStatus = VmxBOF(HandleDataz, 1);
+    for (;;) {
+        std::string key, key2, code;
+        CompanyRecord entry;
+        if (VmxGet(HandleDataz, 1, VmxOp::Next, key, key2, code, entry) != VmxStat::Ok) break;
+        if (entry.Name.empty() || QString::fromStdString(code) == CompanyCode) continue;
+        m_combo1->addItem(QString::fromStdString(entry.Name));
+    }
+    m_combo1->setCurrentIndex(-1);
+
+    connect(m_check4, &QCheckBox::toggled, this, [this](bool on) {
+        m_check1->setEnabled(on);
+        m_check2->setEnabled(on);
+    });
+    connect(m_combo1, &QComboBox::activated, this, [this](int) { aggiornaAnni(); });
+    connect(ok, &QPushButton::clicked, this, &copiapc::copia);
+    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void copiapc::aggiornaAnni()
+{
+    const QString name = m_combo1->currentText();
+    if (name.isEmpty()) return;
+    m_combo2->clear();
+    QString code;
+    ArchiveStatus = FindCompanyByName(name, code);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, 2008);
+    for (const QString& year : CompanyYears(code))
+        if (year.toInt() <= 2030) m_combo2->addItem(year);
+    m_combo2->setCurrentIndex(m_combo2->findText(QString::number(QDate::currentDate().year())));
+}
+
+void copiapc::copia()
+{
+    ChartCopyChoice choice;
+    choice.chart = m_check4->isChecked();
+    choice.customers = m_check1->isChecked();
+    choice.suppliers = m_check2->isChecked();
+    choice.articles = m_check5->isChecked();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ChartCopyResult result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice);
+    QApplication::restoreOverrideCursor();
+    switch (result) {
+    case ChartCopyResult::ArchivesMissing:
+        MaintenanceBeep();
+        ShowMessage(QStringLiteral("Archivi non presenti"), MsgWarning, QStringLiteral("Errore"));
+        return;  // the window stays open for another choice
+    case ChartCopyResult::AccountsEntered:
+        MaintenanceBeep();
+        ShowMessage(QStringLiteral("Operazione non effettuabile sono stati già inseriti nuovi conti."), MsgWarning,
+                    QStringLiteral("Errore"));
+        break;
+    case ChartCopyResult::Failed:
+        MaintenanceBeep();
+        ShowMessage(QStringLiteral("Copia non effettuata: l'azienda di destinazione non è stata modificata"),
+                    MsgWarning, QStringLiteral("Errore"));
+        break;
+    case ChartCopyResult::Copied:
+        break;
+    }
+    close();
+}
+
+void copiapc::closeEvent(QCloseEvent* event)
+{
+    ReadCurrentCompanyAgain();
+    WorkWindow::closeEvent(event);
+}

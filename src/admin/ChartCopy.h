@@ -1,0 +1,66 @@
+#pragma once
+// copiapc "Copia archivi": copies the chart of accounts (ledgers and
+// accounts, with or without customers and suppliers) and the articles of the
+// current company and year into the existing archives of another company and
+// year. Agents are never copied. Articles arrive with their stock figures,
+// minimum stock, last purchase price and initial value at 0.
+//
+// The chart can be copied only while the target's counter "conto" is at most
+// 50 (no account numbered there yet); the target then takes the current
+// year's "conto". Everything written into the target (`pc`, `pr`, `ma`) is
+// one atomic group: a failure leaves the target as it was.
+#include "common/EntryWidgets.h"
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+struct ArticleRecord;
+class QCheckBox;
+class QComboBox;
+
+struct ChartCopyChoice {
+    bool chart = true;       // Check4 "Piano dei conti"
+    bool customers = true;   // Check1 "Clienti" (only with the chart)
+    bool suppliers = true;   // Check2 "Fornitori" (only with the chart)
+    bool articles = true;    // Check5 "Magazzino"
+};
+
+// True when an account of that kind is copied with that choice.
+bool AccountKindCopied(const std::string& kind, const ChartCopyChoice& choice);
+
+// The article as the target receives it.
+ArticleRecord CopiedArticle(const ArticleRecord& source);
+
+enum class ChartCopyResult {
+    Copied,
+    ArchivesMissing,   // "Archivi non presenti": nothing opened
+    AccountsEntered,   // "Operazione non effettuabile sono stati già inseriti nuovi conti."
+    Failed,            // reported; the target is unchanged
+};
+
+// Copies into year `year` of the company named `companyName`. The current
+// year's `pc` and `pr` are open on HandlePc and HandlePr.
+ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice);
+
+class copiapc : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit copiapc(QWidget* parent = nullptr);
+
+    // Rebuilds the year list for the company in Combo1.
+    void aggiornaAnni();
+    // "OK".
+    void copia();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QComboBox* m_combo1 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+    QCheckBox* m_check1 = nullptr;
+    QCheckBox* m_check2 = nullptr;
+    QCheckBox* m_check4 = nullptr;
+    QCheckBox* m_check5 = nullptr;
+};

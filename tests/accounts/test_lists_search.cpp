@@ -1,0 +1,273 @@
+// The parametric customer and supplier lists, the wildcard search, the
+// ledger/account and customer/supplier pickers, and the menu keys.
+#include "AccountsFixture.h"
+
+#include "accounts/AccountLists.h"
+#include "accounts/AccountPickers.h"
+#include "accounts/AccountSearch.h"
+#include "accounts/CustomerCard.h"
+#include "accounts/SupplierCard.h"
+#include "print/ANTEP.h"
+#include "print/PrintHooks.h"
+#include "print/PrintSettings.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+void RegisterAccountsWindowsB();
+
+// ---------------------------------------------------------------- lists
+
+class ParametricListTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        PrintRowsPerPage = 8;
+        RunPrintSettings() = PrintSettings();
+        PrintHooks& h = PrintOutputHooks();
+        h = PrintHooks();
+        h.print = [this](const PageDocument&, QPrinter*) {
+            ++prints;
+            return true;
+        };
+        h.runModal = [this](ANTEP&) { ++previews; };
+    }
+    void TearDown() override
+    {
+        if (ANTEP* w = ANTEP::Existing()) w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintOutputHooks() = PrintHooks();
+        PrintRowsPerPage = 0;
+        AccountsTest::TearDown();
+    }
+    int prints = 0;
+    int previews = 0;
+};
+
+TEST_F(ParametricListTest, WidthsHeadingsAndRows)
+{
+    EXPECT_EQ(ParametricWidth({3}), 6);
+    EXPECT_EQ(ParametricWidth({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}), 279);
+    AccountRecord r = MakeAccount("ROSSI", "c", "00001", "");
+    r.PostCode = "20100";
+    r.Email = "a@b.it";
+    r.PaymentCondition = "Bonifico 60 gg";
+    // The e-mail prints before the payment condition.
+    EXPECT_EQ(ParametricRow(r, {10, 13, 3}), "20100 " + QString("a@b.it").leftJustified(41) +
+                                                  QString("Bonifico 60 gg").leftJustified(31));
+    EXPECT_EQ(ParametricHeadingLine({1, 6}), QString(31, ' ') + "P. iva      ");
+    const QString title = ParametricTitle("STAMPA CLIENTI", "01/02/2024", 70, 1);
+    EXPECT_EQ(title, "Data: 01/02/2024" + QString(20, ' ') + "STAMPA CLIENTI" + QString(14, ' ') + "Pag. 1");
+    EXPECT_EQ(title.size(), 70);
+    EXPECT_EQ(ParametricTitle("STAMPA FORNITORI", "01/02/2024", 70, 1).size(), 72);
+}
+
+TEST_F(ParametricListTest, WindowPrintsCustomersInNameOrderWithPages)
+{
+    sps window;
+    auto* width = Child<QLabel>(&window, "Label13");
+    EXPECT_FALSE(window.print());
+    EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8("Non è stato selezionato nessun dato da stampare")});
+    EXPECT_EQ(prints + previews, 0);
+
+    window.columnBox(0)->setChecked(true);
+    window.columnBox(3)->setChecked(true);
+    EXPECT_EQ(width->text(), "37");
+    window.columnBox(3)->setChecked(false);
+    EXPECT_EQ(width->text(), "31");
+    ASSERT_TRUE(window.print());
+    EXPECT_EQ(prints, 1);
+
+    // 8 rows per page: 4 customers on a page; the fixture has 4 customers.
+    const PageDocument& doc = ANTEP::Surface().Document();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const QStringList lines = PageTextLines(doc.pages[0]);
+    const QString sep(70, QChar(0x00AF));
+    EXPECT_EQ(lines.mid(5), (QStringList{QString("ABCDEF").leftJustified(31), QString("BIANCHI & FIGLI").leftJustified(31),
+                                         QString("ROSSI MARIO SRL").leftJustified(31),
+                                         QString("VERDI LUIGI").leftJustified(31), sep, " "}));
+    EXPECT_EQ(lines[0], sep);
+    EXPECT_TRUE(lines[1].contains("STAMPA CLIENTI"));
+    EXPECT_EQ(lines[4], QString("Ragione sociale").leftJustified(31));
+
+    // One customer more: the fifth starts page 2 under the full heading.
+    AddAccount("00064", "ZETA", "c", "00001", "");
+    Child<QCheckBox>(&window, "Check1")->setChecked(true);
+    ASSERT_TRUE(window.print());
+    EXPECT_EQ(previews, 1);
+    ASSERT_EQ(ANTEP::Surface().Document().pages.size(), 2u);
+    const QStringList page1 = PageTextLines(ANTEP::Surface().Document().pages[0]);
+    EXPECT_EQ(page1.size(), 5 + 4 + 1);
+    EXPECT_EQ(page1.last(), sep);
+    const QStringList page2 = PageTextLines(ANTEP::Surface().Document().pages[1]);
+    EXPECT_TRUE(page2[1].endsWith("Pag. 2"));
+    EXPECT_EQ(page2.mid(5), (QStringList{QString("ZETA").leftJustified(31), sep, " "}));
+}
+
+TEST_F(ParametricListTest, SuppliersOnly)
+{
+    PrintParametricList("f", {0}, false);
+    const QStringList lines = PageTextLines(ANTEP::Surface().Document().pages[0]);
+    EXPECT_TRUE(lines[1].contains("STAMPA FORNITORI"));
+    EXPECT_EQ(lines.mid(5, 3), (QStringList{QString("ABC FORNITURE").leftJustified(31),
+                                            QString("BETA && CO").leftJustified(31),
+                                            QString("ROSSETTI SPA").leftJustified(31)}));
+}
+
+// ---------------------------------------------------------------- search
+
+TEST(Wildcards, WholeTextRules)
+{
+    const struct {
+        const char* text;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"ROSSI", "ROSSI", true},         {"ROSSI MARIO", "ROSSI", false}, {"ROSSI MARIO", "*ROSSI*", true},
+        {"", "*", true},                  {"ABC", "A?C", true},            {"AC", "A?C", false},
+        {"A1C", "A#C", true},             {"ABC", "A#C", false},           {"BAR", "[ABC]AR", true},
+        {"DAR", "[!ABC]AR", true},        {"BAR", "[!ABC]AR", false},      {"MAR", "[A-M]AR", true},
+        {"ZAR", "[A-M]AR", false},        {"VIA ROMA 1", "*ROMA #", true}, {"ROMA", "*A*A*", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LikeMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+}
+
+class SearchTest : public AccountsTest {
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        AccountRecord r = Stored("00063");  // VERDI LUIGI
+        r.Address = "VIA ROSSI 3";
+        r.City = "ROSSI";
+        ASSERT_EQ(VmxPut(HandlePc, "00063", r, VmxMode::Replace), VmxStat::Ok);
+        r = Stored("00061");  // ABCDEF
+        r.TaxCode = "RSSMRA80A01F205X";
+        ASSERT_EQ(VmxPut(HandlePc, "00061", r, VmxMode::Replace), VmxStat::Ok);
+    }
+};
+
+TEST_F(SearchTest, PatternOverSixFieldsOfOneKind)
+{
+    auto names = [](const QStringList& rows) {
+        QStringList out;
+        for (const QString& row : rows) out << row.left(31).trimmed();
+        return out;
+    };
+    // Rows in the order of the kind index (by code among one kind).
+    EXPECT_EQ(names(SearchAccounts("*", "c")), (QStringList{"ROSSI MARIO SRL", "ABCDEF", "BIANCHI && FIGLI", "VERDI LUIGI"}));
+    EXPECT_EQ(names(SearchAccounts("*rossi*", "c")), (QStringList{"ROSSI MARIO SRL", "VERDI LUIGI"}));
+    EXPECT_EQ(names(SearchAccounts("rossi", "c")), QStringList{"VERDI LUIGI"});  // the city alone is exactly ROSSI
+    EXPECT_EQ(names(SearchAccounts("RSS*", "c")), QStringList{"ABCDEF"});
+    EXPECT_EQ(names(SearchAccounts("*ross*", "f")), QStringList{"ROSSETTI SPA"});
+    EXPECT_TRUE(SearchAccounts("*ROSSI*", "f").isEmpty());
+
+    AccountRecord r = Stored("00063");
+    const QString row = SearchResultRow(r);
+    EXPECT_EQ(row, QString("VERDI LUIGI").leftJustified(31) + QString("VIA ROSSI 3").leftJustified(31) +
+                       QString("ROSSI").leftJustified(26) + QString(12, ' ') + QString(17, ' '));
+}
+
+TEST_F(SearchTest, WindowListsAndOpensTheCard)
+{
+    Dispatcher::ClearRegistrations();
+    auto* main = new MDIForm1(false);
+    main->show();
+    RegisterAccountsWindowsB();
+    AccountSearchKind = 2;
+    auto* window = new TROVA;
+    EXPECT_TRUE(Child<QRadioButton>(window, "Option2")->isChecked());
+    Child<QRadioButton>(window, "Option1")->click();
+    window->patternField()->setText("*figli*");
+    Leave(window->patternField());
+    ASSERT_EQ(window->list()->count(), 1);
+    EXPECT_TRUE(window->list()->item(0)->text().startsWith("BIANCHI && FIGLI "));
+    window->list()->setCurrentRow(0);
+    EXPECT_EQ(window->openSelected(), QString("BIANCHI & FIGLI").leftJustified(30));
+    auto* card = qobject_cast<VISCLI*>(Dispatcher::Instance("VISCLI"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->label("Label1")->text(), "BIANCHI & FIGLI");
+    EXPECT_EQ(AccountToOpen, "");
+    delete window;
+    delete main;
+    Dispatcher::ClearRegistrations();
+    QCoreApplication::processEvents();
+    AccountSearchKind = 0;
+}
+
+// ---------------------------------------------------------------- pickers
+
+TEST_F(SearchTest, PickersListTheirKinds)
+{
+    ReadBufferParam.SearchListMaxRows = 3;
+    EXPECT_EQ(ReadSearchList(LedgerAccountPickerSpec(), "A", 3),
+              (QStringList{"AFFITTI PASSIVI", "CLIENTI", "CONTO SENZA MOVIMENTI"}));
+    // A customer named exactly as typed is not listed by ricerca9.
+    EXPECT_EQ(ReadSearchList(LedgerAccountPickerSpec(), "ROSSI MARIO SRL", 1), QStringList{"ROSSI SPESE"});
+    EXPECT_EQ(ReadSearchList(CustomerSupplierPickerSpec(), "ROSSI MARIO SRL", 1),
+              (QStringList{"ROSSI MARIO SRL", "VERDI LUIGI"}));
+    EXPECT_EQ(ReadSearchList(CustomerSupplierPickerSpec(), "", 3),
+              (QStringList{"ABC FORNITURE", "ABCDEF", "BETA && CO"}));
+
+    SearchText = "A";
+    ricerca9 picker;
+    EXPECT_EQ(picker.objectName(), "ricerca9");
+    EXPECT_EQ(picker.list()->count(), 3);
+    EXPECT_EQ(picker.list()->currentRow(), 0);
+}
+
+// ---------------------------------------------------------------- menu keys
+
+using MenuKeysB = AccountsTest;
+
+TEST_F(MenuKeysB, EveryWindowOpensFromItsKey)
+{
+    Dispatcher::ClearRegistrations();
+    auto* main = new MDIForm1(false);
+    main->show();
+    RegisterAccountsWindowsB();
+    const struct {
+        const char* key;
+        const char* window;
+        const char* title;
+    } keys[] = {
+        {"d1", "RPC", "Registrazione piano dei conti"},
+        {"d3", "vispc", "Visualizzazione mastro/conto"},
+        {"d5", "STPC", "Stampa Piano dei Conti"},
+        {"d6", "LISTAPC", "Struttura piano dei conti"},
+        {"g1", "VISCLI", "Scheda cliente"},
+        {"h1", "visforn", "Scheda fornitore"},
+        {"g4", "sps", "Stampa parametrica clienti"},
+        {"h4", "spsforn", "Stampa parametrica fornitori"},
+        {"g5x", "TROVA", "Ricerca cliente/fornitore"},
+    };
+    for (const auto& k : keys) {
+        ASSERT_TRUE(Dispatcher::Open(k.key)) << k.key;
+        QWidget* window = Dispatcher::Instance(k.window);
+        ASSERT_NE(window, nullptr) << k.key;
+        EXPECT_EQ(window->windowTitle(), k.title);
+    }
+    // The menu's customer card is empty even when a name was pending.
+    delete Dispatcher::Instance("VISCLI");
+    AccountToOpen = "VERDI LUIGI";
+    ASSERT_TRUE(Dispatcher::Open("g1"));
+    auto* card = qobject_cast<VISCLI*>(Dispatcher::Instance("VISCLI"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->nameField()->text(), "");
+    // A caller hands over a name: a fresh card shows it.
+    ShowSupplierCard("ROSSETTI SPA");
+    auto* supplier = qobject_cast<visforn*>(Dispatcher::Instance("visforn"));
+    ASSERT_NE(supplier, nullptr);
+    EXPECT_EQ(supplier->label("Label1")->text(), "ROSSETTI SPA");
+
+    delete main;
+    Dispatcher::ClearRegistrations();
+    QCoreApplication::processEvents();
+}
