@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
+# ccache (when installed) shares its cache between clones of the project.
+export CCACHE_BASEDIR="$PWD"
 cmake --build build -j "$(nproc)"
