@@ -5,7 +5,6 @@
 #include "print/PrintSettings.h"
 
 #include "archive/Archives.h"
-#include "common/RunState.h"
 
 #include <algorithm>
 
@@ -104,15 +103,7 @@ void stampamodulo2()
     DocumentPrintMembers& m = PrintedDocument();
     const DocumentOutputDecision decision = BeginDocumentOutput();
     PrintSurface& surface = ANTEP::Surface();
-    surface.SetLeftMargin(LeftMarginText);
-    surface.SetTopMargin(TopMarginText);
-    surface.SetOrientation(RunPrintSettings().PrintOrientation);
-    surface.DocumentAction(PrintSurface::StartDocument);
-    surface.SetFontName(EffectivePrintFontName());
-    surface.SetFontSize(EffectivePrintFontSize());
-    surface.SetBold(false);
-    surface.SetItalic(false);
-    surface.SetUnderline(false);
+    StartRunDocument(surface, true);
 
     const CharacterComposition composition =
         ComposeCharacterDocument(ReadBufferModulo, CurrentFieldSources(), m.PrintedDocumentKind,

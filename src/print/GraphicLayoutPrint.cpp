@@ -253,12 +253,7 @@ void Stampamodulo2x()
     DocumentPrintMembers& m = PrintedDocument();
     const DocumentOutputDecision decision = BeginDocumentOutput();
     PrintSurface& surface = ANTEP::Surface();
-    surface.SetLeftMargin(LeftMarginText);
-    surface.SetTopMargin(TopMarginText);
-    surface.SetOrientation(RunPrintSettings().PrintOrientation);
-    surface.DocumentAction(PrintSurface::StartDocument);
-    surface.SetFontName(EffectivePrintFontName());
-    surface.SetFontSize(EffectivePrintFontSize());
+    StartRunDocument(surface, false);
 
     ComposeGraphicDocument(surface, m.Graphic, CurrentFieldSources(), m.PrintedDocumentKind, m,
                            [](const QString& code) { ReadLineArticle(code); });

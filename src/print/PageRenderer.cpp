@@ -304,6 +304,28 @@ QPageLayout PageLayoutFor(const Page& page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// Draws every page of the document with the painter open on the device,
+// starting a new sheet between pages and changing the sheet's layout where a
+// page's size differs from the one before.
+void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PageDocument& doc)
+{
+    Renderer renderer(painter, doc);
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0) {
+            const Page& pg = doc.pages[i];
+            const Page& prev = doc.pages[i - 1];
+            if (pg.widthMm != prev.widthMm || pg.heightMm != prev.heightMm)
+                device.setPageLayout(PageLayoutFor(pg));
+            device.newPage();
+        }
+        renderer.page(doc.pages[i]);
+    }
+}
+
+}  // namespace
+
 bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString* error)
 {
     auto fail = [&](const QString& why) {
@@ -328,17 +350,7 @@ bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString*
             file.cancelWriting();
             return fail(QStringLiteral("impossibile avviare la scrittura del PDF"));
         }
-        Renderer renderer(painter, doc);
-        for (size_t i = 0; i < doc.pages.size(); ++i) {
-            if (i > 0) {
-                const Page& pg = doc.pages[i];
-                const Page& prev = doc.pages[i - 1];
-                if (pg.widthMm != prev.widthMm || pg.heightMm != prev.heightMm)
-                    writer.setPageLayout(PageLayoutFor(pg));
-                writer.newPage();
-            }
-            renderer.page(doc.pages[i]);
-        }
+        RenderPages(painter, writer, doc);
         if (!painter.end()) {
             file.cancelWriting();
             return fail(QStringLiteral("errore nella scrittura del PDF"));
@@ -358,16 +370,6 @@ bool PrintDocumentOn(const PageDocument& doc, QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    Renderer renderer(painter, doc);
-    for (size_t i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0) {
-            const Page& pg = doc.pages[i];
-            const Page& prev = doc.pages[i - 1];
-            if (pg.widthMm != prev.widthMm || pg.heightMm != prev.heightMm)
-                printer.setPageLayout(PageLayoutFor(pg));
-            printer.newPage();
-        }
-        renderer.page(doc.pages[i]);
-    }
+    RenderPages(painter, printer, doc);
     return painter.end();
 }

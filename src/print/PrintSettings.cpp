@@ -1,5 +1,7 @@
 #include "print/PrintSettings.h"
 
+#include "print/PrintSurface.h"
+
 #include "common/RunState.h"
 
 PrintSettings& RunPrintSettings()
@@ -34,4 +36,21 @@ double MarginTextToMm(const QString& text)
     bool ok = false;
     const double mm = t.toDouble(&ok);
     return ok && mm > 0 ? mm : 0.0;
+}
+
+void StartRunDocument(PrintSurface& surface, bool plainStyle, std::optional<bool> preview)
+{
+    surface.SetLeftMargin(LeftMarginText);
+    surface.SetTopMargin(TopMarginText);
+    surface.SetOrientation(RunPrintSettings().PrintOrientation);
+    if (preview)
+        surface.SetPreview(*preview);
+    surface.DocumentAction(PrintSurface::StartDocument);
+    surface.SetFontName(EffectivePrintFontName());
+    surface.SetFontSize(EffectivePrintFontSize());
+    if (plainStyle) {
+        surface.SetBold(false);
+        surface.SetItalic(false);
+        surface.SetUnderline(false);
+    }
 }

@@ -5,6 +5,9 @@
 // shell copies from the management parameters; the two further values that
 // only printing reads are held here, for the shell to set at the same time.
 #include <QString>
+#include <optional>
+
+class PrintSurface;
 
 struct PrintSettings {
     int PrintOrientation = 0;                    // 0 portrait, 1 landscape
@@ -22,3 +25,8 @@ int EffectivePrintRowsPerPage();
 
 // "15mm" -> 15. Blanks are ignored; a text that holds no number gives 0.
 double MarginTextToMm(const QString& text);
+
+// Starts a document on the surface with the run's margins, orientation and
+// print font (name and size). A preview switch, when given, is set just
+// before the start; `plainStyle` then turns bold, italic and underline off.
+void StartRunDocument(PrintSurface& surface, bool plainStyle, std::optional<bool> preview = std::nullopt);

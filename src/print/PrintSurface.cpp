@@ -38,44 +38,45 @@ void PrintSurface::SetPreview(bool on)
     preview_ = on;
 }
 
+namespace {
+
+// Sets one part of the current font; a change drops the font's index, so
+// that the next text registers the new font.
+template <typename T>
+void SetFontPart(T& part, const T& value, int& fontIndex)
+{
+    if (part != value) {
+        part = value;
+        fontIndex = -1;
+    }
+}
+
+}  // namespace
+
 void PrintSurface::SetFontName(const QString& name)
 {
-    if (font_.family != name) {
-        font_.family = name;
-        fontIdx_ = -1;
-    }
+    SetFontPart(font_.family, name, fontIdx_);
 }
 
 void PrintSurface::SetFontSize(double points)
 {
-    if (points > 0 && font_.pointSize != points) {
-        font_.pointSize = points;
-        fontIdx_ = -1;
-    }
+    if (points > 0)
+        SetFontPart(font_.pointSize, points, fontIdx_);
 }
 
 void PrintSurface::SetBold(bool on)
 {
-    if (font_.bold != on) {
-        font_.bold = on;
-        fontIdx_ = -1;
-    }
+    SetFontPart(font_.bold, on, fontIdx_);
 }
 
 void PrintSurface::SetItalic(bool on)
 {
-    if (font_.italic != on) {
-        font_.italic = on;
-        fontIdx_ = -1;
-    }
+    SetFontPart(font_.italic, on, fontIdx_);
 }
 
 void PrintSurface::SetUnderline(bool on)
 {
-    if (font_.underline != on) {
-        font_.underline = on;
-        fontIdx_ = -1;
-    }
+    SetFontPart(font_.underline, on, fontIdx_);
 }
 
 int PrintSurface::CurrentFontIndex()

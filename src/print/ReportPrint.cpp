@@ -2,7 +2,6 @@
 
 #include "print/ANTEP.h"
 #include "print/PrintSettings.h"
-#include "common/RunState.h"
 
 #include <QApplication>
 
@@ -13,16 +12,7 @@ ReportPrint::ReportPrint(bool preview, Heading heading, QStringList pageClosing,
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
     PrintSurface& surface = Surface();
-    surface.SetLeftMargin(LeftMarginText);
-    surface.SetTopMargin(TopMarginText);
-    surface.SetOrientation(RunPrintSettings().PrintOrientation);
-    surface.SetPreview(preview_);
-    surface.DocumentAction(PrintSurface::StartDocument);
-    surface.SetFontName(EffectivePrintFontName());
-    surface.SetFontSize(EffectivePrintFontSize());
-    surface.SetBold(false);
-    surface.SetItalic(false);
-    surface.SetUnderline(false);
+    StartRunDocument(surface, true, preview_);
     appendHeading();
 }
 
