@@ -19,42 +19,29 @@
 
 const QList<ParametricColumn>& ParametricColumns()
 {
+    using R = AccountRecord;
     static const QList<ParametricColumn> columns{
-        {0, "Ragione sociale", "Ragione sociale", 31},
-        {1, "2° rigo ragione sociale", "", 31},
-        {2, "Indirizzo", "Indirizzo", 31},
-        {3, "CAP", "CAP", 6},
-        {4, "Città", "Città", 26},
-        {5, "Provincia", "", 3},
-        {6, "Partita iva", "P. iva", 12},
-        {7, "Codice fiscale", "Codice fiscale", 17},
-        {8, "Telefono", "Telefono", 25},
-        {9, "Fax", "Fax", 25},
-        {13, "Email", "Email", 41},
-        {10, "Condizioni pagamento", "Pagamento", 31},
+        {0, "Ragione sociale", "Ragione sociale", 31, &R::AccountName},
+        {1, "2° rigo ragione sociale", "", 31, &R::NameLine2},
+        {2, "Indirizzo", "Indirizzo", 31, &R::Address},
+        {3, "CAP", "CAP", 6, &R::PostCode},
+        {4, "Città", "Città", 26, &R::City},
+        {5, "Provincia", "", 3, &R::Province},
+        {6, "Partita iva", "P. iva", 12, &R::VatNumber},
+        {7, "Codice fiscale", "Codice fiscale", 17, &R::TaxCode},
+        {8, "Telefono", "Telefono", 25, &R::Phone},
+        {9, "Fax", "Fax", 25, &R::Fax},
+        {13, "Email", "Email", 41, &R::Email},
+        {10, "Condizioni pagamento", "Pagamento", 31, &R::PaymentCondition},
     };
     return columns;
 }
 
 QString ParametricValue(const AccountRecord& r, int element)
 {
-    const std::string* v = nullptr;
-    switch (element) {
-    case 0: v = &r.AccountName; break;
-    case 1: v = &r.NameLine2; break;
-    case 2: v = &r.Address; break;
-    case 3: v = &r.PostCode; break;
-    case 4: v = &r.City; break;
-    case 5: v = &r.Province; break;
-    case 6: v = &r.VatNumber; break;
-    case 7: v = &r.TaxCode; break;
-    case 8: v = &r.Phone; break;
-    case 9: v = &r.Fax; break;
-    case 13: v = &r.Email; break;
-    case 10: v = &r.PaymentCondition; break;
-    default: return QString();
-    }
-    return QString::fromStdString(*v);
+    for (const ParametricColumn& c : ParametricColumns())
+        if (c.element == element) return QString::fromStdString(r.*c.field);
+    return QString();
 }
 
 int ParametricWidth(const QList<int>& ticked)
@@ -86,7 +73,7 @@ QString ParametricRow(const AccountRecord& record, const QList<int>& ticked)
 {
     QString line;
     for (const ParametricColumn& c : ParametricColumns())
-        if (ticked.contains(c.element)) line += InColumn(ParametricValue(record, c.element), c.width);
+        if (ticked.contains(c.element)) line += InColumn(QString::fromStdString(record.*c.field), c.width);
     return line;
 }
 

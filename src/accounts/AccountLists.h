@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -18,6 +19,7 @@ struct ParametricColumn {
     const char* caption;   // the box
     const char* heading;   // the heading line ("" for none)
     int width;
+    const std::string AccountRecord::* field;  // the value printed
 };
 
 // The columns in print order (the e-mail, element 13, before the payment

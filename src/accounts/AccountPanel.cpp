@@ -10,6 +10,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "platform/Rtf.h"
+#include "shell/Dispatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1009,4 +1010,11 @@ void AccountEditWindow::emptyWindow()
     m_stored = AccountRecord{};
     m_account->clear();
     m_account->setFocus();
+}
+
+void OpenOnAccount(const char* windowName, const char* key, const QString& name)
+{
+    delete Dispatcher::Instance(QLatin1String(windowName));
+    AccountToOpen = name;
+    Dispatcher::Open(QLatin1String(key));
 }

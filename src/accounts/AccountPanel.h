@@ -286,3 +286,8 @@ private:
     AccountRecord m_stored;
     bool m_closing = false;
 };
+
+// Opens a fresh window on the account `name`: an open `windowName` is closed
+// first, the name is handed over in AccountToOpen, then `key` is opened
+// through the dispatcher.
+void OpenOnAccount(const char* windowName, const char* key, const QString& name);

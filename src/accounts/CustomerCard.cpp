@@ -1,5 +1,6 @@
 #include "accounts/CustomerCard.h"
 
+#include "accounts/CardReading.h"
 #include "accounts/NameCompletion.h"
 #include "archive/Archives.h"
 #include "archive/CustomerDueDateRecord.h"
@@ -68,38 +69,15 @@ QString CustomerDueDateLine(const CustomerDueDateRecord& r)
 
 DueDateList ReadCustomerDueDates(const QString& code, DueDateFilter filter)
 {
-    DueDateList list;
-    OpenSd();
-    if (ArchiveStatus != VmxStat::Ok) return list;
-    const std::string customer = code.toStdString();
-    std::string key = customer, key2, primary;
-    CustomerDueDateRecord r;
-    // The code alone matches no whole key (code and due date): the find
-    // leaves the walk just before the customer's earliest due date.
-    VmxGet(HandleSd, 7, VmxOp::Find, key, key2, primary, r);
-    while (VmxGet(HandleSd, 7, VmxOp::Next, key, key2, primary, r) == VmxStat::Ok) {
-        if (r.AccountCode != customer) break;
-        if (!PassesDueDateFilter(r.PaymentDate, filter)) continue;
-        list.lines << CustomerDueDateLine(r);
-        list.total += Currency::FromDouble(r.Amount);
-    }
-    CloseSd();
-    return list;
+    return ReadDueDatesOf(OpenSd, CloseSd, HandleSd, code, filter, CustomerDueDateLine);
 }
 
-namespace {
-
-QString SlotNumber(const std::string& slot)
+QString CardSlotNumber(const std::string& slot)
 {
     return Format(Val(QString::fromStdString(slot)), QStringLiteral("#####")).rightJustified(6);
 }
 
-const QString kTenBlanks(10, QLatin1Char(' '));
-
-// Walks `xx` by key 26 over the documents of `code`, calling `add` with each
-// document and its key.
-template <class F>
-QStringList ReadDocumentsOf(const QString& code, F lines)
+QStringList ReadDocumentsOf(const QString& code, QStringList (*lines)(const DocumentRecord&, const QString&))
 {
     QStringList out;
     OpenXx();
@@ -118,17 +96,17 @@ QStringList ReadDocumentsOf(const QString& code, F lines)
     return out;
 }
 
-}  // namespace
-
 QStringList CustomerDocumentLines(const DocumentRecord& d, const QString& key)
 {
-    const QString line1 = SlotNumber(d.NumberSlot1) + QString(7, QLatin1Char(' ')) + SlotNumber(d.NumberSlot2) +
-                          QString(6, QLatin1Char(' ')) + SlotNumber(d.NumberSlot4) + QString(6, QLatin1Char(' ')) +
-                          SlotNumber(d.NumberSlot6) + QString(6, QLatin1Char(' ')) + SlotNumber(d.NumberSlot12) +
-                          QString(6, QLatin1Char(' ')) + SlotNumber(d.NumberSlot9) + kTenBlanks + key;
+    const QString tenBlanks(10, QLatin1Char(' '));
+    const QString sixBlanks(6, QLatin1Char(' '));
+    const QString line1 = CardSlotNumber(d.NumberSlot1) + QString(7, QLatin1Char(' ')) +
+                          CardSlotNumber(d.NumberSlot2) + sixBlanks + CardSlotNumber(d.NumberSlot4) + sixBlanks +
+                          CardSlotNumber(d.NumberSlot6) + sixBlanks + CardSlotNumber(d.NumberSlot12) + sixBlanks +
+                          CardSlotNumber(d.NumberSlot9) + tenBlanks + key;
     const QStringList dates{CardDate(d.DateSlot1), CardDate(d.DateSlot2), CardDate(d.DateSlot4),
                             CardDate(d.DateSlot6), CardDate(d.DateSlot12), CardDate(d.DateSlot9)};
-    const QString line2 = dates.join(QStringLiteral("  ")) + kTenBlanks + key;
+    const QString line2 = dates.join(QStringLiteral("  ")) + tenBlanks + key;
     return {line1, line2, QString(71, QLatin1Char('-'))};
 }
 
@@ -474,8 +452,6 @@ VISCLI::VISCLI(QWidget* parent) : AccountCard(CustomerCardSpec(), parent) {}
 
 void ShowCustomerCard(const QString& name)
 {
-    delete Dispatcher::Instance(QStringLiteral("VISCLI"));
-    AccountToOpen = name;
     // The window's own key: the menu key "g1" empties AccountToOpen first.
-    Dispatcher::Open(QStringLiteral("VISCLI"));
+    OpenOnAccount("VISCLI", "VISCLI", name);
 }
