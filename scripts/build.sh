@@ -7,4 +7,6 @@ if [ ! -f build/build.ninja ]; then
 fi
 # ccache (when installed) shares its cache between clones of the project.
 export CCACHE_BASEDIR="$PWD"
+# Objects built with the shared precompiled header are cacheable too.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 cmake --build build -j "$(nproc)"
