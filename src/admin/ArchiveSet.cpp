@@ -108,3 +108,8 @@ bool YearArchivesExist(const QString& year, const QString& code)
     if (s == VmxStat::Ok) VmxClose(h);
     return s == VmxStat::Ok;
 }
+
+bool IsArchiveOpen(VmxHandle handle)
+{
+    return VmxLayoutOf(handle) != nullptr;
+}

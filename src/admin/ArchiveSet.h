@@ -2,6 +2,8 @@
 // The archive set of a company and year: the eighteen archives a new company
 // receives (fifteen of its first year, three of the company), created from
 // the catalogue (archive/Archives.h) and filled with what a new archive holds.
+#include "isam/vmx.h"
+
 #include <QString>
 
 // Creates the eighteen archives of the set for `year` (four digits) and the
@@ -20,3 +22,6 @@ bool CreateArchiveSet(const QString& year, const QString& code);
 
 // True when the `ct` of that year and company opens: the year exists.
 bool YearArchivesExist(const QString& year, const QString& code);
+
+// True when `handle` is an open archive.
+bool IsArchiveOpen(VmxHandle handle);

@@ -1,4 +1,5 @@
 #include "admin/Backup.h"
+#include "admin/WindowParts.h"
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
@@ -380,10 +381,7 @@ BACK1::BACK1(QWidget* parent) : WorkWindow(parent)
     check3_ = new QCheckBox(QStringLiteral("Backup di tutti gli archivi della cartella di Zundo "), this);
     check3_->setObjectName(QStringLiteral("Check3"));
     grid->addWidget(check3_, 5, 0, 1, 3);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
+    progress_ = NewPercentBar(this);
     grid->addWidget(progress_, 6, 0, 1, 3);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("command1"));
@@ -491,10 +489,7 @@ void BACK1::RunBackup()
     CloseStandingArchives(kBackupArchivePositions);
 
     const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
-    const int result = WriteBackupZip(BackupZipPath(folder_, name), files, [this](int percent) {
-        progress_->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const int result = WriteBackupZip(BackupZipPath(folder_, name), files, PercentShownOn(progress_));
 
     QApplication::restoreOverrideCursor();
     MaintenanceBeep();

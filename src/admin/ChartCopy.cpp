@@ -2,6 +2,7 @@
 
 #include "admin/ArchiveSet.h"
 #include "admin/Backup.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -32,8 +33,6 @@ constexpr int kWalkPosition = 2005;
 constexpr int kInsertPosition = 2006;
 constexpr int kGroupPosition = 2007;
 
-bool IsOpen(VmxHandle handle) { return VmxLayoutOf(handle) != nullptr; }
-
 bool OpenTarget(const QString& suffix, const QString& year, const QString& code, int archiveNumber,
                 VmxHandle& handle)
 {
@@ -44,7 +43,7 @@ bool OpenTarget(const QString& suffix, const QString& year, const QString& code,
 
 void CloseTarget(VmxHandle handle, int archiveNumber)
 {
-    if (!IsOpen(handle)) return;
+    if (!IsArchiveOpen(handle)) return;
     ArchiveStatus = VmxClose(handle);
     ReportArchiveError(ArchiveOp::Close, archiveNumber, kTargetClosePosition);
 }
@@ -67,40 +66,42 @@ bool InsertUnlessPresent(VmxHandle target, const std::string& key, const R& reco
     return false;
 }
 
-bool CopyAccounts(VmxHandle target, const ChartCopyChoice& choice)
+// Reads every record of `from` in the order of key `keyNumber` into `buffer`
+// and hands its primary key to `each`; stops at the end (true), at a failed
+// read (reported, false) or when `each` answers false.
+template <class R, class Each>
+bool WalkForCopy(VmxHandle from, int keyNumber, R& buffer, int archiveNumber, Each each)
 {
-    ArchiveStatus = VmxBOF(HandlePc, 1);
+    ArchiveStatus = VmxBOF(from, keyNumber);
     for (;;) {
         std::string key, key2, code;
-        const VmxStatus read = VmxGet(HandlePc, 1, VmxOp::Next, key, key2, code, ReadBufferPc);
+        const VmxStatus read = VmxGet(from, keyNumber, VmxOp::Next, key, key2, code, buffer);
         if (read == VmxStat::NotFound) return true;
         if (read != VmxStat::Ok) {
             ArchiveStatus = read;
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kWalkPosition);
+            ReportArchiveError(ArchiveOp::Read, archiveNumber, kWalkPosition);
             return false;
         }
-        if (!AccountKindCopied(ReadBufferPc.AccountKind, choice)) continue;
+        if (!each(code)) return false;
+    }
+}
+
+bool CopyAccounts(VmxHandle target, const ChartCopyChoice& choice)
+{
+    return WalkForCopy(HandlePc, 1, ReadBufferPc, AccountRecord::kArchiveNumber, [&](const std::string& code) {
+        if (!AccountKindCopied(ReadBufferPc.AccountKind, choice)) return true;
         WriteBufferPc = AccountRecord{};
         CopyReadToWritePc();
-        if (!InsertUnlessPresent(target, code, WriteBufferPc, AccountRecord::kArchiveNumber)) return false;
-    }
+        return InsertUnlessPresent(target, code, WriteBufferPc, AccountRecord::kArchiveNumber);
+    });
 }
 
 bool CopyArticles(VmxHandle target)
 {
-    ArchiveStatus = VmxBOF(HandleMa, 0);
-    for (;;) {
-        std::string key, key2, code;
-        const VmxStatus read = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, code, ReadBufferMa);
-        if (read == VmxStat::NotFound) return true;
-        if (read != VmxStat::Ok) {
-            ArchiveStatus = read;
-            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kWalkPosition);
-            return false;
-        }
+    return WalkForCopy(HandleMa, 0, ReadBufferMa, ArticleRecord::kArchiveNumber, [&](const std::string& code) {
         WriteBufferMa = CopiedArticle(ReadBufferMa);
-        if (!InsertUnlessPresent(target, code, WriteBufferMa, ArticleRecord::kArchiveNumber)) return false;
-    }
+        return InsertUnlessPresent(target, code, WriteBufferMa, ArticleRecord::kArchiveNumber);
+    });
 }
 
 }  // namespace
@@ -246,15 +247,9 @@ copiapc::copiapc(QWidget* parent) : WorkWindow(parent)
         layout->addWidget(box);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    layout->addLayout(NewOkCancelRow(this, ok, cancel));
 
     // The companies of the registry in name order, the current one left out.
     ArchiveStatus = VmxBOF(HandleDataz, 1);

@@ -1,6 +1,7 @@
 #include "admin/CompanyData.h"
 
 #include "admin/NewCompany.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -49,40 +50,26 @@ void PlaceAtOneEighth(QWidget* window)
 CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
                                   const QString& city, const QString& vatNumber)
 {
-    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
-    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kWritePosition);
-    if (ArchiveStatus != VmxStat::Ok) return CompanyDataChange::Failed;
-
     CompanyDataChange outcome = CompanyDataChange::Saved;
-    std::string key = Std(name), key2, primaryKey;
-    CompanyRecord found;
-    const VmxStatus byName = VmxGet(HandleDataz, 1, VmxOp::Find, key, key2, primaryKey, found);
-    if (name != loadedName && byName == VmxStat::Ok) {
-        outcome = CompanyDataChange::NameTaken;
-    } else {
+    const bool locked = WithRegistryLock(kWritePosition, [&] {
+        const bool taken = CompanyNameRegistered(name);
+        if (name != loadedName && taken) {
+            outcome = CompanyDataChange::NameTaken;
+            return;
+        }
         // The flags and the password as stored now.
         std::string codeKey = Std(CompanyCode), codeKey2, codePrimary;
         CompanyRecord entry;
         ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, codeKey, codeKey2, codePrimary, entry);
         ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
-        if (ArchiveStatus != VmxStat::Ok) {
+        if (ArchiveStatus != VmxStat::Ok)
             outcome = CompanyDataChange::Failed;
-        } else {
-            entry.Name = Std(name);
-            entry.Address = Std(address);
-            entry.City = Std(city);
-            entry.VatNumber = Std(vatNumber);
-            WriteBufferDataz = entry;
-            ArchiveStatus = VmxPut(HandleDataz, Std(CompanyCode), WriteBufferDataz, VmxMode::Replace);
-            ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kWritePosition);
-            if (ArchiveStatus == VmxStat::Ok) ReadBufferDataz = entry;
-            else outcome = CompanyDataChange::Failed;
-        }
-    }
-    const int status = ArchiveStatus;
-    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
-    ArchiveStatus = status;
-    return outcome;
+        else if (RewriteCompanyEntry(CompanyCode, entry, name, address, city, vatNumber, kWritePosition))
+            ReadBufferDataz = entry;
+        else
+            outcome = CompanyDataChange::Failed;
+    });
+    return locked ? outcome : CompanyDataChange::Failed;
 }
 
 // ---------------------------------------------------------------- REGDATI
@@ -93,32 +80,14 @@ REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Variazione dati aziendali"));
 
     auto* grid = new QGridLayout;
-    auto addField = [&](int row, const char* name, const QString& label, int maxLength) {
-        auto* caption = new QLabel(label, this);
-        auto* field = new QLineEdit(this);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setMaxLength(maxLength);
-        caption->setBuddy(field);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(field, row, 1);
-        return field;
-    };
-    m_text1 = addField(0, "Text1", QStringLiteral("Ragione sociale:"), 40);
-    m_text2 = addField(1, "text2", QStringLiteral("Indirizzo:"), 40);
-    m_text3 = addField(2, "text3", QStringLiteral("Città:"), 40);
-    m_text4 = addField(3, "text4", QStringLiteral("Partita iva:"), 16);
+    AddCompanyFields(this, grid, m_text1, m_text2, m_text3, m_text4);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     connect(ok, &QPushButton::clicked, this, &REGDATI::salva);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "admin/Backup.h"
 #include "admin/NewCompany.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -64,20 +65,9 @@ DUPLICA::DUPLICA(QWidget* parent) : WorkWindow(parent)
     text1_->setMaxLength(40);
     text1_->setMinimumWidth(340);
     layout->addWidget(text1_);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
+    progress_ = NewPercentBar(this);
     layout->addWidget(progress_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("command1"));
-    cancel_ = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel_->setObjectName(QStringLiteral("Command2"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    layout->addLayout(NewOkCancelRow(this, ok_, cancel_));
 
     connect(ok_, &QPushButton::clicked, this, [this] { RunDuplicate(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
@@ -149,10 +139,7 @@ void DUPLICA::RunDuplicate()
     CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 655);
     CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 656);
     CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 657);
-    const bool copied = CopyCompanyArchives(newCode, [this](int percent) {
-        progress_->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const bool copied = CopyCompanyArchives(newCode, PercentShownOn(progress_));
     OpenArchive(HandlePc, "pc", 770);
     OpenArchive(HandlePr, "pr", 771);
     OpenArchive(HandleCt, "ct", 772);

@@ -2,6 +2,7 @@
 
 #include "admin/Backup.h"
 #include "admin/Compaction.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -176,20 +177,9 @@ VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
     list1_->setFont(fixed);
     list1_->setMinimumSize(560, 300);
     layout->addWidget(list1_);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
+    progress_ = NewPercentBar(this);
     layout->addWidget(progress_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("command1"));
-    cancel_ = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel_->setObjectName(QStringLiteral("Command2"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    layout->addLayout(NewOkCancelRow(this, ok_, cancel_));
 
     connect(ok_, &QPushButton::clicked, this, [this] { RunRebuild(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { close(); });

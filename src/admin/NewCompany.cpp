@@ -1,6 +1,7 @@
 #include "admin/NewCompany.h"
 
 #include "admin/ArchiveSet.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -40,8 +41,6 @@ QString WalkRegistry(int& count, Accept accept)
     }
 }
 
-bool IsOpen(VmxHandle handle) { return VmxLayoutOf(handle) != nullptr; }
-
 }  // namespace
 
 QString FindFreeCompanyCode(int& count)
@@ -56,49 +55,75 @@ QString FindFreeCompanyCode(int& count)
     return code;
 }
 
+bool WithRegistryLock(int position, const std::function<void()>& body)
+{
+    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
+    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, position);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    body();
+    const int status = ArchiveStatus;
+    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
+    ArchiveStatus = status;
+    return true;
+}
+
+bool CompanyNameRegistered(const QString& name)
+{
+    std::string key = Std(name), key2, primaryKey;
+    CompanyRecord found;
+    return VmxGet(HandleDataz, 1, VmxOp::Find, key, key2, primaryKey, found) == VmxStat::Ok;
+}
+
+bool RewriteCompanyEntry(const QString& code, CompanyRecord& entry, const QString& name, const QString& address,
+                         const QString& city, const QString& vatNumber, int position)
+{
+    entry.Name = Std(name);
+    entry.Address = Std(address);
+    entry.City = Std(city);
+    entry.VatNumber = Std(vatNumber);
+    WriteBufferDataz = entry;
+    ArchiveStatus = VmxPut(HandleDataz, Std(code), WriteBufferDataz, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, position);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+void AddCompanyFields(QWidget* owner, QGridLayout* grid, QLineEdit*& name, QLineEdit*& address, QLineEdit*& city,
+                      QLineEdit*& vatNumber)
+{
+    name = AddCaptionedField(owner, grid, 0, "Text1", QStringLiteral("Ragione sociale:"), 40);
+    address = AddCaptionedField(owner, grid, 1, "text2", QStringLiteral("Indirizzo:"), 40);
+    city = AddCaptionedField(owner, grid, 2, "text3", QStringLiteral("Città:"), 40);
+    vatNumber = AddCaptionedField(owner, grid, 3, "text4", QStringLiteral("Partita iva:"), 16);
+}
+
 CompanyRegistration RegisterNewCompany(const QString& name, const QString& address, const QString& city,
                                        const QString& vatNumber, QString& code)
 {
     code.clear();
-    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
-    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kRegistryWritePosition);
-    if (ArchiveStatus != VmxStat::Ok) return CompanyRegistration::Failed;
-
     CompanyRegistration outcome = CompanyRegistration::Registered;
-    {
-        std::string key = Std(name), key2, primaryKey;
-        CompanyRecord found;
-        const VmxStatus byName = VmxGet(HandleDataz, 1, VmxOp::Find, key, key2, primaryKey, found);
-        if (byName == VmxStat::Ok) {
+    const bool locked = WithRegistryLock(kRegistryWritePosition, [&] {
+        if (CompanyNameRegistered(name)) {
             outcome = CompanyRegistration::NameTaken;
-        } else {
-            int count = 0;
-            const QString freeCode = FindFreeCompanyCode(count);
-            if (ArchiveStatus != VmxStat::Ok && ArchiveStatus != VmxStat::NotFound) {
-                ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kRegistryWritePosition);
-                outcome = CompanyRegistration::Failed;
-            } else if (freeCode.isEmpty() || count == CompanyRegistryLimit) {
-                outcome = CompanyRegistration::RegistryFull;
-            } else {
-                CompanyRecord entry;
-                entry.Name = Std(name);
-                entry.Address = Std(address);
-                entry.City = Std(city);
-                entry.VatNumber = Std(vatNumber);
-                entry.EverUsed = 1;
-                entry.InUse = 1;
-                WriteBufferDataz = entry;
-                ArchiveStatus = VmxPut(HandleDataz, Std(freeCode), WriteBufferDataz, VmxMode::Replace);
-                ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, kRegistryWritePosition);
-                if (ArchiveStatus == VmxStat::Ok) code = freeCode;
-                else outcome = CompanyRegistration::Failed;
-            }
+            return;
         }
-    }
-    const int status = ArchiveStatus;
-    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
-    ArchiveStatus = status;
-    return outcome;
+        int count = 0;
+        const QString freeCode = FindFreeCompanyCode(count);
+        if (ArchiveStatus != VmxStat::Ok && ArchiveStatus != VmxStat::NotFound) {
+            ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kRegistryWritePosition);
+            outcome = CompanyRegistration::Failed;
+        } else if (freeCode.isEmpty() || count == CompanyRegistryLimit) {
+            outcome = CompanyRegistration::RegistryFull;
+        } else {
+            CompanyRecord entry;
+            entry.EverUsed = 1;
+            entry.InUse = 1;
+            if (RewriteCompanyEntry(freeCode, entry, name, address, city, vatNumber, kRegistryWritePosition))
+                code = freeCode;
+            else
+                outcome = CompanyRegistration::Failed;
+        }
+    });
+    return locked ? outcome : CompanyRegistration::Failed;
 }
 
 // ---------------------------------------------------------------- APRIAZ
@@ -109,36 +134,15 @@ APRIAZ::APRIAZ(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Apertura archivi nuova azienda"));
 
     auto* grid = new QGridLayout;
-    auto addField = [&](int row, const char* name, const QString& label, int maxLength) {
-        auto* caption = new QLabel(label, this);
-        auto* field = new QLineEdit(this);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setMaxLength(maxLength);
-        caption->setBuddy(field);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(field, row, 1);
-        return field;
-    };
-    m_text1 = addField(0, "Text1", QStringLiteral("Ragione sociale:"), 40);
-    m_text2 = addField(1, "text2", QStringLiteral("Indirizzo:"), 40);
-    m_text3 = addField(2, "text3", QStringLiteral("Città:"), 40);
-    m_text4 = addField(3, "text4", QStringLiteral("Partita iva:"), 16);
-    m_text5 = addField(4, "text5", QStringLiteral("Anno contabile:"), 4);
+    AddCompanyFields(this, grid, m_text1, m_text2, m_text3, m_text4);
+    m_text5 = AddCaptionedField(this, grid, 4, "text5", QStringLiteral("Anno contabile:"), 4);
     m_text5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_text5));
     m_text5->installEventFilter(this);
     m_text5->setText(QString::number(QDate::currentDate().year()));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("command1"));
-    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    m_cancel->setObjectName(QStringLiteral("Command2"));
+    auto* buttons = NewOkCancelRow(this, m_ok, m_cancel);
     connect(m_ok, &QPushButton::clicked, this, &APRIAZ::registraAzienda);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -202,9 +206,9 @@ void APRIAZ::registraAzienda()
     }
 
     // The current company's archives stay closed while the set is created.
-    const bool pcOpen = IsOpen(HandlePc);
-    const bool prOpen = IsOpen(HandlePr);
-    const bool ctOpen = IsOpen(HandleCt);
+    const bool pcOpen = IsArchiveOpen(HandlePc);
+    const bool prOpen = IsArchiveOpen(HandlePr);
+    const bool ctOpen = IsArchiveOpen(HandleCt);
     if (pcOpen) CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 655);
     if (prOpen) CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 656);
     if (ctOpen) CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 657);

@@ -11,11 +11,36 @@
 
 #include <QString>
 
+#include <functional>
+
+struct CompanyRecord;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
 // The key of `dataz` locked while a company is registered or renamed.
 inline constexpr const char* CompanyRegistryLockKey = "REGISTRO";
+
+// Runs `body` under the registry lock. A failed lock is reported ("registrazione
+// dati", "azienda", `position`) and `body` does not run: false. ArchiveStatus
+// is left as `body` left it, whatever the unlock answers.
+bool WithRegistryLock(int position, const std::function<void()>& body);
+
+// True when an entry of the registry on HandleDataz holds exactly `name`.
+// ArchiveStatus is left alone.
+bool CompanyNameRegistered(const QString& name);
+
+// Gives `entry` the name, address, city and VAT number and rewrites it under
+// `code` (mode 2, through WriteBufferDataz). A failure is reported
+// ("registrazione dati", "azienda", `position`): false.
+bool RewriteCompanyEntry(const QString& code, CompanyRecord& entry, const QString& name, const QString& address,
+                         const QString& city, const QString& vatNumber, int position);
+
+// The four fields of a company's entry in rows 0..3 of `grid`: "Text1"
+// "Ragione sociale:", "text2" "Indirizzo:", "text3" "Città:" (40
+// characters each) and "text4" "Partita iva:" (16).
+void AddCompanyFields(QWidget* owner, QGridLayout* grid, QLineEdit*& name, QLineEdit*& address, QLineEdit*& city,
+                      QLineEdit*& vatNumber);
 
 // The code a new company takes, from the registry on HandleDataz (a walk in
 // code order): the first entry with an empty name never given out (used-once

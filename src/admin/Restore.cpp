@@ -1,6 +1,7 @@
 #include "admin/Restore.h"
 
 #include "admin/Backup.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -229,20 +230,9 @@ BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
     auto* label2 = new QLabel(QStringLiteral("Attenzione: gli archivi saranno sostituiti con quelli di backup"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     grid->addWidget(label2, 3, 0, 1, 2);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
+    progress_ = NewPercentBar(this);
     grid->addWidget(progress_, 4, 0, 1, 2);
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("command2"));
-    cancel_ = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel_->setObjectName(QStringLiteral("Command3"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(NewOkCancelRow(this, ok_, cancel_, "command2", "Command3"), 5, 0, 1, 2);
 
     connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
     connect(ok_, &QPushButton::clicked, this, [this] { RunRestore(); });
@@ -278,10 +268,7 @@ void BACK2::RunRestore()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseStandingArchives(kBackupArchivePositions);
     SaveRegistrySafetyCopy();
-    const int result = RestoreBackupZip(path, withRegistry, [this](int percent) {
-        progress_->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const int result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_));
     QApplication::restoreOverrideCursor();
 
     MaintenanceBeep();

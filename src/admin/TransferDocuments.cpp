@@ -1,20 +1,16 @@
 #include "admin/TransferDocuments.h"
 
 #include "admin/ArchiveSet.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstdint>
 
 namespace {
 
@@ -39,17 +35,13 @@ int KeyFieldOf(PendingKind kind)
     return 1;
 }
 
-bool IsOpen(VmxHandle handle) { return VmxLayoutOf(handle) != nullptr; }
-
 // One kind: walks the previous year's documents in the order of the kind's
 // number and inserts each pending one into the working year's `xx`.
 bool TransferKind(PendingKind kind, int& count)
 {
-    const QString name = ArchiveFileNameFor(QStringLiteral("xx"), PreviousYearOf(WorkingYear), CompanyCode);
     VmxHandle previous = 0;
-    ArchiveStatus = VmxOpen(EngineName(name), 0, 3, previous, ArchivePassword);
-    ReportArchiveError(ArchiveOp::Open, kDocumentArchive, kPreviousOpenPosition);
-    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (!OpenPreviousYearArchive(QStringLiteral("xx"), kDocumentArchive, kPreviousOpenPosition, previous))
+        return false;
 
     const int keyField = KeyFieldOf(kind);
     bool ok = true;
@@ -70,24 +62,12 @@ bool TransferKind(PendingKind kind, int& count)
         }
         if (!IsPendingDocument(ReadBufferXx, kind)) continue;
         CopyReadToWriteXx();
-        for (;;) {
-            std::int32_t value = 0;
-            if (!AdvanceCounter(QStringLiteral("xx"), kCounterReadPosition, kCounterWritePosition, true, value)) {
-                ok = false;
-                break;
-            }
-            NewDocumentKey = EightDigitKey(value);
-            ArchiveStatus = VmxPut(HandleXx, NewDocumentKey.toStdString(), WriteBufferXx, VmxMode::Insert);
-            if (ArchiveStatus == VmxStat::Ok) {
-                ++count;
-                break;
-            }
-            if (ArchiveStatus != VmxStat::DuplicateKey) {
-                ReportArchiveError(ArchiveOp::Write, kDocumentArchive, kInsertPosition);
-                ok = false;
-                break;
-            }
-        }
+        ok = InsertUnderNextNumber(QStringLiteral("xx"), kCounterReadPosition, kCounterWritePosition,
+                                   kDocumentArchive, kInsertPosition, [](const QString& number) {
+                                       NewDocumentKey = number;
+                                       return VmxPut(HandleXx, number.toStdString(), WriteBufferXx, VmxMode::Insert);
+                                   });
+        if (ok) ++count;
     }
     const int status = ArchiveStatus;
     VmxClose(previous);
@@ -114,16 +94,10 @@ bool IsPendingDocument(const DocumentRecord& d, PendingKind kind)
 YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice, int* transferred)
 {
     if (transferred) *transferred = 0;
-    if (!YearArchivesExist(PreviousYearOf(WorkingYear), CompanyCode)) return YearTransferResult::NoPreviousYear;
-
     YearStatusRecord status;
-    {
-        std::string key = "1", key2, primaryKey;
-        ArchiveStatus = VmxGet(HandleCt, 0, VmxOp::Find, key, key2, primaryKey, status);
-        ReportArchiveError(ArchiveOp::Read, YearStatusRecord::kArchiveNumber, kStatusReadPosition);
-        if (ArchiveStatus != VmxStat::Ok) return YearTransferResult::Failed;
-    }
-    if (status.PendingDocumentsCarriedOver == "n") return YearTransferResult::AlreadyDone;
+    YearTransferResult refusal = YearTransferResult::Failed;
+    if (!MayRunYearTransfer(&YearStatusRecord::PendingDocumentsCarriedOver, kStatusReadPosition, status, refusal))
+        return refusal;
 
     OpenXx();
     bool ok = ArchiveStatus == VmxStat::Ok;
@@ -140,23 +114,13 @@ YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice,
         if (ok && choice.offers) ok = TransferKind(PendingKind::Offers, count);
         if (ok && choice.orderConfirmations) ok = TransferKind(PendingKind::OrderConfirmations, count);
         if (ok && choice.supplierOrders) ok = TransferKind(PendingKind::SupplierOrders, count);
-        if (ok) {
-            WriteBufferCt = status;
-            WriteBufferCt.PendingDocumentsCarriedOver = "n";
-            ArchiveStatus = VmxPut(HandleCt, "1", WriteBufferCt, VmxMode::Replace);
-            ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kStatusWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kStatusWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-        if (ok) ArchiveStatus = VmxFlush(HandleCt);
+        if (ok)
+            ok = FinishYearTransfer(group, status, &YearStatusRecord::PendingDocumentsCarriedOver,
+                                    kStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
     if (locked) UnlockCounter(QStringLiteral("xx"));
-    if (IsOpen(HandleXx)) CloseXx();
+    if (IsArchiveOpen(HandleXx)) CloseXx();
     ArchiveStatus = finalStatus;
     if (!ok) return YearTransferResult::Failed;
     if (transferred) *transferred = count;
@@ -171,29 +135,7 @@ TRADOCS::TRADOCS(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Trasferimento documenti sospesi"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* label1 = new QLabel(QStringLiteral("ATTENZIONE"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setAlignment(Qt::AlignCenter);
-    auto* label2 = new QLabel(QStringLiteral("L'operazione può essere effettuata una sola volta"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label1);
-    layout->addWidget(label2);
-
-    auto* years = new QHBoxLayout;
-    auto* label3 = new QLabel(QStringLiteral("Trasferimento documenti sospesi dall'anno"), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    auto* label4 = new QLabel(PreviousYearOf(WorkingYear), this);
-    label4->setObjectName(QStringLiteral("Label4"));
-    auto* label5 = new QLabel(QStringLiteral("all'anno"), this);
-    label5->setObjectName(QStringLiteral("Label5"));
-    auto* label6 = new QLabel(WorkingYear, this);
-    label6->setObjectName(QStringLiteral("Label6"));
-    years->addWidget(label3);
-    years->addWidget(label4);
-    years->addWidget(label5);
-    years->addWidget(label6);
-    layout->addLayout(years);
+    AddYearTransferHeading(this, layout, QStringLiteral("Trasferimento documenti sospesi dall'anno"));
 
     m_check2 = new QCheckBox(QStringLiteral("Offerte (preventivi)"), this);
     m_check2->setObjectName(QStringLiteral("Check2"));
@@ -206,15 +148,9 @@ TRADOCS::TRADOCS(QWidget* parent) : WorkWindow(parent)
         layout->addWidget(box);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    layout->addLayout(NewOkCancelRow(this, ok, cancel));
 
     connect(ok, &QPushButton::clicked, this, &TRADOCS::trasferisci);
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
@@ -226,9 +162,5 @@ void TRADOCS::trasferisci()
     choice.offers = m_check2->isChecked();
     choice.orderConfirmations = m_check1->isChecked();
     choice.supplierOrders = m_check4->isChecked();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const YearTransferResult result = TransferPendingDocuments(choice);
-    QApplication::restoreOverrideCursor();
-    ShowYearTransferOutcome(result);
-    close();
+    RunYearTransferWindow(this, [&choice] { return TransferPendingDocuments(choice); });
 }

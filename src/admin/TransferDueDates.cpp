@@ -2,6 +2,7 @@
 
 #include "admin/ArchiveSet.h"
 #include "admin/Backup.h"
+#include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -9,7 +10,6 @@
 #include "common/RunState.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,30 +62,15 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         carried.AccountDueDateKey = old.AccountDueDateKey;
         carried.PaymentType = old.PaymentType;
         // The paying cash movement (field 9) stays empty.
-        for (;;) {
-            std::int32_t value = 0;
-            if (!AdvanceCounter(QLatin1String(counter), kCounterReadPosition, kCounterWritePosition, true, value))
-                return false;
-            ArchiveStatus = VmxPut(to, EightDigitKey(value).toStdString(), carried, VmxMode::Insert);
-            if (ArchiveStatus == VmxStat::Ok) break;
-            if (ArchiveStatus != VmxStat::DuplicateKey) {
-                ReportArchiveError(ArchiveOp::Write, archiveNumber, kInsertPosition);
-                return false;
-            }
-        }
+        const bool inserted =
+            InsertUnderNextNumber(QLatin1String(counter), kCounterReadPosition, kCounterWritePosition, archiveNumber,
+                                  kInsertPosition, [&](const QString& number) {
+                                      return VmxPut(to, number.toStdString(), carried, VmxMode::Insert);
+                                  });
+        if (!inserted) return false;
         ++count;
     }
 }
-
-bool OpenPrevious(const QString& suffix, int archiveNumber, VmxHandle& handle)
-{
-    const QString name = ArchiveFileNameFor(suffix, PreviousYearOf(WorkingYear), CompanyCode);
-    ArchiveStatus = VmxOpen(EngineName(name), 0, 3, handle, ArchivePassword);
-    ReportArchiveError(ArchiveOp::Open, archiveNumber, kPreviousOpenPosition);
-    return ArchiveStatus == VmxStat::Ok;
-}
-
-bool IsOpen(VmxHandle handle) { return VmxLayoutOf(handle) != nullptr; }
 
 }  // namespace
 
@@ -108,23 +93,117 @@ void ShowYearTransferOutcome(YearTransferResult result)
     ShowMessage(QString::fromUtf8(text), MsgWarning, QStringLiteral("Errore"));
 }
 
+bool MayRunYearTransfer(YearTransferMark mark, int readPosition, YearStatusRecord& status,
+                        YearTransferResult& refusal)
+{
+    if (!YearArchivesExist(PreviousYearOf(WorkingYear), CompanyCode)) {
+        refusal = YearTransferResult::NoPreviousYear;
+        return false;
+    }
+    std::string key = "1", key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleCt, 0, VmxOp::Find, key, key2, primaryKey, status);
+    ReportArchiveError(ArchiveOp::Read, YearStatusRecord::kArchiveNumber, readPosition);
+    if (ArchiveStatus != VmxStat::Ok) {
+        refusal = YearTransferResult::Failed;
+        return false;
+    }
+    if (status.*mark == "n") {
+        refusal = YearTransferResult::AlreadyDone;
+        return false;
+    }
+    return true;
+}
+
+bool FinishYearTransfer(VmxGroup& group, const YearStatusRecord& status, YearTransferMark mark, int writePosition)
+{
+    WriteBufferCt = status;
+    WriteBufferCt.*mark = "n";
+    ArchiveStatus = VmxPut(HandleCt, "1", WriteBufferCt, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, writePosition);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    ArchiveStatus = group.Commit();
+    ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, writePosition);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    ArchiveStatus = VmxFlush(HandleCt);
+    return true;
+}
+
+bool OpenPreviousYearArchive(const QString& suffix, int archiveNumber, int position, VmxHandle& handle)
+{
+    const QString name = ArchiveFileNameFor(suffix, PreviousYearOf(WorkingYear), CompanyCode);
+    ArchiveStatus = VmxOpen(EngineName(name), 0, 3, handle, ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, archiveNumber, position);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+bool InsertUnderNextNumber(const QString& counter, int counterReadPosition, int counterWritePosition,
+                           int archiveNumber, int insertPosition,
+                           const std::function<VmxStatus(const QString& key)>& insert)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(counter, counterReadPosition, counterWritePosition, true, value)) return false;
+        ArchiveStatus = insert(EightDigitKey(value));
+        if (ArchiveStatus == VmxStat::Ok) return true;
+        if (ArchiveStatus != VmxStat::DuplicateKey) {
+            ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
+            return false;
+        }
+    }
+}
+
+void AddYearTransferHeading(QWidget* owner, QVBoxLayout* layout, const QString& caption, QLabel** previous,
+                            QLabel** working)
+{
+    auto* label1 = new QLabel(QStringLiteral("ATTENZIONE"), owner);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setAlignment(Qt::AlignCenter);
+    auto* label2 = new QLabel(QStringLiteral("L'operazione può essere effettuata una sola volta"), owner);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label1);
+    layout->addWidget(label2);
+
+    auto* years = new QHBoxLayout;
+    auto* label3 = new QLabel(caption, owner);
+    label3->setObjectName(QStringLiteral("Label3"));
+    auto* label4 = new QLabel(PreviousYearOf(WorkingYear), owner);
+    label4->setObjectName(QStringLiteral("Label4"));
+    auto* label5 = new QLabel(QStringLiteral("all'anno"), owner);
+    label5->setObjectName(QStringLiteral("Label5"));
+    auto* label6 = new QLabel(WorkingYear, owner);
+    label6->setObjectName(QStringLiteral("Label6"));
+    years->addWidget(label3);
+    years->addWidget(label4);
+    years->addWidget(label5);
+    years->addWidget(label6);
+    layout->addLayout(years);
+    if (previous) *previous = label4;
+    if (working) *working = label6;
+}
+
+void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResult()>& transfer)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const YearTransferResult result = transfer();
+    QApplication::restoreOverrideCursor();
+    ShowYearTransferOutcome(result);
+    window->close();
+}
+
 YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
 {
     if (counts) *counts = {};
-    if (!YearArchivesExist(PreviousYearOf(WorkingYear), CompanyCode)) return YearTransferResult::NoPreviousYear;
-
     YearStatusRecord status;
-    {
-        std::string key = "1", key2, primaryKey;
-        ArchiveStatus = VmxGet(HandleCt, 0, VmxOp::Find, key, key2, primaryKey, status);
-        ReportArchiveError(ArchiveOp::Read, YearStatusRecord::kArchiveNumber, kStatusReadPosition);
-        if (ArchiveStatus != VmxStat::Ok) return YearTransferResult::Failed;
-    }
-    if (status.DueDatesCarriedOver == "n") return YearTransferResult::AlreadyDone;
+    YearTransferResult refusal = YearTransferResult::Failed;
+    if (!MayRunYearTransfer(&YearStatusRecord::DueDatesCarriedOver, kStatusReadPosition, status, refusal))
+        return refusal;
 
     VmxHandle previousSd = 0, previousSf = 0;
-    bool ok = OpenPrevious(QStringLiteral("sd"), CustomerDueDateRecord::kArchiveNumber, previousSd) &&
-              OpenPrevious(QStringLiteral("sf"), SupplierDueDateRecord::kArchiveNumber, previousSf);
+    bool ok = OpenPreviousYearArchive(QStringLiteral("sd"), CustomerDueDateRecord::kArchiveNumber,
+                                      kPreviousOpenPosition, previousSd) &&
+              OpenPreviousYearArchive(QStringLiteral("sf"), SupplierDueDateRecord::kArchiveNumber,
+                                      kPreviousOpenPosition, previousSf);
     if (ok) {
         OpenSd();
         ok = ArchiveStatus == VmxStat::Ok;
@@ -148,27 +227,15 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
                                                      CustomerDueDateRecord::kArchiveNumber, done.customers) &&
              CopyOpenDueDates<SupplierDueDateRecord>(previousSf, HandleSf, "scafornrd",
                                                      SupplierDueDateRecord::kArchiveNumber, done.suppliers);
-        if (ok) {
-            WriteBufferCt = status;
-            WriteBufferCt.DueDatesCarriedOver = "n";
-            ArchiveStatus = VmxPut(HandleCt, "1", WriteBufferCt, VmxMode::Replace);
-            ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kStatusWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kStatusWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-        if (ok) ArchiveStatus = VmxFlush(HandleCt);
+        if (ok) ok = FinishYearTransfer(group, status, &YearStatusRecord::DueDatesCarriedOver, kStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
     if (lockedSuppliers) UnlockCounter(QStringLiteral("scafornrd"));
     if (lockedCustomers) UnlockCounter(QStringLiteral("scaclird"));
-    if (IsOpen(previousSd)) VmxClose(previousSd);
-    if (IsOpen(previousSf)) VmxClose(previousSf);
-    if (IsOpen(HandleSd)) CloseSd();
-    if (IsOpen(HandleSf)) CloseSf();
+    if (IsArchiveOpen(previousSd)) VmxClose(previousSd);
+    if (IsArchiveOpen(previousSf)) VmxClose(previousSf);
+    if (IsArchiveOpen(HandleSd)) CloseSd();
+    if (IsArchiveOpen(HandleSf)) CloseSf();
     ArchiveStatus = finalStatus;
     if (!ok) return YearTransferResult::Failed;
     if (counts) *counts = done;
@@ -183,39 +250,11 @@ TRAPA::TRAPA(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Trasferimento scadenzari"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* label1 = new QLabel(QStringLiteral("ATTENZIONE"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setAlignment(Qt::AlignCenter);
-    auto* label2 = new QLabel(QStringLiteral("L'operazione può essere effettuata una sola volta"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label1);
-    layout->addWidget(label2);
+    AddYearTransferHeading(this, layout, QStringLiteral("Trasferimento scadenzari dall'anno"), &m_label4, &m_label6);
 
-    auto* years = new QHBoxLayout;
-    auto* label3 = new QLabel(QStringLiteral("Trasferimento scadenzari dall'anno"), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    m_label4 = new QLabel(PreviousYearOf(WorkingYear), this);
-    m_label4->setObjectName(QStringLiteral("Label4"));
-    auto* label5 = new QLabel(QStringLiteral("all'anno"), this);
-    label5->setObjectName(QStringLiteral("Label5"));
-    m_label6 = new QLabel(WorkingYear, this);
-    m_label6->setObjectName(QStringLiteral("Label6"));
-    years->addWidget(label3);
-    years->addWidget(m_label4);
-    years->addWidget(label5);
-    years->addWidget(m_label6);
-    layout->addLayout(years);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    layout->addLayout(NewOkCancelRow(this, ok, cancel));
 
     connect(ok, &QPushButton::clicked, this, &TRAPA::trasferisci);
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
@@ -223,9 +262,5 @@ TRAPA::TRAPA(QWidget* parent) : WorkWindow(parent)
 
 void TRAPA::trasferisci()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const YearTransferResult result = TransferOpenDueDates();
-    QApplication::restoreOverrideCursor();
-    ShowYearTransferOutcome(result);
-    close();
+    RunYearTransferWindow(this, [] { return TransferOpenDueDates(); });
 }

@@ -10,10 +10,16 @@
 // transfer can be run again. A number already taken in the working year is
 // passed over: the due date takes the next free one.
 #include "common/EntryWidgets.h"
+#include "isam/vmx.h"
 
 #include <QString>
 
+#include <functional>
+#include <string>
+
+struct YearStatusRecord;
 class QLabel;
+class QVBoxLayout;
 
 // The year before `workingYear`: its whole number minus one, as decimal text
 // cut to the last four characters ("2017" gives "2016").
@@ -47,6 +53,47 @@ inline constexpr const char* kTransferFailedMessage =
 
 // Shows the message of a refusal or a failure (nothing for Done).
 void ShowYearTransferOutcome(YearTransferResult result);
+
+// --- steps every transfer from the previous year takes ------------------------
+
+// The mark of a transfer: a text field of the working year's status record,
+// "n" once the transfer was made.
+using YearTransferMark = std::string YearStatusRecord::*;
+
+// Whether the transfer may run: the previous year's archives must exist and
+// the status record "1" of `ct` (read into `status`; a failure reported at
+// `readPosition`) must not carry the mark. False with `refusal` set when it
+// may not.
+bool MayRunYearTransfer(YearTransferMark mark, int readPosition, YearStatusRecord& status,
+                        YearTransferResult& refusal);
+
+// Inside the transfer's group: `status` rewritten with the mark set, the group
+// committed (either failure reported at `writePosition`: false) and `ct`
+// flushed.
+bool FinishYearTransfer(VmxGroup& group, const YearStatusRecord& status, YearTransferMark mark, int writePosition);
+
+// Opens the archive `suffix` of the previous year of the current company; a
+// failure reported ("apertura file", `archiveNumber`, `position`).
+bool OpenPreviousYearArchive(const QString& suffix, int archiveNumber, int position, VmxHandle& handle);
+
+// Takes numbers from `counter` until `insert` (called with the number as an
+// eight-digit key, its answer kept in ArchiveStatus) succeeds; a key already
+// taken is passed over with the next number. A failed counter is reported by
+// the counter; any other failed insert at `insertPosition`. False on a
+// failure.
+bool InsertUnderNextNumber(const QString& counter, int counterReadPosition, int counterWritePosition,
+                           int archiveNumber, int insertPosition,
+                           const std::function<VmxStatus(const QString& key)>& insert);
+
+// The heading of a transfer window: "ATTENZIONE", the once-only warning and
+// the row "`caption`" previous year "all'anno" working year (Label1..Label6).
+// `previous` and `working` receive Label4 and Label6 when given.
+void AddYearTransferHeading(QWidget* owner, QVBoxLayout* layout, const QString& caption,
+                            QLabel** previous = nullptr, QLabel** working = nullptr);
+
+// "OK" of a transfer window: runs `transfer` under the wait cursor, shows its
+// outcome and closes `window`.
+void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResult()>& transfer);
 
 class TRAPA : public WorkWindow {
     Q_OBJECT

@@ -29,6 +29,7 @@
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 #include "shell/Registry.h"
+#include "put_record.h"
 #include "test_support.h"
 
 namespace maint {
@@ -61,16 +62,7 @@ inline QByteArray FileBytes(const QString& path)
     return f.readAll();
 }
 
-template <class R>
-VmxStatus PutRecord(const QString& fileName, const std::string& key, const R& record)
-{
-    VmxHandle h = 0;
-    VmxStatus s = VmxOpen(EngineName(fileName), 0, 3, h, ArchivePassword);
-    if (s != VmxStat::Ok) return s;
-    s = VmxPut(h, key, record, VmxMode::Store);
-    VmxClose(h);
-    return s;
-}
+using admintest::PutRecord;
 
 // The names `unzip -Z1` lists; `ok` tells whether `unzip -t` accepted it.
 inline QStringList ZipMembers(const QString& zip, bool* ok = nullptr)

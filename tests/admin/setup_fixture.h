@@ -19,6 +19,7 @@
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 #include "shell/Registry.h"
+#include "put_record.h"
 #include "test_support.h"
 
 namespace setup {
@@ -46,12 +47,7 @@ std::map<std::string, R> ReadAll(const QString& fileName, VmxStatus* status = nu
 template <class R>
 VmxStatus Put(const QString& fileName, const std::string& key, const R& record)
 {
-    VmxHandle h = 0;
-    VmxStatus s = VmxOpen(EngineName(fileName), 0, 3, h, ArchivePassword);
-    if (s != VmxStat::Ok) return s;
-    s = VmxPut(h, key, record, VmxMode::Store);
-    VmxClose(h);
-    return s;
+    return admintest::PutRecord(fileName, key, record);
 }
 
 inline bool ArchiveFilesExist(const QString& fileName)
