@@ -1,4 +1,6 @@
 #include "admin/Backup.h"
+
+#include "common/DirectoryPicker.h"
 #include "admin/WindowParts.h"
 
 #include "archive/Archives.h"
@@ -318,23 +320,6 @@ void ShowBackupWindow()
 
 namespace {
 
-QString Clean(const QString& path)
-{
-    return QDir::cleanPath(QDir(path).absolutePath());
-}
-
-QString RootOf(const QString& path)
-{
-    const QStorageInfo info(path);
-    return info.isValid() ? info.rootPath() : QDir::rootPath();
-}
-
-bool Readable(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.isDir() && info.isReadable() && info.isExecutable();
-}
-
 // The company name the main window shows; the registry's name of the
 // current company when there is no main window.
 QString CurrentCompanyName()
@@ -410,7 +395,7 @@ BACK1::BACK1(QWidget* parent) : WorkWindow(parent)
         YearChosen();
     }
     // The folder list starts at the operator's home folder, on its volume.
-    folder_ = Clean(QDir::homePath());
+    folder_ = CleanFolderPath(QDir::homePath());
     FillDrives();
     FillFolders();
     ProposeName();
@@ -532,7 +517,7 @@ void BACK1::FillDrives()
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath())) roots << volume.rootPath();
-    const QString current = RootOf(folder_);
+    const QString current = VolumeRootOf(folder_);
     if (!roots.contains(current)) roots << current;
     roots.sort();
     for (const QString& root : roots) drive1_->addItem(root, root);
@@ -557,29 +542,29 @@ void BACK1::FillFolders()
     for (const QFileInfo& sub :
          QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), dir1_);
-        item->setData(Qt::UserRole, Clean(sub.absoluteFilePath()));
+        item->setData(Qt::UserRole, CleanFolderPath(sub.absoluteFilePath()));
     }
 }
 
 bool BACK1::EnterFolder(const QString& path)
 {
-    if (!Readable(path)) return false;
-    folder_ = Clean(path);
+    if (!IsReadableFolder(path)) return false;
+    folder_ = CleanFolderPath(path);
     FillFolders();
     const QSignalBlocker block(drive1_);
-    const int index = drive1_->findData(RootOf(folder_));
+    const int index = drive1_->findData(VolumeRootOf(folder_));
     if (index >= 0) drive1_->setCurrentIndex(index);
     return true;
 }
 
 bool BACK1::ChooseDrive(const QString& root)
 {
-    if (!Readable(root)) {
+    if (!IsReadableFolder(root)) {
         // A drive that is not ready: back to the drive of the folder list.
         const QSignalBlocker block(drive1_);
-        drive1_->setCurrentIndex(drive1_->findData(RootOf(folder_)));
+        drive1_->setCurrentIndex(drive1_->findData(VolumeRootOf(folder_)));
         return false;
     }
-    if (RootOf(folder_) == root) return true;
+    if (VolumeRootOf(folder_) == root) return true;
     return EnterFolder(root);
 }

@@ -19,25 +19,24 @@ std::function<QString()>& PickerResponder()
     return responder;
 }
 
-QString Clean(const QString& path)
+} // namespace
+
+QString CleanFolderPath(const QString& path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-// The volume (drive) a folder lives on.
-QString RootOf(const QString& path)
+QString VolumeRootOf(const QString& path)
 {
     const QStorageInfo info(path);
     return info.isValid() ? info.rootPath() : QDir::rootPath();
 }
 
-bool Readable(const QString& path)
+bool IsReadableFolder(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isDir() && info.isReadable() && info.isExecutable();
 }
-
-} // namespace
 
 SCANN2::SCANN2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -77,7 +76,7 @@ SCANN2::SCANN2(QWidget* parent)
         ChooseDrive(drives_->itemData(index).toString());
     });
 
-    open_ = Clean(QDir::currentPath());
+    open_ = CleanFolderPath(QDir::currentPath());
     FillDrives();
     FillFolders();
     CentreOnScreen(this);
@@ -92,7 +91,7 @@ void SCANN2::FillDrives()
         if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
             roots << volume.rootPath();
     }
-    const QString current = RootOf(open_);
+    const QString current = VolumeRootOf(open_);
     if (!roots.contains(current))
         roots << current;
     roots.sort();
@@ -121,18 +120,18 @@ void SCANN2::FillFolders()
     const QDir open(open_);
     for (const QFileInfo& sub : open.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), folders_);
-        item->setData(Qt::UserRole, Clean(sub.absoluteFilePath()));
+        item->setData(Qt::UserRole, CleanFolderPath(sub.absoluteFilePath()));
     }
 }
 
 bool SCANN2::EnterFolder(const QString& path)
 {
-    if (!Readable(path))
+    if (!IsReadableFolder(path))
         return false;
-    open_ = Clean(path);
+    open_ = CleanFolderPath(path);
     FillFolders();
     const QSignalBlocker block(drives_);
-    const int index = drives_->findData(RootOf(open_));
+    const int index = drives_->findData(VolumeRootOf(open_));
     if (index >= 0)
         drives_->setCurrentIndex(index);
     return true;
@@ -140,13 +139,13 @@ bool SCANN2::EnterFolder(const QString& path)
 
 bool SCANN2::ChooseDrive(const QString& root)
 {
-    if (!Readable(root)) {
+    if (!IsReadableFolder(root)) {
         // An unreadable drive: back to the drive of the open folder, silently.
         const QSignalBlocker block(drives_);
-        drives_->setCurrentIndex(drives_->findData(RootOf(open_)));
+        drives_->setCurrentIndex(drives_->findData(VolumeRootOf(open_)));
         return false;
     }
-    if (RootOf(open_) == root)
+    if (VolumeRootOf(open_) == root)
         return true;
     return EnterFolder(root);
 }

@@ -57,3 +57,8 @@ private:
     std::function<QString()> previous_;
     int calls_ = 0;
 };
+
+// Folder helpers shared by the folder lists of the program's windows.
+QString CleanFolderPath(const QString& path);  // absolute, without "." and ".."
+QString VolumeRootOf(const QString& path);     // the volume (drive) a folder lives on
+bool IsReadableFolder(const QString& path);    // an existing folder that can be listed
