@@ -16,8 +16,39 @@ QString Q(const std::string& s)
 
 }  // namespace
 
-int CharacterFieldWidth(int code)
+namespace {
+
+// The codes whose printed width differs from the columns they take;
+// width -1: the value as it is.
+struct OwnWidth {
+    int code;
+    int columns;
+    int width;
+};
+constexpr OwnWidth kOwnWidths[] = {
+    {7, 8, 10},     // the date overruns its slot by two columns
+    {158, 10, -1},  // the transport date as typed
+    {159, 5, -1},   // the transport time as typed
+    {189, 50, 20},  // the payment kind takes a whole 50-column slot
+    {194, 24, 41},  // the e-mail address overruns its slot
+    {220, 5, -1},   // the withholding rate as a number
+    {222, 14, -1},  // the total with the withholding amount
+};
+
+const OwnWidth* FindOwnWidth(int code)
 {
+    for (const OwnWidth& w : kOwnWidths)
+        if (w.code == code)
+            return &w;
+    return nullptr;
+}
+
+}  // namespace
+
+int CharacterFieldColumns(int code)
+{
+    if (const OwnWidth* own = FindOwnWidth(code))
+        return own->columns;
     if (const FieldCodeEntry* e = FindFieldCode(code); e && e->characterWidth > 0)
         return e->characterWidth;
     switch (code) {
@@ -31,6 +62,13 @@ int CharacterFieldWidth(int code)
         return widths[(code - 77) % 4];
     }
     return 0;
+}
+
+int CharacterFieldWidth(int code)
+{
+    if (const OwnWidth* own = FindOwnWidth(code))
+        return own->width;
+    return CharacterFieldColumns(code);
 }
 
 int CharacterFieldCode(const QString& three)
@@ -59,7 +97,7 @@ QString DiscountCell(int discount)
 bool EvaluateCharacterField(int code, const DocumentFieldSources& src, QString& text)
 {
     const int w = CharacterFieldWidth(code);
-    if (w <= 0)
+    if (w == 0)
         return false;
 
     auto txt = [&](const QString& s) {
@@ -74,11 +112,35 @@ bool EvaluateCharacterField(int code, const DocumentFieldSources& src, QString& 
         text = QString(w, QLatin1Char(' '));
         return true;
     };
+    auto asItIs = [&](const QString& s) {
+        text = s;
+        return true;
+    };
+
+    // The codes that print their value as it is.
+    const DocumentRecord& doc = src.Document();
+    const TransportValues& transport = src.transport;
+    switch (code) {
+    case 158:
+        // An empty date or the untouched date mask: 8 blanks.
+        return asItIs(Val(transport.TransportStartDate) == 0 ? QString(8, QLatin1Char(' '))
+                                                             : transport.TransportStartDate);
+    case 159:
+        return asItIs(transport.TransportStartTime.isEmpty() || transport.TransportStartTime == QLatin1String("__.__")
+                          ? QString(5, QLatin1Char(' '))
+                          : transport.TransportStartTime);
+    case 220:
+        return asItIs(doc.WithholdingTaxRate == 0 ? QString(5, QLatin1Char(' ')) : Str(doc.WithholdingTaxRate).trimmed());
+    case 222: {
+        const SharedField f = SharedFieldValue(code, src);
+        return asItIs(f.value == 0 ? QString() : Format(f.value, f.picture));
+    }
+    default: break;
+    }
 
     if (const SharedField f = SharedFieldValue(code, src); f.kind != SharedField::None)
         return f.kind == SharedField::Text ? txt(f.text) : num(f.value, f.picture);
 
-    const DocumentRecord& doc = src.Document();
     const ArticleRecord& art = src.Article();
     const DocumentPrintMembers& printed = src.Printed();
     const FieldLine ln(src);
@@ -119,11 +181,6 @@ bool EvaluateCharacterField(int code, const DocumentFieldSources& src, QString& 
         text = AmountTextField(Format(doc.WithholdingTaxAmount, kCents14Picture), w, true);
         return true;
     case 101: return doc.CashDiscountPercent == 0 ? blanks() : txt(Str(doc.CashDiscountPercent));
-    case 220:
-        if (doc.WithholdingTaxRate == 0)
-            return blanks();
-        text = AmountTextField(Str(doc.WithholdingTaxRate).trimmed(), w, true);
-        return true;
 
     case 24: case 25: return blanks();
     default: break;

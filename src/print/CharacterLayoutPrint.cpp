@@ -23,7 +23,7 @@ QString ComposeTemplateLine(const QString& templ, int lineLength, const Document
         QString text;
         if (code >= 0 && EvaluateCharacterField(code, sources, text)) {
             line += text;
-            pos += CharacterFieldWidth(code);
+            pos += CharacterFieldColumns(code);
         } else {
             ++pos;
         }

@@ -166,23 +166,31 @@ TEST(LayoutChoice, FieldPerKindAndReference)
     EXPECT_EQ(ParseLayoutReference("tipo 3 - X").type, 0);
 }
 
-// Every code of the character printer prints exactly its width, the width of
-// the type-1 catalogue where the catalogue has the code, whatever the line.
+// Every code of the character printer takes the columns of the type-1
+// catalogue where the catalogue has the code, but for the few codes that
+// print in a width of their own, and prints exactly its width whatever the
+// line.
 TEST(CharacterFieldCodes, EveryCodePrintsExactlyItsWidth)
 {
     Sources src;
+    const QSet<int> ownWidth{7, 158, 159, 189, 194, 220, 222};
     int known = 0;
     for (int code = 0; code <= 999; ++code) {
+        const int columns = CharacterFieldColumns(code);
         const int width = CharacterFieldWidth(code);
-        if (const FieldCodeEntry* e = FindFieldCode(code); e && e->characterWidth > 0)
-            EXPECT_EQ(width, e->characterWidth) << code;
-        if (width == 0) {
+        if (const FieldCodeEntry* e = FindFieldCode(code); e && e->characterWidth > 0 && !ownWidth.contains(code))
+            EXPECT_EQ(columns, e->characterWidth) << code;
+        if (columns == 0) {
+            EXPECT_EQ(width, 0) << code;
             QString text = "untouched";
             EXPECT_FALSE(EvaluateCharacterField(code, src.At(1), text)) << code;
             EXPECT_EQ(text, "untouched");
             continue;
         }
         ++known;
+        EXPECT_EQ(width != columns, ownWidth.contains(code)) << code;
+        if (width < 0)
+            continue;
         for (int line : {0, 1, 2}) {
             QString text;
             ASSERT_TRUE(EvaluateCharacterField(code, src.At(line), text)) << code;
@@ -213,7 +221,7 @@ TEST(CharacterFieldCodes, ValuesAndForms)
         {163, &l1, QString(10, ' ')},
         {11, &l1, "Rossi Mario" + QString(19, ' ')},
         {20, &l1, "Magazzino Nord" + QString(16, ' ')},
-        {194, &l1, "rossi@example.it" + QString(24, ' ')},
+        {194, &l1, "rossi@example.it" + QString(25, ' ')},
         {45, &l1, "ART-0001-LUNG"},
         {46, &l1, "ART-000"},
         {48, &l1, "Viti a testa piana 4x40 zincat"},
@@ -250,7 +258,7 @@ TEST(CharacterFieldCodes, ValuesAndForms)
         {105, &l1, "         19,39"},
         {219, &l1, QString(14, ' ')},
         {220, &l1, QString(5, ' ')},
-        {222, &l1, "         24,39"},
+        {222, &l1, "24,39"},
         // VAT summary: slot 3 in row 1, rows 2-5 blank.
         {106, &l1, "22   "},
         {111, &l1, "   22"},
@@ -262,7 +270,7 @@ TEST(CharacterFieldCodes, ValuesAndForms)
         {150, &l1, QString(14, ' ')},
         // Transport: an untouched date or time mask is no value.
         {151, &l1, "Porto franco    "},
-        {158, &l1, QString(10, ' ')},
+        {158, &l1, QString(8, ' ')},
         {159, &l1, QString(5, ' ')},
         {24, &l1, QString(30, ' ')},
         {80, &l1, QString(13, ' ')},
@@ -282,9 +290,8 @@ TEST(CharacterFieldCodes, NumbersTooWideFillWithStarsAndDiscounts)
     EXPECT_EQ(Char(75, s), "************");
     EXPECT_EQ(Char(57, s), "******");
     EXPECT_EQ(Char(164, s), "******");  // seven letters in six columns
-    // A withholding rate without an amount prints 0,00; the rate fills its field.
+    // A withholding rate without an amount prints 0,00.
     EXPECT_EQ(Char(219, s), "          0,00");
-    EXPECT_EQ(Char(220, s), "   20");
 
     struct {
         int discount;
@@ -300,8 +307,6 @@ TEST(CharacterTemplate, ColumnsAreKept)
     const DocumentFieldSources s = src.At(1);
     // "[011" and 26 more columns: the name in 30 columns, then the text.
     EXPECT_EQ(ComposeTemplateLine("[011" + QString(26, ' ') + "|X", 80, s), "Rossi Mario" + QString(19, ' ') + "|X");
-    // The date in its 10-column slot keeps the rest of the line in place.
-    EXPECT_EQ(ComposeTemplateLine("[007]     |", 80, s), "15/03/2024|");
     // A code no field has: the "[" goes, the rest prints as text.
     EXPECT_EQ(ComposeTemplateLine("A[999]B", 80, s), "A999]B");
     EXPECT_EQ(ComposeTemplateLine("A[0", 80, s), "A0");
@@ -309,6 +314,63 @@ TEST(CharacterTemplate, ColumnsAreKept)
     EXPECT_EQ(ComposeTemplateLine("0123456789ABC", 10, s), "0123456789");
     EXPECT_EQ(ComposeTemplateLine("Tot.[100          ", 10, s), "Tot.      ");
     EXPECT_EQ(ComposeTemplateLine("", 10, s), "");
+}
+
+// The codes that print wider or narrower than the columns they take, or
+// print their value as it is: the rest of the template follows the columns
+// the field takes, so the text after it moves.
+TEST(CharacterTemplate, FieldsInTheirOwnWidthMoveTheRestOfTheLine)
+{
+    Sources src;
+    src.doc->PaymentMethodText = "Contanti";
+    DocumentFieldSources typed = src.At(1);
+    typed.transport.TransportStartDate = "15/03/2024";
+    typed.transport.TransportStartTime = "08.30";
+    DocumentFieldSources shortDate = src.At(1);
+    shortDate.transport.TransportStartDate = "1/3/24";
+    shortDate.transport.TransportStartTime = "";
+    Sources withholding;
+    withholding.doc->WithholdingTaxRate = 4.5;
+    withholding.doc->WithholdingTaxAmount = 0.9;
+    Sources zeroTotal;
+    zeroTotal.printed.Totals.DocumentTotal = 0;
+    const DocumentFieldSources s = src.At(1);
+    const DocumentFieldSources w = withholding.At(1);
+    const DocumentFieldSources z = zeroTotal.At(1);
+
+    const QString b = " ";
+    struct Case {
+        const DocumentFieldSources* s;
+        QString templ;
+        QString printed;
+    } cases[] = {
+        // The date: 10 characters over 8 columns, the last two of a 10-column slot follow.
+        {&s, "Data: [007]     |fine", "Data: 15/03/2024  |fine"},
+        // The transport date as typed over 10 columns; without a date 8 blanks.
+        {&typed, "[158]     |fine", "15/03/2024|fine"},
+        {&shortDate, "[158]     |fine", "1/3/24|fine"},
+        {&s, "[158]     |fine", b.repeated(8) + "|fine"},
+        // The transport time as typed over 5 columns; without a time 5 blanks.
+        {&typed, "[159]|fine", "08.30|fine"},
+        {&shortDate, "[159]|fine", b.repeated(5) + "|fine"},
+        {&s, "[159]|fine", b.repeated(5) + "|fine"},
+        // The payment kind: 20 characters over a 50-column slot.
+        {&s, "[189]" + b.repeated(45) + "|fine", "Contanti" + b.repeated(12) + "|fine"},
+        // The e-mail address: 41 characters over 24 columns.
+        {&s, "[194]" + b.repeated(19) + "|fine", "rossi@example.it" + b.repeated(25) + "|fine"},
+        // The withholding rate as a number over 5 columns; 5 blanks without one.
+        {&w, "[220]|fine", "4.5|fine"},
+        {&s, "[220]|fine", b.repeated(5) + "|fine"},
+        // The total with the withholding amount as it is over 14 columns; nothing for 0.
+        {&s, "[222]" + b.repeated(9) + "|fine", "24,39|fine"},
+        {&w, "Tot.[222]" + b.repeated(9) + "|fine", "Tot.25,29|fine"},
+        {&z, "Tot.[222]" + b.repeated(9) + "|fine", "Tot.|fine"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeTemplateLine(c.templ, 80, *c.s), c.printed) << c.templ.toStdString();
+
+    // A field that runs past the line length is cut with the line.
+    EXPECT_EQ(ComposeTemplateLine("[194]" + b.repeated(19) + "|", 20, s), "rossi@example.it    ");
 }
 
 TEST(GraphicFieldCodes, ValuesAndForms)
