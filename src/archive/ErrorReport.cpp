@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTime>
 
 QString LogMessage;
 
@@ -16,6 +15,12 @@ std::function<void()>& BeepHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+std::function<QDateTime()>& LogClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
 }
 
 void Beep()
@@ -29,6 +34,11 @@ void Beep()
 void SetArchiveErrorBeep(std::function<void()> beep)
 {
     BeepHook() = std::move(beep);
+}
+
+void SetLogClock(std::function<QDateTime()> clock)
+{
+    LogClock() = std::move(clock);
 }
 
 QString ArchiveOperationName(int operation)
@@ -139,7 +149,9 @@ QString LogFileName()
 void AppendToLog()
 {
     const QString dashes = QStringLiteral("---------------");
-    const QString when = Today + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    // Date and time from one reading of the clock.
+    const QDateTime now = LogClock() ? LogClock()() : QDateTime::currentDateTime();
+    const QString when = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     const QString entry = dashes + QStringLiteral("\r\n") + when + QStringLiteral("\r\n") + LogMessage +
                           QStringLiteral("\r\n") + dashes + QStringLiteral("\r\n");
     QFile file(LogFileName());

@@ -6,6 +6,7 @@
 // position code of the call site. Status 0 is silent; anything else beeps,
 // shows what failed and appends an entry to the operations log of the current
 // company and year. The caller always goes on with its next step.
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -27,8 +28,14 @@ extern QString LogMessage;
 void ReportArchiveError(int operation, int archiveNumber, int position);
 
 // Appends LogMessage as one four-line entry to LogFileName(); a log that
-// cannot be written loses the entry silently.
+// cannot be written loses the entry silently. The entry carries the date and
+// time at which it is written ("dd/mm/yyyy hh:mm:ss"), so a run that goes on
+// past midnight logs the new day.
 void AppendToLog();
+
+// The clock of the log entries; tests install their own. Empty: the
+// system's clock.
+void SetLogClock(std::function<QDateTime()> clock);
 
 // The entry written when the operator leaves without the backup offered.
 void LogExitWithoutBackup();

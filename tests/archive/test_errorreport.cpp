@@ -1,13 +1,25 @@
 // The archive error reporter: its boxes, beeps and the operations log.
 #include "ArchiveFixture.h"
 
-#include <QRegularExpression>
 
 namespace {
 
 class ErrorReportTest : public ArchiveFixture {
 protected:
     bool CreateSet() const override { return false; }
+
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        SetLogClock([this] { return now; });
+    }
+    void TearDown() override
+    {
+        SetLogClock({});
+        ArchiveFixture::TearDown();
+    }
+
+    QDateTime now{QDate(2024, 2, 1), QTime(10, 20, 30)};
 
     QString Log() const
     {
@@ -45,7 +57,7 @@ TEST_F(ErrorReportTest, MissingFileShowsDosErrorThenDetailThenLogs)
     const QStringList lines = Log().split("\r\n");
     ASSERT_EQ(lines.size(), 5);  // four lines, each ended by CR LF
     EXPECT_EQ(lines[0], "---------------");
-    EXPECT_TRUE(QRegularExpression("^01/02/2024 \\d\\d:\\d\\d:\\d\\d$").match(lines[1]).hasMatch()) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], "01/02/2024 10:20:30");
     EXPECT_EQ(lines[2], "Errore:  13 Operazione: apertura file Archivio: documenti Posizione:  37");
     EXPECT_EQ(lines[3], "---------------");
     EXPECT_EQ(lines[4], "");
@@ -107,6 +119,26 @@ TEST_F(ErrorReportTest, EntriesAreAppendedAndGoToTheBareLogBeforeACompanyIsChose
     EXPECT_EQ(lines[2], "Uscita dal programma senza fare backup");
     EXPECT_EQ(lines[4], "---------------");
     EXPECT_EQ(lines[6], "Effettuato backup ");
+}
+
+// The date of an entry is the day it is written, not the day the run
+// started: a run that goes on past midnight logs the new date.
+TEST_F(ErrorReportTest, EntriesAcrossMidnightCarryTheirOwnDate)
+{
+    Today = "14/03/2024";
+    now = QDateTime(QDate(2024, 3, 14), QTime(23, 59, 58));
+    LogMessage = "Effettuato backup ";
+    AppendToLog();
+    now = QDateTime(QDate(2024, 3, 15), QTime(0, 0, 1));
+    ArchiveStatus = 5;
+    ReportArchiveError(3, 12, 40);
+
+    const QStringList lines = Log().split("\r\n");
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[1], "14/03/2024 23:59:58");
+    EXPECT_EQ(lines[2], "Effettuato backup ");
+    EXPECT_EQ(lines[5], "15/03/2024 00:00:01");
+    EXPECT_EQ(lines[6], "Errore:  5 Operazione: chiusura file Archivio: documenti Posizione:  40");
 }
 
 TEST_F(ErrorReportTest, UnwritableLogLosesTheEntrySilently)
