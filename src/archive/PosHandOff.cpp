@@ -10,8 +10,9 @@
 #include "common/VbFunctions.h"
 
 #include <QApplication>
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sqlite3.h>
@@ -34,16 +35,54 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-QString Amount(const Currency& value)
+std::optional<QLocale>& RegionalSettingsHook()
 {
-    return Format(value, QStringLiteral("##0.00"));
+    static std::optional<QLocale> settings;
+    return settings;
 }
 
-QString Quantity(double value)
+// "##0.00" and "##0" have no thousands separator: the pictures give the
+// Italian decimal comma, which becomes the regional one.
+QString Regional(const QString& italian, const QLocale& regional)
+{
+    QString text = italian;
+    return text.replace(QLatin1Char(','), regional.decimalPoint());
+}
+
+QString Amount(const Currency& value, const QLocale& regional)
+{
+    return Regional(Format(value, QStringLiteral("##0.00")), regional);
+}
+
+QString Quantity(double value, const QLocale& regional)
 {
     const QString twoDecimals = Format(value, QStringLiteral("##0.00"));
     if (twoDecimals.endsWith(QLatin1String("00"))) return Format(value, QStringLiteral("##0"));
-    return twoDecimals;
+    return Regional(twoDecimals, regional);
+}
+
+// The entry of `folder` named `name` without regard to case; "" when none.
+QString FindEntry(const QString& folder, const QString& name, QDir::Filters filters)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) return QString();
+    if (QFileInfo::exists(dir.filePath(name))) return name;
+    for (const QString& entry : dir.entryList(filters | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
+    return QString();
+}
+
+QString WithSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+// `name` inside `folder` as it is spelt there, or as given when missing.
+QString EntryPath(const QString& folder, const QString& name, QDir::Filters filters)
+{
+    const QString found = FindEntry(folder, name, filters);
+    return folder + (found.isEmpty() ? name : found);
 }
 
 QString DocumentNumberText(const std::string& stored)
@@ -63,7 +102,17 @@ void SetPosLauncher(PosLauncher launcher)
     Launcher() = std::move(launcher);
 }
 
-PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyRecord& company)
+QLocale PosRegionalSettings()
+{
+    return RegionalSettingsHook() ? *RegionalSettingsHook() : QLocale::system();
+}
+
+void SetPosRegionalSettings(std::optional<QLocale> settings)
+{
+    RegionalSettingsHook() = std::move(settings);
+}
+
+PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyRecord& company, const QLocale& regional)
 {
     PosHandOffData data;
     PosHeaderRow& h = data.header;
@@ -80,9 +129,9 @@ PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyReco
         taxable += Currency::FromDouble(document.VatSummaryTaxable[static_cast<std::size_t>(i)]);
         vat += Currency::FromDouble(document.VatSummaryVat[static_cast<std::size_t>(i)]);
     }
-    h.total = Amount(taxable + vat);
-    h.taxable = Amount(taxable);
-    h.vat = Amount(vat);
+    h.total = Amount(taxable + vat, regional);
+    h.taxable = Amount(taxable, regional);
+    h.vat = Amount(vat, regional);
 
     for (int i = 1; i < DocumentRecord::kLineCount; ++i) {
         const auto n = static_cast<std::size_t>(i);
@@ -90,9 +139,9 @@ PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyReco
         PosLineRow line;
         line.code = QString::fromStdString(document.LineCodes[n]);
         line.description = QString::fromStdString(document.LineDescriptions[n]);
-        line.quantity = Quantity(document.LineQuantities[n]);
-        line.unitPrice = Amount(Currency::FromDouble(document.LinePrices[n]));
-        line.amount = Amount(Currency::FromDouble(document.LineAmounts[n]));
+        line.quantity = Quantity(document.LineQuantities[n], regional);
+        line.unitPrice = Amount(Currency::FromDouble(document.LinePrices[n]), regional);
+        line.amount = Amount(Currency::FromDouble(document.LineAmounts[n]), regional);
         data.lines.push_back(line);
     }
     return data;
@@ -181,19 +230,37 @@ bool WritePosDatabase(const QString& path, const PosHandOffData& data, QString& 
     return ok;
 }
 
-QString PosDatabasePath()
+QString FindPosComponentFolder(const QString& base)
 {
-    return DataFolder + QStringLiteral("ComponentePOS/RPTDATA.MDB");
+    const QString entry = FindEntry(base, QStringLiteral("ComponentePOS"), QDir::Dirs);
+    return entry.isEmpty() ? QString() : WithSlash(WithSlash(base) + entry);
+}
+
+bool PosDatabaseExists(const QString& base)
+{
+    const QString folder = FindPosComponentFolder(base);
+    return !folder.isEmpty() && !FindEntry(folder, QStringLiteral("RPTDATA.MDB"), QDir::Files).isEmpty();
 }
 
 QString PosComponentFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ComponentePOS");
+    const QString found = FindPosComponentFolder(DataFolder);
+    return found.isEmpty() ? WithSlash(DataFolder) + QStringLiteral("ComponentePOS/") : found;
+}
+
+QString PosDatabasePath()
+{
+    return EntryPath(PosComponentFolder(), QStringLiteral("RPTDATA.MDB"), QDir::Files);
+}
+
+QString PosReportFolder()
+{
+    return EntryPath(PosComponentFolder(), QStringLiteral("Report"), QDir::Dirs);
 }
 
 QString PosParameterString(double layoutChoice)
 {
-    return QStringLiteral("|0 |") + PosComponentFolder() + QStringLiteral("/Report/") +
+    return QStringLiteral("|0 |") + PosReportFolder() + QStringLiteral("/") +
            (layoutChoice == 1 ? QStringLiteral("|Documenti") : QStringLiteral("|Documenti|OPOS"));
 }
 
@@ -218,7 +285,7 @@ void SendDocumentToPos()
     // Document registrations hold the lock on counter "xx": the tables are
     // not rewritten while a document is being registered.
     if (LockCounter(QStringLiteral("xx"), kPosLockPosition) != VmxStat::Ok) return;
-    const PosHandOffData data = BuildPosHandOff(ReadBufferXx, ReadBufferDataz);
+    const PosHandOffData data = BuildPosHandOff(ReadBufferXx, ReadBufferDataz, PosRegionalSettings());
     QString error;
     const bool written = WritePosDatabase(PosDatabasePath(), data, error);
     UnlockCounter(QStringLiteral("xx"));

@@ -52,6 +52,6 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent);
 QString WithAccessKey(const QString& caption, QString* taken);
 
 // True when the point-of-sale component is installed (shell/PosComponent.h:
-// its data file "ComponentePOS/RPTDATA.MDB" under the program folder, or a
+// its data file "ComponentePOS/RPTDATA.MDB" in the data folder, or a
 // configured print command); also sets PosComponentPresent.
 bool CheckPosComponent();

@@ -1,8 +1,7 @@
 #include "shell/PosComponent.h"
 
-#include "archive/PosHandOff.h"
+#include "common/RunState.h"
 #include "shell/ShellParameters.h"
-#include "shell/Startup.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -23,13 +22,6 @@ DesktopOpener& Opener()
 {
     static DesktopOpener opener;
     return opener;
-}
-
-QString WithSlash(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
 }
 
 // The entry of `folder` named `name` without regard to case; "" when none.
@@ -54,39 +46,13 @@ bool StartProgramFile(const QString& program, const QStringList& arguments, cons
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-// The program folder's component folder, found or not ("ComponentePOS/").
-QString ComponentFolder()
-{
-    const QString found = FindPosComponentFolder(ProgramFolder());
-    return found.isEmpty() ? WithSlash(ProgramFolder()) + QStringLiteral("ComponentePOS/") : found;
-}
-
 }  // namespace
-
-QString FindPosComponentFolder(const QString& base)
-{
-    const QString entry = FindEntry(base, QStringLiteral("ComponentePOS"), QDir::Dirs);
-    return entry.isEmpty() ? QString() : WithSlash(WithSlash(base) + entry);
-}
-
-bool PosDatabaseExists(const QString& base)
-{
-    const QString folder = FindPosComponentFolder(base);
-    return !folder.isEmpty() && !FindEntry(folder, QStringLiteral("RPTDATA.MDB"), QDir::Files).isEmpty();
-}
 
 bool CheckPosComponent()
 {
-    const bool present = PosDatabaseExists(ProgramFolder()) || !PosPrintCommand.trimmed().isEmpty();
+    const bool present = PosDatabaseExists(DataFolder) || !PosPrintCommand.trimmed().isEmpty();
     PosComponentPresent = present ? 1 : 0;
     return present;
-}
-
-QString PosReportFolder()
-{
-    const QString folder = ComponentFolder();
-    const QString entry = FindEntry(folder, QStringLiteral("Report"), QDir::Dirs);
-    return folder + (entry.isEmpty() ? QStringLiteral("Report") : entry);
 }
 
 QString PosReportManagerArguments()
@@ -103,7 +69,7 @@ void LaunchPosReportManager()
         StartOutsideProgram(command, arguments, reportFolder);
         return;
     }
-    const QString folder = ComponentFolder();
+    const QString folder = PosComponentFolder();
     const QString own = FindEntry(folder, QStringLiteral("RptManager"), QDir::Files);
     if (!own.isEmpty()) {
         StartProgramFile(folder + own, arguments, reportFolder);

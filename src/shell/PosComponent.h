@@ -1,12 +1,15 @@
 #pragma once
-// The point-of-sale component beside the program: the folder "ComponentePOS"
-// of the program folder with the hand-off database "RPTDATA.MDB" (an SQLite
-// file), the report folder "Report" and the report manager. The menu offers
-// the report manager ("sva5xxx") only when the component is installed.
+// The point-of-sale component in the data folder: the folder "ComponentePOS"
+// (archive/PosHandOff.h: PosComponentFolder) with the hand-off database
+// "RPTDATA.MDB" (an SQLite file), the report folder "Report" and the report
+// manager. The menu offers the report manager ("sva5xxx") only when the
+// component is installed.
 //
 // Also the two ways the shell starts things outside the program: an outside
 // program (a command line) and the desktop's opener (files, folders, mail
 // links, web pages). Tests install their own.
+#include "archive/PosHandOff.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,20 +18,12 @@
 // 1 when the last CheckPosComponent found the component, else 0.
 extern int PosComponentPresent;
 
-// The subfolder "ComponentePOS" of `base` (the name compared without regard
-// to case), with a final "/"; "" when `base` has none.
-QString FindPosComponentFolder(const QString& base);
-// True when `base` holds "ComponentePOS/RPTDATA.MDB" (names compared without
-// regard to case). The file is only tested for existence.
-bool PosDatabaseExists(const QString& base);
-
-// Sets PosComponentPresent: 1 when the program folder holds the component's
-// database or a point-of-sale print command is configured (PosPrintCommand).
-// Called when the menus are built. Returns PosComponentPresent == 1.
+// Sets PosComponentPresent: 1 when the component's folder holds its
+// database (PosDatabaseExists(DataFolder)) or a point-of-sale print command
+// is configured (PosPrintCommand). Called when the menus are built, once
+// the data folder is known. Returns PosComponentPresent == 1.
 bool CheckPosComponent();
 
-// The report folder: the program folder's "ComponentePOS/Report".
-QString PosReportFolder();
 // The report manager's parameter string: " |", the report folder, "|Documenti".
 QString PosReportManagerArguments();
 

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@ protected:
         ReadBufferDataz.City = "Città di Castello";
         ReadBufferDataz.VatNumber = "01234567890";
         ReadBufferParam = {};
+        SetPosRegionalSettings(QLocale(QLocale::Italian, QLocale::Italy));
         PosPrintCommand = "/opt/pos/stampa --coda fiscale";
         SetPosLauncher([this](const QString& program, const QStringList& arguments, const QString& folder) {
             launches.push_back({program, arguments, folder});
@@ -62,6 +65,7 @@ protected:
     void TearDown() override
     {
         SetPosLauncher({});
+        SetPosRegionalSettings(std::nullopt);
         PosPrintCommand.clear();
         ArchiveFixture::TearDown();
     }
@@ -133,12 +137,113 @@ TEST_F(PosHandOffTest, DocumentIsWrittenAndThePrintProgramStarted)
                              {"C3", "Olio", "3", "1,00", "3,00"}}));
 
     ASSERT_EQ(launches.size(), 1u);
-    const QString component = QCoreApplication::applicationDirPath() + "/ComponentePOS";
+    const QString component = DataFolder + "ComponentePOS/";
     EXPECT_EQ(launches[0].program, "/opt/pos/stampa");
     EXPECT_EQ(launches[0].arguments,
-              (QStringList{"--coda", "fiscale", "|0 |" + component + "/Report/|Documenti|OPOS"}));
+              (QStringList{"--coda", "fiscale", "|0 |" + component + "Report/|Documenti|OPOS"}));
     EXPECT_EQ(launches[0].folder, component);
     EXPECT_EQ(ReadBufferXx.NumberSlot12, "000012");
+}
+
+// Amounts and quantities carry the decimal separator of the regional
+// settings: a point in the C locale.
+TEST_F(PosHandOffTest, AmountsTakeTheRegionalDecimalSeparator)
+{
+    SetPosRegionalSettings(QLocale::c());
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    EXPECT_EQ(messages->Count(), 0);
+    const Rows header = Header();
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(header[0].begin() + 3, header[0].end()),
+              (std::vector<std::string>{"17.20", "15.00", "2.20"}));
+    EXPECT_EQ(Lines(), (Rows{{"A1", "Pane", "3", "1.50", "4.50"},
+                             {"B2", "Latte", "2.50", "1.20", "3.00"},
+                             {"C3", "Olio", "3", "1.00", "3.00"}}));
+}
+
+// The component's one folder in the data folder, whatever the case of its
+// letters: the database written, the print program's working folder and the
+// report folder of its parameter string.
+TEST_F(PosHandOffTest, OneComponentFolderForDatabaseProgramAndReports)
+{
+    const QString folder = DataFolder + "componentePOS/";
+    ASSERT_TRUE(QDir().rename(DataFolder + "ComponentePOS", DataFolder + "componentePOS"));
+    ASSERT_TRUE(QFile::rename(folder + "RPTDATA.MDB", folder + "rptdata.mdb"));
+    ASSERT_TRUE(QDir().mkpath(folder + "report"));
+    EXPECT_EQ(FindPosComponentFolder(DataFolder), folder);
+    EXPECT_EQ(PosComponentFolder(), folder);
+    EXPECT_EQ(PosDatabasePath(), folder + "rptdata.mdb");
+    EXPECT_EQ(PosReportFolder(), folder + "report");
+    EXPECT_TRUE(PosDatabaseExists(DataFolder));
+
+    database = folder + "rptdata.mdb";
+    NewDocumentKey = "00000007";
+    SendDocumentToPos();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Header().size(), 1u);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].folder, folder);
+    EXPECT_EQ(launches[0].arguments.last(), "|0 |" + folder + "report/|Documenti|OPOS");
+    EXPECT_FALSE(QFileInfo::exists(DataFolder + "ComponentePOS"));
+
+    // Without the folder, the names the component will have.
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(PosComponentFolder(), DataFolder + "ComponentePOS/");
+    EXPECT_EQ(PosDatabasePath(), DataFolder + "ComponentePOS/RPTDATA.MDB");
+    EXPECT_FALSE(PosDatabaseExists(DataFolder));
+}
+
+// The regional settings of a run are those of its environment
+// (LC_ALL, then LC_NUMERIC, then LANG). Each case runs this executable again
+// with the probe below.
+TEST(PosRegionalSettings, SystemSettingsFollowTheEnvironment)
+{
+    const QString out = QString::fromStdString(testsupport::FreshFolder("pos-regional")) + "probe.txt";
+    struct Case {
+        const char* lcAll;
+        const char* lcNumeric;
+        const char* lang;
+        const char* expected;
+    } cases[] = {
+        {"C", "", "", "17.20"},
+        {"it_IT.UTF-8", "", "", "17,20"},
+        {"", "it_IT.UTF-8", "C", "17,20"},
+        {"", "", "en_US.UTF-8", "17.20"},
+        {"", "", "it_IT.UTF-8", "17,20"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+            env.remove(name);
+        if (*c.lcAll) env.insert("LC_ALL", c.lcAll);
+        if (*c.lcNumeric) env.insert("LC_NUMERIC", c.lcNumeric);
+        if (*c.lang) env.insert("LANG", c.lang);
+        env.insert("ZUNDO_POS_PROBE", out);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PosRegionalSettings.Probe"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        QFile result(out);
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << c.lcAll << c.lcNumeric << c.lang;
+        EXPECT_EQ(result.readAll().toStdString(), c.expected) << c.lcAll << c.lcNumeric << c.lang;
+    }
+}
+
+// Writes the total of a hand-off under the run's regional settings to the
+// file named by ZUNDO_POS_PROBE; does nothing in an ordinary run.
+TEST(PosRegionalSettings, Probe)
+{
+    const QString out = qEnvironmentVariable("ZUNDO_POS_PROBE");
+    if (out.isEmpty()) return;
+    DocumentRecord sale;
+    sale.VatSummaryTaxable[0] = 15;
+    sale.VatSummaryVat[0] = 2.2;
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(BuildPosHandOff(sale, CompanyRecord{}, PosRegionalSettings()).header.total.toUtf8());
 }
 
 TEST_F(PosHandOffTest, SecondHandOffReplacesTheFirst)

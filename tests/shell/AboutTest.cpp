@@ -231,14 +231,20 @@ TEST_F(AboutTest, PointOfSaleComponentAndReportManager)
 {
     EXPECT_FALSE(CheckPosComponent());
     EXPECT_EQ(PosComponentPresent, 0);
-    QDir(programFolder).mkpath("componentePOS/Report");
-    EXPECT_FALSE(PosDatabaseExists(programFolder));
-    WriteProgramFile("componentePOS/RptData.mdb", "");
-    EXPECT_TRUE(PosDatabaseExists(programFolder));
+    // The component lives in the data folder's "ComponentePOS", the folder
+    // the hand-off writes into.
+    QDir(programFolder).mkpath("ComponentePOS");
+    QFile(programFolder + "ComponentePOS/RPTDATA.MDB").open(QIODevice::WriteOnly);
+    EXPECT_FALSE(CheckPosComponent());
+    QDir(DataFolder).mkpath("componentePOS/Report");
+    EXPECT_FALSE(PosDatabaseExists(DataFolder));
+    QFile(DataFolder + "componentePOS/RptData.mdb").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(PosDatabaseExists(DataFolder));
     EXPECT_TRUE(CheckPosComponent());
     EXPECT_EQ(PosComponentPresent, 1);
+    EXPECT_EQ(PosDatabasePath(), DataFolder + "componentePOS/RptData.mdb");
 
-    const QString reportFolder = programFolder + "componentePOS/Report";
+    const QString reportFolder = DataFolder + "componentePOS/Report";
     EXPECT_EQ(PosReportFolder(), reportFolder);
     EXPECT_EQ(PosReportManagerArguments(), " |" + reportFolder + "|Documenti");
 

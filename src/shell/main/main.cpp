@@ -1,3 +1,4 @@
+#include "common/RunState.h"
 #include "shell/MainWindow.h"
 #include "shell/Registrations.h"
 #include "shell/ShellPictures.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     app.setWindowIcon(ProductIcon());
     RegisterAllWindows();
     QWidget* splash = ShowSplash();
+    // The menus look for the point-of-sale component in the data folder.
+    DataFolder = DataFolderFromRr(ProgramFolder());
     MDIForm1& main = MDIForm1::Instance();
     ScheduleScreenshot(main);
     if (!LoadMainWindow(main, splash))
