@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "isam/fold.h"
 #include "platform/Rtf.h"
 #include "shell/Dispatcher.h"
 
@@ -48,17 +49,8 @@ QString TrimBlanks(const QString& text)
 
 QString FoldedName(const QString& text)
 {
-    static constexpr char16_t kLatin1[64] = {
-        u'A', u'A', u'A', u'A', u'A', u'A', 0xC6, u'C', u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I',
-        u'D', u'N', u'O', u'O', u'O', u'O', u'O', 0xD7, u'O', u'U', u'U', u'U', u'U', u'Y', 0xDE, 0xDF,
-        u'A', u'A', u'A', u'A', u'A', u'A', 0xC6, u'C', u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I',
-        u'D', u'N', u'O', u'O', u'O', u'O', u'O', 0xF7, u'O', u'U', u'U', u'U', u'U', u'Y', 0xDE, u'Y'};
     QString folded = text;
-    for (QChar& c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') c = QChar(char16_t(u - 32));
-        else if (u >= 0xC0 && u <= 0xFF) c = QChar(kLatin1[u - 0xC0]);
-    }
+    for (QChar& c : folded) c = QChar(char16_t(VmxFoldChar(c.unicode())));
     return folded;
 }
 
@@ -259,11 +251,10 @@ AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedN
     return AccountSaveResult::Saved;
 }
 
-std::int16_t DiscountFromText(const QString& text)
+std::optional<std::int16_t> DiscountFromText(const QString& text)
 {
     const double v = std::nearbyint(Val(text));  // the default rounding: halves to even
-    if (v > 32767) return 32767;
-    if (v < -32768) return -32768;
+    if (!(v >= -32768 && v <= 32767)) return std::nullopt;
     return static_cast<std::int16_t>(v);
 }
 
@@ -600,9 +591,9 @@ void AccountPanel::buildPersonalTab(QWidget* page)
         auto* box = new QHBoxLayout;
         const char* names[3] = {"Sconto1", "sconto2", "sconto3"};
         for (int i = 0; i < 3; ++i) {
-            m_discount[i] = MakeField(page, names[i], 3);
-            m_discount[i]->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,2}")), m_discount[i]));
+            // Read as typed (the number at its start), so nothing typed is
+            // dropped on the way in.
+            m_discount[i] = MakeField(page, names[i], kDiscountMaxLength);
             box->addWidget(m_discount[i]);
         }
         m_automatic = new QCheckBox(QStringLiteral("Automatico"), page);
@@ -794,9 +785,9 @@ void AccountPanel::storeFields(AccountRecord& r) const
     r.PaymentCondition = m_payment->currentIndex() >= 0 ? m_payment->currentText().toStdString() : std::string();
     r.PriceList = static_cast<std::int16_t>(m_priceList->currentIndex() >= 0 ? m_priceList->currentText().toInt() : 0);
     if (m_withDiscounts) {
-        r.Discount1 = DiscountFromText(m_discount[0]->text());
-        r.Discount2 = DiscountFromText(m_discount[1]->text());
-        r.Discount3 = DiscountFromText(m_discount[2]->text());
+        r.Discount1 = DiscountFromText(m_discount[0]->text()).value_or(0);
+        r.Discount2 = DiscountFromText(m_discount[1]->text()).value_or(0);
+        r.Discount3 = DiscountFromText(m_discount[2]->text()).value_or(0);
         r.AutoDiscount = m_automatic->isChecked() ? 1 : 0;
     }
     for (int i = 1; i <= 30; ++i) {
@@ -805,6 +796,25 @@ void AccountPanel::storeFields(AccountRecord& r) const
         r.DestinationCity[i] = m_destCity[i].toStdString();
     }
     r.Notes = DocumentToRtfString(*m_notes->document());
+}
+
+QLineEdit* AccountPanel::invalidDiscountField() const
+{
+    if (!m_withDiscounts) return nullptr;
+    for (QLineEdit* field : m_discount)
+        if (!DiscountFromText(field->text())) return field;
+    return nullptr;
+}
+
+bool AccountPanel::refuseInvalidDiscount() const
+{
+    QLineEdit* field = invalidDiscountField();
+    if (!field) return false;
+    AccountsBeep();
+    ShowMessage(QString::fromUtf8(kMsgBadDiscount), 48, QStringLiteral("Errore"));
+    m_tabs->setCurrentIndex(0);
+    field->setFocus();
+    return true;
 }
 
 void AccountPanel::alignNote(Qt::Alignment alignment)
@@ -871,6 +881,7 @@ bool AccountRegistrationWindow::registerAccount()
         ShowMessage(QString::fromUtf8(kMsgNoCompanyName), 48, QString());
         return false;
     }
+    if (m_panel->refuseInvalidDiscount()) return false;
     m_panel->ensurePaymentCondition();
     AccountRecord record;
     m_panel->storeFields(record);
@@ -980,6 +991,7 @@ bool AccountEditWindow::save()
         ShowMessage(QString::fromUtf8(kMsgNoCompanyName), 48, customer ? QString() : QStringLiteral("Errore"));
         return false;
     }
+    if (m_panel->refuseInvalidDiscount()) return false;
     m_panel->ensurePaymentCondition();
     AccountRecord record = m_stored;
     m_panel->storeFields(record);

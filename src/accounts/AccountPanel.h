@@ -21,6 +21,7 @@
 // three percentages "Sconto1", "sconto2", "sconto3" and "Check1"
 // ("Automatico"); the supplier windows do not.
 #include "archive/AccountRecord.h"
+#include "archive/PaymentConditionRecord.h"
 #include "common/EntryWidgets.h"
 
 #include <QString>
@@ -28,6 +29,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -46,12 +48,12 @@ inline constexpr const char* kSupplierKind = "f";
 inline constexpr const char* kCustomerLedger = "00001";
 inline constexpr const char* kSupplierLedger = "00002";
 inline constexpr const char* kAccountCounter = "conto";
-inline constexpr const char* kDefaultPaymentCondition = "Rimessa diretta a vista";
 
 // The texts of the customer and supplier windows.
 inline constexpr const char* kMsgNoCompanyName = "Non è stata inserita la ragione sociale";
 inline constexpr const char* kMsgAlreadyRegistered = "Già registrato";
 inline constexpr const char* kMsgNameTaken = "Descrizione già registrata";
+inline constexpr const char* kMsgBadDiscount = "Sconto/maggiorazione non valido";
 
 // ---------------------------------------------------------------- lookups
 
@@ -126,9 +128,14 @@ void AddAccountToNextYear(const QString& code, const AccountRecord& record);
 AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
                                      int rewritePosition, int flushPosition);
 
-// The percentage typed in a discount field: the number at its start, taken to
-// the nearest whole number (halves to even); "" and "-" are 0.
-std::int16_t DiscountFromText(const QString& text);
+// The percentage typed in a discount field: the number at its start, read
+// with the rules of Val ("." before the decimals; "-7,5" gives -7, "13.5abc"
+// 13.5), taken to the nearest whole number, halves to even; "", "-" and a
+// text without a number at its start are 0. Nothing when the number does not
+// fit the record's 16-bit field.
+std::optional<std::int16_t> DiscountFromText(const QString& text);
+// The longest text a discount field takes.
+inline constexpr int kDiscountMaxLength = 8;
 // A stored percentage as shown: "+5", "-3", "" for 0.
 QString DiscountToText(std::int16_t value);
 
@@ -174,6 +181,12 @@ public:
     // e-mail, payment condition, price list (0 when none), notes (RTF),
     // destinations 1 to 30, and with discounts the percentages and the flag.
     void storeFields(AccountRecord& record) const;
+
+    // The first discount field whose number does not fit the record, or
+    // nullptr. refuseInvalidDiscount: with such a field, beeps, says so and
+    // puts the focus there (true); nothing is stored then.
+    QLineEdit* invalidDiscountField() const;
+    bool refuseInvalidDiscount() const;
 
     // The destination shown (1 to 30) and the working table.
     void showDestination(int number);

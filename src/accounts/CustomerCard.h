@@ -61,6 +61,22 @@ QStringList ReadCustomerDocuments(const QString& code);
 // are not a key (the line of hyphens).
 QString DocumentKeyOfLine(const QString& line);
 
+// The widths, in characters, of the value labels of the card's "Anagrafica":
+// the longest value each field of the account can hold (the limits of the
+// account windows' fields; the e-mail address of 40 shows over two rows).
+inline constexpr int kNameChars = 30;
+inline constexpr int kAddressChars = 30;
+inline constexpr int kCityChars = 25;
+inline constexpr int kProvinceChars = 2;
+inline constexpr int kPostCodeChars = 5;
+inline constexpr int kVatNumberChars = 11;
+inline constexpr int kTaxCodeChars = 16;
+inline constexpr int kPhoneChars = 24;
+inline constexpr int kMailFirstRowChars = 24;
+inline constexpr int kMailSecondRowChars = 16;
+inline constexpr int kPaymentConditionChars = 30;
+inline constexpr int kPercentChars = 6;  // a 16-bit number with its sign
+
 // The card, as the customer and supplier cards differ.
 struct AccountCardSpec {
     const char* windowName;
