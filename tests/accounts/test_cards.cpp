@@ -2,6 +2,8 @@
 // filters and total, document lines, names of another kind refused.
 #include "AccountsFixture.h"
 
+#include "accounts/CardLines.h"
+
 #include "accounts/CustomerCard.h"
 #include "accounts/SupplierCard.h"
 #include "archive/CustomerDueDateRecord.h"

@@ -2,6 +2,9 @@
 // the print with its register totals, read back from the page model.
 #include "AccountsFixture.h"
 
+#include "accounts/ChartRegistration.h"
+#include "accounts/ChartReport.h"
+
 #include "accounts/AccountView.h"
 #include "accounts/ChartEntry.h"
 #include "accounts/ChartPrint.h"

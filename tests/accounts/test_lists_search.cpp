@@ -2,6 +2,9 @@
 // ledger/account and customer/supplier pickers, and the menu keys.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountPatternSearch.h"
+#include "accounts/ParametricLists.h"
+
 #include "accounts/AccountLists.h"
 #include "accounts/AccountPickers.h"
 #include "accounts/AccountSearch.h"

@@ -2,6 +2,8 @@
 // and the order of the name index agree on every Latin-1 character.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountArchive.h"
+
 class NameFoldingTest : public AccountsTest {
 protected:
     bool FillChart() const override { return false; }

@@ -3,6 +3,8 @@
 // year, and the counter and record written together or not at all.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountArchive.h"
+
 #include "accounts/CustomerRegistration.h"
 #include "accounts/SearchLists.h"
 #include "accounts/SupplierRegistration.h"
