@@ -35,76 +35,7 @@
 #include <cmath>
 #include <optional>
 
-// ---------------------------------------------------------------- lookups
-
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
-    return text.mid(first, last - first);
-}
-
-QString FoldedName(const QString& text)
-{
-    static constexpr char16_t kLatin1[64] = {
-        u'A', u'A', u'A', u'A', u'A', u'A', 0xC6, u'C', u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I',
-        u'D', u'N', u'O', u'O', u'O', u'O', u'O', 0xD7, u'O', u'U', u'U', u'U', u'U', u'Y', 0xDE, 0xDF,
-        u'A', u'A', u'A', u'A', u'A', u'A', 0xC6, u'C', u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I',
-        u'D', u'N', u'O', u'O', u'O', u'O', u'O', 0xF7, u'O', u'U', u'U', u'U', u'U', u'Y', 0xDE, u'Y'};
-    QString folded = text;
-    for (QChar& c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') c = QChar(char16_t(u - 32));
-        else if (u >= 0xC0 && u <= 0xFF) c = QChar(kLatin1[u - 0xC0]);
-    }
-    return folded;
-}
-
-bool FindAccountByName(const QString& name, QString* code, AccountRecord* record)
-{
-    std::string key = name.toStdString(), key2, primary;
-    AccountRecord found;
-    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, found);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    if (code) *code = QString::fromStdString(primary);
-    if (record) *record = std::move(found);
-    return true;
-}
-
-bool FindAccountByCode(const QString& code, AccountRecord* record)
-{
-    std::string key = code.toStdString(), key2, primary;
-    AccountRecord found;
-    ArchiveStatus = VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, found);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    if (record) *record = std::move(found);
-    return true;
-}
-
-bool AccountNameTaken(const QString& name, const QString& exceptCode)
-{
-    const QString trimmed = TrimBlanks(name);
-    if (trimmed.isEmpty()) return false;
-    QString code;
-    if (!FindAccountByName(trimmed, &code)) return false;
-    return exceptCode.isEmpty() || code != exceptCode;
-}
-
-QStringList ReadPaymentConditions()
-{
-    QStringList list;
-    OpenCpag();
-    if (ArchiveStatus != VmxStat::Ok) return list;
-    VmxBOF(HandleCpag, 1);
-    std::string key, key2, primary;
-    PaymentConditionRecord record;
-    while (VmxGet(HandleCpag, 1, VmxOp::Next, key, key2, primary, record) == VmxStat::Ok)
-        list << QString::fromStdString(record.Description);
-    CloseCpag();
-    return list;
-}
+// ---------------------------------------------------------------- beep
 
 namespace {
 std::function<void()>& BeepHook()
@@ -123,155 +54,6 @@ void AccountsBeep()
 }
 
 void SetAccountsBeep(std::function<void()> beep) { BeepHook() = std::move(beep); }
-
-// ---------------------------------------------------------------- writing
-
-namespace {
-
-void ClearUnusedFields(AccountRecord& r)
-{
-    r.SpareText1.clear();
-    r.SpareText2.clear();
-    r.SpareText3.clear();
-    r.SpareAmount1 = r.SpareAmount2 = r.SpareAmount3 = 0;
-    r.SpareAmount4 = r.SpareAmount5 = r.SpareAmount6 = 0;
-    r.DestinationName[0].clear();
-    r.DestinationAddress[0].clear();
-    r.DestinationCity[0].clear();
-}
-
-}  // namespace
-
-AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind, QString* codeOut)
-{
-    const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
-    if (name.isEmpty()) return AccountSaveResult::EmptyName;
-    const bool customer = kind == QLatin1String(kCustomerKind);
-    const std::string ledger = customer ? kCustomerLedger : kSupplierLedger;
-
-    record.AccountName = name.toStdString();
-    record.LedgerCode = ledger;
-    record.AccountKind = customer ? kCustomerKind : kSupplierKind;
-    record.Nature.clear();
-    if (!customer) record.Discount1 = record.Discount2 = record.Discount3 = record.AutoDiscount = 0;
-    ClearUnusedFields(record);
-
-    constexpr int pc = AccountRecord::kArchiveNumber;
-    const QString counter = QString::fromLatin1(kAccountCounter);
-    if (LockCounter(counter, 1150) != VmxStat::Ok) return AccountSaveResult::Failed;
-
-    AccountSaveResult result = AccountSaveResult::Failed;
-    QString code;
-    {
-        // The counter and the record are written together or not at all; the
-        // name is checked again inside the group, where no other workstation
-        // can write in between.
-        VmxGroup group{HandlePr, HandlePc};
-        if (group.Status() != VmxStat::Ok) {
-            ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, pc, 1152);
-        } else if (AccountNameTaken(name)) {
-            result = AccountSaveResult::NameTaken;
-        } else {
-            for (;;) {
-                std::int32_t value = 0;
-                if (!AdvanceCounter(counter, 1150, 1151, false, value)) break;
-                code = FiveDigitKey(value);
-                record.LedgerAndCode = ledger + code.toStdString();
-                ArchiveStatus = VmxPut(HandlePc, code.toStdString(), record, VmxMode::Insert);
-                if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // the code is taken: the next one
-                if (ArchiveStatus != VmxStat::Ok) {
-                    ReportArchiveError(ArchiveOp::Write, pc, 1152);
-                    break;
-                }
-                ArchiveStatus = group.Commit();
-                if (ArchiveStatus != VmxStat::Ok) {
-                    ReportArchiveError(ArchiveOp::Write, pc, 1153);
-                    break;
-                }
-                ArchiveStatus = VmxFlush(HandlePc);
-                ReportArchiveError(ArchiveOp::Write, pc, 1153);
-                result = AccountSaveResult::Saved;
-                break;
-            }
-        }
-    }
-    const int status = ArchiveStatus;
-    UnlockCounter(counter);
-    ArchiveStatus = status;
-    if (result != AccountSaveResult::Saved) return result;
-
-    WriteBufferPc = record;
-    WorkKey = code;
-    if (codeOut) *codeOut = code;
-    AddAccountToNextYear(code, record);
-    ArchiveStatus = VmxStat::Ok;
-    return result;
-}
-
-void AddAccountToNextYear(const QString& code, const AccountRecord& record)
-{
-    const int status = ArchiveStatus;
-    const QString nextYear = QStringLiteral("%1").arg(WorkingYear.toInt() + 1, 4, 10, QLatin1Char('0'));
-    const std::string file = EngineName(ArchiveFileNameFor(QStringLiteral("pc"), nextYear, CompanyCode));
-    VmxHandle handle = 0;
-    if (VmxOpen(file, 0, 3, handle, ArchivePassword) != VmxStat::Ok) {
-        ArchiveStatus = status;
-        return;
-    }
-    std::string key = record.AccountName, key2, primary;
-    AccountRecord found;
-    if (VmxGet(handle, 1, VmxOp::Find, key, key2, primary, found) != VmxStat::Ok)
-        VmxPut(handle, code.toStdString(), record, VmxMode::Insert);
-    VmxClose(handle);
-    ArchiveStatus = status;
-}
-
-AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
-                                     int rewritePosition, int flushPosition)
-{
-    const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
-    if (name.isEmpty() || code.isEmpty()) return AccountSaveResult::EmptyName;
-    record.AccountName = name.toStdString();
-    ClearUnusedFields(record);
-
-    constexpr int pc = AccountRecord::kArchiveNumber;
-    VmxGroup group{HandlePc};
-    if (group.Status() != VmxStat::Ok) {
-        ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
-        return AccountSaveResult::Failed;
-    }
-    if (name != loadedName && AccountNameTaken(name, code)) return AccountSaveResult::NameTaken;
-    ArchiveStatus = VmxPut(HandlePc, code.toStdString(), record, VmxMode::Replace);
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
-        return AccountSaveResult::Failed;
-    }
-    ArchiveStatus = group.Commit();
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
-        return AccountSaveResult::Failed;
-    }
-    ArchiveStatus = VmxFlush(HandlePc);
-    ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
-    WriteBufferPc = record;
-    return AccountSaveResult::Saved;
-}
-
-std::int16_t DiscountFromText(const QString& text)
-{
-    const double v = std::nearbyint(Val(text));  // the default rounding: halves to even
-    if (v > 32767) return 32767;
-    if (v < -32768) return -32768;
-    return static_cast<std::int16_t>(v);
-}
-
-QString DiscountToText(std::int16_t value)
-{
-    if (value == 0) return QString();
-    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
-}
 
 // ---------------------------------------------------------------- field events
 
@@ -600,9 +382,9 @@ void AccountPanel::buildPersonalTab(QWidget* page)
         auto* box = new QHBoxLayout;
         const char* names[3] = {"Sconto1", "sconto2", "sconto3"};
         for (int i = 0; i < 3; ++i) {
-            m_discount[i] = MakeField(page, names[i], 3);
-            m_discount[i]->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,2}")), m_discount[i]));
+            // Read as typed (the number at its start), so nothing typed is
+            // dropped on the way in.
+            m_discount[i] = MakeField(page, names[i], kDiscountMaxLength);
             box->addWidget(m_discount[i]);
         }
         m_automatic = new QCheckBox(QStringLiteral("Automatico"), page);
@@ -794,9 +576,9 @@ void AccountPanel::storeFields(AccountRecord& r) const
     r.PaymentCondition = m_payment->currentIndex() >= 0 ? m_payment->currentText().toStdString() : std::string();
     r.PriceList = static_cast<std::int16_t>(m_priceList->currentIndex() >= 0 ? m_priceList->currentText().toInt() : 0);
     if (m_withDiscounts) {
-        r.Discount1 = DiscountFromText(m_discount[0]->text());
-        r.Discount2 = DiscountFromText(m_discount[1]->text());
-        r.Discount3 = DiscountFromText(m_discount[2]->text());
+        r.Discount1 = DiscountFromText(m_discount[0]->text()).value_or(0);
+        r.Discount2 = DiscountFromText(m_discount[1]->text()).value_or(0);
+        r.Discount3 = DiscountFromText(m_discount[2]->text()).value_or(0);
         r.AutoDiscount = m_automatic->isChecked() ? 1 : 0;
     }
     for (int i = 1; i <= 30; ++i) {
@@ -805,6 +587,25 @@ void AccountPanel::storeFields(AccountRecord& r) const
         r.DestinationCity[i] = m_destCity[i].toStdString();
     }
     r.Notes = DocumentToRtfString(*m_notes->document());
+}
+
+QLineEdit* AccountPanel::invalidDiscountField() const
+{
+    if (!m_withDiscounts) return nullptr;
+    for (QLineEdit* field : m_discount)
+        if (!DiscountFromText(field->text())) return field;
+    return nullptr;
+}
+
+bool AccountPanel::refuseInvalidDiscount() const
+{
+    QLineEdit* field = invalidDiscountField();
+    if (!field) return false;
+    AccountsBeep();
+    ShowMessage(QString::fromUtf8(kMsgBadDiscount), 48, QStringLiteral("Errore"));
+    m_tabs->setCurrentIndex(0);
+    field->setFocus();
+    return true;
 }
 
 void AccountPanel::alignNote(Qt::Alignment alignment)
@@ -871,6 +672,7 @@ bool AccountRegistrationWindow::registerAccount()
         ShowMessage(QString::fromUtf8(kMsgNoCompanyName), 48, QString());
         return false;
     }
+    if (m_panel->refuseInvalidDiscount()) return false;
     m_panel->ensurePaymentCondition();
     AccountRecord record;
     m_panel->storeFields(record);
@@ -980,6 +782,7 @@ bool AccountEditWindow::save()
         ShowMessage(QString::fromUtf8(kMsgNoCompanyName), 48, customer ? QString() : QStringLiteral("Errore"));
         return false;
     }
+    if (m_panel->refuseInvalidDiscount()) return false;
     m_panel->ensurePaymentCondition();
     AccountRecord record = m_stored;
     m_panel->storeFields(record);

@@ -1,26 +1,14 @@
 #pragma once
-// Customers and suppliers: the records of the chart of accounts they live in,
-// and the account panel, the one set of fields that the customer and
-// supplier registration and edit windows share.
-//
-// Plain routines (no window needed) on the chart of accounts `pc` of the
-// current company and year (HandlePc, open from the company choice on):
-//  - FindAccountByName / FindAccountByCode: the lookups every window makes;
-//  - RegisterNewAccount: a new customer or supplier under the next code of
-//    counter "conto", counter and record written as one atomic group, then
-//    copied into the next year's chart when that year exists;
-//  - SaveChangedAccount: the rewrite of a loaded customer or supplier.
-//
-// Names are unique across the whole chart. Every routine here stores a name
-// without leading and trailing blanks and checks that trimmed name against
-// the archive right before it writes, so two accounts never share a name.
+// The account panel, the one set of fields that the customer and supplier
+// registration and edit windows share, and those windows. What they read and
+// write goes through AccountArchive.h.
 //
 // The account panel (AccountPanel) is the tab control "TabPro1" with the tabs
 // "Anagrafica", "Note", "Destinazione merce" and the buttons "command1"
 // ("&Registra") and "Command2" ("&Annulla"). The customer windows show the
 // three percentages "Sconto1", "sconto2", "sconto3" and "Check1"
 // ("Automatico"); the supplier windows do not.
-#include "archive/AccountRecord.h"
+#include "accounts/AccountArchive.h"
 #include "common/EntryWidgets.h"
 
 #include <QString>
@@ -39,98 +27,10 @@ class QSpinBox;
 class QTabWidget;
 class QTextEdit;
 
-// ---------------------------------------------------------------- constants
-
-inline constexpr const char* kCustomerKind = "c";
-inline constexpr const char* kSupplierKind = "f";
-inline constexpr const char* kCustomerLedger = "00001";
-inline constexpr const char* kSupplierLedger = "00002";
-inline constexpr const char* kAccountCounter = "conto";
-inline constexpr const char* kDefaultPaymentCondition = "Rimessa diretta a vista";
-
-// The texts of the customer and supplier windows.
-inline constexpr const char* kMsgNoCompanyName = "Non è stata inserita la ragione sociale";
-inline constexpr const char* kMsgAlreadyRegistered = "Già registrato";
-inline constexpr const char* kMsgNameTaken = "Descrizione già registrata";
-
-// ---------------------------------------------------------------- lookups
-
-// The text without leading and trailing blanks (the name as stored).
-QString TrimBlanks(const QString& text);
-
-// The name as the name index folds it: ASCII and Latin-1 letters to their
-// upper-case base letter ("Però" gives "PERO"). The index orders names by this
-// form first, then by their exact text, and the folded form comes first among
-// the names that differ only in letter case or accents; so a find of it
-// positions a walk before all of them, where a find of the typed text itself
-// would pass over "VERDI" when "verdi" was typed.
-QString FoldedName(const QString& text);
-
-// Finds the account named exactly `name` in `pc` (key 1). True when found;
-// `code` and `record` (when given) receive its code and record. A miss is an
-// expected answer and is not reported; ArchiveStatus holds the status.
-bool FindAccountByName(const QString& name, QString* code = nullptr, AccountRecord* record = nullptr);
-// Finds the account of `code` (key 0); as above.
-bool FindAccountByCode(const QString& code, AccountRecord* record = nullptr);
-
-// True when an account other than `exceptCode` bears `name` trimmed (an
-// empty trimmed name is never taken).
-bool AccountNameTaken(const QString& name, const QString& exceptCode = QString());
-
-// The payment condition descriptions of `cpag`, in description order (opens
-// and closes `cpag`; a failed open is reported by the open routine).
-QStringList ReadPaymentConditions();
-
 // The beep of the accounts windows (a refused key, a name not found). Tests
 // install a counter; an empty function restores the desktop beep.
 void AccountsBeep();
 void SetAccountsBeep(std::function<void()> beep);
-
-// ---------------------------------------------------------------- writing
-
-enum class AccountSaveResult {
-    Saved,
-    EmptyName,   // the trimmed name is empty
-    NameTaken,   // another account bears the name
-    NoAccount,   // no account chosen to change
-    Failed,      // an archive failure, already reported; nothing written
-};
-
-// Registers a new customer (kind "c", ledger "00001") or supplier (kind "f",
-// ledger "00002"). `record` holds the fields the window shows; this routine
-// trims the name, sets the ledger, the kind, an empty nature, the ledger and
-// code, empties the unused fields and element 0 of the destinations, and
-// (for a supplier) zeroes the percentages and the automatic flag.
-//
-// Under the lock of counter "conto", in one atomic group on `pr` and `pc`:
-// the name is checked once more, the counter is raised and the record is
-// inserted under the new code, taking the following numbers while a code
-// is taken. Failures are reported at positions 1150 (counter read), 1151
-// (counter write), 1152 (insert) and 1153 (commit), and leave neither the
-// counter raised nor the record written. On success `code` receives the new
-// code, WorkKey holds it too, WriteBufferPc the record, and the record is
-// copied into the next year's chart (AddAccountToNextYear).
-AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind, QString* code = nullptr);
-
-// Copies the record into the chart of the next year of the same company
-// under the same code, unless that chart does not exist, already holds the
-// name, or holds another record under the code. Silent: nothing reported,
-// the next year's counter untouched.
-void AddAccountToNextYear(const QString& code, const AccountRecord& record);
-
-// Rewrites the customer or supplier `code`, loaded under `loadedName`, with
-// `record` (its stored record with the shown fields replaced). The name is
-// trimmed; when it differs from the loaded name and another account bears
-// it, NameTaken. The rewrite (mode 2, never an insert) is reported at
-// `rewritePosition`, the flush at `flushPosition`.
-AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
-                                     int rewritePosition, int flushPosition);
-
-// The percentage typed in a discount field: the number at its start, taken to
-// the nearest whole number (halves to even); "" and "-" are 0.
-std::int16_t DiscountFromText(const QString& text);
-// A stored percentage as shown: "+5", "-3", "" for 0.
-QString DiscountToText(std::int16_t value);
 
 // ---------------------------------------------------------------- field events
 
@@ -174,6 +74,12 @@ public:
     // e-mail, payment condition, price list (0 when none), notes (RTF),
     // destinations 1 to 30, and with discounts the percentages and the flag.
     void storeFields(AccountRecord& record) const;
+
+    // The first discount field whose number does not fit the record, or
+    // nullptr. refuseInvalidDiscount: with such a field, beeps, says so and
+    // puts the focus there (true); nothing is stored then.
+    QLineEdit* invalidDiscountField() const;
+    bool refuseInvalidDiscount() const;
 
     // The destination shown (1 to 30) and the working table.
     void showDestination(int number);

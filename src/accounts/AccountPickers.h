@@ -6,9 +6,6 @@
 //             and the label window
 #include "accounts/SearchLists.h"
 
-const SearchListSpec& LedgerAccountPickerSpec();     // ricerca9
-const SearchListSpec& CustomerSupplierPickerSpec();  // ricerca7
-
 class ricerca9 : public AccountSearchList {
     Q_OBJECT
 public:

@@ -12,7 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -75,19 +76,15 @@ bool LikeMatch(const QString& text, const QString& pattern)
     return MatchFrom(text, 0, pattern, 0);
 }
 
-QString SearchResultRow(const AccountRecord& r)
+AccountSearchRow SearchRowOf(const AccountRecord& r)
 {
-    QString row = QString::fromStdString(r.AccountName).leftJustified(31) +
-                  QString::fromStdString(r.Address).leftJustified(31) +
-                  QString::fromStdString(r.City).leftJustified(26) +
-                  QString::fromStdString(r.VatNumber).leftJustified(12) +
-                  QString::fromStdString(r.TaxCode).leftJustified(17);
-    return row.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return {QString::fromStdString(r.AccountName), QString::fromStdString(r.Address), QString::fromStdString(r.City),
+            QString::fromStdString(r.VatNumber), QString::fromStdString(r.TaxCode)};
 }
 
-QStringList SearchAccounts(const QString& typed, const char* kind)
+QList<AccountSearchRow> SearchAccounts(const QString& typed, const char* kind)
 {
-    QStringList rows;
+    QList<AccountSearchRow> rows;
     const QString pattern = typed.toUpper();
     std::string key = kind, key2, primary;
     AccountRecord r;
@@ -95,7 +92,7 @@ QStringList SearchAccounts(const QString& typed, const char* kind)
     while (ArchiveStatus == VmxStat::Ok && r.AccountKind == kind) {
         for (const std::string* field : {&r.AccountName, &r.NameLine2, &r.Address, &r.City, &r.VatNumber, &r.TaxCode}) {
             if (LikeMatch(QString::fromStdString(*field).toUpper(), pattern)) {
-                rows << SearchResultRow(r);
+                rows << SearchRowOf(r);
                 break;
             }
         }
@@ -120,16 +117,20 @@ TROVA::TROVA(QWidget* parent) : WorkWindow(parent)
     auto* hint = new QLabel(
         QStringLiteral("(Inserire anche caratteri jolly p.e. *rossi*. Doppio clic per visualizzare scheda)"), this);
     hint->setObjectName(QStringLiteral("Label3"));
-    QFont fixed(QStringLiteral("Courier New"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    auto* heading = new QLabel(QString::fromUtf8("Ragione sociale                Indirizzo                      "
-                                                 "Città                     P.Iva       C.F."),
-                               this);
-    heading->setObjectName(QStringLiteral("Label2"));
-    heading->setFont(fixed);
-    m_list = new QListWidget(this);
+    // Real columns: every value stands whole under its heading, whatever
+    // the font and the length of the values before it.
+    m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(fixed);
+    m_list->setColumnCount(5);
+    m_list->setHeaderLabels({QStringLiteral("Ragione sociale"), QStringLiteral("Indirizzo"),
+                             QString::fromUtf8("Città"), QStringLiteral("P.Iva"), QStringLiteral("C.F.")});
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -139,16 +140,15 @@ TROVA::TROVA(QWidget* parent) : WorkWindow(parent)
     row->addWidget(m_suppliers);
     layout->addLayout(row);
     layout->addWidget(hint);
-    layout->addWidget(heading);
     layout->addWidget(m_list, 1);
     resize(900, 420);
 
     if (AccountSearchKind == 2) m_suppliers->setChecked(true);
     SetNumericField(m_pattern);
     m_pattern->installEventFilter(this);
-    connect(m_customers, &QRadioButton::clicked, m_list, &QListWidget::clear);
-    connect(m_suppliers, &QRadioButton::clicked, m_list, &QListWidget::clear);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { openSelected(); });
+    connect(m_customers, &QRadioButton::clicked, m_list, &QTreeWidget::clear);
+    connect(m_suppliers, &QRadioButton::clicked, m_list, &QTreeWidget::clear);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
 }
 
 bool TROVA::eventFilter(QObject* obj, QEvent* event)
@@ -176,15 +176,19 @@ void TROVA::search()
 {
     if (m_pattern->text().isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_list->addItems(SearchAccounts(m_pattern->text(), m_customers->isChecked() ? kCustomerKind : kSupplierKind));
+    QList<QTreeWidgetItem*> items;
+    for (const AccountSearchRow& row :
+         SearchAccounts(m_pattern->text(), m_customers->isChecked() ? kCustomerKind : kSupplierKind))
+        items << new QTreeWidgetItem(QStringList{row.name, row.address, row.city, row.vatNumber, row.taxCode});
+    m_list->addTopLevelItems(items);
     QApplication::restoreOverrideCursor();
 }
 
 QString TROVA::openSelected()
 {
-    QListWidgetItem* item = m_list->currentItem();
+    QTreeWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected()) return QString();
-    const QString name = item->text().replace(QStringLiteral("&&"), QStringLiteral("&")).left(30);
+    const QString name = item->text(0);
     if (name.trimmed().isEmpty()) return QString();
     if (m_customers->isChecked())
         ShowCustomerCard(name);

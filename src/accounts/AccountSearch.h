@@ -2,38 +2,23 @@
 // TROVA "Ricerca cliente/fornitore": finds the customers ("Cliente") or
 // suppliers ("Fornitore") one of whose name, second name line, address,
 // city, VAT number or tax code matches a pattern with wildcards, and opens
-// the card of a listed one on a double click.
-//
-// Wildcards (a whole-text match, case ignored): "*" any run of characters,
-// also none; "?" any one character; "#" any one digit; "[abc]" / "[a-z]"
-// one character of the list, "[!abc]" one character not in it; anything
-// else stands for itself.
+// the card of a listed one on a double click. The search itself is in
+// AccountPatternSearch.h.
+#include "accounts/AccountPatternSearch.h"
 #include "common/EntryWidgets.h"
 
 #include <QString>
-#include <QStringList>
 
-class QListWidget;
+class QTreeWidget;
 class QRadioButton;
-struct AccountRecord;
-
-// True when `text` matches `pattern` as a whole (both compared as given).
-bool LikeMatch(const QString& text, const QString& pattern);
-
-// The result row of a record: name (31), address (31), city (26), VAT
-// number (12), tax code (17), every "&" doubled.
-QString SearchResultRow(const AccountRecord& record);
-
-// The rows of the records of `kind` ("c" or "f") that match `pattern`
-// (upper-cased here), in the order of the kind index.
-QStringList SearchAccounts(const QString& pattern, const char* kind);
 
 class TROVA : public WorkWindow {
     Q_OBJECT
 public:
     explicit TROVA(QWidget* parent = nullptr);
     QLineEdit* patternField() const { return m_pattern; }
-    QListWidget* list() const { return m_list; }
+    // "List1": one row per account, one column per value.
+    QTreeWidget* list() const { return m_list; }
     // Leaving "text1": adds the matching rows to the list.
     void search();
     // Double click: opens the card of the selected row. Returns the name
@@ -48,5 +33,5 @@ private:
     QLineEdit* m_pattern;
     QRadioButton* m_customers;
     QRadioButton* m_suppliers;
-    QListWidget* m_list;
+    QTreeWidget* m_list;
 };

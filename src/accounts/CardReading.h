@@ -2,7 +2,7 @@
 // The archive walks the customer card and the supplier card share: the due
 // dates of one account (key 7 of `sd` or `sf`) and its documents of `xx`
 // (key 26). Only the two cards include this.
-#include "accounts/CustomerCard.h"
+#include "accounts/CardLines.h"
 #include "archive/Archives.h"
 #include "common/RunState.h"
 

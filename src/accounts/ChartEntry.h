@@ -3,6 +3,7 @@
 // conti)", kind "m", nature costs or revenues) and ordinary accounts
 // ("Conto", kind "cc", filed under a ledger whose nature they take) to the
 // chart, under the next code of counter "conto".
+#include "accounts/ChartRegistration.h"
 #include "common/EntryWidgets.h"
 
 #include <QString>
@@ -10,29 +11,6 @@
 
 class QListWidget;
 class QRadioButton;
-
-enum class ChartEntryResult {
-    Registered,
-    EmptyName,      // "Non è stata inserita nessuna descrizione"
-    NameTaken,      // "Descrizione già registrata"
-    NoLedger,       // "Non è stato associato nessun mastro"
-    Failed,         // an archive failure, already reported; nothing written
-};
-
-// The ledger names, in the order of the kind index.
-QStringList ReadLedgerNames();
-
-// Registers a ledger (`ledger` true; `costs` chooses the nature) or an
-// account under the ledger named `ledgerName`. The name is looked up as
-// typed and stored without leading and trailing blanks. The counter and the
-// record are written together or not at all: a code found taken, or any
-// other failure, is reported (position 194 for the insert) and leaves the
-// counter as it was. `code` receives the new code.
-ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool costs, const QString& ledgerName,
-                                      QString* code = nullptr);
-
-// Shows the message of a refused registration (beep first).
-void ShowChartEntryRefusal(ChartEntryResult result);
 
 class RPC : public WorkWindow {
     Q_OBJECT

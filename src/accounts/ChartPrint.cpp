@@ -7,6 +7,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ReportPrint.h"
+#include "print/PrintSettings.h"
 #include "print/PrintSurface.h"
 
 #include <QCheckBox>
@@ -66,7 +67,49 @@ double RegisterTotalOf(const std::string& code)
     return AccountRegisterTotal;
 }
 
-void PrintAlphabetical(ReportPrint& report)
+// The pages of the report. A printed line counts one; as soon as the count
+// passes the rows per page, the page is closed with the separator and the
+// next one starts with the header block. The blank line before a ledger
+// counts without that test, so it and the ledger line after it stay on the
+// page they begin on.
+class ChartPages {
+public:
+    ChartPages(ReportPrint& report, ReportPrint::Heading heading, QString separator)
+        : m_report(report), m_heading(std::move(heading)), m_separator(std::move(separator)),
+          m_rows(EffectivePrintRowsPerPage())
+    {
+    }
+
+    void line(const QString& text)
+    {
+        m_report.Surface().AppendLine(text);
+        if (++m_count <= m_rows) return;
+        PrintSurface& surface = m_report.Surface();
+        surface.AppendLine(m_separator);
+        surface.DocumentAction(PrintSurface::NewPageAction);
+        ++m_page;
+        for (const QString& h : m_heading(m_page)) surface.AppendLine(h);
+        m_count = kHeaderLines;
+    }
+    void blankBeforeLedger()
+    {
+        m_report.Surface().AppendLine(QStringLiteral(" "));
+        ++m_count;
+    }
+    void uncounted(const QString& text) { m_report.Surface().AppendLine(text); }
+
+    static constexpr int kHeaderLines = 5;
+
+private:
+    ReportPrint& m_report;
+    ReportPrint::Heading m_heading;
+    QString m_separator;
+    int m_rows;
+    int m_page = 1;
+    int m_count = kHeaderLines;
+};
+
+void PrintAlphabetical(ChartPages& pages)
 {
     std::string key, key2, primary;
     AccountRecord r;
@@ -74,14 +117,14 @@ void PrintAlphabetical(ReportPrint& report)
     while (VmxGet(HandlePc, 1, VmxOp::Next, key, key2, primary, r) == VmxStat::Ok) {
         const QString name = QString::fromStdString(r.AccountName);
         if (r.AccountKind == "m")
-            report.AddRow(QLatin1Char('*') + name);
+            pages.line(QLatin1Char('*') + name);
         else if (r.AccountKind == "cc")
-            report.AddRow(ChartAccountLineAlphabetical(name, ChartTotal(RegisterTotalOf(primary))));
+            pages.line(ChartAccountLineAlphabetical(name, ChartTotal(RegisterTotalOf(primary))));
     }
 }
 
 // One pass of the order by ledger over the ledgers and accounts of `nature`.
-void PrintLedgerPass(ReportPrint& report, const char* nature)
+void PrintLedgerPass(ChartPages& pages, const char* nature)
 {
     std::string key, key2, primary;
     AccountRecord r;
@@ -90,14 +133,14 @@ void PrintLedgerPass(ReportPrint& report, const char* nature)
     while (VmxGet(HandlePc, 13, VmxOp::Next, key, key2, primary, r) == VmxStat::Ok) {
         if (r.Nature != nature) continue;
         if (r.LedgerCode != ledger) {
-            report.AddRow(QStringLiteral(" "));
+            pages.blankBeforeLedger();
             ledger = r.LedgerCode;
         }
         const QString name = QString::fromStdString(r.AccountName);
         if (r.AccountKind == "m")
-            report.AddRow(name);
+            pages.line(name);
         else if (r.AccountKind == "cc")
-            report.AddRow(ChartAccountLineByLedger(name, ChartTotal(RegisterTotalOf(primary))));
+            pages.line(ChartAccountLineByLedger(name, ChartTotal(RegisterTotalOf(primary))));
     }
 }
 
@@ -112,14 +155,15 @@ void PrintChartOfAccounts(bool byLedger, bool preview)
         return QStringList{separator, ChartHeading(date, page), company, separator, ChartColumnHeadings()};
     };
     // The preview switch is set both ways here, before the document starts.
-    ReportPrint report(preview, heading, {separator});
+    ReportPrint report(preview, heading);
+    ChartPages pages(report, heading, separator);
     const int status = ArchiveStatus;
     if (byLedger) {
-        PrintLedgerPass(report, "r");
-        report.Surface().AppendLine(QStringLiteral(" "));  // not counted
-        PrintLedgerPass(report, "c");
+        PrintLedgerPass(pages, "r");
+        pages.uncounted(QStringLiteral(" "));
+        PrintLedgerPass(pages, "c");
     } else {
-        PrintAlphabetical(report);
+        PrintAlphabetical(pages);
     }
     ArchiveStatus = status;
     report.Finish({separator});

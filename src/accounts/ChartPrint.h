@@ -8,6 +8,7 @@
 // The print goes through the print window; the preview switch is set on or
 // off before every print, so the choice of an earlier print never carries
 // over.
+#include "accounts/ChartReport.h"
 #include "common/EntryWidgets.h"
 
 #include <QString>
@@ -15,23 +16,6 @@
 
 class QCheckBox;
 class QRadioButton;
-
-// The lines of the report.
-QString ChartSeparator();                      // 95 macrons
-QString ChartHeading(const QString& date, int page);
-QString ChartColumnHeadings();
-QString ChartAccountLineAlphabetical(const QString& name, const QString& total);
-QString ChartAccountLineByLedger(const QString& name, const QString& total);
-// A register total as printed: "####,###,##0.00".
-QString ChartTotal(double total);
-
-// The company name of the current company ("" when the registry cannot be
-// read).
-QString CurrentCompanyName();
-
-// Prints the chart (alphabetically or by ledger), with a preview when
-// `preview`.
-void PrintChartOfAccounts(bool byLedger, bool preview);
 
 class STPC : public WorkWindow {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -133,14 +134,41 @@ QFont FixedFont()
     return font;
 }
 
-QLabel* AddValue(QGridLayout* grid, int row, int column, const char* caption, const char* objectName, QWidget* parent)
+// The widest text of `chars` characters in the value font: the font is
+// fixed-pitch, so every text of that length fits.
+int ValueWidth(int chars)
 {
-    if (caption) grid->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
+    const QFontMetrics metrics(FixedFont());
+    return metrics.horizontalAdvance(QString(chars, QLatin1Char('W'))) + 4;
+}
+
+// A value label of the card: plain text in the fixed-pitch font, of a fixed
+// size that holds `chars` characters, so neither the value nor the layout
+// depends on what the account holds.
+QLabel* MakeValue(const char* objectName, int chars, QWidget* parent)
+{
     auto* value = new QLabel(parent);
     value->setObjectName(QLatin1String(objectName));
     value->setTextFormat(Qt::PlainText);
     value->setFont(FixedFont());
-    grid->addWidget(value, row, column + 1);
+    value->setFixedSize(ValueWidth(chars), QFontMetrics(value->font()).height() + 4);
+    return value;
+}
+
+QLabel* MakeCaption(const char* text, QWidget* parent)
+{
+    auto* caption = new QLabel(QString::fromUtf8(text), parent);
+    caption->setTextFormat(Qt::PlainText);
+    return caption;
+}
+
+// A caption in `column` and its value label in the column after it.
+QLabel* AddValue(QGridLayout* grid, int row, int column, const char* caption, const char* objectName, int chars,
+                 QWidget* parent)
+{
+    if (caption) grid->addWidget(MakeCaption(caption, parent), row, column);
+    QLabel* value = MakeValue(objectName, chars, parent);
+    grid->addWidget(value, row, column + 1, Qt::AlignLeft);
     return value;
 }
 
@@ -154,34 +182,42 @@ AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWin
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabPro1"));
 
-    // Anagrafica
+    // Anagrafica: captions and values in two blocks, each value label as wide
+    // as the longest value its field can hold.
     auto* personal = new QWidget;
     auto* grid = new QGridLayout(personal);
-    AddValue(grid, 0, 0, "Ragione sociale", "Label1", personal);
-    AddValue(grid, 1, 0, nullptr, "Label2", personal);
-    AddValue(grid, 2, 0, "Indirizzo", "Label5", personal);
-    AddValue(grid, 3, 0, "Città", "Label8", personal);
-    AddValue(grid, 3, 2, "Prov.", "Label9", personal);
-    AddValue(grid, 4, 0, "CAP", "Label7", personal);
-    AddValue(grid, 5, 0, "Partita iva ", "Label13", personal);
-    AddValue(grid, 6, 0, "Codice fiscale", "Label17", personal);
-    AddValue(grid, 0, 4, "Tel.", "Label25", personal);
-    AddValue(grid, 1, 4, "Fax", "Label27", personal);
-    QLabel* mail1 = AddValue(grid, 2, 4, "Email", "Label41", personal);
-    QLabel* mail2 = AddValue(grid, 3, 4, nullptr, "Label41A", personal);
-    AddValue(grid, 4, 4, "Condizioni di pagamento", "Label29", personal);
+    grid->setHorizontalSpacing(8);
+    AddValue(grid, 0, 0, "Ragione sociale", "Label1", kNameChars, personal);
+    AddValue(grid, 1, 0, nullptr, "Label2", kNameChars, personal);
+    AddValue(grid, 2, 0, "Indirizzo", "Label5", kAddressChars, personal);
+    grid->addWidget(MakeCaption("Città", personal), 3, 0);
+    auto* cityRow = new QHBoxLayout;
+    cityRow->setSpacing(8);
+    cityRow->addWidget(MakeValue("Label8", kCityChars, personal));
+    cityRow->addWidget(MakeCaption("Prov.", personal));
+    cityRow->addWidget(MakeValue("Label9", kProvinceChars, personal));
+    cityRow->addStretch();
+    grid->addLayout(cityRow, 3, 1);
+    AddValue(grid, 4, 0, "CAP", "Label7", kPostCodeChars, personal);
+    AddValue(grid, 5, 0, "Partita iva ", "Label13", kVatNumberChars, personal);
+    AddValue(grid, 6, 0, "Codice fiscale", "Label17", kTaxCodeChars, personal);
+    grid->setColumnMinimumWidth(2, 16);
+    AddValue(grid, 0, 3, "Tel.", "Label25", kPhoneChars, personal);
+    AddValue(grid, 1, 3, "Fax", "Label27", kPhoneChars, personal);
+    QLabel* mail1 = AddValue(grid, 2, 3, "Email", "Label41", kMailFirstRowChars, personal);
+    QLabel* mail2 = AddValue(grid, 3, 3, nullptr, "Label41A", kMailSecondRowChars, personal);
+    AddValue(grid, 4, 3, "Condizioni di pagamento", "Label29", kPaymentConditionChars, personal);
     if (spec.withDiscounts) {
-        grid->addWidget(new QLabel(QStringLiteral("Sconti/Maggioraz."), personal), 5, 4);
+        grid->addWidget(MakeCaption("Sconti/Maggioraz.", personal), 5, 3);
         auto* row = new QHBoxLayout;
-        for (const char* name : {"label33", "Label34", "Label35"}) {
-            auto* l = new QLabel(personal);
-            l->setObjectName(QLatin1String(name));
-            l->setFont(FixedFont());
-            row->addWidget(l);
-        }
-        grid->addLayout(row, 5, 5);
+        row->setSpacing(8);
+        for (const char* name : {"label33", "Label34", "Label35"}) row->addWidget(MakeValue(name, kPercentChars, personal));
+        row->addStretch();
+        grid->addLayout(row, 5, 4);
     }
-    AddValue(grid, 6, 4, "Listino", "Label21", personal);
+    AddValue(grid, 6, 3, "Listino", "Label21", kPercentChars, personal);
+    grid->setColumnStretch(5, 1);
+    grid->setRowStretch(7, 1);
     mail1->installEventFilter(this);
     mail2->installEventFilter(this);
     m_tabs->addTab(personal, QStringLiteral("Anagrafica"));
@@ -259,7 +295,7 @@ AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWin
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addLayout(nameRow);
-    resize(640, 420);
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 
     SetSearchHint(m_name, SearchHint::F5);
     NameCompletionConfig completion;

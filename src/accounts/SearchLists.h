@@ -19,6 +19,8 @@
 //
 // Other lists of the chart (ledgers and accounts, customers and suppliers
 // together) are the same window with another SearchListSpec.
+#include "accounts/SearchListReading.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -27,27 +29,6 @@
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-
-// What a list shows.
-struct SearchListSpec {
-    const char* windowName;  // objectName of the window
-    QStringList kinds;       // AccountKind values listed; empty: every kind
-    bool fixedReads;         // true: N + 1 forward reads whatever their kind (ricerca1)
-};
-
-// The four lists of this folder.
-enum class AccountSearch { All, Customers, Suppliers, Accounts };
-const SearchListSpec& SearchListSpecOf(AccountSearch which);
-
-// The length of the lists (the parameter "Numero massimo descrizioni nelle
-// finestre di ricerca:"), never below 0.
-int SearchListRows();
-
-// The names a list shows for `start` with length `rows`, in order. Positions
-// `pc` at the start of its name index first (a failure is reported as
-// "lettura dati", archive 1, position 1105, and the list is built all the
-// same); misses and the end of the index are expected and not reported.
-QStringList ReadSearchList(const SearchListSpec& spec, const QString& start, int rows);
 
 // The window. Builds its list from SearchText when it is created and empties
 // SearchResult.

@@ -4,15 +4,6 @@
 // goods receipts of `xx`.
 #include "accounts/CustomerCard.h"
 
-struct SupplierDueDateRecord;
-
-QString SupplierDueDateLine(const SupplierDueDateRecord& record);
-DueDateList ReadSupplierDueDates(const QString& code, DueDateFilter filter);
-
-// The three lines of one document on the supplier card.
-QStringList SupplierDocumentLines(const DocumentRecord& document, const QString& key);
-QStringList ReadSupplierDocuments(const QString& code);
-
 class visforn : public AccountCard {
     Q_OBJECT
 public:

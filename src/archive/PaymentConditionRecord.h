@@ -30,3 +30,20 @@ struct PaymentConditionRecord {
     }
     bool operator==(const PaymentConditionRecord&) const = default;
 };
+
+// The condition every installation holds from its set-up on: one due date
+// for the whole amount on the document date, by direct remittance. The
+// account windows take it when no condition is chosen, and the payment
+// condition window never deletes it.
+inline constexpr const char* kDefaultPaymentCondition = "Rimessa diretta a vista";
+
+inline PaymentConditionRecord DefaultPaymentCondition()
+{
+    PaymentConditionRecord record;
+    record.Description = kDefaultPaymentCondition;
+    record.PaymentType = "rd";
+    record.Instalments = 0;       // "a vista"
+    record.FirstDelayMonths = 1;  // "30 gg.", as the window stores it; unused without instalments
+    record.DayRule = 0;           // the invoice's day
+    return record;
+}

@@ -16,6 +16,7 @@
 // just read and a failed find leaves the walk where the key would stand.
 
 #include "isam/vmx.h"
+#include "isam/fold.h"
 #include "isam/vmx_record.h"
 
 #include <sqlite3.h>
@@ -65,22 +66,6 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-// Folds one code point: ASCII and Latin-1 letters to their upper-case base
-// letter (à, á, â, ä, À… to A; æ to Æ; þ to Þ); everything else unchanged.
-char32_t FoldChar(char32_t c)
-{
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0xC0 || c > 0xFF) return c;
-    static constexpr char32_t kLatin1[64] = {
-        // U+00C0 .. U+00DF
-        'A', 'A', 'A', 'A', 'A', 'A', 0xC6, 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
-        'D', 'N', 'O', 'O', 'O', 'O', 'O', 0xD7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 0xDF,
-        // U+00E0 .. U+00FF
-        'A', 'A', 'A', 'A', 'A', 'A', 0xC6, 'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',
-        'D', 'N', 'O', 'O', 'O', 'O', 'O', 0xF7, 'O', 'U', 'U', 'U', 'U', 'Y', 0xDE, 'Y'};
-    return kLatin1[c - 0xC0];
-}
-
 // The sort key of a text: its folded form, a zero byte, then the text itself.
 // Compared as bytes, it orders by the folded text and, among texts that fold
 // alike, by their exact bytes; equal sort keys mean equal texts.
@@ -112,7 +97,7 @@ std::string SortKey(std::string_view text)
             ++i;
             continue;
         }
-        char32_t f = FoldChar(c);
+        char32_t f = VmxFoldChar(c);
         if (f == 0) f = 1;
         AppendUtf8(out, f);
         i += len;

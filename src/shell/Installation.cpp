@@ -65,6 +65,34 @@ bool CreateFilled(const QString& suffix, const QString& fileName,
     return ok;
 }
 
+// Adds the default payment condition to an existing `cpag` that lacks it,
+// under the lowest free key ("0001" to "2000"). Nothing stored is changed.
+bool EnsureDefaultPaymentCondition(const QString& fileName)
+{
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(fileName), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
+        return false;
+    std::string key = kDefaultPaymentCondition, key2, primary;
+    PaymentConditionRecord found;
+    VmxStatus status = VmxGet(handle, 1, VmxOp::Find, key, key2, primary, found);
+    bool ok = status == VmxStat::Ok;
+    if (status == VmxStat::NotFound) {
+        for (int n = 1; n <= 2000 && !ok; ++n) {
+            std::string code = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toStdString();
+            status = VmxGet(handle, 0, VmxOp::Find, code, key2, primary, found);
+            if (status == VmxStat::Ok)
+                continue;  // taken
+            if (status != VmxStat::NotFound)
+                break;
+            ok = VmxPut(handle, code, DefaultPaymentCondition(), VmxMode::Insert) == VmxStat::Ok;
+            if (!ok)
+                break;
+        }
+    }
+    VmxClose(handle);
+    return ok;
+}
+
 bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
 {
     if (suffix == QLatin1String("dataz")) {
@@ -84,6 +112,10 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
     if (suffix == QLatin1String("param"))
         return CreateFilled(suffix, fileName,
                             std::vector<std::pair<std::string, ParameterRecord>>{{"1", InstalledParameters()}});
+    if (suffix == QLatin1String("cpag"))
+        return CreateFilled(suffix, fileName,
+                            std::vector<std::pair<std::string, PaymentConditionRecord>>{
+                                {"0001", DefaultPaymentCondition()}});
     if (suffix == QLatin1String("parnot"))
         return CreateFilled(suffix, fileName,
                             std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", NotesSettingsRecord{}}});
@@ -143,7 +175,11 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
     for (const QString& suffix : InstallationArchives()) {
         const QString fileName = DataFolder + suffix;
         if (ArchivePresent(fileName)) {
-            report.kept << fileName;
+            // The default payment condition is part of every installation.
+            if (suffix == QLatin1String("cpag") && !EnsureDefaultPaymentCondition(fileName))
+                report.failed << fileName;
+            else
+                report.kept << fileName;
             continue;
         }
         if (CreateInstallationArchive(suffix, fileName)) {

@@ -11,14 +11,18 @@
 //   param     the parameter record "1", ParametersInitialised 0
 //             (InstalledParameters)
 //   parnot    the notes settings record "1", empty
-//   cpag, gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
+//   cpag      the payment condition "0001" "Rimessa diretta a vista"
+//             (DefaultPaymentCondition)
+//   gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
 // When the registry is created, the two sample companies also receive the
 // archives of their current year (the whole company set), so that they can
 // be chosen at the first start.
 //
 // Nothing that exists is ever overwritten: each archive is created only
 // when the folder does not hold it, and the sample companies' archives only
-// together with a new registry, each only when missing.
+// together with a new registry, each only when missing. The one addition to
+// an existing archive: a `cpag` without "Rimessa diretta a vista" receives
+// it under its lowest free key, since every installation must hold it.
 #include <QString>
 #include <QStringList>
 

@@ -2,6 +2,8 @@
 // supplier change windows (VARCLI, varforn).
 #include "AccountsFixture.h"
 
+#include "accounts/AccountRenaming.h"
+
 #include "accounts/AccountChange.h"
 #include "accounts/CustomerEdit.h"
 #include "accounts/SearchLists.h"

@@ -2,6 +2,8 @@
 // ledgers with accounts and accounts named by VAT register rows are refused.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountDeletionChecks.h"
+
 #include "accounts/AccountDeletion.h"
 #include "accounts/SearchLists.h"
 

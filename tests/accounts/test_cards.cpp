@@ -2,6 +2,8 @@
 // filters and total, document lines, names of another kind refused.
 #include "AccountsFixture.h"
 
+#include "accounts/CardLines.h"
+
 #include "accounts/CustomerCard.h"
 #include "accounts/SupplierCard.h"
 #include "archive/CustomerDueDateRecord.h"
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <memory>
 
 namespace {
 
@@ -199,4 +203,91 @@ TEST_F(CardTest, SupplierCardLinesAndKind)
     card.nameField()->setText("ROSSI MARIO SRL");
     EXPECT_FALSE(card.loadCard());
     EXPECT_EQ(beeps, before + 1);
+}
+
+// Every caption and value of "Anagrafica" shows whole, for an account whose
+// fields are all as long as the account windows allow, and no label moves
+// or changes size from one account to the next.
+TEST_F(CardTest, MasterDataShowsWholeInALayoutThatDoesNotMove)
+{
+    AccountRecord full = Stored("00060");
+    full.AccountName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";  // 30
+    full.NameLine2 = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+    full.Address = "VIA DEI MILLE MOLTO LUNGA 1234";
+    full.City = "SAN WWWWWWWWWWWWWWWWWWWWW";  // 25
+    full.Province = "MW";
+    full.PostCode = "00000";
+    full.VatNumber = "01234567890";
+    full.TaxCode = "WWWWWWWWWWWWWWWW";
+    full.Phone = "+39 0000 000000 00000000";  // 24
+    full.Fax = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    full.Email = "wwwwwwwwwwwwwwwwwwwwwwww@wwwwwwwwwwww.it";  // 40
+    full.PaymentCondition = "Ricevuta bancaria 30 60 90 WW";
+    full.Discount1 = -32768;
+    full.Discount2 = 32767;
+    full.Discount3 = -99;
+    full.PriceList = 50;
+    ASSERT_EQ(VmxPut(HandlePc, "00060", full, VmxMode::Replace), VmxStat::Ok);
+    AccountRecord small = Stored("00063");
+    small.AccountName = "VERDI LUIGI";
+    small.City = "BRA";
+    small.Email = "a@b.it";
+    ASSERT_EQ(VmxPut(HandlePc, "00063", small, VmxMode::Replace), VmxStat::Ok);
+    AddAccount("00075", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWW2", "f", "00002", "");
+    AccountRecord supplier = full;
+    supplier.AccountName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWW2";
+    supplier.AccountKind = "f";
+    supplier.LedgerCode = "00002";
+    ASSERT_EQ(VmxPut(HandlePc, "00075", supplier, VmxMode::Replace), VmxStat::Ok);
+
+    auto labels = [](AccountCard& card) {
+        QWidget* page = card.findChild<QTabWidget*>("TabPro1")->widget(0);
+        return page->findChildren<QLabel*>();
+    };
+    auto everyTextWhole = [&](AccountCard& card, const char* who) {
+        for (QLabel* l : labels(card)) {
+            const QString text = l->text();
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->contentsRect().width())
+                << who << " " << l->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        }
+    };
+    auto geometry = [&](AccountCard& card) {
+        QStringList out;
+        for (QLabel* l : labels(card)) {
+            const QRect g = l->geometry();
+            out << QString("%1 %2,%3 %4x%5").arg(l->objectName(), QString::number(g.x()), QString::number(g.y()),
+                                                 QString::number(g.width()), QString::number(g.height()));
+        }
+        return out;
+    };
+
+    for (const char* which : {"VISCLI", "visforn"}) {
+        const bool customer = QString(which) == "VISCLI";
+        std::unique_ptr<AccountCard> card(customer ? static_cast<AccountCard*>(new VISCLI)
+                                                   : static_cast<AccountCard*>(new visforn));
+        card->show();
+        QCoreApplication::processEvents();
+        const QStringList empty = geometry(*card);
+
+        card->nameField()->setText(customer ? "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" : "WWWWWWWWWWWWWWWWWWWWWWWWWWWWW2");
+        ASSERT_TRUE(card->loadCard()) << which;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->label("Label8")->text(), "SAN WWWWWWWWWWWWWWWWWWWWW");
+        EXPECT_EQ(card->label("Label41")->text(), "wwwwwwwwwwwwwwwwwwwwwwww");
+        EXPECT_EQ(card->label("Label41A")->text(), "@wwwwwwwwwwww.it");
+        EXPECT_EQ(card->mailLink(), "mailto:" + QString::fromStdString(full.Email));
+        if (customer) EXPECT_EQ(card->label("label33")->text(), "-32768");
+        everyTextWhole(*card, which);
+        const QStringList loaded = geometry(*card);
+        EXPECT_EQ(loaded, empty) << which;
+
+        if (customer) {
+            card->nameField()->setText("VERDI LUIGI");
+            ASSERT_TRUE(card->loadCard());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(card->label("Label1")->text(), "VERDI LUIGI");
+            everyTextWhole(*card, which);
+            EXPECT_EQ(geometry(*card), loaded);
+        }
+    }
 }

@@ -2,6 +2,9 @@
 // the print with its register totals, read back from the page model.
 #include "AccountsFixture.h"
 
+#include "accounts/ChartRegistration.h"
+#include "accounts/ChartReport.h"
+
 #include "accounts/AccountView.h"
 #include "accounts/ChartEntry.h"
 #include "accounts/ChartPrint.h"
@@ -307,4 +310,46 @@ TEST_F(ChartPrintTest, HeadingOfPageTenIsLonger)
 {
     EXPECT_EQ(ChartHeading("01/02/2024", 9).size(), 95);
     EXPECT_EQ(ChartHeading("01/02/2024", 10).size(), 96);
+}
+
+// The page test follows each printed line; the blank line before a ledger
+// counts without it, so that blank line and the ledger line after it end the
+// page they begin on, and a last line past the limit still opens a page.
+TEST_F(ChartPrintTest, ByLedgerPageBreaksAfterTheLineThatPassesTheLimit)
+{
+    const QString sep(95, QChar(0x00AF));
+    const QStringList revenues{" ", "RICAVI", Ends(" VENDITE MERCI", "1.020,00", 52),
+                               Ends(" CONTO SENZA MOVIMENTI", "0,00", 52)};
+    const struct {
+        int rows;
+        QStringList page1;  // after the header block
+        QStringList page2;
+    } cases[] = {
+        // count 9 after the revenues; the blank (10) is not tested, the
+        // ledger (11) is printed and then breaks the page.
+        {9,
+         revenues + QStringList{" ", " ", "COSTI DIVERSI", sep},
+         {Ends(" ROSSI SPESE", "50,50", 52), Ends(" AFFITTI PASSIVI", "0,00", 52), " ", "MASTRO VUOTO", sep}},
+        // the first account of a ledger reaches 12 and breaks.
+        {11,
+         revenues + QStringList{" ", " ", "COSTI DIVERSI", Ends(" ROSSI SPESE", "50,50", 52), sep},
+         {Ends(" AFFITTI PASSIVI", "0,00", 52), " ", "MASTRO VUOTO", sep}},
+        // the last ledger line (15) passes 14: a page with the header block
+        // and the closing separator follows.
+        {14,
+         revenues + QStringList{" ", " ", "COSTI DIVERSI", Ends(" ROSSI SPESE", "50,50", 52),
+                                Ends(" AFFITTI PASSIVI", "0,00", 52), " ", "MASTRO VUOTO", sep},
+         {sep}},
+    };
+    for (const auto& c : cases) {
+        PrintRowsPerPage = c.rows;
+        PrintChartOfAccounts(true, false);
+        ASSERT_EQ(ANTEP::Surface().Document().pages.size(), 2u) << c.rows;
+        const QStringList page1 = Page(0);
+        const QStringList page2 = Page(1);
+        EXPECT_EQ(page1.mid(5), c.page1) << c.rows;
+        EXPECT_TRUE(page2[1].endsWith("Pag.  2")) << c.rows;
+        EXPECT_EQ(page2[4], ChartColumnHeadings());
+        EXPECT_EQ(page2.mid(5), c.page2) << c.rows;
+    }
 }

@@ -2,6 +2,9 @@
 // ledger/account and customer/supplier pickers, and the menu keys.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountPatternSearch.h"
+#include "accounts/ParametricLists.h"
+
 #include "accounts/AccountLists.h"
 #include "accounts/AccountPickers.h"
 #include "accounts/AccountSearch.h"
@@ -19,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QTreeWidget>
 
 void RegisterAccountsWindowsB();
 
@@ -156,13 +161,13 @@ protected:
 
 TEST_F(SearchTest, PatternOverSixFieldsOfOneKind)
 {
-    auto names = [](const QStringList& rows) {
+    auto names = [](const QList<AccountSearchRow>& rows) {
         QStringList out;
-        for (const QString& row : rows) out << row.left(31).trimmed();
+        for (const AccountSearchRow& row : rows) out << row.name;
         return out;
     };
     // Rows in the order of the kind index (by code among one kind).
-    EXPECT_EQ(names(SearchAccounts("*", "c")), (QStringList{"ROSSI MARIO SRL", "ABCDEF", "BIANCHI && FIGLI", "VERDI LUIGI"}));
+    EXPECT_EQ(names(SearchAccounts("*", "c")), (QStringList{"ROSSI MARIO SRL", "ABCDEF", "BIANCHI & FIGLI", "VERDI LUIGI"}));
     EXPECT_EQ(names(SearchAccounts("*rossi*", "c")), (QStringList{"ROSSI MARIO SRL", "VERDI LUIGI"}));
     EXPECT_EQ(names(SearchAccounts("rossi", "c")), QStringList{"VERDI LUIGI"});  // the city alone is exactly ROSSI
     EXPECT_EQ(names(SearchAccounts("RSS*", "c")), QStringList{"ABCDEF"});
@@ -170,9 +175,7 @@ TEST_F(SearchTest, PatternOverSixFieldsOfOneKind)
     EXPECT_TRUE(SearchAccounts("*ROSSI*", "f").isEmpty());
 
     AccountRecord r = Stored("00063");
-    const QString row = SearchResultRow(r);
-    EXPECT_EQ(row, QString("VERDI LUIGI").leftJustified(31) + QString("VIA ROSSI 3").leftJustified(31) +
-                       QString("ROSSI").leftJustified(26) + QString(12, ' ') + QString(17, ' '));
+    EXPECT_EQ(SearchRowOf(r), (AccountSearchRow{"VERDI LUIGI", "VIA ROSSI 3", "ROSSI", "", ""}));
 }
 
 TEST_F(SearchTest, WindowListsAndOpensTheCard)
@@ -183,14 +186,41 @@ TEST_F(SearchTest, WindowListsAndOpensTheCard)
     RegisterAccountsWindowsB();
     AccountSearchKind = 2;
     auto* window = new TROVA;
+    window->show();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Child<QRadioButton>(window, "Option2")->isChecked());
     Child<QRadioButton>(window, "Option1")->click();
-    window->patternField()->setText("*figli*");
+    // A name with "&", long values in every column: each value shows as
+    // stored, in its own column, whatever came before it in the row.
+    AccountRecord r = Stored("00062");  // BIANCHI & FIGLI
+    r.Address = "VIA DEI MILLE 1234567890123456";
+    r.City = "SAN GIOVANNI & PAOLO 12345";
+    r.VatNumber = "01234567890";
+    r.TaxCode = "BNCFGL80A01H501Z";
+    ASSERT_EQ(VmxPut(HandlePc, "00062", r, VmxMode::Replace), VmxStat::Ok);
+    window->patternField()->setText("*i*");
     Leave(window->patternField());
-    ASSERT_EQ(window->list()->count(), 1);
-    EXPECT_TRUE(window->list()->item(0)->text().startsWith("BIANCHI && FIGLI "));
-    window->list()->setCurrentRow(0);
-    EXPECT_EQ(window->openSelected(), QString("BIANCHI & FIGLI").leftJustified(30));
+    QTreeWidget* list = window->list();
+    ASSERT_EQ(list->topLevelItemCount(), 3);  // ROSSI MARIO SRL, BIANCHI & FIGLI, VERDI LUIGI
+    QTreeWidgetItem* item = list->topLevelItem(1);
+    EXPECT_EQ(item->text(0), "BIANCHI & FIGLI");
+    EXPECT_EQ(item->text(1), "VIA DEI MILLE 1234567890123456");
+    EXPECT_EQ(item->text(2), "SAN GIOVANNI & PAOLO 12345");
+    EXPECT_EQ(item->text(3), "01234567890");
+    EXPECT_EQ(item->text(4), "BNCFGL80A01H501Z");
+    window->show();
+        QCoreApplication::processEvents();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            const QString text = list->topLevelItem(row)->text(column);
+            EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            // Every row's column starts where its heading does.
+            EXPECT_EQ(cell.left(), list->header()->sectionViewportPosition(column)) << row << "," << column;
+        }
+    }
+    list->setCurrentItem(item);
+    EXPECT_EQ(window->openSelected(), "BIANCHI & FIGLI");
     auto* card = qobject_cast<VISCLI*>(Dispatcher::Instance("VISCLI"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->label("Label1")->text(), "BIANCHI & FIGLI");

@@ -3,10 +3,13 @@
 // year, and the counter and record written together or not at all.
 #include "AccountsFixture.h"
 
+#include "accounts/AccountArchive.h"
+
 #include "accounts/CustomerRegistration.h"
 #include "accounts/SearchLists.h"
 #include "accounts/SupplierRegistration.h"
 #include "archive/Counters.h"
+#include "shell/Installation.h"
 #include "platform/Rtf.h"
 
 #include <QCheckBox>
@@ -19,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <optional>
 
 namespace {
 
@@ -206,14 +210,77 @@ TEST_F(Registration, NotesKeepAlignmentFontAndColour)
 
 TEST_F(Registration, DiscountTextsTakeTheWholeNumberAtTheirStart)
 {
-    struct Case {
+    // The number at the start of the text as Val reads it ("." before the
+    // decimals; a comma or a letter ends it), halves to even.
+    const struct {
         const char* text;
-        int value;
-    } cases[] = {{"10,5", 10}, {"12.5", 12}, {"13.5", 14}, {"+5", 5}, {"-10", -10}, {"", 0}, {"-", 0}, {"abc", 0}};
-    for (const Case& c : cases) EXPECT_EQ(DiscountFromText(c.text), c.value) << c.text;
+        std::optional<int> value;
+    } cases[] = {
+        {"10,5", 10},    {"12.5", 12},   {"13.5", 14},     {"+5", 5},       {"-10", -10},    {"", 0},
+        {"-", 0},        {"abc", 0},     {"-7,5", -7},     {"13.5abc", 14}, {"-13.5", -14},  {"-12.5", -12},
+        {" 7.6", 8},     {".5", 0},      {"+0.51", 1},     {"1e2", 100},    {"32767", 32767}, {"-32768", -32768},
+        {"32768", std::nullopt}, {"99999999", std::nullopt}, {"-40000", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::int16_t> got = DiscountFromText(c.text);
+        EXPECT_EQ(got.has_value(), c.value.has_value()) << c.text;
+        if (got && c.value) EXPECT_EQ(*got, *c.value) << c.text;
+    }
     EXPECT_EQ(DiscountToText(5), "+5");
     EXPECT_EQ(DiscountToText(-3), "-3");
     EXPECT_EQ(DiscountToText(0), "");
+}
+
+// Typed into the window, the discount keeps every character the operator
+// typed and is stored as read above; a number beyond the field is refused.
+TEST_F(Registration, DiscountFieldsKeepWhatIsTyped)
+{
+    RCLIENTE window;
+    window.show();
+    AccountPanel* panel = window.panel();
+    Type(&window, "Text1", "CLIENTE SCONTI");
+    Type(&window, "Sconto1", "-7,5");
+    Type(&window, "sconto2", "13.5abc");
+    Type(&window, "sconto3", "99999");
+    EXPECT_EQ(panel->discountField(0)->text(), "-7,5");
+    EXPECT_EQ(panel->discountField(1)->text(), "13.5abc");
+
+    EXPECT_FALSE(window.registerAccount());
+    EXPECT_EQ(messages->Texts(), QStringList{"Sconto/maggiorazione non valido"});
+    EXPECT_EQ(Counter("conto"), 50);
+    EXPECT_EQ(CodeOf("CLIENTE SCONTI"), "");
+    EXPECT_EQ(panel->discountField(2)->text(), "99999");  // kept for correcting
+
+    panel->discountField(2)->setText("+2.5");
+    ASSERT_TRUE(window.registerAccount());
+    const AccountRecord c = Stored(window.lastCode());
+    EXPECT_EQ(c.Discount1, -7);
+    EXPECT_EQ(c.Discount2, 14);
+    EXPECT_EQ(c.Discount3, 2);
+}
+
+// A new installation holds "Rimessa diretta a vista": the registration
+// windows choose it, and a new customer or supplier carries it.
+TEST_F(Registration, InstalledConditionIsTheDefault)
+{
+    ASSERT_TRUE(VmxKill(Name("cpag")) == VmxStat::Ok);
+    ASSERT_TRUE(CreateInstallation(DataFolder, QStringLiteral("2099")).ok());
+    EXPECT_EQ(ReadPaymentConditions(), QStringList{"Rimessa diretta a vista"});
+
+    RCLIENTE customers;
+    customers.show();
+    EXPECT_EQ(customers.panel()->paymentCombo()->currentText(), "Rimessa diretta a vista");
+    Type(&customers, "Text1", "CLIENTE NUOVO");
+    ASSERT_TRUE(customers.registerAccount());
+    EXPECT_EQ(Stored(customers.lastCode()).PaymentCondition, "Rimessa diretta a vista");
+
+    regforn suppliers;
+    suppliers.show();
+    EXPECT_EQ(suppliers.panel()->paymentCombo()->currentText(), "Rimessa diretta a vista");
+    suppliers.panel()->paymentCombo()->setCurrentIndex(-1);  // nothing chosen: the default all the same
+    Type(&suppliers, "Text1", "FORNITORE NUOVO");
+    ASSERT_TRUE(suppliers.registerAccount());
+    EXPECT_EQ(Stored(suppliers.lastCode()).PaymentCondition, "Rimessa diretta a vista");
 }
 
 TEST_F(Registration, TakenCodeTakesTheNextNumber)

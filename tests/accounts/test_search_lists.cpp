@@ -2,6 +2,8 @@
 // their length limits, and what they hand back.
 #include "AccountsFixture.h"
 
+#include "accounts/SearchListReading.h"
+
 #include "accounts/SearchLists.h"
 
 #include <QLineEdit>

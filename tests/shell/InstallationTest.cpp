@@ -127,6 +127,57 @@ TEST_F(InstallationTest, CreatesEveryArchiveOnceAndNeverOverwrites)
     EXPECT_EQ(ReadRecord<CompanyRecord>(dataFolder + "dataz", "AD").Name, "Rossi SNC");
 }
 
+// Every installation holds "Rimessa diretta a vista": a new one from the
+// start, an existing one that lacks it gets it under its lowest free key, and
+// nothing stored is changed.
+TEST_F(InstallationTest, DefaultPaymentConditionIsAlwaysThere)
+{
+    ASSERT_TRUE(CreateInstallation(dataFolder, year).ok());
+    int status = -1;
+    const QString cpag = dataFolder + "cpag";
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0001", &status), DefaultPaymentCondition());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(DefaultPaymentCondition().Description, "Rimessa diretta a vista");
+    EXPECT_EQ(DefaultPaymentCondition().PaymentType, "rd");
+    EXPECT_EQ(DefaultPaymentCondition().Instalments, 0);
+    ReadRecord<PaymentConditionRecord>(cpag, "0002", &status);
+    EXPECT_EQ(status, 1);
+
+    // An older folder: the condition deleted, two others stored, "0001"
+    // taken by one of them.
+    VmxHandle handle = 0;
+    ASSERT_EQ(VmxOpen(EngineName(cpag), 0, 3, handle, ArchivePassword), 0);
+    ASSERT_EQ(VmxDelete(handle, "0001"), 0);
+    VmxClose(handle);
+    PaymentConditionRecord bank;
+    bank.Description = "Ricevuta bancaria 30 gg";
+    bank.PaymentType = "rb";
+    bank.Instalments = 1;
+    bank.FirstDelayMonths = 1;
+    bank.DayRule = 30;
+    WriteRecord(cpag, "0001", bank);
+    PaymentConditionRecord other = bank;
+    other.Description = "Ricevuta bancaria 60 gg";
+    other.FirstDelayMonths = 2;
+    WriteRecord(cpag, "0003", other);
+
+    const InstallationReport again = CreateInstallation(dataFolder, year);
+    EXPECT_TRUE(again.ok()) << again.failed.join(' ').toStdString();
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0001"), bank);
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0002"), DefaultPaymentCondition());
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0003"), other);
+
+    // Present already (also under another key, changed by the operator):
+    // left as it is, nothing added.
+    PaymentConditionRecord changed = DefaultPaymentCondition();
+    changed.DayRule = 30;
+    WriteRecord(cpag, "0002", changed);
+    EXPECT_TRUE(CreateInstallation(dataFolder, year).ok());
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0002"), changed);
+    ReadRecord<PaymentConditionRecord>(cpag, "0004", &status);
+    EXPECT_EQ(status, 1);
+}
+
 TEST_F(InstallationTest, RegistryInitialContentAndTheRuleForNewCodes)
 {
     ASSERT_TRUE(CreateInstallation(dataFolder, year).ok());

@@ -1,0 +1,220 @@
+#include "accounts/AccountArchive.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "isam/fold.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------- lookups
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
+    return text.mid(first, last - first);
+}
+
+QString FoldedName(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) c = QChar(char16_t(VmxFoldChar(c.unicode())));
+    return folded;
+}
+
+bool FindAccountByName(const QString& name, QString* code, AccountRecord* record)
+{
+    std::string key = name.toStdString(), key2, primary;
+    AccountRecord found;
+    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, found);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (code) *code = QString::fromStdString(primary);
+    if (record) *record = std::move(found);
+    return true;
+}
+
+bool FindAccountByCode(const QString& code, AccountRecord* record)
+{
+    std::string key = code.toStdString(), key2, primary;
+    AccountRecord found;
+    ArchiveStatus = VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, found);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (record) *record = std::move(found);
+    return true;
+}
+
+bool AccountNameTaken(const QString& name, const QString& exceptCode)
+{
+    const QString trimmed = TrimBlanks(name);
+    if (trimmed.isEmpty()) return false;
+    QString code;
+    if (!FindAccountByName(trimmed, &code)) return false;
+    return exceptCode.isEmpty() || code != exceptCode;
+}
+
+QStringList ReadPaymentConditions()
+{
+    QStringList list;
+    OpenCpag();
+    if (ArchiveStatus != VmxStat::Ok) return list;
+    VmxBOF(HandleCpag, 1);
+    std::string key, key2, primary;
+    PaymentConditionRecord record;
+    while (VmxGet(HandleCpag, 1, VmxOp::Next, key, key2, primary, record) == VmxStat::Ok)
+        list << QString::fromStdString(record.Description);
+    CloseCpag();
+    return list;
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+void ClearUnusedFields(AccountRecord& r)
+{
+    r.SpareText1.clear();
+    r.SpareText2.clear();
+    r.SpareText3.clear();
+    r.SpareAmount1 = r.SpareAmount2 = r.SpareAmount3 = 0;
+    r.SpareAmount4 = r.SpareAmount5 = r.SpareAmount6 = 0;
+    r.DestinationName[0].clear();
+    r.DestinationAddress[0].clear();
+    r.DestinationCity[0].clear();
+}
+
+}  // namespace
+
+AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind, QString* codeOut)
+{
+    const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
+    if (name.isEmpty()) return AccountSaveResult::EmptyName;
+    const bool customer = kind == QLatin1String(kCustomerKind);
+    const std::string ledger = customer ? kCustomerLedger : kSupplierLedger;
+
+    record.AccountName = name.toStdString();
+    record.LedgerCode = ledger;
+    record.AccountKind = customer ? kCustomerKind : kSupplierKind;
+    record.Nature.clear();
+    if (!customer) record.Discount1 = record.Discount2 = record.Discount3 = record.AutoDiscount = 0;
+    ClearUnusedFields(record);
+
+    constexpr int pc = AccountRecord::kArchiveNumber;
+    const QString counter = QString::fromLatin1(kAccountCounter);
+    if (LockCounter(counter, 1150) != VmxStat::Ok) return AccountSaveResult::Failed;
+
+    AccountSaveResult result = AccountSaveResult::Failed;
+    QString code;
+    {
+        // The counter and the record are written together or not at all; the
+        // name is checked again inside the group, where no other workstation
+        // can write in between.
+        VmxGroup group{HandlePr, HandlePc};
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = group.Status();
+            ReportArchiveError(ArchiveOp::Write, pc, 1152);
+        } else if (AccountNameTaken(name)) {
+            result = AccountSaveResult::NameTaken;
+        } else {
+            for (;;) {
+                std::int32_t value = 0;
+                if (!AdvanceCounter(counter, 1150, 1151, false, value)) break;
+                code = FiveDigitKey(value);
+                record.LedgerAndCode = ledger + code.toStdString();
+                ArchiveStatus = VmxPut(HandlePc, code.toStdString(), record, VmxMode::Insert);
+                if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // the code is taken: the next one
+                if (ArchiveStatus != VmxStat::Ok) {
+                    ReportArchiveError(ArchiveOp::Write, pc, 1152);
+                    break;
+                }
+                ArchiveStatus = group.Commit();
+                if (ArchiveStatus != VmxStat::Ok) {
+                    ReportArchiveError(ArchiveOp::Write, pc, 1153);
+                    break;
+                }
+                ArchiveStatus = VmxFlush(HandlePc);
+                ReportArchiveError(ArchiveOp::Write, pc, 1153);
+                result = AccountSaveResult::Saved;
+                break;
+            }
+        }
+    }
+    const int status = ArchiveStatus;
+    UnlockCounter(counter);
+    ArchiveStatus = status;
+    if (result != AccountSaveResult::Saved) return result;
+
+    WriteBufferPc = record;
+    WorkKey = code;
+    if (codeOut) *codeOut = code;
+    AddAccountToNextYear(code, record);
+    ArchiveStatus = VmxStat::Ok;
+    return result;
+}
+
+void AddAccountToNextYear(const QString& code, const AccountRecord& record)
+{
+    const int status = ArchiveStatus;
+    const QString nextYear = QStringLiteral("%1").arg(WorkingYear.toInt() + 1, 4, 10, QLatin1Char('0'));
+    const std::string file = EngineName(ArchiveFileNameFor(QStringLiteral("pc"), nextYear, CompanyCode));
+    VmxHandle handle = 0;
+    if (VmxOpen(file, 0, 3, handle, ArchivePassword) != VmxStat::Ok) {
+        ArchiveStatus = status;
+        return;
+    }
+    std::string key = record.AccountName, key2, primary;
+    AccountRecord found;
+    if (VmxGet(handle, 1, VmxOp::Find, key, key2, primary, found) != VmxStat::Ok)
+        VmxPut(handle, code.toStdString(), record, VmxMode::Insert);
+    VmxClose(handle);
+    ArchiveStatus = status;
+}
+
+AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
+                                     int rewritePosition, int flushPosition)
+{
+    const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
+    if (name.isEmpty() || code.isEmpty()) return AccountSaveResult::EmptyName;
+    record.AccountName = name.toStdString();
+    ClearUnusedFields(record);
+
+    constexpr int pc = AccountRecord::kArchiveNumber;
+    VmxGroup group{HandlePc};
+    if (group.Status() != VmxStat::Ok) {
+        ArchiveStatus = group.Status();
+        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
+        return AccountSaveResult::Failed;
+    }
+    if (name != loadedName && AccountNameTaken(name, code)) return AccountSaveResult::NameTaken;
+    ArchiveStatus = VmxPut(HandlePc, code.toStdString(), record, VmxMode::Replace);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
+        return AccountSaveResult::Failed;
+    }
+    ArchiveStatus = group.Commit();
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
+        return AccountSaveResult::Failed;
+    }
+    ArchiveStatus = VmxFlush(HandlePc);
+    ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
+    WriteBufferPc = record;
+    return AccountSaveResult::Saved;
+}
+
+std::optional<std::int16_t> DiscountFromText(const QString& text)
+{
+    const double v = std::nearbyint(Val(text));  // the default rounding: halves to even
+    if (!(v >= -32768 && v <= 32767)) return std::nullopt;
+    return static_cast<std::int16_t>(v);
+}
+
+QString DiscountToText(std::int16_t value)
+{
+    if (value == 0) return QString();
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Customers and suppliers in the chart of accounts `pc` of the current
+// company and year (HandlePc, open from the company choice on): the lookups
+// every window makes, and the registration and rewrite of a customer or
+// supplier.
+//  - FindAccountByName / FindAccountByCode: the lookups;
+//  - RegisterNewAccount: a new customer or supplier under the next code of
+//    counter "conto", counter and record written as one atomic group, then
+//    copied into the next year's chart when that year exists;
+//  - SaveChangedAccount: the rewrite of a loaded customer or supplier.
+//
+// Names are unique across the whole chart. Every routine here stores a name
+// without leading and trailing blanks and checks that trimmed name against
+// the archive right before it writes, so two accounts never share a name.
+#include "archive/AccountRecord.h"
+#include "archive/PaymentConditionRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+// ---------------------------------------------------------------- constants
+
+inline constexpr const char* kCustomerKind = "c";
+inline constexpr const char* kSupplierKind = "f";
+inline constexpr const char* kCustomerLedger = "00001";
+inline constexpr const char* kSupplierLedger = "00002";
+inline constexpr const char* kAccountCounter = "conto";
+
+// The texts of the customer and supplier windows.
+inline constexpr const char* kMsgNoCompanyName = "Non è stata inserita la ragione sociale";
+inline constexpr const char* kMsgAlreadyRegistered = "Già registrato";
+inline constexpr const char* kMsgNameTaken = "Descrizione già registrata";
+inline constexpr const char* kMsgBadDiscount = "Sconto/maggiorazione non valido";
+
+// ---------------------------------------------------------------- lookups
+
+// The text without leading and trailing blanks (the name as stored).
+QString TrimBlanks(const QString& text);
+
+// The name as the name index folds it: ASCII and Latin-1 letters to their
+// upper-case base letter ("Però" gives "PERO"). The index orders names by this
+// form first, then by their exact text, and the folded form comes first among
+// the names that differ only in letter case or accents; so a find of it
+// positions a walk before all of them, where a find of the typed text itself
+// would pass over "VERDI" when "verdi" was typed.
+QString FoldedName(const QString& text);
+
+// Finds the account named exactly `name` in `pc` (key 1). True when found;
+// `code` and `record` (when given) receive its code and record. A miss is an
+// expected answer and is not reported; ArchiveStatus holds the status.
+bool FindAccountByName(const QString& name, QString* code = nullptr, AccountRecord* record = nullptr);
+// Finds the account of `code` (key 0); as above.
+bool FindAccountByCode(const QString& code, AccountRecord* record = nullptr);
+
+// True when an account other than `exceptCode` bears `name` trimmed (an
+// empty trimmed name is never taken).
+bool AccountNameTaken(const QString& name, const QString& exceptCode = QString());
+
+// The payment condition descriptions of `cpag`, in description order (opens
+// and closes `cpag`; a failed open is reported by the open routine).
+QStringList ReadPaymentConditions();
+
+// ---------------------------------------------------------------- writing
+
+enum class AccountSaveResult {
+    Saved,
+    EmptyName,   // the trimmed name is empty
+    NameTaken,   // another account bears the name
+    NoAccount,   // no account chosen to change
+    Failed,      // an archive failure, already reported; nothing written
+};
+
+// Registers a new customer (kind "c", ledger "00001") or supplier (kind "f",
+// ledger "00002"). `record` holds the fields the window shows; this routine
+// trims the name, sets the ledger, the kind, an empty nature, the ledger and
+// code, empties the unused fields and element 0 of the destinations, and
+// (for a supplier) zeroes the percentages and the automatic flag.
+//
+// Under the lock of counter "conto", in one atomic group on `pr` and `pc`:
+// the name is checked once more, the counter is raised and the record is
+// inserted under the new code, taking the following numbers while a code
+// is taken. Failures are reported at positions 1150 (counter read), 1151
+// (counter write), 1152 (insert) and 1153 (commit), and leave neither the
+// counter raised nor the record written. On success `code` receives the new
+// code, WorkKey holds it too, WriteBufferPc the record, and the record is
+// copied into the next year's chart (AddAccountToNextYear).
+AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind, QString* code = nullptr);
+
+// Copies the record into the chart of the next year of the same company
+// under the same code, unless that chart does not exist, already holds the
+// name, or holds another record under the code. Silent: nothing reported,
+// the next year's counter untouched.
+void AddAccountToNextYear(const QString& code, const AccountRecord& record);
+
+// Rewrites the customer or supplier `code`, loaded under `loadedName`, with
+// `record` (its stored record with the shown fields replaced). The name is
+// trimmed; when it differs from the loaded name and another account bears
+// it, NameTaken. The rewrite (mode 2, never an insert) is reported at
+// `rewritePosition`, the flush at `flushPosition`.
+AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
+                                     int rewritePosition, int flushPosition);
+
+// The percentage typed in a discount field: the number at its start, read
+// with the rules of Val ("." before the decimals; "-7,5" gives -7, "13.5abc"
+// 13.5), taken to the nearest whole number, halves to even; "", "-" and a
+// text without a number at its start are 0. Nothing when the number does not
+// fit the record's 16-bit field.
+std::optional<std::int16_t> DiscountFromText(const QString& text);
+// The longest text a discount field takes.
+inline constexpr int kDiscountMaxLength = 8;
+// A stored percentage as shown: "+5", "-3", "" for 0.
+QString DiscountToText(std::int16_t value);

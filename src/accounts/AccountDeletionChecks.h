@@ -1,0 +1,31 @@
+#pragma once
+// The deletion of one record of the chart of accounts and the checks that
+// may refuse it: a predefined account (code below 50), a ledger that has
+// accounts, an account that a row of the purchase, sales or takings VAT
+// register names as counter-account, supplier or customer.
+#include <QString>
+
+enum class DeletionRefusal {
+    None,
+    Predefined,         // "Un conto predefinito non può essere annullato"
+    LedgerHasAccounts,  // "Non può essere annullato - Risultano registrati conti associati"
+    HasRegistrations,   // "Non può essere annullato - Risultano effettuate delle registrazioni"
+    RegistersUnreadable,  // a VAT register could not be opened (already reported)
+};
+
+// Shows the refusal's message (style 48); nothing for None and
+// RegistersUnreadable.
+void ShowDeletionRefusal(DeletionRefusal refusal);
+
+// The code read as a number is below 50.
+bool IsPredefinedAccount(const QString& code);
+// Another record of the chart is filed under the ledger `ledgerCode`.
+bool LedgerHasAccounts(const QString& ledgerCode);
+// Why the account `code` may not go (None: it may). Opens and closes the
+// three VAT registers.
+DeletionRefusal CheckAccountDeletion(const QString& code);
+// Checks again and deletes, the checks and the deletion in one group, so
+// that no row registered meanwhile is left without its account. The
+// deletion is reported as "cancellazione dati", archive 1, position 221, the
+// flush as "registrazione dati" at 222. None when the record was deleted.
+DeletionRefusal DeleteAccount(const QString& code);
