@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowSupport.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 namespace Dispatcher {
 namespace {
@@ -242,6 +244,18 @@ QString Target(const QString& key)
     return key;
 }
 
+// Puts the focus into the window just shown: at once, and again once the
+// events of the showing have run (the activation of an MDI frame or of a
+// window of its own may move the focus after the show).
+void FocusWhenShown(QWidget* window)
+{
+    FocusOpeningField(window);
+    QTimer::singleShot(0, window, [guard = QPointer<QWidget>(window)] {
+        if (guard)
+            FocusOpeningField(guard);
+    });
+}
+
 void ShowModeless(QWidget* window, bool created)
 {
     MDIForm1& main = MDIForm1::Instance();
@@ -265,6 +279,8 @@ void ShowModeless(QWidget* window, bool created)
         });
         frame->show();
         area->setActiveSubWindow(frame);
+        main.activateWindow();
+        FocusWhenShown(window);
         return;
     }
     if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
@@ -272,11 +288,14 @@ void ShowModeless(QWidget* window, bool created)
         frame->show();
         area->setActiveSubWindow(frame);
         frame->raise();
+        main.activateWindow();
+        FocusWhenShown(window);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+    FocusWhenShown(window);
 }
 
 void ShowModal(QWidget* window, bool created)
@@ -287,6 +306,7 @@ void ShowModal(QWidget* window, bool created)
         frame->show();
         window->show();
         frame->mdiArea()->setActiveSubWindow(frame);
+        FocusWhenShown(window);
         return;
     }
     if (created) {
@@ -295,6 +315,11 @@ void ShowModal(QWidget* window, bool created)
     }
     window->setWindowModality(Qt::ApplicationModal);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        // Runs inside the dialog's own loop, once it is shown.
+        QTimer::singleShot(0, dialog, [guard = QPointer<QWidget>(dialog)] {
+            if (guard)
+                FocusWhenShown(guard);
+        });
         dialog->exec();
         return;
     }
@@ -305,6 +330,8 @@ void ShowModal(QWidget* window, bool created)
     window->show();
     window->raise();
     window->activateWindow();
+    if (guard)
+        FocusWhenShown(window);
     if (guard && guard->isVisible())
         loop.exec(QEventLoop::DialogExec);
     if (guard)
