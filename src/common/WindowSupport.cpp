@@ -24,9 +24,10 @@ bool Inside(const QWidget* widget, const QWidget* window)
     return widget && widget != window && window->isAncestorOf(widget);
 }
 
-bool TakesFocus(const QWidget* widget)
+// Shown, or to be shown with the window when it is not shown yet.
+bool TakesFocus(const QWidget* widget, const QWidget* window)
 {
-    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+    return widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
            !widget->focusProxy();
 }
 
@@ -115,7 +116,7 @@ QWidget* OpeningField(QWidget* window)
     if (!window)
         return nullptr;
     QWidget* chosen = window->focusWidget();
-    if (Inside(chosen, window) && chosen->isVisible() && chosen->isEnabled())
+    if (Inside(chosen, window) && chosen->isVisibleTo(window) && chosen->isEnabled())
         return chosen;
     QWidget* fallback = nullptr;
     // The focus chain runs through the window's fields in tab order; it is
@@ -124,7 +125,7 @@ QWidget* OpeningField(QWidget* window)
     int guard = 0;
     for (QWidget* w = window->nextInFocusChain(); w && w != window && guard < 100000;
          w = w->nextInFocusChain(), ++guard) {
-        if (!Inside(w, window) || !TakesFocus(w))
+        if (!Inside(w, window) || !TakesFocus(w, window))
             continue;
         if (IsField(w))
             return w;
@@ -134,14 +135,19 @@ QWidget* OpeningField(QWidget* window)
     return fallback;
 }
 
-void FocusOpeningField(QWidget* window)
+void FocusOpeningField(QWidget* window, QWidget* field)
 {
     if (!window || !window->isVisible())
         return;
+    if (Inside(field, window) && field->isVisible() && field->isEnabled()) {
+        if (QApplication::focusWidget() != field)
+            field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (Inside(QApplication::focusWidget(), window))
         return;
-    if (QWidget* field = OpeningField(window))
-        field->setFocus(Qt::OtherFocusReason);
+    if (QWidget* first = OpeningField(window))
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void InstallWindowCaptions()

@@ -124,6 +124,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     if (!g_instance)
         g_instance = this;
     setObjectName(QStringLiteral("MDIForm1"));
+    InstallWindowCaptions();
     setWindowTitle(QStringLiteral(" ") + ProductTitle() + QStringLiteral("  "));
     resize(1024, 720);
 

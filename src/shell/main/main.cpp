@@ -2,6 +2,8 @@
 #include "shell/Registrations.h"
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
+#include "shell/Translations.h"
+#include "common/WindowSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,6 +65,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(ProductIcon());
+    InstallItalianTranslations();
+    InstallWindowCaptions();
     RegisterAllWindows();
     QWidget* splash = ShowSplash();
     MDIForm1& main = MDIForm1::Instance();
