@@ -182,25 +182,25 @@ QAbstractButton* EnterPressable(QWidget* widget)
     return button->isEnabled() && button->isVisible() ? button : nullptr;
 }
 
-// Enter in the working windows. The key first reaches the control with the
-// focus: a push or tool button is pressed at once. Any other control sees
-// the key first; when it lets it through, the key reaches the window
-// (WorkWindow::keyPressEvent), which presses its default button provided the
-// focus is still where the key found it.
+// Enter in the working windows. A push or tool button with the focus is
+// pressed at once. For any other control of a window with a default button,
+// the key is delivered to the control (and on to its parents, as usual)
+// here, and the default button is pressed afterwards unless the control
+// moved the focus elsewhere (a field whose Enter moves to the next one).
 class EnterKeyFilter : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* obj, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !obj->isWidgetType())
+        if (m_delivering || event->type() != QEvent::KeyPress || !obj->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
             (key->modifiers() & ~Qt::KeypadModifier))
             return false;
         auto* widget = static_cast<QWidget*>(obj);
-        if (widget != QApplication::focusWidget())
+        if (widget != widget->window()->focusWidget())
             return false;  // the key travelling up to the parents
         WorkWindow* window = OwningWorkWindow(widget);
         if (!window)
@@ -209,11 +209,22 @@ public:
             button->click();
             return true;
         }
-        focusAtEnter = widget;
-        return false;
+        if (!window->defaultButton())
+            return false;
+        QPointer<QWidget> field(widget);
+        QPointer<WorkWindow> owner(window);
+        m_delivering = true;
+        QCoreApplication::sendEvent(widget, event);
+        m_delivering = false;
+        if (field && owner && field->window()->focusWidget() == field) {
+            if (QPushButton* button = owner->defaultButton())
+                button->click();
+        }
+        return true;
     }
 
-    QPointer<QWidget> focusAtEnter;
+private:
+    bool m_delivering = false;
 };
 
 EnterKeyFilter* EnterFilter()
@@ -285,23 +296,6 @@ QPushButton* WorkWindow::defaultButton() const
     return nullptr;
 }
 
-void WorkWindow::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        QWidget* focus = QApplication::focusWidget();
-        const bool focusStayed = focus && focus == EnterFilter()->focusAtEnter && isAncestorOf(focus);
-        EnterFilter()->focusAtEnter = nullptr;
-        if (focusStayed) {
-            if (QPushButton* button = defaultButton()) {
-                button->click();
-                event->accept();
-                return;
-            }
-        }
-    }
-    QWidget::keyPressEvent(event);
-}
 
 void WorkWindow::applyFieldConventions()
 {

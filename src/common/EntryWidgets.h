@@ -10,9 +10,9 @@
 //    size with resize(); the dispatcher fits the MDI frame around it.
 //  - Enter, like Space, presses the push or tool button that has the focus.
 //    Enter in any other control presses the window's default button
-//    (QPushButton::setDefault), when it has one and the control let the key
-//    through without moving the focus (a field whose Enter moves to the next
-//    field keeps doing just that).
+//    (QPushButton::setDefault), when it has one, after the control has had
+//    the key, unless the control moved the focus (a field whose Enter moves
+//    to the next field keeps doing just that).
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).
@@ -82,7 +82,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void centre();

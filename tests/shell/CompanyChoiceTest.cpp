@@ -324,3 +324,14 @@ TEST_F(CompanyChoiceTest, TypingReplacesThePreselectedCompany)
     EXPECT_EQ(focus->objectName(), "Combo1");
     EXPECT_EQ(typed, "Azienda AAAAAAAAA");
 }
+
+TEST_F(CompanyChoiceTest, EnterInTheBoxesConfirms)
+{
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    SCELTA window;
+    window.show();
+    QComboBox* companies = Combo(&window, "Combo1");
+    companies->setFocus();
+    QTest::keyClick(companies, Qt::Key_Return);
+    EXPECT_TRUE(window.choiceMade());
+}
