@@ -7,12 +7,18 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 
@@ -51,6 +57,18 @@ void OpenFieldPopup(const QString& name)
         ShowSheetPopup();
 }
 
+// An editable combo box entered by any way but a click shows its text
+// selected, so that what the operator types replaces it.
+void SelectComboText(QObject* obj, Qt::FocusReason reason)
+{
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
+        reason == Qt::ActiveWindowFocusReason)
+        return;
+    auto* combo = qobject_cast<QComboBox*>(obj);
+    if (combo && combo->isEditable() && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
 // One filter for the field conventions of every window: keypad comma, help
 // line on focus, popup on right click.
 class FieldFilter : public QObject {
@@ -71,6 +89,7 @@ public:
             break;
         }
         case QEvent::FocusIn:
+            SelectComboText(obj, static_cast<QFocusEvent*>(event)->reason());
             if (QWidget* field = FieldFor(obj, kHintProperty)) {
                 const int hint = field->property(kHintProperty).toInt();
                 if (hint == int(SearchHint::F5))
@@ -140,6 +159,84 @@ bool IsTextField(QWidget* w)
     return false;
 }
 
+// The working window a widget belongs to (the nearest one among its
+// parents, not beyond a window of its own such as a dialog).
+WorkWindow* OwningWorkWindow(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<WorkWindow*>(w))
+            return window;
+        if (w->isWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// A button that Enter presses: push and tool buttons (check boxes and option
+// buttons only toggle with Space).
+QAbstractButton* EnterPressable(QWidget* widget)
+{
+    if (!qobject_cast<QPushButton*>(widget) && !qobject_cast<QToolButton*>(widget))
+        return nullptr;
+    auto* button = static_cast<QAbstractButton*>(widget);
+    return button->isEnabled() && button->isVisible() ? button : nullptr;
+}
+
+// Enter in the working windows. A push or tool button with the focus is
+// pressed at once. For any other control of a window with a default button,
+// the key is delivered to the control (and on to its parents, as usual)
+// here, and the default button is pressed afterwards unless the control
+// moved the focus elsewhere (a field whose Enter moves to the next one).
+class EnterKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (m_delivering || event->type() != QEvent::KeyPress || !obj->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        if (widget != widget->window()->focusWidget())
+            return false;  // the key travelling up to the parents
+        WorkWindow* window = OwningWorkWindow(widget);
+        if (!window)
+            return false;
+        if (QAbstractButton* button = EnterPressable(widget)) {
+            button->click();
+            return true;
+        }
+        if (!window->defaultButton())
+            return false;
+        QPointer<QWidget> field(widget);
+        QPointer<WorkWindow> owner(window);
+        m_delivering = true;
+        QCoreApplication::sendEvent(widget, event);
+        m_delivering = false;
+        if (field && owner && field->window()->focusWidget() == field) {
+            if (QPushButton* button = owner->defaultButton())
+                button->click();
+        }
+        return true;
+    }
+
+private:
+    bool m_delivering = false;
+};
+
+EnterKeyFilter* EnterFilter()
+{
+    static EnterKeyFilter* filter = [] {
+        auto* f = new EnterKeyFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(f);
+        return f;
+    }();
+    return filter;
+}
+
 QString DecimalsMask(int decimals)
 {
     QString mask = QStringLiteral("###,###,##0");
@@ -183,7 +280,22 @@ void SetFieldPopup(QWidget* field, const char* popupName)
 
 // ---------------------------------------------------------------- WorkWindow
 
-WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent) {}
+WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
+{
+    EnterFilter();
+}
+
+QPushButton* WorkWindow::defaultButton() const
+{
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        if (button->isDefault() && button->isVisible() && button->isEnabled() &&
+            OwningWorkWindow(button) == this)
+            return button;
+    }
+    return nullptr;
+}
+
 
 void WorkWindow::applyFieldConventions()
 {

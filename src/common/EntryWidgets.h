@@ -8,6 +8,14 @@
 //    greater than 0, and gives every text field the right-click edit popup.
 //    Closing it closes the MDI frame around it as well. Give it its designed
 //    size with resize(); the dispatcher fits the MDI frame around it.
+//  - Enter, like Space, presses the push or tool button that has the focus.
+//    Enter in any other control presses the window's default button
+//    (QPushButton::setDefault), when it has one, after the control has had
+//    the key, unless the control moved the focus (a field whose Enter moves
+//    to the next field keeps doing just that).
+//  - An editable combo box entered from the keyboard or by the program has
+//    its text selected, so that typing replaces it (a click places the
+//    cursor as usual).
 //  - Numeric fields (AmountField, and any field passed to SetNumericField):
 //    the numeric keypad's decimal key types a comma.
 //  - DateField: the masked date field, "dd/mm/yyyy"; empty it reads
@@ -37,6 +45,7 @@
 #include "common/Currency.h"
 
 class QKeyEvent;
+class QPushButton;
 
 // True for the numeric keypad's decimal key (with or without Num Lock's
 // period/comma meaning), which the numeric fields turn into a comma.
@@ -66,6 +75,9 @@ public:
     // Applies the conventions to the fields created after the first show
     // (the first show applies them to those that exist then).
     void applyFieldConventions();
+
+    // The visible, enabled default button of the window, or nullptr.
+    QPushButton* defaultButton() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,9 +1,15 @@
 #include "common/WindowSupport.h"
 #include "common/RunState.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QWidget>
 
 namespace {
@@ -12,6 +18,46 @@ QPixmap*& BackgroundSlot()
     static QPixmap* picture = nullptr;
     return picture;
 }
+
+bool Inside(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget != window && window->isAncestorOf(widget);
+}
+
+// Shown, or to be shown with the window when it is not shown yet.
+bool TakesFocus(const QWidget* widget, const QWidget* window)
+{
+    return widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+           !widget->focusProxy();
+}
+
+// Push buttons, tool buttons and tab bars take the focus but are not fields.
+bool IsField(const QWidget* widget)
+{
+    if (qobject_cast<const QTabBar*>(widget))
+        return false;
+    if (qobject_cast<const QAbstractButton*>(widget))
+        return qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget);
+    return true;
+}
+
+// Gives every window of its own that is shown without a caption the
+// application's title (the platform would show the executable's name).
+class CaptionFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && obj->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(obj);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) &&
+                widget->windowTitle().isEmpty())
+                widget->setWindowTitle(ApplicationTitle);
+        }
+        return QObject::eventFilter(obj, event);
+    }
+};
 
 double TwipsPerPixel()
 {
@@ -63,4 +109,52 @@ void ApplyWindowBackground(QWidget* window)
     palette.setBrush(QPalette::Window, QBrush(*BackgroundSlot()));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+QWidget* OpeningField(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    QWidget* chosen = window->focusWidget();
+    if (Inside(chosen, window) && chosen->isVisibleTo(window) && chosen->isEnabled())
+        return chosen;
+    QWidget* fallback = nullptr;
+    // The focus chain runs through the window's fields in tab order; it is
+    // one ring for the whole top-level window, so only the window's own
+    // fields are looked at, and the walk stops after one round.
+    int guard = 0;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window && guard < 100000;
+         w = w->nextInFocusChain(), ++guard) {
+        if (!Inside(w, window) || !TakesFocus(w, window))
+            continue;
+        if (IsField(w))
+            return w;
+        if (!fallback)
+            fallback = w;
+    }
+    return fallback;
+}
+
+void FocusOpeningField(QWidget* window, QWidget* field)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (Inside(field, window) && field->isVisible() && field->isEnabled()) {
+        if (QApplication::focusWidget() != field)
+            field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (Inside(QApplication::focusWidget(), window))
+        return;
+    if (QWidget* first = OpeningField(window))
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+void InstallWindowCaptions()
+{
+    static QObject* filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new CaptionFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }

@@ -16,6 +16,28 @@ void CentreOnScreen(QWidget* window);
 // window background as its picture.
 void ApplyWindowBackground(QWidget* window);
 
+// The field a window gives the focus to when it opens: the one the window
+// chose itself (setFocus on a field before it is shown), else the first
+// field in its tab order that takes the focus (text boxes, lists, check
+// boxes...; a push button or a tab only when the window has nothing else).
+// nullptr when nothing in the window takes the focus. Ask it before the
+// window is first shown: showing it moves the focus by Qt's own rules.
+QWidget* OpeningField(QWidget* window);
+
+// Puts the focus into a window that has just been shown: on `field` (its
+// OpeningField taken before the show) when given; otherwise, unless the
+// focus is in one of the window's fields already, on OpeningField. A window
+// inside the main window's MDI area would otherwise keep the focus on its
+// frame or its first button, so that the help line and the search keys of
+// its first field do nothing until a click.
+void FocusOpeningField(QWidget* window, QWidget* field = nullptr);
+
+// The caption of a window of its own that has none: the application's title
+// (ApplicationTitle), as the message window shows for an empty title. Applied
+// by InstallWindowCaptions to every window of its own that is shown with an
+// empty caption.
+void InstallWindowCaptions();
+
 // Screen conversions: twips (1440 per inch) and pixels of the screen.
 int TwipsToPixels(int twips);
 int PixelsToTwips(int pixels);

@@ -1,24 +1,11 @@
 #pragma once
-// SCELTA, "Scelte iniziali": the choice of the company (by its name) and of
-// the working year. Always shown modally: by the start-up and by the menu
-// entry "a1" (which first closes `pc`, `pr` and `ct`). Confirming opens `pr`,
-// `ct` and `pc` of that company and year, sets CompanyCode, WorkingYear,
-// DateMask and RevenueAccount, shows the year and the company in the main
-// window, asks the company's password when it has one, writes the program
-// version into the counter "versione" and may show the start-up notices.
-// Closing the window from its title bar ends the program at once.
-//
-// Controls: Label1 "Azienda", Combo1 (company names), Label2 "Anno di
-// lavoro", Combo2 (years), command1 "OK".
+// The steps of the company and year choice that need no window: the years
+// of a company, the preselections, the program version, the revenue account
+// and the start-up notices. The window SCELTA is in
+// shell/CompanyChoiceWindow.h.
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-#include "common/EntryWidgets.h"
-
-class QComboBox;
-class QLabel;
-class QPushButton;
 
 // The years 1990..2050 for which `DataFolder` & year & code & "ct" opens,
 // in rising order.
@@ -27,6 +14,10 @@ QStringList CompanyYears(const QString& code);
 // The year preselected in a year list: the current calendar year when the
 // list holds it, otherwise the last (latest) year; "" for an empty list.
 QString PreselectedYear(const QStringList& years, int calendarYear);
+
+// True when the archive opens (under a handle of its own, closed again at
+// once).
+bool ArchiveFileOpens(const QString& fileName);
 
 // The company named in "www" (its first item), "" when the file is missing.
 QString LastCompanyName();
@@ -48,6 +39,12 @@ bool LookUpRevenueAccount();
 // RequestCompanyPassword (shell/Password.h).
 void SetCompanyPasswordHook(std::function<bool()> hook);
 
+// Asks the company's password through the hook (default:
+// RequestCompanyPassword); true when the right one was given.
+bool AskCompanyPassword();
+// Shows a start-up notice through the hook below.
+void ShowChoiceNotice(const QString& windowName, bool modal);
+
 // The start-up notices after a choice: `windowName` "SUGGER8" or "INFO5",
 // `modal` whether to wait for it. The default opens the window registered
 // with the dispatcher under that name, when there is one.
@@ -62,48 +59,3 @@ struct StartupNotices {
     bool picture = false;       // INFO5, always modal
 };
 StartupNotices NoticesToShow();
-
-class SCELTA : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit SCELTA(QWidget* parent = nullptr);
-    ~SCELTA() override;
-
-    // True once "OK" has opened a company and a year.
-    bool choiceMade() const { return m_choiceMade; }
-
-    // The handling of a company choice: fills the year list.
-    void companyChosen();
-    // "OK".
-    void confirm();
-    // Closes the window as the program does (no end of the program).
-    void closeByProgram();
-
-signals:
-    // The window closed; `chosen` when a company and a year were opened.
-    void closed(bool chosen);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QLabel* m_label1 = nullptr;
-    QComboBox* m_combo1 = nullptr;
-    QLabel* m_label2 = nullptr;
-    QComboBox* m_combo2 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    bool m_choiceMade = false;
-    bool m_closingByProgram = false;
-};
-
-// Shows SCELTA modally over the main window and waits until it closes.
-// True when a company and a year were opened.
-bool ShowCompanyChoice();
-
-// Closes an open SCELTA without a choice, as the operator's close does (the
-// program ends). Nothing when none is open.
-void CloseCompanyChoiceWithoutChoice();
-
-// Registers the menu entry "a1": closes `pc`, `pr` and `ct` (positions 106,
-// 107, 108), then shows SCELTA modally; guarded.
-void RegisterStartupWindows();

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowSupport.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 namespace Dispatcher {
 namespace {
@@ -242,11 +244,29 @@ QString Target(const QString& key)
     return key;
 }
 
+// Puts the focus into the window just shown, on `field` (taken before a new
+// window was shown; null for a window shown again, which keeps the field it
+// had): at once, and again once the events of the showing have run, when
+// they took the focus out of the window (the activation of an MDI frame or
+// of a window of its own may move it after the show).
+void FocusWhenShown(QWidget* window, QWidget* field)
+{
+    FocusOpeningField(window, field);
+    QTimer::singleShot(0, window, [guard = QPointer<QWidget>(window), chosen = QPointer<QWidget>(field)] {
+        if (!guard)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == guard || !guard->isAncestorOf(focus))
+            FocusOpeningField(guard, chosen);
+    });
+}
+
 void ShowModeless(QWidget* window, bool created)
 {
     MDIForm1& main = MDIForm1::Instance();
     QMdiArea* area = main.mdiArea();
     if (created) {
+        QWidget* field = OpeningField(window);
         // The window keeps the size it was given; the frame grows around it.
         const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -265,6 +285,8 @@ void ShowModeless(QWidget* window, bool created)
         });
         frame->show();
         area->setActiveSubWindow(frame);
+        main.activateWindow();
+        FocusWhenShown(window, field);
         return;
     }
     if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
@@ -272,11 +294,14 @@ void ShowModeless(QWidget* window, bool created)
         frame->show();
         area->setActiveSubWindow(frame);
         frame->raise();
+        main.activateWindow();
+        FocusWhenShown(window, nullptr);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+    FocusWhenShown(window, nullptr);
 }
 
 void ShowModal(QWidget* window, bool created)
@@ -287,6 +312,7 @@ void ShowModal(QWidget* window, bool created)
         frame->show();
         window->show();
         frame->mdiArea()->setActiveSubWindow(frame);
+        FocusWhenShown(window, nullptr);
         return;
     }
     if (created) {
@@ -295,6 +321,13 @@ void ShowModal(QWidget* window, bool created)
     }
     window->setWindowModality(Qt::ApplicationModal);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        // Runs inside the dialog's own loop, once it is shown.
+        // A dialog puts the focus by its own rules (default button...);
+        // this only steps in when they left it outside the dialog.
+        QTimer::singleShot(0, dialog, [guard = QPointer<QWidget>(dialog)] {
+            if (guard)
+                FocusWhenShown(guard, nullptr);
+        });
         dialog->exec();
         return;
     }
@@ -302,9 +335,12 @@ void ShowModal(QWidget* window, bool created)
     ModalWatcher watcher(&loop);
     window->installEventFilter(&watcher);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QWidget* field = created ? OpeningField(window) : nullptr;
     window->show();
     window->raise();
     window->activateWindow();
+    if (guard)
+        FocusWhenShown(window, field);
     if (guard && guard->isVisible())
         loop.exec(QEventLoop::DialogExec);
     if (guard)

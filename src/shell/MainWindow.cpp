@@ -5,9 +5,11 @@
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MenuBar.h"
+#include "shell/Parameters.h"
 #include "shell/PopupMenus.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
+#include "shell/WindowArrangement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,6 +76,8 @@ QFont StatusFont()
     return font;
 }
 
+const char kNoCalculator[] = "Nessuna calcolatrice configurata: indicarla nei parametri di gestione.";
+
 // Error number shown when an outside program cannot be started (file not
 // found).
 constexpr int kProgramNotStarted = 53;
@@ -83,6 +87,12 @@ constexpr int kProgramNotStarted = 53;
 QString ProductTitle()
 {
     return QStringLiteral("Zundo 8 - Contabilità e magazzino");
+}
+
+QString CalculatorNotFoundText(const QString& command)
+{
+    return QStringLiteral("Calcolatrice non trovata: \"") + command +
+           QStringLiteral("\". Indicarla nei parametri di gestione.");
 }
 
 QString LoadFailureText(int number)
@@ -114,6 +124,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     if (!g_instance)
         g_instance = this;
     setObjectName(QStringLiteral("MDIForm1"));
+    InstallWindowCaptions();
     setWindowTitle(QStringLiteral(" ") + ProductTitle() + QStringLiteral("  "));
     resize(1024, 720);
 
@@ -421,12 +432,22 @@ void MDIForm1::DispatchToolbarCommand(int index)
         RunExitSequence();
         return;
     case 1:
-        m_mdi->cascadeSubWindows();
+        CascadeWindows();
         return;
-    case 2:
-        if (!startProgram(CurrentShellParameters().CalculatorProgram))
+    case 2: {
+        const QString calculator = CurrentShellParameters().CalculatorProgram.trimmed();
+        if (calculator.isEmpty()) {
+            ShowMessage(QString::fromUtf8(kNoCalculator), MsgWarning, QStringLiteral("Attenzione"));
+            return;
+        }
+        if (!CommandProgramExists(calculator)) {
+            ShowMessage(CalculatorNotFoundText(calculator), MsgWarning, QStringLiteral("Attenzione"));
+            return;
+        }
+        if (!startProgram(calculator))
             showLoadFailure(kProgramNotStarted);
         return;
+    }
     case 9: {
         const ShellParameters& p = CurrentShellParameters();
         if (p.ScreenSaverLock == 1) {
@@ -462,6 +483,32 @@ void MDIForm1::DispatchPopupCommand(const QString& key)
         return;
     }
     RunPopupCommand(key);
+}
+
+void MDIForm1::CascadeWindows()
+{
+    // Back to front, so that the window in front stays in front, last in the
+    // cascade. Minimised windows stay where they are.
+    std::vector<QMdiSubWindow*> frames;
+    for (QMdiSubWindow* frame : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+        if (!frame->isVisible() || frame->isMinimized())
+            continue;
+        if (frame->isMaximized())
+            frame->showNormal();
+        frames.push_back(frame);
+    }
+    if (frames.empty())
+        return;
+    std::vector<QSize> sizes;
+    for (QMdiSubWindow* frame : frames)
+        sizes.push_back(frame->size());
+    const int step = qMax(frames.front()->contentsMargins().top(), TwipsToPixels(300));
+    const std::vector<QPoint> places = CascadePositions(sizes, m_mdi->viewport()->size(), step);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i]->move(places[i]);
+        frames[i]->raise();
+    }
+    m_mdi->setActiveSubWindow(frames.back());
 }
 
 bool MDIForm1::startProgram(const QString& command)

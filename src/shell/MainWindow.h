@@ -32,6 +32,10 @@ class PopupMenuControl;
 // about box.
 QString ProductTitle();
 
+// "Calcolatrice" with a command whose program is not on this machine:
+// "Calcolatrice non trovata: "<command>". Indicarla nei parametri di gestione."
+QString CalculatorNotFoundText(const QString& command);
+
 // The toolbar's failure message: "Impossibile caricare il modulo. Chiudere le
 // finestre aperte e ritentare. (" & number & ")".
 QString LoadFailureText(int number);
@@ -62,6 +66,10 @@ public:
     void DispatchMenuCommand(const QString& key);
     void DispatchToolbarCommand(int index);
     void DispatchPopupCommand(const QString& key);
+
+    // "Disponi finestre": the working windows in cascade, each at its own
+    // size.
+    void CascadeWindows();
 
     // The windows of the program that are visible besides this one (MDI
     // children, minimised ones included, and windows of their own).

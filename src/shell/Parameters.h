@@ -1,8 +1,8 @@
 #pragma once
 // The management parameters: record "1" of the installation-wide archive
-// "param", its loaded copy and the working copies derived from it, the file
-// "rr" (single-user use or the data folder on a server), and the parameters
-// window Parges.
+// "param", its loaded copy and the working copies derived from it, and the
+// file "rr" (single-user use or the data folder on a server). The parameters
+// window Parges is in shell/ParametersWindow.h.
 //
 // Readers take single fields from Parameters() (the loaded copy,
 // ReadBufferParam) at the moment they need them. A writer never writes the
@@ -14,27 +14,19 @@
 // The commands of the outside programs are parameters too: the screen saver
 // (ScreenSaverProgram), the spreadsheet program (ExcelProgramPath), the
 // calculator, the point-of-sale report manager and print program (the
-// record's text fields 73, 74 and 75). An empty command means the default
-// (the calculator) or the desktop's opener.
+// record's text fields 73, 74 and 75). An empty calculator command means the
+// first calculator found on the machine (KnownCalculators); the other empty
+// commands mean the desktop's opener.
 //
 // The file "rr" (read and written through shell/Startup.h) holds "mono" or
 // the data folder, quoted so that a folder holding a comma reads back whole.
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <QStringList>
 #include <functional>
 
-#include "common/EntryWidgets.h"
-
 struct ParameterRecord;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 
 // --- the record ---------------------------------------------------------------
 
@@ -72,12 +64,18 @@ std::int32_t ParameterFromColor(const QColor& colour);
 
 // --- working copies -----------------------------------------------------------
 
-// Default calculator command when the parameters name none.
-inline constexpr const char* kDefaultCalculatorCommand = "gnome-calculator";
+// The calculators of the desktops, in the order they are looked for.
+const QStringList& KnownCalculators();
+// The first of KnownCalculators that is a program on the search path
+// (PATH), "" when there is none.
+QString FindCalculator();
+// True when the program of a command line (its first word) can be started:
+// a program file on the search path, or at the path written.
+bool CommandProgramExists(const QString& command);
 
 // The commands of the outside programs held in the record's text fields 73
 // (calculator), 74 (point-of-sale report manager) and 75 (point-of-sale
-// print program); "" when none is set (the calculator: the default command).
+// print program); "" when none is set (the calculator: FindCalculator()).
 QString CalculatorCommand(const ParameterRecord& record);
 QString PosReportManagerCommand(const ParameterRecord& record);
 QString PosPrintProgramCommand(const ParameterRecord& record);
@@ -97,147 +95,5 @@ void ApplyParametersToMainWindow();
 // a hook; it runs after every ApplyParameterWorkingCopies.
 void AddParametersAppliedHook(std::function<void()> hook);
 
-// --- Parges, "Parametri gestione" ---------------------------------------------
-
-// The file dialogs of the window ("..." and "Sfoglia") and its colour dialog
-// go through these choosers; tests install their own. A chooser returns ""
-// (or an invalid colour) when cancelled; a cancelled dialog leaves the path
-// as it was.
-using ParametersFileChooser = std::function<QString(const QString& filter, const QString& startFolder)>;
-using ParametersColourChooser = std::function<QColor(const QColor& current)>;
-void SetParametersFileChooser(ParametersFileChooser chooser);
-void SetParametersColourChooser(ParametersColourChooser chooser);
-
 // The program file of a data folder on a server, as the server path ends.
 inline constexpr const char* kServerProgramFile = "Zundo7-Tolvane.exe";
-
-// Controls (objectName: caption), tab by tab:
-//  SSTab1: the tab control; command1 "OK"; Command2 "&Annulla".
-//  "Ambiente": CheckToolbar, CheckStatusBar, CheckBackgroundImage,
-//    CheckAgenda, CheckAutoComplete, CheckAlternativeVat, CheckScreenSaver
-//    with TextScreenSaver and CommandScreenSaver "...", PictureColour (swatch)
-//    with CommandColour "...", TextBackupDays, TextSearchRows, TextCalculator
-//    "Calcolatrice:";
-//    FrameNotes: OptionNotebook, OptionNotecards; FrameBackground:
-//    OptionStyle0 .. OptionStyle3.
-//  "Stampante": ComboFont, TextPointSize, TextPageRows, TextLeftMargin,
-//    TextTopMargin, ComboZoom, FrameOrientation: OptionPortrait,
-//    OptionLandscape; CheckSetPrinter, CheckPosReceipt, CheckPosLayout,
-//    TextPosPrint "Programma di stampa POS:", TextReportManager "Gestore
-//    report POS:". The two point-of-sale boxes are hidden (and saved as 0)
-//    when the data folder holds no point-of-sale database.
-//  "Contabile": TextRevenueAccount, TextMinimumVat, CheckCreditNoteDueDates,
-//    CheckNonDeductibleCost.
-//  "Rete": OptionSingleUser "Monoutente", OptionNetwork "Rete ",
-//    LabelServerCaption, LabelServerPath, CommandServer "Sfoglia".
-//  "Documenti": CheckQuantityOne, CheckRowBeep, CheckBarcode, ComboDecimals,
-//    TextWithholdingRate, TextPaymentType, CommandAddPayment "Aggiungi",
-//    CommandRemovePayment "Elimina", ListPaymentTypes.
-//  "Immagine": CheckImagePurchase, CheckImageSale, CheckImageQuestion;
-//    FrameFormat: OptionJpeg, OptionBmp, OptionTif; TextImageFolder,
-//    CommandImageFolder "...".
-//  "Excel": CheckUseExcel, LabelExcelPath, CommandExcel "Sfoglia".
-//  "Posta elettr.": OptionOutlook, OptionThunderbird, OptionOtherMail,
-//    LabelThunderbirdPath, CommandThunderbird "...".
-class Parges : public WorkWindow {
-    Q_OBJECT
-public:
-    // Loads the window at once (record "1", the revenue account, "rr").
-    explicit Parges(QWidget* parent = nullptr);
-
-    // "OK": checks, saves, applies, writes "rr" and closes; false when a
-    // check refused (the window stays open).
-    bool Save();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildControls();
-    void applyStyleColours();
-    void load();
-    void showRecord(const ParameterRecord& p);
-    void readDataFolderSetting();
-    void setFieldsFromControls(ParameterRecord& w) const;
-    void applySaved();
-    void addPaymentType();
-    void removePaymentType();
-    void chooseColour();
-    void chooseFile(QWidget* target, const QString& filter, const QString& startFolder);
-    void chooseImageFolder();
-    void setNetworkEnabled(bool enabled);
-    void leaveRevenueAccount();
-    void searchRevenueAccount();
-    bool typeAheadRevenueAccount(QKeyEvent* key);
-    void setSwatch(const QColor& colour);
-
-    QTabWidget* m_tabs = nullptr;
-    // Ambiente
-    QCheckBox* m_toolbar = nullptr;
-    QCheckBox* m_statusBar = nullptr;
-    QCheckBox* m_backgroundImage = nullptr;
-    QCheckBox* m_agenda = nullptr;
-    QCheckBox* m_autoComplete = nullptr;
-    QCheckBox* m_alternativeVat = nullptr;
-    QCheckBox* m_screenSaver = nullptr;
-    QLineEdit* m_screenSaverFile = nullptr;
-    QLabel* m_swatch = nullptr;
-    QColor m_colour;
-    QLineEdit* m_backupDays = nullptr;
-    QLineEdit* m_searchRows = nullptr;
-    QLineEdit* m_calculator = nullptr;
-    QRadioButton* m_notebook = nullptr;
-    QRadioButton* m_notecards = nullptr;
-    QRadioButton* m_style[4] = {};
-    // Stampante
-    QComboBox* m_font = nullptr;
-    QLineEdit* m_pointSize = nullptr;
-    QLineEdit* m_pageRows = nullptr;
-    QLineEdit* m_leftMargin = nullptr;
-    QLineEdit* m_topMargin = nullptr;
-    QComboBox* m_zoom = nullptr;
-    QRadioButton* m_portrait = nullptr;
-    QRadioButton* m_landscape = nullptr;
-    QCheckBox* m_setPrinter = nullptr;
-    QCheckBox* m_posReceipt = nullptr;
-    QCheckBox* m_posLayout = nullptr;
-    QLineEdit* m_posPrint = nullptr;
-    QLineEdit* m_reportManager = nullptr;
-    // Contabile
-    QLineEdit* m_revenueAccount = nullptr;
-    AmountField* m_minimumVat = nullptr;
-    QCheckBox* m_creditNoteDueDates = nullptr;
-    QCheckBox* m_nonDeductibleCost = nullptr;
-    // Rete
-    QRadioButton* m_singleUser = nullptr;
-    QRadioButton* m_network = nullptr;
-    QLabel* m_serverCaption = nullptr;
-    QLabel* m_serverPath = nullptr;
-    QPushButton* m_serverBrowse = nullptr;
-    // Documenti
-    QCheckBox* m_quantityOne = nullptr;
-    QCheckBox* m_rowBeep = nullptr;
-    QCheckBox* m_barcode = nullptr;
-    QComboBox* m_decimals = nullptr;
-    AmountField* m_withholdingRate = nullptr;
-    QLineEdit* m_paymentType = nullptr;
-    QListWidget* m_paymentTypes = nullptr;
-    // Immagine
-    QCheckBox* m_imagePurchase = nullptr;
-    QCheckBox* m_imageSale = nullptr;
-    QCheckBox* m_imageQuestion = nullptr;
-    QRadioButton* m_jpeg = nullptr;
-    QRadioButton* m_bmp = nullptr;
-    QRadioButton* m_tif = nullptr;
-    QLineEdit* m_imageFolder = nullptr;
-    // Excel
-    QCheckBox* m_useExcel = nullptr;
-    QLabel* m_excelPath = nullptr;
-    // Posta elettr.
-    QRadioButton* m_outlook = nullptr;
-    QRadioButton* m_thunderbird = nullptr;
-    QRadioButton* m_otherMail = nullptr;
-    QLabel* m_thunderbirdPath = nullptr;
-
-    QString m_revenueCode;  // the code the save's lookup found
-};

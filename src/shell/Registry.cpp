@@ -3,7 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
-#include "shell/CompanyChoice.h"
+#include "shell/CompanyChoiceWindow.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ struct ShellParameters {
     int ShowBackgroundImage = 1;          // the main window's picture
     int ScreenSaverLock = 0;              // 1: "Blocca" starts the screen saver
     QString ScreenSaverProgram;           // started with " -s"
-    QString CalculatorProgram = QStringLiteral("gnome-calculator");
+    QString CalculatorProgram;            // "" when none is set and none was found
     QString PosReportManagerProgram;      // point-of-sale report manager; empty: the component's own
 };
 

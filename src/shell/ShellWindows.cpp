@@ -1,10 +1,10 @@
 // The windows of the parameters, the password, the about box and the
 // start-up notices, registered with the menu dispatcher.
-#include "shell/About.h"
+#include "shell/AboutWindows.h"
 #include "shell/CompanyChoice.h"
 #include "shell/Dispatcher.h"
-#include "shell/Parameters.h"
-#include "shell/Password.h"
+#include "shell/ParametersWindow.h"
+#include "shell/PasswordWindows.h"
 #include "shell/PosComponent.h"
 
 void RegisterShellWindows()

@@ -6,7 +6,7 @@
 #include "common/RunState.h"
 #include "platform/LiveUpdate.h"
 #include "shell/About.h"
-#include "shell/CompanyChoice.h"
+#include "shell/CompanyChoiceWindow.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Parameters.h"
@@ -169,6 +169,8 @@ bool ApplyFirstStartDefaults(ParameterRecord& record)
     record.ShowToolbar = 1;
     record.ShowBackgroundImage = 1;
     record.WindowBackgroundStyle = 1;
+    if (QString::fromStdString(record.Reserved73).trimmed().isEmpty())
+        record.Reserved73 = FindCalculator().toStdString();
     return true;
 }
 

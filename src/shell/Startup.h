@@ -74,7 +74,9 @@ void CreateDataFolders();
 
 // First start: true when the record's ParametersInitialised is 0; then
 // ParametersInitialised, ShowToolbar, ShowBackgroundImage and
-// WindowBackgroundStyle are set to 1 in `record`.
+// WindowBackgroundStyle are set to 1 in `record`, and the calculator
+// command, when none is set, names the calculator found on the machine
+// (FindCalculator).
 bool ApplyFirstStartDefaults(ParameterRecord& record);
 
 // Copies the run-wide values taken from the parameters (the start-up and

@@ -15,8 +15,8 @@
 
 #include "archive/PosHandOff.h"
 #include "platform/LiveUpdate.h"
-#include "shell/About.h"
-#include "shell/CompanyChoice.h"
+#include "shell/AboutWindows.h"
+#include "shell/CompanyChoiceWindow.h"
 #include "shell/Parameters.h"
 #include "shell/PosComponent.h"
 

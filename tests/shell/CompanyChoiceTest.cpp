@@ -293,3 +293,45 @@ TEST_F(CompanyChoiceTest, MenuEntryClosesTheArchivesAndClosingTheChoiceEnds)
     EXPECT_EQ(programEndsAtOnce, 1);
     EXPECT_EQ(archiveBeeps, 0);
 }
+
+TEST_F(CompanyChoiceTest, TypingReplacesThePreselectedCompany)
+{
+    RegisterStartupWindows();
+    CreateYear("AB", "2015");
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    // Opened again from the menu, with the company used last preselected:
+    // the focus is in the company box and what is typed replaces the name,
+    // completed from the list.
+    QString typed;
+    QWidget* focus = nullptr;
+    QTimer::singleShot(100, [&] {
+        auto* choice = qobject_cast<SCELTA*>(Dispatcher::Instance("SCELTA"));
+        ASSERT_NE(choice, nullptr);
+        QComboBox* companies = Combo(choice, "Combo1");
+        EXPECT_EQ(companies->currentText(), "Azienda di prova");
+        focus = QApplication::focusWidget();
+        QTest::keyClicks(companies, "Azienda A");
+        typed = companies->currentText();
+        // Back into the box with Tab: the name is selected again.
+        Combo(choice, "Combo2")->setFocus(Qt::TabFocusReason);
+        companies->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(companies, "Azienda d");
+        EXPECT_EQ(companies->currentText(), "Azienda di prova");
+        choice->closeByProgram();
+    });
+    main->menuAction("a1")->trigger();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "Combo1");
+    EXPECT_EQ(typed, "Azienda AAAAAAAAA");
+}
+
+TEST_F(CompanyChoiceTest, EnterInTheBoxesConfirms)
+{
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    SCELTA window;
+    window.show();
+    QComboBox* companies = Combo(&window, "Combo1");
+    companies->setFocus();
+    QTest::keyClick(companies, Qt::Key_Return);
+    EXPECT_TRUE(window.choiceMade());
+}

@@ -451,11 +451,28 @@ TEST_F(ShellTest, OutsideProgramsThatDoNotStartShowTheLoadFailure)
               "Impossibile caricare il modulo. Chiudere le finestre aperte e ritentare. (53)");
     EXPECT_EQ(messages.Last().style, 16);
 
-    messages.Clear();
-    CurrentShellParameters().CalculatorProgram = "/nonexistent/zundo-calc";
-    main->toolbarButton(2)->click();
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.Last().style, 16);
+    // The calculator: none set (nor found at the first start), or one that
+    // is not on this machine, is said plainly.
+    const struct {
+        const char* command;
+        const char* text;
+    } calculators[] = {
+        {"", "Nessuna calcolatrice configurata: indicarla nei parametri di gestione."},
+        {"   ", "Nessuna calcolatrice configurata: indicarla nei parametri di gestione."},
+        {"/nonexistent/zundo-calc", "Calcolatrice non trovata: \"/nonexistent/zundo-calc\". Indicarla nei "
+                                    "parametri di gestione."},
+        {"zundo-no-such-calculator -x", "Calcolatrice non trovata: \"zundo-no-such-calculator -x\". "
+                                        "Indicarla nei parametri di gestione."},
+    };
+    for (const auto& c : calculators) {
+        messages.Clear();
+        CurrentShellParameters().CalculatorProgram = c.command;
+        main->toolbarButton(2)->click();
+        ASSERT_EQ(messages.Count(), 1) << c.command;
+        EXPECT_EQ(messages.Last().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(messages.Last().style, 48);
+        EXPECT_EQ(messages.Last().title, "Attenzione");
+    }
 
     // Without the screen saver, "Blocca" opens the program lock window.
     CurrentShellParameters().ScreenSaverLock = 0;

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "archive/PosHandOff.h"
-#include "shell/Parameters.h"
+#include "shell/ParametersWindow.h"
 #include "shell/ShellParameters.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "shell/Password.h"
+#include "shell/PasswordWindows.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
-#include "shell/CompanyChoice.h"
+#include "shell/CompanyChoiceWindow.h"
 #include "shell/Installation.h"
 #include "shell/ShellParameters.h"
 #include "shell/Startup.h"

@@ -3,6 +3,8 @@
 #include "shell/Registrations.h"
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
+#include "shell/Translations.h"
+#include "common/WindowSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,6 +66,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(ProductIcon());
+    InstallItalianTranslations();
+    InstallWindowCaptions();
     RegisterAllWindows();
     QWidget* splash = ShowSplash();
     // The menus look for the point-of-sale component in the data folder.

@@ -1,0 +1,225 @@
+#include "shell/CompanyChoiceWindow.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "shell/Registry.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDate>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+const char kArchivesNotOpen[] = "Archivi azienda non aperti";
+
+QFont CourierFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+}  // namespace
+
+
+SCELTA::SCELTA(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("SCELTA"));
+    setWindowTitle(QStringLiteral("Scelte iniziali"));
+    resize(420, 170);
+
+    m_label1 = new QLabel(QStringLiteral("Azienda"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(20, 20, 120, 22);
+
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->setEditable(true);
+    m_combo1->setInsertPolicy(QComboBox::NoInsert);
+    m_combo1->setFont(CourierFont());
+    m_combo1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    m_combo1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_combo1->setGeometry(140, 18, 260, 26);
+
+    m_label2 = new QLabel(QStringLiteral("Anno di lavoro"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(20, 62, 120, 22);
+
+    m_combo2 = new QComboBox(this);
+    m_combo2->setObjectName(QStringLiteral("Combo2"));
+    m_combo2->setEditable(true);
+    m_combo2->setInsertPolicy(QComboBox::NoInsert);
+    m_combo2->setFont(CourierFont());
+    m_combo2->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    m_combo2->setGeometry(140, 60, 100, 26);
+
+    m_command1 = new QPushButton(QStringLiteral("OK"), this);
+    m_command1->setObjectName(QStringLiteral("command1"));
+    m_command1->setGeometry(160, 115, 100, 30);
+    m_command1->setDefault(true);
+    connect(m_command1, &QPushButton::clicked, this, &SCELTA::confirm);
+
+    // The company list, in name order.
+    {
+        const QSignalBlocker block(m_combo1);
+        m_combo1->addItems(CompanyNames());
+        m_combo1->setCurrentIndex(-1);
+        m_combo1->setEditText(QString());
+    }
+    connect(m_combo1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            companyChosen();
+    });
+
+    // The company used last; the last equal entry wins.
+    const QString last = LastCompanyName();
+    if (!last.isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < m_combo1->count(); ++i) {
+            if (m_combo1->itemText(i) == last)
+                found = i;
+        }
+        if (found >= 0)
+            m_combo1->setCurrentIndex(found);
+    }
+    // The window opens in the company box, its name selected: what the
+    // operator types replaces it.
+    m_combo1->setFocus(Qt::OtherFocusReason);
+    m_combo1->lineEdit()->selectAll();
+}
+
+SCELTA::~SCELTA() = default;
+
+void SCELTA::companyChosen()
+{
+    const QString name = m_combo1->currentText();
+    if (name.isEmpty())
+        return;
+    m_combo2->clear();
+    QString code;
+    FindCompanyByName(name, code);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, 1294);
+    if (code.isEmpty())
+        return;
+    const QStringList years = CompanyYears(code);
+    m_combo2->addItems(years);
+    const QString preselected = PreselectedYear(years, QDate::currentDate().year());
+    m_combo2->setCurrentIndex(m_combo2->findText(preselected, Qt::MatchExactly));
+}
+
+void SCELTA::confirm()
+{
+    const QString name = m_combo1->currentText();
+    const QString year = m_combo2->currentText();
+    if (name.isEmpty() || year.isEmpty())
+        return;
+
+    QString code;
+    if (FindCompanyByName(name, code) != 0 ||
+        !ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
+        ShowMessage(QString::fromUtf8(kArchivesNotOpen), MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
+
+    // From here on the choice is committed.
+    ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QStringLiteral("pr"), year, code)), 0, 3,
+                            HandlePr, ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, CounterRecord::kArchiveNumber, 1302);
+
+    CompanyCode = code;
+    SetWorkingYear(year);
+    if (MDIForm1* main = MDIForm1::Existing())
+        main->ShowCompany(WorkingYear, QString::fromStdString(ReadBufferDataz.Name));
+
+    if (!ReadBufferDataz.Password.empty() && !AskCompanyPassword())
+        return;
+
+    OpenArchive(HandleCt, "ct", 1304);
+    OpenArchive(HandlePc, "pc", 1305);
+
+    LookUpRevenueAccount();
+    WriteProgramVersion();
+
+    const StartupNotices notices = NoticesToShow();
+    if (notices.upgrade)
+        ShowChoiceNotice(QStringLiteral("SUGGER8"), notices.upgradeModal);
+    if (notices.picture)
+        ShowChoiceNotice(QStringLiteral("INFO5"), true);
+
+    m_choiceMade = true;
+    closeByProgram();
+}
+
+void SCELTA::closeByProgram()
+{
+    m_closingByProgram = true;
+    close();
+}
+
+void SCELTA::closeEvent(QCloseEvent* event)
+{
+    if (!m_closingByProgram && !m_choiceMade)
+        EndProgramAtOnce();
+    event->accept();
+    WorkWindow::closeEvent(event);
+    emit closed(m_choiceMade);
+}
+
+// --- showing it ------------------------------------------------------------------
+
+bool ShowCompanyChoice()
+{
+    auto* window = new SCELTA(MDIForm1::Existing());
+    window->setWindowFlags(Qt::Dialog);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    QPointer<SCELTA> guard(window);
+
+    bool chosen = false;
+    QEventLoop loop;
+    QObject::connect(window, &SCELTA::closed, &loop, [&](bool made) {
+        chosen = made;
+        loop.quit();
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (guard && guard->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    // The loop left from outside (the application quitting) is as good as
+    // closing the window.
+    if (guard && guard->isVisible())
+        guard->close();
+    return chosen;
+}
+
+void CloseCompanyChoiceWithoutChoice()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* choice = qobject_cast<SCELTA*>(widget); choice && choice->isVisible())
+            choice->close();
+    }
+}
+
+void RegisterStartupWindows()
+{
+    Dispatcher::Register(
+        QStringLiteral("a1"), Dispatcher::OpenRule::Guarded, [] { return new SCELTA; },
+        [] {
+            CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 106);
+            CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 107);
+            CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 108);
+        });
+}

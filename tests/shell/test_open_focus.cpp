@@ -1,0 +1,124 @@
+// Every window the menus, the toolbar and the other windows open through the
+// dispatcher opens with the focus in one of its own fields, so that the help
+// line and the search keys work at once.
+#include "StartupFixture.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTimer>
+
+#include "shell/MenuBar.h"
+#include "shell/Registrations.h"
+
+namespace {
+
+class OpenFocusTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        Install();
+        DataFolder = dataFolder;
+        ASSERT_EQ(VmxOpen(EngineName(dataFolder + "dataz"), 0, 3, HandleDataz, ArchivePassword), 0);
+        ASSERT_EQ(VmxOpen(EngineName(dataFolder + "civa"), 0, 3, HandleCiva, ArchivePassword), 0);
+        ReadBufferParam = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
+        WriteText(dataFolder + "www", "Azienda di prova\r\n");
+        WriteText(dataFolder + "sugg8.dat", "n\r\n");
+        WriteText(dataFolder + "sugg5y.dat", "nn\r\n");
+        SCELTA choice;
+        choice.show();
+        QTest::mouseClick(choice.findChild<QPushButton*>("command1"), Qt::LeftButton);
+        ASSERT_TRUE(choice.choiceMade());
+        RegisterAllWindows();
+    }
+
+    void TearDown() override
+    {
+        Dispatcher::ClearRegistrations();
+        StartupTest::TearDown();
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+// Where the focus is, for the messages of the test.
+std::string Describe(const QWidget* w)
+{
+    if (!w)
+        return "nothing";
+    return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+}
+
+}  // namespace
+
+TEST_F(OpenFocusTest, EveryRegisteredWindowOpensWithTheFocusInAField)
+{
+    QStringList keys = MenuCommandKeys(false);
+    keys << Dispatcher::kAlternativeVatSettlementKey << Dispatcher::kNotes2Key << Dispatcher::kProgramLockKey
+         << "PASS" << "SUGGER8" << "INFO5";
+    // The company choice last: it closes the company's archives first.
+    keys.removeAll("a1");
+    keys << "a1";
+
+    int opened = 0;
+    for (const QString& key : keys) {
+        if (!Dispatcher::IsRegistered(key))
+            continue;
+        const std::string name = key.toStdString();
+        const QString windowName = Dispatcher::WindowNameOf(key);
+        std::string focusWhileOpen;
+        bool insideWhileOpen = false;
+        bool seen = false;
+        std::string modalName;
+        // Modal windows are looked at and closed from inside their wait.
+        QTimer modalCheck;
+        modalCheck.setInterval(100);
+        QObject::connect(&modalCheck, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            modalCheck.stop();
+            seen = true;
+            focusWhileOpen = Describe(QApplication::focusWidget());
+            insideWhileOpen = w->isAncestorOf(QApplication::focusWidget());
+            modalName = Describe(w);
+            w->close();
+        });
+        modalCheck.start();
+        Dispatcher::Open(key);
+        QWidget* window = Dispatcher::Instance(windowName);
+        if (window && !window->isWindow()) {
+            // Inside the main window.
+            Settle();
+            QWidget* focus = QApplication::focusWidget();
+            modalCheck.stop();
+            EXPECT_TRUE(window->isAncestorOf(focus)) << name << ": " << Describe(focus);
+            ++opened;
+            window->close();
+        } else {
+            if (seen) {
+                EXPECT_TRUE(insideWhileOpen) << name << " (" << modalName << "): " << focusWhileOpen;
+                ++opened;
+            }
+        }
+        Settle();
+    }
+    // The folders built so far register a good number of windows.
+    EXPECT_GT(opened, 20);
+}
+
+TEST_F(OpenFocusTest, AccountViewOpensInItsNameField)
+{
+    ASSERT_TRUE(Dispatcher::Open("d3"));
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "text7") << Describe(focus);
+    EXPECT_EQ(main->HelpLine(), "F5 ricerca facilitata");
+}
