@@ -130,7 +130,8 @@ TROVA::TROVA(QWidget* parent) : WorkWindow(parent)
     m_list->setTextElideMode(Qt::ElideNone);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    fitSearchColumns();
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -141,7 +142,7 @@ TROVA::TROVA(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(row);
     layout->addWidget(hint);
     layout->addWidget(m_list, 1);
-    resize(900, 420);
+    resize(960, 420);
 
     if (AccountSearchKind == 2) m_suppliers->setChecked(true);
     SetNumericField(m_pattern);
@@ -181,7 +182,24 @@ void TROVA::search()
          SearchAccounts(m_pattern->text(), m_customers->isChecked() ? kCustomerKind : kSupplierKind))
         items << new QTreeWidgetItem(QStringList{row.name, row.address, row.city, row.vatNumber, row.taxCode});
     m_list->addTopLevelItems(items);
+    fitSearchColumns();
     QApplication::restoreOverrideCursor();
+}
+
+// Each column is as wide as the characters its value may take (name and
+// address 31, city 26, VAT number 12, tax code 17), so the headings stay put
+// from one search to the next; a value wider than that widens its column
+// rather than being cut.
+void TROVA::fitSearchColumns()
+{
+    static constexpr int kColumnChars[5] = {31, 31, 26, 12, 17};
+    const QFontMetrics metrics(m_list->font());
+    for (int column = 0; column < 5; ++column) {
+        int width = metrics.horizontalAdvance(QString(kColumnChars[column], QLatin1Char('0')));
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(m_list->topLevelItem(row)->text(column)) + 12);
+        m_list->setColumnWidth(column, width);
+    }
 }
 
 QString TROVA::openSelected()

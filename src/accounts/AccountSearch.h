@@ -21,6 +21,9 @@ public:
     QTreeWidget* list() const { return m_list; }
     // Leaving "text1": adds the matching rows to the list.
     void search();
+    // Column widths: fixed by the characters each value may take, wider only
+    // for a value that needs it.
+    void fitSearchColumns();
     // Double click: opens the card of the selected row. Returns the name
     // handed over ("" when nothing was opened).
     QString openSelected();

@@ -219,6 +219,21 @@ TEST_F(SearchTest, WindowListsAndOpensTheCard)
             EXPECT_EQ(cell.left(), list->header()->sectionViewportPosition(column)) << row << "," << column;
         }
     }
+    // Searches whose values fit their columns leave the headings where they
+    // were, whatever the lengths of the values.
+    const auto headingsAfter = [&](const char* pattern) {
+        Child<QRadioButton>(window, "Option1")->click();  // empties the list
+        window->patternField()->setText(pattern);
+        Leave(window->patternField());
+        QList<int> headings;
+        for (int column = 0; column < 5; ++column) headings << list->header()->sectionViewportPosition(column);
+        return headings;
+    };
+    EXPECT_EQ(headingsAfter("VERDI*"), headingsAfter("ROSSI*"));
+    Child<QRadioButton>(window, "Option1")->click();
+    window->patternField()->setText("*i*");
+    Leave(window->patternField());
+    item = list->topLevelItem(1);
     list->setCurrentItem(item);
     EXPECT_EQ(window->openSelected(), "BIANCHI & FIGLI");
     auto* card = qobject_cast<VISCLI*>(Dispatcher::Instance("VISCLI"));
