@@ -138,12 +138,13 @@ bool MatchesAny(const QStringList& patterns, const QString& name)
     return false;
 }
 
-// The engine's transient files: the journal of a write in progress, an
-// archive built aside before it is renamed into place.
+// The engine's transient files: the journals of a write in progress (that
+// of one archive, and the one a group writes over several), an archive
+// built aside before it is renamed into place.
 bool IsTransientFile(const QString& name)
 {
     const QString n = name.toCaseFolded();
-    return n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String(".isd.new")) ||
+    return n.contains(QLatin1String(".isd-")) || n.endsWith(QLatin1String(".isd.new")) ||
            n.contains(QLatin1String(".compact.")) || n.endsWith(QLatin1String(".tmp"));
 }
 
