@@ -1,9 +1,9 @@
 // Registers the archive maintenance windows with the menu dispatcher.
-#include "admin/Backup.h"
-#include "admin/DeleteArchives.h"
-#include "admin/Duplicate.h"
-#include "admin/IndexRebuild.h"
-#include "admin/Restore.h"
+#include "admin/BackupWindow.h"
+#include "admin/DeleteArchivesWindow.h"
+#include "admin/DuplicateWindow.h"
+#include "admin/IndexRebuildWindow.h"
+#include "admin/RestoreWindow.h"
 #include "shell/Dispatcher.h"
 
 void RegisterAdminMaintenanceWindows()

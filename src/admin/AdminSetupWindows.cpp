@@ -1,9 +1,9 @@
 // Registers the company and year administration windows with the menu
 // dispatcher.
-#include "admin/CompanyData.h"
+#include "admin/CompanyDataWindow.h"
 #include "admin/CountersWindow.h"
-#include "admin/NewCompany.h"
-#include "admin/NewYear.h"
+#include "admin/NewCompanyWindow.h"
+#include "admin/NewYearWindow.h"
 #include "shell/Dispatcher.h"
 
 void RegisterAdminSetupWindows()

@@ -1,8 +1,8 @@
 // Registers the chart copy and the transfers from the previous year with the
 // menu dispatcher.
-#include "admin/ChartCopy.h"
-#include "admin/TransferDocuments.h"
-#include "admin/TransferDueDates.h"
+#include "admin/ChartCopyWindow.h"
+#include "admin/TransferDocumentsWindow.h"
+#include "admin/TransferDueDatesWindow.h"
 #include "shell/Dispatcher.h"
 
 void RegisterAdminTransferWindows()

@@ -1,27 +1,24 @@
 #pragma once
-// BACK1 "Backup archivi": one zip file holding the archives of a company for
-// one working year together with the company's own archives, or every
-// archive file of the data folder.
+// The backup: one zip file holding the archives of a company for one
+// working year together with the company's own archives, or every archive
+// file of the data folder (the window BACK1 is in admin/BackupWindow.h).
 //
 // Also the routines the maintenance windows share: closing and reopening the
 // five archives that stay open during normal work, and the years a company
 // has.
 //
-// The zip is written under a temporary name next to the final one, read back
-// whole (every entry, with its checksum) and only then renamed onto the
-// final name: a failed backup never leaves a truncated zip under the real
-// name, and an earlier backup of the same name survives it.
-#include "common/EntryWidgets.h"
+// The archives are taken as they stand at one moment, while other
+// workstations may be registering: the engine copies them all under one
+// read transaction (VmxSnapshot), so that each copy is whole and the
+// archives agree with each other; each copy passes the integrity check. The
+// zip is written from those copies under a temporary name next to the final
+// one, read back whole (every entry, with its checksum) and only then
+// renamed onto the final name: a failed backup never leaves a truncated zip
+// under the real name, and an earlier backup of the same name survives it.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
 
 // --- the five archives that stay open ----------------------------------------
 
@@ -65,15 +62,19 @@ QStringList BackupPatterns(const QString& year, const QString& code, bool allArc
 // one character) and "*" (any characters).
 bool WildcardMatch(const QString& pattern, const QString& fileName);
 // The files of the data folder (names, sorted) that one of the patterns
-// selects. The engine's transient journal files are not archive files and
-// are never selected; a journal left behind by an interrupted write is
-// settled by the engine first, so that the archive zipped is consistent.
+// selects. The engine's transient files (the journal of a write in
+// progress, an archive being built aside) are never selected.
 QStringList SelectBackupFiles(const QStringList& patterns);
 
+// The result of a backup that failed because the disk had no room.
+inline constexpr int kBackupDiskFull = -11;
+
 // Writes the zip of `fileNames` (names within the data folder, stored under
-// their plain names). 0 when written and verified; otherwise a libzip error
-// code (ZIP_ER_*; ZIP_ER_NOENT also when the list is empty), and nothing is
-// left under `zipPath` but what was there before. `progress` receives 0..100.
+// their plain names; archives as one consistent snapshot). 0 when written
+// and verified; kBackupDiskFull when a disk was full; otherwise a libzip
+// error code (ZIP_ER_*; ZIP_ER_NOENT also when the list is empty). On a
+// failure nothing is left under `zipPath` but what was there before.
+// `progress` receives 0..100.
 int WriteBackupZip(const QString& zipPath, const QStringList& fileNames,
                    const std::function<void(int)>& progress = {});
 
@@ -84,42 +85,3 @@ void WriteBackupDateFile();
 // Shows BACK1 modally without the open-windows test (the toolbar button and
 // the backup reminder at exit).
 void ShowBackupWindow();
-
-class BACK1 : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit BACK1(QWidget* parent = nullptr);
-
-    // The folder of Dir1 where the zip goes; EnterFolder moves the list there
-    // (false when the folder cannot be read).
-    QString Folder() const { return folder_; }
-    bool EnterFolder(const QString& path);
-    // Chooses a drive (a volume root) as Drive1 does.
-    bool ChooseDrive(const QString& root);
-
-    // The steps of the window, as its controls run them.
-    void CompanyChosen();   // click on Combo1
-    void YearChosen();      // click on Combo2
-    void AllArchivesClicked();  // click on Check3
-    void RunBackup();       // "OK"
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void FillDrives();
-    void FillFolders();
-    void ProposeName();
-
-    QComboBox* combo1_ = nullptr;
-    QComboBox* combo2_ = nullptr;
-    class QLineEdit* text1_ = nullptr;
-    QComboBox* drive1_ = nullptr;
-    QListWidget* dir1_ = nullptr;
-    QCheckBox* check3_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QString folder_;
-    bool running_ = false;
-};

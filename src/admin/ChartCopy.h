@@ -9,15 +9,12 @@
 // 50 (no account numbered there yet); the target then takes the current
 // year's "conto". Everything written into the target (`pc`, `pr`, `ma`) is
 // one atomic group: a failure leaves the target as it was.
-#include "common/EntryWidgets.h"
 
 #include <QString>
 #include <QStringList>
 #include <string>
 
 struct ArticleRecord;
-class QCheckBox;
-class QComboBox;
 
 struct ChartCopyChoice {
     bool chart = true;       // Check4 "Piano dei conti"
@@ -42,25 +39,3 @@ enum class ChartCopyResult {
 // Copies into year `year` of the company named `companyName`. The current
 // year's `pc` and `pr` are open on HandlePc and HandlePr.
 ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice);
-
-class copiapc : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit copiapc(QWidget* parent = nullptr);
-
-    // Rebuilds the year list for the company in Combo1.
-    void aggiornaAnni();
-    // "OK".
-    void copia();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QComboBox* m_combo1 = nullptr;
-    QComboBox* m_combo2 = nullptr;
-    QCheckBox* m_check1 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    QCheckBox* m_check4 = nullptr;
-    QCheckBox* m_check5 = nullptr;
-};

@@ -1,12 +1,8 @@
 #pragma once
 // Company data: the name, address, city and VAT number of the current
 // company in its entry of the company registry.
-#include "common/EntryWidgets.h"
 
 #include <QString>
-
-class QLineEdit;
-class QPushButton;
 
 // The outcome of a change of the current company's entry.
 enum class CompanyDataChange {
@@ -24,27 +20,3 @@ enum class CompanyDataChange {
 CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
                                   const QString& city, const QString& vatNumber);
 
-// REGDATI, "Variazione dati aziendali".
-class REGDATI : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit REGDATI(QWidget* parent = nullptr);
-
-    // "OK": checks and saves; closes the window unless the save is refused.
-    void salva();
-
-    QString LoadedCompanyName;  // the name read when the window opened
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text2 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QLineEdit* m_text4 = nullptr;
-};
-
-// Places a working window centred horizontally, its top at one eighth of the
-// free height (of the main window's work area, or of the screen).
-void PlaceAtOneEighth(QWidget* window);

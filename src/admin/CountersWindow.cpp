@@ -1,6 +1,6 @@
 #include "admin/CountersWindow.h"
 
-#include "admin/CompanyData.h"
+#include "admin/CompanyDataWindow.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kReadPosition = 810;
-constexpr int kWritePosition = 811;
 constexpr int kPr = CounterRecord::kArchiveNumber;
 
 // Finds a counter of the working year's `pr` by name.
@@ -34,80 +33,6 @@ VmxStatus ReadCounter(const char* name, CounterRecord& counter)
 }
 
 }  // namespace
-
-const std::vector<CounterField>& CounterFields()
-{
-    static const std::vector<CounterField> fields = {
-        {"of", "Offerta", "of"},       {"bc", "Bolla carico", "bc"}, {"ord", "Ordine forn.", "or"},
-        {"rr", "Corrisp.", "co1"},     {"bv", "DDT", "bv"},          {"co", "Conf.ord.", "co"},
-        {"fv", "Fattura", "fv1"},      {"prot", "Prot.", "prot1"},
-    };
-    return fields;
-}
-
-bool CounterFieldValue(const QString& text, std::int32_t& value)
-{
-    Currency amount;
-    if (!ParseItalianAmount(text, amount)) return false;
-    const double whole = std::nearbyint(amount.ToDouble());  // ties to even
-    if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
-        return false;
-    value = static_cast<std::int32_t>(whole);
-    return true;
-}
-
-bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters)
-{
-    if (counters.empty()) return true;
-
-    // The locks first, always in the same order.
-    std::vector<QString> locked;
-    auto unlockAll = [&locked] {
-        const int status = ArchiveStatus;
-        for (const QString& name : locked) UnlockCounter(name);
-        ArchiveStatus = status;
-    };
-    for (const auto& [name, value] : counters) {
-        if (LockCounter(name, kReadPosition) != VmxStat::Ok) {
-            unlockAll();
-            return false;
-        }
-        locked.push_back(name);
-    }
-
-    bool ok = true;
-    {
-        VmxGroup group({HandlePr});
-        ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
-        ok = ArchiveStatus == VmxStat::Ok;
-        for (const auto& [name, value] : counters) {
-            if (!ok) break;
-            const std::string key = name.toStdString();
-            CounterRecord current;
-            const VmxStatus read = ReadCounter(key.c_str(), current);
-            if (read != VmxStat::Ok && read != VmxStat::NotFound) {
-                ArchiveStatus = read;
-                ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
-                ok = false;
-                break;
-            }
-            // A counter the year lacks is written with an empty text.
-            WriteBufferPr.Value = value;
-            WriteBufferPr.Text = read == VmxStat::Ok ? current.Text : std::string();
-            ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
-            ok = ArchiveStatus == VmxStat::Ok;
-        }
-    }
-    unlockAll();
-    return ok;
-}
 
 // ---------------------------------------------------------------- PROGRES
 

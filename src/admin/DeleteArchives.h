@@ -3,13 +3,10 @@
 // and year; with the company's last year also its `ssmod` and `fx` and its
 // entry in the company registry (the slot is freed: empty name, used-once 1,
 // in-use 0). The company and year in use cannot be deleted.
-#include "common/EntryWidgets.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
-
-class QComboBox;
 
 // The suffixes removed for a year, in order, with the archive number a
 // failure is reported under (0: not reported).
@@ -26,20 +23,3 @@ void DeleteYearArchives(const QString& code, const QString& year);
 // The company's last year is gone: removes `ssmod` and `fx` (unreported),
 // reads the company by `name` and frees the registry entry of `code`.
 void DeleteCompanyRemains(const QString& code, const QString& name);
-
-class cancella : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit cancella(QWidget* parent = nullptr);
-
-    void CompanyChosen();  // click on Combo1, or Combo1 losing the focus
-    void RunDeletion();    // "OK"
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QComboBox* combo1_ = nullptr;
-    QComboBox* combo2_ = nullptr;
-};

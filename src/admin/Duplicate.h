@@ -7,15 +7,10 @@
 // renamed into place. When an archive that exists cannot be copied, the
 // copies already made are removed and the registry entry is put back as it
 // was: no half-made company is left behind.
-#include "common/EntryWidgets.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 // The archives copied, in order: the fifteen of the year, then `ssmod` and
 // `fx` of the company.
@@ -26,22 +21,3 @@ const QStringList& DuplicatedArchives();
 // existing archive could not be copied; then every copy made is removed
 // again. `progress` receives 0..100.
 bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>& progress = {});
-
-class DUPLICA : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit DUPLICA(QWidget* parent = nullptr);
-
-    // "OK".
-    void RunDuplicate();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QLineEdit* text1_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    bool running_ = false;
-};

@@ -20,9 +20,6 @@
 
 namespace {
 
-const StandingArchivePositions kRebuildArchivePositions = {{3701, 3702, 3703, 3704, 3705},
-                                                           {3707, 3708, 3709, 3710, 3711}};
-
 IndexRebuildTools& InstalledTools()
 {
     static IndexRebuildTools tools;
@@ -159,86 +156,4 @@ RebuildOutcome RebuildIndexes(bool shortSequence, const std::function<void(const
         if (stepDone) stepDone(out);
     }
     return out;
-}
-
-// --- the window ------------------------------------------------------------------------
-
-VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
-{
-    setObjectName(QStringLiteral("VALL2"));
-    setWindowTitle(QStringLiteral("Ricostruzione indici archivi"));
-
-    auto* layout = new QVBoxLayout(this);
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
-    QFont fixed;
-    fixed.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-    fixed.setStyleHint(QFont::TypeWriter);
-    list1_->setFont(fixed);
-    list1_->setMinimumSize(560, 300);
-    layout->addWidget(list1_);
-    progress_ = NewPercentBar(this);
-    layout->addWidget(progress_);
-    layout->addLayout(NewOkCancelRow(this, ok_, cancel_));
-
-    connect(ok_, &QPushButton::clicked, this, [this] { RunRebuild(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
-}
-
-void VALL2::RunRebuild()
-{
-    if (running_) return;
-    running_ = true;
-    ok_->setEnabled(false);
-    cancel_->setEnabled(false);
-    const bool shortSequence = UsesShortRebuildSequence();
-    const int steps = int((shortSequence ? ShortRebuildSequence() : FullRebuildSequence()).size());
-
-    list1_->clear();
-    progress_->setRange(0, steps + 1);
-    progress_->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!shortSequence) {
-        CreateCcCxIfMissing();
-        CreateFxIfMissing();
-    }
-    CloseStandingArchives(kRebuildArchivePositions);
-
-    int done = 0;
-    const RebuildOutcome outcome = RebuildIndexes(shortSequence, [&](const RebuildOutcome& sofar) {
-        while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
-        progress_->setValue(++done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    CompactArchives();
-    progress_->setValue(steps + 1);
-    QApplication::restoreOverrideCursor();
-
-    if (outcome.errors == 0) {
-        ShowMessage(QStringLiteral("La ricostruzione degli indici è stata effettuata"), MsgInformation, QString());
-    } else {
-        MaintenanceBeep();
-        ShowMessage(QStringLiteral("Ci sono errori negli archivi. Rilanciare di nuovo la ricostruzione degli "
-                                   "indici e verificare se il problema si risolve."),
-                    MsgInformation, QStringLiteral("Attenzione"));
-    }
-    OpenStandingArchives(kRebuildArchivePositions);
-    LogMessage = QStringLiteral("Effettuata ricostruzione indici ");
-    if (outcome.errors > 0) LogMessage += QStringLiteral("(errori)");
-    AppendToLog();
-
-    progress_->setValue(0);
-    ok_->setEnabled(true);
-    cancel_->setEnabled(true);
-    running_ = false;
-    if (outcome.errors == 0) close();
-}
-
-void VALL2::closeEvent(QCloseEvent* event)
-{
-    if (running_) {
-        event->ignore();
-        return;
-    }
-    WorkWindow::closeEvent(event);
 }

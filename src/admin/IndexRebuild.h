@@ -9,16 +9,11 @@
 // 1 or 4 build the map and try once more; 11 neither success nor failure;
 // anything else a failure) and a result text that reads "-EOF-," after a
 // complete rebuild. Tests install tools of their own.
-#include "common/EntryWidgets.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
-
-class QListWidget;
-class QProgressBar;
-class QPushButton;
 
 struct IndexRebuildTools {
     std::function<int(const QString& dataFile)> makeMap;
@@ -60,22 +55,3 @@ struct RebuildOutcome {
 // Runs the rebuilds of one sequence (the archives must be closed); `stepDone`
 // is called after each archive with the outcome so far.
 RebuildOutcome RebuildIndexes(bool shortSequence, const std::function<void(const RebuildOutcome&)>& stepDone = {});
-
-class VALL2 : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit VALL2(QWidget* parent = nullptr);
-
-    // "OK": the whole operation.
-    void RunRebuild();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QListWidget* list1_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    bool running_ = false;
-};

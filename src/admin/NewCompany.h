@@ -7,16 +7,12 @@
 // workstations creating a company at the same moment never take the same
 // code. Every writer of registry entries that checks names or codes first
 // takes the same lock.
-#include "common/EntryWidgets.h"
 
 #include <QString>
 
 #include <functional>
 
 struct CompanyRecord;
-class QGridLayout;
-class QLineEdit;
-class QPushButton;
 
 // The key of `dataz` locked while a company is registered or renamed.
 inline constexpr const char* CompanyRegistryLockKey = "REGISTRO";
@@ -35,12 +31,6 @@ bool CompanyNameRegistered(const QString& name);
 // ("registrazione dati", "azienda", `position`): false.
 bool RewriteCompanyEntry(const QString& code, CompanyRecord& entry, const QString& name, const QString& address,
                          const QString& city, const QString& vatNumber, int position);
-
-// The four fields of a company's entry in rows 0..3 of `grid`: "Text1"
-// "Ragione sociale:", "text2" "Indirizzo:", "text3" "Città:" (40
-// characters each) and "text4" "Partita iva:" (16).
-void AddCompanyFields(QWidget* owner, QGridLayout* grid, QLineEdit*& name, QLineEdit*& address, QLineEdit*& city,
-                      QLineEdit*& vatNumber);
 
 // The code a new company takes, from the registry on HandleDataz (a walk in
 // code order): the first entry with an empty name never given out (used-once
@@ -66,26 +56,3 @@ enum class CompanyRegistration {
 // "azienda", position 654). ReadBufferDataz is left as the walk left it.
 CompanyRegistration RegisterNewCompany(const QString& name, const QString& address,
                                        const QString& city, const QString& vatNumber, QString& code);
-
-// APRIAZ, "Apertura archivi nuova azienda".
-class APRIAZ : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit APRIAZ(QWidget* parent = nullptr);
-
-    // "OK": checks, registers and creates the archives; closes the window
-    // once the company is created.
-    void registraAzienda();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text2 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QLineEdit* m_text4 = nullptr;
-    QLineEdit* m_text5 = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-};

@@ -3,16 +3,14 @@
 #include "admin/ArchiveSet.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/FileSteps.h"
 #include "common/Currency.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <cstring>
 
 namespace {
@@ -115,35 +113,54 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
                                         CarriedBankAccount))
         return false;
 
+    FileStep("commit");
     ArchiveStatus = group.Commit();
     return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition);
 }
 
-// Creates the new year's `ct` with its record "1"; when any step fails the
-// archive is removed again, so that the year stays unopened.
+// Where the new year's `ct` is made before it takes its name.
+QString CtWorkFolder()
+{
+    return DataFolder + QStringLiteral("nuovo-anno-in-corso/");
+}
+
+// Creates the new year's `ct` with its record "1". The archive is made and
+// written in a work folder and moved into place last, its data file at the
+// very end: the year counts as opened only once its `ct` is whole.
 bool MarkYearOpened(const QString& year)
 {
     const ArchiveSpec& spec = *FindArchiveSpec(QStringLiteral("ct"));
-    const std::string name = NewName("ct", year);
-    ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QStringLiteral("ct"), year, CompanyCode));
-    bool ok = Check(ArchiveOp::Create, spec.number, kStatusPosition);
+    const QString finalName = ArchiveFileNameFor(QStringLiteral("ct"), year, CompanyCode);
+    const QString workName = CtWorkFolder() + QFileInfo(finalName).fileName();
+    StepRemoveFolder(CtWorkFolder());
+    bool ok = QDir().mkpath(CtWorkFolder());
+    FileStep("create");
+    ArchiveStatus = ok ? CreateArchiveFile(spec, workName) : VmxStat::DiskError;
+    ok = Check(ArchiveOp::Create, spec.number, kStatusPosition);
     if (ok) {
         VmxHandle h = 0;
-        ArchiveStatus = VmxOpen(name, 0, 3, h, ArchivePassword);
+        ArchiveStatus = VmxOpen(EngineName(workName), 0, 3, h, ArchivePassword);
         ok = Check(ArchiveOp::Open, spec.number, kStatusPosition);
         if (ok) {
             WriteBufferCt = YearStatusRecord{};
+            FileStep("write");
             ArchiveStatus = VmxPut(h, "1", WriteBufferCt, VmxMode::Store);
             ok = Check(ArchiveOp::Write, spec.number, kStatusPosition);
             ArchiveStatus = VmxClose(h);
             ok = Check(ArchiveOp::Close, spec.number, kStatusPosition) && ok;
         }
     }
-    if (!ok) {
-        const int status = ArchiveStatus;
-        VmxKill(name);
-        ArchiveStatus = status;
+    if (ok) {
+        SyncPath(workName + QStringLiteral(".ISD"));
+        ok = StepRename(workName + QStringLiteral(".ISM"), finalName + QStringLiteral(".ISM")) &&
+             StepRename(workName + QStringLiteral(".ISF"), finalName + QStringLiteral(".ISF")) &&
+             StepRename(workName + QStringLiteral(".ISD"), finalName + QStringLiteral(".ISD"));
+        if (!ok) {
+            ArchiveStatus = VmxStat::DiskError;
+            Check(ArchiveOp::Create, spec.number, kStatusPosition);
+        }
     }
+    StepRemoveFolder(CtWorkFolder());
     return ok;
 }
 
@@ -219,6 +236,7 @@ NewYearResult OpenNewYear(const QString& newYear)
     bool ok = true;
     for (const char* suffix : kYearArchives) {
         const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
+        FileStep("create");
         ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QLatin1String(suffix), newYear, CompanyCode));
         if (!Check(ArchiveOp::Create, spec.number, kCreatePosition)) ok = false;
     }
@@ -259,53 +277,4 @@ NewYearResult OpenNewYear(const QString& newYear)
     }
 
     return MarkYearOpened(newYear) ? NewYearResult::Opened : NewYearResult::Failed;
-}
-
-// ---------------------------------------------------------------- APANNO
-
-APANNO::APANNO(QWidget* parent) : WorkWindow(parent)
-{
-    setObjectName(QStringLiteral("APANNO"));
-    setWindowTitle(QStringLiteral("Apertura archivi nuovo anno"));
-
-    m_newYear = YearAfter(WorkingYear);
-    m_label1 = new QLabel(QStringLiteral("Nuovo anno contabile ") + m_newYear, this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, &APANNO::apriAnno);
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label1);
-    layout->addLayout(buttons);
-    resize(360, 130);
-}
-
-void APANNO::apriAnno()
-{
-    if (YearArchivesExist(m_newYear, CompanyCode)) {
-        QApplication::beep();
-        ShowMessage(QStringLiteral("Archivi già aperti"), MsgWarning, QStringLiteral("Errore"));
-        close();
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const NewYearResult result = OpenNewYear(m_newYear);
-    QApplication::restoreOverrideCursor();
-    if (result == NewYearResult::Failed) {
-        QApplication::beep();
-        ShowMessage(QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione"),
-                    MsgWarning, QStringLiteral("Errore"));
-    }
-    close();
 }

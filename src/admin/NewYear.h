@@ -4,18 +4,17 @@
 // accounts, the articles (closing stock as opening stock) and the bank
 // accounts (balances 0), and writes the year's counters.
 //
-// The new year's `ct`, whose existence marks a year as opened, is created
-// last and only once every other archive has been created and filled: the
-// records of the new year are written as one atomic group, so a run that
-// fails leaves the year unopened and can simply be repeated.
-#include "common/EntryWidgets.h"
+// The new year's `ct`, whose existence marks a year as opened, comes last,
+// once every other archive has been created and filled (the records of the
+// new year are written as one atomic group): it is made with its record "1"
+// in a work folder and only then renamed into place. A run that fails or is
+// killed at any point leaves the year unopened, and can simply be repeated.
 
 #include <QString>
 #include <vector>
 
 struct ArticleRecord;
 struct BankAccountRecord;
-class QLabel;
 
 // The year after `workingYear`: its whole number plus one, cut to the last
 // four characters ("2017" gives "2018").
@@ -51,19 +50,3 @@ enum class NewYearResult {
 // open on HandlePr and HandlePc; `ma` and `cc` are opened and closed here).
 // Failures are reported through ReportArchiveError.
 NewYearResult OpenNewYear(const QString& newYear);
-
-// APANNO, "Apertura archivi nuovo anno".
-class APANNO : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit APANNO(QWidget* parent = nullptr);
-
-    // "OK": opens the new year and closes the window.
-    void apriAnno();
-
-    QString newYear() const { return m_newYear; }
-
-private:
-    QString m_newYear;
-    QLabel* m_label1 = nullptr;
-};

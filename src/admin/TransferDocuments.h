@@ -10,11 +10,8 @@
 // A key already taken in the working year is passed over: the document takes
 // the next free one.
 #include "admin/TransferDueDates.h"
-#include "common/EntryWidgets.h"
 
 struct DocumentRecord;
-class QCheckBox;
-class QLabel;
 
 // The kinds of pending documents.
 enum class PendingKind { Offers, OrderConfirmations, SupplierOrders };
@@ -34,17 +31,3 @@ struct PendingTransferChoice {
 // HandlePr; `xx` is opened and closed here). `transferred` receives the
 // number of documents written. Failures are reported.
 YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice, int* transferred = nullptr);
-
-class TRADOCS : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit TRADOCS(QWidget* parent = nullptr);
-
-    // "OK": runs the transfer and closes the window.
-    void trasferisci();
-
-private:
-    QCheckBox* m_check1 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    QCheckBox* m_check4 = nullptr;
-};

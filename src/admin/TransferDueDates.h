@@ -9,7 +9,6 @@
 // (field 4 of its status record), or nothing at all is written and the
 // transfer can be run again. A number already taken in the working year is
 // passed over: the due date takes the next free one.
-#include "common/EntryWidgets.h"
 #include "isam/vmx.h"
 
 #include <QString>
@@ -18,8 +17,6 @@
 #include <string>
 
 struct YearStatusRecord;
-class QLabel;
-class QVBoxLayout;
 
 // The year before `workingYear`: its whole number minus one, as decimal text
 // cut to the last four characters ("2017" gives "2016").
@@ -85,25 +82,3 @@ bool InsertUnderNextNumber(const QString& counter, int counterReadPosition, int 
                            int archiveNumber, int insertPosition,
                            const std::function<VmxStatus(const QString& key)>& insert);
 
-// The heading of a transfer window: "ATTENZIONE", the once-only warning and
-// the row "`caption`" previous year "all'anno" working year (Label1..Label6).
-// `previous` and `working` receive Label4 and Label6 when given.
-void AddYearTransferHeading(QWidget* owner, QVBoxLayout* layout, const QString& caption,
-                            QLabel** previous = nullptr, QLabel** working = nullptr);
-
-// "OK" of a transfer window: runs `transfer` under the wait cursor, shows its
-// outcome and closes `window`.
-void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResult()>& transfer);
-
-class TRAPA : public WorkWindow {
-    Q_OBJECT
-public:
-    explicit TRAPA(QWidget* parent = nullptr);
-
-    // "OK": runs the transfer and closes the window.
-    void trasferisci();
-
-private:
-    QLabel* m_label4 = nullptr;
-    QLabel* m_label6 = nullptr;
-};

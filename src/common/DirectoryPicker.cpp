@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -38,6 +40,89 @@ bool IsReadableFolder(const QString& path)
     return info.exists() && info.isDir() && info.isReadable() && info.isExecutable();
 }
 
+// --- the folder list ---------------------------------------------------------------
+
+FolderList::FolderList(QWidget* parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { OpenFolder(item->data(Qt::UserRole).toString()); });
+}
+
+QString FolderList::SelectedPath() const
+{
+    const QListWidgetItem* item = currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+bool FolderList::OpenFolder(const QString& path)
+{
+    if (!IsReadableFolder(path)) return false;
+    open_ = CleanFolderPath(path);
+    Fill();
+    emit folderOpened(open_);
+    return true;
+}
+
+void FolderList::Fill()
+{
+    clear();
+    // The path from the root down to the open folder, then its subfolders.
+    QStringList chain;
+    QDir dir(open_);
+    chain.prepend(dir.absolutePath());
+    while (dir.cdUp()) chain.prepend(dir.absolutePath());
+    int depth = 0;
+    for (const QString& path : chain) {
+        const QString name = QDir(path).isRoot() ? path : QFileInfo(path).fileName();
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        item->setData(Qt::UserRole, path);
+        ++depth;
+    }
+    firstChild_ = count();
+    const int openRow = count() - 1;
+    for (const QFileInfo& sub :
+         QDir(open_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), this);
+        item->setData(Qt::UserRole, CleanFolderPath(sub.absoluteFilePath()));
+    }
+    setCurrentRow(openRow);
+    scrollToItem(item(openRow), QAbstractItemView::PositionAtTop);
+}
+
+void FolderList::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty()) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastTyped_ > QApplication::keyboardInputInterval()) typed_.clear();
+    lastTyped_ = now;
+    typed_ += search;
+    // The subfolders first, then the path above.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int from = pass == 0 ? firstChild_ : 0;
+        const int to = pass == 0 ? count() : firstChild_;
+        for (int row = from; row < to; ++row) {
+            if (item(row)->text().trimmed().startsWith(typed_, Qt::CaseInsensitive)) {
+                setCurrentRow(row);
+                scrollToItem(item(row));
+                return;
+            }
+        }
+    }
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter opens the selected folder, and does nothing else.
+        if (!SelectedPath().isEmpty()) OpenFolder(SelectedPath());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+// --- SCANN2 ----------------------------------------------------------------------------
+
 SCANN2::SCANN2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -54,7 +139,7 @@ SCANN2::SCANN2(QWidget* parent)
 
     auto* dirLabel = new QLabel(QStringLiteral("Directory"), this);
     dirLabel->setGeometry(TwipsToPixels(120), TwipsToPixels(840), TwipsToPixels(3000), TwipsToPixels(255));
-    folders_ = new QListWidget(this);
+    folders_ = new FolderList(this);
     folders_->setObjectName(QStringLiteral("Dir1"));
     folders_->setGeometry(TwipsToPixels(120), TwipsToPixels(1110), TwipsToPixels(4200), TwipsToPixels(2700));
 
@@ -69,16 +154,18 @@ SCANN2::SCANN2(QWidget* parent)
 
     connect(ok, &QPushButton::clicked, this, &SCANN2::OnOk);
     connect(cancel, &QPushButton::clicked, this, &SCANN2::OnCancel);
-    connect(folders_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        EnterFolder(item->data(Qt::UserRole).toString());
+    connect(folders_, &FolderList::folderOpened, this, [this] {
+        const QSignalBlocker block(drives_);
+        const int index = drives_->findData(VolumeRootOf(folders_->Folder()));
+        if (index >= 0)
+            drives_->setCurrentIndex(index);
     });
     connect(drives_, &QComboBox::activated, this, [this](int index) {
         ChooseDrive(drives_->itemData(index).toString());
     });
 
-    open_ = CleanFolderPath(QDir::currentPath());
+    folders_->OpenFolder(QDir::currentPath());
     FillDrives();
-    FillFolders();
     CentreOnScreen(this);
 }
 
@@ -91,7 +178,7 @@ void SCANN2::FillDrives()
         if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
             roots << volume.rootPath();
     }
-    const QString current = VolumeRootOf(open_);
+    const QString current = VolumeRootOf(folders_->Folder());
     if (!roots.contains(current))
         roots << current;
     roots.sort();
@@ -100,41 +187,14 @@ void SCANN2::FillDrives()
     drives_->setCurrentIndex(drives_->findData(current));
 }
 
-void SCANN2::FillFolders()
+QString SCANN2::OpenFolder() const
 {
-    folders_->clear();
-    // The path from the root down to the open folder, then its subfolders.
-    QStringList chain;
-    QDir dir(open_);
-    chain.prepend(dir.absolutePath());
-    while (dir.cdUp())
-        chain.prepend(dir.absolutePath());
-    int depth = 0;
-    for (const QString& path : chain) {
-        const QString name = QDir(path).isRoot() ? path : QFileInfo(path).fileName();
-        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, folders_);
-        item->setData(Qt::UserRole, path);
-        ++depth;
-    }
-    folders_->setCurrentRow(folders_->count() - 1);
-    const QDir open(open_);
-    for (const QFileInfo& sub : open.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), folders_);
-        item->setData(Qt::UserRole, CleanFolderPath(sub.absoluteFilePath()));
-    }
+    return folders_->Folder();
 }
 
 bool SCANN2::EnterFolder(const QString& path)
 {
-    if (!IsReadableFolder(path))
-        return false;
-    open_ = CleanFolderPath(path);
-    FillFolders();
-    const QSignalBlocker block(drives_);
-    const int index = drives_->findData(VolumeRootOf(open_));
-    if (index >= 0)
-        drives_->setCurrentIndex(index);
-    return true;
+    return folders_->OpenFolder(path);
 }
 
 bool SCANN2::ChooseDrive(const QString& root)
@@ -142,17 +202,17 @@ bool SCANN2::ChooseDrive(const QString& root)
     if (!IsReadableFolder(root)) {
         // An unreadable drive: back to the drive of the open folder, silently.
         const QSignalBlocker block(drives_);
-        drives_->setCurrentIndex(drives_->findData(VolumeRootOf(open_)));
+        drives_->setCurrentIndex(drives_->findData(VolumeRootOf(folders_->Folder())));
         return false;
     }
-    if (VolumeRootOf(open_) == root)
+    if (VolumeRootOf(folders_->Folder()) == root)
         return true;
     return EnterFolder(root);
 }
 
 void SCANN2::OnOk()
 {
-    ChosenFolder = open_;
+    ChosenFolder = folders_->Folder();
     accept();
 }
 

@@ -1,12 +1,44 @@
 #pragma once
 // SCANN2 "Selezione directory": the shared folder picker.
 #include <QDialog>
+#include <QListWidget>
 #include <QString>
 #include <functional>
 
 class QComboBox;
-class QListWidget;
 class QListWidgetItem;
+
+// The folder list of the program's windows: the path from the root down to
+// the open folder, then its subfolders, indented. A double-click or Enter
+// opens the selected folder; typing letters moves to the first entry whose
+// name starts with them (the subfolders first), as in a file dialog.
+class FolderList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget* parent = nullptr);
+
+    QString Folder() const { return open_; }
+    // Opens a folder; false (and nothing changes) when it cannot be read.
+    bool OpenFolder(const QString& path);
+    // The path of the selected entry.
+    QString SelectedPath() const;
+
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void folderOpened(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Fill();
+
+    QString open_;
+    int firstChild_ = 0;  // row of the first subfolder
+    QString typed_;
+    qint64 lastTyped_ = 0;
+};
 
 class SCANN2 : public QDialog {
     Q_OBJECT
@@ -16,7 +48,7 @@ public:
 
     // The folder Dir1 has open (entered by double-click), without a final "/"
     // except for the root.
-    QString OpenFolder() const { return open_; }
+    QString OpenFolder() const;
     // Opens a folder in Dir1, as a double-click on it does; false (and nothing
     // changes) when the folder cannot be read.
     bool EnterFolder(const QString& path);
@@ -29,13 +61,11 @@ public:
 
 private:
     void FillDrives();
-    void FillFolders();
     void OnOk();
     void OnCancel();
 
     QComboBox* drives_ = nullptr;
-    QListWidget* folders_ = nullptr;
-    QString open_;
+    FolderList* folders_ = nullptr;
 };
 
 // Shows SCANN2 modally (or asks the installed responder) and returns the

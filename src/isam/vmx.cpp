@@ -1532,3 +1532,109 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     if (fd >= 0) ::close(fd);
     return VmxStat::Ok;
 }
+
+bool VmxIsOpen(const std::string& fileName)
+{
+    std::lock_guard lock(g_mutex);
+    return OpenInProcess(BaseName(fileName));
+}
+
+VmxStatus VmxVerify(const std::string& fileName)
+{
+    std::lock_guard lock(g_mutex);
+    const std::string base = BaseName(fileName);
+    struct stat st {};
+    if (::stat((base + ".ISD").c_str(), &st) != 0) return StatusOfErrno(errno);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2((base + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bool ok = false;
+    Meta m;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_handler(db, BusyHandler, nullptr);
+        rc = ReadMeta(db, m);
+    }
+    if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
+    if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
+    sqlite3_close_v2(db);
+    return s;
+}
+
+VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder)
+{
+    std::lock_guard lock(g_mutex);
+    // The order of the writers' groups.
+    std::vector<std::string> bases;
+    for (const std::string& n : fileNames) bases.push_back(BaseName(n));
+    std::sort(bases.begin(), bases.end());
+    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+
+    std::vector<sqlite3*> sources;
+    int rc = SQLITE_OK;
+    int err = 0;
+    auto finish = [&](int code, int sysErr) {
+        for (sqlite3* db : sources) {
+            Exec(db, "COMMIT");
+            sqlite3_close_v2(db);
+        }
+        return StatusOf(code, sysErr);
+    };
+    for (const std::string& base : bases) {
+        struct stat st {};
+        if (::stat((base + ".ISD").c_str(), &st) != 0) return finish(SQLITE_CANTOPEN, errno);
+        sqlite3* db = nullptr;
+        rc = OpenConnection(base + ".ISD", &db, false);
+        if (rc == SQLITE_OK) {
+            sources.push_back(db);
+            // The read takes the shared lock; a journal left by a crashed
+            // write is rolled back first.
+            rc = Exec(db, "BEGIN; SELECT count(*) FROM meta;");
+        }
+        if (rc != SQLITE_OK) {
+            err = db ? sqlite3_system_errno(db) : errno;
+            if (db && std::find(sources.begin(), sources.end(), db) == sources.end()) sqlite3_close_v2(db);
+            return finish(rc, err);
+        }
+    }
+    std::vector<std::string> copies;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const std::string target = (fs::path(targetFolder) / fs::path(bases[i]).filename()).string();
+        copies.push_back(target);
+        ::unlink((target + ".ISD").c_str());
+        sqlite3* dst = nullptr;
+        rc = sqlite3_open_v2((target + ".ISD").c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
+            if (!b) {
+                rc = sqlite3_errcode(dst);
+            } else {
+                rc = sqlite3_backup_step(b, -1);
+                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+                const int fin = sqlite3_backup_finish(b);
+                if (rc == SQLITE_OK) rc = fin;
+            }
+        }
+        err = dst ? sqlite3_system_errno(dst) : errno;
+        sqlite3_close_v2(dst);
+        if (rc != SQLITE_OK) return finish(rc, err);
+        std::error_code ec;
+        fs::copy_file(fs::path(bases[i] + ".ISM"), fs::path(target + ".ISM"), fs::copy_options::overwrite_existing, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) return finish(SQLITE_IOERR, ec.value());
+        const int fd = ::open((target + ".ISF").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return finish(SQLITE_IOERR, errno);
+        ::close(fd);
+    }
+    finish(SQLITE_OK, 0);
+    sources.clear();
+    for (const std::string& target : copies) {
+        sqlite3* db = nullptr;
+        bool ok = false;
+        rc = sqlite3_open_v2((target + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
+        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+        err = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close_v2(db);
+        if (rc != SQLITE_OK) return StatusOf(rc, err);
+    }
+    return VmxStat::Ok;
+}

@@ -179,6 +179,22 @@ VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info);
 // is opened exclusively for the time of the call).
 VmxStatus VmxRebuild(const std::string& fileName);
 
+// True when this process has the archive open.
+bool VmxIsOpen(const std::string& fileName);
+
+// Integrity check of a closed archive, reading only: Ok, DiskError when the
+// archive is damaged, FileMissing when it is not there.
+VmxStatus VmxVerify(const std::string& fileName);
+
+// Copies the archives as they stand at one single moment into `targetFolder`
+// (each under its own file name: the database page by page, the descriptor,
+// an empty lock file). A read transaction is held on every archive at once
+// while they are copied, taken in the same order as the writers of a group
+// take theirs, so that a group committed by another process is in every copy
+// or in none; the journal of a write in progress is never copied. Each copy
+// passes the integrity check. DiskFull when the target has no room.
+VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder);
+
 // Copies every record of an archive into a new archive `targetName` of the same
 // layout and keys, compacted; the target is written under a temporary name and
 // renamed into place only once complete and verified.

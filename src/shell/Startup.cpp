@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/RestoreJournal.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "platform/LiveUpdate.h"
@@ -302,6 +303,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     Today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     ApplicationHelpFile = ProgramFolder() + QStringLiteral("zundo95.chm");
     LireEuroRate = 1936.27;
+
+    // A restore a crash interrupted is finished before any archive opens.
+    FinishInterruptedRestore();
 
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,

@@ -2,6 +2,8 @@
 // log, and a failed backup that leaves nothing half-written.
 #include "maintenance_fixture.h"
 
+#include "admin/BackupWindow.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -165,8 +167,9 @@ TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
     ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
     const QByteArray previous = FileBytes(zip);
     const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
-    // The last file goes away while the zip is being written.
-    const QString victim = folder + files.last();
+    // A file that is read while the zip is written goes away meanwhile.
+    const QString victim = folder + "2017AB--.isx";
+    ASSERT_TRUE(files.contains("2017AB--.isx"));
     const int result = WriteBackupZip(zip, files, [&](int) { QFile::remove(victim); });
     EXPECT_NE(result, 0);
     EXPECT_EQ(FileBytes(zip), previous);

@@ -2,7 +2,7 @@
 // once the target has numbered accounts, and the window's choices.
 #include "setup_fixture.h"
 
-#include "admin/ChartCopy.h"
+#include "admin/ChartCopyWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // year windows.
 #include "setup_fixture.h"
 
-#include "admin/CompanyData.h"
+#include "admin/CompanyDataWindow.h"
 #include "admin/CountersWindow.h"
-#include "admin/NewCompany.h"
-#include "admin/NewYear.h"
+#include "admin/NewCompanyWindow.h"
+#include "admin/NewYearWindow.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"

@@ -2,7 +2,7 @@
 // slot, the year in use refused, and the windows reachable from their keys.
 #include "maintenance_fixture.h"
 
-#include "admin/DeleteArchives.h"
+#include "admin/DeleteArchivesWindow.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 

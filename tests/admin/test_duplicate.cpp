@@ -2,7 +2,7 @@
 // registry entry and log line; refusals; a copy that fails leaves nothing.
 #include "maintenance_fixture.h"
 
-#include "admin/Duplicate.h"
+#include "admin/DuplicateWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // and two processes creating companies at once.
 #include "setup_fixture.h"
 
-#include "admin/NewCompany.h"
+#include "admin/NewCompanyWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

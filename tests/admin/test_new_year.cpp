@@ -3,7 +3,7 @@
 // a failed run leaves the year unopened and can be repeated.
 #include "setup_fixture.h"
 
-#include "admin/NewYear.h"
+#include "admin/NewYearWindow.h"
 
 #include <QDir>
 #include <QLabel>

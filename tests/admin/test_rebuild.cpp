@@ -4,7 +4,7 @@
 #include "maintenance_fixture.h"
 
 #include "admin/Compaction.h"
-#include "admin/IndexRebuild.h"
+#include "admin/IndexRebuildWindow.h"
 
 #include <QListWidget>
 #include <QPushButton>

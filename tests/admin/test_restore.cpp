@@ -2,7 +2,7 @@
 // taken from the zip as chosen; a damaged zip changes nothing.
 #include "maintenance_fixture.h"
 
-#include "admin/Restore.h"
+#include "admin/RestoreWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -180,10 +180,12 @@ TEST_F(RestoreTest, DamagedOrMissingZipChangesNothing)
 
 TEST_F(RestoreTest, EntriesLandUnderTheirPlainNamesAndStaleJournalsGo)
 {
-    const QString zip = out + "paths.zip";
+    // A whole backup with a few more entries stored under folder paths.
+    const QString zip = MakeBackup(false, "paths");
+    for (VmxHandle h : {HandleCt, HandlePc, HandlePr}) VmxClose(h);
     {
         int err = 0;
-        zip_t* za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        zip_t* za = zip_open(QFile::encodeName(zip).constData(), 0, &err);
         ASSERT_NE(za, nullptr);
         for (const char* name : {"../escape.txt", "sub/dir/2017ABBK.DAT", "/abs.txt", "folder/"}) {
             static const char data[] = "01/01/2017\r\n";
@@ -199,14 +201,13 @@ TEST_F(RestoreTest, EntriesLandUnderTheirPlainNamesAndStaleJournalsGo)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder + "../escape.txt").absoluteFilePath()));
 
     // A journal of former data next to an archive that comes back is removed.
-    const QString backup = MakeBackup(false, "j");
+    const QString backup = zip;
     const Dump original = DumpArchive(YearFile("AB", "2017", "xx"));
     {
         QFile journal(folder + "2017ABxx.ISD-journal");
         ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
         journal.write(QByteArray(4096, 'x'));
     }
-    for (VmxHandle h : {HandleCt, HandlePc, HandlePr}) VmxClose(h);
     EXPECT_EQ(RestoreBackupZip(backup, true), 0);
     EXPECT_FALSE(QFileInfo::exists(folder + "2017ABxx.ISD-journal"));
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), original);

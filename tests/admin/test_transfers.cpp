@@ -3,8 +3,8 @@
 // leaving nothing behind.
 #include "setup_fixture.h"
 
-#include "admin/TransferDocuments.h"
-#include "admin/TransferDueDates.h"
+#include "admin/TransferDocumentsWindow.h"
+#include "admin/TransferDueDatesWindow.h"
 #include "archive/Counters.h"
 #include "shell/Dispatcher.h"
 

@@ -1,0 +1,117 @@
+#include "admin/CompanyDataWindow.h"
+
+#include "admin/NewCompanyWindow.h"
+#include "admin/WindowParts.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int kReadPosition = 446;
+
+std::string Std(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+void PlaceAtOneEighth(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea()) {
+            const QSize space = area->viewport()->size();
+            frame->move(qMax(0, (space.width() - frame->width()) / 2),
+                        qMax(0, (space.height() - frame->height()) / 8));
+        }
+        return;
+    }
+    if (!window->isWindow()) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
+                 free.y() + qMax(0, (free.height() - size.height()) / 8));
+}
+
+// ---------------------------------------------------------------- REGDATI
+
+REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("REGDATI"));
+    setWindowTitle(QStringLiteral("Variazione dati aziendali"));
+
+    auto* grid = new QGridLayout;
+    AddCompanyFields(this, grid, m_text1, m_text2, m_text3, m_text4);
+
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
+    connect(ok, &QPushButton::clicked, this, &REGDATI::salva);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    resize(460, 190);
+
+    // The current company's entry, read once.
+    std::string key = Std(CompanyCode), key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferDataz);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
+    if (ArchiveStatus == VmxStat::Ok) {
+        const CompanyRecord& e = ReadBufferDataz;
+        if (!e.Name.empty()) m_text1->setText(QString::fromStdString(e.Name));
+        if (!e.Address.empty()) m_text2->setText(QString::fromStdString(e.Address));
+        if (!e.City.empty()) m_text3->setText(QString::fromStdString(e.City));
+        if (!e.VatNumber.empty()) m_text4->setText(QString::fromStdString(e.VatNumber));
+        LoadedCompanyName = QString::fromStdString(e.Name);
+    }
+}
+
+void REGDATI::showEvent(QShowEvent* event)
+{
+    const bool first = !property("zundoPlaced").toBool();
+    WorkWindow::showEvent(event);
+    if (first) {
+        setProperty("zundoPlaced", true);
+        PlaceAtOneEighth(this);
+    }
+}
+
+void REGDATI::salva()
+{
+    if (m_text1->text().trimmed().isEmpty()) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("La ragione sociale non è stata inserita"), MsgWarning, QStringLiteral("Errore"));
+        m_text1->setFocus();
+        return;
+    }
+    const QString name = m_text1->text();
+    switch (SaveCompanyData(LoadedCompanyName, name, m_text2->text(), m_text3->text(), m_text4->text())) {
+    case CompanyDataChange::Saved:
+        break;
+    case CompanyDataChange::NameTaken:
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Ragione sociale già registrata"), MsgWarning, QStringLiteral("Errore"));
+        return;
+    case CompanyDataChange::Failed:
+        return;  // reported; the window keeps what was typed
+    }
+    if (MDIForm1* main = MDIForm1::Existing()) {
+        if (auto* label = main->findChild<QLabel*>(QStringLiteral("Label4"))) label->setText(name);
+    }
+    close();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The window of CompanyData.h.
+#include "admin/CompanyData.h"
+#include "common/EntryWidgets.h"
+
+class QLineEdit;
+
+// REGDATI, "Variazione dati aziendali".
+class REGDATI : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit REGDATI(QWidget* parent = nullptr);
+
+    // "OK": checks and saves; closes the window unless the save is refused.
+    void salva();
+
+    QString LoadedCompanyName;  // the name read when the window opened
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+};
+
+// Places a working window centred horizontally, its top at one eighth of the
+// free height (of the main window's work area, or of the screen).
+void PlaceAtOneEighth(QWidget* window);

@@ -1,0 +1,65 @@
+#include "admin/NewYearWindow.h"
+
+#include "admin/ArchiveSet.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Currency.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+// ---------------------------------------------------------------- APANNO
+
+APANNO::APANNO(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("APANNO"));
+    setWindowTitle(QStringLiteral("Apertura archivi nuovo anno"));
+
+    m_newYear = YearAfter(WorkingYear);
+    m_label1 = new QLabel(QStringLiteral("Nuovo anno contabile ") + m_newYear, this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAlignment(Qt::AlignCenter);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, &APANNO::apriAnno);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label1);
+    layout->addLayout(buttons);
+    resize(360, 130);
+}
+
+void APANNO::apriAnno()
+{
+    if (YearArchivesExist(m_newYear, CompanyCode)) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("Archivi già aperti"), MsgWarning, QStringLiteral("Errore"));
+        close();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const NewYearResult result = OpenNewYear(m_newYear);
+    QApplication::restoreOverrideCursor();
+    if (result == NewYearResult::Failed) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione"),
+                    MsgWarning, QStringLiteral("Errore"));
+    }
+    close();
+}

@@ -1,0 +1,125 @@
+#include "admin/RestoreWindow.h"
+
+#include "admin/Backup.h"
+#include "admin/WindowParts.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+// --- the window ----------------------------------------------------------------------
+
+BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("BACK2"));
+    setWindowTitle(QStringLiteral("Ripristino archivi (effettuare l'operazione dal server)"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Unità e nome file di backup"), this), 0, 0, 1, 2);
+    text1_ = new QLineEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setMinimumWidth(360);
+    grid->addWidget(text1_, 1, 0);
+    browse_ = new QPushButton(QStringLiteral("&Sfoglia"), this);
+    browse_->setObjectName(QStringLiteral("Command1"));
+    grid->addWidget(browse_, 1, 1);
+    check1_ = new QCheckBox(this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setChecked(true);
+    auto* check1Text = new QLabel(
+        QStringLiteral("Ripristina dati elenco aziende: questa funzione effettua il ripristino anche dei file "
+                       "delle scelte iniziali relativi a tutte le aziende aperte nel programma. Tale funzione non "
+                       "deve essere selezionata se sono state create o cancellate altre aziende dopo aver eseguito "
+                       "la copia di backup. Per ulteriori informazioni consultare il manuale d'uso."),
+        this);
+    check1Text->setWordWrap(true);
+    check1Text->setBuddy(check1_);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(check1_, 0, Qt::AlignTop);
+    checkRow->addWidget(check1Text, 1);
+    grid->addLayout(checkRow, 2, 0, 1, 2);
+    auto* label2 = new QLabel(QStringLiteral("Attenzione: gli archivi saranno sostituiti con quelli di backup"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    grid->addWidget(label2, 3, 0, 1, 2);
+    progress_ = NewPercentBar(this);
+    grid->addWidget(progress_, 4, 0, 1, 2);
+    grid->addLayout(NewOkCancelRow(this, ok_, cancel_, "command2", "Command3"), 5, 0, 1, 2);
+
+    connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { RunRestore(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void BACK2::Browse()
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Backup (*.zip)"), nullptr,
+                                     QFileDialog::ReadOnly);
+    text1_->setText(chosen);
+}
+
+void BACK2::RunRestore()
+{
+    if (running_) return;
+    const QString path = text1_->text();
+    if (path.isEmpty()) {
+        MaintenanceBeep();
+        text1_->setFocus();
+        return;
+    }
+    if (ShowMessage(QStringLiteral("Gli archivi saranno sostituiti con quelli di backup. Confermare l'operazione?"),
+                    MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
+        return;
+
+    running_ = true;
+    ok_->setEnabled(false);
+    cancel_->setEnabled(false);
+    browse_->setEnabled(false);
+    const bool withRegistry = check1_->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CloseStandingArchives(kBackupArchivePositions);
+    SaveRegistrySafetyCopy();
+    QString refusal;
+    const int result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
+    QApplication::restoreOverrideCursor();
+
+    MaintenanceBeep();
+    if (result == 0)
+        ShowMessage(QStringLiteral("Ripristino effettuato"), MsgInformation, QString());
+    else if (result == kRestoreRefused)
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
+    else
+        ShowMessage(QStringLiteral("Il ripristino non è stato effettuato ") + Str(result), MsgWarning, QString());
+    OpenStandingArchives(kBackupArchivePositions);
+    if (result == 0) {
+        LogMessage = (withRegistry ? QStringLiteral("Effettuato ripristino dati (con dataz) ")
+                                   : QStringLiteral("Effettuato ripristino dati (senza dataz) ")) +
+                     path;
+        AppendToLog();
+    }
+    running_ = false;
+    close();
+}
+
+void BACK2::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    WorkWindow::closeEvent(event);
+}

@@ -1,0 +1,81 @@
+#include "archive/FileSteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<void(const char*)>& Hook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetFileStepHook(std::function<void(const char* step)> hook)
+{
+    Hook() = std::move(hook);
+}
+
+void FileStep(const char* step)
+{
+    if (Hook()) Hook()(step);
+}
+
+bool SyncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool StepRename(const QString& from, const QString& to)
+{
+    FileStep("rename");
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) return false;
+    SyncPath(QFileInfo(to).absolutePath());
+    return true;
+}
+
+bool StepRemove(const QString& path)
+{
+    FileStep("unlink");
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) return false;
+    return true;
+}
+
+bool StepWriteFile(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    FileStep("write");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!StepRename(temporary, path)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool StepRemoveFolder(const QString& path)
+{
+    if (!QFileInfo::exists(path)) return true;
+    FileStep("unlink");
+    return QDir(path).removeRecursively();
+}

@@ -1,0 +1,551 @@
+// Restore, new year and backup under faults: the process killed at every
+// file step leaves the old state or the new one (or a state the next start
+// or the next run settles), a backup taken while another process registers
+// restores to archives that are whole and agree, incomplete zips are
+// refused before anything changes, and a full disk is reported as such.
+#include "maintenance_fixture.h"
+
+#include "admin/ArchiveSet.h"
+#include "admin/BackupWindow.h"
+#include "admin/NewYear.h"
+#include "admin/RestoreWindow.h"
+#include "admin/ZipFiles.h"
+#include "archive/FileSteps.h"
+#include "archive/RestoreJournal.h"
+#include "common/DirectoryPicker.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTest>
+
+#include <zip.h>
+
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace maint;
+
+namespace {
+
+using State = std::map<QString, QByteArray>;
+
+// The files of a folder (top level) and their bytes.
+State ReadState(const QString& folder)
+{
+    State state;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) state[name] = FileBytes(folder + name);
+    return state;
+}
+
+QStringList SubFolders(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Puts the folder back to `state` exactly.
+void WriteState(const QString& folder, const State& state)
+{
+    for (const QString& sub : SubFolders(folder)) QDir(folder + sub).removeRecursively();
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) QFile::remove(folder + name);
+    for (const auto& [name, bytes] : state) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+}
+
+// The entries of a zip and their bytes.
+State ZipContents(const QString& zip)
+{
+    State out;
+    QString current;
+    ZipEntryHandler h;
+    h.begin = [&](const QString& name) {
+        current = name;
+        out[name];
+        return true;
+    };
+    h.data = [&](const char* bytes, qint64 size) {
+        out[current].append(bytes, size);
+        return true;
+    };
+    EXPECT_EQ(ReadZipEntries(zip, h), 0);
+    return out;
+}
+
+// Writes a zip of `entries` (name, bytes).
+void WriteZip(const QString& zip, const std::vector<std::pair<std::string, QByteArray>>& entries)
+{
+    QFile::remove(zip);
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    std::vector<QByteArray> keep;
+    keep.reserve(entries.size());
+    for (const auto& [name, bytes] : entries) {
+        keep.push_back(bytes);
+        zip_source_t* src = zip_source_buffer(za, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// Runs `body` in a child process that dies at file step `step` (1 for the
+// first). Answers the child's exit code; 77 when it died at the step.
+int RunKilledAt(int step, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int count = 0;
+        SetFileStepHook([&](const char*) {
+            if (++count == step) ::kill(::getpid(), SIGKILL);
+        });
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 77;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+class DataSafetyTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-safety-out"));
+        QFile log(folder + QStringLiteral("2017AB--.isx"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("---------------\r\n");
+    }
+
+    QString MakeBackup(const QString& name = QStringLiteral("b"))
+    {
+        const QString zip = out + name + ".zip";
+        EXPECT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+        return zip;
+    }
+
+    void CloseYear()
+    {
+        for (VmxHandle* h : {&HandleCt, &HandlePc, &HandlePr}) {
+            VmxClose(*h);
+            *h = 0;
+        }
+    }
+
+    QString out;
+};
+
+TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
+{
+    const QString zip = MakeBackup();
+    // The data changes after the backup: another account, another document.
+    AccountRecord changed;
+    changed.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", changed, VmxMode::Store), 0);
+    ASSERT_EQ(PutRecord(YearFile("AB", "2017", "xx"), "00000099", DocumentRecord{}), 0);
+    CloseYear();
+
+    const State before = ReadState(folder);
+    State after = before;
+    for (const auto& [name, bytes] : ZipContents(zip)) after[name] = bytes;
+    ASSERT_NE(before, after);
+
+    int oldSeen = 0, newSeen = 0;
+    for (int step = 1;; ++step) {
+        ASSERT_LT(step, 2000);
+        const int code = RunKilledAt(step, [&] { return RestoreBackupZip(zip, true) == 0 ? 0 : 1; });
+        ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
+        // What the next start does first.
+        EXPECT_TRUE(FinishInterruptedRestore()) << step;
+        const State now = ReadState(folder);
+        EXPECT_TRUE(SubFolders(folder).isEmpty()) << step;
+        if (now == before) ++oldSeen;
+        else if (now == after) ++newSeen;
+        else ADD_FAILURE() << "step " << step << ": neither the old set nor the new one";
+        if (code == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        WriteState(folder, before);
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 1);  // killed after the journal was written: finished at the next start
+
+    // The restored archives read back.
+    VmxStatus s = 0;
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc"), &s).size(), 12u);
+    EXPECT_EQ(s, 0);
+}
+
+TEST_F(DataSafetyTest, AnInterruptedRestoreIsFinishedByTheNextRestore)
+{
+    const QString zip = MakeBackup();
+    ASSERT_EQ(PutRecord(YearFile("AB", "2017", "xx"), "00000099", DocumentRecord{}), 0);
+    CloseYear();
+    // Killed right after the first file of the old set went aside.
+    int steps = 0;
+    const int code = RunKilledAt(0, [&] {
+        SetFileStepHook([&](const char*) {
+            if (QFileInfo::exists(RestoreJournalPath()) && ++steps == 3) ::kill(::getpid(), SIGKILL);
+        });
+        return RestoreBackupZip(zip, true);
+    });
+    ASSERT_EQ(code, 77);
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+    // An archive of the set is missing now, until the journal is carried on.
+    const QStringList present = QDir(folder).entryList(QDir::Files);
+    int missing = 0;
+    for (const QString& name : ZipMembers(zip)) missing += present.contains(name) ? 0 : 1;
+    EXPECT_GT(missing, 0);
+
+    // A damaged zip is refused, but the restore that was interrupted is done.
+    WriteZip(out + "empty.zip", {{"nota.txt", "x"}});
+    QString refusal;
+    EXPECT_EQ(RestoreBackupZip(out + "empty.zip", true, {}, &refusal), kRestoreRefused);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_TRUE(SubFolders(folder).isEmpty());
+    for (const auto& [name, bytes] : ZipContents(zip)) EXPECT_EQ(FileBytes(folder + name), bytes) << name.toStdString();
+}
+
+TEST_F(DataSafetyTest, NewYearKilledAtEveryStepIsWholeOrCanBeRedone)
+{
+    const State before = ReadState(folder);
+    auto expectWholeYear = [&](int step) {
+        std::string key = "1", key2, primary;
+        YearStatusRecord status;
+        VmxHandle ct = 0;
+        ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2018", "ct")), 0, 3, ct, ArchivePassword), 0) << step;
+        EXPECT_EQ(VmxGet(ct, 0, VmxOp::Find, key, key2, primary, status), 0) << step;
+        VmxClose(ct);
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "pr")).size(), NewYearCounterNames().size()) << step;
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "pc")).size(), 12u) << step;
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "ma")).size(), 8u) << step;
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "si")).size(), 1u) << step;
+    };
+    int redone = 0;
+    for (int step = 1;; ++step) {
+        ASSERT_LT(step, 500);
+        const int code = RunKilledAt(step, [] {
+            OpenArchive(HandleCt, "ct", 1);
+            OpenArchive(HandlePc, "pc", 1);
+            OpenArchive(HandlePr, "pr", 1);
+            return OpenNewYear(QStringLiteral("2018")) == NewYearResult::Opened ? 0 : 1;
+        });
+        ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
+        if (!YearArchivesExist(QStringLiteral("2018"), QStringLiteral("AB"))) {
+            ASSERT_EQ(code, 77);
+            // Not opened: the operation runs again from the start.
+            ASSERT_EQ(OpenNewYear(QStringLiteral("2018")), NewYearResult::Opened) << step;
+            ++redone;
+        }
+        expectWholeYear(step);
+        if (code == 0) break;
+        WriteState(folder, before);
+    }
+    EXPECT_GT(redone, 10);
+}
+
+TEST_F(DataSafetyTest, BackupKilledAtEveryStepKeepsThePreviousZip)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
+    const QByteArray previous = FileBytes(zip);
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    for (int step = 1;; ++step) {
+        ASSERT_LT(step, 100);
+        const int code = RunKilledAt(step, [&] { return WriteBackupZip(zip, files); });
+        ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
+        if (code == 0) {
+            bool ok = false;
+            QStringList expected = files;
+            expected.sort();
+            EXPECT_EQ(ZipMembers(zip, &ok), expected);
+            EXPECT_TRUE(ok);
+            EXPECT_FALSE(QFileInfo::exists(zip + ".part"));
+            break;
+        }
+        EXPECT_EQ(FileBytes(zip), previous) << step;
+    }
+}
+
+TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatAgree)
+{
+    // The other workstation: each registration writes a document, its VAT
+    // row and the counter in one group.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        VmxHandle pr = 0, xx = 0, iv = 0;
+        if (VmxOpen(EngineName(YearFile("AB", "2017", "pr")), 0, 3, pr, ArchivePassword) ||
+            VmxOpen(EngineName(YearFile("AB", "2017", "xx")), 0, 3, xx, ArchivePassword) ||
+            VmxOpen(EngineName(YearFile("AB", "2017", "iv")), 0, 3, iv, ArchivePassword))
+            _exit(1);
+        for (;;) {
+            VmxGroup group({pr, xx, iv});
+            if (group.Status() != 0) continue;
+            std::string key = "zz", key2, primary;
+            CounterRecord counter;
+            if (VmxGet(pr, 0, VmxOp::Find, key, key2, primary, counter) != 0) counter.Value = 0;
+            ++counter.Value;
+            const std::string number = "9" + QStringLiteral("%1").arg(counter.Value, 7, 10, QLatin1Char('0')).toStdString();
+            DocumentRecord document;
+            document.NumberSlot1 = number;
+            document.NoteLine = std::string(2000, 'n');  // a few pages per registration
+            if (VmxPut(xx, number, document, VmxMode::Insert) != 0) continue;
+            if (VmxPut(iv, number, SalesVatRecord{}, VmxMode::Insert) != 0) continue;
+            if (VmxPut(pr, "zz", counter, VmxMode::Store) != 0) continue;
+            group.Commit();
+        }
+    }
+    struct KillWriter {
+        pid_t pid;
+        ~KillWriter()
+        {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } killWriter{writer};
+    auto registered = [&] {
+        const Dump counters = DumpArchive(YearFile("AB", "2017", "pr"));
+        for (const auto& [key, record] : counters)
+            if (key == "zz") return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !registered(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(registered());
+
+    QStringList zips;
+    for (int i = 0; i < 12; ++i) {
+        zips << out + QStringLiteral("c%1.zip").arg(i);
+        ASSERT_EQ(WriteBackupZip(zips.last(), SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0) << i;
+    }
+    ::kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    killWriter.pid = 0;
+
+    auto countNines = [](const QString& archive) {
+        int n = 0;
+        for (const auto& [key, record] : DumpArchive(archive))
+            if (key.size() == 8 && key[0] == '9') ++n;
+        return n;
+    };
+    std::set<int> counts;
+    for (const QString& zip : zips) {
+        const QString restored =
+            QString::fromStdString(testsupport::FreshFolder("adminB-safety-restored-" + QFileInfo(zip).baseName().toStdString()));
+        DataFolder = restored;
+        ASSERT_EQ(RestoreBackupZip(zip, true), 0) << zip.toStdString();
+        for (const QString& name : QDir(restored).entryList({"*.ISD"}, QDir::Files))
+            EXPECT_EQ(VmxVerify(EngineName(restored + name.chopped(4))), 0) << name.toStdString();
+        std::int32_t counter = 0;
+        {
+            VmxHandle pr = 0;
+            ASSERT_EQ(VmxOpen(EngineName(restored + "2017ABpr"), 0, 3, pr, ArchivePassword), 0);
+            std::string key = "zz", key2, primary;
+            CounterRecord c;
+            ASSERT_EQ(VmxGet(pr, 0, VmxOp::Find, key, key2, primary, c), 0);
+            counter = c.Value;
+            VmxClose(pr);
+        }
+        EXPECT_EQ(countNines(restored + "2017ABxx"), counter) << zip.toStdString();
+        EXPECT_EQ(countNines(restored + "2017ABiv"), counter) << zip.toStdString();
+        counts.insert(counter);
+    }
+    DataFolder = folder;
+    EXPECT_GT(counts.size(), 1u);  // the registrations went on between the backups
+}
+
+TEST_F(DataSafetyTest, IncompleteOrAmbiguousZipIsRefusedBeforeAnythingChanges)
+{
+    const QString zip = MakeBackup();
+    const State full = ZipContents(zip);
+    auto without = [&](const std::function<bool(const QString&)>& dropped) {
+        std::vector<std::pair<std::string, QByteArray>> entries;
+        for (const auto& [name, bytes] : full)
+            if (!dropped(name)) entries.emplace_back(name.toStdString(), bytes);
+        return entries;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, QByteArray>> entries;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"only pr", without([](const QString& n) { return !n.startsWith("2017ABpr."); }),
+         "Il file di backup non è completo, mancano gli archivi: 2017ABct, 2017ABpc, 2017ABiv, 2017ABia, "
+         "2017ABic, 2017ABtt, 2017ABsi, 2017ABsd, 2017ABma, 2017ABmm, 2017ABxx, 2017ABcc, 2017ABcx, 2017ABsf, "
+         "ABfx, ABba. Il ripristino non è stato effettuato."},
+        {"no si data", without([](const QString& n) { return n == "2017ABsi.ISD"; }),
+         "Il file di backup non è completo, mancano gli archivi: 2017ABsi. Il ripristino non è stato effettuato."},
+        {"no company archives", without([](const QString& n) { return n.startsWith("AB"); }),
+         "Il file di backup non è completo, mancano gli archivi: ABfx, ABba. Il ripristino non è stato "
+         "effettuato."},
+        {"no archives", {{"leggimi.txt", "x"}, {"2017ABBK.DAT", "01/01/2017\r\n"}},
+         "Il file scelto non contiene archivi di un'azienda: il ripristino non è stato effettuato."},
+        {"same file twice", [&] {
+             auto e = without([](const QString&) { return false; });
+             e.emplace_back("2017abPC.isd", full.at("2017ABpc.ISD"));
+             return e;
+         }(),
+         "Il file di backup contiene due volte il file 2017ABpc.ISD: il ripristino non è stato effettuato."},
+    };
+    CloseYear();
+    const State before = ReadState(folder);
+    for (const Case& c : cases) {
+        WriteZip(out + "x.zip", c.entries);
+        QString refusal;
+        EXPECT_EQ(RestoreBackupZip(out + "x.zip", true, {}, &refusal), kRestoreRefused) << c.what;
+        EXPECT_EQ(refusal, c.message) << c.what;
+        EXPECT_EQ(ReadState(folder), before) << c.what;
+        EXPECT_TRUE(SubFolders(folder).isEmpty()) << c.what;
+    }
+
+    // A zip whose archive is damaged inside is refused too.
+    auto damaged = without([](const QString&) { return false; });
+    for (auto& [name, bytes] : damaged)
+        if (name == "2017ABma.ISD")
+            for (qsizetype i = 1024; i < bytes.size(); i += 7) bytes[i] = char(bytes[i] ^ 0x33);
+    WriteZip(out + "x.zip", damaged);
+    QString refusal;
+    EXPECT_EQ(RestoreBackupZip(out + "x.zip", true, {}, &refusal), kRestoreRefused);
+    EXPECT_EQ(refusal, "L'archivio 2017ABma del file di backup è danneggiato: il ripristino non è stato effettuato.");
+    EXPECT_EQ(ReadState(folder), before);
+
+    // The window shows the refusal and logs nothing.
+    OpenArchive(HandleCt, "ct", 1);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    WriteZip(out + "x.zip", cases[0].entries);
+    auto* w = Keep(new BACK2);
+    w->show();
+    w->findChild<QLineEdit*>("Text1")->setText(out + "x.zip");
+    messages.Answer(MsgYes);
+    w->RunRestore();
+    EXPECT_EQ(messages.Last().text, cases[0].message);
+    EXPECT_EQ(messages.Last().style, 48);
+    EXPECT_EQ(LogEntriesContaining("Effettuato ripristino"), 0);
+    ExpectStandingArchivesOpen();
+}
+
+TEST_F(DataSafetyTest, EntryNamesInAnotherCaseGoUnderTheNamesTheBackupWrites)
+{
+    struct Case {
+        const char* entry;
+        const char* name;
+    };
+    for (const Case& c : {Case{"2017abPC.isd", "2017ABpc.ISD"}, Case{"2017AbSsMoD.ISM", "2017AbSsMoD.ISM"},
+                          Case{"abfx.isf", "ABfx.ISF"}, Case{"ABSSMOD.ISD", "ABssmod.ISD"},
+                          Case{"DATAZ.isd", "dataz.ISD"}, Case{"2017ab--.ISX", "2017AB--.isx"},
+                          Case{"2017abbk.dat", "2017ABBK.DAT"}, Case{"leggimi.TXT", "leggimi.TXT"},
+                          Case{"2017ABmc.isd", "2017ABmc.ISD"}})
+        EXPECT_EQ(BackupFileName(c.entry), c.name) << c.entry;
+
+    const QString zip = MakeBackup();
+    std::vector<std::pair<std::string, QByteArray>> entries;
+    for (const auto& [name, bytes] : ZipContents(zip)) {
+        QString stored = name;
+        if (name.startsWith("2017AB")) stored = "2017ab" + name.mid(6).toUpper();
+        else if (name.startsWith("AB")) stored = name.toLower();
+        entries.emplace_back(stored.toStdString(), bytes);
+    }
+    WriteZip(out + "case.zip", entries);
+    ASSERT_EQ(PutRecord(YearFile("AB", "2017", "xx"), "00000099", DocumentRecord{}), 0);
+    CloseYear();
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(RestoreBackupZip(out + "case.zip", true), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), names);  // no stray file
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")).size(), 6u);
+}
+
+TEST_F(DataSafetyTest, BackupOntoAFullDiskIsReportedAsDiskFull)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // A small disk of its own, seen by this process only.
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=1m") != 0)
+            _exit(99);
+        OpenArchive(HandleCiva, "civa", 1);
+        OpenArchive(HandleDataz, "dataz", 1);
+        OpenArchive(HandleCt, "ct", 1);
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        const QString zip = out + "b.zip";
+        if (WriteBackupZip(zip, {"2017ABct.ISD"}) != 0) _exit(1);
+        const QByteArray previous = FileBytes(zip);
+        {
+            // The disk all but full.
+            QFile filler(out + "riempitivo");
+            if (!filler.open(QIODevice::WriteOnly)) _exit(8);
+            const QByteArray block(4096, 'x');
+            while (QStorageInfo(out).bytesAvailable() > 8 * 1024 && filler.write(block) == block.size()) filler.flush();
+        }
+        const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", true));
+        if (WriteBackupZip(zip, files) != kBackupDiskFull) _exit(2);
+        if (FileBytes(zip) != previous || QDir(out).entryList(QDir::Files) != QStringList{"b.zip", "riempitivo"})
+            _exit(3);
+
+        // The window says so.
+        messages.Clear();
+        BACK1 window;
+        window.show();
+        if (!window.EnterFolder(out)) _exit(4);
+        window.findChild<QCheckBox*>("Check3")->setChecked(true);
+        window.findChild<QLineEdit*>("Text1")->setText("b");
+        window.RunBackup();
+        if (messages.Texts() != QStringList{"DISCO PIENO", "Il backup non è stato effettuato"}) _exit(5);
+        if (messages.All().front().style != MsgStop || messages.All().front().title != "Errore") _exit(6);
+        if (FileBytes(zip) != previous) _exit(7);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DataSafetyTest, FolderListStartsAtHomeAndFollowsTypingAndEnter)
+{
+    const QString root = QString::fromStdString(testsupport::FreshFolder("adminB-safety-folders"));
+    for (const char* sub : {"Alfa", "Beta", "Bravo", "Charlie"}) ASSERT_TRUE(QDir(root).mkdir(sub));
+
+    auto* w = Keep(new BACK1);
+    w->show();
+    EXPECT_EQ(w->Folder(), CleanFolderPath(QDir::homePath()));
+    auto* dir1 = w->findChild<FolderList*>("Dir1");
+    ASSERT_NE(dir1, nullptr);
+    EXPECT_EQ(dir1->SelectedPath(), CleanFolderPath(QDir::homePath()));
+
+    ASSERT_TRUE(w->EnterFolder(root));
+    dir1->setFocus();
+    QTest::keyClicks(dir1, "br");
+    EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Bravo");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(dir1, "c");
+    EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Charlie");
+    QTest::keyClick(dir1, Qt::Key_Return);
+    EXPECT_EQ(w->Folder(), root + "Charlie");
+    EXPECT_TRUE(w->isVisible());
+
+    // In the directory picker Enter opens the folder and keeps the window.
+    SCANN2 picker;
+    picker.show();
+    ASSERT_TRUE(picker.EnterFolder(root));
+    auto* list = picker.findChild<FolderList*>("Dir1");
+    list->setFocus();
+    QTest::keyClicks(list, "a");
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(picker.OpenFolder(), root + "Alfa");
+    EXPECT_TRUE(picker.isVisible());
+}
+
+}  // namespace
