@@ -138,6 +138,19 @@ TEST_F(SalesWindowsTest, FieldChecksOfTheRows)
     EXPECT_EQ(beeps, 2);
     Type(w->partyField(), QStringLiteral("VENDITE MERCI"));  // an account, not a customer
     EXPECT_EQ(beeps, 3);
+    // With the parameter on, names complete by the kind of the field.
+    ReadBufferParam.AutoCompleteNames = 1;
+    w->accountField(1)->setFocus();
+    QTest::keyClicks(w->accountField(1), "ven");
+    EXPECT_EQ(w->accountField(1)->text(), "VENDITE MERCI");
+    EXPECT_EQ(w->accountField(1)->selectedText(), "DITE MERCI");
+    w->accountField(2)->setFocus();
+    QTest::keyClicks(w->accountField(2), "BIA");  // a customer's name is not proposed here
+    EXPECT_EQ(w->accountField(2)->text(), "BIA");
+    w->partyField()->clear();
+    w->partyField()->setFocus();
+    QTest::keyClicks(w->partyField(), "BIA");
+    EXPECT_EQ(w->partyField()->text(), "BIANCHI SPA");
     // The VAT field is locked until double-clicked.
     EXPECT_TRUE(w->vatField(0)->isReadOnly());
     QTest::mouseDClick(w->vatField(0), Qt::LeftButton);
