@@ -253,6 +253,23 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+TEST_F(SalesRegistrationTest, FailureHalfwayLeavesNothingWritten)
+{
+    // Without counter "dati" the typed rows cannot be numbered: the register
+    // rows and the counter "iv" written before go back with them.
+    ASSERT_EQ(VmxDelete(HandlePr, "dati"), VmxStat::Ok);
+    SetCounter("iv", 10);
+    EXPECT_EQ(Register(SalesInvoiceConfig(), SalesInput("ROSSI MARIO SRL", "4", "122,00",
+                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+              QStringLiteral("<failed 1>"));
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+    EXPECT_TRUE(All<LastUsedRecord>("nx").empty());
+    EXPECT_EQ(Counter("iv"), 10);
+    EXPECT_EQ(messages->Count(), 1);  // the failed read of the counter, reported
+}
+
 TEST_F(SalesRegistrationTest, NumberTakenMeanwhileIsRefusedUnderTheLock)
 {
     const EntryInput in = SalesInput("VERDI LUIGI", "9", "122,00", {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")});
