@@ -253,6 +253,23 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+TEST_F(SalesRegistrationTest, TypedRowsComeBackInTheirOrderAcrossKeyLengths)
+{
+    // Keys " 9", " 10", " 11": read back in the order written, not by text.
+    SetCounter("dati", 8);
+    const EntryInput in = SalesInput("VERDI LUIGI", "3", "36,60",
+                                     {SalesRow("VENDITE MERCI", "10,00", "22", "2,20"),
+                                      SalesRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20"),
+                                      SalesRow("VENDITE MERCI", "10,00", "22", "2,20")});
+    ASSERT_EQ(Register(SalesInvoiceConfig(), in), QString());
+    const LoadedSalesRegistration loaded = LoadSalesRegistration(lastId, 9);
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(loaded.rows[0].AccountName, "VENDITE MERCI");
+    EXPECT_EQ(loaded.rows[1].AccountName, "PRESTAZIONI SERVIZI");
+    EXPECT_EQ(loaded.rows[2].AccountName, "VENDITE MERCI");
+    EXPECT_EQ(LoadSalesRegistration(lastId, 2).rows.size(), 2u);
+}
+
 TEST_F(SalesRegistrationTest, FailureHalfwayLeavesNothingWritten)
 {
     // Without counter "dati" the typed rows cannot be numbered: the register
