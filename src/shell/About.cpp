@@ -1,5 +1,6 @@
 #include "shell/About.h"
 
+#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "platform/LiveUpdate.h"
@@ -259,6 +260,19 @@ void ABOUT::OpenHelp()
 void ABOUT::RunLiveUpdate()
 {
     LiveUpdateRun(QString::fromLatin1(kLiveUpdateProductCode), ProductTitle(), ProgramFolder());
+}
+
+int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder)
+{
+    if (LiveUpdateCheck(0, 0, productCode, title, programFolder) != 1) {
+        ShowMessage(QStringLiteral("Non sono disponibili aggiornamenti del programma."), MsgInformation, title);
+        return 0;
+    }
+    const QString question = QStringLiteral("È disponibile la versione ") + AnnouncedRelease() +
+                             QStringLiteral(" del programma. Aprire la cartella dell'aggiornamento?");
+    if (ShowMessage(question, MsgQuestionYesNo, title) != MsgYes)
+        return 0;
+    return LiveUpdateCheck(0, -1, productCode, title, programFolder);
 }
 
 // --- SUGGER8 ---------------------------------------------------------------------------

@@ -61,6 +61,11 @@ bool WriteNoticeMarker(const QString& fileName, const QString& value);
 // waiting. Other names are ignored.
 void ShowStartupNotice(const QString& windowName, bool modal);
 
+// The update call of the about box: tells the operator that there is no newer
+// release, or offers the newer one and on "SI" opens its folder. Answers 1
+// when the folder was opened, else 0.
+int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder);
+
 class ABOUT : public QDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,5 @@
 #include "shell/MainWindow.h"
-#include "shell/Registrations.h"
+#include "shell/main/Registrations.h"
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
 
