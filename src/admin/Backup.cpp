@@ -187,6 +187,12 @@ QStringList SelectBackupFiles(const QStringList& patterns)
 
 // --- the zip -------------------------------------------------------------------------
 
+int ZipErrorOf(zip_t* za)
+{
+    const int code = zip_error_code_zip(zip_get_error(za));
+    return code != ZIP_ER_OK ? code : ZIP_ER_INTERNAL;
+}
+
 namespace {
 
 struct ZipProgress {
@@ -204,11 +210,6 @@ void OnZipProgress(zip_t*, double done, void* state)
     }
 }
 
-int ZipErrorOf(zip_t* za)
-{
-    const int code = zip_error_code_zip(zip_get_error(za));
-    return code != ZIP_ER_OK ? code : ZIP_ER_INTERNAL;
-}
 
 // Reads the written zip back whole: the entries are exactly `names` and each
 // one reads to its end with a matching checksum.

@@ -70,6 +70,10 @@ bool WildcardMatch(const QString& pattern, const QString& fileName);
 // settled by the engine first, so that the archive zipped is consistent.
 QStringList SelectBackupFiles(const QStringList& patterns);
 
+// The libzip error code of the zip's last failure (ZIP_ER_INTERNAL when it
+// recorded none), for the backup and the restore.
+int ZipErrorOf(struct zip* za);
+
 // Writes the zip of `fileNames` (names within the data folder, stored under
 // their plain names). 0 when written and verified; otherwise a libzip error
 // code (ZIP_ER_*; ZIP_ER_NOENT also when the list is empty), and nothing is

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kReadPosition = 810;
-constexpr int kWritePosition = 811;
+constexpr int kCountersReadPosition = 810;
+constexpr int kCountersWritePosition = 811;
 constexpr int kPr = CounterRecord::kArchiveNumber;
 
 // Finds a counter of the working year's `pr` by name.
@@ -68,7 +68,7 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
         ArchiveStatus = status;
     };
     for (const auto& [name, value] : counters) {
-        if (LockCounter(name, kReadPosition) != VmxStat::Ok) {
+        if (LockCounter(name, kCountersReadPosition) != VmxStat::Ok) {
             unlockAll();
             return false;
         }
@@ -79,7 +79,7 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
     {
         VmxGroup group({HandlePr});
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+        ReportArchiveError(ArchiveOp::Write, kPr, kCountersWritePosition);
         ok = ArchiveStatus == VmxStat::Ok;
         for (const auto& [name, value] : counters) {
             if (!ok) break;
@@ -88,7 +88,7 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
             const VmxStatus read = ReadCounter(key.c_str(), current);
             if (read != VmxStat::Ok && read != VmxStat::NotFound) {
                 ArchiveStatus = read;
-                ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+                ReportArchiveError(ArchiveOp::Read, kPr, kCountersReadPosition);
                 ok = false;
                 break;
             }
@@ -96,12 +96,12 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
             WriteBufferPr.Value = value;
             WriteBufferPr.Text = read == VmxStat::Ok ? current.Text : std::string();
             ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ReportArchiveError(ArchiveOp::Write, kPr, kCountersWritePosition);
             ok = ArchiveStatus == VmxStat::Ok;
         }
         if (ok) {
             ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ReportArchiveError(ArchiveOp::Write, kPr, kCountersWritePosition);
             ok = ArchiveStatus == VmxStat::Ok;
         }
     }
@@ -176,7 +176,7 @@ PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
         for (Field& f : m_fields) {
             if (std::strcmp(f.def.counter, counter) != 0) continue;
             ArchiveStatus = ReadCounter(counter, ReadBufferPr);
-            ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+            ReportArchiveError(ArchiveOp::Read, kPr, kCountersReadPosition);
             f.loaded = ArchiveStatus == VmxStat::Ok;
             if (f.loaded) {
                 f.value = ReadBufferPr.Value;
@@ -186,7 +186,7 @@ PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
     };
     auto month = [](const char* counter, QLabel* label) {
         ArchiveStatus = ReadCounter(counter, ReadBufferPr);
-        ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+        ReportArchiveError(ArchiveOp::Read, kPr, kCountersReadPosition);
         if (ArchiveStatus == VmxStat::Ok)
             label->setText(MonthName(static_cast<int>(Val(QString::fromStdString(ReadBufferPr.Text)))));
     };

@@ -54,11 +54,6 @@ bool IsRegistryFile(const QString& name, const char* stem)
     return false;
 }
 
-int ZipErrorOf(zip_t* za)
-{
-    const int code = zip_error_code_zip(zip_get_error(za));
-    return code != ZIP_ER_OK ? code : ZIP_ER_INTERNAL;
-}
 
 // Unpacks every entry of the zip into `folder` under its plain name and
 // checks each one read to its end with a matching checksum. Returns the

@@ -1,6 +1,8 @@
 #include "common/WindowSupport.h"
 #include "common/RunState.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -63,4 +65,24 @@ void ApplyWindowBackground(QWidget* window)
     palette.setBrush(QPalette::Window, QBrush(*BackgroundSlot()));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+void FirstShow(QWidget* window, bool& shownOnce, bool background)
+{
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (background)
+        ApplyWindowBackground(window);
+    CentreOnScreen(window);
+}
+
+bool IsFocusMove(const QFocusEvent* event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+void Beep()
+{
+    QApplication::beep();
 }

@@ -7,15 +7,6 @@
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-}  // namespace
-
 int CharacterFieldWidth(int code)
 {
     if (const FieldCodeEntry* e = FindFieldCode(code); e && e->characterWidth > 0)
@@ -93,9 +84,9 @@ bool EvaluateCharacterField(int code, const DocumentFieldSources& src, QString& 
     }
 
     // Line texts.
-    case 48: return txt(ln.hasLine ? Q(doc.LineDescriptions[ln.index]) : QString());
-    case 185: return txt(ln.hasLine ? Q(doc.LineDescriptions[ln.index]).left(20) : QString());
-    case 49: return txt(ln.article ? Q(art.AlternativeDescription) : QString());
+    case 48: return txt(ln.hasLine ? RecordText(doc.LineDescriptions[ln.index]) : QString());
+    case 185: return txt(ln.hasLine ? RecordText(doc.LineDescriptions[ln.index]).left(20) : QString());
+    case 49: return txt(ln.article ? RecordText(art.AlternativeDescription) : QString());
 
     // Line numbers.
     case 190: return num(ln.price, QStringLiteral("#####0.000"));

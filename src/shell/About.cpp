@@ -85,15 +85,6 @@ QString ProgramFile(const QString& name)
     return dir.filePath(name);
 }
 
-void FirstShow(QWidget* window, bool& shownOnce, bool background)
-{
-    if (shownOnce)
-        return;
-    shownOnce = true;
-    if (background)
-        ApplyWindowBackground(window);
-    CentreOnScreen(window);
-}
 
 QPushButton* OkButton(QWidget* parent)
 {

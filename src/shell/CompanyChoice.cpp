@@ -29,7 +29,7 @@ constexpr int kFirstYear = 1990;
 constexpr int kLastYear = 2050;
 
 const char kArchivesNotOpen[] = "Archivi azienda non aperti";
-const char kRevenueAccountMissing[] =
+const char kChoiceRevenueAccountMissing[] =
     "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
     "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti.";
 
@@ -142,7 +142,7 @@ bool LookUpRevenueAccount()
         }
     }
     QApplication::beep();
-    ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QStringLiteral("Attenzione"));
+    ShowMessage(QString::fromUtf8(kChoiceRevenueAccountMissing), MsgWarning, QStringLiteral("Attenzione"));
     RevenueAccount.clear();
     return false;
 }

@@ -9,6 +9,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -45,7 +46,7 @@ constexpr int kPositionLoad = 1316;
 constexpr int kPositionWrite = 1311;
 constexpr int kPositionReadBack = 1312;
 
-const char kRevenueAccountMissing[] =
+const char kParamRevenueAccountMissing[] =
     "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture";
 const char kErrorTitle[] = "Errore";
 constexpr int kPaymentTypeSlots = 51;
@@ -73,10 +74,6 @@ QString Text(const std::string& value)
     return QString::fromStdString(value);
 }
 
-std::string Std(const QString& value)
-{
-    return value.toStdString();
-}
 
 int Switch(double value)
 {
@@ -179,15 +176,7 @@ int SelectedOption(std::initializer_list<const QRadioButton*> group)
     return -1;
 }
 
-bool IsFocusMove(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
 
-void Beep()
-{
-    QApplication::beep();
-}
 
 // An account of the open chart by its name (key 1); fills ReadBufferPc.
 VmxStatus FindAccountByName(const QString& name, std::string& code)
@@ -775,7 +764,7 @@ void Parges::load()
     std::string code;
     if (FindAccountByName(Text(Parameters().RevenueAccountName), code) != VmxStat::Ok) {
         Beep();
-        ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
+        ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
     }
     m_revenueAccount->setText(Text(Parameters().RevenueAccountName));
 
@@ -912,7 +901,7 @@ bool Parges::Save()
     std::string code;
     if (FindAccountByName(m_revenueAccount->text(), code) != VmxStat::Ok) {
         Beep();
-        ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
+        ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
         return false;
     }
     m_revenueCode = Text(code);

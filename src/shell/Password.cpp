@@ -67,15 +67,7 @@ QLineEdit* PasswordField(QWidget* parent, const char* name)
     return field;
 }
 
-void Beep()
-{
-    QApplication::beep();
-}
 
-bool IsFocusMove(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
 
 // Puts the focus back on a field once the current focus change is over.
 void RefocusLater(QLineEdit* field)
@@ -87,14 +79,6 @@ void RefocusLater(QLineEdit* field)
     });
 }
 
-void FirstShow(QWidget* window, bool& shownOnce)
-{
-    if (shownOnce)
-        return;
-    shownOnce = true;
-    ApplyWindowBackground(window);
-    CentreOnScreen(window);
-}
 
 }  // namespace
 

@@ -25,7 +25,7 @@ DesktopOpener& Opener()
     return opener;
 }
 
-QString WithSlash(QString folder)
+QString PosFolderWithSlash(QString folder)
 {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -58,7 +58,7 @@ bool StartProgramFile(const QString& program, const QStringList& arguments, cons
 QString ComponentFolder()
 {
     const QString found = FindPosComponentFolder(ProgramFolder());
-    return found.isEmpty() ? WithSlash(ProgramFolder()) + QStringLiteral("ComponentePOS/") : found;
+    return found.isEmpty() ? PosFolderWithSlash(ProgramFolder()) + QStringLiteral("ComponentePOS/") : found;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ QString ComponentFolder()
 QString FindPosComponentFolder(const QString& base)
 {
     const QString entry = FindEntry(base, QStringLiteral("ComponentePOS"), QDir::Dirs);
-    return entry.isEmpty() ? QString() : WithSlash(WithSlash(base) + entry);
+    return entry.isEmpty() ? QString() : PosFolderWithSlash(PosFolderWithSlash(base) + entry);
 }
 
 bool PosDatabaseExists(const QString& base)

@@ -3,16 +3,13 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
 #include "shell/CompanyChoice.h"
 
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHILMNOPQRSTUVZ";
 
-std::string Std(const QString& text)
-{
-    return text.toStdString();
-}
 
 }  // namespace
 

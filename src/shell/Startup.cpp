@@ -59,7 +59,7 @@ QString& ProgramFolderSetting()
     return folder;
 }
 
-QString WithSlash(QString folder)
+QString StartupFolderWithSlash(QString folder)
 {
     if (folder.endsWith(QLatin1Char('\\')))
         folder.chop(1);
@@ -107,12 +107,12 @@ QString ProgramFolder()
 {
     if (!ProgramFolderSetting().isEmpty())
         return ProgramFolderSetting();
-    return WithSlash(QCoreApplication::applicationDirPath());
+    return StartupFolderWithSlash(QCoreApplication::applicationDirPath());
 }
 
 void SetProgramFolder(const QString& folder)
 {
-    ProgramFolderSetting() = folder.isEmpty() ? QString() : WithSlash(folder);
+    ProgramFolderSetting() = folder.isEmpty() ? QString() : StartupFolderWithSlash(folder);
 }
 
 QString FirstItem(const QString& text)
@@ -132,19 +132,19 @@ QString FirstItem(const QString& text)
 
 QString DataFolderFromRr(const QString& programFolder)
 {
-    const QString folder = WithSlash(programFolder);
+    const QString folder = StartupFolderWithSlash(programFolder);
     QFile file(folder + QStringLiteral("rr"));
     if (!file.open(QIODevice::ReadOnly))
         return folder;
     const QString item = FirstItem(QString::fromUtf8(file.readAll()));
     if (item.isEmpty() || item == QLatin1String("mono"))
         return folder;
-    return WithSlash(item);
+    return StartupFolderWithSlash(item);
 }
 
 bool WriteRrFile(const QString& programFolder, const QString& item)
 {
-    QFile file(WithSlash(programFolder) + QStringLiteral("rr"));
+    QFile file(StartupFolderWithSlash(programFolder) + QStringLiteral("rr"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray line = '"' + item.toUtf8() + "\"\r\n";

@@ -19,9 +19,9 @@
 
 namespace {
 
-class ProbeWindow : public WorkWindow {
+class StartupProbeWindow : public WorkWindow {
 public:
-    ProbeWindow() { resize(200, 100); }
+    StartupProbeWindow() { resize(200, 100); }
 };
 
 SCELTA* OpenChoiceWindow();
@@ -285,7 +285,7 @@ TEST_F(StartupTest, AgendaOpensAfterTheChoiceOnlyWhenAskedAndBuilt)
     int created = 0;
     Dispatcher::Register("v1", Dispatcher::OpenRule::Modeless, [&] {
         ++created;
-        return new ProbeWindow;
+        return new StartupProbeWindow;
     });
     ASSERT_TRUE(LoadMainWindow(*main));
     EXPECT_EQ(created, 1);
@@ -360,12 +360,12 @@ TEST_F(StartupTest, ExitWithTheBackupReminder)
 
     // Accepted: the backup window opens (also with another window open) and
     // the program goes on.
-    Dispatcher::Register("c2", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("c2", Dispatcher::OpenRule::Modeless, [] { return new StartupProbeWindow; });
     ASSERT_TRUE(Dispatcher::Open("c2"));
     int backups = 0;
     Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [&] {
         ++backups;
-        auto* w = new ProbeWindow;
+        auto* w = new StartupProbeWindow;
         QTimer::singleShot(0, w, &QWidget::close);
         return w;
     });
