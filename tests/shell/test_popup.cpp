@@ -1,6 +1,6 @@
 // The shared popup menus, the edit popup's clipboard commands and the help
 // line.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The menu dispatcher and the toolbar: registration and enabled state,
 // opening rules, one instance per window class, the only-main-window guard,
 // the keys that behave specially, the exit question and the label clicks.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QAction>
 #include <QLabel>

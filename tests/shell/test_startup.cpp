@@ -1,7 +1,7 @@
 // The start-up and the exit: "rr", the missing registry, the first start,
 // the printer and font check, the agenda, the company choice shown modally,
 // the backup reminder, CloseDown and the exit sequence.
-#include "StartupFixture.h"
+#include "startup_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
