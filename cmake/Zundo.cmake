@@ -14,12 +14,13 @@ target_link_libraries(zundo_deps INTERFACE
   PkgConfig::LIBZIP PkgConfig::XLSXWRITER PkgConfig::SANE ${ZINT_LIBRARY} Threads::Threads)
 
 # One precompiled header for every target: built once, reused. It holds what
-# most units include; a header only a few units use stays out (every unit
-# pays for loading the whole of it).
+# most units include and no more: the Qt umbrella headers would double its
+# size for no gain with clang, cost every unit dearly with GCC, and hide
+# missing includes.
 add_library(zundo_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(zundo_pch PUBLIC zundo_deps)
 target_precompile_headers(zundo_pch PRIVATE
-  <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
+  <QString> <QStringList> <QDir> <QFile> <QApplication> <QWidget> <QPushButton> <QLabel> <QLineEdit>
   <string> <vector> <map> <memory> <functional> <optional> <array> <cstdint>)
 
 # zundo_folder(<folder> [DEPENDS <folder>...]): declares a folder of src/ and
