@@ -4,6 +4,7 @@
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
 
 add_library(zundo_deps INTERFACE)
@@ -12,29 +13,111 @@ target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport Qt6::Charts SQLite::SQLite3
   PkgConfig::LIBZIP PkgConfig::XLSXWRITER PkgConfig::SANE ${ZINT_LIBRARY} Threads::Threads)
 
-# One precompiled header for every target: built once, reused.
+# One precompiled header for every target: built once, reused. It holds what
+# most units include and no more: the Qt umbrella headers would double its
+# size for no gain with clang, cost every unit dearly with GCC, and hide
+# missing includes.
 add_library(zundo_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(zundo_pch PUBLIC zundo_deps)
 target_precompile_headers(zundo_pch PRIVATE
-  <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
+  <QString> <QStringList> <QDir> <QFile> <QApplication> <QWidget> <QPushButton> <QLabel> <QLineEdit>
   <string> <vector> <map> <memory> <functional> <optional> <array> <cstdint>)
 
-# zundo_library(<folder>): the sources of src/<folder> (not its subfolders)
-# make the static library zundo_<folder>.
-function(zundo_library folder)
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.qrc)
-  set(cpp ${sources})
-  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
-  if(NOT cpp)
-    return()
+# zundo_folder(<folder> [DEPENDS <folder>...]): declares a folder of src/ and
+# the folders it uses. Folders are declared from the bottom layer up, and a
+# folder may only use folders declared before it.
+function(zundo_folder folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS")
+  get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
+  if(folder IN_LIST declared)
+    message(FATAL_ERROR "Folder ${folder} is declared twice")
   endif()
-  set(target zundo_${folder})
-  add_library(${target} STATIC ${sources})
-  target_link_libraries(${target} PUBLIC zundo_deps)
-  target_precompile_headers(${target} REUSE_FROM zundo_pch)
-  set_property(GLOBAL APPEND PROPERTY ZUNDO_LIBS ${target})
+  set(closure "")
+  foreach(dep IN LISTS arg_DEPENDS)
+    if(NOT dep IN_LIST declared)
+      message(FATAL_ERROR "Folder ${folder} uses ${dep}, which is not declared below it: "
+                          "the layers must point one way")
+    endif()
+    get_property(below GLOBAL PROPERTY ZUNDO_CLOSURE_${dep})
+    list(APPEND closure ${dep} ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY ZUNDO_DEPENDS_${folder} ${arg_DEPENDS})
+  set_property(GLOBAL PROPERTY ZUNDO_CLOSURE_${folder} ${closure})
+  set_property(GLOBAL APPEND PROPERTY ZUNDO_DECLARED ${folder})
+endfunction()
+
+# Fails the configuration when one of `files` includes a header of a folder
+# that `folder` does not use (directly or through the folders it uses).
+function(zundo_check_includes folder files)
+  get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
+  get_property(allowed GLOBAL PROPERTY ZUNDO_CLOSURE_${folder})
+  list(APPEND allowed ${folder})
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/.*" "\\1" used "${line}")
+      if(used IN_LIST declared AND NOT used IN_LIST allowed)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
+        message(FATAL_ERROR "${rel} includes a header of ${used}, which ${folder} does not use: "
+                            "the layers must point one way (see the folder list in CMakeLists.txt)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Builds the library of every declared folder that has sources (`only` not
+# empty: the folders named and those they use). Sets, for the callers:
+# ZUNDO_FOLDERS (folders built), ZUNDO_TEST_FOLDERS (folders whose tests are
+# built) and ZUNDO_LIBS (the libraries, bottom layer first).
+function(zundo_build_folders only)
+  get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
+  if(only)
+    set(wanted "")
+    foreach(folder IN LISTS only)
+      if(NOT folder IN_LIST declared)
+        message(FATAL_ERROR "ZUNDO_ONLY_FOLDERS: ${folder} is not a folder of src/")
+      endif()
+      get_property(below GLOBAL PROPERTY ZUNDO_CLOSURE_${folder})
+      list(APPEND wanted ${folder} ${below})
+    endforeach()
+    set(tested ${only})
+  else()
+    set(wanted ${declared})
+    set(tested ${declared})
+  endif()
+  set(built "")
+  set(libs "")
+  foreach(folder IN LISTS declared)
+    if(NOT folder IN_LIST wanted)
+      continue()
+    endif()
+    list(APPEND built ${folder})
+    file(GLOB sources CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
+         ${CMAKE_SOURCE_DIR}/src/${folder}/*.qrc)
+    set(cpp ${sources})
+    list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+    if(NOT cpp)
+      continue()
+    endif()
+    zundo_check_includes(${folder} "${sources}")
+    set(target zundo_${folder})
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC zundo_deps)
+    get_property(deps GLOBAL PROPERTY ZUNDO_DEPENDS_${folder})
+    foreach(dep IN LISTS deps)
+      if(TARGET zundo_${dep})
+        target_link_libraries(${target} PUBLIC zundo_${dep})
+      endif()
+    endforeach()
+    target_precompile_headers(${target} REUSE_FROM zundo_pch)
+    list(APPEND libs ${target})
+  endforeach()
+  set(ZUNDO_FOLDERS ${built} PARENT_SCOPE)
+  list(FILTER tested INCLUDE REGEX ".")
+  set(ZUNDO_TEST_FOLDERS ${tested} PARENT_SCOPE)
+  set(ZUNDO_LIBS ${libs} PARENT_SCOPE)
 endfunction()
 
 # zundo_test(<folder>): the sources of tests/<folder> make one test
@@ -42,12 +125,13 @@ endfunction()
 function(zundo_test folder)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/tests/${folder}/*.h)
-  if(NOT sources)
+  if(NOT sources OR NOT TARGET zundo_${folder})
     return()
   endif()
+  zundo_check_includes(${folder} "${sources}")
   set(target test_${folder})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE zundo_testmain zundo_all)
+  target_link_libraries(${target} PRIVATE zundo_testmain zundo_${folder})
   target_precompile_headers(${target} REUSE_FROM zundo_pch)
   add_test(NAME ${folder} COMMAND ${target})
   set_tests_properties(${folder} PROPERTIES

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
+# Installs without recommended packages, so every package whose CMake or
+# pkg-config files the build reads is named here, and every font the program
+# and its tests rely on.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
-  libsqlite3-dev libzip-dev libzint-dev libsane-dev libxlsxwriter-dev
+  # compilers and build tools (clang builds; ccache shares objects between clones)
+  build-essential clang cmake ninja-build pkg-config ccache
+  # Qt: Charts' CMake files need Qt6OpenGL, which qt6-base-dev only recommends;
+  # Qt's own Italian translations are loaded at start-up
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-translations-l10n
+  # outside libraries
+  libsqlite3-dev libzip-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
   libgtest-dev libgmock-dev
-  fonts-liberation2 poppler-utils zip unzip xvfb xauth
+  # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"
+  fontconfig fonts-liberation2
+  # tools the tests and scripts call
+  poppler-utils zip unzip xvfb xauth
 )
 
 missing=()

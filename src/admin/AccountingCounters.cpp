@@ -21,18 +21,16 @@
 
 namespace {
 
-constexpr int kReadPosition = 810;
-constexpr int kWritePosition = 811;
-constexpr int kPr = CounterRecord::kArchiveNumber;
+constexpr int kCountersWritePosition = 811;
+constexpr int kCountersArchive = CounterRecord::kArchiveNumber;
 
-// Finds a counter of the working year's `pr` by name.
-VmxStatus ReadCounter(const char* name, CounterRecord& counter)
+}  // namespace
+
+VmxStatus ReadAccountingCounter(const char* name, CounterRecord& counter)
 {
     std::string key = name, key2, primaryKey;
     return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
 }
-
-}  // namespace
 
 const std::vector<CounterField>& CounterFields()
 {
@@ -67,7 +65,7 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
         ArchiveStatus = status;
     };
     for (const auto& [name, value] : counters) {
-        if (LockCounter(name, kReadPosition) != VmxStat::Ok) {
+        if (LockCounter(name, kCountersReadPosition) != VmxStat::Ok) {
             unlockAll();
             return false;
         }
@@ -78,16 +76,16 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
     {
         VmxGroup group({HandlePr});
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+        ReportArchiveError(ArchiveOp::Write, kCountersArchive, kCountersWritePosition);
         ok = ArchiveStatus == VmxStat::Ok;
         for (const auto& [name, value] : counters) {
             if (!ok) break;
             const std::string key = name.toStdString();
             CounterRecord current;
-            const VmxStatus read = ReadCounter(key.c_str(), current);
+            const VmxStatus read = ReadAccountingCounter(key.c_str(), current);
             if (read != VmxStat::Ok && read != VmxStat::NotFound) {
                 ArchiveStatus = read;
-                ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+                ReportArchiveError(ArchiveOp::Read, kCountersArchive, kCountersReadPosition);
                 ok = false;
                 break;
             }
@@ -95,12 +93,12 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
             WriteBufferPr.Value = value;
             WriteBufferPr.Text = read == VmxStat::Ok ? current.Text : std::string();
             ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ReportArchiveError(ArchiveOp::Write, kCountersArchive, kCountersWritePosition);
             ok = ArchiveStatus == VmxStat::Ok;
         }
         if (ok) {
             ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, kPr, kWritePosition);
+            ReportArchiveError(ArchiveOp::Write, kCountersArchive, kCountersWritePosition);
             ok = ArchiveStatus == VmxStat::Ok;
         }
     }

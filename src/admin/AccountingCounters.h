@@ -3,6 +3,9 @@
 // numberings of the working year (counters of `pr`), shown and changed by the
 // operator.
 
+#include "archive/CounterRecord.h"
+#include "isam/vmx.h"
+
 #include <QString>
 #include <cstdint>
 #include <utility>
@@ -29,3 +32,9 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
 // rounded to a whole number, ties to even; an empty field is 0. False when
 // the text is not a number.
 bool CounterFieldValue(const QString& text, std::int32_t& value);
+
+// The position the counters' reads are reported under.
+inline constexpr int kCountersReadPosition = 810;
+
+// Finds a counter of the working year's `pr` by name.
+VmxStatus ReadAccountingCounter(const char* name, CounterRecord& counter);

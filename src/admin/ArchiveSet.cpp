@@ -9,10 +9,10 @@
 namespace {
 
 // Call-site positions of the reports.
-constexpr int kCreatePosition = 658;
-constexpr int kOpenPosition = 659;
-constexpr int kWritePosition = 660;
-constexpr int kClosePosition = 661;
+constexpr int kSetCreatePosition = 658;
+constexpr int kSetOpenPosition = 659;
+constexpr int kSetWritePosition = 660;
+constexpr int kSetClosePosition = 661;
 
 struct OpenedArchive {
     const ArchiveSpec* spec = nullptr;
@@ -29,7 +29,7 @@ bool WriteInitialRecords(std::vector<OpenedArchive>& archives)
 
     VmxGroup group(handles);
     ArchiveStatus = group.Status();
-    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition);
+    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kSetWritePosition);
     if (ArchiveStatus != VmxStat::Ok) return false;
 
     for (const OpenedArchive& a : archives) {
@@ -50,11 +50,11 @@ bool WriteInitialRecords(std::vector<OpenedArchive>& archives)
                 if (ArchiveStatus != VmxStat::Ok) break;
             }
         }
-        ReportArchiveError(ArchiveOp::Write, a.spec->number, kWritePosition);
+        ReportArchiveError(ArchiveOp::Write, a.spec->number, kSetWritePosition);
         if (ArchiveStatus != VmxStat::Ok) return false;  // the group rolls back
     }
     ArchiveStatus = group.Commit();
-    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition);
+    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kSetWritePosition);
     return ArchiveStatus == VmxStat::Ok;
 }
 
@@ -67,7 +67,7 @@ bool CreateArchiveSet(const QString& year, const QString& code)
     // Every archive of the set, in the catalogue's order.
     for (const ArchiveSpec* spec : CompanyArchiveSet()) {
         ArchiveStatus = CreateArchiveFile(*spec, ArchiveFileNameFor(QLatin1String(spec->suffix), year, code));
-        ReportArchiveError(ArchiveOp::Create, spec->number, kCreatePosition);
+        ReportArchiveError(ArchiveOp::Create, spec->number, kSetCreatePosition);
         if (ArchiveStatus != VmxStat::Ok) complete = false;
     }
 
@@ -79,7 +79,7 @@ bool CreateArchiveSet(const QString& year, const QString& code)
         a.spec = FindArchiveSpec(QLatin1String(suffix));
         ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QLatin1String(suffix), year, code)), 0, 3,
                                 a.handle, ArchivePassword);
-        ReportArchiveError(ArchiveOp::Open, a.spec->number, kOpenPosition);
+        ReportArchiveError(ArchiveOp::Open, a.spec->number, kSetOpenPosition);
         a.open = ArchiveStatus == VmxStat::Ok;
         if (!a.open) opened = false;
         filled.push_back(a);
@@ -92,7 +92,7 @@ bool CreateArchiveSet(const QString& year, const QString& code)
     for (const OpenedArchive& a : filled) {
         if (!a.open) continue;
         ArchiveStatus = VmxClose(a.handle);
-        ReportArchiveError(ArchiveOp::Close, a.spec->number, kClosePosition);
+        ReportArchiveError(ArchiveOp::Close, a.spec->number, kSetClosePosition);
         lastStatus = ArchiveStatus;
         if (ArchiveStatus != VmxStat::Ok) complete = false;
     }

@@ -25,19 +25,19 @@
 
 namespace {
 
-constexpr int kTargetOpenPosition = 2001;
-constexpr int kCounterReadPosition = 2002;
-constexpr int kCounterWritePosition = 2003;
-constexpr int kTargetClosePosition = 2004;
-constexpr int kWalkPosition = 2005;
-constexpr int kInsertPosition = 2006;
-constexpr int kGroupPosition = 2007;
+constexpr int kCopyTargetOpenPosition = 2001;
+constexpr int kCopyCounterReadPosition = 2002;
+constexpr int kCopyCounterWritePosition = 2003;
+constexpr int kCopyTargetClosePosition = 2004;
+constexpr int kCopyWalkPosition = 2005;
+constexpr int kCopyInsertPosition = 2006;
+constexpr int kCopyGroupPosition = 2007;
 
 bool OpenTarget(const QString& suffix, const QString& year, const QString& code, int archiveNumber,
                 VmxHandle& handle)
 {
     ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(suffix, year, code)), 0, 3, handle, ArchivePassword);
-    ReportArchiveError(ArchiveOp::Open, archiveNumber, kTargetOpenPosition);
+    ReportArchiveError(ArchiveOp::Open, archiveNumber, kCopyTargetOpenPosition);
     return ArchiveStatus == VmxStat::Ok;
 }
 
@@ -45,14 +45,14 @@ void CloseTarget(VmxHandle handle, int archiveNumber)
 {
     if (!IsArchiveOpen(handle)) return;
     ArchiveStatus = VmxClose(handle);
-    ReportArchiveError(ArchiveOp::Close, archiveNumber, kTargetClosePosition);
+    ReportArchiveError(ArchiveOp::Close, archiveNumber, kCopyTargetClosePosition);
 }
 
 bool ReadConto(VmxHandle pr, CounterRecord& counter)
 {
     std::string key = "conto", key2, primaryKey;
     ArchiveStatus = VmxGet(pr, 0, VmxOp::Find, key, key2, primaryKey, counter);
-    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCounterReadPosition);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCopyCounterReadPosition);
     return ArchiveStatus == VmxStat::Ok;
 }
 
@@ -62,7 +62,7 @@ bool InsertUnlessPresent(VmxHandle target, const std::string& key, const R& reco
 {
     ArchiveStatus = VmxPut(target, key, record, VmxMode::Insert);
     if (ArchiveStatus == VmxStat::Ok || ArchiveStatus == VmxStat::DuplicateKey) return true;
-    ReportArchiveError(ArchiveOp::Write, archiveNumber, kInsertPosition);
+    ReportArchiveError(ArchiveOp::Write, archiveNumber, kCopyInsertPosition);
     return false;
 }
 
@@ -79,7 +79,7 @@ bool WalkForCopy(VmxHandle from, int keyNumber, R& buffer, int archiveNumber, Ea
         if (read == VmxStat::NotFound) return true;
         if (read != VmxStat::Ok) {
             ArchiveStatus = read;
-            ReportArchiveError(ArchiveOp::Read, archiveNumber, kWalkPosition);
+            ReportArchiveError(ArchiveOp::Read, archiveNumber, kCopyWalkPosition);
             return false;
         }
         if (!each(code)) return false;
@@ -181,7 +181,7 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
         if (choice.articles) handles.push_back(targetMa);
         VmxGroup group(handles);
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kGroupPosition);
+        ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok;
         if (ok && choice.chart) {
             ok = CopyAccounts(targetPc, choice);
@@ -189,14 +189,14 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
                 WriteBufferPr = targetConto;
                 WriteBufferPr.Value = currentConto.Value;
                 ArchiveStatus = VmxPut(targetPr, "conto", WriteBufferPr, VmxMode::Replace);
-                ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCounterWritePosition);
+                ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyCounterWritePosition);
                 ok = ArchiveStatus == VmxStat::Ok;
             }
         }
         if (ok && choice.articles) ok = CopyArticles(targetMa);
         if (ok) {
             ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kGroupPosition);
+            ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);
             ok = ArchiveStatus == VmxStat::Ok;
         }
         if (ok) result = ChartCopyResult::Copied;

@@ -9,10 +9,9 @@
 
 namespace {
 
-constexpr int kReadPosition = 446;
-constexpr int kWritePosition = 445;
+constexpr int kCompanyDataReadPosition = 446;
+constexpr int kCompanyDataWritePosition = 445;
 
-std::string Std(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -20,7 +19,7 @@ CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name
                                   const QString& city, const QString& vatNumber)
 {
     CompanyDataChange outcome = CompanyDataChange::Saved;
-    const bool locked = WithRegistryLock(kWritePosition, [&] {
+    const bool locked = WithRegistryLock(kCompanyDataWritePosition, [&] {
         const bool taken = CompanyNameRegistered(name);
         if (name != loadedName && taken) {
             outcome = CompanyDataChange::NameTaken;
@@ -30,10 +29,10 @@ CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name
         std::string codeKey = Std(CompanyCode), codeKey2, codePrimary;
         CompanyRecord entry;
         ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, codeKey, codeKey2, codePrimary, entry);
-        ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
+        ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kCompanyDataReadPosition);
         if (ArchiveStatus != VmxStat::Ok)
             outcome = CompanyDataChange::Failed;
-        else if (RewriteCompanyEntry(CompanyCode, entry, name, address, city, vatNumber, kWritePosition))
+        else if (RewriteCompanyEntry(CompanyCode, entry, name, address, city, vatNumber, kCompanyDataWritePosition))
             ReadBufferDataz = entry;
         else
             outcome = CompanyDataChange::Failed;

@@ -1,3 +1,4 @@
+#include "common/VbFunctions.h"
 #include "admin/CompanyDataWindow.h"
 
 #include "admin/NewCompanyWindow.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-constexpr int kReadPosition = 446;
+constexpr int kCompanyDataWindowReadPosition = 446;
 
-std::string Std(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
     // The current company's entry, read once.
     std::string key = Std(CompanyCode), key2, primaryKey;
     ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferDataz);
-    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kReadPosition);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kCompanyDataWindowReadPosition);
     if (ArchiveStatus == VmxStat::Ok) {
         const CompanyRecord& e = ReadBufferDataz;
         if (!e.Name.empty()) m_text1->setText(QString::fromStdString(e.Name));

@@ -20,19 +20,6 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-constexpr int kReadPosition = 810;
-constexpr int kPr = CounterRecord::kArchiveNumber;
-
-// Finds a counter of the working year's `pr` by name.
-VmxStatus ReadCounter(const char* name, CounterRecord& counter)
-{
-    std::string key = name, key2, primaryKey;
-    return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- PROGRES
 
@@ -100,8 +87,8 @@ PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
     auto load = [this](const char* counter) {
         for (Field& f : m_fields) {
             if (std::strcmp(f.def.counter, counter) != 0) continue;
-            ArchiveStatus = ReadCounter(counter, ReadBufferPr);
-            ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+            ArchiveStatus = ReadAccountingCounter(counter, ReadBufferPr);
+            ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCountersReadPosition);
             f.loaded = ArchiveStatus == VmxStat::Ok;
             if (f.loaded) {
                 f.value = ReadBufferPr.Value;
@@ -110,8 +97,8 @@ PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
         }
     };
     auto month = [](const char* counter, QLabel* label) {
-        ArchiveStatus = ReadCounter(counter, ReadBufferPr);
-        ReportArchiveError(ArchiveOp::Read, kPr, kReadPosition);
+        ArchiveStatus = ReadAccountingCounter(counter, ReadBufferPr);
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCountersReadPosition);
         if (ArchiveStatus == VmxStat::Ok)
             label->setText(MonthName(static_cast<int>(Val(QString::fromStdString(ReadBufferPr.Text)))));
     };

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kPositionLoadRead = 1409;
-constexpr int kPositionFindCode = 1410;
+constexpr int kDeleteWindowFindCodePosition = 1410;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void cancella::CompanyChosen()
     combo2_->clear();
     QString code;
     FindCompanyByName(company, code);
-    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kPositionFindCode);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kDeleteWindowFindCodePosition);
     combo2_->addItems(CompanyArchiveYears(code));
     combo2_->setCurrentIndex(-1);
     combo2_->setEditText(QString());
@@ -103,7 +103,7 @@ void cancella::RunDeletion()
     }
     QString code;
     FindCompanyByName(company, code);
-    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kPositionFindCode);
+    ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kDeleteWindowFindCodePosition);
     // A company the registry does not know names no archive at all.
     if (code.isEmpty()) return;
     // The archives of the company and year in use stay open while the

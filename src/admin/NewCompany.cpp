@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kRegistryWritePosition = 654;
 
-std::string Std(const QString& text) { return text.toStdString(); }
 
 // One walk of the registry in code order; `accept` decides on an entry.
 template <class Accept>

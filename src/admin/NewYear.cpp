@@ -16,12 +16,12 @@
 namespace {
 
 // Call-site positions of the reports.
-constexpr int kCreatePosition = 700;
-constexpr int kOpenPosition = 701;
-constexpr int kWritePosition = 702;
-constexpr int kReadPosition = 703;
-constexpr int kClosePosition = 704;
-constexpr int kStatusPosition = 705;
+constexpr int kYearCreatePosition = 700;
+constexpr int kYearOpenPosition = 701;
+constexpr int kYearWritePosition = 702;
+constexpr int kYearReadPosition = 703;
+constexpr int kYearClosePosition = 704;
+constexpr int kYearStatusPosition = 705;
 
 // The archives of a new year besides `ct`, in the order they are created.
 constexpr const char* kYearArchives[] = {"pc", "iv", "ia", "ic", "tt", "ma", "mm", "xx",
@@ -54,15 +54,15 @@ template <class R, class Carry>
 bool CopyArchive(VmxHandle from, int keyNumber, int fromNumber, VmxHandle to, int toNumber, Carry carry)
 {
     ArchiveStatus = VmxBOF(from, keyNumber);
-    if (!Check(ArchiveOp::Read, fromNumber, kReadPosition)) return false;
+    if (!Check(ArchiveOp::Read, fromNumber, kYearReadPosition)) return false;
     for (;;) {
         std::string key, key2, primaryKey;
         R record;
         ArchiveStatus = VmxGet(from, keyNumber, VmxOp::Next, key, key2, primaryKey, record);
         if (ArchiveStatus == VmxStat::NotFound) return true;
-        if (!Check(ArchiveOp::Read, fromNumber, kReadPosition)) return false;
+        if (!Check(ArchiveOp::Read, fromNumber, kYearReadPosition)) return false;
         ArchiveStatus = VmxPut(to, primaryKey, carry(record), VmxMode::Insert);
-        if (!Check(ArchiveOp::Write, toNumber, kWritePosition)) return false;
+        if (!Check(ArchiveOp::Write, toNumber, kYearWritePosition)) return false;
     }
 }
 
@@ -83,24 +83,24 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
 {
     VmxGroup group({pr.handle, pc.handle, ma.handle, cc.handle, si.handle});
     ArchiveStatus = group.Status();
-    if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition)) return false;
+    if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition)) return false;
 
     ArchiveStatus = VmxPut(si.handle, "1", VatBalanceRecord{}, VmxMode::Store);
-    if (!Check(ArchiveOp::Write, si.number, kWritePosition)) return false;
+    if (!Check(ArchiveOp::Write, si.number, kYearWritePosition)) return false;
 
     for (const char* name : NewYearCounterNames()) {
         CounterRecord counter;
         if (std::strcmp(name, "conto") == 0) {
             ArchiveStatus = ReadWorkingCounter(name, counter.Value);
-            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kReadPosition)) return false;
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition)) return false;
         } else if (std::strcmp(name, "ba") == 0) {
             // A working year without the counter starts the new one at 0.
             ArchiveStatus = ReadWorkingCounter(name, counter.Value);
             if (ArchiveStatus == VmxStat::NotFound) ArchiveStatus = VmxStat::Ok;
-            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kReadPosition)) return false;
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition)) return false;
         }
         ArchiveStatus = VmxPut(pr.handle, name, counter, VmxMode::Store);
-        if (!Check(ArchiveOp::Write, pr.number, kWritePosition)) return false;
+        if (!Check(ArchiveOp::Write, pr.number, kYearWritePosition)) return false;
     }
 
     if (!CopyArchive<AccountRecord>(HandlePc, 0, AccountRecord::kArchiveNumber, pc.handle, pc.number,
@@ -115,7 +115,7 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
 
     FileStep("commit");
     ArchiveStatus = group.Commit();
-    return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kWritePosition);
+    return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition);
 }
 
 // Where the new year's `ct` is made before it takes its name.
@@ -136,18 +136,18 @@ bool MarkYearOpened(const QString& year)
     bool ok = QDir().mkpath(CtWorkFolder());
     FileStep("create");
     ArchiveStatus = ok ? CreateArchiveFile(spec, workName) : VmxStat::DiskError;
-    ok = Check(ArchiveOp::Create, spec.number, kStatusPosition);
+    ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
     if (ok) {
         VmxHandle h = 0;
         ArchiveStatus = VmxOpen(EngineName(workName), 0, 3, h, ArchivePassword);
-        ok = Check(ArchiveOp::Open, spec.number, kStatusPosition);
+        ok = Check(ArchiveOp::Open, spec.number, kYearStatusPosition);
         if (ok) {
             WriteBufferCt = YearStatusRecord{};
             FileStep("write");
             ArchiveStatus = VmxPut(h, "1", WriteBufferCt, VmxMode::Store);
-            ok = Check(ArchiveOp::Write, spec.number, kStatusPosition);
+            ok = Check(ArchiveOp::Write, spec.number, kYearStatusPosition);
             ArchiveStatus = VmxClose(h);
-            ok = Check(ArchiveOp::Close, spec.number, kStatusPosition) && ok;
+            ok = Check(ArchiveOp::Close, spec.number, kYearStatusPosition) && ok;
         }
     }
     if (ok) {
@@ -157,7 +157,7 @@ bool MarkYearOpened(const QString& year)
              StepRename(workName + QStringLiteral(".ISD"), finalName + QStringLiteral(".ISD"));
         if (!ok) {
             ArchiveStatus = VmxStat::DiskError;
-            Check(ArchiveOp::Create, spec.number, kStatusPosition);
+            Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
         }
     }
     StepRemoveFolder(CtWorkFolder());
@@ -238,7 +238,7 @@ NewYearResult OpenNewYear(const QString& newYear)
         const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
         FileStep("create");
         ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QLatin1String(suffix), newYear, CompanyCode));
-        if (!Check(ArchiveOp::Create, spec.number, kCreatePosition)) ok = false;
+        if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition)) ok = false;
     }
     if (!ok) return NewYearResult::Failed;
 
@@ -250,7 +250,7 @@ NewYearResult OpenNewYear(const QString& newYear)
     NewArchive* filled[] = {&pr, &pc, &ma, &cc, &si};
     for (NewArchive* a : filled) {
         ArchiveStatus = VmxOpen(NewName(a->suffix, newYear), 0, 3, a->handle, ArchivePassword);
-        a->open = Check(ArchiveOp::Open, a->number, kOpenPosition);
+        a->open = Check(ArchiveOp::Open, a->number, kYearOpenPosition);
         if (!a->open) ok = false;
     }
 
@@ -269,7 +269,7 @@ NewYearResult OpenNewYear(const QString& newYear)
     for (NewArchive* a : filled) {
         if (!a->open) continue;
         ArchiveStatus = VmxClose(a->handle);
-        if (!Check(ArchiveOp::Close, a->number, kClosePosition)) ok = false;
+        if (!Check(ArchiveOp::Close, a->number, kYearClosePosition)) ok = false;
     }
     if (!ok) {
         if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = fillStatus;

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr int kStatusReadPosition = 1901;
-constexpr int kStatusWritePosition = 1902;
-constexpr int kPreviousOpenPosition = 1903;
-constexpr int kPreviousReadPosition = 1904;
-constexpr int kCounterReadPosition = 1905;
-constexpr int kCounterWritePosition = 1906;
-constexpr int kInsertPosition = 84;  // the document insert's own position
-constexpr int kGroupPosition = 1908;
+constexpr int kDocTransferStatusReadPosition = 1901;
+constexpr int kDocTransferStatusWritePosition = 1902;
+constexpr int kDocTransferPreviousOpenPosition = 1903;
+constexpr int kDocTransferPreviousReadPosition = 1904;
+constexpr int kDocTransferCounterReadPosition = 1905;
+constexpr int kDocTransferCounterWritePosition = 1906;
+constexpr int kDocTransferInsertPosition = 84;  // the document insert's own position
+constexpr int kDocTransferGroupPosition = 1908;
 
 constexpr int kDocumentArchive = 12;
 
@@ -40,14 +40,14 @@ int KeyFieldOf(PendingKind kind)
 bool TransferKind(PendingKind kind, int& count)
 {
     VmxHandle previous = 0;
-    if (!OpenPreviousYearArchive(QStringLiteral("xx"), kDocumentArchive, kPreviousOpenPosition, previous))
+    if (!OpenPreviousYearArchive(QStringLiteral("xx"), kDocumentArchive, kDocTransferPreviousOpenPosition, previous))
         return false;
 
     const int keyField = KeyFieldOf(kind);
     bool ok = true;
     ArchiveStatus = VmxBOF(previous, keyField);
     if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, kDocumentArchive, kPreviousReadPosition);
+        ReportArchiveError(ArchiveOp::Read, kDocumentArchive, kDocTransferPreviousReadPosition);
         ok = false;
     }
     while (ok) {
@@ -56,14 +56,14 @@ bool TransferKind(PendingKind kind, int& count)
         if (read == VmxStat::NotFound) break;
         if (read != VmxStat::Ok) {
             ArchiveStatus = read;
-            ReportArchiveError(ArchiveOp::Read, kDocumentArchive, kPreviousReadPosition);
+            ReportArchiveError(ArchiveOp::Read, kDocumentArchive, kDocTransferPreviousReadPosition);
             ok = false;
             break;
         }
         if (!IsPendingDocument(ReadBufferXx, kind)) continue;
         CopyReadToWriteXx();
-        ok = InsertUnderNextNumber(QStringLiteral("xx"), kCounterReadPosition, kCounterWritePosition,
-                                   kDocumentArchive, kInsertPosition, [](const QString& number) {
+        ok = InsertUnderNextNumber(QStringLiteral("xx"), kDocTransferCounterReadPosition, kDocTransferCounterWritePosition,
+                                   kDocumentArchive, kDocTransferInsertPosition, [](const QString& number) {
                                        NewDocumentKey = number;
                                        return VmxPut(HandleXx, number.toStdString(), WriteBufferXx, VmxMode::Insert);
                                    });
@@ -96,27 +96,27 @@ YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice,
     if (transferred) *transferred = 0;
     YearStatusRecord status;
     YearTransferResult refusal = YearTransferResult::Failed;
-    if (!MayRunYearTransfer(&YearStatusRecord::PendingDocumentsCarriedOver, kStatusReadPosition, status, refusal))
+    if (!MayRunYearTransfer(&YearStatusRecord::PendingDocumentsCarriedOver, kDocTransferStatusReadPosition, status, refusal))
         return refusal;
 
     OpenXx();
     bool ok = ArchiveStatus == VmxStat::Ok;
     // The counter stays locked for the whole run, taken before the group.
     bool locked = false;
-    if (ok) ok = locked = LockCounter(QStringLiteral("xx"), kCounterReadPosition) == VmxStat::Ok;
+    if (ok) ok = locked = LockCounter(QStringLiteral("xx"), kDocTransferCounterReadPosition) == VmxStat::Ok;
 
     int count = 0;
     if (ok) {
         VmxGroup group({HandleXx, HandlePr, HandleCt});
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kGroupPosition);
+        ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kDocTransferGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok;
         if (ok && choice.offers) ok = TransferKind(PendingKind::Offers, count);
         if (ok && choice.orderConfirmations) ok = TransferKind(PendingKind::OrderConfirmations, count);
         if (ok && choice.supplierOrders) ok = TransferKind(PendingKind::SupplierOrders, count);
         if (ok)
             ok = FinishYearTransfer(group, status, &YearStatusRecord::PendingDocumentsCarriedOver,
-                                    kStatusWritePosition);
+                                    kDocTransferStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
     if (locked) UnlockCounter(QStringLiteral("xx"));

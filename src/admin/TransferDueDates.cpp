@@ -20,14 +20,14 @@
 namespace {
 
 // Position codes of the call sites.
-constexpr int kStatusReadPosition = 1801;
-constexpr int kStatusWritePosition = 1802;
-constexpr int kPreviousOpenPosition = 1803;
-constexpr int kPreviousReadPosition = 1804;
-constexpr int kCounterReadPosition = 1805;
-constexpr int kCounterWritePosition = 1806;
-constexpr int kInsertPosition = 1807;
-constexpr int kGroupPosition = 1808;
+constexpr int kDueTransferStatusReadPosition = 1801;
+constexpr int kDueTransferStatusWritePosition = 1802;
+constexpr int kDueTransferPreviousOpenPosition = 1803;
+constexpr int kDueTransferPreviousReadPosition = 1804;
+constexpr int kDueTransferCounterReadPosition = 1805;
+constexpr int kDueTransferCounterWritePosition = 1806;
+constexpr int kDueTransferInsertPosition = 1807;
+constexpr int kDueTransferGroupPosition = 1808;
 
 // Copies the open due dates of `from` into `to` under new numbers of
 // `counter`; a number already taken in `to` is passed over. False on the
@@ -37,7 +37,7 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
 {
     ArchiveStatus = VmxBOF(from, 0);
     if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, archiveNumber, kPreviousReadPosition);
+        ReportArchiveError(ArchiveOp::Read, archiveNumber, kDueTransferPreviousReadPosition);
         return false;
     }
     for (;;) {
@@ -47,7 +47,7 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         if (read == VmxStat::NotFound) return true;
         if (read != VmxStat::Ok) {
             ArchiveStatus = read;
-            ReportArchiveError(ArchiveOp::Read, archiveNumber, kPreviousReadPosition);
+            ReportArchiveError(ArchiveOp::Read, archiveNumber, kDueTransferPreviousReadPosition);
             return false;
         }
         if (!old.PaymentDate.empty()) continue;
@@ -63,8 +63,8 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         carried.PaymentType = old.PaymentType;
         // The paying cash movement (field 9) stays empty.
         const bool inserted =
-            InsertUnderNextNumber(QLatin1String(counter), kCounterReadPosition, kCounterWritePosition, archiveNumber,
-                                  kInsertPosition, [&](const QString& number) {
+            InsertUnderNextNumber(QLatin1String(counter), kDueTransferCounterReadPosition, kDueTransferCounterWritePosition, archiveNumber,
+                                  kDueTransferInsertPosition, [&](const QString& number) {
                                       return VmxPut(to, number.toStdString(), carried, VmxMode::Insert);
                                   });
         if (!inserted) return false;
@@ -157,14 +157,14 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
     if (counts) *counts = {};
     YearStatusRecord status;
     YearTransferResult refusal = YearTransferResult::Failed;
-    if (!MayRunYearTransfer(&YearStatusRecord::DueDatesCarriedOver, kStatusReadPosition, status, refusal))
+    if (!MayRunYearTransfer(&YearStatusRecord::DueDatesCarriedOver, kDueTransferStatusReadPosition, status, refusal))
         return refusal;
 
     VmxHandle previousSd = 0, previousSf = 0;
     bool ok = OpenPreviousYearArchive(QStringLiteral("sd"), CustomerDueDateRecord::kArchiveNumber,
-                                      kPreviousOpenPosition, previousSd) &&
+                                      kDueTransferPreviousOpenPosition, previousSd) &&
               OpenPreviousYearArchive(QStringLiteral("sf"), SupplierDueDateRecord::kArchiveNumber,
-                                      kPreviousOpenPosition, previousSf);
+                                      kDueTransferPreviousOpenPosition, previousSf);
     if (ok) {
         OpenSd();
         ok = ArchiveStatus == VmxStat::Ok;
@@ -175,20 +175,20 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
     }
     // The counters stay locked for the whole run, taken before the group.
     bool lockedCustomers = false, lockedSuppliers = false;
-    if (ok) ok = lockedCustomers = LockCounter(QStringLiteral("scaclird"), kCounterReadPosition) == VmxStat::Ok;
-    if (ok) ok = lockedSuppliers = LockCounter(QStringLiteral("scafornrd"), kCounterReadPosition) == VmxStat::Ok;
+    if (ok) ok = lockedCustomers = LockCounter(QStringLiteral("scaclird"), kDueTransferCounterReadPosition) == VmxStat::Ok;
+    if (ok) ok = lockedSuppliers = LockCounter(QStringLiteral("scafornrd"), kDueTransferCounterReadPosition) == VmxStat::Ok;
 
     DueDateTransferCounts done;
     if (ok) {
         VmxGroup group({HandleSd, HandleSf, HandlePr, HandleCt});
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kGroupPosition);
+        ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kDueTransferGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok &&
              CopyOpenDueDates<CustomerDueDateRecord>(previousSd, HandleSd, "scaclird",
                                                      CustomerDueDateRecord::kArchiveNumber, done.customers) &&
              CopyOpenDueDates<SupplierDueDateRecord>(previousSf, HandleSf, "scafornrd",
                                                      SupplierDueDateRecord::kArchiveNumber, done.suppliers);
-        if (ok) ok = FinishYearTransfer(group, status, &YearStatusRecord::DueDatesCarriedOver, kStatusWritePosition);
+        if (ok) ok = FinishYearTransfer(group, status, &YearStatusRecord::DueDatesCarriedOver, kDueTransferStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
     if (lockedSuppliers) UnlockCounter(QStringLiteral("scafornrd"));

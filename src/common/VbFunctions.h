@@ -20,6 +20,7 @@
 // - Not-a-number and infinite doubles are written as 0.
 #include <QString>
 #include <concepts>
+#include <string>
 
 #include "common/Currency.h"
 
@@ -77,3 +78,9 @@ QString FormatAmount(double v);
 // anything else (letters, "12.5", two commas, a lone sign) and for amounts
 // beyond the range of Currency.
 bool ParseItalianAmount(const QString& text, Currency& out);
+
+// A text as the std::string of a record's text field (UTF-8).
+inline std::string Std(const QString& text)
+{
+    return text.toStdString();
+}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRadioButton>
@@ -157,4 +158,24 @@ void InstallWindowCaptions()
         return;
     filter = new CaptionFilter(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+}
+
+void FirstShow(QWidget* window, bool& shownOnce, bool background)
+{
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (background)
+        ApplyWindowBackground(window);
+    CentreOnScreen(window);
+}
+
+bool IsFocusMove(const QFocusEvent* event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+void Beep()
+{
+    QApplication::beep();
 }

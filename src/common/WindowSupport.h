@@ -2,6 +2,7 @@
 // Small helpers every window of the program uses when it loads.
 #include <QPixmap>
 
+class QFocusEvent;
 class QWidget;
 
 // The current window background (the main window's background copy); the
@@ -37,6 +38,16 @@ void FocusOpeningField(QWidget* window, QWidget* field = nullptr);
 // by InstallWindowCaptions to every window of its own that is shown with an
 // empty caption.
 void InstallWindowCaptions();
+// On the window's first showing only: the window background (when
+// `background`) and the place in the middle of the screen.
+void FirstShow(QWidget* window, bool& shownOnce, bool background = true);
+
+// True when the focus event moves the focus between fields (not a window
+// coming to the front or a popup closing).
+bool IsFocusMove(const QFocusEvent* event);
+
+// The warning sound of a refused key or field.
+void Beep();
 
 // Screen conversions: twips (1440 per inch) and pixels of the screen.
 int TwipsToPixels(int twips);

@@ -1,7 +1,5 @@
 #include "platform/LiveUpdate.h"
 
-#include "common/Messages.h"
-
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -94,19 +92,6 @@ int LiveUpdateCheck(int instanceHandle, int mode, const QString& productCode, co
     if (mode != 0)
         return 0;
     return IsLaterRelease(AnnouncedRelease(), QString::fromLatin1(kInstalledRelease)) ? 1 : 0;
-}
-
-int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder)
-{
-    if (LiveUpdateCheck(0, 0, productCode, title, programFolder) != 1) {
-        ShowMessage(QStringLiteral("Non sono disponibili aggiornamenti del programma."), MsgInformation, title);
-        return 0;
-    }
-    const QString question = QStringLiteral("È disponibile la versione ") + AnnouncedRelease() +
-                             QStringLiteral(" del programma. Aprire la cartella dell'aggiornamento?");
-    if (ShowMessage(question, MsgQuestionYesNo, title) != MsgYes)
-        return 0;
-    return LiveUpdateCheck(0, -1, productCode, title, programFolder);
 }
 
 void SetLiveUpdateOpener(LiveUpdateOpener opener)

@@ -33,11 +33,6 @@ bool IsLaterRelease(const QString& candidate, const QString& current);
 int LiveUpdateCheck(int instanceHandle, int mode, const QString& productCode, const QString& title,
                     const QString& programFolder);
 
-// The update call of the about box: tells the operator that there is no newer
-// release, or offers the newer one and on "SI" opens its folder. Answers 1
-// when the folder was opened, else 0.
-int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder);
-
 // How the release folder is opened; tests install their own. Empty: the
 // desktop's opener.
 using LiveUpdateOpener = std::function<bool(const QString& folder)>;

@@ -1,20 +1,12 @@
 #include "print/CharacterFieldCodes.h"
 
 #include "print/DocumentFieldValues.h"
+#include "print/DocumentPrint.h"
 #include "print/LayoutCatalogue.h"
 #include "print/PrintFormat.h"
 
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
-
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 namespace {
 
@@ -155,9 +147,9 @@ bool EvaluateCharacterField(int code, const DocumentFieldSources& src, QString& 
     }
 
     // Line texts.
-    case 48: return txt(ln.hasLine ? Q(doc.LineDescriptions[ln.index]) : QString());
-    case 185: return txt(ln.hasLine ? Q(doc.LineDescriptions[ln.index]).left(20) : QString());
-    case 49: return txt(ln.article ? Q(art.AlternativeDescription) : QString());
+    case 48: return txt(ln.hasLine ? RecordText(doc.LineDescriptions[ln.index]) : QString());
+    case 185: return txt(ln.hasLine ? RecordText(doc.LineDescriptions[ln.index]).left(20) : QString());
+    case 49: return txt(ln.article ? RecordText(art.AlternativeDescription) : QString());
 
     // Line numbers.
     case 190: return num(ln.price, QStringLiteral("#####0.000"));

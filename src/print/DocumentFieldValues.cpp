@@ -5,15 +5,6 @@
 
 #include "common/VbFunctions.h"
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-}  // namespace
-
 const QString kWhole14Picture = QStringLiteral("##,###,###,###");
 const QString kWhole11Picture = QStringLiteral("###,###,###");
 const QString kCents14Picture = QStringLiteral("###,###,##0.00");
@@ -47,42 +38,42 @@ bool SharedFieldText(int code, const DocumentFieldSources& src, QString& text)
     };
     // Texts of the current line's article, empty on text lines.
     auto articleText = [&](const std::string& s, int length = -1) {
-        return set(ln.article ? Q(s).left(length) : QString());
+        return set(ln.article ? RecordText(s).left(length) : QString());
     };
     auto destination = [&](const std::array<std::string, 31>& list) {
         const int d = doc.DestinationNumber;
-        return set(d >= 0 && d <= 30 ? Q(list[size_t(d)]) : QString());
+        return set(d >= 0 && d <= 30 ? RecordText(list[size_t(d)]) : QString());
     };
 
     switch (code) {
     // Company, document.
-    case 1: return set(Q(company.Name));
-    case 2: return set(Q(company.Address));
-    case 3: return set(Q(company.City));
-    case 4: return set(Q(company.VatNumber));
+    case 1: return set(RecordText(company.Name));
+    case 2: return set(RecordText(company.Address));
+    case 3: return set(RecordText(company.City));
+    case 4: return set(RecordText(company.VatNumber));
     case 6: return set(Format(printed.PrintedDocumentNumber, QStringLiteral("#####")));
     case 7: return set(printed.PrintedDocumentDate);
     case 221:
         return set(Format(printed.PrintedDocumentNumber, QStringLiteral("#####")) + QLatin1Char('/') + src.workingYear);
-    case 171: return set(Q(doc.NoteLine));
-    case 189: return set(Q(doc.PaymentMethodText));
+    case 171: return set(RecordText(doc.NoteLine));
+    case 189: return set(RecordText(doc.PaymentMethodText));
 
     // Customer or supplier.
-    case 11: return set(Q(acc.AccountName));
-    case 12: return set(Q(acc.NameLine2));
-    case 13: return set(Q(acc.Address));
-    case 14: return set(Q(acc.PostCode));
-    case 15: return set(Q(acc.City));
-    case 16: return set(Q(acc.Province));
-    case 17: return set(Q(acc.VatNumber));
-    case 19: return set(Q(acc.TaxCode));
+    case 11: return set(RecordText(acc.AccountName));
+    case 12: return set(RecordText(acc.NameLine2));
+    case 13: return set(RecordText(acc.Address));
+    case 14: return set(RecordText(acc.PostCode));
+    case 15: return set(RecordText(acc.City));
+    case 16: return set(RecordText(acc.Province));
+    case 17: return set(RecordText(acc.VatNumber));
+    case 19: return set(RecordText(acc.TaxCode));
     case 20: return destination(acc.DestinationName);
     case 21: return destination(acc.DestinationAddress);
     case 22: return destination(acc.DestinationCity);
-    case 26: return set(Q(acc.PaymentCondition));
-    case 34: return set(Q(acc.Phone));
-    case 35: return set(Q(acc.Fax));
-    case 194: return set(Q(acc.Email));
+    case 26: return set(RecordText(acc.PaymentCondition));
+    case 34: return set(RecordText(acc.Phone));
+    case 35: return set(RecordText(acc.Fax));
+    case 194: return set(RecordText(acc.Email));
 
     // Line texts.
     case 45: return articleText(doc.LineCodes[ln.index]);

@@ -36,7 +36,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The text of a record field, for the field printers.
+inline QString RecordText(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // --- inputs set by the document windows -------------------------------------
 

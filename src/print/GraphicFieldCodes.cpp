@@ -9,11 +9,6 @@
 
 namespace {
 
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // A number by its pattern; empty for zero when asked.
 QString Number(double value, const QString& pattern, bool blankWhenZero = true)
 {
@@ -46,7 +41,7 @@ QString EvaluateGraphicCode(int code, const DocumentFieldSources& src)
     const ArticleRecord& art = src.Article();
     const DocumentPrintMembers& printed = src.Printed();
     const FieldLine ln(src);
-    const QString description = ln.hasLine ? Q(doc.LineDescriptions[ln.index]) : QString();
+    const QString description = ln.hasLine ? RecordText(doc.LineDescriptions[ln.index]) : QString();
 
     switch (code) {
     // Page and the fourth number and date slots.
@@ -60,7 +55,7 @@ QString EvaluateGraphicCode(int code, const DocumentFieldSources& src)
     // Line texts.
     case 48: return description.left(30);
     case 185: return description.left(20);
-    case 49: return ln.article ? Q(art.AlternativeDescription) : description;
+    case 49: return ln.article ? RecordText(art.AlternativeDescription) : description;
 
     // Line numbers.
     case 190: return Number(ln.price, QStringLiteral("####0.000"));

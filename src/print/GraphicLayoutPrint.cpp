@@ -24,11 +24,6 @@ double RoundToOneDecimal(double value)
 
 namespace {
 
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // Centimetres to millimetres, rounded to the millimetre.
 double Mm(double cm)
 {
@@ -100,8 +95,8 @@ private:
     int font(const std::string& name, const std::string& size, int bold, int italic, int underline)
     {
         PrintFont f;
-        f.family = name.empty() ? EffectivePrintFontName() : Q(name);
-        const double points = Val(Q(size));
+        f.family = name.empty() ? EffectivePrintFontName() : RecordText(name);
+        const double points = Val(RecordText(size));
         f.pointSize = points > 0 ? points : EffectivePrintFontSize();
         f.bold = bold == 1;
         f.italic = italic == 1;
@@ -151,16 +146,16 @@ private:
         cell.background = StoredColour(e.FieldBackColor);
         cell.align = AlignmentOf(e.FieldAlignment);
         if (e.FieldHasImage == 1 && !e.FieldImageFile.empty()) {
-            QImage picture(DataFolder + QStringLiteral("ImmaginiModuli/") + Q(e.FieldImageFile));
+            QImage picture(DataFolder + QStringLiteral("ImmaginiModuli/") + RecordText(e.FieldImageFile));
             if (!picture.isNull()) {
                 cell.picture = picture;
                 cell.pictureAlign = cell.align;
             }
         }
         if (e.FieldKind == 2)
-            cell.text = Q(e.FieldText);
+            cell.text = RecordText(e.FieldText);
         else if (e.FieldKind == 1)
-            cell.text = EvaluateGraphicField(Q(e.FieldCode), sources());
+            cell.text = EvaluateGraphicField(RecordText(e.FieldCode), sources());
         surface_.AddItem(std::move(table));
     }
 
@@ -217,7 +212,7 @@ private:
             ++m_.CurrentLine;
             if (m_.CurrentLine > 400)
                 continue;
-            const QString code = Q(doc.LineCodes[size_t(m_.CurrentLine)]);
+            const QString code = RecordText(doc.LineCodes[size_t(m_.CurrentLine)]);
             if (code.isEmpty() || LineLeftOut(code, kind_))
                 continue;
             if (!IsTextLineCode(code)) {
@@ -229,9 +224,9 @@ private:
             for (int c = 0; c < columns; ++c) {
                 const GraphicLayoutColumnRecord& col = t_.Columns[size_t(c + 1)];
                 if (col.ColumnKind == 2)
-                    table.cell(r, c).text = Q(col.ColumnText);
+                    table.cell(r, c).text = RecordText(col.ColumnText);
                 else if (col.ColumnKind == 1)
-                    table.cell(r, c).text = EvaluateGraphicField(Q(col.ColumnCode), s);
+                    table.cell(r, c).text = EvaluateGraphicField(RecordText(col.ColumnCode), s);
             }
         }
         if (rows > 0 && columns > 0)

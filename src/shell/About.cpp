@@ -1,6 +1,8 @@
 #include "shell/About.h"
 
+#include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/LiveUpdate.h"
 #include "shell/AboutWindows.h"
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
@@ -103,4 +105,17 @@ void ShowStartupNotice(const QString& windowName, bool modal)
     notice->setModal(false);
     notice->show();
     notice->raise();
+}
+
+int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder)
+{
+    if (LiveUpdateCheck(0, 0, productCode, title, programFolder) != 1) {
+        ShowMessage(QStringLiteral("Non sono disponibili aggiornamenti del programma."), MsgInformation, title);
+        return 0;
+    }
+    const QString question = QStringLiteral("È disponibile la versione ") + AnnouncedRelease() +
+                             QStringLiteral(" del programma. Aprire la cartella dell'aggiornamento?");
+    if (ShowMessage(question, MsgQuestionYesNo, title) != MsgYes)
+        return 0;
+    return LiveUpdateCheck(0, -1, productCode, title, programFolder);
 }

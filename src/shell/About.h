@@ -38,3 +38,8 @@ bool WriteNoticeMarker(const QString& fileName, const QString& value);
 // Shows a start-up notice ("SUGGER8" or "INFO5"), modally or without
 // waiting. Other names are ignored.
 void ShowStartupNotice(const QString& windowName, bool modal);
+
+// The update call of the about box: tells the operator that there is no newer
+// release, or offers the newer one and on "SI" opens its folder. Answers 1
+// when the folder was opened, else 0.
+int LiveUpdateRun(const QString& productCode, const QString& title, const QString& programFolder);

@@ -1,3 +1,4 @@
+#include "common/VbFunctions.h"
 #include "shell/AboutWindows.h"
 
 #include "common/RunState.h"
@@ -69,16 +70,6 @@ bool IsLeftClick(QEvent* event)
 {
     return event->type() == QEvent::MouseButtonRelease &&
            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-}
-
-void FirstShow(QWidget* window, bool& shownOnce, bool background)
-{
-    if (shownOnce)
-        return;
-    shownOnce = true;
-    if (background)
-        ApplyWindowBackground(window);
-    CentreOnScreen(window);
 }
 
 QPushButton* OkButton(QWidget* parent)

@@ -19,7 +19,7 @@ namespace {
 constexpr int kFirstYear = 1990;
 constexpr int kLastYear = 2050;
 
-const char kRevenueAccountMissing[] =
+const char kChoiceRevenueAccountMissing[] =
     "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
     "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti.";
 
@@ -128,7 +128,7 @@ bool LookUpRevenueAccount()
         }
     }
     QApplication::beep();
-    ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QStringLiteral("Attenzione"));
+    ShowMessage(QString::fromUtf8(kChoiceRevenueAccountMissing), MsgWarning, QStringLiteral("Attenzione"));
     RevenueAccount.clear();
     return false;
 }

@@ -13,7 +13,7 @@ namespace {
 // Position code of the reports of the sample companies' archive creation.
 constexpr int kSampleSetPosition = 1400;
 
-QString WithSlash(QString folder)
+QString InstallFolderWithSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -157,7 +157,7 @@ const QStringList& InstallationArchives()
 bool HasInstallation(const QString& dataFolder)
 {
     VmxHandle handle = 0;
-    if (VmxOpen(EngineName(WithSlash(dataFolder) + QStringLiteral("dataz")), 0, 3, handle,
+    if (VmxOpen(EngineName(InstallFolderWithSlash(dataFolder) + QStringLiteral("dataz")), 0, 3, handle,
                 ArchivePassword) != VmxStat::Ok)
         return false;
     VmxClose(handle);
@@ -168,7 +168,7 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
 {
     InstallationReport report;
     const QString savedFolder = DataFolder;
-    DataFolder = WithSlash(dataFolder);
+    DataFolder = InstallFolderWithSlash(dataFolder);
     QDir().mkpath(DataFolder);
 
     bool newRegistry = false;

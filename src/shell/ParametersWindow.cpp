@@ -1,3 +1,4 @@
+#include "common/VbFunctions.h"
 #include "shell/ParametersWindow.h"
 #include "shell/Parameters.h"
 
@@ -41,12 +42,12 @@
 
 namespace {
 
-constexpr int kParameterArchive = 22;  // "parametri"
+constexpr int kParametersWindowArchive = 22;  // "parametri"
 constexpr int kPositionLoad = 1316;
 constexpr int kPositionWrite = 1311;
 constexpr int kPositionReadBack = 1312;
 
-const char kRevenueAccountMissing[] =
+const char kParamRevenueAccountMissing[] =
     "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture";
 const char kErrorTitle[] = "Errore";
 constexpr int kPaymentTypeSlots = 51;
@@ -63,14 +64,9 @@ ParametersColourChooser& ColourChooser()
     return chooser;
 }
 
-QString Text(const std::string& value)
+QString ParamText(const std::string& value)
 {
     return QString::fromStdString(value);
-}
-
-std::string Std(const QString& value)
-{
-    return value.toStdString();
 }
 
 int Switch(double value)
@@ -172,16 +168,6 @@ int SelectedOption(std::initializer_list<const QRadioButton*> group)
         ++i;
     }
     return -1;
-}
-
-bool IsFocusMove(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-void Beep()
-{
-    QApplication::beep();
 }
 
 // An account of the open chart by its name (key 1); fills ReadBufferPc.
@@ -632,20 +618,20 @@ void Parges::load()
     }
 
     std::string code;
-    if (FindAccountByName(Text(Parameters().RevenueAccountName), code) != VmxStat::Ok) {
+    if (FindAccountByName(ParamText(Parameters().RevenueAccountName), code) != VmxStat::Ok) {
         Beep();
-        ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
+        ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
     }
-    m_revenueAccount->setText(Text(Parameters().RevenueAccountName));
+    m_revenueAccount->setText(ParamText(Parameters().RevenueAccountName));
 
     readDataFolderSetting();
 }
 
 void Parges::showRecord(const ParameterRecord& p)
 {
-    const int fontIndex = m_font->findText(Text(p.PrintFont), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int fontIndex = m_font->findText(ParamText(p.PrintFont), Qt::MatchExactly | Qt::MatchCaseSensitive);
     m_font->setCurrentIndex(fontIndex);
-    m_zoom->setCurrentIndex(m_zoom->findText(Text(p.PreviewZoom), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_zoom->setCurrentIndex(m_zoom->findText(ParamText(p.PreviewZoom), Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     m_toolbar->setChecked(p.ShowToolbar == 1);
     m_statusBar->setChecked(p.ShowStatusBar == 1);
@@ -654,11 +640,11 @@ void Parges::showRecord(const ParameterRecord& p)
     m_autoComplete->setChecked(p.AutoCompleteNames == 1);
     m_alternativeVat->setChecked(p.AlternativeVatSettlement == 1);
     m_screenSaver->setChecked(p.ScreenSaverLock == 1);
-    m_screenSaverFile->setText(Text(p.ScreenSaverProgram));
+    m_screenSaverFile->setText(ParamText(p.ScreenSaverProgram));
     setSwatch(ColorFromParameter(p.BackgroundColor));
     SetInteger(m_backupDays, p.BackupReminderDays);
     SetInteger(m_searchRows, p.SearchListMaxRows);
-    m_calculator->setText(Text(p.Reserved73));
+    m_calculator->setText(ParamText(p.Reserved73));
     SelectOption({m_notebook, m_notecards},
                  p.NotesWindowStyle == 0 || p.NotesWindowStyle == 1 ? 0 : (p.NotesWindowStyle == 2 ? 1 : -1));
     const double style = p.WindowBackgroundStyle;
@@ -673,8 +659,8 @@ void Parges::showRecord(const ParameterRecord& p)
     m_setPrinter->setChecked(p.SetPrinterOnIssue == 1);
     m_posReceipt->setChecked(p.PosFiscalReceipt == 1);
     m_posLayout->setChecked(p.PosLayoutChoice == 1);
-    m_posPrint->setText(Text(p.Reserved75));
-    m_reportManager->setText(Text(p.Reserved74));
+    m_posPrint->setText(ParamText(p.Reserved75));
+    m_reportManager->setText(ParamText(p.Reserved74));
 
     m_minimumVat->setAmount(Currency::FromDouble(p.MinimumVatPayable));
     m_creditNoteDueDates->setChecked(p.CreditNoteDueDates == 1);
@@ -689,7 +675,7 @@ void Parges::showRecord(const ParameterRecord& p)
     m_paymentTypes->clear();
     for (const std::string& type : p.DocumentPaymentTypes) {
         if (!type.empty())
-            m_paymentTypes->addItem(Text(type));
+            m_paymentTypes->addItem(ParamText(type));
     }
 
     bool purchase = m_imagePurchase->isChecked();
@@ -702,14 +688,14 @@ void Parges::showRecord(const ParameterRecord& p)
     }
     const double format = p.DocumentImageFormat;
     SelectOption({m_jpeg, m_bmp, m_tif}, format == 1 || format == 2 || format == 3 ? static_cast<int>(format) - 1 : -1);
-    m_imageFolder->setText(Text(p.DocumentImageFolder));
+    m_imageFolder->setText(ParamText(p.DocumentImageFolder));
 
     m_useExcel->setChecked(p.UseExcel == 1);
-    m_excelPath->setText(Text(p.ExcelProgramPath));
+    m_excelPath->setText(ParamText(p.ExcelProgramPath));
 
     SelectOption({m_outlook, m_thunderbird, m_otherMail},
                  p.MailClient == 1 ? 0 : (p.MailClient == 2 ? 1 : (p.MailClient == 0 ? 2 : -1)));
-    m_thunderbirdPath->setText(Text(p.ThunderbirdProgramPath));
+    m_thunderbirdPath->setText(ParamText(p.ThunderbirdProgramPath));
 }
 
 void Parges::readDataFolderSetting()
@@ -771,10 +757,10 @@ bool Parges::Save()
     std::string code;
     if (FindAccountByName(m_revenueAccount->text(), code) != VmxStat::Ok) {
         Beep();
-        ShowMessage(QString::fromUtf8(kRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
+        ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
         return false;
     }
-    m_revenueCode = Text(code);
+    m_revenueCode = ParamText(code);
 
     if (!m_imagePurchase->isChecked() && !m_imageSale->isChecked())
         m_imageQuestion->setChecked(false);
@@ -1045,7 +1031,7 @@ bool Parges::typeAheadRevenueAccount(QKeyEvent* key)
         status = VmxGet(HandlePc, 1, VmxOp::Next, name, key2, code, ReadBufferPc);
         if (status != VmxStat::Ok)
             break;
-        const QString found = Text(ReadBufferPc.AccountName);
+        const QString found = ParamText(ReadBufferPc.AccountName);
         if (ReadBufferPc.AccountKind == "cc" && found.toUpper().startsWith(prefix)) {
             m_revenueAccount->setText(found);
             m_revenueAccount->setSelection(text.size(), 50);

@@ -1,3 +1,4 @@
+#include "common/VbFunctions.h"
 #include "shell/PasswordWindows.h"
 
 #include "archive/Archives.h"
@@ -39,16 +40,6 @@ QLineEdit* PasswordField(QWidget* parent, const char* name)
     return field;
 }
 
-void Beep()
-{
-    QApplication::beep();
-}
-
-bool IsFocusMove(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
 // Puts the focus back on a field once the current focus change is over.
 void RefocusLater(QLineEdit* field)
 {
@@ -57,15 +48,6 @@ void RefocusLater(QLineEdit* field)
         if (guard && guard->isVisible() && guard->isEnabled())
             guard->setFocus(Qt::OtherFocusReason);
     });
-}
-
-void FirstShow(QWidget* window, bool& shownOnce)
-{
-    if (shownOnce)
-        return;
-    shownOnce = true;
-    ApplyWindowBackground(window);
-    CentreOnScreen(window);
 }
 
 }  // namespace

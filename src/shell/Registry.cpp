@@ -4,15 +4,13 @@
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "common/VbFunctions.h"
+#include "shell/CompanyChoice.h"
 
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHILMNOPQRSTUVZ";
 
-std::string Std(const QString& text)
-{
-    return text.toStdString();
-}
 
 }  // namespace
 

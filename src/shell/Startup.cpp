@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +29,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
+
+#include <fontconfig/fontconfig.h>
 
 QString ApplicationHelpFile;
 
@@ -59,7 +60,7 @@ QString& ProgramFolderSetting()
     return folder;
 }
 
-QString WithSlash(QString folder)
+QString StartupFolderWithSlash(QString folder)
 {
     if (folder.endsWith(QLatin1Char('\\')))
         folder.chop(1);
@@ -107,12 +108,12 @@ QString ProgramFolder()
 {
     if (!ProgramFolderSetting().isEmpty())
         return ProgramFolderSetting();
-    return WithSlash(QCoreApplication::applicationDirPath());
+    return StartupFolderWithSlash(QCoreApplication::applicationDirPath());
 }
 
 void SetProgramFolder(const QString& folder)
 {
-    ProgramFolderSetting() = folder.isEmpty() ? QString() : WithSlash(folder);
+    ProgramFolderSetting() = folder.isEmpty() ? QString() : StartupFolderWithSlash(folder);
 }
 
 QString FirstItem(const QString& text)
@@ -132,19 +133,19 @@ QString FirstItem(const QString& text)
 
 QString DataFolderFromRr(const QString& programFolder)
 {
-    const QString folder = WithSlash(programFolder);
+    const QString folder = StartupFolderWithSlash(programFolder);
     QFile file(folder + QStringLiteral("rr"));
     if (!file.open(QIODevice::ReadOnly))
         return folder;
     const QString item = FirstItem(QString::fromUtf8(file.readAll()));
     if (item.isEmpty() || item == QLatin1String("mono"))
         return folder;
-    return WithSlash(item);
+    return StartupFolderWithSlash(item);
 }
 
 bool WriteRrFile(const QString& programFolder, const QString& item)
 {
-    QFile file(WithSlash(programFolder) + QStringLiteral("rr"));
+    QFile file(StartupFolderWithSlash(programFolder) + QStringLiteral("rr"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray line = '"' + item.toUtf8() + "\"\r\n";
@@ -228,11 +229,35 @@ bool PrinterHasFont(const QString& family)
         return false;
     if (QFontDatabase::hasFamily(family))
         return true;
-    // A name the font configuration substitutes (a metric-compatible
-    // alias) resolves to another family than a name it does not know.
-    const QString resolved = QFontInfo(QFont(family)).family();
-    const QString fallback = QFontInfo(QFont(QStringLiteral("Zundo-no-such-font-9f3c"))).family();
-    return !resolved.isEmpty() && resolved.compare(fallback, Qt::CaseInsensitive) != 0;
+    // Not installed under that name: ask the font configuration. It binds a
+    // metric-compatible alias configured for the name ("Courier New" to
+    // Liberation Mono) as firmly as the name itself, while the generic
+    // families every name falls back on are bound weakly. The name can be
+    // printed with when the font it matches is one of the firmly bound ones.
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return false;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    QStringList firm;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            firm << QString::fromUtf8(reinterpret_cast<const char*>(value.u.s));
+    }
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    bool found = false;
+    FcChar8* matched = nullptr;
+    for (int i = 0; match && !found && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i)
+        found = firm.contains(QString::fromUtf8(reinterpret_cast<const char*>(matched)), Qt::CaseInsensitive);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
 }
 
 StartupHooks& CurrentStartupHooks()

@@ -101,9 +101,9 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 // system, the PDF writer.
 bool PrinterAvailable();
 // True when a font of that name can be printed with: installed, or resolved
-// by the font configuration to a substitute of its own ("Courier New" to
-// Liberation Mono, "Arial" to Liberation Sans), rather than to the fallback
-// every unknown name gets.
+// by the font configuration to a metric-compatible alias configured for that
+// name ("Courier New" to Liberation Mono, "Arial" to Liberation Sans), rather
+// than to the generic fallback every unknown name gets.
 bool PrinterHasFont(const QString& family);
 
 // Hooks of the start-up that tests replace (empty: the real ones).

@@ -1,6 +1,6 @@
 // Changing accounts: the name of any account (VARPC), and the customer and
 // supplier change windows (VARCLI, varforn).
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/AccountRenaming.h"
 

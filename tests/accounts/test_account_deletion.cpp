@@ -1,6 +1,6 @@
 // Deleting an account (anpc and its confirmation anpc1): predefined accounts,
 // ledgers with accounts and accounts named by VAT register rows are refused.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/AccountDeletionChecks.h"
 

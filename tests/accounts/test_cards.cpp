@@ -1,6 +1,6 @@
 // The customer and supplier cards: master data, due dates with their
 // filters and total, document lines, names of another kind refused.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/CardLines.h"
 

@@ -1,6 +1,6 @@
 // The chart of accounts: entry of ledgers and accounts, the tree, the view,
 // the print with its register totals, read back from the page model.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/ChartRegistration.h"
 #include "accounts/ChartReport.h"

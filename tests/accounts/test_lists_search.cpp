@@ -1,6 +1,6 @@
 // The parametric customer and supplier lists, the wildcard search, the
 // ledger/account and customer/supplier pickers, and the menu keys.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/AccountPatternSearch.h"
 #include "accounts/ParametricLists.h"

@@ -1,6 +1,6 @@
 // The windows open from their menu keys, and from other windows with a name
 // to load.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/CustomerEdit.h"
 #include "accounts/SupplierChange.h"

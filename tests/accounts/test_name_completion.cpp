@@ -1,6 +1,6 @@
 // Name completion: the step for one key in each configuration the program
 // uses, and the component bound to a field.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/CustomerEdit.h"
 #include "accounts/NameCompletion.h"

@@ -1,6 +1,6 @@
 // The folded name that positions the search lists and the name completion
 // and the order of the name index agree on every Latin-1 character.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/AccountArchive.h"
 

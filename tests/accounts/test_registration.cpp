@@ -1,7 +1,7 @@
 // Registration of customers and suppliers: codes from counter "conto",
 // kinds and ledgers, the panel's fields, the refusals, the copy into the next
 // year, and the counter and record written together or not at all.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/AccountArchive.h"
 

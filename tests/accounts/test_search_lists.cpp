@@ -1,6 +1,6 @@
 // The search lists ricerca1, 2, 3 and 5: what they list from a typed text,
 // their length limits, and what they hand back.
-#include "AccountsFixture.h"
+#include "accounts_fixture.h"
 
 #include "accounts/SearchListReading.h"
 

@@ -29,7 +29,7 @@
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 #include "shell/Registry.h"
-#include "put_record.h"
+#include "record_fixture.h"
 #include "test_support.h"
 
 namespace maint {

@@ -467,50 +467,50 @@ TEST_F(DataSafetyTest, EntryNamesInAnotherCaseGoUnderTheNamesTheBackupWrites)
 
 TEST_F(DataSafetyTest, BackupOntoAFullDiskIsReportedAsDiskFull)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        // A small disk of its own, seen by this process only.
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=1m") != 0)
-            _exit(99);
-        OpenArchive(HandleCiva, "civa", 1);
-        OpenArchive(HandleDataz, "dataz", 1);
-        OpenArchive(HandleCt, "ct", 1);
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
-        const QString zip = out + "b.zip";
-        if (WriteBackupZip(zip, {"2017ABct.ISD"}) != 0) _exit(1);
-        const QByteArray previous = FileBytes(zip);
-        {
-            // The disk all but full.
-            QFile filler(out + "riempitivo");
-            if (!filler.open(QIODevice::WriteOnly)) _exit(8);
-            const QByteArray block(4096, 'x');
-            while (QStorageInfo(out).bytesAvailable() > 8 * 1024 && filler.write(block) == block.size()) filler.flush();
-        }
-        const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", true));
-        if (WriteBackupZip(zip, files) != kBackupDiskFull) _exit(2);
-        if (FileBytes(zip) != previous || QDir(out).entryList(QDir::Files) != QStringList{"b.zip", "riempitivo"})
-            _exit(3);
+    // A small disk of its own, seen by this test's thread only (a mount
+    // namespace of its own), taken away again at the end. No child process:
+    // a forked copy of a process that has painted cannot paint again.
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(out)};
 
-        // The window says so.
-        messages.Clear();
-        BACK1 window;
-        window.show();
-        if (!window.EnterFolder(out)) _exit(4);
-        window.findChild<QCheckBox*>("Check3")->setChecked(true);
-        window.findChild<QLineEdit*>("Text1")->setText("b");
-        window.RunBackup();
-        if (messages.Texts() != QStringList{"DISCO PIENO", "Il backup non è stato effettuato"}) _exit(5);
-        if (messages.All().front().style != MsgStop || messages.All().front().title != "Errore") _exit(6);
-        if (FileBytes(zip) != previous) _exit(7);
-        _exit(0);
+    OpenArchive(HandleCiva, "civa", 1);
+    OpenArchive(HandleDataz, "dataz", 1);
+    OpenArchive(HandleCt, "ct", 1);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
+    const QByteArray previous = FileBytes(zip);
+    {
+        // The disk all but full.
+        QFile filler(out + "riempitivo");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (QStorageInfo(out).bytesAvailable() > 8 * 1024 && filler.write(block) == block.size()) filler.flush();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no small disk can be mounted here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", true));
+    EXPECT_EQ(WriteBackupZip(zip, files), kBackupDiskFull);
+    EXPECT_EQ(FileBytes(zip), previous);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"b.zip", "riempitivo"}));
+
+    // The window says so.
+    messages.Clear();
+    BACK1 window;
+    window.show();
+    ASSERT_TRUE(window.EnterFolder(out));
+    window.findChild<QCheckBox*>("Check3")->setChecked(true);
+    window.findChild<QLineEdit*>("Text1")->setText("b");
+    window.RunBackup();
+    EXPECT_EQ(messages.Texts(), (QStringList{"DISCO PIENO", "Il backup non è stato effettuato"}));
+    ASSERT_FALSE(messages.All().empty());
+    EXPECT_EQ(messages.All().front().style, MsgStop);
+    EXPECT_EQ(messages.All().front().title, "Errore");
+    EXPECT_EQ(FileBytes(zip), previous);
 }
 
 TEST_F(DataSafetyTest, FolderListStartsAtHomeAndFollowsTypingAndEnter)

@@ -1,6 +1,6 @@
 // The archive catalogue: names, the company set, creation when missing,
 // buffer copies.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 #include "archive/Counters.h"
 

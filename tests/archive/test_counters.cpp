@@ -1,6 +1,6 @@
 // Counters and numbering: stock movements, the duplicate-key recovery, the
 // document routines, and numbering by two processes at once.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 #include "archive/Counters.h"
 

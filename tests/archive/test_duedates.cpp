@@ -1,5 +1,5 @@
 // Due dates: the schedule rules as tables, and their writing into sd / sf.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 #include "archive/Counters.h"
 #include "archive/DueDates.h"

@@ -1,5 +1,5 @@
 // The archive error reporter: its boxes, beeps and the operations log.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
 // The point-of-sale hand-off: the two tables of the component's database,
 // the print command and its parameter string.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 #include "archive/Counters.h"
 #include "archive/PosHandOff.h"

@@ -1,5 +1,5 @@
 // The purchase-side date warnings and the register totals of one account.
-#include "ArchiveFixture.h"
+#include "archive_fixture.h"
 
 #include "archive/SharedArchiveRoutines.h"
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-Currency Cur(double v)
+Currency VbCur(double v)
 {
     return Currency::FromDouble(v);
 }
@@ -25,10 +25,10 @@ TEST(VbFunctions, IntAndFix)
     EXPECT_EQ(Int(-2.0), -2.0);
     EXPECT_EQ(Fix(-1.5), -1.0);
     EXPECT_EQ(Fix(2.7), 2.0);
-    EXPECT_EQ(Int(Cur(-1.0001)), Cur(-2));
-    EXPECT_EQ(Int(Cur(1225.9999)), Cur(1225));
-    EXPECT_EQ(Int(Cur(-3)), Cur(-3));
-    EXPECT_EQ(Fix(Cur(-1.9999)), Cur(-1));
+    EXPECT_EQ(Int(VbCur(-1.0001)), VbCur(-2));
+    EXPECT_EQ(Int(VbCur(1225.9999)), VbCur(1225));
+    EXPECT_EQ(Int(VbCur(-3)), VbCur(-3));
+    EXPECT_EQ(Fix(VbCur(-1.9999)), VbCur(-1));
 }
 
 TEST(VbFunctions, Str)
@@ -50,9 +50,9 @@ TEST(VbFunctions, Str)
     EXPECT_EQ(Str(-7), QStringLiteral("-7"));
     EXPECT_EQ(Str(int64_t{0}), QStringLiteral(" 0"));
     EXPECT_EQ(Str(std::numeric_limits<long long>::min()), QStringLiteral("-9223372036854775808"));
-    EXPECT_EQ(Str(Cur(12.34)), QStringLiteral(" 12.34"));
-    EXPECT_EQ(Str(Cur(-0.5)), QStringLiteral("-.5"));
-    EXPECT_EQ(Str(Cur(22)), QStringLiteral(" 22"));
+    EXPECT_EQ(Str(VbCur(12.34)), QStringLiteral(" 12.34"));
+    EXPECT_EQ(Str(VbCur(-0.5)), QStringLiteral("-.5"));
+    EXPECT_EQ(Str(VbCur(22)), QStringLiteral(" 22"));
 }
 
 TEST(VbFunctions, Val)
@@ -109,9 +109,9 @@ TEST(VbFunctions, FormatDigitMasks)
 
 TEST(VbFunctions, FormatCurrencyAndWholeNumbersExactly)
 {
-    EXPECT_EQ(Format(Cur(12.345), "0.00"), QStringLiteral("12,35"));
-    EXPECT_EQ(Format(Cur(-0.005), "0.00"), QStringLiteral("-0,01"));
-    EXPECT_EQ(Format(Cur(-0.0049), "0.00"), QStringLiteral("0,00"));
+    EXPECT_EQ(Format(VbCur(12.345), "0.00"), QStringLiteral("12,35"));
+    EXPECT_EQ(Format(VbCur(-0.005), "0.00"), QStringLiteral("-0,01"));
+    EXPECT_EQ(Format(VbCur(-0.0049), "0.00"), QStringLiteral("0,00"));
     EXPECT_EQ(Format(Currency::FromRaw(std::numeric_limits<int64_t>::max()), "###,###,##0.00"),
               QStringLiteral("922.337.203.685.477,58"));
     EXPECT_EQ(Format(Currency::FromCents(-99999999999), "###,###,##0.00"), QStringLiteral("-999.999.999,99"));
@@ -135,8 +135,8 @@ TEST(VbFunctions, FormatGeneralNumber)
     EXPECT_EQ(Format(1234567.25, ""), QStringLiteral("1234567,25"));
     EXPECT_EQ(Format(0.1 + 0.2, ""), QStringLiteral("0,3"));
     EXPECT_EQ(Format(1.5e20, ""), QStringLiteral("1,5E+20"));
-    EXPECT_EQ(Format(Cur(12.5), ""), QStringLiteral("12,5"));
-    EXPECT_EQ(Format(Cur(-3), ""), QStringLiteral("-3"));
+    EXPECT_EQ(Format(VbCur(12.5), ""), QStringLiteral("12,5"));
+    EXPECT_EQ(Format(VbCur(-3), ""), QStringLiteral("-3"));
     EXPECT_EQ(Format(-42LL, ""), QStringLiteral("-42"));
 }
 
@@ -187,7 +187,7 @@ TEST(VbFunctions, IndependentOfTheLocale)
 
     EXPECT_EQ(Format(1234.5, "###,###,##0.00"), QStringLiteral("1.234,50"));
     EXPECT_EQ(Format(4.5, ""), QStringLiteral("4,5"));
-    EXPECT_EQ(FormatAmount(Cur(999999999.99)), QStringLiteral("999.999.999,99"));
+    EXPECT_EQ(FormatAmount(VbCur(999999999.99)), QStringLiteral("999.999.999,99"));
     EXPECT_EQ(Str(4.5), QStringLiteral(" 4.5"));
     EXPECT_EQ(Val(QStringLiteral("4.5")), 4.5);
     Currency out;

@@ -1,7 +1,7 @@
 // The print window driven offscreen: controls, page navigation, zoom,
 // printing, printer choice, "Crea PDF" and unloading.
 #include "print/ReportPrint.h"
-#include "print_test_util.h"
+#include "print_fixture.h"
 
 #include <QFile>
 #include <QLabel>

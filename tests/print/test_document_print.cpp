@@ -4,7 +4,7 @@
 #include "print/CharacterLayoutPrint.h"
 #include "print/DocumentPrint.h"
 #include "print/GraphicLayoutPrint.h"
-#include "print_test_util.h"
+#include "print_fixture.h"
 
 #include "archive/Archives.h"
 #include "archive/Counters.h"

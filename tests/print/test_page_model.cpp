@@ -1,7 +1,7 @@
 // The page model, the surface and the renderer.
 #include "print/PageRenderer.h"
 #include "print/PrintSurface.h"
-#include "print_test_util.h"
+#include "print_fixture.h"
 
 #include <QFile>
 #include <QTextBlock>

@@ -2,7 +2,7 @@
 // preview switch, and the same report read back from a PDF.
 #include "print/PageRenderer.h"
 #include "print/ReportPrint.h"
-#include "print_test_util.h"
+#include "print_fixture.h"
 
 namespace {
 

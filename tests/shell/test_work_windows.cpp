@@ -3,8 +3,9 @@
 // opens, the cascade, captions of windows without one, the message window's
 // frame buttons, the calculator found on the machine and Qt's own texts in
 // Italian.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -67,7 +68,7 @@ public:
     int registraClicks = 0;
 };
 
-void Settle()
+void SettleWorkWindows()
 {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
@@ -174,18 +175,18 @@ TEST_F(ShellTest, AnOpenedWindowHasTheFocusInItsFirstOrChosenField)
     EXPECT_EQ(QApplication::focusWidget(), plain->first) << QApplication::focusWidget()->metaObject()->className() << " " << QApplication::focusWidget()->objectName().toStdString();
     // The field's help line is there at once: no click needed.
     EXPECT_EQ(main->HelpLine(), "F5 ricerca facilitata");
-    Settle();
+    SettleWorkWindows();
     EXPECT_EQ(QApplication::focusWidget(), plain->first);
 
     ASSERT_TRUE(Dispatcher::Open("g3"));
-    Settle();
+    SettleWorkWindows();
     EXPECT_EQ(QApplication::focusWidget(), chosen->second);
 
     // Brought to the front again, the window keeps the field the operator
     // was in.
     plain->second->setFocus();
     ASSERT_TRUE(Dispatcher::Open("g1"));
-    Settle();
+    SettleWorkWindows();
     EXPECT_EQ(QApplication::focusWidget(), plain->second);
 
     // A modal window of its own.
@@ -238,10 +239,10 @@ TEST_F(ShellTest, CascadeKeepsEachWindowsSize)
         ASSERT_TRUE(Dispatcher::Open(keys[i]));
     }
     main->resize(1200, 900);
-    Settle();
+    SettleWorkWindows();
     QList<QRect> frames;
     main->toolbarButton(1)->click();
-    Settle();
+    SettleWorkWindows();
     const QList<QMdiSubWindow*> list = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(list.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -260,7 +261,7 @@ TEST_F(ShellTest, CascadeKeepsEachWindowsSize)
     // A maximised window comes back to its size in the cascade.
     list[0]->showMaximized();
     main->toolbarButton(1)->click();
-    Settle();
+    SettleWorkWindows();
     EXPECT_FALSE(list[0]->isMaximized());
     EXPECT_EQ(windows[0]->size(), sizes[0]);
 }

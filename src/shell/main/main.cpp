@@ -1,6 +1,6 @@
 #include "common/RunState.h"
 #include "shell/MainWindow.h"
-#include "shell/Registrations.h"
+#include "shell/main/Registrations.h"
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
 #include "shell/Translations.h"

@@ -4,7 +4,7 @@
 // points at the data folder), archive errors beeping into a counter, the end
 // of the program counted, a printer that offers "Courier New", and the
 // start-up notices recorded.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QDate>
 #include <QDir>

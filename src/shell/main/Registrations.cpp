@@ -1,4 +1,4 @@
-#include "shell/Registrations.h"
+#include "shell/main/Registrations.h"
 
 // Each folder offers one function that registers its windows; they are
 // declared here so that this file is the only list of them.

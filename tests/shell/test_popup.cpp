@@ -1,6 +1,6 @@
 // The shared popup menus, the edit popup's clipboard commands and the help
 // line.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,7 +18,7 @@
 
 namespace {
 
-QStringList Items(QMenu* menu)
+QStringList PopupItems(QMenu* menu)
 {
     QStringList items;
     for (QAction* action : menu->actions())
@@ -76,12 +76,12 @@ TEST_F(ShellTest, PopupsAreBuiltByNameWithTheirItems)
     PopupMenuControl* control = main->popupControl();
     EXPECT_EQ(control->objectName(), "XPPop1");
     EXPECT_EQ(control->popupNames(), QStringList({"PopMenu1", "PopMenu2", "PopMenu3", "PopMenu7"}));
-    EXPECT_EQ(Items(control->popup("PopMenu1")),
+    EXPECT_EQ(PopupItems(control->popup("PopMenu1")),
               QStringList({"popa=Taglia", "popb=Copia", "popc=Incolla", "-", "popd=Seleziona tutto"}));
-    EXPECT_EQ(Items(control->popup("PopMenu2")),
+    EXPECT_EQ(PopupItems(control->popup("PopMenu2")),
               QStringList({"pop2a=Grafico a barre", "pop2b=Grafico a linee", "pop2c=Copia",
                            "pop2d=Stampa"}));
-    EXPECT_EQ(Items(control->popup("PopMenu3")),
+    EXPECT_EQ(PopupItems(control->popup("PopMenu3")),
               QStringList({"pop3a=Inserisci cella (sposta a destra)",
                            "pop3b=Inserisci cella (sposta in basso)", "pop3c=Inserisci riga",
                            "pop3d=Inserisci colonna", "-", "pop3e=Elimina cella (sposta a sinistra)",
@@ -90,7 +90,7 @@ TEST_F(ShellTest, PopupsAreBuiltByNameWithTheirItems)
                            "pop3l=Larghezza colonna", "pop3m=Larghezza colonna automatica", "-",
                            "pop3n=Formato numero", "pop3o=Ordinamento", "pop3p=Somma automatica", "-",
                            "pop3r=Impostazioni stampa"}));
-    EXPECT_EQ(Items(control->popup("PopMenu7")),
+    EXPECT_EQ(PopupItems(control->popup("PopMenu7")),
               QStringList({"pop7a=Taglia", "pop7b=Copia", "pop7c=Incolla", "pop7d=Seleziona tutto", "-",
                            "pop7e=Font", "pop7f=Stampa", "pop7g=Parametri"}));
 }

@@ -1,7 +1,7 @@
 // The entry-window conventions: masked date field, amount field with the
 // Italian comma, the keypad's decimal key, and the working-window base
 // (centring, background, closing with its frame).
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QFocusEvent>
 #include <QMdiArea>

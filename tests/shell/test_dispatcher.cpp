@@ -1,7 +1,7 @@
 // The menu dispatcher and the toolbar: registration and enabled state,
 // opening rules, one instance per window class, the only-main-window guard,
 // the keys that behave specially, the exit question and the label clicks.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,9 +17,9 @@
 
 namespace {
 
-class ProbeWindow : public WorkWindow {
+class DispatcherProbeWindow : public WorkWindow {
 public:
-    ProbeWindow() { resize(300, 200); }
+    DispatcherProbeWindow() { resize(300, 200); }
 };
 
 // Runs posted events and deferred deletions until things settle.
@@ -66,8 +66,8 @@ TEST_F(ShellTest, CommandsAreDisabledUntilTheirWindowIsRegistered)
     for (int index : {3, 4, 5, 6, 7, 8, 9, 13, 14, 15, 16, 19, 20, 21})
         EXPECT_FALSE(main->toolbarButton(index)->isEnabled()) << index;
 
-    Dispatcher::Register("d1", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
-    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("d1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     EXPECT_TRUE(main->menuAction("d1")->isEnabled());
     EXPECT_TRUE(main->menuAction("b1")->isEnabled());
     EXPECT_TRUE(main->toolbarButton(13)->isEnabled());  // "Fattura vendita" opens b1's window
@@ -86,7 +86,7 @@ TEST_F(ShellTest, ModelessWindowOpensOnceInsideTheMainWindow)
     int created = 0;
     Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [&] {
         ++created;
-        return new ProbeWindow;
+        return new DispatcherProbeWindow;
     });
 
     main->menuAction("b1")->trigger();
@@ -126,7 +126,7 @@ TEST_F(ShellTest, ModalWindowOpensOnItsOwnAndTheDispatchWaitsForIt)
     int created = 0;
     Dispatcher::Register("e7", Dispatcher::OpenRule::Modal, [&] {
         ++created;
-        return new ProbeWindow;
+        return new DispatcherProbeWindow;
     });
     ModalCloser closer("LIQIVA1");
     EXPECT_TRUE(Dispatcher::Open("e7"));
@@ -142,7 +142,7 @@ TEST_F(ShellTest, ModalWindowOpensOnItsOwnAndTheDispatchWaitsForIt)
 
 TEST_F(ShellTest, GuardedKeysRefuseWhileAnotherWindowIsVisible)
 {
-    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     const char* guarded[] = {"a1", "a2", "b9", "sc4", "d4", "e1", "e14", "p4", "p10", "p18", "q7",
                              "v2", "v12", "v13", "v14", "v15", "v16", "v17", "sv1", "sv2", "sv3"};
     int created = 0;
@@ -150,7 +150,7 @@ TEST_F(ShellTest, GuardedKeysRefuseWhileAnotherWindowIsVisible)
     for (const char* key : guarded) {
         Dispatcher::Register(key, Dispatcher::OpenRule::Guarded, [&] {
             ++created;
-            return new ProbeWindow;
+            return new DispatcherProbeWindow;
         }, [&] { ++prepared; });
     }
 
@@ -191,7 +191,7 @@ TEST_F(ShellTest, GuardedWindowOpensModallyWithOnlyTheMainWindow)
     QStringList steps;
     Dispatcher::Register("a1", Dispatcher::OpenRule::Guarded, [&] {
         steps << "SCELTA";
-        return new ProbeWindow;
+        return new DispatcherProbeWindow;
     }, [&] { steps << "close pc pr ct"; });
     ModalCloser closer("SCELTA");
     main->menuAction("a1")->trigger();
@@ -203,11 +203,11 @@ TEST_F(ShellTest, GuardedWindowOpensModallyWithOnlyTheMainWindow)
 
 TEST_F(ShellTest, ToolbarBackupUsesTheSameGuardAsTheMenu)
 {
-    Dispatcher::Register("b3", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("b3", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     int created = 0;
     Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [&] {
         ++created;
-        return new ProbeWindow;
+        return new DispatcherProbeWindow;
     });
     main->toolbarButton(14)->click();  // "Fattura acquisto"
     ASSERT_NE(Dispatcher::Instance("MCFA"), nullptr);
@@ -237,7 +237,7 @@ TEST_F(ShellTest, ToolbarButtonsOpenTheWindowsOfTheirMenuKeys)
         {13, "mcfv"}, {14, "MCFA"},  {15, "mccv"}, {16, "MCCA"},  {19, "mcco"},    {20, "mcyy"}};
     const char* keys[] = {"c2", "v1", "v6", "v5", "d6", "q9", "b1", "b3", "b6", "b7", "b5", "b8"};
     for (const char* key : keys)
-        Dispatcher::Register(key, Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+        Dispatcher::Register(key, Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     for (const auto& [index, window] : buttons) {
         QToolButton* button = main->toolbarButton(index);
         ASSERT_NE(button, nullptr) << index;
@@ -255,12 +255,12 @@ TEST_F(ShellTest, ToolbarButtonsOpenTheWindowsOfTheirMenuKeys)
 
 TEST_F(ShellTest, VatSettlementAndNotesFollowTheParameters)
 {
-    Dispatcher::Register("e6", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("e6", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     Dispatcher::Register(Dispatcher::kAlternativeVatSettlementKey, Dispatcher::OpenRule::Modeless,
-                         [] { return new ProbeWindow; });
-    Dispatcher::Register("v6", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+                         [] { return new DispatcherProbeWindow; });
+    Dispatcher::Register("v6", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     Dispatcher::Register(Dispatcher::kNotes2Key, Dispatcher::OpenRule::Modeless,
-                         [] { return new ProbeWindow; });
+                         [] { return new DispatcherProbeWindow; });
 
     struct Case {
         const char* key;
@@ -308,14 +308,14 @@ TEST_F(ShellTest, AccountKeysSetTheSharedValuesBeforeTheWindowOpens)
     for (const char* key : {"g1", "g3", "h1"}) {
         Dispatcher::Register(key, Dispatcher::OpenRule::Modeless, [&] {
             seenAccount = AccountToOpen;
-            return new ProbeWindow;
+            return new DispatcherProbeWindow;
         });
     }
     for (const char* key : {"g5x", "h5x"}) {
         Dispatcher::Register(key, Dispatcher::OpenRule::Modeless, [&] {
             seenKind = AccountSearchKind;
             ++trovaCreated;
-            return new ProbeWindow;
+            return new DispatcherProbeWindow;
         });
     }
 
@@ -344,7 +344,7 @@ TEST_F(ShellTest, ParametersWindowOpensUnderTheHourglass)
     Dispatcher::Register("v5", Dispatcher::OpenRule::Modeless, [&] {
         hourglass = QApplication::overrideCursor() &&
                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        return new ProbeWindow;
+        return new DispatcherProbeWindow;
     });
     main->menuAction("v5")->trigger();
     EXPECT_TRUE(hourglass);
@@ -390,7 +390,7 @@ TEST_F(ShellTest, ClosingTheMainWindowRunsTheExitSequence)
     EXPECT_EQ(programEnds, 1);
 
     // Another window open: the question; "NO" keeps everything.
-    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
     Dispatcher::Open("b1");
     messages.Answer(7);
     main->close();
@@ -479,7 +479,7 @@ TEST_F(ShellTest, OutsideProgramsThatDoNotStartShowTheLoadFailure)
     main->RefreshCommandStates();
     EXPECT_FALSE(main->toolbarButton(9)->isEnabled());
     Dispatcher::Register(Dispatcher::kProgramLockKey, Dispatcher::OpenRule::Modal,
-                         [] { return new ProbeWindow; });
+                         [] { return new DispatcherProbeWindow; });
     EXPECT_TRUE(main->toolbarButton(9)->isEnabled());
     ModalCloser closer("PASS2");
     main->toolbarButton(9)->click();

@@ -132,7 +132,7 @@ QString Encode(QAction* action)
     return action->data().toString() + QStringLiteral("=") + action->property("caption").toString();
 }
 
-QStringList Items(QMenu* menu)
+QStringList MenuItems(QMenu* menu)
 {
     QStringList items;
     for (QAction* action : menu->actions())
@@ -171,7 +171,7 @@ TEST(MenuBar, TreeHasEveryMenuItemAndCaptionInOrder)
     for (const ExpectedMenu& menu : Expected()) {
         auto* qmenu = bar.findChild<QMenu*>(QString::fromLatin1(menu.key));
         ASSERT_NE(qmenu, nullptr) << menu.key;
-        EXPECT_EQ(Items(qmenu), ExpectedItems(menu)) << menu.key;
+        EXPECT_EQ(MenuItems(qmenu), ExpectedItems(menu)) << menu.key;
     }
 
     // Commands carry their key as objectName and data, and their caption
@@ -212,7 +212,7 @@ TEST(MenuBar, PointOfSaleItemOnlyWithTheComponent)
                                 "sva3=Scelta modulo", "sva4=Stampa tracciato (tipo 1)"};
         if (present)
             expected << "sva5xxx=Modulo stampante POS";
-        EXPECT_EQ(Items(moduli), expected) << present;
+        EXPECT_EQ(MenuItems(moduli), expected) << present;
         EXPECT_EQ(MenuCommandKeys(present).size(), present ? 149 : 148);
     }
 }

@@ -1,6 +1,6 @@
 // The company registry (codes, initial content, the rule for new codes,
 // the reset) and the installation step.
-#include "StartupFixture.h"
+#include "startup_fixture.h"
 
 #include <QFileInfo>
 

@@ -1,14 +1,14 @@
 // Every window the menus, the toolbar and the other windows open through the
 // dispatcher opens with the focus in one of its own fields, so that the help
 // line and the search keys work at once.
-#include "StartupFixture.h"
+#include "shell/startup_fixture.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTimer>
 
 #include "shell/MenuBar.h"
-#include "shell/Registrations.h"
+#include "shell/main/Registrations.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The company access password: its stored form, the password windows PASS
 // and PASS2 (wrong entries, the end of the program), the change window PASSW
 // and a failed rewrite of the company record.
-#include "ShellDataFixture.h"
+#include "shell_data_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

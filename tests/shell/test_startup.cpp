@@ -1,22 +1,27 @@
 // The start-up and the exit: "rr", the missing registry, the first start,
 // the printer and font check, the agenda, the company choice shown modally,
 // the backup reminder, CloseDown and the exit sequence.
-#include "StartupFixture.h"
+#include "startup_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "common/EntryWidgets.h"
 #include "shell/Dispatcher.h"
+#include "test_support.h"
 
 namespace {
 
-class ProbeWindow : public WorkWindow {
+class StartupProbeWindow : public WorkWindow {
 public:
-    ProbeWindow() { resize(200, 100); }
+    StartupProbeWindow() { resize(200, 100); }
 };
 
 SCELTA* OpenChoiceWindow();
@@ -221,6 +226,53 @@ TEST(PrintFont, Choice)
     EXPECT_FALSE(PrinterHasFont(QString()));
 }
 
+// The same check on a system whose only fonts are the Liberation ones: an
+// unknown name then falls back on a Liberation font too, and must still be
+// told apart from the aliases the font configuration sets for "Courier New"
+// and "Arial". Runs this test again in a child process whose font
+// configuration sees the Liberation folder alone.
+TEST(PrintFont, AliasesWhenOnlyLiberationIsInstalled)
+{
+    if (qEnvironmentVariableIsSet("ZUNDO_ONLY_LIBERATION")) {
+        EXPECT_FALSE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")));
+        EXPECT_TRUE(PrinterHasFont(QStringLiteral("Courier New")));
+        EXPECT_TRUE(PrinterHasFont(QStringLiteral("Arial")));
+        EXPECT_TRUE(PrinterHasFont(QStringLiteral("Liberation Mono")));
+        EXPECT_FALSE(PrinterHasFont(QStringLiteral("Nessun Font XYZ")));
+        EXPECT_FALSE(PrinterHasFont(QStringLiteral("MS Sans Serif")));
+        return;
+    }
+    QProcess where;
+    where.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), QStringLiteral("Liberation Mono")});
+    ASSERT_TRUE(where.waitForFinished(30000));
+    const QFileInfo monoFile(QString::fromUtf8(where.readAllStandardOutput()));
+    ASSERT_TRUE(monoFile.fileName().startsWith(QLatin1String("LiberationMono"))) << monoFile.filePath().toStdString();
+
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("only_liberation"));
+    QFile conf(folder + QStringLiteral("fonts.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                              "<fontconfig>\n<dir>%1</dir>\n<cachedir>%2cache</cachedir>\n"
+                              "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n")
+                   .arg(monoFile.absolutePath(), folder).toUtf8());
+    conf.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUNDO_ONLY_LIBERATION"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PrintFont.AliasesWhenOnlyLiberationIsInstalled")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 TEST_F(StartupTest, AgendaOpensAfterTheChoiceOnlyWhenAskedAndBuilt)
 {
     Install();
@@ -233,7 +285,7 @@ TEST_F(StartupTest, AgendaOpensAfterTheChoiceOnlyWhenAskedAndBuilt)
     int created = 0;
     Dispatcher::Register("v1", Dispatcher::OpenRule::Modeless, [&] {
         ++created;
-        return new ProbeWindow;
+        return new StartupProbeWindow;
     });
     ASSERT_TRUE(LoadMainWindow(*main));
     EXPECT_EQ(created, 1);
@@ -308,12 +360,12 @@ TEST_F(StartupTest, ExitWithTheBackupReminder)
 
     // Accepted: the backup window opens (also with another window open) and
     // the program goes on.
-    Dispatcher::Register("c2", Dispatcher::OpenRule::Modeless, [] { return new ProbeWindow; });
+    Dispatcher::Register("c2", Dispatcher::OpenRule::Modeless, [] { return new StartupProbeWindow; });
     ASSERT_TRUE(Dispatcher::Open("c2"));
     int backups = 0;
     Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [&] {
         ++backups;
-        auto* w = new ProbeWindow;
+        auto* w = new StartupProbeWindow;
         QTimer::singleShot(0, w, &QWidget::close);
         return w;
     });

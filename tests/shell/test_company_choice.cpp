@@ -2,7 +2,7 @@
 // company list and the preselection from "www", the refusals, a confirmed
 // choice (archives, run-wide values, labels, "versione", revenue account),
 // the password step, the start-up notices and the menu entry "a1".
-#include "StartupFixture.h"
+#include "startup_fixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The about box, the start-up notices and their markers, the live update,
 // the point-of-sale component and report manager, and the registrations of
 // these windows with the dispatcher.
-#include "ShellDataFixture.h"
+#include "shell_data_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 #include <vector>
 

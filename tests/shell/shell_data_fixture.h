@@ -3,7 +3,7 @@
 // archive with its record "1", the company registry with company "AB", and
 // the chart of accounts of "AB" 2017 open as after the company choice.
 // Archive errors beep into a counter; the end of the program is counted.
-#include "ShellFixture.h"
+#include "shell_fixture.h"
 
 #include <QDir>
 #include <QFile>

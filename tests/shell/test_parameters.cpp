@@ -2,7 +2,7 @@
 // fall-backs, the save checks, the fall-backs and cleared fields of a save,
 // the re-read before the write, the file "rr", the payment types, the image
 // boxes and the revenue account's type-ahead.
-#include "ShellDataFixture.h"
+#include "shell_data_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
