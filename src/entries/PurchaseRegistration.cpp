@@ -1,0 +1,744 @@
+#include "entries/PurchaseRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DueDates.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+#include <set>
+
+PurchaseVariant PurchaseVariantOf(PurchaseWindow window)
+{
+    PurchaseVariant v;
+    switch (window) {
+    case PurchaseWindow::Invoice:
+        v.rows = 14;
+        v.raisesProtocol = true;
+        v.refusesNoTaxable = true;
+        v.integerDigits = 7;
+        break;
+    case PurchaseWindow::CreditNote:
+        v.rows = 9;
+        v.creditNote = true;
+        v.raisesProtocol = true;
+        v.protocolCheckedFirst = true;
+        v.refusesEmptyTotal = true;
+        v.earlierYearBox = true;
+        break;
+    case PurchaseWindow::InvoiceRevision:
+        v.rows = 14;
+        v.revision = true;
+        v.protocolCheckedFirst = true;
+        v.refusesNoTaxable = true;
+        break;
+    case PurchaseWindow::CreditNoteRevision:
+        v.rows = 9;
+        v.creditNote = true;
+        v.revision = true;
+        v.protocolCheckedFirst = true;
+        v.earlierYearBox = true;
+        break;
+    case PurchaseWindow::InvoiceWithoutAccounts:
+        v.rows = 9;
+        v.accounts = false;
+        v.raisesProtocol = true;
+        v.refusesEmptyTotal = true;
+        break;
+    case PurchaseWindow::InvoiceWithoutAccountsRevision:
+        v.rows = 9;
+        v.accounts = false;
+        v.revision = true;
+        v.protocolCheckedFirst = true;
+        v.refusesEmptyTotal = true;
+        break;
+    }
+    return v;
+}
+
+void DefaultDocumentDate(PurchaseInput& input, const QString& dateMask)
+{
+    const QString& d = input.documentDate;
+    if (d.isEmpty() || d == dateMask || d == QLatin1String("__/__/____")) input.documentDate = input.registrationDate;
+}
+
+QString PurchaseProtocolKey(const QString& protocolText)
+{
+    return FiveDigitKey(static_cast<std::int64_t>(Val(protocolText)));
+}
+
+namespace {
+
+const QString kErrore = QStringLiteral("Errore");
+
+PurchaseRefusal PurchaseRefuse(const char* text, const QString& title, const QString& control = {}, int row = -1)
+{
+    return PurchaseRefusal{QString::fromUtf8(text), title, EntryFocus{control, row}, true};
+}
+
+std::optional<PurchaseRefusal> PurchaseRowCheck(const PurchaseVariant& v, const PurchaseRowInput& r, int i)
+{
+    const bool taxable = !r.taxable.IsZero();
+    const bool vat = !r.vat.IsZero();
+    if (v.accounts) {
+        const bool account = !r.accountName.isEmpty();
+        if (account && !taxable)
+            return PurchaseRefuse("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", kErrore, QStringLiteral("imponibile"), i);
+        if (!account && taxable)
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", kErrore, QStringLiteral("controp"), i);
+        if (taxable && r.vatCode.isEmpty())
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+        if (vat && !account)
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", kErrore, QStringLiteral("controp"), i);
+    } else {
+        if (!r.vatCode.isEmpty() && !taxable) return PurchaseRefuse("NON E' STATO INSERITO L'IMPONIBILE", kErrore);
+        if (taxable && r.vatCode.isEmpty())
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+        if (vat && r.vatCode.isEmpty())
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
+                                                  const std::function<bool(const QString&)>& protocolTaken)
+{
+    const PurchaseVariant v = PurchaseVariantOf(input.window);
+    if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate))
+        return PurchaseRefuse("La data di registrazione è precedente alla data del documento", QString());
+    if (input.supplierName.isEmpty())
+        return PurchaseRefuse("NON E' STATO INSERITO IL FORNITORE", kErrore, QStringLiteral("text5"));
+    if (Val(input.protocolText) == 0)
+        return PurchaseRefuse("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", kErrore, QStringLiteral("text7"));
+    if (v.protocolCheckedFirst && protocolTaken && protocolTaken(PurchaseProtocolKey(input.protocolText)))
+        return PurchaseRefuse("Protocollo già registrato", kErrore, QStringLiteral("text7"));
+    const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
+    if (v.refusesNoTaxable) {
+        bool any = false;
+        for (int i = 0; i < rows; ++i) any = any || !input.rows[i].taxable.IsZero();
+        if (!any) {
+            PurchaseRefusal r = PurchaseRefuse("Non è stato inserito nessun imponibile", kErrore);
+            r.beep = false;
+            return r;
+        }
+    }
+    if (v.refusesEmptyTotal && (input.totalText.trimmed().isEmpty() || input.total.IsZero()))
+        return PurchaseRefuse("NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", kErrore, QStringLiteral("text6"));
+    Currency sum;
+    for (int i = 0; i < rows; ++i) sum += input.rows[i].taxable + input.rows[i].vat;
+    Currency diff = input.total - sum;
+    if (diff < Currency()) diff = -diff;
+    diff = RoundHalfUpCents(diff);
+    if (!diff.IsZero()) return PurchaseRefusal{Format(diff, QStringLiteral("#0.00")), QStringLiteral("SBILANCIO"), {}, true};
+    for (int i = 0; i < rows; ++i)
+        if (auto refusal = PurchaseRowCheck(v, input.rows[i], i)) return refusal;
+    return std::nullopt;
+}
+
+PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& lookups, const QString& registrationId,
+                          bool creditNoteDueDates, bool nonDeductibleCost)
+{
+    const PurchaseVariant v = PurchaseVariantOf(input.window);
+    PurchasePlan plan;
+    const QString p5 = PurchaseProtocolKey(input.protocolText);
+    const QString month = input.registrationDate.mid(3, 2);
+    const QString dateProtocolKey = ConvertDateToKey(input.registrationDate) + p5;
+    const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
+    const int sign = v.creditNote ? -1 : 1;
+    for (int i = 0; i < rows; ++i) {
+        const PurchaseRowInput& r = input.rows[i];
+        if (r.taxable.IsZero()) continue;
+        PurchaseVatRecord row;
+        row.Month = month.toStdString();
+        row.Protocol = p5.toStdString();
+        row.InvoiceNumber = input.documentNumber.toStdString();
+        row.InvoiceDate = input.documentDate.toStdString();
+        row.SupplierCode = lookups.supplierCode.toStdString();
+        row.Taxable = (r.taxable * sign).ToDouble();
+        row.VatCode = r.vatCode.toStdString();
+        const auto rate = lookups.vatRates.find(r.vatCode);
+        row.VatRate = Str(rate == lookups.vatRates.end() ? 0.0 : rate->second).toStdString();
+        row.VatAmount = (r.vat * sign).ToDouble();
+        row.RegistrationDate = input.registrationDate.toStdString();
+        row.NonVatAmount = 0;
+        if (v.accounts) {
+            const auto code = lookups.accountCodes.find(r.accountName);
+            if (code != lookups.accountCodes.end()) row.CounterAccount = code->second.toStdString();
+        }
+        row.DateProtocolKey = dateProtocolKey.toStdString();
+        row.RegistrationId = registrationId.toStdString();
+        row.WithoutAccountFlag = v.accounts ? 0 : 1;
+        row.EarlierYearFlag = (v.earlierYearBox && input.earlierYear) ? 1 : 0;
+        plan.vatRows.push_back(row);
+    }
+    for (int i = 0; i < rows; ++i) {
+        const PurchaseRowInput& r = input.rows[i];
+        if (v.accounts ? r.accountName.isEmpty() : r.taxable.IsZero()) continue;
+        EntryRowRecord t;
+        t.RegistrationId = registrationId.toStdString();
+        t.AccountName = v.accounts ? r.accountName.toStdString() : std::string();
+        t.TaxableText = r.taxableText.toStdString();
+        t.VatCodeText = r.vatCode.toStdString();
+        t.VatAmountText = r.vatText.toStdString();
+        plan.typedRows.push_back(t);
+    }
+    const bool condition = !lookups.paymentCondition.isEmpty();
+    if (v.creditNote) {
+        // Credit notes enter the due dates only when the parameters ask for
+        // it, negative; an emptied note gives none.
+        plan.dueDates = creditNoteDueDates && condition && !input.total.IsZero();
+        plan.dueDateAmount = (-input.total).ToDouble();
+    } else {
+        plan.dueDates = condition && !input.total.IsZero();
+        plan.dueDateAmount = input.total.ToDouble();
+    }
+    plan.protocol = static_cast<std::int32_t>(Val(input.protocolText));
+    plan.raiseProtocol = v.raisesProtocol;
+    if (input.window == PurchaseWindow::Invoice) {
+        if (nonDeductibleCost) {
+            for (int i = 0; i < rows; ++i) {
+                const PurchaseRowInput& r = input.rows[i];
+                const auto nd = lookups.vatNonDeductible.find(r.vatCode);
+                if (nd == lookups.vatNonDeductible.end() || nd->second <= 0) continue;
+                plan.nonDeductibleVat += r.vat;
+                if (plan.nonDeductibleAccount.isEmpty()) plan.nonDeductibleAccount = r.accountName;
+            }
+        }
+        // The supplier's first row is remembered unless the window goes on to
+        // the amount outside VAT; a first row without an account leaves the
+        // last one in place.
+        if (plan.nonDeductibleVat.IsZero() && !input.rows.empty()) {
+            const auto code = lookups.accountCodes.find(input.rows[0].accountName);
+            if (code != lookups.accountCodes.end()) {
+                plan.rememberLastUsed = true;
+                plan.lastUsedKey = QStringLiteral("FA") + lookups.supplierCode;
+                plan.lastUsed.CounterAccount = code->second.toStdString();
+                plan.lastUsed.VatCode = input.rows[0].vatCode.toStdString();
+            }
+        }
+    }
+    return plan;
+}
+
+PurchaseVatRecord PlanPurchaseNonVatAmount(const QString& registrationDate, const QString& protocolText,
+                                           Currency amount, const QString& accountCode,
+                                           const QString& description, const QString& registrationId)
+{
+    PurchaseVatRecord row;
+    row.Month = registrationDate.mid(3, 2).toStdString();
+    row.RegistrationDate = registrationDate.toStdString();
+    row.NonVatAmount = amount.ToDouble();
+    row.CounterAccount = accountCode.toStdString();
+    row.Description = description.toStdString();
+    row.DateProtocolKey = (ConvertDateToKey(registrationDate) + PurchaseProtocolKey(protocolText)).toStdString();
+    row.RegistrationId = registrationId.toStdString();
+    return row;
+}
+
+QString PaidDueDateMessage()
+{
+    return QStringLiteral("Il documento ha scadenze già pagate: non può essere modificato né eliminato");
+}
+
+// --- reading ----------------------------------------------------------------
+
+namespace {
+
+struct PurchaseStoredRows {
+    std::vector<std::string> keys;
+    PurchaseVatRecord first;
+};
+
+// The rows of one registration on the open `ia`, in index order.
+PurchaseStoredRows ReadPurchaseRows(VmxHandle ia, const QString& registrationId)
+{
+    PurchaseStoredRows out;
+    const std::string id = registrationId.toStdString();
+    std::string key = id, key2, primary;
+    PurchaseVatRecord row;
+    VmxStatus s = VmxGet(ia, 15, VmxOp::Find, key, key2, primary, row);
+    while (s == VmxStat::Ok && row.RegistrationId == id) {
+        if (out.keys.empty()) out.first = row;
+        out.keys.push_back(primary);
+        key = id;
+        s = VmxGet(ia, 15, VmxOp::Next, key, key2, primary, row);
+    }
+    return out;
+}
+
+struct PurchaseDocumentDueDates {
+    std::vector<std::string> keys;
+    bool paid = false;
+};
+
+// The supplier's due dates of one document (number and date) on the open `sf`.
+PurchaseDocumentDueDates ReadDocumentDueDates(VmxHandle sf, const std::string& supplierCode,
+                                              const std::string& documentNumber, const std::string& documentDateKey)
+{
+    PurchaseDocumentDueDates out;
+    if (supplierCode.empty()) return out;
+    std::string key = supplierCode, key2, primary;
+    SupplierDueDateRecord due;
+    VmxStatus s = VmxGet(sf, 3, VmxOp::Find, key, key2, primary, due);
+    while (s == VmxStat::Ok && due.AccountCode == supplierCode) {
+        if (due.DocumentNumber == documentNumber && due.DocumentDate == documentDateKey) {
+            out.keys.push_back(primary);
+            if (!due.PaymentDate.empty()) out.paid = true;
+        }
+        key = supplierCode;
+        s = VmxGet(sf, 3, VmxOp::Next, key, key2, primary, due);
+    }
+    return out;
+}
+
+}  // namespace
+
+LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
+{
+    LoadedPurchase out;
+    OpenIa();
+    const PurchaseStoredRows stored = ReadPurchaseRows(HandleIa, registrationId);
+    CloseIa();
+    if (stored.keys.empty()) return out;
+    const PurchaseVatRecord& first = stored.first;
+    out.found = true;
+    out.registrationDate = QString::fromStdString(first.RegistrationDate);
+    out.protocolText = QString::number(static_cast<long long>(Val(QString::fromStdString(first.Protocol))));
+    out.documentNumber = QString::fromStdString(first.InvoiceNumber);
+    out.documentDate = QString::fromStdString(first.InvoiceDate);
+    out.supplierCode = QString::fromStdString(first.SupplierCode);
+    out.earlierYear = first.EarlierYearFlag == 1;
+    {
+        AccountRecord supplier;
+        std::string key = first.SupplierCode, key2, primary;
+        if (!first.SupplierCode.empty() &&
+            VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, supplier) == VmxStat::Ok)
+            out.supplierName = QString::fromStdString(supplier.AccountName);
+    }
+    OpenTt();
+    {
+        const std::string id = registrationId.toStdString();
+        std::string key = id, key2, primary;
+        EntryRowRecord t;
+        VmxStatus s = VmxGet(HandleTt, 1, VmxOp::Find, key, key2, primary, t);
+        while (s == VmxStat::Ok && t.RegistrationId == id && static_cast<int>(out.rows.size()) < rows) {
+            PurchaseRowInput r;
+            r.accountName = QString::fromStdString(t.AccountName);
+            r.taxableText = QString::fromStdString(t.TaxableText);
+            r.vatCode = QString::fromStdString(t.VatCodeText);
+            r.vatText = QString::fromStdString(t.VatAmountText);
+            if (!ParseItalianAmount(r.taxableText, r.taxable)) r.taxable = Currency();
+            if (!ParseItalianAmount(r.vatText, r.vat)) r.vat = Currency();
+            out.total += r.taxable + r.vat;
+            out.rows.push_back(r);
+            key = id;
+            s = VmxGet(HandleTt, 1, VmxOp::Next, key, key2, primary, t);
+        }
+    }
+    CloseTt();
+    OpenSf();
+    out.paidDueDate = ReadDocumentDueDates(HandleSf, first.SupplierCode, first.InvoiceNumber,
+                                           ConvertDateToKey(out.documentDate).toStdString())
+                          .paid;
+    CloseSf();
+    return out;
+}
+
+// --- writing ----------------------------------------------------------------
+
+namespace {
+
+// Holds the counter locks of a registration and the archives of its group,
+// and gives them back in reverse order however the registration ends.
+class PurchaseWriteScope {
+public:
+    ~PurchaseWriteScope()
+    {
+        if (VmxInGroup()) VmxRollbackGroup();
+        if (sfOpen) CloseArchive(sf, SupplierDueDateRecord::kArchiveNumber, 51);
+        if (nxOpen) CloseNx();
+        if (ttOpen) CloseTt();
+        if (iaOpen) CloseIa();
+        for (auto it = locks.rbegin(); it != locks.rend(); ++it) UnlockCounter(*it);
+    }
+    bool Lock(const QString& counter, int position)
+    {
+        if (LockCounter(counter, position) != VmxStat::Ok) return false;
+        locks.push_back(counter);
+        return true;
+    }
+    std::vector<QString> locks;
+    VmxHandle sf = 0;
+    bool iaOpen = false, ttOpen = false, nxOpen = false, sfOpen = false;
+};
+
+// The insert of a register row under a new number of counter "iv", or of a
+// typed row under one of "dati", passing over keys already taken.
+bool InsertPurchaseRow(const PurchaseVatRecord& row)
+{
+    std::int32_t n = 0;
+    if (!AdvanceCounter(QStringLiteral("iv"), 267, 268, true, n)) return false;
+    WriteBufferIa = row;
+    ArchiveStatus = VmxPut(HandleIa, NumberTextKey(n).toStdString(), WriteBufferIa, VmxMode::Insert);
+    if (ArchiveStatus == VmxStat::DuplicateKey) InsertIaWithNextNumber();
+    ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+bool InsertPurchaseTypedRow(const EntryRowRecord& row)
+{
+    std::int32_t n = 0;
+    if (!AdvanceCounter(QStringLiteral("dati"), 269, 270, true, n)) return false;
+    WriteBufferTt = row;
+    ArchiveStatus = VmxPut(HandleTt, NumberTextKey(n).toStdString(), WriteBufferTt, VmxMode::Insert);
+    if (ArchiveStatus == VmxStat::DuplicateKey) InsertTtWithNextNumber();
+    ReportArchiveError(ArchiveOp::Write, EntryRowRecord::kArchiveNumber, 271);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+// Deletes the register rows of `registrationId` and the supplier's due dates
+// of its document, inside the caller's group. A paid due date refuses.
+// `found` tells whether the registration was still there.
+std::optional<PurchaseRefusal> RemovePurchaseRegistration(VmxHandle sf, const QString& registrationId, bool& found,
+                                                          bool& failed)
+{
+    failed = false;
+    const PurchaseStoredRows stored = ReadPurchaseRows(HandleIa, registrationId);
+    found = !stored.keys.empty();
+    if (!found) return std::nullopt;
+    const PurchaseDocumentDueDates dues =
+        ReadDocumentDueDates(sf, stored.first.SupplierCode, stored.first.InvoiceNumber,
+                             ConvertDateToKey(QString::fromStdString(stored.first.InvoiceDate)).toStdString());
+    if (dues.paid) return PurchaseRefusal{PaidDueDateMessage(), QStringLiteral("Errore"), {}, true};
+    for (const std::string& key : stored.keys) {
+        ArchiveStatus = VmxDelete(HandleIa, key);
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
+            failed = true;
+            return std::nullopt;
+        }
+    }
+    for (const std::string& key : dues.keys) {
+        ArchiveStatus = VmxDelete(sf, key);
+        ReportArchiveError(ArchiveOp::Delete, SupplierDueDateRecord::kArchiveNumber, 601);
+        if (ArchiveStatus != VmxStat::Ok) {
+            failed = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FindAccountCode(const QString& name, QString& code, AccountRecord& record)
+{
+    std::string key = name.toStdString(), key2, primary;
+    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, record);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    code = QString::fromStdString(primary);
+    return true;
+}
+
+}  // namespace
+
+PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& replacedId)
+{
+    PurchaseOutcome out;
+    const PurchaseVariant v = PurchaseVariantOf(input.window);
+    const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
+
+    // Everything the rows need is looked up before anything is locked or
+    // written: a name or code that no longer exists stops the registration.
+    PurchaseLookups lookups;
+    {
+        AccountRecord supplier;
+        if (!FindAccountCode(input.supplierName, lookups.supplierCode, supplier)) {
+            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
+            out.archiveFailure = true;
+            return out;
+        }
+        lookups.paymentCondition = QString::fromStdString(supplier.PaymentCondition);
+    }
+    for (int i = 0; i < rows; ++i) {
+        const PurchaseRowInput& r = input.rows[i];
+        if (v.accounts && !r.accountName.isEmpty() && !lookups.accountCodes.count(r.accountName)) {
+            QString code;
+            AccountRecord account;
+            if (!FindAccountCode(r.accountName, code, account)) {
+                ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
+                out.archiveFailure = true;
+                return out;
+            }
+            lookups.accountCodes[r.accountName] = code;
+        }
+        if (!r.vatCode.isEmpty() && !lookups.vatRates.count(r.vatCode)) {
+            VatCodeRecord vat;
+            std::string key = r.vatCode.toStdString(), key2, primary;
+            if (VmxGet(HandleCiva, 1, VmxOp::Find, key, key2, primary, vat) != VmxStat::Ok) {
+                if (r.taxable.IsZero()) continue;
+                out.refusal = PurchaseRefusal{QStringLiteral("Il codice iva ") + r.vatCode +
+                                                  QStringLiteral(" non è registrato"),
+                                              QStringLiteral("Errore"), EntryFocus{QStringLiteral("codiva"), i}, true};
+                return out;
+            }
+            lookups.vatRates[r.vatCode] = vat.Rate;
+            lookups.vatNonDeductible[r.vatCode] = vat.NonDeductible;
+        }
+    }
+    const bool creditNoteDueDates = ReadBufferParam.CreditNoteDueDates == 1;
+    const bool nonDeductibleCost = ReadBufferParam.AutoNonDeductibleVatCost == 1;
+    const PurchasePlan preview = PlanPurchase(input, lookups, QString(), creditNoteDueDates, nonDeductibleCost);
+
+    // The locks, always in this order: "iv" (registration ids and row
+    // numbers), "prot1" (the protocols), the due dates' counter.
+    PurchaseWriteScope scope;
+    if (!scope.Lock(QStringLiteral("iv"), 244)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    if (!scope.Lock(QStringLiteral("prot1"), 274)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    if (preview.dueDates && !scope.Lock(QStringLiteral("scafornrd"), 78)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    OpenIa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.iaOpen = true;
+    OpenTt();
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.ttOpen = true;
+    std::vector<VmxHandle> group{HandlePr, HandleIa, HandleTt};
+    OpenArchive(scope.sf, "sf", 33);
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.sfOpen = true;
+    group.push_back(scope.sf);
+    if (preview.rememberLastUsed) {
+        OpenNx();
+        if (ArchiveStatus != VmxStat::Ok) {
+            out.archiveFailure = true;
+            return out;
+        }
+        scope.nxOpen = true;
+        group.push_back(HandleNx);
+    }
+    ArchiveStatus = VmxBeginGroup(group);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+        out.archiveFailure = true;
+        return out;
+    }
+
+    // A revision removes the registration it replaces in the same group.
+    if (v.revision && !replacedId.isEmpty()) {
+        bool found = false, failed = false;
+        if (auto refusal = RemovePurchaseRegistration(scope.sf, replacedId, found, failed)) {
+            out.refusal = refusal;
+            return out;
+        }
+        if (failed) {
+            out.archiveFailure = true;
+            return out;
+        }
+        if (!found) {
+            out.refusal = PurchaseRefusal{
+                QStringLiteral("La registrazione è stata modificata o eliminata da un'altra postazione"),
+                QStringLiteral("Errore"), {}, true};
+            return out;
+        }
+    }
+
+    // The protocol, again under the locks.
+    {
+        std::string key = PurchaseProtocolKey(input.protocolText).toStdString(), key2, primary;
+        PurchaseVatRecord taken;
+        if (VmxGet(HandleIa, 2, VmxOp::Find, key, key2, primary, taken) == VmxStat::Ok) {
+            const bool ownTitle = v.protocolCheckedFirst;
+            out.refusal = PurchaseRefusal{QStringLiteral("Protocollo già registrato"),
+                                          ownTitle ? QStringLiteral("Errore") : QString(),
+                                          ownTitle ? EntryFocus{QStringLiteral("text7"), -1} : EntryFocus{}, true};
+            return out;
+        }
+    }
+
+    std::int32_t id = 0;
+    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, true, id)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    out.registrationId = EightDigitKey(id);
+    out.plan = PlanPurchase(input, lookups, out.registrationId, creditNoteDueDates, nonDeductibleCost);
+    const PurchasePlan& plan = out.plan;
+    for (const PurchaseVatRecord& row : plan.vatRows)
+        if (!InsertPurchaseRow(row)) {
+            out.archiveFailure = true;
+            return out;
+        }
+    for (const EntryRowRecord& row : plan.typedRows)
+        if (!InsertPurchaseTypedRow(row)) {
+            out.archiveFailure = true;
+            return out;
+        }
+    if (plan.raiseProtocol) {
+        // The counter is compared under its lock and never goes backwards.
+        CounterRecord counter;
+        std::string key = "prot1", key2, primary;
+        ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter);
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
+        if (ArchiveStatus != VmxStat::Ok) {
+            out.archiveFailure = true;
+            return out;
+        }
+        if (counter.Value < plan.protocol) {
+            WriteBufferPr = counter;
+            WriteBufferPr.Value = plan.protocol;
+            ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
+            ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, 273);
+            if (ArchiveStatus != VmxStat::Ok) {
+                out.archiveFailure = true;
+                return out;
+            }
+        }
+    }
+    if (plan.rememberLastUsed) {
+        WriteBufferNx = plan.lastUsed;
+        ArchiveStatus = VmxPut(HandleNx, plan.lastUsedKey.toStdString(), WriteBufferNx, VmxMode::Store);
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Write, LastUsedRecord::kArchiveNumber, 3008);
+            out.archiveFailure = true;
+            return out;
+        }
+    }
+    if (plan.dueDates) {
+        QString name = input.supplierName;
+        if (GenerateDueDates(name, plan.dueDateAmount, input.documentNumber, ConvertDateToKey(input.documentDate)) !=
+            VmxStat::Ok) {
+            out.archiveFailure = true;
+            return out;
+        }
+    }
+    ArchiveStatus = VmxCommitGroup();
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+        out.archiveFailure = true;
+        return out;
+    }
+    out.registered = true;
+    return out;
+}
+
+PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
+{
+    PurchaseOutcome out;
+    PurchaseWriteScope scope;
+    // The same lock as the registrations, so that no registration reads the
+    // register half-way through.
+    if (!scope.Lock(QStringLiteral("iv"), 244)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    OpenIa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.iaOpen = true;
+    OpenArchive(scope.sf, "sf", 33);
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.sfOpen = true;
+    ArchiveStatus = VmxBeginGroup({HandleIa, scope.sf});
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
+        out.archiveFailure = true;
+        return out;
+    }
+    bool found = false, failed = false;
+    if (auto refusal = RemovePurchaseRegistration(scope.sf, registrationId, found, failed)) {
+        out.refusal = refusal;
+        return out;
+    }
+    if (failed) {
+        out.archiveFailure = true;
+        return out;
+    }
+    ArchiveStatus = VmxCommitGroup();
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
+        out.archiveFailure = true;
+        return out;
+    }
+    out.registered = found;
+    out.registrationId = registrationId;
+    return out;
+}
+
+PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, const QString& protocolText,
+                                             Currency amount, const QString& accountName,
+                                             const QString& description)
+{
+    PurchaseOutcome out;
+    QString code;
+    AccountRecord account;
+    if (!FindAccountCode(accountName, code, account)) {
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
+        out.archiveFailure = true;
+        return out;
+    }
+    PurchaseWriteScope scope;
+    if (!scope.Lock(QStringLiteral("iv"), 244)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    OpenIa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    scope.iaOpen = true;
+    ArchiveStatus = VmxBeginGroup({HandlePr, HandleIa});
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+        out.archiveFailure = true;
+        return out;
+    }
+    std::int32_t n = 0;
+    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, true, n)) {
+        out.archiveFailure = true;
+        return out;
+    }
+    out.registrationId = EightDigitKey(n);
+    WriteBufferIa = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount, code, description,
+                                             out.registrationId);
+    ArchiveStatus = VmxPut(HandleIa, NumberTextKey(n).toStdString(), WriteBufferIa, VmxMode::Insert);
+    if (ArchiveStatus == VmxStat::DuplicateKey) InsertIaWithNextNumber();
+    ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+    if (ArchiveStatus != VmxStat::Ok) {
+        out.archiveFailure = true;
+        return out;
+    }
+    ArchiveStatus = VmxCommitGroup();
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+        out.archiveFailure = true;
+        return out;
+    }
+    out.registered = true;
+    return out;
+}

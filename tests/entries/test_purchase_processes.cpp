@@ -1,0 +1,167 @@
+// Purchase registrations from several processes at once, and a registering
+// process killed at any moment.
+#include "purchase_fixture.h"
+
+#include <csignal>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace purchasefixture;
+
+namespace {
+
+// One registration of the process `who`, numbered `i`: the protocol proposed
+// as the window proposes it, taken again when another process got it first.
+bool RegisterFromProcess(int who, int i, PurchaseWindow window)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        PurchaseInput in;
+        in.window = window;
+        in.registrationDate = QStringLiteral("12/03/2024");
+        in.protocolText = QString::number(Counter("prot1") + 1);
+        in.documentNumber = QStringLiteral("P%1-%2").arg(who).arg(i);
+        in.documentDate = QStringLiteral("10/03/2024");
+        in.supplierName = QStringLiteral("ROSSETTI SPA");
+        const char* accounts[] = {"SPESE VARIE", "AFFITTI PASSIVI", "CARBURANTI"};
+        for (int r = 0; r < 3; ++r) {
+            PurchaseRowInput row;
+            row.accountName = QString::fromUtf8(accounts[r]);
+            row.taxable = Currency::FromCents(1000 * (r + 1));
+            row.taxableText = FormatAmount(row.taxable);
+            row.vatCode = QStringLiteral("22");
+            row.vat = Currency::FromCents(220 * (r + 1));
+            row.vatText = FormatAmount(row.vat);
+            in.total += row.taxable + row.vat;
+            in.rows.push_back(row);
+        }
+        in.totalText = FormatAmount(in.total);
+        const PurchaseOutcome out = RegisterPurchase(in, {});
+        if (out.registered) return true;
+        if (!out.refusal || out.refusal->text != QString::fromUtf8("Protocollo già registrato")) return false;
+    }
+    return false;
+}
+
+// Closes the archives of the test process before a fork: each process opens
+// its own.
+void CloseBeforeFork() { CloseCompanyArchives(); }
+
+}  // namespace
+
+TEST_F(PurchaseTest, TwoProcessesNeverShareAnIdOrAProtocolAndLoseNothing)
+{
+    CloseBeforeFork();
+    constexpr int kPerProcess = 12;
+    ReadBufferParam.CreditNoteDueDates = 1;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            close(start[1]);
+            char go;
+            if (read(start[0], &go, 1) != 1) _exit(2);
+            OpenCompanyArchives();
+            for (int i = 0; i < kPerProcess; ++i) {
+                const PurchaseWindow w = i % 2 ? PurchaseWindow::CreditNote : PurchaseWindow::Invoice;
+                if (!RegisterFromProcess(k, i, w)) _exit(10 + i);
+            }
+            CloseCompanyArchives();
+            _exit(0);
+        }
+    }
+    close(start[0]);
+    ASSERT_EQ(write(start[1], "gg", 2), 2);
+    close(start[1]);
+    for (int k = 0; k < 2; ++k) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[k], &status, 0), children[k]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << k << " status " << status;
+    }
+    OpenCompanyArchives();
+
+    std::map<std::string, std::set<std::string>> protocolsById;
+    std::map<std::string, std::set<std::string>> idsByProtocol;
+    std::map<std::string, int> rowsById;
+    std::set<std::string> documents;
+    for (const auto& [key, row] : All<PurchaseVatRecord>("ia")) {
+        protocolsById[row.RegistrationId].insert(row.Protocol);
+        idsByProtocol[row.Protocol].insert(row.RegistrationId);
+        ++rowsById[row.RegistrationId];
+        documents.insert(row.InvoiceNumber);
+    }
+    EXPECT_EQ(rowsById.size(), 2u * kPerProcess);
+    EXPECT_EQ(documents.size(), 2u * kPerProcess);
+    for (const auto& [id, n] : rowsById) EXPECT_EQ(n, 3) << id;
+    for (const auto& [id, protocols] : protocolsById) EXPECT_EQ(protocols.size(), 1u) << id;
+    for (const auto& [protocol, ids] : idsByProtocol) EXPECT_EQ(ids.size(), 1u) << protocol;
+    EXPECT_EQ(Counter("prot1"), 2 * kPerProcess);
+    std::map<std::string, int> typedById;
+    for (const auto& [key, row] : All<EntryRowRecord>("tt")) ++typedById[row.RegistrationId];
+    EXPECT_EQ(typedById.size(), 2u * kPerProcess);
+    for (const auto& [id, n] : typedById) EXPECT_EQ(n, 3) << id;
+    // One due date per invoice and per credit note.
+    std::set<std::string> dueDocuments;
+    for (const auto& [key, due] : All<SupplierDueDateRecord>("sf")) dueDocuments.insert(due.DocumentNumber);
+    EXPECT_EQ(dueDocuments, documents);
+    EXPECT_EQ(All<SupplierDueDateRecord>("sf").size(), 2u * kPerProcess);
+}
+
+TEST_F(PurchaseTest, ARegistrationKilledAtAnyMomentIsWholeOrAbsent)
+{
+    CloseBeforeFork();
+    for (int round = 0; round < 4; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            OpenCompanyArchives();
+            if (write(started[1], "s", 1) != 1) _exit(2);
+            for (int i = 0;; ++i) RegisterFromProcess(round, i, i % 3 ? PurchaseWindow::Invoice : PurchaseWindow::CreditNote);
+        }
+        close(started[1]);
+        char s = 0;
+        ASSERT_EQ(read(started[0], &s, 1), 1);
+        close(started[0]);
+        usleep(150000 + 70000 * round);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+
+    OpenCompanyArchives();
+    std::map<std::string, int> rowsById;
+    std::map<std::string, std::string> documentById;
+    for (const auto& [key, row] : All<PurchaseVatRecord>("ia")) {
+        ++rowsById[row.RegistrationId];
+        documentById[row.RegistrationId] = row.InvoiceNumber;
+    }
+    ASSERT_GT(rowsById.size(), 3u) << "the child registered too little to prove anything";
+    std::map<std::string, int> typedById;
+    for (const auto& [key, row] : All<EntryRowRecord>("tt")) ++typedById[row.RegistrationId];
+    std::map<std::string, int> duesByDocument;
+    for (const auto& [key, due] : All<SupplierDueDateRecord>("sf")) ++duesByDocument[due.DocumentNumber];
+    for (const auto& [id, n] : rowsById) {
+        EXPECT_EQ(n, 3) << id;
+        EXPECT_EQ(typedById[id], 3) << id;
+        // Invoices have their due date; credit notes none (parameter off).
+        EXPECT_LE(duesByDocument[documentById[id]], 1) << id;
+    }
+    for (const auto& [id, n] : typedById) EXPECT_EQ(rowsById.count(id), 1u) << "typed rows without register rows " << id;
+    std::set<std::string> documents;
+    for (const auto& [id, doc] : documentById) documents.insert(doc);
+    for (const auto& [doc, n] : duesByDocument) EXPECT_EQ(documents.count(doc), 1u) << "due date without register rows " << doc;
+    // The counters never fall behind what was written.
+    int highest = 0;
+    for (const auto& [key, row] : All<PurchaseVatRecord>("ia")) highest = std::max(highest, std::stoi(key));
+    EXPECT_GE(Counter("iv"), highest);
+    int highestProtocol = 0;
+    for (const auto& [key, row] : All<PurchaseVatRecord>("ia")) highestProtocol = std::max(highestProtocol, std::stoi(row.Protocol));
+    EXPECT_EQ(Counter("prot1"), highestProtocol);
+}
