@@ -8,6 +8,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
+#include <QFile>
 #include <set>
 
 PurchaseVariant PurchaseVariantOf(PurchaseWindow window)
@@ -741,4 +742,69 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     }
     out.registered = true;
     return out;
+}
+
+// --- what the windows read ----------------------------------------------
+
+bool PurchaseProtocolTaken(const QString& protocolKey, const QString& exceptId)
+{
+    OpenIa();
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const std::string wanted = protocolKey.toStdString();
+    const std::string except = exceptId.toStdString();
+    std::string key = wanted, key2, primary;
+    PurchaseVatRecord row;
+    bool taken = false;
+    VmxStatus s = VmxGet(HandleIa, 2, VmxOp::Find, key, key2, primary, row);
+    while (s == VmxStat::Ok && row.Protocol == wanted) {
+        if (except.empty() || row.RegistrationId != except) {
+            taken = true;
+            break;
+        }
+        key = wanted;
+        s = VmxGet(HandleIa, 2, VmxOp::Next, key, key2, primary, row);
+    }
+    CloseIa();
+    return taken;
+}
+
+std::int32_t ProposePurchaseProtocol(std::int32_t& counter)
+{
+    CounterRecord record;
+    std::string key = "prot1", key2, primary;
+    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, record);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
+    counter = ArchiveStatus == VmxStat::Ok ? record.Value : 0;
+    return counter + 1;
+}
+
+QString FirstFieldOfLine(const QString& line)
+{
+    QString text = line;
+    int start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' ')) ++start;
+    text = text.mid(start);
+    if (text.startsWith(QLatin1Char('"'))) {
+        const int close = text.indexOf(QLatin1Char('"'), 1);
+        return close < 0 ? text.mid(1) : text.mid(1, close - 1);
+    }
+    const int comma = text.indexOf(QLatin1Char(','));
+    return (comma < 0 ? text : text.left(comma)).trimmed();
+}
+
+QString ReadLastNonVatDescription()
+{
+    QFile file(DataFolder + QStringLiteral("des.dat"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = file.readLine();
+    QString text = QString::fromLatin1(line);
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    return FirstFieldOfLine(text);
+}
+
+void WriteLastNonVatDescription(const QString& description)
+{
+    QFile file(DataFolder + QStringLiteral("des.dat"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(description.toLatin1() + "\r\n");
 }

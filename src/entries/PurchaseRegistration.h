@@ -182,3 +182,24 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
 
 // The message of a revision whose document has a paid due date.
 QString PaidDueDateMessage();
+
+// --- what the windows read ----------------------------------------------
+
+// True when a register row of another registration than `exceptId` carries
+// the protocol (five digits). Opens and closes `ia`; not reported.
+bool PurchaseProtocolTaken(const QString& protocolKey, const QString& exceptId = {});
+
+// The proposal of the protocol field: counter "prot1" (read reported as
+// "lettura dati" of "progressivi" at 274). `counter` receives its value, the
+// answer is the value plus one. A failed read proposes from 0.
+std::int32_t ProposePurchaseProtocol(std::int32_t& counter);
+
+// The causal text of the last amount outside VAT ("des.dat" in the data
+// folder): its first field, up to the first comma or the end of the line,
+// leading blanks dropped; a field in double quotes is read to the closing
+// quote. Empty when the file is missing or empty.
+QString ReadLastNonVatDescription();
+// Writes the causal text as the file's one line; failures are ignored.
+void WriteLastNonVatDescription(const QString& description);
+// The first field of a line of "des.dat" (the rule above).
+QString FirstFieldOfLine(const QString& line);

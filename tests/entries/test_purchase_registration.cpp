@@ -369,3 +369,30 @@ TEST_F(PurchaseTest, NonDeductibleVatOpensThePanelAndItsAmountIsRegistered)
     EXPECT_TRUE(plain.plan.nonDeductibleVat.IsZero());
     EXPECT_EQ(All<LastUsedRecord>("nx").size(), 1u);
 }
+
+TEST_F(PurchaseTest, ProtocolProposalLookupAndLastCausalText)
+{
+    SetCounter("prot1", 41);
+    std::int32_t counter = 0;
+    EXPECT_EQ(ProposePurchaseProtocol(counter), 42);
+    EXPECT_EQ(counter, 41);
+    const PurchaseOutcome reg = RegisterPurchase(
+        Entry(PurchaseWindow::Invoice, "7", "ABC FORNITURE", {Row("SPESE VARIE", "1,00", "22", "0,22")}), {});
+    ASSERT_TRUE(reg.registered);
+    EXPECT_TRUE(PurchaseProtocolTaken("00007"));
+    EXPECT_FALSE(PurchaseProtocolTaken("00008"));
+    // A revision does not find its own registration's protocol.
+    EXPECT_FALSE(PurchaseProtocolTaken("00007", reg.registrationId));
+    // Amounts outside VAT carry no protocol.
+    ASSERT_TRUE(RegisterPurchaseNonVatAmount("12/03/2024", "", Currency::FromCents(100), "SPESE VARIE", "X").registered);
+    EXPECT_FALSE(PurchaseProtocolTaken("00000"));
+
+    EXPECT_EQ(ReadLastNonVatDescription(), "");
+    WriteLastNonVatDescription(QString::fromUtf8("IVA INDETRAIBILE, AUTO"));
+    EXPECT_EQ(ReadLastNonVatDescription(), "IVA INDETRAIBILE");
+    const struct {
+        const char* line;
+        const char* field;
+    } lines[] = {{"  BOLLI", "BOLLI"}, {"\"SPESE, VARIE\",x", "SPESE, VARIE"}, {"", ""}};
+    for (const auto& l : lines) EXPECT_EQ(FirstFieldOfLine(QString::fromUtf8(l.line)), QString::fromUtf8(l.field)) << l.line;
+}
