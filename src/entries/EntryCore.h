@@ -95,7 +95,8 @@ struct EntryInput {
 };
 
 // Where the focus goes after a refusal.
-enum class EntryFocus { Unchanged, RegistrationDate, Number, DocumentDate, Party, Total, RowAccount, RowTaxable, RowVatCode };
+// Protocol: the purchase protocol field ("text7").
+enum class EntryFocus { Unchanged, RegistrationDate, Number, DocumentDate, Party, Total, RowAccount, RowTaxable, RowVatCode, Protocol };
 
 // A refusal of "&Registra": the message to show and where the focus goes.
 struct EntryRefusal {

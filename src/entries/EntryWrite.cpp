@@ -11,10 +11,18 @@
 EntryArchive::EntryArchive(const char* suffix, int archiveNumber, int position)
 {
     const QString name = QString::fromLatin1(suffix);
-    // The last-used archive is made when it is first needed.
+    // The last-used archive is made when it is first needed, by one
+    // workstation only: the creation replaces an archive of the same name,
+    // so two workstations finding it missing at the same moment must not
+    // both create it.
     if (name == QLatin1String("nx") && !QFile::exists(ArchiveFileName(name) + QStringLiteral(".ISD"))) {
-        ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
-        ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
+        const std::string lockKey = "nx-creation";
+        const bool locked = VmxLockWait(HandlePr, lockKey) == VmxStat::Ok;
+        if (!QFile::exists(ArchiveFileName(name) + QStringLiteral(".ISD"))) {
+            ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
+            ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
+        }
+        if (locked) VmxUnlock(HandlePr, lockKey);
     }
     OpenArchive(handle, suffix, position);
     status = ArchiveStatus;

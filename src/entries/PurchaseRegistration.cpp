@@ -7,6 +7,7 @@
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
 
 #include <QFile>
 #include <set>
@@ -74,9 +75,15 @@ namespace {
 
 const QString kErrore = QStringLiteral("Errore");
 
-PurchaseRefusal PurchaseRefuse(const char* text, const QString& title, const QString& control = {}, int row = -1)
+PurchaseRefusal PurchaseRefuse(const char* text, const QString& title, EntryFocus focus = EntryFocus::Unchanged,
+                               int row = -1)
 {
-    return PurchaseRefusal{QString::fromUtf8(text), title, EntryFocus{control, row}, true};
+    PurchaseRefusal r;
+    r.text = QString::fromUtf8(text);
+    r.title = title;
+    r.focus = focus;
+    r.row = row;
+    return r;
 }
 
 std::optional<PurchaseRefusal> PurchaseRowCheck(const PurchaseVariant& v, const PurchaseRowInput& r, int i)
@@ -84,21 +91,21 @@ std::optional<PurchaseRefusal> PurchaseRowCheck(const PurchaseVariant& v, const 
     const bool taxable = !r.taxable.IsZero();
     const bool vat = !r.vat.IsZero();
     if (v.accounts) {
-        const bool account = !r.accountName.isEmpty();
+        const bool account = !r.account.isEmpty();
         if (account && !taxable)
-            return PurchaseRefuse("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", kErrore, QStringLiteral("imponibile"), i);
+            return PurchaseRefuse("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", kErrore, EntryFocus::RowTaxable, i);
         if (!account && taxable)
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", kErrore, QStringLiteral("controp"), i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", kErrore, EntryFocus::RowAccount, i);
         if (taxable && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
         if (vat && !account)
-            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", kErrore, QStringLiteral("controp"), i);
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", kErrore, EntryFocus::RowAccount, i);
     } else {
         if (!r.vatCode.isEmpty() && !taxable) return PurchaseRefuse("NON E' STATO INSERITO L'IMPONIBILE", kErrore);
         if (taxable && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
         if (vat && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", kErrore, QStringLiteral("codiva"), i);
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
     }
     return std::nullopt;
 }
@@ -111,12 +118,12 @@ std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
     const PurchaseVariant v = PurchaseVariantOf(input.window);
     if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate))
         return PurchaseRefuse("La data di registrazione è precedente alla data del documento", QString());
-    if (input.supplierName.isEmpty())
-        return PurchaseRefuse("NON E' STATO INSERITO IL FORNITORE", kErrore, QStringLiteral("text5"));
+    if (input.party.isEmpty())
+        return PurchaseRefuse("NON E' STATO INSERITO IL FORNITORE", kErrore, EntryFocus::Party);
     if (Val(input.protocolText) == 0)
-        return PurchaseRefuse("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", kErrore, QStringLiteral("text7"));
+        return PurchaseRefuse("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", kErrore, EntryFocus::Protocol);
     if (v.protocolCheckedFirst && protocolTaken && protocolTaken(PurchaseProtocolKey(input.protocolText)))
-        return PurchaseRefuse("Protocollo già registrato", kErrore, QStringLiteral("text7"));
+        return PurchaseRefuse("Protocollo già registrato", kErrore, EntryFocus::Protocol);
     const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
     if (v.refusesNoTaxable) {
         bool any = false;
@@ -128,13 +135,18 @@ std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
         }
     }
     if (v.refusesEmptyTotal && (input.totalText.trimmed().isEmpty() || input.total.IsZero()))
-        return PurchaseRefuse("NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", kErrore, QStringLiteral("text6"));
+        return PurchaseRefuse("NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", kErrore, EntryFocus::Total);
     Currency sum;
     for (int i = 0; i < rows; ++i) sum += input.rows[i].taxable + input.rows[i].vat;
     Currency diff = input.total - sum;
     if (diff < Currency()) diff = -diff;
     diff = RoundHalfUpCents(diff);
-    if (!diff.IsZero()) return PurchaseRefusal{Format(diff, QStringLiteral("#0.00")), QStringLiteral("SBILANCIO"), {}, true};
+    if (!diff.IsZero()) {
+        PurchaseRefusal r;
+        r.text = Format(diff, QStringLiteral("#0.00"));
+        r.title = QStringLiteral("SBILANCIO");
+        return r;
+    }
     for (int i = 0; i < rows; ++i)
         if (auto refusal = PurchaseRowCheck(v, input.rows[i], i)) return refusal;
     return std::nullopt;
@@ -156,7 +168,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         PurchaseVatRecord row;
         row.Month = month.toStdString();
         row.Protocol = p5.toStdString();
-        row.InvoiceNumber = input.documentNumber.toStdString();
+        row.InvoiceNumber = input.number.toStdString();
         row.InvoiceDate = input.documentDate.toStdString();
         row.SupplierCode = lookups.supplierCode.toStdString();
         row.Taxable = (r.taxable * sign).ToDouble();
@@ -167,7 +179,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         row.RegistrationDate = input.registrationDate.toStdString();
         row.NonVatAmount = 0;
         if (v.accounts) {
-            const auto code = lookups.accountCodes.find(r.accountName);
+            const auto code = lookups.accountCodes.find(r.account);
             if (code != lookups.accountCodes.end()) row.CounterAccount = code->second.toStdString();
         }
         row.DateProtocolKey = dateProtocolKey.toStdString();
@@ -178,10 +190,10 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
     }
     for (int i = 0; i < rows; ++i) {
         const PurchaseRowInput& r = input.rows[i];
-        if (v.accounts ? r.accountName.isEmpty() : r.taxable.IsZero()) continue;
+        if (v.accounts ? r.account.isEmpty() : r.taxable.IsZero()) continue;
         EntryRowRecord t;
         t.RegistrationId = registrationId.toStdString();
-        t.AccountName = v.accounts ? r.accountName.toStdString() : std::string();
+        t.AccountName = v.accounts ? r.account.toStdString() : std::string();
         t.TaxableText = r.taxableText.toStdString();
         t.VatCodeText = r.vatCode.toStdString();
         t.VatAmountText = r.vatText.toStdString();
@@ -206,14 +218,14 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
                 const auto nd = lookups.vatNonDeductible.find(r.vatCode);
                 if (nd == lookups.vatNonDeductible.end() || nd->second <= 0) continue;
                 plan.nonDeductibleVat += r.vat;
-                if (plan.nonDeductibleAccount.isEmpty()) plan.nonDeductibleAccount = r.accountName;
+                if (plan.nonDeductibleAccount.isEmpty()) plan.nonDeductibleAccount = r.account;
             }
         }
         // The supplier's first row is remembered unless the window goes on to
         // the amount outside VAT; a first row without an account leaves the
         // last one in place.
         if (plan.nonDeductibleVat.IsZero() && !input.rows.empty()) {
-            const auto code = lookups.accountCodes.find(input.rows[0].accountName);
+            const auto code = lookups.accountCodes.find(input.rows[0].account);
             if (code != lookups.accountCodes.end()) {
                 plan.rememberLastUsed = true;
                 plan.lastUsedKey = QStringLiteral("FA") + lookups.supplierCode;
@@ -242,7 +254,7 @@ PurchaseVatRecord PlanPurchaseNonVatAmount(const QString& registrationDate, cons
 
 QString PaidDueDateMessage()
 {
-    return QStringLiteral("Il documento ha scadenze già pagate: non può essere modificato né eliminato");
+    return PaidDueDateRefusal().text;
 }
 
 // --- reading ----------------------------------------------------------------
@@ -309,7 +321,7 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
     out.found = true;
     out.registrationDate = QString::fromStdString(first.RegistrationDate);
     out.protocolText = QString::number(static_cast<long long>(Val(QString::fromStdString(first.Protocol))));
-    out.documentNumber = QString::fromStdString(first.InvoiceNumber);
+    out.number = QString::fromStdString(first.InvoiceNumber);
     out.documentDate = QString::fromStdString(first.InvoiceDate);
     out.supplierCode = QString::fromStdString(first.SupplierCode);
     out.earlierYear = first.EarlierYearFlag == 1;
@@ -318,7 +330,7 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
         std::string key = first.SupplierCode, key2, primary;
         if (!first.SupplierCode.empty() &&
             VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, supplier) == VmxStat::Ok)
-            out.supplierName = QString::fromStdString(supplier.AccountName);
+            out.party = QString::fromStdString(supplier.AccountName);
     }
     OpenTt();
     {
@@ -328,7 +340,7 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
         VmxStatus s = VmxGet(HandleTt, 1, VmxOp::Find, key, key2, primary, t);
         while (s == VmxStat::Ok && t.RegistrationId == id && static_cast<int>(out.rows.size()) < rows) {
             PurchaseRowInput r;
-            r.accountName = QString::fromStdString(t.AccountName);
+            r.account = QString::fromStdString(t.AccountName);
             r.taxableText = QString::fromStdString(t.TaxableText);
             r.vatCode = QString::fromStdString(t.VatCodeText);
             r.vatText = QString::fromStdString(t.VatAmountText);
@@ -353,94 +365,50 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
 
 namespace {
 
-// Holds the counter locks of a registration and the archives of its group,
-// and gives them back in reverse order however the registration ends.
-class PurchaseWriteScope {
-public:
-    ~PurchaseWriteScope()
-    {
-        if (VmxInGroup()) VmxRollbackGroup();
-        if (sfOpen) CloseArchive(sf, SupplierDueDateRecord::kArchiveNumber, 51);
-        if (nxOpen) CloseNx();
-        if (ttOpen) CloseTt();
-        if (iaOpen) CloseIa();
-        for (auto it = locks.rbegin(); it != locks.rend(); ++it) UnlockCounter(*it);
-    }
-    bool Lock(const QString& counter, int position)
-    {
-        if (LockCounter(counter, position) != VmxStat::Ok) return false;
-        locks.push_back(counter);
-        return true;
-    }
-    std::vector<QString> locks;
-    VmxHandle sf = 0;
-    bool iaOpen = false, ttOpen = false, nxOpen = false, sfOpen = false;
-};
-
-// The insert of a register row under a new number of counter "iv", or of a
-// typed row under one of "dati", passing over keys already taken.
-bool InsertPurchaseRow(const PurchaseVatRecord& row)
+PurchaseRefusal PurchaseMessage(const QString& text, EntryFocus focus = EntryFocus::Unchanged, int row = -1)
 {
-    std::int32_t n = 0;
-    if (!AdvanceCounter(QStringLiteral("iv"), 267, 268, true, n)) return false;
-    WriteBufferIa = row;
-    ArchiveStatus = VmxPut(HandleIa, NumberTextKey(n).toStdString(), WriteBufferIa, VmxMode::Insert);
-    if (ArchiveStatus == VmxStat::DuplicateKey) InsertIaWithNextNumber();
-    ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-    return ArchiveStatus == VmxStat::Ok;
+    PurchaseRefusal r;
+    r.text = text;
+    r.title = QStringLiteral("Errore");
+    r.focus = focus;
+    r.row = row;
+    return r;
 }
 
-bool InsertPurchaseTypedRow(const EntryRowRecord& row)
+// Inside the group: deletes the register rows of `registrationId` on `ia`
+// and the supplier's due dates of its document on `sf`. A paid due date
+// refuses; `found` tells whether the registration was still there.
+bool RemovePurchaseRegistration(VmxHandle ia, VmxHandle sf, const QString& registrationId, bool& found,
+                                EntryWriteResult& out)
 {
-    std::int32_t n = 0;
-    if (!AdvanceCounter(QStringLiteral("dati"), 269, 270, true, n)) return false;
-    WriteBufferTt = row;
-    ArchiveStatus = VmxPut(HandleTt, NumberTextKey(n).toStdString(), WriteBufferTt, VmxMode::Insert);
-    if (ArchiveStatus == VmxStat::DuplicateKey) InsertTtWithNextNumber();
-    ReportArchiveError(ArchiveOp::Write, EntryRowRecord::kArchiveNumber, 271);
-    return ArchiveStatus == VmxStat::Ok;
-}
-
-// Deletes the register rows of `registrationId` and the supplier's due dates
-// of its document, inside the caller's group. A paid due date refuses.
-// `found` tells whether the registration was still there.
-std::optional<PurchaseRefusal> RemovePurchaseRegistration(VmxHandle sf, const QString& registrationId, bool& found,
-                                                          bool& failed)
-{
-    failed = false;
-    const PurchaseStoredRows stored = ReadPurchaseRows(HandleIa, registrationId);
+    const PurchaseStoredRows stored = ReadPurchaseRows(ia, registrationId);
     found = !stored.keys.empty();
-    if (!found) return std::nullopt;
-    const PurchaseDocumentDueDates dues =
-        ReadDocumentDueDates(sf, stored.first.SupplierCode, stored.first.InvoiceNumber,
-                             ConvertDateToKey(QString::fromStdString(stored.first.InvoiceDate)).toStdString());
-    if (dues.paid) return PurchaseRefusal{PaidDueDateMessage(), QStringLiteral("Errore"), {}, true};
+    if (!found) return true;
+    bool paid = false;
+    if (!RemoveDocumentDueDates(sf, false, QString::fromStdString(stored.first.SupplierCode),
+                                QString::fromStdString(stored.first.InvoiceNumber),
+                                ConvertDateToKey(QString::fromStdString(stored.first.InvoiceDate)), paid)) {
+        if (paid) out.refusal = PurchaseMessage(PaidDueDateMessage());
+        return false;
+    }
     for (const std::string& key : stored.keys) {
-        ArchiveStatus = VmxDelete(HandleIa, key);
+        ArchiveStatus = VmxDelete(ia, key);
         if (ArchiveStatus != VmxStat::Ok) {
             ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
-            failed = true;
-            return std::nullopt;
+            return false;
         }
     }
-    for (const std::string& key : dues.keys) {
-        ArchiveStatus = VmxDelete(sf, key);
-        ReportArchiveError(ArchiveOp::Delete, SupplierDueDateRecord::kArchiveNumber, 601);
-        if (ArchiveStatus != VmxStat::Ok) {
-            failed = true;
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return true;
 }
 
-bool FindAccountCode(const QString& name, QString& code, AccountRecord& record)
+PurchaseOutcome PurchaseOutcomeOf(const EntryWriteResult& r)
 {
-    std::string key = name.toStdString(), key2, primary;
-    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, record);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    code = QString::fromStdString(primary);
-    return true;
+    PurchaseOutcome out;
+    out.registered = r.written;
+    out.refusal = r.refusal;
+    out.archiveFailure = !r.written && !r.refusal;
+    out.registrationId = r.registrationId;
+    return out;
 }
 
 }  // namespace
@@ -454,39 +422,38 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // Everything the rows need is looked up before anything is locked or
     // written: a name or code that no longer exists stops the registration.
     PurchaseLookups lookups;
-    {
-        AccountRecord supplier;
-        if (!FindAccountCode(input.supplierName, lookups.supplierCode, supplier)) {
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
-            out.archiveFailure = true;
-            return out;
-        }
-        lookups.paymentCondition = QString::fromStdString(supplier.PaymentCondition);
+    if (const auto supplier = ReadEntryAccountByName(input.party)) {
+        lookups.supplierCode = supplier->code;
+        lookups.paymentCondition = supplier->paymentCondition;
+    } else {
+        ArchiveStatus = VmxStat::NotFound;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
+        out.archiveFailure = true;
+        return out;
     }
     for (int i = 0; i < rows; ++i) {
         const PurchaseRowInput& r = input.rows[i];
-        if (v.accounts && !r.accountName.isEmpty() && !lookups.accountCodes.count(r.accountName)) {
-            QString code;
-            AccountRecord account;
-            if (!FindAccountCode(r.accountName, code, account)) {
+        if (v.accounts && !r.account.isEmpty() && !lookups.accountCodes.count(r.account)) {
+            const auto account = ReadEntryAccountByName(r.account);
+            if (!account) {
+                ArchiveStatus = VmxStat::NotFound;
                 ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
                 out.archiveFailure = true;
                 return out;
             }
-            lookups.accountCodes[r.accountName] = code;
+            lookups.accountCodes[r.account] = account->code;
         }
         if (!r.vatCode.isEmpty() && !lookups.vatRates.count(r.vatCode)) {
-            VatCodeRecord vat;
-            std::string key = r.vatCode.toStdString(), key2, primary;
-            if (VmxGet(HandleCiva, 1, VmxOp::Find, key, key2, primary, vat) != VmxStat::Ok) {
+            const auto vat = ReadEntryVatCode(r.vatCode);
+            if (!vat) {
                 if (r.taxable.IsZero()) continue;
-                out.refusal = PurchaseRefusal{QStringLiteral("Il codice iva ") + r.vatCode +
+                out.refusal = PurchaseMessage(QStringLiteral("Il codice iva ") + r.vatCode +
                                                   QStringLiteral(" non è registrato"),
-                                              QStringLiteral("Errore"), EntryFocus{QStringLiteral("codiva"), i}, true};
+                                              EntryFocus::RowVatCode, i);
                 return out;
             }
-            lookups.vatRates[r.vatCode] = vat.Rate;
-            lookups.vatNonDeductible[r.vatCode] = vat.NonDeductible;
+            lookups.vatRates[r.vatCode] = vat->Rate;
+            lookups.vatNonDeductible[r.vatCode] = vat->NonDeductible;
         }
     }
     const bool creditNoteDueDates = ReadBufferParam.CreditNoteDueDates == 1;
@@ -494,198 +461,96 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     const PurchasePlan preview = PlanPurchase(input, lookups, QString(), creditNoteDueDates, nonDeductibleCost);
 
     // The locks, always in this order: "iv" (registration ids and row
-    // numbers), "prot1" (the protocols), the due dates' counter.
-    PurchaseWriteScope scope;
-    if (!scope.Lock(QStringLiteral("iv"), 244)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    if (!scope.Lock(QStringLiteral("prot1"), 274)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    if (preview.dueDates && !scope.Lock(QStringLiteral("scafornrd"), 78)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    OpenIa();
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.iaOpen = true;
-    OpenTt();
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.ttOpen = true;
-    std::vector<VmxHandle> group{HandlePr, HandleIa, HandleTt};
-    OpenArchive(scope.sf, "sf", 33);
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.sfOpen = true;
-    group.push_back(scope.sf);
+    // numbers), "prot1" (the protocols), the supplier due dates' counter.
+    QStringList counters{QStringLiteral("iv"), QStringLiteral("prot1")};
+    if (preview.dueDates) counters << QStringLiteral("scafornrd");
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+    EntryArchive sf("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    std::vector<VmxHandle> handles{HandlePr, ia.handle, tt.handle, sf.handle};
+    std::optional<EntryArchive> nx;
     if (preview.rememberLastUsed) {
-        OpenNx();
-        if (ArchiveStatus != VmxStat::Ok) {
-            out.archiveFailure = true;
-            return out;
-        }
-        scope.nxOpen = true;
-        group.push_back(HandleNx);
+        nx.emplace("nx", LastUsedRecord::kArchiveNumber, 9721);
+        handles.push_back(nx->handle);
     }
-    ArchiveStatus = VmxBeginGroup(group);
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-        out.archiveFailure = true;
-        return out;
-    }
-
-    // A revision removes the registration it replaces in the same group.
-    if (v.revision && !replacedId.isEmpty()) {
-        bool found = false, failed = false;
-        if (auto refusal = RemovePurchaseRegistration(scope.sf, replacedId, found, failed)) {
-            out.refusal = refusal;
-            return out;
-        }
-        if (failed) {
-            out.archiveFailure = true;
-            return out;
-        }
-        if (!found) {
-            out.refusal = PurchaseRefusal{
-                QStringLiteral("La registrazione è stata modificata o eliminata da un'altra postazione"),
-                QStringLiteral("Errore"), {}, true};
-            return out;
-        }
-    }
-
-    // The protocol, again under the locks.
-    {
-        std::string key = PurchaseProtocolKey(input.protocolText).toStdString(), key2, primary;
-        PurchaseVatRecord taken;
-        if (VmxGet(HandleIa, 2, VmxOp::Find, key, key2, primary, taken) == VmxStat::Ok) {
-            const bool ownTitle = v.protocolCheckedFirst;
-            out.refusal = PurchaseRefusal{QStringLiteral("Protocollo già registrato"),
-                                          ownTitle ? QStringLiteral("Errore") : QString(),
-                                          ownTitle ? EntryFocus{QStringLiteral("text7"), -1} : EntryFocus{}, true};
-            return out;
-        }
-    }
-
-    std::int32_t id = 0;
-    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, true, id)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    out.registrationId = EightDigitKey(id);
-    out.plan = PlanPurchase(input, lookups, out.registrationId, creditNoteDueDates, nonDeductibleCost);
-    const PurchasePlan& plan = out.plan;
-    for (const PurchaseVatRecord& row : plan.vatRows)
-        if (!InsertPurchaseRow(row)) {
-            out.archiveFailure = true;
-            return out;
-        }
-    for (const EntryRowRecord& row : plan.typedRows)
-        if (!InsertPurchaseTypedRow(row)) {
-            out.archiveFailure = true;
-            return out;
-        }
-    if (plan.raiseProtocol) {
-        // The counter is compared under its lock and never goes backwards.
-        CounterRecord counter;
-        std::string key = "prot1", key2, primary;
-        ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter);
-        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
-        if (ArchiveStatus != VmxStat::Ok) {
-            out.archiveFailure = true;
-            return out;
-        }
-        if (counter.Value < plan.protocol) {
-            WriteBufferPr = counter;
-            WriteBufferPr.Value = plan.protocol;
-            ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, 273);
-            if (ArchiveStatus != VmxStat::Ok) {
-                out.archiveFailure = true;
-                return out;
+    const EntryWriteResult written = RunEntryRegistration(counters, handles, [&](EntryWriteResult& result) {
+        // A revision removes the registration it replaces in the same group.
+        if (v.revision && !replacedId.isEmpty()) {
+            bool found = false;
+            if (!RemovePurchaseRegistration(ia.handle, sf.handle, replacedId, found, result)) return false;
+            if (!found) {
+                result.refusal = PurchaseMessage(
+                    QStringLiteral("La registrazione è stata modificata o eliminata da un'altra postazione"));
+                return false;
             }
         }
-    }
-    if (plan.rememberLastUsed) {
-        WriteBufferNx = plan.lastUsed;
-        ArchiveStatus = VmxPut(HandleNx, plan.lastUsedKey.toStdString(), WriteBufferNx, VmxMode::Store);
-        if (ArchiveStatus != VmxStat::Ok) {
-            ReportArchiveError(ArchiveOp::Write, LastUsedRecord::kArchiveNumber, 3008);
-            out.archiveFailure = true;
-            return out;
+        // The protocol, again under the locks.
+        {
+            std::string key = PurchaseProtocolKey(input.protocolText).toStdString(), key2, primary;
+            PurchaseVatRecord taken;
+            if (VmxGet(ia.handle, 2, VmxOp::Find, key, key2, primary, taken) == VmxStat::Ok) {
+                PurchaseRefusal r = PurchaseMessage(QStringLiteral("Protocollo già registrato"));
+                if (v.protocolCheckedFirst) {
+                    r.focus = EntryFocus::Protocol;
+                } else {
+                    r.title.clear();
+                }
+                result.refusal = r;
+                return false;
+            }
         }
-    }
-    if (plan.dueDates) {
-        QString name = input.supplierName;
-        if (GenerateDueDates(name, plan.dueDateAmount, input.documentNumber, ConvertDateToKey(input.documentDate)) !=
-            VmxStat::Ok) {
-            out.archiveFailure = true;
-            return out;
+        if (!TakeRegistrationId(result.registrationId)) return false;
+        out.plan = PlanPurchase(input, lookups, result.registrationId, creditNoteDueDates, nonDeductibleCost);
+        const PurchasePlan& plan = out.plan;
+        for (const PurchaseVatRecord& row : plan.vatRows)
+            if (!InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 267, 268, PurchaseVatRecord::kArchiveNumber, 268))
+                return false;
+        for (const EntryRowRecord& row : plan.typedRows)
+            if (!InsertUnderCounter(tt.handle, row, QStringLiteral("dati"), 269, 270, EntryRowRecord::kArchiveNumber, 271))
+                return false;
+        if (plan.raiseProtocol) {
+            // The counter is compared under its lock and never goes backwards.
+            CounterRecord counter;
+            std::string key = "prot1", key2, primary;
+            ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter);
+            ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
+            if (ArchiveStatus != VmxStat::Ok) return false;
+            if (counter.Value < plan.protocol) {
+                WriteBufferPr = counter;
+                WriteBufferPr.Value = plan.protocol;
+                ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
+                ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, 273);
+                if (ArchiveStatus != VmxStat::Ok) return false;
+            }
         }
-    }
-    ArchiveStatus = VmxCommitGroup();
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-        out.archiveFailure = true;
-        return out;
-    }
-    out.registered = true;
+        if (plan.rememberLastUsed && !WriteLastUsed(nx->handle, plan.lastUsedKey, plan.lastUsed)) return false;
+        if (plan.dueDates) {
+            QString name = input.party;
+            if (GenerateDueDates(name, plan.dueDateAmount, input.number, ConvertDateToKey(input.documentDate)) !=
+                VmxStat::Ok)
+                return false;
+        }
+        return true;
+    });
+    PurchasePlan plan = std::move(out.plan);
+    out = PurchaseOutcomeOf(written);
+    if (out.registered) out.plan = std::move(plan);
     return out;
 }
 
 PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
 {
-    PurchaseOutcome out;
-    PurchaseWriteScope scope;
-    // The same lock as the registrations, so that no registration reads the
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    EntryArchive sf("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    bool found = false;
+    // The same lock as the registrations, so that none of them reads the
     // register half-way through.
-    if (!scope.Lock(QStringLiteral("iv"), 244)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    OpenIa();
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.iaOpen = true;
-    OpenArchive(scope.sf, "sf", 33);
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.sfOpen = true;
-    ArchiveStatus = VmxBeginGroup({HandleIa, scope.sf});
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
-        out.archiveFailure = true;
-        return out;
-    }
-    bool found = false, failed = false;
-    if (auto refusal = RemovePurchaseRegistration(scope.sf, registrationId, found, failed)) {
-        out.refusal = refusal;
-        return out;
-    }
-    if (failed) {
-        out.archiveFailure = true;
-        return out;
-    }
-    ArchiveStatus = VmxCommitGroup();
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Delete, PurchaseVatRecord::kArchiveNumber, 601);
-        out.archiveFailure = true;
-        return out;
-    }
-    out.registered = found;
+    const EntryWriteResult written =
+        RunEntryRegistration({QStringLiteral("iv")}, {ia.handle, sf.handle}, [&](EntryWriteResult& result) {
+            return RemovePurchaseRegistration(ia.handle, sf.handle, registrationId, found, result);
+        });
+    PurchaseOutcome out = PurchaseOutcomeOf(written);
+    out.registered = written.written && found;
     out.registrationId = registrationId;
     return out;
 }
@@ -695,53 +560,29 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
                                              const QString& description)
 {
     PurchaseOutcome out;
-    QString code;
-    AccountRecord account;
-    if (!FindAccountCode(accountName, code, account)) {
+    const auto account = ReadEntryAccountByName(accountName);
+    if (!account) {
+        ArchiveStatus = VmxStat::NotFound;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
         out.archiveFailure = true;
         return out;
     }
-    PurchaseWriteScope scope;
-    if (!scope.Lock(QStringLiteral("iv"), 244)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    OpenIa();
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    scope.iaOpen = true;
-    ArchiveStatus = VmxBeginGroup({HandlePr, HandleIa});
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-        out.archiveFailure = true;
-        return out;
-    }
-    std::int32_t n = 0;
-    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, true, n)) {
-        out.archiveFailure = true;
-        return out;
-    }
-    out.registrationId = EightDigitKey(n);
-    WriteBufferIa = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount, code, description,
-                                             out.registrationId);
-    ArchiveStatus = VmxPut(HandleIa, NumberTextKey(n).toStdString(), WriteBufferIa, VmxMode::Insert);
-    if (ArchiveStatus == VmxStat::DuplicateKey) InsertIaWithNextNumber();
-    ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-    if (ArchiveStatus != VmxStat::Ok) {
-        out.archiveFailure = true;
-        return out;
-    }
-    ArchiveStatus = VmxCommitGroup();
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-        out.archiveFailure = true;
-        return out;
-    }
-    out.registered = true;
-    return out;
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    const EntryWriteResult written =
+        RunEntryRegistration({QStringLiteral("iv")}, {HandlePr, ia.handle}, [&](EntryWriteResult& result) {
+            std::int32_t n = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), 244, 245, n)) return false;
+            result.registrationId = EightDigitKey(n);
+            const PurchaseVatRecord row = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount,
+                                                                   account->code, description, result.registrationId);
+            ArchiveStatus = VmxPut(ia.handle, NumberTextKey(n).toStdString(), row, VmxMode::Insert);
+            if (ArchiveStatus == VmxStat::DuplicateKey)
+                return InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 244, 245,
+                                          PurchaseVatRecord::kArchiveNumber, 268);
+            ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
+            return ArchiveStatus == VmxStat::Ok;
+        });
+    return PurchaseOutcomeOf(written);
 }
 
 // --- what the windows read ----------------------------------------------

@@ -12,6 +12,7 @@
 #include "archive/EntryRowRecord.h"
 #include "archive/LastUsedRecord.h"
 #include "archive/PurchaseVatRecord.h"
+#include "entries/EntryCore.h"
 #include "common/Currency.h"
 
 #include <QString>
@@ -45,43 +46,16 @@ struct PurchaseVariant {
 };
 PurchaseVariant PurchaseVariantOf(PurchaseWindow window);
 
-struct PurchaseRowInput {
-    QString accountName;  // controp: empty in the windows without counter-accounts
-    QString taxableText;  // imponibile as shown
-    Currency taxable;
-    QString vatCode;      // codiva as typed
-    QString vatText;      // importoiva as shown
-    Currency vat;
-};
+// A grid row and the whole window as typed: the form's own values, with the
+// protocol beside the supplier's document number.
+using PurchaseRowInput = EntryRowInput;
 
-struct PurchaseInput {
+struct PurchaseInput : EntryInput {
     PurchaseWindow window = PurchaseWindow::Invoice;
-    QString registrationDate;  // Text1
-    QString protocolText;      // text7
-    QString documentNumber;    // text2
-    QString documentDate;      // text3
-    QString supplierName;      // text5
-    QString totalText;         // text6 as shown
-    Currency total;
-    bool earlierYear = false;  // Check1
-    std::vector<PurchaseRowInput> rows;
+    QString protocolText;  // text7
 };
 
-// Where the focus goes after a refusal: a control name and, for the grid, the
-// row. An empty name leaves the focus where it is.
-struct EntryFocus {
-    QString control;
-    int row = -1;
-};
-
-// A refusal: the message exactly as shown (style 48), whether the window
-// beeps before it, and the focus afterwards.
-struct PurchaseRefusal {
-    QString text;
-    QString title;
-    EntryFocus focus;
-    bool beep = true;
-};
+using PurchaseRefusal = EntryRefusal;
 
 // The invoice date left empty or untouched takes the registration date.
 void DefaultDocumentDate(PurchaseInput& input, const QString& dateMask);
@@ -140,10 +114,10 @@ struct LoadedPurchase {
     bool found = false;
     QString registrationDate;
     QString protocolText;     // without leading zeros
-    QString documentNumber;
+    QString number;           // the supplier's document number
     QString documentDate;
     QString supplierCode;
-    QString supplierName;     // empty when the supplier no longer exists
+    QString party;            // the supplier's name; empty when the supplier no longer exists
     bool earlierYear = false;
     std::vector<PurchaseRowInput> rows;  // the typed rows in index order, at most `rows`
     Currency total;           // sum of the rows

@@ -137,7 +137,7 @@ inline void CreateCompany(const std::string& folder)
     AddVatCode("02", "10", 10, 0, "Aliquota 10%");
     AddVatCode("03", "4", 4, 0, "Aliquota 4%");
     AddVatCode("04", "0", 0, 0, "Esente art. 10");
-    AddVatCode("05", "22I", 22, 100, "Indetraibile");
+    AddVatCode("05", "23", 22, 100, "Indetraibile");
     AddVatCode("06", "45", 4.5, 0, "Aliquota 4,5");
 
     AddAccount("00111", "SPESE VARIE", "cc");
@@ -181,7 +181,7 @@ protected:
     static PurchaseRowInput Row(const char* account, const char* taxable, const char* vatCode, const char* vat)
     {
         PurchaseRowInput r;
-        r.accountName = QString::fromUtf8(account);
+        r.account = QString::fromUtf8(account);
         r.taxableText = QString::fromUtf8(taxable);
         r.vatCode = QString::fromUtf8(vatCode);
         r.vatText = QString::fromUtf8(vat);
@@ -197,9 +197,9 @@ protected:
         in.window = window;
         in.registrationDate = QStringLiteral("12/03/2024");
         in.protocolText = QString::fromUtf8(protocol);
-        in.documentNumber = QStringLiteral("A/77");
+        in.number = QStringLiteral("A/77");
         in.documentDate = QStringLiteral("10/03/2024");
-        in.supplierName = QString::fromUtf8(supplier);
+        in.party = QString::fromUtf8(supplier);
         for (const PurchaseRowInput& r : rows) in.total += r.taxable + r.vat;
         in.totalText = FormatAmount(in.total);
         in.rows = std::move(rows);

@@ -21,13 +21,13 @@ bool RegisterFromProcess(int who, int i, PurchaseWindow window)
         in.window = window;
         in.registrationDate = QStringLiteral("12/03/2024");
         in.protocolText = QString::number(Counter("prot1") + 1);
-        in.documentNumber = QStringLiteral("P%1-%2").arg(who).arg(i);
+        in.number = QStringLiteral("P%1-%2").arg(who).arg(i);
         in.documentDate = QStringLiteral("10/03/2024");
-        in.supplierName = QStringLiteral("ROSSETTI SPA");
+        in.party = QStringLiteral("ROSSETTI SPA");
         const char* accounts[] = {"SPESE VARIE", "AFFITTI PASSIVI", "CARBURANTI"};
         for (int r = 0; r < 3; ++r) {
             PurchaseRowInput row;
-            row.accountName = QString::fromUtf8(accounts[r]);
+            row.account = QString::fromUtf8(accounts[r]);
             row.taxable = Currency::FromCents(1000 * (r + 1));
             row.taxableText = FormatAmount(row.taxable);
             row.vatCode = QStringLiteral("22");
@@ -39,7 +39,11 @@ bool RegisterFromProcess(int who, int i, PurchaseWindow window)
         in.totalText = FormatAmount(in.total);
         const PurchaseOutcome out = RegisterPurchase(in, {});
         if (out.registered) return true;
-        if (!out.refusal || out.refusal->text != QString::fromUtf8("Protocollo già registrato")) return false;
+        if (!out.refusal || out.refusal->text != QString::fromUtf8("Protocollo già registrato")) {
+            if (out.refusal) fprintf(stderr, "refusal: %s\n", qPrintable(out.refusal->text));
+            fprintf(stderr, "status %d\n", int(ArchiveStatus));
+            return false;
+        }
     }
     return false;
 }

@@ -179,7 +179,7 @@ struct PurchaseRefusalCase {
     std::function<void(PurchaseInput&)> change;
     const char* text;
     const char* title;
-    const char* focus;
+    EntryFocus focus;
     int row;
 };
 
@@ -192,55 +192,55 @@ TEST_F(PurchaseTest, RefusalsShowTheirMessageAndWriteNothing)
     };
     const std::vector<PurchaseRefusalCase> cases = {
         {"date order", PurchaseWindow::Invoice, [](PurchaseInput& in) { in.documentDate = "13/03/2024"; },
-         "La data di registrazione è precedente alla data del documento", "", "", -1},
+         "La data di registrazione è precedente alla data del documento", "", EntryFocus::Unchanged, -1},
         {"date order before supplier", PurchaseWindow::CreditNote,
-         [](PurchaseInput& in) { in.documentDate = "13/03/2024"; in.supplierName.clear(); },
-         "La data di registrazione è precedente alla data del documento", "", "", -1},
-        {"supplier", PurchaseWindow::Invoice, [](PurchaseInput& in) { in.supplierName.clear(); },
-         "NON E' STATO INSERITO IL FORNITORE", "Errore", "text5", -1},
+         [](PurchaseInput& in) { in.documentDate = "13/03/2024"; in.party.clear(); },
+         "La data di registrazione è precedente alla data del documento", "", EntryFocus::Unchanged, -1},
+        {"supplier", PurchaseWindow::Invoice, [](PurchaseInput& in) { in.party.clear(); },
+         "NON E' STATO INSERITO IL FORNITORE", "Errore", EntryFocus::Party, -1},
         {"protocol", PurchaseWindow::InvoiceWithoutAccounts, [](PurchaseInput& in) { in.protocolText = "000"; },
-         "NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", "Errore", "text7", -1},
+         "NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", "Errore", EntryFocus::Protocol, -1},
         {"protocol taken", PurchaseWindow::CreditNote, [](PurchaseInput& in) { in.protocolText = "7"; },
-         "Protocollo già registrato", "Errore", "text7", -1},
-        {"no taxable", PurchaseWindow::Invoice, noRows, "Non è stato inserito nessun imponibile", "Errore", "", -1},
+         "Protocollo già registrato", "Errore", EntryFocus::Protocol, -1},
+        {"no taxable", PurchaseWindow::Invoice, noRows, "Non è stato inserito nessun imponibile", "Errore", EntryFocus::Unchanged, -1},
         {"no total", PurchaseWindow::CreditNote, noRows, "NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", "Errore",
-         "text6", -1},
+         EntryFocus::Total, -1},
         {"emptied credit note passes to the rows", PurchaseWindow::CreditNoteRevision,
          [](PurchaseInput& in) {
              for (auto& r : in.rows) r = PurchaseRowInput{};
              in.total = Currency();
-             in.rows[1].accountName = "SPESE VARIE";
+             in.rows[1].account = "SPESE VARIE";
          },
-         "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", "Errore", "imponibile", 1},
+         "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", "Errore", EntryFocus::RowTaxable, 1},
         {"balance", PurchaseWindow::Invoice, [](PurchaseInput& in) { in.total += Currency::FromCents(1); }, "0,01",
-         "SBILANCIO", "", -1},
+         "SBILANCIO", EntryFocus::Unchanged, -1},
         {"account without taxable", PurchaseWindow::Invoice,
          [](PurchaseInput& in) { in.rows[1] = Row("CARBURANTI", "", "22", ""); }, "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE",
-         "Errore", "imponibile", 1},
+         "Errore", EntryFocus::RowTaxable, 1},
         {"negative taxable without account", PurchaseWindow::Invoice,
          [](PurchaseInput& in) {
              in.rows[1] = Row("", "-10,00", "22", "-2,20");
              in.total -= Currency::FromCents(1220);
          },
-         "E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", "Errore", "controp", 1},
+         "E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", "Errore", EntryFocus::RowAccount, 1},
         {"taxable without code", PurchaseWindow::InvoiceRevision,
          [](PurchaseInput& in) { in.rows[0].vatCode.clear(); }, "E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA",
-         "Errore", "codiva", 0},
+         "Errore", EntryFocus::RowVatCode, 0},
         {"VAT alone", PurchaseWindow::Invoice,
          [](PurchaseInput& in) {
              in.rows[1] = Row("", "", "", "5,00");
              in.total += Currency::FromCents(500);
          },
-         "E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", "Errore", "controp", 1},
+         "E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", "Errore", EntryFocus::RowAccount, 1},
         {"code without taxable, no accounts", PurchaseWindow::InvoiceWithoutAccounts,
          [](PurchaseInput& in) { in.rows[1] = Row("", "", "22", ""); }, "NON E' STATO INSERITO L'IMPONIBILE", "Errore",
-         "", -1},
+         EntryFocus::Unchanged, -1},
         {"VAT without code, no accounts", PurchaseWindow::InvoiceWithoutAccountsRevision,
          [](PurchaseInput& in) {
              in.rows[1] = Row("", "", "", "5,00");
              in.total += Currency::FromCents(500);
          },
-         "E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", "Errore", "codiva", 1},
+         "E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", "Errore", EntryFocus::RowVatCode, 1},
     };
     for (const PurchaseRefusalCase& c : cases) {
         const bool accounts = PurchaseVariantOf(c.window).accounts;
@@ -251,8 +251,8 @@ TEST_F(PurchaseTest, RefusalsShowTheirMessageAndWriteNothing)
         ASSERT_TRUE(refusal) << c.name;
         EXPECT_EQ(refusal->text, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(refusal->title, QString::fromUtf8(c.title)) << c.name;
-        EXPECT_EQ(refusal->focus.control, QString::fromUtf8(c.focus)) << c.name;
-        EXPECT_EQ(refusal->focus.row, c.row) << c.name;
+        EXPECT_EQ(refusal->focus, c.focus) << c.name;
+        EXPECT_EQ(refusal->row, c.row) << c.name;
     }
     // A difference below half a cent passes the balance.
     PurchaseInput in = Entry(PurchaseWindow::Invoice, "12", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")});
@@ -323,7 +323,7 @@ TEST_F(PurchaseTest, LookupsThatFailRefuseBeforeAnyWrite)
     out = RegisterPurchase(in, {});
     ASSERT_TRUE(out.refusal);
     EXPECT_EQ(out.refusal->text, QString::fromUtf8("Il codice iva 99 non è registrato"));
-    EXPECT_EQ(out.refusal->focus.control, "codiva");
+    EXPECT_EQ(out.refusal->focus, EntryFocus::RowVatCode);
 
     EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());
     EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
@@ -336,8 +336,8 @@ TEST_F(PurchaseTest, NonDeductibleVatOpensThePanelAndItsAmountIsRegistered)
     ReadBufferParam.AutoNonDeductibleVatCost = 1;
     SetCounter("iv", 10);
     PurchaseInput in = Entry(PurchaseWindow::Invoice, "9", "ROSSETTI SPA",
-                             {Row("SPESE VARIE", "100,00", "22", "22,00"), Row("CARBURANTI", "100,00", "22I", "22,00"),
-                              Row("AFFITTI PASSIVI", "100,00", "22I", "22,00")});
+                             {Row("SPESE VARIE", "100,00", "22", "22,00"), Row("CARBURANTI", "100,00", "23", "22,00"),
+                              Row("AFFITTI PASSIVI", "100,00", "23", "22,00")});
     const PurchaseOutcome out = RegisterPurchase(in, {});
     ASSERT_TRUE(out.registered);
     EXPECT_EQ(out.plan.nonDeductibleVat, Currency::FromCents(4400));

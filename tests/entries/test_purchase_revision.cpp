@@ -50,11 +50,11 @@ TEST_F(PurchaseTest, RevisionLoadsWithoutWritingAndReRegistersInOneGroup)
     ASSERT_TRUE(loaded.found);
     EXPECT_EQ(loaded.registrationDate, "12/03/2024");
     EXPECT_EQ(loaded.protocolText, "12");
-    EXPECT_EQ(loaded.documentNumber, "A/77");
+    EXPECT_EQ(loaded.number, "A/77");
     EXPECT_EQ(loaded.documentDate, "10/03/2024");
-    EXPECT_EQ(loaded.supplierName, "ROSSETTI SPA");
+    EXPECT_EQ(loaded.party, "ROSSETTI SPA");
     ASSERT_EQ(loaded.rows.size(), 2u);  // moved up without the gap
-    EXPECT_EQ(loaded.rows[1].accountName, "CARBURANTI");
+    EXPECT_EQ(loaded.rows[1].account, "CARBURANTI");
     EXPECT_EQ(loaded.total, Currency::FromCents(17700));
     EXPECT_FALSE(loaded.paidDueDate);
     // Loading changed nothing.
