@@ -68,6 +68,10 @@ struct EntryFormConfig {
     QString totalLabel = QStringLiteral("Importo fattura:");
     QString partyMissing = QStringLiteral("NON E' STATO INSERITO IL CLIENTE");
     QString numberTaken = QStringLiteral("Fattura già registrata");
+    // "text2" holds the other party's document number as typed (purchase
+    // side: up to 16 characters of any kind, no check on leaving); the
+    // window numbers the document in a field of its own.
+    bool documentNumberText = false;
 };
 
 // One grid row as typed.
