@@ -188,11 +188,15 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 237);
     EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
-    EntryArchive nx("nx", LastUsedRecord::kArchiveNumber, 239);
-    QStringList locks{QStringLiteral("iv")};
+    std::optional<EntryArchive> nx;
+    QStringList locks;
+    if (!config.lockedCounter.isEmpty()) locks << config.lockedCounter;
     if (plan.dueDates) locks << QStringLiteral("scaclird");
     std::vector<VmxHandle> handles{iv.handle, tt.handle, HandlePr, sd.handle};
-    if (!plan.lastUsedKey.isEmpty()) handles.push_back(nx.handle);
+    if (!plan.lastUsedKey.isEmpty()) {
+        nx.emplace("nx", LastUsedRecord::kArchiveNumber, 239);
+        handles.push_back(nx->handle);
+    }
 
     return RunEntryRegistration(locks, handles, [&](EntryWriteResult& out) {
         if (!revisedId.isEmpty() && !TakeOutSalesRegistration(iv.handle, sd.handle, revisedId, out)) return false;
@@ -221,7 +225,7 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
                 return false;
             }
         }
-        if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx.handle, plan.lastUsedKey, plan.lastUsed)) return false;
+        if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx->handle, plan.lastUsedKey, plan.lastUsed)) return false;
         return true;
     });
 }
