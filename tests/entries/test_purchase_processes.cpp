@@ -2,6 +2,7 @@
 // process killed at any moment.
 #include "purchase_fixture.h"
 
+#include <QElapsedTimer>
 #include <cmath>
 #include <csignal>
 #include <map>
@@ -209,6 +210,15 @@ void KillRegisteringChild(int round, bool revise, int afterMs)
     char s = 0;
     ASSERT_EQ(read(started[0], &s, 1), 1);
     close(started[0]);
+    // However slow the machine, the child has registered a few times before
+    // it is killed at a moment of its work that changes from round to round.
+    OpenArchive(HandlePr, "pr", 1);
+    const std::int32_t from = Counter("iv");
+    QElapsedTimer waited;
+    waited.start();
+    while (Counter("iv") < from + 12 && waited.elapsed() < 30000) usleep(10000);
+    VmxClose(HandlePr);
+    HandlePr = 0;
     usleep(afterMs * 1000);
     kill(child, SIGKILL);
     int status = 0;
@@ -221,12 +231,12 @@ void KillRegisteringChild(int round, bool revise, int afterMs)
 TEST_F(PurchaseTest, ARegistrationKilledAtAnyMomentIsWholeOrAbsent)
 {
     CloseBeforeFork();
-    for (int round = 0; round < 3; ++round) KillRegisteringChild(round, false, 150 + 70 * round);
+    for (int round = 0; round < 3; ++round) KillRegisteringChild(round, false, 13 * round);
     OpenCompanyArchives();
     ExpectWholeOrAbsent(true);
     // A revision killed half-way leaves the old registration or the new one.
     CloseBeforeFork();
-    for (int round = 3; round < 6; ++round) KillRegisteringChild(round, true, 150 + 70 * round);
+    for (int round = 3; round < 6; ++round) KillRegisteringChild(round, true, 17 * round);
     OpenCompanyArchives();
     ExpectWholeOrAbsent(false);
     int revised = 0;
