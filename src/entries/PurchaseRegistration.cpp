@@ -73,7 +73,7 @@ QString PurchaseProtocolKey(const QString& protocolText)
 
 namespace {
 
-const QString kErrore = QStringLiteral("Errore");
+const QString kPurchaseErrorTitle = QStringLiteral("Errore");
 
 PurchaseRefusal PurchaseRefuse(const char* text, const QString& title, EntryFocus focus = EntryFocus::Unchanged,
                                int row = -1)
@@ -93,19 +93,19 @@ std::optional<PurchaseRefusal> PurchaseRowCheck(const PurchaseVariant& v, const 
     if (v.accounts) {
         const bool account = !r.account.isEmpty();
         if (account && !taxable)
-            return PurchaseRefuse("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", kErrore, EntryFocus::RowTaxable, i);
+            return PurchaseRefuse("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", kPurchaseErrorTitle, EntryFocus::RowTaxable, i);
         if (!account && taxable)
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", kErrore, EntryFocus::RowAccount, i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", kPurchaseErrorTitle, EntryFocus::RowAccount, i);
         if (taxable && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kPurchaseErrorTitle, EntryFocus::RowVatCode, i);
         if (vat && !account)
-            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", kErrore, EntryFocus::RowAccount, i);
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", kPurchaseErrorTitle, EntryFocus::RowAccount, i);
     } else {
-        if (!r.vatCode.isEmpty() && !taxable) return PurchaseRefuse("NON E' STATO INSERITO L'IMPONIBILE", kErrore);
+        if (!r.vatCode.isEmpty() && !taxable) return PurchaseRefuse("NON E' STATO INSERITO L'IMPONIBILE", kPurchaseErrorTitle);
         if (taxable && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
+            return PurchaseRefuse("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", kPurchaseErrorTitle, EntryFocus::RowVatCode, i);
         if (vat && r.vatCode.isEmpty())
-            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", kErrore, EntryFocus::RowVatCode, i);
+            return PurchaseRefuse("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", kPurchaseErrorTitle, EntryFocus::RowVatCode, i);
     }
     return std::nullopt;
 }
@@ -119,23 +119,23 @@ std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
     if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate))
         return PurchaseRefuse("La data di registrazione è precedente alla data del documento", QString());
     if (input.party.isEmpty())
-        return PurchaseRefuse("NON E' STATO INSERITO IL FORNITORE", kErrore, EntryFocus::Party);
+        return PurchaseRefuse("NON E' STATO INSERITO IL FORNITORE", kPurchaseErrorTitle, EntryFocus::Party);
     if (Val(input.protocolText) == 0)
-        return PurchaseRefuse("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", kErrore, EntryFocus::Protocol);
+        return PurchaseRefuse("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", kPurchaseErrorTitle, EntryFocus::Protocol);
     if (v.protocolCheckedFirst && protocolTaken && protocolTaken(PurchaseProtocolKey(input.protocolText)))
-        return PurchaseRefuse("Protocollo già registrato", kErrore, EntryFocus::Protocol);
+        return PurchaseRefuse("Protocollo già registrato", kPurchaseErrorTitle, EntryFocus::Protocol);
     const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
     if (v.refusesNoTaxable) {
         bool any = false;
         for (int i = 0; i < rows; ++i) any = any || !input.rows[i].taxable.IsZero();
         if (!any) {
-            PurchaseRefusal r = PurchaseRefuse("Non è stato inserito nessun imponibile", kErrore);
+            PurchaseRefusal r = PurchaseRefuse("Non è stato inserito nessun imponibile", kPurchaseErrorTitle);
             r.beep = false;
             return r;
         }
     }
     if (v.refusesEmptyTotal && (input.totalText.trimmed().isEmpty() || input.total.IsZero()))
-        return PurchaseRefuse("NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", kErrore, EntryFocus::Total);
+        return PurchaseRefuse("NON E' STATO INSERITO L'IMPORTO DELLA FATTURA", kPurchaseErrorTitle, EntryFocus::Total);
     Currency sum;
     for (int i = 0; i < rows; ++i) sum += input.rows[i].taxable + input.rows[i].vat;
     Currency diff = input.total - sum;
@@ -289,7 +289,7 @@ struct PurchaseDocumentDueDates {
 };
 
 // The supplier's due dates of one document (number and date) on the open `sf`.
-PurchaseDocumentDueDates ReadDocumentDueDates(VmxHandle sf, const std::string& supplierCode,
+PurchaseDocumentDueDates ReadPurchaseDocumentDueDates(VmxHandle sf, const std::string& supplierCode,
                                               const std::string& documentNumber, const std::string& documentDateKey)
 {
     PurchaseDocumentDueDates out;
@@ -354,7 +354,7 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
     }
     CloseTt();
     OpenSf();
-    out.paidDueDate = ReadDocumentDueDates(HandleSf, first.SupplierCode, first.InvoiceNumber,
+    out.paidDueDate = ReadPurchaseDocumentDueDates(HandleSf, first.SupplierCode, first.InvoiceNumber,
                                            ConvertDateToKey(out.documentDate).toStdString())
                           .paid;
     CloseSf();

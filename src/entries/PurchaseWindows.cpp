@@ -337,7 +337,12 @@ bool MCFA::registerNonVatAmount()
         showRefusal(*out.refusal);
         return false;
     }
-    if (!out.registered) return false;  // reported; the panel stays for another try
+    if (!out.registered) {
+        // The failure has been reported; the panel stays for another try.
+        ShowMessage(QString::fromUtf8("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
+                    QStringLiteral("Errore"));
+        return false;
+    }
     setEntryEnabled(true);
     m_panel->hide();
     clearForNext();
