@@ -378,3 +378,40 @@ TEST_F(PurchaseWindowsTest, ProtocolRenumberingFromItsKey)
     for (const auto& [key, row] : All<PurchaseVatRecord>("ia")) protocols.insert(row.Protocol);
     EXPECT_EQ(protocols, (std::set<std::string>{"00001", "00003", "00004"}));
 }
+
+TEST_F(PurchaseWindowsTest, LeavingAFreeProtocolWarnsWhenTheRegisterIsPrintedForThatMonth)
+{
+    CounterRecord printed;
+    printed.Text = "03";
+    ASSERT_EQ(VmxPut(HandlePr, "regia1", printed, VmxMode::Store), VmxStat::Ok);
+    auto* w = OpenFromMenu<MCFAW>("b4", "MCFAW");
+    ASSERT_NE(w, nullptr);
+    TypeHeader(w, "4", "F1", "ABC FORNITURE");
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8("Il registro iva acquisti è stato stampato al mese di Marzo"));
+    EXPECT_EQ(messages->Last().title, "ATTENZIONE");
+}
+
+TEST_F(PurchaseWindowsTest, RevisionOfAnInvoiceWithAPaidDueDateIsRefused)
+{
+    const PurchaseOutcome reg = RegisterPurchase(
+        Entry(PurchaseWindow::Invoice, "3", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")}), {});
+    ASSERT_TRUE(reg.registered);
+    auto sf = All<SupplierDueDateRecord>("sf");
+    ASSERT_EQ(sf.size(), 1u);
+    sf[0].second.PaymentDate = "20240401";
+    ASSERT_EQ(Store("sf", sf[0].first, sf[0].second), VmxStat::Ok);
+    const auto before = All<PurchaseVatRecord>("ia");
+
+    SearchText = reg.registrationId;
+    auto* w = new MCFA2;
+    w->show();
+    EXPECT_EQ(messages->Last().text, PaidDueDateMessage());  // said at once
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, PaidDueDateMessage());
+    messages->Answer(MsgYes);
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, PaidDueDateMessage());
+    EXPECT_EQ(All<PurchaseVatRecord>("ia"), before);
+    EXPECT_EQ(All<SupplierDueDateRecord>("sf"), sf);
+    delete w;
+}
