@@ -68,6 +68,10 @@ struct EntryFormConfig {
     QString totalLabel = QStringLiteral("Importo fattura:");
     QString partyMissing = QStringLiteral("NON E' STATO INSERITO IL CLIENTE");
     QString numberTaken = QStringLiteral("Fattura già registrata");
+    // "text2" holds the other party's document number as typed (purchase
+    // side: up to 16 characters of any kind, no check on leaving); the
+    // window numbers the document in a field of its own.
+    bool documentNumberText = false;
 };
 
 // One grid row as typed.
@@ -95,7 +99,8 @@ struct EntryInput {
 };
 
 // Where the focus goes after a refusal.
-enum class EntryFocus { Unchanged, RegistrationDate, Number, DocumentDate, Party, Total, RowAccount, RowTaxable, RowVatCode };
+// Protocol: the purchase protocol field ("text7").
+enum class EntryFocus { Unchanged, RegistrationDate, Number, DocumentDate, Party, Total, RowAccount, RowTaxable, RowVatCode, Protocol };
 
 // A refusal of "&Registra": the message to show and where the focus goes.
 struct EntryRefusal {

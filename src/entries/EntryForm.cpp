@@ -107,7 +107,7 @@ void EntryForm::buildForm()
     m_registrationDate->setObjectName(QStringLiteral("Text1"));
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("text2"));
-    m_number->setMaxLength(5);
+    m_number->setMaxLength(m_config.documentNumberText ? 16 : 5);
     m_documentDate = new DateField(this);
     m_documentDate->setObjectName(QStringLiteral("text3"));
     m_party = new QLineEdit(this);
@@ -188,8 +188,11 @@ void EntryForm::buildForm()
 
     // Header fields.
     new EntryFieldEvents(m_registrationDate, [this] { registrationDateEntered(); }, [this] { registrationDateLeft(); });
-    new EntryFieldEvents(m_number, [this] { m_number->selectAll(); }, [this] { numberLeft(); });
-    OnFieldKey(m_number, [](QKeyEvent* e) {
+    if (m_config.documentNumberText)
+        new EntryFieldEvents(m_number, [this] { m_number->selectAll(); }, {});
+    else
+        new EntryFieldEvents(m_number, [this] { m_number->selectAll(); }, [this] { numberLeft(); });
+    if (!m_config.documentNumberText) OnFieldKey(m_number, [](QKeyEvent* e) {
         const QString text = e->text();
         if (e->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint()) return false;
         if (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')) return false;
@@ -323,6 +326,8 @@ bool EntryForm::vatCodeLeft(int row)
             field->setFocus();
             return false;
         }
+        if (vat->NonDeductible > 0)
+            ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
         if (vat->Rate == 0) {
             ShowMessage(QString::fromStdString(vat->Description), MsgInformation, QStringLiteral("CODICE IVA"));
             m_vats[row]->clear();
@@ -390,6 +395,7 @@ void EntryForm::focusRefusal(EntryFocus focus, int row)
     case EntryFocus::RowAccount: if (row >= 0 && !m_accounts.empty()) target = m_accounts[row]; break;
     case EntryFocus::RowTaxable: if (row >= 0) target = m_taxables[row]; break;
     case EntryFocus::RowVatCode: if (row >= 0) target = m_vatCodes[row]; break;
+    case EntryFocus::Protocol: target = findChild<QWidget*>(QStringLiteral("text7")); break;
     }
     if (target) target->setFocus();
 }
@@ -408,7 +414,7 @@ bool EntryForm::registerEntry()
     if (!m_config.totalEditable) sumRowsToTotal();
 
     const EntryInput in = input();
-    if (const auto refusal = CheckEntry(m_config, in, [this](const QString& key) { return numberTaken(key); })) {
+    if (const auto refusal = checkEntry(in)) {
         showRefusal(*refusal);
         return false;
     }
@@ -430,10 +436,16 @@ bool EntryForm::registerEntry()
         close();
         return true;
     }
+    if (keepsRegisteredEntry(in)) return true;
     clearForNext();
     afterRegistration(in);
     m_registrationDate->setFocus();
     return true;
+}
+
+std::optional<EntryRefusal> EntryForm::checkEntry(const EntryInput& in)
+{
+    return CheckEntry(m_config, in, [this](const QString& key) { return numberTaken(key); });
 }
 
 bool EntryForm::deleteEntry()

@@ -110,6 +110,13 @@ protected:
                     const QString& party, bool earlierYear, const std::vector<EntryRowRecord>& rows);
     // After a registration was written (the document image of the entry windows).
     virtual void afterRegistration(const EntryInput& input);
+    // The checks of "&Registra" (the register's own order of checks where
+    // it differs); by default CheckEntry.
+    virtual std::optional<EntryRefusal> checkEntry(const EntryInput& input);
+    // After a registration of an entry window: true when the window keeps
+    // the registered document on show (and takes over from there) instead
+    // of emptying itself for the next one.
+    virtual bool keepsRegisteredEntry(const EntryInput& input) { (void)input; return false; }
 
     QString m_revisedId;
 

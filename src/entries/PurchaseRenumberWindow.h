@@ -1,0 +1,17 @@
+#pragma once
+// VARPROT, "Variazione numero di protocollo registro iva acquisti": frees a
+// protocol number of the purchase VAT register.
+#include "common/EntryWidgets.h"
+
+class QPushButton;
+
+class VARPROT : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit VARPROT(QWidget* parent = nullptr);
+    // "&Varia".
+    void renumber();
+
+private:
+    QLineEdit* m_number = nullptr;
+};

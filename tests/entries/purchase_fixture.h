@@ -1,0 +1,212 @@
+#pragma once
+// A small company for the purchase registrations: data folder with company
+// "AB", year 2024, its archive set, the VAT table, two payment conditions,
+// cost accounts, suppliers with and without a payment condition and a
+// customer; `pc`, `pr` and `civa` open as while the program runs; messages
+// scripted, beeps counted.
+#include <gtest/gtest.h>
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "entries/PurchaseRegistration.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace purchasefixture {
+
+inline std::string EngineNameOf(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+
+template <class R>
+VmxStatus Store(const char* suffix, const std::string& key, const R& record)
+{
+    VmxHandle h = 0;
+    VmxStatus s = VmxOpen(EngineNameOf(suffix), 0, 3, h, ArchivePassword);
+    if (s != VmxStat::Ok) return s;
+    s = VmxPut(h, key, record, VmxMode::Store);
+    VmxClose(h);
+    return s;
+}
+
+// Every record of an archive with its primary key, in primary key order.
+template <class R>
+std::vector<std::pair<std::string, R>> All(const char* suffix)
+{
+    std::vector<std::pair<std::string, R>> out;
+    VmxHandle h = 0;
+    if (VmxOpen(EngineNameOf(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
+    VmxBOF(h, 0);
+    std::string k, k2, pk;
+    R r;
+    while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
+    VmxClose(h);
+    return out;
+}
+
+inline std::int32_t Counter(const char* name)
+{
+    CounterRecord c;
+    std::string key = name, key2, pk;
+    return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
+}
+
+inline void SetCounter(const char* name, std::int32_t value)
+{
+    CounterRecord c;
+    c.Value = value;
+    ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok);
+}
+
+// The run state of a process working on company AB of 2024 in `folder`.
+inline void EnterCompany(const std::string& folder)
+{
+    DataFolder = QString::fromStdString(folder);
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    Today = QStringLiteral("15/03/2024");
+    ReadBufferParam = ParameterRecord{};
+    ReadBufferParam.SearchListMaxRows = 50;
+    ReadBufferParam.AutoCompleteNames = 1;
+}
+
+inline void OpenCompanyArchives()
+{
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    OpenArchive(HandleCiva, "civa", 1);
+}
+
+inline void CloseCompanyArchives()
+{
+    for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCiva, &HandleIa, &HandleTt, &HandleSf, &HandleNx}) {
+        if (*h) VmxClose(*h);
+        *h = 0;
+    }
+}
+
+inline void AddAccount(const char* code, const char* name, const char* kind, const char* condition = "")
+{
+    AccountRecord r;
+    r.AccountName = name;
+    r.AccountKind = kind;
+    r.LedgerCode = std::string(kind) == "f" ? "00002" : "00110";
+    r.LedgerAndCode = r.LedgerCode + code;
+    r.PaymentCondition = condition;
+    ASSERT_EQ(Store("pc", code, r), VmxStat::Ok) << code;
+}
+
+inline void AddVatCode(const char* key, const char* code, double rate, int nonDeductible, const char* description)
+{
+    VatCodeRecord v;
+    v.Code = code;
+    v.Rate = rate;
+    v.NonDeductible = static_cast<std::int16_t>(nonDeductible);
+    v.Description = description;
+    ASSERT_EQ(Store("civa", key, v), VmxStat::Ok);
+}
+
+// Creates the company in `folder` (no archive open afterwards).
+inline void CreateCompany(const std::string& folder)
+{
+    EnterCompany(folder);
+    for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+    for (const char* suffix : {"cpag", "civa"})
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
+                  VmxStat::Ok);
+    PaymentConditionRecord p;
+    p.Description = "Rimessa diretta 30 gg";
+    p.PaymentType = "rd";
+    p.Instalments = 1;
+    p.FirstDelayMonths = 1;
+    p.DayRule = 30;
+    ASSERT_EQ(Store("cpag", "0001", p), VmxStat::Ok);
+    p.Description = "Ricevuta bancaria 30 60";
+    p.PaymentType = "rb";
+    p.Instalments = 2;
+    ASSERT_EQ(Store("cpag", "0002", p), VmxStat::Ok);
+
+    AddVatCode("01", "22", 22, 0, "Aliquota 22%");
+    AddVatCode("02", "10", 10, 0, "Aliquota 10%");
+    AddVatCode("03", "4", 4, 0, "Aliquota 4%");
+    AddVatCode("04", "0", 0, 0, "Esente art. 10");
+    AddVatCode("05", "23", 22, 100, "Indetraibile");
+    AddVatCode("06", "45", 4.5, 0, "Aliquota 4,5");
+
+    AddAccount("00111", "SPESE VARIE", "cc");
+    AddAccount("00112", "AFFITTI PASSIVI", "cc");
+    AddAccount("00113", "CARBURANTI", "cc");
+    AddAccount("00070", "ROSSETTI SPA", "f", "Rimessa diretta 30 gg");
+    AddAccount("00071", "ABC FORNITURE", "f");
+    AddAccount("00072", "BETA SRL", "f", "Ricevuta bancaria 30 60");
+    AddAccount("00060", "ROSSI MARIO SRL", "c");
+}
+
+}  // namespace purchasefixture
+
+class PurchaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::FreshFolder(std::string("purchase_") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        messages = std::make_unique<ScriptedMessages>();
+        SetArchiveErrorBeep([this] { ++archiveBeeps; });
+        purchasefixture::CreateCompany(folder);
+        purchasefixture::OpenCompanyArchives();
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    }
+
+    void TearDown() override
+    {
+        QApplication::closeAllWindows();
+        QCoreApplication::processEvents();
+        purchasefixture::CloseCompanyArchives();
+        ArchiveStatus = 0;
+        SetArchiveErrorBeep({});
+        messages.reset();
+        DataFolder.clear();
+        CompanyCode.clear();
+        ReadBufferParam = ParameterRecord{};
+    }
+
+    // A grid row as the window would hand it over.
+    static PurchaseRowInput Row(const char* account, const char* taxable, const char* vatCode, const char* vat)
+    {
+        PurchaseRowInput r;
+        r.account = QString::fromUtf8(account);
+        r.taxableText = QString::fromUtf8(taxable);
+        r.vatCode = QString::fromUtf8(vatCode);
+        r.vatText = QString::fromUtf8(vat);
+        if (!ParseItalianAmount(r.taxableText, r.taxable)) r.taxable = Currency();
+        if (!ParseItalianAmount(r.vatText, r.vat)) r.vat = Currency();
+        return r;
+    }
+
+    static PurchaseInput Entry(PurchaseWindow window, const char* protocol, const char* supplier,
+                               std::vector<PurchaseRowInput> rows)
+    {
+        PurchaseInput in;
+        in.window = window;
+        in.registrationDate = QStringLiteral("12/03/2024");
+        in.protocolText = QString::fromUtf8(protocol);
+        in.number = QStringLiteral("A/77");
+        in.documentDate = QStringLiteral("10/03/2024");
+        in.party = QString::fromUtf8(supplier);
+        for (const PurchaseRowInput& r : rows) in.total += r.taxable + r.vat;
+        in.totalText = FormatAmount(in.total);
+        in.rows = std::move(rows);
+        return in;
+    }
+
+    std::string folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    int archiveBeeps = 0;
+};
