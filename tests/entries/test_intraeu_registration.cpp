@@ -202,6 +202,17 @@ TEST_F(IntraEuTest, ProtocolCounterNeverGoesBackAndNoConditionGivesNoDueDates)
     EXPECT_TRUE(Rows<SupplierDueDateRecord>().empty());
 }
 
+TEST_F(IntraEuTest, AFailureAfterThePurchaseRowsUndoesEverything)
+{
+    // The typed rows' counter cannot be read: the purchase rows already
+    // inserted, the counters and the due dates go back with them.
+    ASSERT_EQ(VmxDelete(HandlePr, "dati"), VmxStat::Ok);
+    const Snapshot before = Take();
+    EXPECT_FALSE(RegisterIntraEu(Invoice(), DateMask).written);
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(Take() == before);
+}
+
 TEST_F(IntraEuTest, TakenNumbersAndFailedLookupsWriteNothing)
 {
     PurchaseVatRecord oldPurchase;

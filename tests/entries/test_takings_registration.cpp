@@ -231,9 +231,18 @@ TEST_F(TakingsRegistrationTest, AFailedRevisionLeavesTheOldRegistration)
     const Snapshot before = Take();
     TakingsEntry changed = LoadTakings(id).entry;
     changed.lines[0].vatCode = "98";
-    const TakingsOutcome out = RegisterTakings(changed, id);
-    EXPECT_FALSE(out.written);
+    EXPECT_FALSE(RegisterTakings(changed, id).written);
     EXPECT_TRUE(Take() == before);
+
+    // A failure after the old rows are deleted and the new ones inserted
+    // (the typed rows' counter cannot be read) undoes the whole step.
+    ASSERT_EQ(VmxDelete(HandlePr, "dati"), VmxStat::Ok);
+    const Snapshot withoutCounter = Take();
+    messages->Clear();
+    EXPECT_FALSE(RegisterTakings(LoadTakings(id).entry, id).written);
+    EXPECT_EQ(messages->Count(), 1);  // the report of the counter read
+    EXPECT_TRUE(Take() == withoutCounter);
+    EXPECT_EQ(LoadTakings(id).registerRows, 3);
 }
 
 }  // namespace
