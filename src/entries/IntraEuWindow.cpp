@@ -9,7 +9,7 @@
 #include "common/RunState.h"
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
-#include "entries/EntryAccountField.h"
+#include "entries/AccountNameField.h"
 #include "entries/VatRowNumbering.h"
 
 #include <QApplication>
@@ -97,14 +97,18 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     for (int i = 0; i < kLines; ++i) {
         if (i < kIntraEuPurchaseLines) {
             m_accounts[i] = new QLineEdit(this);
-            m_accounts[i]->setObjectName(QStringLiteral("controp_%1").arg(i));
-            AttachEntryAccountField(m_accounts[i], QStringLiteral("cc"), AccountSearch::Accounts);
+            m_accounts[i]->setObjectName(QStringLiteral("controp"));
+            m_accounts[i]->setProperty("index", i);
+            AttachAccountNameField(m_accounts[i], QStringLiteral("cc"));
         }
-        m_taxables[i] = amount(QStringLiteral("imponibile_%1").arg(i));
+        m_taxables[i] = amount(QStringLiteral("imponibile"));
+        m_taxables[i]->setProperty("index", i);
         m_codes[i] = new QLineEdit(this);
-        m_codes[i]->setObjectName(QStringLiteral("codiva_%1").arg(i));
+        m_codes[i]->setObjectName(QStringLiteral("codiva"));
+        m_codes[i]->setProperty("index", i);
         m_codes[i]->setMaxLength(2);
-        m_vats[i] = amount(QStringLiteral("importoiva_%1").arg(i));
+        m_vats[i] = amount(QStringLiteral("importoiva"));
+        m_vats[i]->setProperty("index", i);
         ShowIntraEuComputed(m_vats[i], false);
         m_codes[i]->installEventFilter(this);
         m_vats[i]->installEventFilter(this);
@@ -123,8 +127,8 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     ShowIntraEuComputed(m_taxables[kIntraEuPurchaseLines], false);
     m_salesNumber = text("Text2x", 5);
     m_customer = text("Text5x", 30);
-    AttachEntryAccountField(m_supplier, QStringLiteral("f"), AccountSearch::Suppliers);
-    AttachEntryAccountField(m_customer, QStringLiteral("c"), AccountSearch::Customers);
+    AttachAccountNameField(m_supplier, QStringLiteral("f"));
+    AttachAccountNameField(m_customer, QStringLiteral("c"));
     m_register = new QPushButton(QStringLiteral("&Registra"), this);
     m_register->setObjectName(QStringLiteral("command1"));
     m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);

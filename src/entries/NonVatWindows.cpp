@@ -5,7 +5,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "entries/EntryAccountField.h"
+#include "entries/AccountNameField.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -17,7 +17,7 @@
 #include <QRadioButton>
 
 namespace {
-const char* const kNonVatDeleteQuestion = "Confermare la cancellazione ?";
+const char* const kNonVatDeleteQuestion = "Eliminare la registrazione?";
 }  // namespace
 
 mcyy::mcyy(QWidget* parent) : mcyy(false, parent) {}
@@ -83,7 +83,7 @@ mcyy::mcyy(bool revision, QWidget* parent) : WorkWindow(parent), m_revision(revi
     setTabOrder(m_purchases, m_register);
     setTabOrder(m_register, m_close);
 
-    AttachEntryAccountField(m_account, QStringLiteral("cc"), AccountSearch::Accounts);
+    AttachAccountNameField(m_account, QStringLiteral("cc"));
     m_date->installEventFilter(this);
     OnFieldLeft(m_date, [this] {
         if (!m_closing) dateLeft();
@@ -209,7 +209,7 @@ mcyy2::mcyy2(QWidget* parent) : mcyy(true, parent)
 bool mcyy2::deleteRegistration()
 {
     if (m_loaded.found) {
-        if (ShowMessage(QString::fromUtf8(kNonVatDeleteQuestion), MsgConfirmDefaultNo, QStringLiteral("Attenzione")) !=
+        if (ShowMessage(QString::fromUtf8(kNonVatDeleteQuestion), MsgConfirmDefaultNo, QString()) !=
             MsgYes)
             return false;
         if (!DeleteNonVat(m_loaded.origin)) return false;

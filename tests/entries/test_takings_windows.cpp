@@ -47,10 +47,26 @@ protected:
         return w;
     }
 
+    // A field by name; "controp_3" is row 3 of the control array "controp"
+    // (one object name, the row in the property "index").
+    template <class T = QLineEdit>
+    static T* Field(QWidget* window, const char* name)
+    {
+        const QString full = QString::fromLatin1(name);
+        const int cut = full.lastIndexOf(QLatin1Char('_'));
+        if (cut < 0) return Child<T>(window, name);
+        const QString base = full.left(cut);
+        const int row = full.mid(cut + 1).toInt();
+        for (T* w : window->findChildren<T*>(base))
+            if (w->property("index").toInt() == row) return w;
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+
     // Types `text` into a field (replacing it) and leaves it.
     static void Type(QWidget* window, const char* name, const char* text)
     {
-        auto* f = Child<QLineEdit>(window, name);
+        auto* f = Field(window, name);
         ASSERT_NE(f, nullptr) << name;
         f->setFocus();
         f->clear();
@@ -64,7 +80,7 @@ protected:
         f->setValue(QString::fromUtf8(date));
         Leave(f);
     }
-    static QString Text(QWidget* window, const char* name) { return Child<QLineEdit>(window, name)->text(); }
+    static QString Text(QWidget* window, const char* name) { return Field(window, name)->text(); }
     static void Click(QWidget* window, const char* name) { QTest::mouseClick(Child<QPushButton>(window, name), Qt::LeftButton); }
 
     MDIForm1* main = nullptr;
@@ -86,7 +102,7 @@ TEST_F(TakingsWindowsTest, TakingsTypedThroughTheWindow)
     EXPECT_EQ(Text(w, "imponibile_0"), "100,00");
     EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
     // Leaving the code again does not split the net amount a second time.
-    Leave(Child<QLineEdit>(w, "codiva_0"));
+    Leave(Field(w, "codiva_0"));
     EXPECT_EQ(Text(w, "imponibile_0"), "100,00");
     EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
     Type(w, "controp_1", "CONTO SENZA MOVIMENTI");
@@ -99,7 +115,7 @@ TEST_F(TakingsWindowsTest, TakingsTypedThroughTheWindow)
     const int beepsBefore = beeps;
     Type(w, "codiva_2", "04");
     EXPECT_EQ(beeps, beepsBefore + 1);
-    Child<QLineEdit>(w, "codiva_2")->clear();
+    Field(w, "codiva_2")->clear();
 
     Click(w, "command1");
     const auto ic = Rows<TakingsVatRecord>();
@@ -122,7 +138,7 @@ TEST_F(TakingsWindowsTest, TakingsTypedThroughTheWindow)
     Type(w, "controp_3", "VENDITE MERCI");
     Click(w, "command1");
     EXPECT_EQ(messages->Last().text, "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE");
-    EXPECT_EQ(w->focusWidget(), Child<QWidget>(w, "imponibile_3"));
+    EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "imponibile_3"));
     EXPECT_TRUE(Take() == before);
 }
 
@@ -183,7 +199,7 @@ TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
     del->show();
     messages->Answer(MsgNo);
     Click(del, "Command2");
-    EXPECT_EQ(messages->Last().text, "Confermare la cancellazione ?");
+    EXPECT_EQ(messages->Last().text, "Eliminare la registrazione?");
     EXPECT_EQ(Rows<TakingsVatRecord>().size(), 1u);
     messages->Answer(MsgYes);
     Click(del, "Command2");
