@@ -6,6 +6,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
 
 #include <vector>
@@ -28,7 +29,6 @@ constexpr int SalesInsert = 246;
 constexpr int SalesTypedRead = 247;
 constexpr int SalesTypedWrite = 248;
 constexpr int SalesTypedInsert = 250;
-constexpr int DueDatesLock = 78;
 }  // namespace intraat
 
 IntraEuRefusal IntraEuError(const char* message, IntraEuField field, int line = -1)
@@ -138,6 +138,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     // Every lookup before anything is locked or written: a name or code not
     // found refuses the registration.
     auto reported = [&](IntraEuField field, int line, int position) {
+        ArchiveStatus = VmxStat::NotFound;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, position);
         IntraEuRefusal r;
         r.beep = false;
@@ -146,154 +147,123 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         out.refusal = r;
         return out;
     };
-    std::string supplierCode, customerCode;
-    AccountRecord supplier, customer;
-    if (!LookUpAccountByName(entry.supplier, supplierCode, supplier))
-        return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
-    std::array<std::string, kIntraEuPurchaseLines> accountCodes;
-    std::array<VatCodeRecord, kIntraEuPurchaseLines> vatCodes;
     auto missingCode = [&](const QString& code, IntraEuField field, int line) {
         out.refusal = IntraEuRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(code),
                                      QStringLiteral("Errore"), true, field, line};
         return out;
     };
+    const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
+    if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
+    std::array<QString, kIntraEuPurchaseLines> accountCodes;
+    std::array<double, kIntraEuPurchaseLines> rates{};
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
         const IntraEuLine& l = entry.lines[i];
         if (l.taxable.IsZero()) continue;
-        AccountRecord account;
-        if (!LookUpAccountByName(l.account, accountCodes[i], account))
-            return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
-        if (!FindVatCode(l.vatCode, vatCodes[i])) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
+        if (!account) return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
+        accountCodes[i] = account->code;
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
+        if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
+        rates[i] = vat->Rate;
     }
-    if (!LookUpAccountByName(entry.customer, customerCode, customer))
-        return reported(IntraEuField::Customer, -1, intraat::PartyRead);
-    VatCodeRecord salesVat;
+    const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
+    if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
+    double salesRate = 0;
     const bool salesLine = !entry.sales.taxable.IsZero();
-    if (salesLine && !FindVatCode(entry.sales.vatCode, salesVat))
-        return missingCode(entry.sales.vatCode, IntraEuField::SalesVatCode, -1);
+    if (salesLine) {
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(entry.sales.vatCode);
+        if (!vat) return missingCode(entry.sales.vatCode, IntraEuField::SalesVatCode, -1);
+        salesRate = vat->Rate;
+    }
 
     const QString protocolKey = IntraEuNumberKey(entry.protocol);
     const QString invoiceKey = IntraEuNumberKey(entry.salesNumber);
     const QString dateKey = ConvertDateToKey(entry.registrationDate);
     const std::string month = entry.registrationDate.mid(3, 2).toStdString();
 
-    RegistrationLocks locks;
-    if (!locks.Take(QStringLiteral("iv"), intraat::IdRead)) return out;
-    if (!locks.Take(QStringLiteral("prot1"), intraat::ProtocolWrite)) return out;
-    if (!locks.Take(QStringLiteral("scafornrd"), intraat::DueDatesLock)) return out;
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 25);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+    EntryArchive sf("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    std::string purchaseId, salesId;
+    const EntryWriteResult written = RunEntryRegistration(
+        {QStringLiteral("iv"), QStringLiteral("prot1"), QStringLiteral("scafornrd")},
+        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
+            // Both numbers are checked under the lock before anything is
+            // written.
+            if (KeyTaken<PurchaseVatRecord>(ia.handle, 2, protocolKey.toStdString())) {
+                out.refusal = IntraEuRefusal{QStringLiteral("Protocollo già registrato"), QString(), true,
+                                             IntraEuField::Protocol, -1};
+                return false;
+            }
+            if (KeyTaken<SalesVatRecord>(iv.handle, 2, invoiceKey.toStdString())) {
+                out.refusal = IntraEuRefusal{QStringLiteral("Fattura già registrata"), QString(), true,
+                                             IntraEuField::SalesNumber, -1};
+                return false;
+            }
 
-    OpenIa();
-    bool opened = ArchiveStatus == VmxStat::Ok;
-    OpenIv();
-    opened = opened && ArchiveStatus == VmxStat::Ok;
-    OpenTt();
-    opened = opened && ArchiveStatus == VmxStat::Ok;
-    VmxHandle dueDates = 0;
-    const int openSf = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("sf"))), 0, 3, dueDates, ArchivePassword);
-    auto closeAll = [&] {
-        const int status = ArchiveStatus;
-        if (dueDates) VmxClose(dueDates);
-        CloseTt();
-        CloseIv();
-        CloseIa();
-        ArchiveStatus = status;
-    };
-    if (!opened || openSf != VmxStat::Ok) {
-        if (openSf != VmxStat::Ok) {
-            ArchiveStatus = openSf;
-            ReportArchiveError(ArchiveOp::Open, SupplierDueDateRecord::kArchiveNumber, intraat::PurchaseInsert);
-        }
-        closeAll();
-        return out;
-    }
+            // The purchase side.
+            std::int32_t id = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, id)) return false;
+            purchaseId = EightDigitKey(id).toStdString();
+            Currency taxableTotal;
+            for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+                const IntraEuLine& l = entry.lines[i];
+                if (l.taxable.IsZero()) continue;
+                taxableTotal += l.taxable;
+                PurchaseVatRecord r;
+                r.Month = month;
+                r.Protocol = protocolKey.toStdString();
+                r.InvoiceNumber = entry.supplierInvoice.toStdString();
+                r.InvoiceDate = entry.documentDate.toStdString();
+                r.SupplierCode = supplier->code.toStdString();
+                r.Taxable = l.taxable.ToDouble();
+                r.VatCode = l.vatCode.toStdString();
+                r.VatRate = EntryRateText(rates[i]).toStdString();
+                r.VatAmount = l.vat.ToDouble();
+                r.RegistrationDate = entry.registrationDate.toStdString();
+                r.NonVatAmount = 0;
+                r.CounterAccount = accountCodes[i].toStdString();
+                r.DateProtocolKey = (dateKey + protocolKey).toStdString();
+                r.RegistrationId = purchaseId;
+                r.WithoutAccountFlag = 0;
+                r.EarlierYearFlag = 0;
+                if (!InsertUnderCounter(ia.handle, r, QStringLiteral("iv"), intraat::LineRead, intraat::LineWrite,
+                                        PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert))
+                    return false;
+            }
+            for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+                const IntraEuLine& l = entry.lines[i];
+                if (l.account.isEmpty()) continue;
+                const EntryRowRecord t{purchaseId, l.account.toStdString(), l.taxableText.toStdString(),
+                                       l.vatCode.toStdString(), l.vatText.toStdString()};
+                if (!InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::TypedRead,
+                                        intraat::TypedWrite, EntryRowRecord::kArchiveNumber, intraat::TypedInsert))
+                    return false;
+            }
+            if (!RaiseIntraEuProtocolCounter(static_cast<std::int32_t>(Val(entry.protocol)))) return false;
+            // Due dates on the taxable total of the purchase lines; a total of
+            // nothing gives none.
+            if (!supplier->paymentCondition.isEmpty() && !entry.total.IsZero() && !taxableTotal.IsZero()) {
+                QString supplierName = entry.supplier;
+                if (GenerateDueDates(supplierName, taxableTotal.ToDouble(), entry.supplierInvoice,
+                                     ConvertDateToKey(entry.documentDate)) != VmxStat::Ok)
+                    return false;
+            }
 
-    // Both numbers are checked under the lock before anything is written.
-    if (KeyTaken<PurchaseVatRecord>(HandleIa, 2, protocolKey.toStdString())) {
-        out.refusal = IntraEuRefusal{QStringLiteral("Protocollo già registrato"), QString(), true,
-                                     IntraEuField::Protocol, -1};
-        closeAll();
-        return out;
-    }
-    if (KeyTaken<SalesVatRecord>(HandleIv, 2, invoiceKey.toStdString())) {
-        out.refusal = IntraEuRefusal{QStringLiteral("Fattura già registrata"), QString(), true,
-                                     IntraEuField::SalesNumber, -1};
-        closeAll();
-        return out;
-    }
-
-    {
-        VmxGroup group({HandleIa, HandleIv, HandleTt, HandlePr, dueDates});
-        bool ok = group.Status() == VmxStat::Ok;
-        if (!ok) {
-            ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert);
-        }
-
-        // The purchase side.
-        std::int32_t id = 0;
-        if (ok) ok = AdvanceCounterForRow(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, id);
-        const std::string purchaseId = EightDigitKey(id).toStdString();
-        Currency taxableTotal;
-        for (int i = 0; ok && i < kIntraEuPurchaseLines; ++i) {
-            const IntraEuLine& l = entry.lines[i];
-            if (l.taxable.IsZero()) continue;
-            taxableTotal += l.taxable;
-            PurchaseVatRecord r;
-            r.Month = month;
-            r.Protocol = protocolKey.toStdString();
-            r.InvoiceNumber = entry.supplierInvoice.toStdString();
-            r.InvoiceDate = entry.documentDate.toStdString();
-            r.SupplierCode = supplierCode;
-            r.Taxable = l.taxable.ToDouble();
-            r.VatCode = l.vatCode.toStdString();
-            r.VatRate = VatRateText(vatCodes[i].Rate).toStdString();
-            r.VatAmount = l.vat.ToDouble();
-            r.RegistrationDate = entry.registrationDate.toStdString();
-            r.NonVatAmount = 0;
-            r.CounterAccount = accountCodes[i];
-            r.DateProtocolKey = (dateKey + protocolKey).toStdString();
-            r.RegistrationId = purchaseId;
-            r.WithoutAccountFlag = 0;
-            r.EarlierYearFlag = 0;
-            std::int32_t n = 0;
-            ok = InsertUnderNextNumber(HandleIa, QStringLiteral("iv"), intraat::LineRead, intraat::LineWrite,
-                                       intraat::PurchaseInsert, r, n);
-        }
-        for (int i = 0; ok && i < kIntraEuPurchaseLines; ++i) {
-            const IntraEuLine& l = entry.lines[i];
-            if (l.account.isEmpty()) continue;
-            EntryRowRecord t;
-            t.RegistrationId = purchaseId;
-            t.AccountName = l.account.toStdString();
-            t.TaxableText = l.taxableText.toStdString();
-            t.VatCodeText = l.vatCode.toStdString();
-            t.VatAmountText = l.vatText.toStdString();
-            std::int32_t n = 0;
-            ok = InsertUnderNextNumber(HandleTt, QStringLiteral("dati"), intraat::TypedRead, intraat::TypedWrite,
-                                       intraat::TypedInsert, t, n);
-        }
-        if (ok) ok = RaiseIntraEuProtocolCounter(static_cast<std::int32_t>(Val(entry.protocol)));
-        // Due dates on the taxable total of the purchase lines; a total of
-        // nothing gives none.
-        if (ok && !supplier.PaymentCondition.empty() && !entry.total.IsZero() && !taxableTotal.IsZero()) {
-            QString supplierName = entry.supplier;
-            ok = GenerateDueDates(supplierName, taxableTotal.ToDouble(), entry.supplierInvoice,
-                                  ConvertDateToKey(entry.documentDate)) == VmxStat::Ok;
-        }
-
-        // The integrated invoice.
-        std::int32_t salesNumber = 0;
-        if (ok) ok = AdvanceCounterForRow(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, salesNumber);
-        const std::string salesId = EightDigitKey(salesNumber).toStdString();
-        if (ok && salesLine) {
+            // The integrated invoice.
+            std::int32_t salesNumber = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, salesNumber)) return false;
+            salesId = EightDigitKey(salesNumber).toStdString();
+            if (!salesLine) return true;
             SalesVatRecord r;
             r.Month = month;
             r.InvoiceNumber = invoiceKey.toStdString();
             r.InvoiceDate = entry.registrationDate.toStdString();
-            r.CustomerCode = customerCode;
+            r.CustomerCode = customer->code.toStdString();
             r.Taxable = entry.sales.taxable.ToDouble();
             r.VatCode = entry.sales.vatCode.toStdString();
-            r.VatRate = VatRateText(salesVat.Rate).toStdString();
+            r.VatRate = EntryRateText(salesRate).toStdString();
             r.VatAmount = entry.sales.vat.ToDouble();
             r.RegistrationDate = entry.registrationDate.toStdString();
             r.NonVatAmount = 0;
@@ -302,29 +272,19 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             r.OriginMark = 0;
             r.WithoutAccountFlag = 1;
             r.EarlierYearFlag = "0";
-            std::int32_t n = 0;
-            ok = InsertUnderNextNumber(HandleIv, QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite,
-                                       intraat::SalesInsert, r, n);
-            EntryRowRecord t;
-            t.RegistrationId = salesId;
-            t.TaxableText = entry.sales.taxableText.toStdString();
-            t.VatCodeText = entry.sales.vatCode.toStdString();
-            t.VatAmountText = entry.sales.vatText.toStdString();
-            if (ok)
-                ok = InsertUnderNextNumber(HandleTt, QStringLiteral("dati"), intraat::SalesTypedRead,
-                                           intraat::SalesTypedWrite, intraat::SalesTypedInsert, t, n);
-        }
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ok = ArchiveStatus == VmxStat::Ok;
-            if (!ok) ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert);
-        }
-        if (ok) {
-            out.written = true;
-            out.purchaseId = purchaseId;
-            out.salesId = salesId;
-        }
+            if (!InsertUnderCounter(iv.handle, r, QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite,
+                                    SalesVatRecord::kArchiveNumber, intraat::SalesInsert))
+                return false;
+            const EntryRowRecord t{salesId, std::string(), entry.sales.taxableText.toStdString(),
+                                   entry.sales.vatCode.toStdString(), entry.sales.vatText.toStdString()};
+            return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,
+                                      intraat::SalesTypedWrite, EntryRowRecord::kArchiveNumber,
+                                      intraat::SalesTypedInsert);
+        });
+    if (written.written) {
+        out.written = true;
+        out.purchaseId = purchaseId;
+        out.salesId = salesId;
     }
-    closeAll();
     return out;
 }

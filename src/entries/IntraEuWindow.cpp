@@ -10,6 +10,7 @@
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
 #include "entries/AccountNameField.h"
+#include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
 
 #include <QApplication>
@@ -310,12 +311,13 @@ void MCINTRA::vatCodeLeft(int line)
         sumRowsToTotal();
         return;
     }
-    VatCodeRecord vat;
-    if (!FindVatCode(code, vat)) {
+    const std::optional<VatCodeRecord> found = ReadEntryVatCode(code);
+    if (!found) {
         AccountsBeep();
         m_codes[line]->setFocus();
         return;
     }
+    const VatCodeRecord& vat = *found;
     if (vat.NonDeductible > 0)
         ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
     if (vat.Rate == 0) {

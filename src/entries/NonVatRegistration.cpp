@@ -5,7 +5,10 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
+
+#include <memory>
 
 namespace {
 
@@ -14,74 +17,65 @@ struct NonVatPositions {
     int counterRead;
     int counterWrite;
     int insert;
+    int open;
 };
 
 NonVatPositions NonVatPositionsOf(NonVatRegister reg)
 {
     switch (reg) {
-    case NonVatRegister::Sales: return {SalesVatRecord::kArchiveNumber, 244, 245, 246};
-    case NonVatRegister::Takings: return {TakingsVatRecord::kArchiveNumber, 295, 296, 297};
+    case NonVatRegister::Sales: return {SalesVatRecord::kArchiveNumber, 244, 245, 246, 25};
+    case NonVatRegister::Takings: return {TakingsVatRecord::kArchiveNumber, 295, 296, 297, 24};
     case NonVatRegister::Purchases: break;
     }
-    return {PurchaseVatRecord::kArchiveNumber, 244, 245, 268};
+    return {PurchaseVatRecord::kArchiveNumber, 244, 245, 268, 23};
+}
+
+const char* NonVatSuffix(NonVatRegister reg)
+{
+    switch (reg) {
+    case NonVatRegister::Sales: return "iv";
+    case NonVatRegister::Takings: return "ic";
+    case NonVatRegister::Purchases: break;
+    }
+    return "ia";
 }
 
 constexpr int kNonVatAccountRead = 236;
 
-VmxHandle& NonVatHandle(NonVatRegister reg)
-{
-    switch (reg) {
-    case NonVatRegister::Sales: return HandleIv;
-    case NonVatRegister::Takings: return HandleIc;
-    case NonVatRegister::Purchases: break;
+// The register of an amount outside VAT, on a handle of its own.
+struct NonVatArchive {
+    explicit NonVatArchive(NonVatRegister r)
+        : reg(r), archive(NonVatSuffix(r), NonVatPositionsOf(r).archive, NonVatPositionsOf(r).open)
+    {
     }
-    return HandleIa;
-}
+    NonVatRegister reg;
+    EntryArchive archive;
+};
 
-void OpenNonVatRegister(NonVatRegister reg)
-{
-    switch (reg) {
-    case NonVatRegister::Sales: OpenIv(); return;
-    case NonVatRegister::Takings: OpenIc(); return;
-    case NonVatRegister::Purchases: OpenIa(); return;
-    }
-}
-
-void CloseNonVatRegister(NonVatRegister reg)
-{
-    switch (reg) {
-    case NonVatRegister::Sales: CloseIv(); return;
-    case NonVatRegister::Takings: CloseIc(); return;
-    case NonVatRegister::Purchases: CloseIa(); return;
-    }
-}
-
-// Inserts the row of `entry` under the next free number of counter "iv";
-// the number gives both the key and the registration id.
+// Inserts the row under the next free number of counter "iv" (inside the
+// group); the number gives both the key and the registration id.
 template <class R>
 bool InsertNonVatRow(VmxHandle handle, R row, const NonVatPositions& at, std::string& id, std::string& key)
 {
     for (;;) {
         std::int32_t n = 0;
-        if (!AdvanceCounterForRow(QStringLiteral("iv"), at.counterRead, at.counterWrite, n)) return false;
+        if (!NextEntryCounter(QStringLiteral("iv"), at.counterRead, at.counterWrite, n)) return false;
         id = EightDigitKey(n).toStdString();
         key = NumberTextKey(n).toStdString();
         row.RegistrationId = id;
         ArchiveStatus = VmxPut(handle, key, row, VmxMode::Insert);
         if (ArchiveStatus == VmxStat::DuplicateKey) continue;
-        if (ArchiveStatus != VmxStat::Ok) {
-            ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
-            return false;
-        }
-        return true;
+        ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
+        return ArchiveStatus == VmxStat::Ok;
     }
 }
 
-bool InsertNonVatEntry(const NonVatEntry& entry, const std::string& accountCode, const NonVatPositions& at,
+bool InsertNonVatEntry(VmxHandle handle, const NonVatEntry& entry, const std::string& accountCode,
                        std::string& id, std::string& key)
 {
     // Every row starts from an empty record: nothing of an earlier
     // registration of the run is carried into it.
+    const NonVatPositions at = NonVatPositionsOf(entry.reg);
     const std::string month = entry.date.mid(3, 2).toStdString();
     const std::string dateKey = ConvertDateToKey(entry.date).toStdString();
     switch (entry.reg) {
@@ -94,7 +88,7 @@ bool InsertNonVatEntry(const NonVatEntry& entry, const std::string& accountCode,
         r.Description = entry.causale.toStdString();
         r.DateNumberKey = dateKey;
         r.OriginMark = 0;
-        return InsertNonVatRow(HandleIv, r, at, id, key);
+        return InsertNonVatRow(handle, r, at, id, key);
     }
     case NonVatRegister::Takings: {
         TakingsVatRecord r;
@@ -103,7 +97,7 @@ bool InsertNonVatEntry(const NonVatEntry& entry, const std::string& accountCode,
         r.Description = entry.causale.toStdString();
         r.NonVatAmount = entry.amount.ToDouble();
         r.CounterAccount = accountCode;
-        return InsertNonVatRow(HandleIc, r, at, id, key);
+        return InsertNonVatRow(handle, r, at, id, key);
     }
     case NonVatRegister::Purchases: break;
     }
@@ -115,13 +109,13 @@ bool InsertNonVatEntry(const NonVatEntry& entry, const std::string& accountCode,
     r.Description = entry.causale.toStdString();
     r.DateProtocolKey = dateKey;
     r.WithoutAccountFlag = 0;
-    return InsertNonVatRow(HandleIa, r, at, id, key);
+    return InsertNonVatRow(handle, r, at, id, key);
 }
 
-// The old row still is the row of its registration: deleted.
-bool DeleteNonVatOrigin(const NonVatOrigin& origin)
+// Deletes the revised row when it still is the row of its registration
+// (inside the group); a row already gone leaves nothing to undo.
+bool DeleteNonVatOrigin(VmxHandle handle, const NonVatOrigin& origin)
 {
-    const VmxHandle handle = NonVatHandle(origin.reg);
     std::string k = origin.primaryKey, k2, pk;
     auto stillThere = [&](auto record) {
         return VmxGet(handle, 0, VmxOp::Find, k, k2, pk, record) == VmxStat::Ok &&
@@ -133,13 +127,11 @@ bool DeleteNonVatOrigin(const NonVatOrigin& origin)
     case NonVatRegister::Takings: present = stillThere(TakingsVatRecord{}); break;
     case NonVatRegister::Purchases: present = stillThere(PurchaseVatRecord{}); break;
     }
-    if (!present) return true;  // already gone (another workstation): nothing to undo
+    if (!present) return true;
     ArchiveStatus = VmxDelete(handle, origin.primaryKey);
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Delete, NonVatPositionsOf(origin.reg).archive, NonVatPositionsOf(origin.reg).insert);
-        return false;
-    }
-    return true;
+    if (ArchiveStatus == VmxStat::Ok) return true;
+    ReportArchiveError(ArchiveOp::Delete, NonVatPositionsOf(origin.reg).archive, NonVatPositionsOf(origin.reg).insert);
+    return false;
 }
 
 }  // namespace
@@ -174,56 +166,33 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     }
     std::string accountCode;
     if (!entry.account.isEmpty()) {
-        AccountRecord account;
-        if (!LookUpAccountByName(entry.account, accountCode, account)) {
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);
+        if (!account) {
+            ArchiveStatus = VmxStat::NotFound;
             ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kNonVatAccountRead);
             NonVatRefusal r;  // already shown by the report
             r.field = NonVatField::Account;
             out.refusal = r;
             return out;
         }
+        accountCode = account->code.toStdString();
     }
 
-    const NonVatPositions at = NonVatPositionsOf(entry.reg);
-    RegistrationLocks locks;
-    if (!locks.Take(QStringLiteral("iv"), at.counterRead)) return out;
-    const bool otherRegister = revised && revised->reg != entry.reg;
-    OpenNonVatRegister(entry.reg);
-    if (ArchiveStatus != VmxStat::Ok) return out;
-    if (otherRegister) {
-        OpenNonVatRegister(revised->reg);
-        if (ArchiveStatus != VmxStat::Ok) {
-            CloseNonVatRegister(entry.reg);
-            return out;
-        }
+    NonVatArchive target(entry.reg);
+    std::unique_ptr<NonVatArchive> old;
+    if (revised && revised->reg != entry.reg) old = std::make_unique<NonVatArchive>(revised->reg);
+    std::vector<VmxHandle> handles{target.archive.handle, HandlePr};
+    if (old) handles.push_back(old->archive.handle);
+    std::string id, key;
+    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult&) {
+        if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
+        return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
+    });
+    if (written.written) {
+        out.written = true;
+        out.registrationId = id;
+        out.primaryKey = key;
     }
-    {
-        std::vector<VmxHandle> handles{NonVatHandle(entry.reg), HandlePr};
-        if (otherRegister) handles.push_back(NonVatHandle(revised->reg));
-        VmxGroup group(handles);
-        bool ok = group.Status() == VmxStat::Ok;
-        if (!ok) {
-            ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
-        }
-        if (ok && revised) ok = DeleteNonVatOrigin(*revised);
-        std::string id, key;
-        if (ok) ok = InsertNonVatEntry(entry, accountCode, at, id, key);
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ok = ArchiveStatus == VmxStat::Ok;
-            if (!ok) ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
-        }
-        if (ok) {
-            out.written = true;
-            out.registrationId = id;
-            out.primaryKey = key;
-        }
-    }
-    const int status = ArchiveStatus;
-    if (otherRegister) CloseNonVatRegister(revised->reg);
-    CloseNonVatRegister(entry.reg);
-    if (!out.written) ArchiveStatus = status;
     return out;
 }
 
@@ -234,62 +203,51 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
     loaded.origin.reg = reg;
     loaded.origin.registrationId = registrationId;
     std::string accountCode;
-    OpenNonVatRegister(reg);
-    const VmxHandle handle = NonVatHandle(reg);
-    std::string k = registrationId, k2, pk;
-    auto fill = [&](const QString& date, const std::string& causale, double amount, const std::string& account) {
-        loaded.found = true;
-        loaded.origin.primaryKey = pk;
-        loaded.entry.date = date;
-        loaded.entry.causale = QString::fromStdString(causale);
-        loaded.entry.amount = Currency::FromDouble(amount);
-        loaded.entry.amountText = FormatAmount(loaded.entry.amount);
-        accountCode = account;
-    };
-    switch (reg) {
-    case NonVatRegister::Purchases: {
-        PurchaseVatRecord r;
-        if (VmxGet(handle, 15, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-            fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
-        break;
+    {
+        NonVatArchive archive(reg);
+        const VmxHandle handle = archive.archive.handle;
+        std::string k = registrationId, k2, pk;
+        auto fill = [&](const QString& date, const std::string& causale, double amount, const std::string& account) {
+            loaded.found = true;
+            loaded.origin.primaryKey = pk;
+            loaded.entry.date = date;
+            loaded.entry.causale = QString::fromStdString(causale);
+            loaded.entry.amount = Currency::FromDouble(amount);
+            loaded.entry.amountText = FormatAmount(loaded.entry.amount);
+            accountCode = account;
+        };
+        switch (reg) {
+        case NonVatRegister::Purchases: {
+            PurchaseVatRecord r;
+            if (VmxGet(handle, 15, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
+                fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
+            break;
+        }
+        case NonVatRegister::Sales: {
+            SalesVatRecord r;
+            if (VmxGet(handle, 14, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
+                fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
+            break;
+        }
+        case NonVatRegister::Takings: {
+            TakingsVatRecord r;
+            if (VmxGet(handle, 10, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
+                fill(ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description,
+                     r.NonVatAmount, r.CounterAccount);
+            break;
+        }
+        }
     }
-    case NonVatRegister::Sales: {
-        SalesVatRecord r;
-        if (VmxGet(handle, 14, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-            fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
-        break;
-    }
-    case NonVatRegister::Takings: {
-        TakingsVatRecord r;
-        if (VmxGet(handle, 10, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-            fill(ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description, r.NonVatAmount,
-                 r.CounterAccount);
-        break;
-    }
-    }
-    CloseNonVatRegister(reg);
-    if (!accountCode.empty()) {
-        std::string key = accountCode, key2, code;
-        AccountRecord account;
-        if (VmxGet(HandlePc, 0, VmxOp::Find, key, key2, code, account) == VmxStat::Ok)
-            loaded.entry.account = QString::fromStdString(account.AccountName);
-    }
+    if (const auto account = ReadEntryAccountByCode(QString::fromStdString(accountCode)))
+        loaded.entry.account = account->name;
     return loaded;
 }
 
 bool DeleteNonVat(const NonVatOrigin& origin)
 {
-    OpenNonVatRegister(origin.reg);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    bool ok;
-    {
-        VmxGroup group({NonVatHandle(origin.reg)});
-        ok = group.Status() == VmxStat::Ok;
-        if (ok) ok = DeleteNonVatOrigin(origin);
-        if (ok) ok = (ArchiveStatus = group.Commit()) == VmxStat::Ok;
-    }
-    const int status = ArchiveStatus;
-    CloseNonVatRegister(origin.reg);
-    if (!ok) ArchiveStatus = status;
-    return ok;
+    NonVatArchive archive(origin.reg);
+    return RunEntryRegistration({}, {archive.archive.handle}, [&](EntryWriteResult&) {
+               return DeleteNonVatOrigin(archive.archive.handle, origin);
+           })
+        .written;
 }

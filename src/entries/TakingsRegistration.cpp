@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
 
 #include <cmath>
@@ -84,17 +85,17 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
     for (int i = 0; i < kTakingsLines; ++i) {
         const TakingsLine& l = entry.lines[i];
         if (l.amount.IsZero()) continue;
-        std::string accountCode;
-        AccountRecord account;
-        if (!LookUpAccountByName(l.account, accountCode, account)) {
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
+        if (!account) {
+            ArchiveStatus = VmxStat::NotFound;
             ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, takingsat::AccountRead);
             TakingsRefusal r;  // already shown by the report
             r.line = i;
             r.field = TakingsField::Account;
             return r;
         }
-        VatCodeRecord vat;
-        if (!FindVatCode(l.vatCode, vat))
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
+        if (!vat)
             return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
                                   QStringLiteral("Errore"), i, TakingsField::VatCode};
         TakingsVatRecord row;  // a fresh record: nothing left from earlier rows
@@ -103,10 +104,10 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
         row.VatCode = l.vatCode.toStdString();
-        row.VatRate = VatRateText(vat.Rate).toStdString();
+        row.VatRate = EntryRateText(vat->Rate).toStdString();
         row.VatAmount = l.vat.ToDouble();
         row.NonVatAmount = 0;
-        row.CounterAccount = accountCode;
+        row.CounterAccount = account->code.toStdString();
         plan.registerRows.push_back(row);
     }
     for (const TakingsLine& l : entry.lines) {
@@ -134,76 +135,56 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
         return out;
     }
 
-    RegistrationLocks locks;
-    if (!locks.Take(QStringLiteral("iv"), takingsat::CounterRead)) return out;
-    OpenIc();
-    if (ArchiveStatus != VmxStat::Ok) return out;
-    OpenTt();
-    if (ArchiveStatus != VmxStat::Ok) {
-        CloseIc();
-        return out;
-    }
-    {
-        VmxGroup group({HandleIc, HandleTt, HandlePr});
-        bool ok = group.Status() == VmxStat::Ok;
-        if (!ok) {
-            ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
-        }
-        if (ok && !revisedId.empty()) {
-            int deleted = 0;
-            ok = DeleteRowsOfRegistration<TakingsVatRecord>(HandleIc, 10, revisedId, deleted);
-            if (!ok) ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
-        }
-        std::int32_t id = 0;
-        if (ok) ok = AdvanceCounterForRow(QStringLiteral("iv"), takingsat::CounterRead, takingsat::CounterWrite, id);
-        const std::string idText = EightDigitKey(id).toStdString();
-        for (TakingsVatRecord row : plan.registerRows) {
-            if (!ok) break;
-            row.RegistrationId = idText;
-            std::int32_t n = 0;
-            ok = InsertUnderNextNumber(HandleIc, QStringLiteral("iv"), takingsat::CounterRead,
-                                       takingsat::CounterWrite, takingsat::RowInsert, row, n);
-        }
-        for (EntryRowRecord typed : plan.typedRows) {
-            if (!ok) break;
-            typed.RegistrationId = idText;
-            std::int32_t n = 0;
-            ok = InsertUnderNextNumber(HandleTt, QStringLiteral("dati"), takingsat::TypedRead,
-                                       takingsat::TypedWrite, takingsat::TypedInsert, typed, n);
-        }
-        if (ok) {
-            ArchiveStatus = group.Commit();
-            ok = ArchiveStatus == VmxStat::Ok;
-            if (!ok) ReportArchiveError(ArchiveOp::Write, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
-        }
-        if (ok) {
-            out.written = true;
-            out.registrationId = idText;
-        }
-    }
-    const int status = ArchiveStatus;
-    CloseTt();
-    CloseIc();
-    if (!out.written) ArchiveStatus = status;
+    EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+    const EntryWriteResult written =
+        RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
+            if (!revisedId.empty() && !DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, revisedId)) {
+                ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+                return false;
+            }
+            std::int32_t id = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), takingsat::CounterRead, takingsat::CounterWrite, id))
+                return false;
+            result.registrationId = EightDigitKey(id);
+            for (TakingsVatRecord row : plan.registerRows) {
+                row.RegistrationId = result.registrationId.toStdString();
+                if (!InsertUnderCounter(ic.handle, row, QStringLiteral("iv"), takingsat::CounterRead,
+                                        takingsat::CounterWrite, TakingsVatRecord::kArchiveNumber,
+                                        takingsat::RowInsert))
+                    return false;
+            }
+            for (EntryRowRecord typed : plan.typedRows) {
+                typed.RegistrationId = result.registrationId.toStdString();
+                if (!InsertUnderCounter(tt.handle, typed, QStringLiteral("dati"), takingsat::TypedRead,
+                                        takingsat::TypedWrite, EntryRowRecord::kArchiveNumber,
+                                        takingsat::TypedInsert))
+                    return false;
+            }
+            return true;
+        });
+    out.written = written.written;
+    if (written.written) out.registrationId = written.registrationId.toStdString();
     return out;
 }
 
 TakingsLoaded LoadTakings(const std::string& registrationId)
 {
     TakingsLoaded loaded;
-    OpenIc();
-    const auto rows = RowsOfRegistration<TakingsVatRecord>(HandleIc, 10, registrationId);
-    CloseIc();
+    const auto rows = [&] {
+        EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+        return RowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId);
+    }();
     if (!rows.empty()) {
         loaded.found = true;
         loaded.registerRows = int(rows.size());
         loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().second.RegistrationDateKey));
         loaded.entry.description = QString::fromStdString(rows.front().second.Description);
     }
-    OpenTt();
-    const auto typed = RowsOfRegistration<EntryRowRecord>(HandleTt, 1, registrationId);
-    CloseTt();
+    const auto typed = [&] {
+        EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+        return RowsOfRegistration<EntryRowRecord>(tt.handle, 1, registrationId);
+    }();
     for (int i = 0; i < kTakingsLines && i < int(typed.size()); ++i) {
         const EntryRowRecord& t = typed[i].second;
         TakingsLine& l = loaded.entry.lines[i];
@@ -219,19 +200,11 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
 
 bool DeleteTakings(const std::string& registrationId)
 {
-    OpenIc();
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    bool ok;
-    {
-        VmxGroup group({HandleIc});
-        ok = group.Status() == VmxStat::Ok;
-        int deleted = 0;
-        if (ok) ok = DeleteRowsOfRegistration<TakingsVatRecord>(HandleIc, 10, registrationId, deleted);
-        if (ok) ok = (ArchiveStatus = group.Commit()) == VmxStat::Ok;
-        if (!ok) ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
-    }
-    const int status = ArchiveStatus;
-    CloseIc();
-    if (!ok) ArchiveStatus = status;
-    return ok;
+    EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+    return RunEntryRegistration({}, {ic.handle}, [&](EntryWriteResult&) {
+               if (DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId)) return true;
+               ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+               return false;
+           })
+        .written;
 }
