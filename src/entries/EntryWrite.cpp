@@ -12,9 +12,19 @@ EntryArchive::EntryArchive(const char* suffix, int archiveNumber, int position)
 {
     const QString name = QString::fromLatin1(suffix);
     // The last-used archive is made when it is first needed.
-    if (name == QLatin1String("nx") && !QFile::exists(ArchiveFileName(name) + QStringLiteral(".ISD"))) {
-        ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
-        ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
+    // Two workstations must not both create it: a creation replaces an
+    // archive that exists, so it is made under a lock, and only when it is
+    // still missing once the lock is held.
+    const QString file = ArchiveFileName(name) + QStringLiteral(".ISD");
+    if (name == QLatin1String("nx") && !QFile::exists(file)) {
+        const std::string lockKey = "nx-create";
+        if (VmxLockWait(HandlePr, lockKey) == VmxStat::Ok) {
+            if (!QFile::exists(file)) {
+                ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
+                ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
+            }
+            VmxUnlock(HandlePr, lockKey);
+        }
     }
     OpenArchive(handle, suffix, position);
     status = ArchiveStatus;

@@ -188,11 +188,14 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 237);
     EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
-    EntryArchive nx("nx", LastUsedRecord::kArchiveNumber, 239);
+    std::optional<EntryArchive> nx;
     QStringList locks{QStringLiteral("iv")};
     if (plan.dueDates) locks << QStringLiteral("scaclird");
     std::vector<VmxHandle> handles{iv.handle, tt.handle, HandlePr, sd.handle};
-    if (!plan.lastUsedKey.isEmpty()) handles.push_back(nx.handle);
+    if (!plan.lastUsedKey.isEmpty()) {
+        nx.emplace("nx", LastUsedRecord::kArchiveNumber, 239);
+        handles.push_back(nx->handle);
+    }
 
     return RunEntryRegistration(locks, handles, [&](EntryWriteResult& out) {
         if (!revisedId.isEmpty() && !TakeOutSalesRegistration(iv.handle, sd.handle, revisedId, out)) return false;
@@ -221,7 +224,7 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
                 return false;
             }
         }
-        if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx.handle, plan.lastUsedKey, plan.lastUsed)) return false;
+        if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx->handle, plan.lastUsedKey, plan.lastUsed)) return false;
         return true;
     });
 }

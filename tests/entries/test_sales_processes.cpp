@@ -1,0 +1,169 @@
+// Registrations from several processes at once, and a process killed while
+// it registers: no registration id or number is shared, none is lost, and
+// every registration is whole or absent.
+#include "entries/SalesRegistration.h"
+#include "entries/SalesWindows.h"
+#include "entries_fixture.h"
+
+#include "common/VbFunctions.h"
+
+#include <csignal>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+EntryRowInput ProcessRow(const char* account, const char* taxable, const char* code, const char* vat)
+{
+    EntryRowInput r;
+    r.account = QString::fromUtf8(account);
+    r.taxableText = QString::fromUtf8(taxable);
+    r.vatCode = QString::fromUtf8(code);
+    r.vatText = QString::fromUtf8(vat);
+    ParseItalianAmount(r.taxableText, r.taxable);
+    ParseItalianAmount(r.vatText, r.vat);
+    return r;
+}
+
+// Two rows, 134,20 in all.
+EntryInput ProcessInput(const char* customer, int number)
+{
+    EntryInput in;
+    in.registrationDate = QStringLiteral("15/03/2024");
+    in.documentDate = QStringLiteral("10/03/2024");
+    in.number = QString::number(number);
+    in.party = QString::fromUtf8(customer);
+    in.totalText = QStringLiteral("134,20");
+    ParseItalianAmount(in.totalText, in.total);
+    in.rows = {ProcessRow("VENDITE MERCI", "100,00", "22", "22,00"), ProcessRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20")};
+    in.rows.resize(9);
+    return in;
+}
+
+// Checks, plans and writes as "&Registra" does: 1 written, 0 refused, -1 failed.
+int RegisterInProcess(const EntryFormConfig& config, const EntryInput& in)
+{
+    if (CheckEntry(config, in, [](const QString& k) { return SalesNumberTaken(k); })) return 0;
+    const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
+    if (const auto* r = std::get_if<EntryRefusal>(&plan)) {
+        ADD_FAILURE() << r->text.toStdString();
+        return -1;
+    }
+    const EntryWriteResult w = WriteSalesRegistration(config, std::get<SalesRegistrationPlan>(plan), QString());
+    if (w.refusal) return 0;
+    if (!w.written) std::fprintf(stderr, "registration failed: status %d, %d\n", w.status, ArchiveStatus);
+    return w.written ? 1 : -1;
+}
+
+void ReopenCompanyArchives()
+{
+    HandlePc = HandlePr = 0;
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+}
+
+class SalesProcessesTest : public EntriesTest {
+protected:
+    // Every registration in the register: id -> its rows.
+    std::map<std::string, std::vector<SalesVatRecord>> Registrations()
+    {
+        std::map<std::string, std::vector<SalesVatRecord>> out;
+        for (const auto& row : All<SalesVatRecord>("iv")) out[row.second.RegistrationId].push_back(row.second);
+        return out;
+    }
+};
+
+TEST_F(SalesProcessesTest, TwoProcessesNeverShareAnIdOrANumber)
+{
+    constexpr int kNumbers = 25;
+    VmxClose(HandlePc);
+    VmxClose(HandlePr);
+    auto worker = [](bool creditNotes) {
+        ReopenCompanyArchives();
+        int written = 0;
+        for (int n = 1; n <= kNumbers; ++n) {
+            const int r = creditNotes ? RegisterInProcess(SalesCreditNoteConfig(), ProcessInput("BIANCHI SPA", n))
+                                      : RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
+            if (r < 0) _exit(100);
+            written += r;
+        }
+        _exit(written);
+    };
+    const pid_t invoices = fork();
+    if (invoices == 0) worker(false);
+    const pid_t notes = fork();
+    if (notes == 0) worker(true);
+    int total = 0;
+    for (pid_t p : {invoices, notes}) {
+        int status = 0;
+        waitpid(p, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100);
+        total += WEXITSTATUS(status);
+    }
+    ReopenCompanyArchives();
+
+    // Each number registered once, by one of the two, whole.
+    EXPECT_EQ(total, kNumbers);
+    const auto registrations = Registrations();
+    EXPECT_EQ(int(registrations.size()), kNumbers);
+    std::set<std::string> numbers;
+    for (const auto& [id, rows] : registrations) {
+        ASSERT_EQ(rows.size(), 2u) << id;
+        EXPECT_EQ(rows[0].InvoiceNumber, rows[1].InvoiceNumber);
+        EXPECT_TRUE(numbers.insert(rows[0].InvoiceNumber).second) << rows[0].InvoiceNumber;
+        EXPECT_EQ(ReadEntryRows(QString::fromStdString(id), 9).size(), 2u) << id;
+    }
+    EXPECT_EQ(int(numbers.size()), kNumbers);
+    // Ids and row keys come from one counter and never collide.
+    std::set<long long> used;
+    for (const auto& row : All<SalesVatRecord>("iv")) {
+        EXPECT_TRUE(used.insert(std::stoll(row.first)).second);
+        used.insert(std::stoll(row.second.RegistrationId));
+    }
+    EXPECT_EQ(int(used.size()), 3 * kNumbers);
+    EXPECT_EQ(Counter("iv"), *used.rbegin());
+    EXPECT_EQ(int(All<CustomerDueDateRecord>("sd").size()), kNumbers);
+}
+
+TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAbsent)
+{
+    VmxClose(HandlePc);
+    VmxClose(HandlePr);
+    int base = 0;
+    for (int delayMs : {40, 90, 150, 230, 320}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            ReopenCompanyArchives();
+            alarm(30);
+            for (int n = base + 1;; ++n) RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        base += 10000;
+    }
+    ReopenCompanyArchives();
+
+    const auto registrations = Registrations();
+    EXPECT_GT(registrations.size(), 0u);
+    std::set<std::string> numbers;
+    for (const auto& [id, rows] : registrations) {
+        ASSERT_EQ(rows.size(), 2u) << id;
+        EXPECT_EQ(ReadEntryRows(QString::fromStdString(id), 9).size(), 2u) << id;
+        numbers.insert(rows[0].InvoiceNumber);
+    }
+    // Typed rows and due dates only of registrations that exist.
+    for (const auto& t : All<EntryRowRecord>("tt")) EXPECT_TRUE(registrations.count(t.second.RegistrationId)) << t.first;
+    const auto sd = All<CustomerDueDateRecord>("sd");
+    EXPECT_EQ(sd.size(), registrations.size());
+    for (const auto& d : sd) EXPECT_TRUE(numbers.count(d.second.DocumentNumber)) << d.second.DocumentNumber;
+
+    // The archives go on working after the kills.
+    EXPECT_EQ(RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", 99999)), 1);
+}
+
+}  // namespace
