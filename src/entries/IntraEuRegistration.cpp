@@ -134,6 +134,14 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         out.refusal = r;
         return out;
     }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.registrationDate) || !IsCompleteDate(entry.documentDate)) {
+        out.refusal = IntraEuRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), true,
+                                     IsCompleteDate(entry.registrationDate) ? IntraEuField::DocumentDate
+                                                                            : IntraEuField::RegistrationDate,
+                                     -1};
+        return out;
+    }
 
     // Every lookup before anything is locked or written: a name or code not
     // found refuses the registration.

@@ -164,6 +164,12 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
         out.refusal = r;
         return out;
     }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.date)) {
+        out.refusal = NonVatRefusal{QStringLiteral("La data inserita non è valida"), 48, QStringLiteral("Errore"),
+                                    NonVatField::Date, false};
+        return out;
+    }
     std::string accountCode;
     if (!entry.account.isEmpty()) {
         const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);

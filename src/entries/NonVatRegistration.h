@@ -21,7 +21,7 @@ struct NonVatEntry {
     Currency amount;
 };
 
-enum class NonVatField { Account, Causale, Amount };
+enum class NonVatField { Account, Causale, Amount, Date };
 
 struct NonVatRefusal {
     QString message;

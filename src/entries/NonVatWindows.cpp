@@ -173,6 +173,7 @@ bool mcyy::registerAmount()
             case NonVatField::Account: m_account->setFocus(); break;
             case NonVatField::Causale: m_causale->setFocus(); break;
             case NonVatField::Amount: m_amount->setFocus(); break;
+            case NonVatField::Date: m_date->setFocus(); break;
             }
         }
         return false;

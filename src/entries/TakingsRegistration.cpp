@@ -129,6 +129,12 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
         out.refusal = r;
         return out;
     }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.date)) {
+        out.refusal = TakingsRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), -1,
+                                     TakingsField::Date};
+        return out;
+    }
     TakingsPlan plan;
     if (auto r = PlanTakings(entry, plan)) {
         out.refusal = r;

@@ -45,7 +45,7 @@ struct VatSplit {
 VatSplit SplitVatInclusive(Currency gross, double rate);
 
 // The field a refusal puts the focus on.
-enum class TakingsField { Account, Amount, VatCode };
+enum class TakingsField { Account, Amount, VatCode, Date };
 
 struct TakingsRefusal {
     QString message;

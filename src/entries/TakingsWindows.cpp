@@ -74,6 +74,7 @@ EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
         case TakingsField::Account: r.focus = EntryFocus::RowAccount; break;
         case TakingsField::Amount: r.focus = EntryFocus::RowTaxable; break;
         case TakingsField::VatCode: r.focus = EntryFocus::RowVatCode; break;
+        case TakingsField::Date: r.focus = EntryFocus::RegistrationDate; break;
         }
         result.refusal = r;
     }

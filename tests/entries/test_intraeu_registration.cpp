@@ -234,6 +234,8 @@ TEST_F(IntraEuTest, TakenNumbersAndFailedLookupsWriteNothing)
          "", IntraEuField::LineAccount},
         {"unknown customer", [](IntraEuEntry& e) { e.protocol = "8"; e.salesNumber = "13"; e.customer = "NESSUNO"; },
          "", IntraEuField::Customer},
+        {"registration date never completed", [](IntraEuEntry& e) { e.registrationDate = "__/__/2024"; e.documentDate = "01/01/2024"; },
+         "La data inserita non è valida", IntraEuField::RegistrationDate},
         {"unknown sales code", [](IntraEuEntry& e) { e.protocol = "8"; e.salesNumber = "13"; e.sales.vatCode = "77"; },
          "Il codice iva 77 non è nella tabella dei codici iva", IntraEuField::SalesVatCode},
     };

@@ -44,6 +44,15 @@ TEST_F(NonVatTest, ChecksInOrder)
         EXPECT_TRUE(Take() == before);
     }
     EXPECT_FALSE(CheckNonVat(Amount(NonVatRegister::Sales, "", "-5"), true));
+
+    NonVatEntry noDate = Amount(NonVatRegister::Sales, "AFFITTI PASSIVI", "5");
+    noDate.date = "__/__/2024";
+    const Snapshot before = Take();
+    const NonVatOutcome out = RegisterNonVat(noDate, false);
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->message, "La data inserita non è valida");
+    EXPECT_EQ(out.refusal->field, NonVatField::Date);
+    EXPECT_TRUE(Take() == before);
 }
 
 TEST_F(NonVatTest, OneRowPerRegisterUnderOneNumber)

@@ -171,6 +171,19 @@ TEST_F(TakingsRegistrationTest, RefusalsWriteNothing)
     }
 }
 
+TEST_F(TakingsRegistrationTest, ADateNeverCompletedIsRefused)
+{
+    TakingsEntry e = Day();
+    e.date = "__/__/2024";
+    const Snapshot before = Take();
+    const TakingsOutcome out = RegisterTakings(e);
+    EXPECT_FALSE(out.written);
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->message, "La data inserita non è valida");
+    EXPECT_EQ(out.refusal->field, TakingsField::Date);
+    EXPECT_TRUE(Take() == before);
+}
+
 TEST_F(TakingsRegistrationTest, AllLinesEmptyTakesOnlyTheRegistrationId)
 {
     SetCounter("iv", 7);
