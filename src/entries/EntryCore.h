@@ -53,7 +53,7 @@ struct EntryFormConfig {
     EntryTotalCheck totalCheck = EntryTotalCheck::AnyTaxable;
     EntryRowChecks rowChecks = EntryRowChecks::WithAccount;
     EntryDueDates dueDates = EntryDueDates::WithPaymentCondition;
-    QString lockedCounter = QStringLiteral("iv");  // counter held during the whole registration
+    QString lockedCounter = QStringLiteral("iv");  // counter held during the whole registration (it gives the id)
     bool raisesProtocol = false;      // the purchase protocol counter "prot1" is raised
     QString lastUsedTag;              // "FV"/"FA": party field fills row 0 and the registration stores it; "" none
     bool earlierYearBox = false;      // "Check1": credit note about an earlier year

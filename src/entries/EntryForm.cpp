@@ -467,7 +467,13 @@ bool EntryForm::registerEntry()
         showRefusal(*result.refusal);
         return false;
     }
-    if (!result.written) return false;  // the failure has been reported; what was typed stays
+    if (!result.written) {
+        // The failure itself has been reported; nothing of the registration
+        // was written and what was typed stays in the window.
+        ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
+                    QStringLiteral("Errore"));
+        return false;
+    }
 
     if (m_config.revision) {
         m_revisedId.clear();
@@ -493,7 +499,11 @@ bool EntryForm::deleteEntry()
         showRefusal(*result.refusal);
         return false;
     }
-    if (!result.written) return false;
+    if (!result.written) {
+        ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"), MsgWarning,
+                    QStringLiteral("Errore"));
+        return false;
+    }
     m_revisedId.clear();
     close();
     return true;

@@ -189,7 +189,8 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 237);
     EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
     std::optional<EntryArchive> nx;
-    QStringList locks{QStringLiteral("iv")};
+    QStringList locks;
+    if (!config.lockedCounter.isEmpty()) locks << config.lockedCounter;
     if (plan.dueDates) locks << QStringLiteral("scaclird");
     std::vector<VmxHandle> handles{iv.handle, tt.handle, HandlePr, sd.handle};
     if (!plan.lastUsedKey.isEmpty()) {

@@ -253,6 +253,40 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+TEST_F(SalesRegistrationTest, TypedRowsComeBackInTheirOrderAcrossKeyLengths)
+{
+    // Keys " 9", " 10", " 11": read back in the order written, not by text.
+    SetCounter("dati", 8);
+    const EntryInput in = SalesInput("VERDI LUIGI", "3", "36,60",
+                                     {SalesRow("VENDITE MERCI", "10,00", "22", "2,20"),
+                                      SalesRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20"),
+                                      SalesRow("VENDITE MERCI", "10,00", "22", "2,20")});
+    ASSERT_EQ(Register(SalesInvoiceConfig(), in), QString());
+    const LoadedSalesRegistration loaded = LoadSalesRegistration(lastId, 9);
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(loaded.rows[0].AccountName, "VENDITE MERCI");
+    EXPECT_EQ(loaded.rows[1].AccountName, "PRESTAZIONI SERVIZI");
+    EXPECT_EQ(loaded.rows[2].AccountName, "VENDITE MERCI");
+    EXPECT_EQ(LoadSalesRegistration(lastId, 2).rows.size(), 2u);
+}
+
+TEST_F(SalesRegistrationTest, FailureHalfwayLeavesNothingWritten)
+{
+    // Without counter "dati" the typed rows cannot be numbered: the register
+    // rows and the counter "iv" written before go back with them.
+    ASSERT_EQ(VmxDelete(HandlePr, "dati"), VmxStat::Ok);
+    SetCounter("iv", 10);
+    EXPECT_EQ(Register(SalesInvoiceConfig(), SalesInput("ROSSI MARIO SRL", "4", "122,00",
+                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+              QStringLiteral("<failed 1>"));
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+    EXPECT_TRUE(All<LastUsedRecord>("nx").empty());
+    EXPECT_EQ(Counter("iv"), 10);
+    EXPECT_EQ(messages->Count(), 1);  // the failed read of the counter, reported
+}
+
 TEST_F(SalesRegistrationTest, NumberTakenMeanwhileIsRefusedUnderTheLock)
 {
     const EntryInput in = SalesInput("VERDI LUIGI", "9", "122,00", {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")});

@@ -289,4 +289,61 @@ TEST_F(SalesRevisionWindowTest, ClosingChangesNothingAndEliminaDeletesAfterTheQu
     delete w.data();
 }
 
+TEST_F(SalesRevisionWindowTest, CreditNoteAndInvoiceWithoutAccountsComeBackAsTyped)
+{
+    auto* note = OpenFromMenu<mccv>("b6", "mccv");
+    TypeHeader(note, "3", "ROSSI MARIO SRL");
+    TypeRow(note, 0, "VENDITE MERCI", "100,00", "22");
+    note->earlierYearBox()->setChecked(true);
+    QTest::mouseClick(note->registerButton(), Qt::LeftButton);
+    note->close();
+    auto* plain = OpenFromMenu<mcfvw>("b2", "mcfvw");
+    TypeHeader(plain, "4", "BIANCHI SPA");
+    TypeRow(plain, 1, "", "50,00", "10");
+    QTest::mouseClick(plain->registerButton(), Qt::LeftButton);
+    plain->close();
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 2u);
+    const QString noteId = QString::fromStdString(iv[0].second.RegistrationId);
+    const QString plainId = QString::fromStdString(iv[1].second.RegistrationId);
+
+    SearchText = noteId;
+    QPointer<mccv2> n2 = new mccv2;
+    n2->show();
+    EXPECT_EQ(n2->windowTitle(), "Revisione nota credito cliente");
+    EXPECT_TRUE(n2->earlierYearBox()->isChecked());
+    EXPECT_EQ(n2->taxableField(0)->text(), "100,00");
+    EXPECT_EQ(n2->totalField()->text(), "122,00");
+    EXPECT_TRUE(n2->totalField()->isReadOnly());
+    Type(n2->taxableField(0), QStringLiteral("50,00"));
+    Type(n2->vatCodeField(0), QStringLiteral("22"));
+    QTest::mouseClick(n2->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_TRUE(ReadSalesRegistrationRows(noteId).empty());
+    delete n2.data();
+
+    SearchText = plainId;
+    QPointer<mcfv2w> p2 = new mcfv2w;
+    p2->show();
+    EXPECT_EQ(p2->windowTitle(), "Revisione fattura vendita senza indicazione del conto");
+    EXPECT_EQ(p2->taxableField(0)->text(), "50,00");  // row 1 comes back in row 0
+    EXPECT_EQ(p2->vatField(0)->text(), "5,00");
+    QTest::mouseClick(p2->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    delete p2.data();
+
+    const auto after = All<SalesVatRecord>("iv");
+    ASSERT_EQ(after.size(), 2u);
+    for (const auto& row : after) {
+        EXPECT_NE(QString::fromStdString(row.second.RegistrationId), noteId);
+        EXPECT_NE(QString::fromStdString(row.second.RegistrationId), plainId);
+    }
+    EXPECT_EQ(after[0].second.Taxable, -50);
+    EXPECT_EQ(after[0].second.VatAmount, -11);
+    EXPECT_EQ(after[0].second.EarlierYearFlag, "1");
+    EXPECT_EQ(after[1].second.WithoutAccountFlag, 1);
+    EXPECT_EQ(after[1].second.Taxable, 50);
+}
+
 }  // namespace
