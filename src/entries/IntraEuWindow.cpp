@@ -396,6 +396,10 @@ bool MCINTRA::registerPurchase()
     m_documentDate->setValue(entry.documentDate);
     const IntraEuOutcome out = RegisterIntraEu(entry, DateMask);
     if (!out.written) {
+        // A failure (already reported) or a name not found: nothing was written.
+        if (!out.refusal || out.refusal->message.isEmpty())
+            ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
+                        QStringLiteral("Errore"));
         if (out.refusal) {
             if (out.refusal->beep) AccountsBeep();
             if (!out.refusal->message.isEmpty()) ShowMessage(out.refusal->message, MsgWarning, out.refusal->title);

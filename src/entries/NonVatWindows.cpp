@@ -168,6 +168,10 @@ bool mcyy::registerAmount()
         break;
     }
     if (!out.written) {
+        // A failure (already reported) or a name not found: nothing was written.
+        if (!out.refusal || out.refusal->message.isEmpty())
+            ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
+                        QStringLiteral("Errore"));
         if (out.refusal) {
             switch (out.refusal->field) {
             case NonVatField::Account: m_account->setFocus(); break;
@@ -213,7 +217,11 @@ bool mcyy2::deleteRegistration()
         if (ShowMessage(QString::fromUtf8(kNonVatDeleteQuestion), MsgConfirmDefaultNo, QString()) !=
             MsgYes)
             return false;
-        if (!DeleteNonVat(m_loaded.origin)) return false;
+        if (!DeleteNonVat(m_loaded.origin)) {
+            ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"),
+                        MsgWarning, QStringLiteral("Errore"));
+            return false;
+        }
     }
     m_closing = true;
     close();
