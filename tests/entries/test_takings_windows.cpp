@@ -265,6 +265,68 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatAndItsRevision)
     EXPECT_EQ(ic.begin()->second.RegistrationDateKey, "20240520");
 }
 
+TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
+{
+    NonVatEntry e;
+    e.reg = NonVatRegister::Purchases;
+    e.date = "20/05/2024";
+    e.causale = "Bollo";
+    e.account = "AFFITTI PASSIVI";
+    e.amountText = "2,00";
+    e.amount = Currency::FromInt(2);
+    const NonVatOutcome registered = RegisterNonVat(e, false);
+    ASSERT_TRUE(registered.written);
+    SearchText = QString::fromStdString(registered.registrationId);
+    AccountKey = "1";
+    const Snapshot before = Take();
+
+    // Closed from its title bar: nothing changes.
+    {
+        QPointer<mcyy2> r = new mcyy2;
+        r->setAttribute(Qt::WA_DeleteOnClose);
+        r->show();
+        EXPECT_EQ(Text(r, "text5"), "AFFITTI PASSIVI");
+        Type(r, "text6", "99");
+        r->close();
+    }
+    EXPECT_TRUE(Take() == before);
+
+    // "Elimina", confirmed: the row is gone and the window closes.
+    QPointer<mcyy2> r = new mcyy2;
+    r->setAttribute(Qt::WA_DeleteOnClose);
+    r->show();
+    messages->Answer(MsgYes);
+    Click(r, "Command2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.isNull());
+    EXPECT_EQ(messages->Last().text, "Eliminare la registrazione?");
+    EXPECT_TRUE(Rows<PurchaseVatRecord>().empty());
+}
+
+TEST_F(TakingsWindowsTest, IntraEuVatChangedByHandEntersTheTotalAndTheSalesLine)
+{
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    Type(w, "imponibile_0", "100");
+    Type(w, "codiva_0", "03");
+    auto* vat = Field<AmountField>(w, "importoiva_0");
+    EXPECT_TRUE(vat->isReadOnly());
+    QTest::mouseDClick(vat, Qt::LeftButton);
+    EXPECT_FALSE(vat->isReadOnly());
+    Type(w, "importoiva_0", "21,99");
+    EXPECT_EQ(Text(w, "text6"), "121,99");
+    EXPECT_EQ(Text(w, "importoiva_5"), "21,99");
+    // Clearing the code clears the line's VAT and the sums follow.
+    Type(w, "codiva_0", "");
+    EXPECT_EQ(Text(w, "importoiva_0"), "");
+    EXPECT_EQ(Text(w, "text6"), "100,00");
+    // A code that is not in the table beeps and keeps the focus.
+    const int before = beeps;
+    Type(w, "codiva_1", "1");
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "codiva_1"));
+}
+
 TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
 {
     QWidget* reverse = OpenKey("b3x", "MCREVERSE");
