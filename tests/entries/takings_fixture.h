@@ -1,10 +1,12 @@
 #pragma once
-// The small company of the accounts tests with a VAT table (codes "0" exempt,
-// "01" 4 %, "02" 10 %, "03" 22 %, "04" 22 % non-deductible) open as after the
-// start-up, a supplier with a payment condition, and readers of the
-// registers, the typed rows and the due dates.
-#include "accounts/AccountsFixture.h"
-#include "archive/Archives.h"
+// The small company of the first-note tests with, besides, the VAT codes "01"
+// 4 %, "02" 10 %, "03" 22 %, "04" 22 % non-deductible (and "0" exempt), the
+// cost account ROSSI SPESE 00113, the revenue account CONTO SENZA MOVIMENTI
+// 00190 and the supplier MUELLER GMBH 00073 (Ricevuta bancaria 30 gg), the
+// VAT table open as after the start-up, and readers of the registers, the
+// typed rows and the due dates.
+#include "entries_fixture.h"
+
 #include "common/Currency.h"
 #include "common/VbFunctions.h"
 
@@ -12,48 +14,36 @@
 #include <string>
 #include <vector>
 
-class TakingsTest : public AccountsTest {
+class TakingsTest : public EntriesTest {
 protected:
     void SetUp() override
     {
-        AccountsTest::SetUp();
+        EntriesTest::SetUp();
         if (HasFatalFailure()) return;
-        DateMask = QStringLiteral("__/__/2024");
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
-                  VmxStat::Ok);
-        struct VatSlot { const char* code; double rate; std::int16_t nonDeductible; const char* description; };
-        for (const VatSlot& s : {VatSlot{"0", 0, 0, "Esente art.10"}, VatSlot{"01", 4, 0, "Iva 4%"},
-                                 VatSlot{"02", 10, 0, "Iva 10%"}, VatSlot{"03", 22, 0, "Iva 22%"},
-                                 VatSlot{"04", 22, 100, "Iva 22% indetr."}}) {
-            VatCodeRecord v;
-            v.Code = s.code;
-            v.Rate = s.rate;
-            v.NonDeductible = s.nonDeductible;
-            v.Description = s.description;
-            ASSERT_EQ(WriteRecord("civa", s.code, v), VmxStat::Ok);
-        }
-        PaymentConditionRecord rb;
-        rb.Description = "Ricevuta bancaria 30 gg";
-        rb.PaymentType = "rb";
-        rb.Instalments = 1;
-        rb.FirstDelayMonths = 1;
-        rb.DayRule = 30;
-        ASSERT_EQ(WriteRecord("cpag", "0002", rb), VmxStat::Ok);
-        AccountRecord supplier = MakeAccount("MUELLER GMBH", "f", "00002", "");
-        supplier.LedgerAndCode = "0000200073";
-        supplier.PaymentCondition = "Ricevuta bancaria 30 gg";
-        ASSERT_EQ(VmxPut(HandlePc, "00073", supplier, VmxMode::Insert), VmxStat::Ok);
+        AddVat("01", 4, 0, "Iva 4%");
+        AddVat("02", 10, 0, "Iva 10%");
+        AddVat("03", 22, 0, "Iva 22%");
+        AddVat("04", 22, 100, "Iva 22% indetr.");
+        AddAccount("00113", "ROSSI SPESE", "cc", "00110", "c", "");
+        AddAccount("00190", "CONTO SENZA MOVIMENTI", "cc", "00120", "r", "");
+        AddAccount("00073", "MUELLER GMBH", "f", "00002", "", "Ricevuta bancaria 30 gg");
         OpenArchive(HandleCiva, "civa", 1);
         ASSERT_EQ(ArchiveStatus, VmxStat::Ok);
     }
 
     void TearDown() override
     {
-        for (VmxHandle* h : {&HandleCiva, &HandleTt, &HandleSf}) {
-            VmxClose(*h);
-            *h = 0;
-        }
-        AccountsTest::TearDown();
+        VmxClose(HandleCiva);
+        HandleCiva = 0;
+        EntriesTest::TearDown();
+    }
+
+    template <class T>
+    static T* Child(QWidget* window, const char* name)
+    {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
     }
 
     // Every row of an archive of the company and year, by primary key.

@@ -150,7 +150,7 @@ TEST_F(IntraEuTest, WritesBothSidesTheTypedLinesTheCounterAndTheDueDates)
     p.VatRate = " 22";
     p.VatAmount = 22;
     p.RegistrationDate = "10/04/2024";
-    p.CounterAccount = "00111";
+    p.CounterAccount = "00113";
     p.DateProtocolKey = "2024041000007";
     p.RegistrationId = "00000501";
     EXPECT_EQ(ia.at(" 502"), p);
@@ -195,7 +195,7 @@ TEST_F(IntraEuTest, ProtocolCounterNeverGoesBackAndNoConditionGivesNoDueDates)
 {
     SetCounter("prot1", 20);
     IntraEuEntry e = Invoice();
-    e.supplier = "ROSSETTI SPA";
+    e.supplier = "NERI FORNITURE";
     const IntraEuOutcome out = RegisterIntraEu(e, DateMask);
     ASSERT_TRUE(out.written);
     EXPECT_EQ(Counter("prot1"), 20);

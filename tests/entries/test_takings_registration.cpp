@@ -153,7 +153,7 @@ TEST_F(TakingsRegistrationTest, RefusalsWriteNothing)
     const Case cases[] = {
         // an account not in the chart: the archive error of the account read
         {1, Line("CONTO CHE NON ESISTE", "5,00", "03", "1,10"), ""},
-        {1, Line("VENDITE MERCI", "5,00", "99", ""), "Il codice iva 99 non è nella tabella dei codici iva"},
+        {1, Line("VENDITE MERCI", "5,00", "98", ""), "Il codice iva 98 non è nella tabella dei codici iva"},
         {1, Line("VENDITE MERCI", "", "03", ""), "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE"},
     };
     for (const Case& c : cases) {
