@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -226,7 +227,12 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
 
 bool MCINTRA::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    // Entering a field from another field (not the window being activated
+    // again, not a field a check sends the focus back to).
+    const bool entered = event->type() == QEvent::FocusIn &&
+                         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+    if (entered && watched != m_keepOnReturn) {
         if (watched == m_registrationDate || watched == m_documentDate)
             static_cast<DateField*>(watched)->setValue(DateMask);
         else if (watched == m_protocol)
@@ -253,7 +259,7 @@ void MCINTRA::registrationDateLeft()
 {
     const QString text = m_registrationDate->value();
     if (text == DateMask || text == DateField::EmptyText()) m_registrationDate->setValue(Today);
-    if (!CheckDateInYear(m_registrationDate->value())) m_registrationDate->setFocus();
+    if (!CheckDateInYear(m_registrationDate->value())) returnTo(m_registrationDate);
 }
 
 void MCINTRA::protocolEntered()
@@ -275,7 +281,7 @@ void MCINTRA::protocolLeft()
     if (taken) {
         AccountsBeep();
         ShowMessage(QStringLiteral("Protocollo già registrato"), MsgWarning, QStringLiteral("Errore"));
-        m_protocol->setFocus();
+        returnTo(m_protocol);
         return;
     }
     std::string counter = PurchaseRegisterCounterName(PurchaseProtocolCounter).toStdString(), key2, pk;
@@ -288,7 +294,7 @@ void MCINTRA::documentDateLeft()
 {
     const QString text = m_documentDate->value();
     if (text == DateMask || text == DateField::EmptyText()) m_documentDate->setValue(m_registrationDate->value());
-    if (!CheckDate(m_documentDate->value())) m_documentDate->setFocus();
+    if (!CheckDate(m_documentDate->value())) returnTo(m_documentDate);
 }
 
 void MCINTRA::salesNumberLeft()
@@ -386,7 +392,15 @@ void MCINTRA::focusRefusal(const IntraEuRefusal& r)
     case IntraEuField::LineTaxable: target = m_taxables[r.line]; break;
     case IntraEuField::LineVatCode: target = m_codes[r.line]; break;
     }
-    if (target) target->setFocus();
+    if (target) returnTo(target);
+}
+
+void MCINTRA::returnTo(QWidget* field)
+{
+    // The field keeps what it holds: its entering step is not run again.
+    m_keepOnReturn = field;
+    field->setFocus();
+    m_keepOnReturn = nullptr;
 }
 
 bool MCINTRA::registerPurchase()

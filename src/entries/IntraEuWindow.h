@@ -41,6 +41,8 @@ private:
     IntraEuEntry shownEntry() const;
     void focusRefusal(const IntraEuRefusal& refusal);
     void clearAfterRegistration();
+    // Puts the focus back into a field after a refusal, keeping its text.
+    void returnTo(QWidget* field);
 
     DateField* m_registrationDate = nullptr;
     QLineEdit* m_protocol = nullptr;
@@ -57,4 +59,5 @@ private:
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_closing = false;
+    QWidget* m_keepOnReturn = nullptr;  // a field the focus is sent back to
 };

@@ -97,7 +97,10 @@ bool mcyy::eventFilter(QObject* watched, QEvent* event)
 {
     // Entering the date of a new registration shows the working year's mask;
     // the revision keeps the loaded date.
-    if (watched == m_date && event->type() == QEvent::FocusIn && !m_revision) m_date->setValue(DateMask);
+    if (watched == m_date && event->type() == QEvent::FocusIn && !m_revision) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_date->setValue(DateMask);
+    }
     return WorkWindow::eventFilter(watched, event);
 }
 

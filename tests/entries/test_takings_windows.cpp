@@ -327,6 +327,36 @@ TEST_F(TakingsWindowsTest, IntraEuVatChangedByHandEntersTheTotalAndTheSalesLine)
     EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "codiva_1"));
 }
 
+TEST_F(TakingsWindowsTest, IntraEuRefusedNumbersKeepWhatWasTyped)
+{
+    PurchaseVatRecord old;
+    old.Protocol = "00007";
+    old.RegistrationId = "00000001";
+    Put<PurchaseVatRecord>(" 1", old);
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* protocol = Field(w, "text7");
+    protocol->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), protocol);
+    protocol->setText("7");
+    // Going on to the next field: refused, the focus comes back, "7" stays.
+    Field(w, "text2")->setFocus();
+    EXPECT_EQ(messages->Last().text, "Protocollo già registrato");
+    EXPECT_EQ(QApplication::focusWidget(), protocol);
+    EXPECT_EQ(protocol->text(), "7");
+    // A registration date outside the year comes back as typed.
+    protocol->setText("8");
+    auto* date = Child<DateField>(w, "text1");
+    date->setFocus();
+    date->setValue("01/01/2023");
+    protocol->setFocus();
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    EXPECT_EQ(date->value(), "01/01/2023");
+}
+
 TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
 {
     QWidget* reverse = OpenKey("b3x", "MCREVERSE");
