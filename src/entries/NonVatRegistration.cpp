@@ -210,10 +210,13 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
     loaded.origin.registrationId = registrationId;
     std::string accountCode;
     {
+        // The row of the amount outside VAT: in a registration that also has
+        // VAT rows (an invoice with an amount outside VAT) it need not be
+        // the first, and only that row is this window's to revise.
         NonVatArchive archive(reg);
         const VmxHandle handle = archive.archive.handle;
-        std::string k = registrationId, k2, pk;
-        auto fill = [&](const QString& date, const std::string& causale, double amount, const std::string& account) {
+        auto fill = [&](const std::string& pk, const QString& date, const std::string& causale, double amount,
+                        const std::string& account) {
             loaded.found = true;
             loaded.origin.primaryKey = pk;
             loaded.entry.date = date;
@@ -223,25 +226,30 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
             accountCode = account;
         };
         switch (reg) {
-        case NonVatRegister::Purchases: {
-            PurchaseVatRecord r;
-            if (VmxGet(handle, 15, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-                fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
+        case NonVatRegister::Purchases:
+            for (const auto& [pk, r] : RowsOfRegistration<PurchaseVatRecord>(handle, 15, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
+                         r.CounterAccount);
+                    break;
+                }
             break;
-        }
-        case NonVatRegister::Sales: {
-            SalesVatRecord r;
-            if (VmxGet(handle, 14, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-                fill(QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount, r.CounterAccount);
+        case NonVatRegister::Sales:
+            for (const auto& [pk, r] : RowsOfRegistration<SalesVatRecord>(handle, 14, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
+                         r.CounterAccount);
+                    break;
+                }
             break;
-        }
-        case NonVatRegister::Takings: {
-            TakingsVatRecord r;
-            if (VmxGet(handle, 10, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok)
-                fill(ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description,
-                     r.NonVatAmount, r.CounterAccount);
+        case NonVatRegister::Takings:
+            for (const auto& [pk, r] : RowsOfRegistration<TakingsVatRecord>(handle, 10, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description,
+                         r.NonVatAmount, r.CounterAccount);
+                    break;
+                }
             break;
-        }
         }
     }
     if (const auto account = ReadEntryAccountByCode(QString::fromStdString(accountCode)))

@@ -151,6 +151,42 @@ TEST_F(NonVatTest, RevisionMovesTheAmountAndDeletionRemovesIt)
     EXPECT_FALSE(LoadNonVat(NonVatRegister::Sales, second.registrationId).found);
 }
 
+TEST_F(NonVatTest, RevisionOfAnInvoiceRowTakesOnlyTheAmountOutsideVat)
+{
+    // A purchase invoice: a VAT row and, under the same id, a row with an
+    // amount outside VAT. Only the latter is revised; the VAT row stays.
+    PurchaseVatRecord vatRow;
+    vatRow.Month = "05";
+    vatRow.Protocol = "00003";
+    vatRow.Taxable = 100;
+    vatRow.VatCode = "03";
+    vatRow.VatAmount = 22;
+    vatRow.RegistrationDate = "20/05/2024";
+    vatRow.RegistrationId = "00000050";
+    PurchaseVatRecord outside = vatRow;
+    outside.Taxable = 0;
+    outside.VatCode.clear();
+    outside.VatAmount = 0;
+    outside.NonVatAmount = 2;
+    outside.Description = "Bollo";
+    Put<PurchaseVatRecord>(" 51", vatRow);
+    Put<PurchaseVatRecord>(" 52", outside);
+    SetCounter("iv", 52);
+
+    const NonVatLoaded loaded = LoadNonVat(NonVatRegister::Purchases, "00000050");
+    ASSERT_TRUE(loaded.found);
+    EXPECT_EQ(loaded.origin.primaryKey, " 52");
+    EXPECT_EQ(loaded.entry.amount, Euro("2"));
+    NonVatEntry again = loaded.entry;
+    again.amount = Euro("3");
+    again.amountText = "3,00";
+    ASSERT_TRUE(RegisterNonVat(again, true, &loaded.origin).written);
+    const auto ia = Rows<PurchaseVatRecord>();
+    ASSERT_EQ(ia.size(), 2u);
+    EXPECT_EQ(ia.at(" 51"), vatRow);
+    EXPECT_EQ(ia.at(" 53").NonVatAmount, 3);
+}
+
 TEST_F(NonVatTest, RevisionOfARowWithoutAccountOrOfAMissingRow)
 {
     const NonVatOutcome first = RegisterNonVat(Amount(NonVatRegister::Purchases, "", "4"), true);
