@@ -187,12 +187,9 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
         loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().second.RegistrationDateKey));
         loaded.entry.description = QString::fromStdString(rows.front().second.Description);
     }
-    const auto typed = [&] {
-        EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
-        return RowsOfRegistration<EntryRowRecord>(tt.handle, 1, registrationId);
-    }();
+    const std::vector<EntryRowRecord> typed = ReadEntryRows(QString::fromStdString(registrationId), kTakingsLines);
     for (int i = 0; i < kTakingsLines && i < int(typed.size()); ++i) {
-        const EntryRowRecord& t = typed[i].second;
+        const EntryRowRecord& t = typed[std::size_t(i)];
         TakingsLine& l = loaded.entry.lines[i];
         l.account = QString::fromStdString(t.AccountName);
         l.amountText = QString::fromStdString(t.TaxableText);

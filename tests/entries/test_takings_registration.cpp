@@ -200,6 +200,7 @@ TEST_F(TakingsRegistrationTest, AllLinesEmptyTakesOnlyTheRegistrationId)
 TEST_F(TakingsRegistrationTest, RevisionLoadsWithoutWritingAndReplacesInOneStep)
 {
     SetCounter("iv", 100);
+    SetCounter("dati", 98);  // typed rows " 99", " 100", " 101": read back in the order written
     TakingsEntry e = Day();
     e.lines[1] = e.lines[2];  // lines with a gap come back closed up
     e.lines[2] = TakingsLine{};
