@@ -64,9 +64,9 @@ std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const Entr
         r.text = config.partyMissing;
         return r;
     }
-    if (Val(input.number) == 0)
+    if (config.documentHeader && Val(input.number) == 0)
         return EntryError("NON E' STATO INSERITO IL NUMERO DEL DOCUMENTO", EntryFocus::Number);
-    if (numberTaken && numberTaken(EntryNumberKey(input.number))) {
+    if (config.documentHeader && numberTaken && numberTaken(EntryNumberKey(input.number))) {
         EntryRefusal r = EntryError("", EntryFocus::Number);
         r.text = config.numberTaken;
         return r;

@@ -61,6 +61,10 @@ struct EntryFormConfig {
     bool refusesNonDeductible = true; // a non-deductible VAT code cannot be left in "codiva"
     int withoutAccountFlag = 0;       // stored in the register rows
     QString earlierYearUnset = QStringLiteral("0");  // the earlier-year mark of rows without it ("0" or "")
+    bool documentHeader = true;       // number, document date and total shown and checked (false: takings)
+    QString descriptionLabel;         // a description field "text4" beside the date ("": none)
+    QString descriptionDefault;       // its text when an entry window opens
+    bool splitBox = false;            // "Check1" "Scorporo Iva ": VAT-inclusive amounts split at the code
     // Labels of the header fields.
     QString numberLabel = QStringLiteral("N. fattura:");
     QString dateLabel = QStringLiteral("Data fattura:");

@@ -8,6 +8,7 @@
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
 #include "entries/AccountNameField.h"
+#include "entries/TakingsRegistration.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -115,17 +116,37 @@ void EntryForm::buildForm()
     m_total = new AmountField(this);
     m_total->setObjectName(QStringLiteral("text6"));
 
+    QLabel* numberLabel = label(m_config.numberLabel);
+    QLabel* dateLabel = label(m_config.dateLabel);
+    QLabel* partyLabel = label(m_config.partyLabel);
+    QLabel* totalLabel = label(m_config.totalLabel);
     m_header->addWidget(label(QStringLiteral("Data reg.:")), 0, 0);
     m_header->addWidget(m_registrationDate, 0, 1);
-    m_header->addWidget(label(m_config.numberLabel), 0, 2);
+    m_header->addWidget(numberLabel, 0, 2);
     m_header->addWidget(m_number, 0, 3);
-    m_header->addWidget(label(m_config.dateLabel), 0, 4);
+    m_header->addWidget(dateLabel, 0, 4);
     m_header->addWidget(m_documentDate, 0, 5);
-    m_header->addWidget(label(m_config.partyLabel), 1, 0);
+    m_header->addWidget(partyLabel, 1, 0);
     m_header->addWidget(m_party, 1, 1, 1, 3);
-    m_header->addWidget(label(m_config.totalLabel), 1, 4);
+    m_header->addWidget(totalLabel, 1, 4);
     m_header->addWidget(m_total, 1, 5);
-    if (m_config.partyKind.isEmpty()) m_party->hide();
+    if (m_config.partyKind.isEmpty()) {
+        m_party->hide();
+        partyLabel->hide();
+    }
+    if (!m_config.documentHeader)
+        for (QWidget* w : {static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_documentDate),
+                           static_cast<QWidget*>(m_total), static_cast<QWidget*>(numberLabel),
+                           static_cast<QWidget*>(dateLabel), static_cast<QWidget*>(totalLabel)})
+            w->hide();
+    if (!m_config.descriptionLabel.isEmpty()) {
+        m_description = new QLineEdit(this);
+        m_description->setObjectName(QStringLiteral("text4"));
+        m_description->setMaxLength(29);
+        if (!m_config.revision) m_description->setText(m_config.descriptionDefault);
+        m_header->addWidget(label(m_config.descriptionLabel), 0, 2);
+        m_header->addWidget(m_description, 0, 3, 1, 3);
+    }
 
     auto* grid = new QGridLayout;
     outer->addLayout(grid);
@@ -170,6 +191,16 @@ void EntryForm::buildForm()
         m_earlierYear->setObjectName(QStringLiteral("Check1"));
         outer->addWidget(m_earlierYear);
     }
+
+    if (m_config.splitBox) {
+        m_split = new QCheckBox(QStringLiteral("Scorporo Iva "), this);
+        m_split->setObjectName(QStringLiteral("Check1"));
+        // A revision shows stored net amounts: they are split only when the
+        // operator asks for it.
+        m_split->setChecked(!m_config.revision);
+        outer->addWidget(m_split);
+    }
+    m_lastSplit.resize(std::size_t(m_config.rows));
 
     auto* buttons = new QHBoxLayout;
     outer->addLayout(buttons);
@@ -217,6 +248,7 @@ void EntryForm::buildForm()
         QWidget::setTabOrder(previous, next);
         previous = next;
     };
+    if (m_description) chain(m_description);
     chain(m_number);
     chain(m_documentDate);
     chain(m_party);
@@ -230,6 +262,7 @@ void EntryForm::buildForm()
     if (m_earlierYear) chain(m_earlierYear);
     chain(m_register);
     chain(m_cancel);
+    if (m_split) chain(m_split);
     m_register->setDefault(false);
     m_registrationDate->setFocus();
 }
@@ -331,6 +364,23 @@ bool EntryForm::vatCodeLeft(int row)
         if (vat->Rate == 0) {
             ShowMessage(QString::fromStdString(vat->Description), MsgInformation, QStringLiteral("CODICE IVA"));
             m_vats[row]->clear();
+            return true;
+        }
+        if (m_split && m_split->isChecked()) {
+            // The amount typed holds its VAT: split it, unless it is the net
+            // amount this code's split left.
+            const Currency gross = EntryAmountOf(m_taxables[row]);
+            auto& last = m_lastSplit[std::size_t(row)];
+            if (!last || last->first != gross || last->second != code) {
+                const VatSplit split = SplitVatInclusive(gross, vat->Rate);
+                m_taxables[row]->setAmount(split.taxable);
+                if (split.vat.IsZero())
+                    m_vats[row]->clear();
+                else
+                    m_vats[row]->setAmount(split.vat);
+                last = std::make_pair(split.taxable, code);
+            }
+            sumRowsToTotal();
             return true;
         }
         const Currency amount = EntryRowVat(EntryAmountOf(m_taxables[row]), vat->Rate);
@@ -492,6 +542,7 @@ void EntryForm::clearForNext()
         m_vats[i]->clear();
     }
     if (m_earlierYear) m_earlierYear->setChecked(false);
+    for (auto& last : m_lastSplit) last.reset();
 }
 
 void EntryForm::showLoaded(const QString& registrationDate, const QString& number, const QString& documentDate,

@@ -36,6 +36,8 @@
 #include "entries/EntryWrite.h"
 
 #include <QString>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -60,6 +62,8 @@ public:
     QLineEdit* vatCodeField(int row) const { return m_vatCodes.at(row); }
     AmountField* vatField(int row) const { return m_vats.at(row); }
     QCheckBox* earlierYearBox() const { return m_earlierYear; }
+    QLineEdit* descriptionField() const { return m_description; }
+    QCheckBox* splitBox() const { return m_split; }
     QPushButton* registerButton() const { return m_register; }
     QPushButton* cancelButton() const { return m_cancel; }
     QGridLayout* headerLayout() const { return m_header; }
@@ -137,6 +141,11 @@ private:
     std::vector<QLineEdit*> m_vatCodes;
     std::vector<AmountField*> m_vats;
     QCheckBox* m_earlierYear = nullptr;
+    QLineEdit* m_description = nullptr;
+    QCheckBox* m_split = nullptr;
+    // The taxable amount and code each row's last split left: leaving the
+    // code again with them unchanged does not split the net amount again.
+    std::vector<std::optional<std::pair<Currency, QString>>> m_lastSplit;
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -14,4 +14,5 @@ void RegisterAllWindows()
     void RegisterAccountsWindowsB(); RegisterAccountsWindowsB();  // accounts: d1, d3, d5, d6, g1, h1, g4, h4, g5x, h5x
     void RegisterEntriesSalesWindows(); RegisterEntriesSalesWindows();  // entries: b1, b2, b6; mcfv2, mcfv2w, mccv2
     void RegisterPurchaseWindows(); RegisterPurchaseWindows();  // entries: b3, b4, b7, e13, MCFA2, MCCA2, MCFAW2
+    void RegisterTakingsAndNonVatWindows(); RegisterTakingsAndNonVatWindows();  // entries: b3x, b3y, b5, b8, mcco2, mcyy2
 }

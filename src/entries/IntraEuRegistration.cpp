@@ -1,0 +1,298 @@
+#include "entries/IntraEuRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DueDates.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
+#include "entries/VatRowNumbering.h"
+
+#include <vector>
+
+namespace {
+
+namespace intraat {
+constexpr int PartyRead = 235;
+constexpr int IdRead = 244;
+constexpr int IdWrite = 245;
+constexpr int LineRead = 267;
+constexpr int LineWrite = 268;
+constexpr int AccountRead = 260;
+constexpr int PurchaseInsert = 268;
+constexpr int TypedRead = 269;
+constexpr int TypedWrite = 270;
+constexpr int TypedInsert = 271;
+constexpr int ProtocolWrite = 273;
+constexpr int SalesInsert = 246;
+constexpr int SalesTypedRead = 247;
+constexpr int SalesTypedWrite = 248;
+constexpr int SalesTypedInsert = 250;
+}  // namespace intraat
+
+IntraEuRefusal IntraEuError(const char* message, IntraEuField field, int line = -1)
+{
+    return IntraEuRefusal{QString::fromUtf8(message), QStringLiteral("Errore"), true, field, line};
+}
+
+// Raises the protocol counter to `typed` when that is higher than its stored
+// value; the counter never goes back. Inside the registration's group.
+bool RaiseIntraEuProtocolCounter(std::int32_t typed)
+{
+    std::string key = "prot1", key2, pk;
+    CounterRecord counter;
+    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, counter);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, intraat::ProtocolWrite);
+        return false;
+    }
+    if (typed <= counter.Value) return true;
+    counter.Value = typed;
+    ArchiveStatus = VmxPut(HandlePr, "prot1", counter, VmxMode::Store);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, intraat::ProtocolWrite);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString IntraEuNumberKey(const QString& text) { return text.rightJustified(5, QLatin1Char('0')); }
+
+void DefaultIntraEuDocumentDate(IntraEuEntry& entry, const QString& dateMask)
+{
+    if (entry.documentDate == dateMask || entry.documentDate.isEmpty() ||
+        entry.documentDate == QLatin1String("__/__/____"))
+        entry.documentDate = entry.registrationDate;
+}
+
+IntraEuSums SumIntraEuLines(const IntraEuEntry& entry)
+{
+    IntraEuSums sums;
+    for (const IntraEuLine& l : entry.lines) {
+        sums.total += l.taxable + l.vat;
+        sums.salesTaxable += l.taxable;
+        sums.salesVat += l.vat;
+    }
+    return sums;
+}
+
+std::optional<IntraEuRefusal> CheckIntraEu(const IntraEuEntry& entry)
+{
+    if (ConvertDateToKey(entry.registrationDate) < ConvertDateToKey(entry.documentDate))
+        return IntraEuRefusal{QStringLiteral("La data di registrazione è precedente alla data del documento"),
+                              QString(), true, IntraEuField::None, -1};
+    if (entry.supplier.isEmpty()) return IntraEuError("NON E' STATO INSERITO IL FORNITORE", IntraEuField::Supplier);
+    if (Val(entry.protocol) == 0)
+        return IntraEuError("NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO", IntraEuField::Protocol);
+    if (entry.customer.isEmpty()) return IntraEuError("NON E' STATO INSERITO IL CLIENTE", IntraEuField::Customer);
+    if (Val(entry.salesNumber) == 0)
+        return IntraEuError("NON E' STATO INSERITO IL NUMERO DELLA FATTURA", IntraEuField::SalesNumber);
+
+    bool anyTaxable = false;
+    for (const IntraEuLine& l : entry.lines) anyTaxable = anyTaxable || !l.taxable.IsZero();
+    if (!anyTaxable)
+        return IntraEuRefusal{QStringLiteral("Non è stato inserito nessun imponibile"), QStringLiteral("Errore"),
+                              false, IntraEuField::None, -1};
+
+    Currency sum;
+    for (const IntraEuLine& l : entry.lines) sum = sum + l.taxable + l.vat;
+    Currency d = entry.total - sum;
+    if (d < Currency()) d = -d;
+    d = RoundHalfUpCents(d);
+    if (!d.IsZero())
+        return IntraEuRefusal{Format(d, QStringLiteral("#0.00")), QStringLiteral("SBILANCIO"), true,
+                              IntraEuField::None, -1};
+
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        const IntraEuLine& l = entry.lines[i];
+        const bool taxable = !l.taxable.IsZero();
+        const bool vat = !l.vat.IsZero();
+        if (!l.account.isEmpty() && !taxable)
+            return IntraEuError("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", IntraEuField::LineTaxable, i);
+        if (l.account.isEmpty() && taxable)
+            return IntraEuError("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", IntraEuField::LineAccount, i);
+        if (taxable && l.vatCode.isEmpty())
+            return IntraEuError("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", IntraEuField::LineVatCode, i);
+        if (vat && l.account.isEmpty())
+            return IntraEuError("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", IntraEuField::LineAccount, i);
+        if (vat && l.vatCode.isEmpty())
+            return IntraEuError("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", IntraEuField::LineVatCode, i);
+    }
+    if (entry.sales.vatCode.trimmed().isEmpty())
+        return IntraEuError("NON E' STATO INSERITO IL CODICE IVA", IntraEuField::SalesVatCode);
+    return std::nullopt;
+}
+
+IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
+{
+    IntraEuOutcome out;
+    DefaultIntraEuDocumentDate(entry, dateMask);
+    if (auto r = CheckIntraEu(entry)) {
+        out.refusal = r;
+        return out;
+    }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.registrationDate) || !IsCompleteDate(entry.documentDate)) {
+        out.refusal = IntraEuRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), true,
+                                     IsCompleteDate(entry.registrationDate) ? IntraEuField::DocumentDate
+                                                                            : IntraEuField::RegistrationDate,
+                                     -1};
+        return out;
+    }
+
+    // Every lookup before anything is locked or written: a name or code not
+    // found refuses the registration.
+    auto reported = [&](IntraEuField field, int line, int position) {
+        ArchiveStatus = VmxStat::NotFound;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, position);
+        IntraEuRefusal r;
+        r.beep = false;
+        r.field = field;
+        r.line = line;
+        out.refusal = r;
+        return out;
+    };
+    auto missingCode = [&](const QString& code, IntraEuField field, int line) {
+        out.refusal = IntraEuRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(code),
+                                     QStringLiteral("Errore"), true, field, line};
+        return out;
+    };
+    const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
+    if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
+    std::array<QString, kIntraEuPurchaseLines> accountCodes;
+    std::array<double, kIntraEuPurchaseLines> rates{};
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        const IntraEuLine& l = entry.lines[i];
+        if (l.taxable.IsZero()) continue;
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
+        if (!account) return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
+        accountCodes[i] = account->code;
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
+        if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
+        rates[i] = vat->Rate;
+    }
+    const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
+    if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
+    double salesRate = 0;
+    const bool salesLine = !entry.sales.taxable.IsZero();
+    if (salesLine) {
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(entry.sales.vatCode);
+        if (!vat) return missingCode(entry.sales.vatCode, IntraEuField::SalesVatCode, -1);
+        salesRate = vat->Rate;
+    }
+
+    const QString protocolKey = IntraEuNumberKey(entry.protocol);
+    const QString invoiceKey = IntraEuNumberKey(entry.salesNumber);
+    const QString dateKey = ConvertDateToKey(entry.registrationDate);
+    const std::string month = entry.registrationDate.mid(3, 2).toStdString();
+
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 25);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+    EntryArchive sf("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    std::string purchaseId, salesId;
+    const EntryWriteResult written = RunEntryRegistration(
+        {QStringLiteral("iv"), QStringLiteral("prot1"), QStringLiteral("scafornrd")},
+        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
+            // Both numbers are checked under the lock before anything is
+            // written.
+            if (KeyTaken<PurchaseVatRecord>(ia.handle, 2, protocolKey.toStdString())) {
+                out.refusal = IntraEuRefusal{QStringLiteral("Protocollo già registrato"), QString(), true,
+                                             IntraEuField::Protocol, -1};
+                return false;
+            }
+            if (KeyTaken<SalesVatRecord>(iv.handle, 2, invoiceKey.toStdString())) {
+                out.refusal = IntraEuRefusal{QStringLiteral("Fattura già registrata"), QString(), true,
+                                             IntraEuField::SalesNumber, -1};
+                return false;
+            }
+
+            // The purchase side.
+            std::int32_t id = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, id)) return false;
+            purchaseId = EightDigitKey(id).toStdString();
+            Currency taxableTotal;
+            for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+                const IntraEuLine& l = entry.lines[i];
+                if (l.taxable.IsZero()) continue;
+                taxableTotal += l.taxable;
+                PurchaseVatRecord r;
+                r.Month = month;
+                r.Protocol = protocolKey.toStdString();
+                r.InvoiceNumber = entry.supplierInvoice.toStdString();
+                r.InvoiceDate = entry.documentDate.toStdString();
+                r.SupplierCode = supplier->code.toStdString();
+                r.Taxable = l.taxable.ToDouble();
+                r.VatCode = l.vatCode.toStdString();
+                r.VatRate = EntryRateText(rates[i]).toStdString();
+                r.VatAmount = l.vat.ToDouble();
+                r.RegistrationDate = entry.registrationDate.toStdString();
+                r.NonVatAmount = 0;
+                r.CounterAccount = accountCodes[i].toStdString();
+                r.DateProtocolKey = (dateKey + protocolKey).toStdString();
+                r.RegistrationId = purchaseId;
+                r.WithoutAccountFlag = 0;
+                r.EarlierYearFlag = 0;
+                if (!InsertUnderCounter(ia.handle, r, QStringLiteral("iv"), intraat::LineRead, intraat::LineWrite,
+                                        PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert))
+                    return false;
+            }
+            for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+                const IntraEuLine& l = entry.lines[i];
+                if (l.account.isEmpty()) continue;
+                const EntryRowRecord t{purchaseId, l.account.toStdString(), l.taxableText.toStdString(),
+                                       l.vatCode.toStdString(), l.vatText.toStdString()};
+                if (!InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::TypedRead,
+                                        intraat::TypedWrite, EntryRowRecord::kArchiveNumber, intraat::TypedInsert))
+                    return false;
+            }
+            if (!RaiseIntraEuProtocolCounter(static_cast<std::int32_t>(Val(entry.protocol)))) return false;
+            // Due dates on the taxable total of the purchase lines; a total of
+            // nothing gives none.
+            if (!supplier->paymentCondition.isEmpty() && !entry.total.IsZero() && !taxableTotal.IsZero()) {
+                QString supplierName = entry.supplier;
+                if (GenerateDueDates(supplierName, taxableTotal.ToDouble(), entry.supplierInvoice,
+                                     ConvertDateToKey(entry.documentDate)) != VmxStat::Ok)
+                    return false;
+            }
+
+            // The integrated invoice.
+            std::int32_t salesNumber = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, salesNumber)) return false;
+            salesId = EightDigitKey(salesNumber).toStdString();
+            if (!salesLine) return true;
+            SalesVatRecord r;
+            r.Month = month;
+            r.InvoiceNumber = invoiceKey.toStdString();
+            r.InvoiceDate = entry.registrationDate.toStdString();
+            r.CustomerCode = customer->code.toStdString();
+            r.Taxable = entry.sales.taxable.ToDouble();
+            r.VatCode = entry.sales.vatCode.toStdString();
+            r.VatRate = EntryRateText(salesRate).toStdString();
+            r.VatAmount = entry.sales.vat.ToDouble();
+            r.RegistrationDate = entry.registrationDate.toStdString();
+            r.NonVatAmount = 0;
+            r.DateNumberKey = (dateKey + invoiceKey).toStdString();
+            r.RegistrationId = salesId;
+            r.OriginMark = 0;
+            r.WithoutAccountFlag = 1;
+            r.EarlierYearFlag = "0";
+            if (!InsertUnderCounter(iv.handle, r, QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite,
+                                    SalesVatRecord::kArchiveNumber, intraat::SalesInsert))
+                return false;
+            const EntryRowRecord t{salesId, std::string(), entry.sales.taxableText.toStdString(),
+                                   entry.sales.vatCode.toStdString(), entry.sales.vatText.toStdString()};
+            return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,
+                                      intraat::SalesTypedWrite, EntryRowRecord::kArchiveNumber,
+                                      intraat::SalesTypedInsert);
+        });
+    if (written.written) {
+        out.written = true;
+        out.purchaseId = purchaseId;
+        out.salesId = salesId;
+    }
+    return out;
+}

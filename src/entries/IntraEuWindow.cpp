@@ -1,0 +1,444 @@
+#include "entries/IntraEuWindow.h"
+
+#include "accounts/AccountPanel.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/EditPopup.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/SharedRoutines.h"
+#include "common/VbFunctions.h"
+#include "entries/AccountNameField.h"
+#include "entries/EntryWrite.h"
+#include "entries/VatRowNumbering.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+void ShowIntraEuComputed(QLineEdit* field, bool editable)
+{
+    field->setReadOnly(!editable);
+    field->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, editable ? QWidget().palette().color(QPalette::Base) : QColor(224, 224, 224));
+    field->setPalette(p);
+}
+
+Currency IntraEuFieldAmount(const AmountField* field)
+{
+    bool ok = true;
+    const Currency v = field->amount(&ok);
+    return ok ? v : Currency();
+}
+
+// Keys that are neither digits nor Backspace are dropped with a beep.
+bool DropIntraEuNonDigit(QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t.isEmpty() || e->key() == Qt::Key_Backspace || t.at(0).unicode() < 32) return false;
+    if (t.at(0).isDigit() && t.at(0).unicode() < 128) return false;
+    AccountsBeep();
+    return true;
+}
+
+}  // namespace
+
+MCINTRA* MCINTRA::IntraEu()
+{
+    return new MCINTRA(QStringLiteral("MCINTRA"), QStringLiteral("Registrazione fattura acquisto intracomunitaria"));
+}
+
+MCINTRA* MCINTRA::ReverseCharge()
+{
+    return new MCINTRA(QStringLiteral("MCREVERSE"), QStringLiteral("Registrazione fattura acquisto reverse charge"));
+}
+
+MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(windowName);
+    setWindowTitle(caption);
+
+    auto label = [this](const char* name, const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto amount = [this](const QString& name) {
+        auto* f = new AmountField(this);
+        f->setObjectName(name);
+        f->setMaxLength(11);  // seven integer digits, sign, comma, two decimals
+        return f;
+    };
+    auto text = [this](const char* name, int length) {
+        auto* f = new QLineEdit(this);
+        f->setObjectName(QLatin1String(name));
+        f->setMaxLength(length);
+        return f;
+    };
+
+    m_registrationDate = new DateField(this);
+    m_registrationDate->setObjectName(QStringLiteral("text1"));
+    m_protocol = text("text7", 5);
+    m_supplierInvoice = text("text2", 16);
+    m_documentDate = new DateField(this);
+    m_documentDate->setObjectName(QStringLiteral("text3"));
+    m_supplier = text("text5", 30);
+    m_total = amount(QStringLiteral("text6"));
+    ShowIntraEuComputed(m_total, false);
+    for (int i = 0; i < kLines; ++i) {
+        if (i < kIntraEuPurchaseLines) {
+            m_accounts[i] = new QLineEdit(this);
+            m_accounts[i]->setObjectName(QStringLiteral("controp"));
+            m_accounts[i]->setProperty("index", i);
+            AttachAccountNameField(m_accounts[i], QStringLiteral("cc"));
+        }
+        m_taxables[i] = amount(QStringLiteral("imponibile"));
+        m_taxables[i]->setProperty("index", i);
+        m_codes[i] = new QLineEdit(this);
+        m_codes[i]->setObjectName(QStringLiteral("codiva"));
+        m_codes[i]->setProperty("index", i);
+        m_codes[i]->setMaxLength(2);
+        m_vats[i] = amount(QStringLiteral("importoiva"));
+        m_vats[i]->setProperty("index", i);
+        ShowIntraEuComputed(m_vats[i], false);
+        m_codes[i]->installEventFilter(this);
+        m_vats[i]->installEventFilter(this);
+        OnFieldLeft(m_taxables[i], [this, i] {
+            if (m_closing) return;
+            sumRowsToTotal();
+            if (QApplication::focusWidget() != m_codes[i] && isActiveWindow()) m_codes[i]->setFocus();
+        });
+        OnFieldLeft(m_codes[i], [this, i] {
+            if (!m_closing) vatCodeLeft(i);
+        });
+        OnFieldLeft(m_vats[i], [this] {
+            if (!m_closing) sumRowsToTotal();
+        });
+    }
+    ShowIntraEuComputed(m_taxables[kIntraEuPurchaseLines], false);
+    m_salesNumber = text("Text2x", 5);
+    m_customer = text("Text5x", 30);
+    AttachAccountNameField(m_supplier, QStringLiteral("f"));
+    AttachAccountNameField(m_customer, QStringLiteral("c"));
+    m_register = new QPushButton(QStringLiteral("&Registra"), this);
+    m_register->setObjectName(QStringLiteral("command1"));
+    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label("Label1", "Data reg.:"), 0, 0);
+    grid->addWidget(m_registrationDate, 0, 1);
+    grid->addWidget(label("Label7", "Protocollo:"), 0, 2);
+    grid->addWidget(m_protocol, 0, 3);
+    grid->addWidget(label("Label2", "N. fattura:"), 1, 0);
+    grid->addWidget(m_supplierInvoice, 1, 1);
+    grid->addWidget(label("Label3", "Data fatt.:"), 1, 2);
+    grid->addWidget(m_documentDate, 1, 3);
+    grid->addWidget(label("Label5", "Fornitore:"), 2, 0);
+    grid->addWidget(m_supplier, 2, 1);
+    grid->addWidget(label("Label6", "Totale:"), 2, 2);
+    grid->addWidget(m_total, 2, 3);
+    grid->addWidget(label("Label8", "Conto"), 3, 0);
+    grid->addWidget(label("Label9", "Imponibile"), 3, 1);
+    grid->addWidget(label("Label10", "Codice iva"), 3, 2);
+    grid->addWidget(label("Label11", "Importo iva"), 3, 3);
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        grid->addWidget(m_accounts[i], 4 + i, 0);
+        grid->addWidget(m_taxables[i], 4 + i, 1);
+        grid->addWidget(m_codes[i], 4 + i, 2);
+        grid->addWidget(m_vats[i], 4 + i, 3);
+    }
+    grid->addWidget(label("Label12", "------------------------------ Iva vendite ------------------------------"), 9, 0,
+                    1, 4, Qt::AlignHCenter);
+    grid->addWidget(label("Label13", "N. fattura:"), 10, 0);
+    grid->addWidget(m_salesNumber, 10, 1);
+    grid->addWidget(label("Label14", "Imponibile"), 11, 1);
+    grid->addWidget(label("Label15", "Codice iva"), 11, 2);
+    grid->addWidget(label("Label16", "Importo iva"), 11, 3);
+    auto* customerLine = new QHBoxLayout;
+    customerLine->addWidget(label("Label17", "Cliente:"));
+    customerLine->addWidget(m_customer);
+    grid->addLayout(customerLine, 12, 0);
+    grid->addWidget(m_taxables[kIntraEuPurchaseLines], 12, 1);
+    grid->addWidget(m_codes[kIntraEuPurchaseLines], 12, 2);
+    grid->addWidget(m_vats[kIntraEuPurchaseLines], 12, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_register);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    grid->addLayout(buttons, 13, 0, 1, 4);
+    resize(720, 460);
+
+    QWidget* previous = m_registrationDate;
+    auto chain = [&previous, this](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    chain(m_protocol);
+    chain(m_supplierInvoice);
+    chain(m_documentDate);
+    chain(m_supplier);
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        chain(m_accounts[i]);
+        chain(m_taxables[i]);
+        chain(m_codes[i]);
+    }
+    chain(m_salesNumber);
+    chain(m_customer);
+    chain(m_codes[kIntraEuPurchaseLines]);
+    chain(m_register);
+    chain(m_cancel);
+
+    for (QWidget* w : {static_cast<QWidget*>(m_registrationDate), static_cast<QWidget*>(m_protocol),
+                       static_cast<QWidget*>(m_supplierInvoice), static_cast<QWidget*>(m_documentDate)})
+        w->installEventFilter(this);
+    OnFieldKey(m_protocol, DropIntraEuNonDigit);
+    OnFieldKey(m_salesNumber, DropIntraEuNonDigit);
+    OnFieldKey(m_documentDate, DropIntraEuNonDigit);
+    OnFieldLeft(m_registrationDate, [this] {
+        if (!m_closing) registrationDateLeft();
+    });
+    OnFieldLeft(m_protocol, [this] {
+        if (!m_closing) protocolLeft();
+    });
+    OnFieldLeft(m_documentDate, [this] {
+        if (!m_closing) documentDateLeft();
+    });
+    OnFieldLeft(m_salesNumber, [this] {
+        if (!m_closing) salesNumberLeft();
+    });
+    OnFieldLeft(m_total, [this] { m_total->setAmount(IntraEuFieldAmount(m_total)); });
+    connect(m_register, &QPushButton::clicked, this, [this] { registerPurchase(); });
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_registrationDate->setFocus();
+}
+
+bool MCINTRA::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering a field from another field (not the window being activated
+    // again, not a field a check sends the focus back to).
+    const bool entered = event->type() == QEvent::FocusIn &&
+                         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+    if (entered && watched != m_keepOnReturn) {
+        if (watched == m_registrationDate || watched == m_documentDate)
+            static_cast<DateField*>(watched)->setValue(DateMask);
+        else if (watched == m_protocol)
+            protocolEntered();
+        else if (watched == m_supplierInvoice)
+            QTimer::singleShot(0, m_supplierInvoice, [f = m_supplierInvoice] { f->selectAll(); });
+        for (QLineEdit* code : m_codes)
+            if (watched == code) QTimer::singleShot(0, code, [code] { code->selectAll(); });
+    }
+    if (event->type() == QEvent::MouseButtonDblClick)
+        for (AmountField* vat : m_vats)
+            if (watched == vat) ShowIntraEuComputed(vat, true);
+    return WorkWindow::eventFilter(watched, event);
+}
+
+void MCINTRA::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    ClearHelpLine();
+    WorkWindow::closeEvent(event);
+}
+
+void MCINTRA::registrationDateLeft()
+{
+    const QString text = m_registrationDate->value();
+    if (text == DateMask || text == DateField::EmptyText()) m_registrationDate->setValue(Today);
+    if (!CheckDateInYear(m_registrationDate->value())) returnTo(m_registrationDate);
+}
+
+void MCINTRA::protocolEntered()
+{
+    // The proposal: the protocol counter plus one.
+    PurchaseProtocolCounter = QStringLiteral("prot1");
+    std::string key = "prot1", key2, pk;
+    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, ReadBufferPr);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
+    if (ArchiveStatus == VmxStat::Ok) m_protocol->setText(QString::number(ReadBufferPr.Value + 1));
+}
+
+void MCINTRA::protocolLeft()
+{
+    const std::string key = IntraEuNumberKey(m_protocol->text()).toStdString();
+    OpenIa();
+    const bool taken = KeyTaken<PurchaseVatRecord>(HandleIa, 2, key);
+    CloseIa();
+    if (taken) {
+        AccountsBeep();
+        ShowMessage(QStringLiteral("Protocollo già registrato"), MsgWarning, QStringLiteral("Errore"));
+        returnTo(m_protocol);
+        return;
+    }
+    std::string counter = PurchaseRegisterCounterName(PurchaseProtocolCounter).toStdString(), key2, pk;
+    CounterRecord printed;
+    if (VmxGet(HandlePr, 0, VmxOp::Find, counter, key2, pk, printed) == VmxStat::Ok)
+        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.Text));
+}
+
+void MCINTRA::documentDateLeft()
+{
+    const QString text = m_documentDate->value();
+    if (text == DateMask || text == DateField::EmptyText()) m_documentDate->setValue(m_registrationDate->value());
+    if (!CheckDate(m_documentDate->value())) returnTo(m_documentDate);
+}
+
+void MCINTRA::salesNumberLeft()
+{
+    const std::string key = IntraEuNumberKey(m_salesNumber->text()).toStdString();
+    OpenIv();
+    const bool taken = KeyTaken<SalesVatRecord>(HandleIv, 2, key);
+    CloseIv();
+    if (!taken) return;
+    AccountsBeep();
+    ShowMessage(QStringLiteral("Fattura già registrata"), MsgWarning, QStringLiteral("Errore"));
+    m_salesNumber->setFocus();
+}
+
+void MCINTRA::vatCodeLeft(int line)
+{
+    const QString code = m_codes[line]->text();
+    if (code.isEmpty()) {
+        m_vats[line]->clear();
+        sumRowsToTotal();
+        return;
+    }
+    const std::optional<VatCodeRecord> found = ReadEntryVatCode(code);
+    if (!found) {
+        AccountsBeep();
+        m_codes[line]->setFocus();
+        return;
+    }
+    const VatCodeRecord& vat = *found;
+    if (vat.NonDeductible > 0)
+        ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
+    if (vat.Rate == 0) {
+        ShowMessage(QString::fromStdString(vat.Description), MsgInformation, QStringLiteral("CODICE IVA"));
+        m_vats[line]->clear();
+        return;
+    }
+    const Currency v = VatHalfUp(IntraEuFieldAmount(m_taxables[line]), vat.Rate);
+    if (v.IsZero()) m_vats[line]->clear();
+    else m_vats[line]->setAmount(v);
+    sumRowsToTotal();
+}
+
+void MCINTRA::sumRowsToTotal()
+{
+    IntraEuEntry e;
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        e.lines[i].taxable = IntraEuFieldAmount(m_taxables[i]);
+        e.lines[i].vat = IntraEuFieldAmount(m_vats[i]);
+    }
+    const IntraEuSums sums = SumIntraEuLines(e);
+    m_total->setAmount(sums.total);
+    m_taxables[kIntraEuPurchaseLines]->setAmount(sums.salesTaxable);
+    m_vats[kIntraEuPurchaseLines]->setAmount(sums.salesVat);
+}
+
+IntraEuEntry MCINTRA::shownEntry() const
+{
+    IntraEuEntry e;
+    e.registrationDate = m_registrationDate->value();
+    e.protocol = m_protocol->text();
+    e.supplierInvoice = m_supplierInvoice->text();
+    e.documentDate = m_documentDate->value();
+    e.supplier = m_supplier->text();
+    e.total = IntraEuFieldAmount(m_total);
+    auto line = [this](int i) {
+        IntraEuLine l;
+        if (i < kIntraEuPurchaseLines) l.account = m_accounts[i]->text();
+        l.taxableText = m_taxables[i]->text();
+        l.taxable = IntraEuFieldAmount(m_taxables[i]);
+        l.vatCode = m_codes[i]->text();
+        l.vatText = m_vats[i]->text();
+        l.vat = IntraEuFieldAmount(m_vats[i]);
+        return l;
+    };
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) e.lines[i] = line(i);
+    e.salesNumber = m_salesNumber->text();
+    e.customer = m_customer->text();
+    e.sales = line(kIntraEuPurchaseLines);
+    return e;
+}
+
+void MCINTRA::focusRefusal(const IntraEuRefusal& r)
+{
+    QWidget* target = nullptr;
+    switch (r.field) {
+    case IntraEuField::None: break;
+    case IntraEuField::RegistrationDate: target = m_registrationDate; break;
+    case IntraEuField::Protocol: target = m_protocol; break;
+    case IntraEuField::DocumentDate: target = m_documentDate; break;
+    case IntraEuField::Supplier: target = m_supplier; break;
+    case IntraEuField::Customer: target = m_customer; break;
+    case IntraEuField::SalesNumber: target = m_salesNumber; break;
+    case IntraEuField::SalesVatCode: target = m_codes[kIntraEuPurchaseLines]; break;
+    case IntraEuField::LineAccount: target = m_accounts[r.line]; break;
+    case IntraEuField::LineTaxable: target = m_taxables[r.line]; break;
+    case IntraEuField::LineVatCode: target = m_codes[r.line]; break;
+    }
+    if (target) returnTo(target);
+}
+
+void MCINTRA::returnTo(QWidget* field)
+{
+    // The field keeps what it holds: its entering step is not run again.
+    m_keepOnReturn = field;
+    field->setFocus();
+    m_keepOnReturn = nullptr;
+}
+
+bool MCINTRA::registerPurchase()
+{
+    IntraEuEntry entry = shownEntry();
+    DefaultIntraEuDocumentDate(entry, DateMask);
+    m_documentDate->setValue(entry.documentDate);
+    const IntraEuOutcome out = RegisterIntraEu(entry, DateMask);
+    if (!out.written) {
+        // A failure (already reported) or a name not found: nothing was written.
+        if (!out.refusal || out.refusal->message.isEmpty())
+            ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
+                        QStringLiteral("Errore"));
+        if (out.refusal) {
+            if (out.refusal->beep) AccountsBeep();
+            if (!out.refusal->message.isEmpty()) ShowMessage(out.refusal->message, MsgWarning, out.refusal->title);
+            focusRefusal(*out.refusal);
+        }
+        return false;
+    }
+    ImageDocumentNumber = Val(IntraEuNumberKey(entry.protocol));
+    ImageRegister = 1;
+    AcquireDocumentImage();
+    clearAfterRegistration();
+    return true;
+}
+
+void MCINTRA::clearAfterRegistration()
+{
+    for (QLineEdit* f : {m_supplierInvoice, m_supplier, static_cast<QLineEdit*>(m_total), m_protocol, m_customer,
+                         m_salesNumber})
+        f->clear();
+    m_documentDate->setValue(QString());
+    for (int i = 0; i < kLines; ++i) {
+        if (i < kIntraEuPurchaseLines) m_accounts[i]->clear();
+        m_taxables[i]->clear();
+        m_codes[i]->clear();
+        m_vats[i]->clear();
+    }
+    m_registrationDate->setFocus();
+}

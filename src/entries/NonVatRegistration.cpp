@@ -1,0 +1,267 @@
+#include "entries/NonVatRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
+#include "entries/VatRowNumbering.h"
+
+#include <memory>
+
+namespace {
+
+struct NonVatPositions {
+    int archive;
+    int counterRead;
+    int counterWrite;
+    int insert;
+    int open;
+};
+
+NonVatPositions NonVatPositionsOf(NonVatRegister reg)
+{
+    switch (reg) {
+    case NonVatRegister::Sales: return {SalesVatRecord::kArchiveNumber, 244, 245, 246, 25};
+    case NonVatRegister::Takings: return {TakingsVatRecord::kArchiveNumber, 295, 296, 297, 24};
+    case NonVatRegister::Purchases: break;
+    }
+    return {PurchaseVatRecord::kArchiveNumber, 244, 245, 268, 23};
+}
+
+const char* NonVatSuffix(NonVatRegister reg)
+{
+    switch (reg) {
+    case NonVatRegister::Sales: return "iv";
+    case NonVatRegister::Takings: return "ic";
+    case NonVatRegister::Purchases: break;
+    }
+    return "ia";
+}
+
+constexpr int kNonVatAccountRead = 236;
+
+// The register of an amount outside VAT, on a handle of its own.
+struct NonVatArchive {
+    explicit NonVatArchive(NonVatRegister r)
+        : reg(r), archive(NonVatSuffix(r), NonVatPositionsOf(r).archive, NonVatPositionsOf(r).open)
+    {
+    }
+    NonVatRegister reg;
+    EntryArchive archive;
+};
+
+// Inserts the row under the next free number of counter "iv" (inside the
+// group); the number gives both the key and the registration id.
+template <class R>
+bool InsertNonVatRow(VmxHandle handle, R row, const NonVatPositions& at, std::string& id, std::string& key)
+{
+    for (;;) {
+        std::int32_t n = 0;
+        if (!NextEntryCounter(QStringLiteral("iv"), at.counterRead, at.counterWrite, n)) return false;
+        id = EightDigitKey(n).toStdString();
+        key = NumberTextKey(n).toStdString();
+        row.RegistrationId = id;
+        ArchiveStatus = VmxPut(handle, key, row, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) continue;
+        ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
+        return ArchiveStatus == VmxStat::Ok;
+    }
+}
+
+bool InsertNonVatEntry(VmxHandle handle, const NonVatEntry& entry, const std::string& accountCode,
+                       std::string& id, std::string& key)
+{
+    // Every row starts from an empty record: nothing of an earlier
+    // registration of the run is carried into it.
+    const NonVatPositions at = NonVatPositionsOf(entry.reg);
+    const std::string month = entry.date.mid(3, 2).toStdString();
+    const std::string dateKey = ConvertDateToKey(entry.date).toStdString();
+    switch (entry.reg) {
+    case NonVatRegister::Sales: {
+        SalesVatRecord r;
+        r.Month = month;
+        r.RegistrationDate = entry.date.toStdString();
+        r.NonVatAmount = entry.amount.ToDouble();
+        r.CounterAccount = accountCode;
+        r.Description = entry.causale.toStdString();
+        r.DateNumberKey = dateKey;
+        r.OriginMark = 0;
+        return InsertNonVatRow(handle, r, at, id, key);
+    }
+    case NonVatRegister::Takings: {
+        TakingsVatRecord r;
+        r.Month = month;
+        r.RegistrationDateKey = dateKey;
+        r.Description = entry.causale.toStdString();
+        r.NonVatAmount = entry.amount.ToDouble();
+        r.CounterAccount = accountCode;
+        return InsertNonVatRow(handle, r, at, id, key);
+    }
+    case NonVatRegister::Purchases: break;
+    }
+    PurchaseVatRecord r;
+    r.Month = month;
+    r.RegistrationDate = entry.date.toStdString();
+    r.NonVatAmount = entry.amount.ToDouble();
+    r.CounterAccount = accountCode;
+    r.Description = entry.causale.toStdString();
+    r.DateProtocolKey = dateKey;
+    r.WithoutAccountFlag = 0;
+    return InsertNonVatRow(handle, r, at, id, key);
+}
+
+// Deletes the revised row when it still is the row of its registration
+// (inside the group); a row already gone leaves nothing to undo.
+bool DeleteNonVatOrigin(VmxHandle handle, const NonVatOrigin& origin)
+{
+    std::string k = origin.primaryKey, k2, pk;
+    auto stillThere = [&](auto record) {
+        return VmxGet(handle, 0, VmxOp::Find, k, k2, pk, record) == VmxStat::Ok &&
+               RegistrationIdOf(record) == origin.registrationId;
+    };
+    bool present = false;
+    switch (origin.reg) {
+    case NonVatRegister::Sales: present = stillThere(SalesVatRecord{}); break;
+    case NonVatRegister::Takings: present = stillThere(TakingsVatRecord{}); break;
+    case NonVatRegister::Purchases: present = stillThere(PurchaseVatRecord{}); break;
+    }
+    if (!present) return true;
+    ArchiveStatus = VmxDelete(handle, origin.primaryKey);
+    if (ArchiveStatus == VmxStat::Ok) return true;
+    ReportArchiveError(ArchiveOp::Delete, NonVatPositionsOf(origin.reg).archive, NonVatPositionsOf(origin.reg).insert);
+    return false;
+}
+
+}  // namespace
+
+NonVatRegister NonVatRegisterOfKey(const QString& key)
+{
+    if (key == QLatin1String("2")) return NonVatRegister::Sales;
+    if (key == QLatin1String("3")) return NonVatRegister::Takings;
+    return NonVatRegister::Purchases;
+}
+
+std::optional<NonVatRefusal> CheckNonVat(const NonVatEntry& entry, bool withoutAccountAccepted)
+{
+    if (entry.account.isEmpty() && !withoutAccountAccepted)
+        return NonVatRefusal{QStringLiteral("Non è stato inserito il conto. Registrare lo stesso?"), 292,
+                             QStringLiteral("Attenzione"), NonVatField::Account, true};
+    if (entry.causale.isEmpty())
+        return NonVatRefusal{QStringLiteral("NON E' STATA INSERITA LA CAUSALE"), 48, QStringLiteral("Errore"),
+                             NonVatField::Causale, false};
+    if (entry.amount.IsZero() || entry.amountText.isEmpty())
+        return NonVatRefusal{QStringLiteral("NON E' STATO INSERITO L'IMPORTO"), 48, QStringLiteral("Errore"),
+                             NonVatField::Amount, false};
+    return std::nullopt;
+}
+
+NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccepted, const NonVatOrigin* revised)
+{
+    NonVatOutcome out;
+    if (auto r = CheckNonVat(entry, withoutAccountAccepted)) {
+        out.refusal = r;
+        return out;
+    }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.date)) {
+        out.refusal = NonVatRefusal{QStringLiteral("La data inserita non è valida"), 48, QStringLiteral("Errore"),
+                                    NonVatField::Date, false};
+        return out;
+    }
+    std::string accountCode;
+    if (!entry.account.isEmpty()) {
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);
+        if (!account) {
+            ArchiveStatus = VmxStat::NotFound;
+            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kNonVatAccountRead);
+            NonVatRefusal r;  // already shown by the report
+            r.field = NonVatField::Account;
+            out.refusal = r;
+            return out;
+        }
+        accountCode = account->code.toStdString();
+    }
+
+    NonVatArchive target(entry.reg);
+    std::unique_ptr<NonVatArchive> old;
+    if (revised && revised->reg != entry.reg) old = std::make_unique<NonVatArchive>(revised->reg);
+    std::vector<VmxHandle> handles{target.archive.handle, HandlePr};
+    if (old) handles.push_back(old->archive.handle);
+    std::string id, key;
+    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult&) {
+        if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
+        return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
+    });
+    if (written.written) {
+        out.written = true;
+        out.registrationId = id;
+        out.primaryKey = key;
+    }
+    return out;
+}
+
+NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
+{
+    NonVatLoaded loaded;
+    loaded.entry.reg = reg;
+    loaded.origin.reg = reg;
+    loaded.origin.registrationId = registrationId;
+    std::string accountCode;
+    {
+        // The row of the amount outside VAT: in a registration that also has
+        // VAT rows (an invoice with an amount outside VAT) it need not be
+        // the first, and only that row is this window's to revise.
+        NonVatArchive archive(reg);
+        const VmxHandle handle = archive.archive.handle;
+        auto fill = [&](const std::string& pk, const QString& date, const std::string& causale, double amount,
+                        const std::string& account) {
+            loaded.found = true;
+            loaded.origin.primaryKey = pk;
+            loaded.entry.date = date;
+            loaded.entry.causale = QString::fromStdString(causale);
+            loaded.entry.amount = Currency::FromDouble(amount);
+            loaded.entry.amountText = FormatAmount(loaded.entry.amount);
+            accountCode = account;
+        };
+        switch (reg) {
+        case NonVatRegister::Purchases:
+            for (const auto& [pk, r] : RowsOfRegistration<PurchaseVatRecord>(handle, 15, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
+                         r.CounterAccount);
+                    break;
+                }
+            break;
+        case NonVatRegister::Sales:
+            for (const auto& [pk, r] : RowsOfRegistration<SalesVatRecord>(handle, 14, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
+                         r.CounterAccount);
+                    break;
+                }
+            break;
+        case NonVatRegister::Takings:
+            for (const auto& [pk, r] : RowsOfRegistration<TakingsVatRecord>(handle, 10, registrationId))
+                if (r.NonVatAmount != 0) {
+                    fill(pk, ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description,
+                         r.NonVatAmount, r.CounterAccount);
+                    break;
+                }
+            break;
+        }
+    }
+    if (const auto account = ReadEntryAccountByCode(QString::fromStdString(accountCode)))
+        loaded.entry.account = account->name;
+    return loaded;
+}
+
+bool DeleteNonVat(const NonVatOrigin& origin)
+{
+    NonVatArchive archive(origin.reg);
+    return RunEntryRegistration({}, {archive.archive.handle}, [&](EntryWriteResult&) {
+               return DeleteNonVatOrigin(archive.archive.handle, origin);
+           })
+        .written;
+}

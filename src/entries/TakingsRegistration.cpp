@@ -1,0 +1,213 @@
+#include "entries/TakingsRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/VbFunctions.h"
+#include "entries/EntryWrite.h"
+#include "entries/VatRowNumbering.h"
+
+#include <cmath>
+
+namespace {
+
+namespace takingsat {
+constexpr int CounterRead = 295;
+constexpr int CounterWrite = 296;
+constexpr int AccountRead = 286;
+constexpr int RowInsert = 297;
+constexpr int TypedRead = 298;
+constexpr int TypedWrite = 299;
+constexpr int TypedInsert = 300;
+}  // namespace takingsat
+
+TakingsRefusal TakingsLineRefusal(const char* message, int line, TakingsField field)
+{
+    return TakingsRefusal{QString::fromUtf8(message), QStringLiteral("Errore"), line, field};
+}
+
+Currency TakingsAmountOfText(const QString& text)
+{
+    Currency value;
+    if (!ParseItalianAmount(text, value)) value = Currency();
+    return value;
+}
+
+}  // namespace
+
+Currency TakingsVatOf(Currency taxable, double rate) { return VatHalfUp(taxable, rate); }
+
+VatSplit SplitVatInclusive(Currency gross, double rate)
+{
+    // T: the taxable amount half up to the cent; VAT: what is left of the
+    // amount. When the VAT computed on T would make the sum one cent more
+    // than the amount, the cent comes off the taxable amount instead.
+    const double t = Int((gross.ToDouble() / (1.0 + rate / 100.0) + 0.005) * 100.0) / 100.0;
+    VatSplit split;
+    split.taxable = Currency::FromDouble(t);
+    split.vat = gross - split.taxable;
+    const Currency v = RoundHalfUpCents(Currency::FromDouble(t * rate / 100.0));
+    if (split.taxable + v - gross == Currency::FromCents(1)) {
+        split.vat = v;
+        split.taxable = gross - v;
+    }
+    return split;
+}
+
+std::optional<TakingsRefusal> CheckTakingsLines(const TakingsEntry& entry)
+{
+    for (int i = 0; i < kTakingsLines; ++i) {
+        const TakingsLine& l = entry.lines[i];
+        const bool amount = !l.amount.IsZero();
+        const bool vat = !l.vat.IsZero();
+        if (!amount && !l.account.isEmpty())
+            return TakingsLineRefusal("E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE", i, TakingsField::Amount);
+        if (amount && l.account.isEmpty())
+            return TakingsLineRefusal("E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO ", i, TakingsField::Account);
+        if (amount && l.vatCode.isEmpty())
+            return TakingsLineRefusal("E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA", i,
+                                      TakingsField::VatCode);
+        if (vat && l.account.isEmpty())
+            return TakingsLineRefusal("E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO", i, TakingsField::Account);
+        if (vat && l.vatCode.isEmpty())
+            return TakingsLineRefusal("E' STATO INSERITO UN IMPORTO IVA MA NON IL CODICE IVA", i,
+                                      TakingsField::VatCode);
+    }
+    return std::nullopt;
+}
+
+std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan& plan)
+{
+    plan = TakingsPlan{};
+    const std::string month = entry.date.mid(3, 2).toStdString();
+    const std::string dateKey = ConvertDateToKey(entry.date).toStdString();
+    for (int i = 0; i < kTakingsLines; ++i) {
+        const TakingsLine& l = entry.lines[i];
+        if (l.amount.IsZero()) continue;
+        const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
+        if (!account) {
+            ArchiveStatus = VmxStat::NotFound;
+            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, takingsat::AccountRead);
+            TakingsRefusal r;  // already shown by the report
+            r.line = i;
+            r.field = TakingsField::Account;
+            return r;
+        }
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
+        if (!vat)
+            return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
+                                  QStringLiteral("Errore"), i, TakingsField::VatCode};
+        TakingsVatRecord row;  // a fresh record: nothing left from earlier rows
+        row.Month = month;
+        row.RegistrationDateKey = dateKey;
+        row.Description = entry.description.toStdString();
+        row.Taxable = l.amount.ToDouble();
+        row.VatCode = l.vatCode.toStdString();
+        row.VatRate = EntryRateText(vat->Rate).toStdString();
+        row.VatAmount = l.vat.ToDouble();
+        row.NonVatAmount = 0;
+        row.CounterAccount = account->code.toStdString();
+        plan.registerRows.push_back(row);
+    }
+    for (const TakingsLine& l : entry.lines) {
+        if (l.account.isEmpty()) continue;
+        EntryRowRecord typed;
+        typed.AccountName = l.account.toStdString();
+        typed.TaxableText = l.amountText.toStdString();
+        typed.VatCodeText = l.vatCode.toStdString();
+        typed.VatAmountText = l.vatText.toStdString();
+        plan.typedRows.push_back(typed);
+    }
+    return std::nullopt;
+}
+
+TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& revisedId)
+{
+    TakingsOutcome out;
+    if (auto r = CheckTakingsLines(entry)) {
+        out.refusal = r;
+        return out;
+    }
+    // A registration date never completed (the field never left) is no date.
+    if (!IsCompleteDate(entry.date)) {
+        out.refusal = TakingsRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), -1,
+                                     TakingsField::Date};
+        return out;
+    }
+    TakingsPlan plan;
+    if (auto r = PlanTakings(entry, plan)) {
+        out.refusal = r;
+        return out;
+    }
+
+    EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
+    const EntryWriteResult written =
+        RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
+            if (!revisedId.empty() && !DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, revisedId)) {
+                ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+                return false;
+            }
+            std::int32_t id = 0;
+            if (!NextEntryCounter(QStringLiteral("iv"), takingsat::CounterRead, takingsat::CounterWrite, id))
+                return false;
+            result.registrationId = EightDigitKey(id);
+            for (TakingsVatRecord row : plan.registerRows) {
+                row.RegistrationId = result.registrationId.toStdString();
+                if (!InsertUnderCounter(ic.handle, row, QStringLiteral("iv"), takingsat::CounterRead,
+                                        takingsat::CounterWrite, TakingsVatRecord::kArchiveNumber,
+                                        takingsat::RowInsert))
+                    return false;
+            }
+            for (EntryRowRecord typed : plan.typedRows) {
+                typed.RegistrationId = result.registrationId.toStdString();
+                if (!InsertUnderCounter(tt.handle, typed, QStringLiteral("dati"), takingsat::TypedRead,
+                                        takingsat::TypedWrite, EntryRowRecord::kArchiveNumber,
+                                        takingsat::TypedInsert))
+                    return false;
+            }
+            return true;
+        });
+    out.written = written.written;
+    if (written.written) out.registrationId = written.registrationId.toStdString();
+    return out;
+}
+
+TakingsLoaded LoadTakings(const std::string& registrationId)
+{
+    TakingsLoaded loaded;
+    const auto rows = [&] {
+        EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+        return RowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId);
+    }();
+    if (!rows.empty()) {
+        loaded.found = true;
+        loaded.registerRows = int(rows.size());
+        loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().second.RegistrationDateKey));
+        loaded.entry.description = QString::fromStdString(rows.front().second.Description);
+    }
+    const std::vector<EntryRowRecord> typed = ReadEntryRows(QString::fromStdString(registrationId), kTakingsLines);
+    for (int i = 0; i < kTakingsLines && i < int(typed.size()); ++i) {
+        const EntryRowRecord& t = typed[std::size_t(i)];
+        TakingsLine& l = loaded.entry.lines[i];
+        l.account = QString::fromStdString(t.AccountName);
+        l.amountText = QString::fromStdString(t.TaxableText);
+        l.amount = TakingsAmountOfText(l.amountText);
+        l.vatCode = QString::fromStdString(t.VatCodeText);
+        l.vatText = QString::fromStdString(t.VatAmountText);
+        l.vat = TakingsAmountOfText(l.vatText);
+    }
+    return loaded;
+}
+
+bool DeleteTakings(const std::string& registrationId)
+{
+    EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+    return RunEntryRegistration({}, {ic.handle}, [&](EntryWriteResult&) {
+               if (DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId)) return true;
+               ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+               return false;
+           })
+        .written;
+}

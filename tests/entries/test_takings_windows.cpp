@@ -1,0 +1,420 @@
+// The takings, amounts-outside-VAT and intra-EU windows opened from their
+// menu keys, a registration typed through their controls, and the revisions:
+// loading changes nothing, "Registra" replaces, "Elimina" deletes.
+#include "entries/IntraEuWindow.h"
+#include "entries/NonVatWindows.h"
+#include "entries/TakingsRegistration.h"
+#include "entries/TakingsWindows.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "takings_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+void RegisterTakingsAndNonVatWindows();
+
+namespace {
+
+class TakingsWindowsTest : public TakingsTest {
+protected:
+    void SetUp() override
+    {
+        TakingsTest::SetUp();
+        if (HasFatalFailure()) return;
+        Dispatcher::ClearRegistrations();
+        main = new MDIForm1(false);
+        main->show();
+        RegisterTakingsAndNonVatWindows();
+    }
+    void TearDown() override
+    {
+        delete main;
+        Dispatcher::ClearRegistrations();
+        QCoreApplication::processEvents();
+        TakingsTest::TearDown();
+    }
+
+    QWidget* OpenKey(const char* key, const char* window)
+    {
+        EXPECT_TRUE(Dispatcher::IsAvailable(key)) << key;
+        EXPECT_TRUE(Dispatcher::Open(key)) << key;
+        QWidget* w = Dispatcher::Instance(window);
+        EXPECT_NE(w, nullptr) << window;
+        return w;
+    }
+
+    // A field by name; "controp_3" is row 3 of the control array "controp"
+    // (one object name, the row in the property "index").
+    template <class T = QLineEdit>
+    static T* Field(QWidget* window, const char* name)
+    {
+        const QString full = QString::fromLatin1(name);
+        const int cut = full.lastIndexOf(QLatin1Char('_'));
+        if (cut < 0) return Child<T>(window, name);
+        const QString base = full.left(cut);
+        const int row = full.mid(cut + 1).toInt();
+        for (T* w : window->findChildren<T*>(base))
+            if (w->property("index").toInt() == row) return w;
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+
+    // Types `text` into a field (replacing it) and leaves it.
+    static void Type(QWidget* window, const char* name, const char* text)
+    {
+        auto* f = Field(window, name);
+        ASSERT_NE(f, nullptr) << name;
+        f->setFocus();
+        f->clear();
+        QTest::keyClicks(f, QString::fromUtf8(text));
+        Leave(f);
+    }
+    static void TypeDate(QWidget* window, const char* name, const char* date)
+    {
+        auto* f = Child<DateField>(window, name);
+        ASSERT_NE(f, nullptr) << name;
+        f->setValue(QString::fromUtf8(date));
+        Leave(f);
+    }
+    static QString Text(QWidget* window, const char* name) { return Field(window, name)->text(); }
+    static void Click(QWidget* window, const char* name) { QTest::mouseClick(Child<QPushButton>(window, name), Qt::LeftButton); }
+
+    MDIForm1* main = nullptr;
+};
+
+TEST_F(TakingsWindowsTest, TakingsTypedThroughTheWindow)
+{
+    QWidget* w = OpenKey("b5", "mcco");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Registrazione corrispettivo");
+    EXPECT_EQ(Text(w, "text4"), "Corrispettivo");
+    EXPECT_TRUE(Child<QCheckBox>(w, "Check1")->isChecked());
+    SetCounter("iv", 10);
+
+    TypeDate(w, "Text1", "15/03/2024");
+    Type(w, "controp_0", "VENDITE MERCI");
+    Type(w, "imponibile_0", "122");
+    Type(w, "codiva_0", "03");
+    EXPECT_EQ(Text(w, "imponibile_0"), "100,00");
+    EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
+    // Leaving the code again does not split the net amount a second time.
+    Leave(Field(w, "codiva_0"));
+    EXPECT_EQ(Text(w, "imponibile_0"), "100,00");
+    EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
+    Type(w, "controp_1", "CONTO SENZA MOVIMENTI");
+    Type(w, "imponibile_1", "50");
+    Type(w, "codiva_1", "0");
+    EXPECT_EQ(messages->Last().text, "Esente art.10");
+    EXPECT_EQ(messages->Last().title, "CODICE IVA");
+    EXPECT_EQ(Text(w, "importoiva_1"), "");
+    // A non-deductible code is refused with a beep.
+    const int beepsBefore = beeps;
+    Type(w, "codiva_2", "04");
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    Field(w, "codiva_2")->clear();
+
+    Click(w, "command1");
+    const auto ic = Rows<TakingsVatRecord>();
+    ASSERT_EQ(ic.size(), 2u) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(ic.at(" 12").Taxable, 100);
+    EXPECT_EQ(ic.at(" 12").VatAmount, 22);
+    EXPECT_EQ(ic.at(" 12").RegistrationId, "00000011");
+    EXPECT_EQ(ic.at(" 13").Taxable, 50);
+    EXPECT_EQ(ic.at(" 13").VatRate, " 0");
+    const auto tt = Rows<EntryRowRecord>();
+    ASSERT_EQ(tt.size(), 2u);
+    EXPECT_EQ(tt.begin()->second, (EntryRowRecord{"00000011", "VENDITE MERCI", "100,00", "03", "22,00"}));
+    // Ready for the next day: lines empty, description kept.
+    EXPECT_EQ(Text(w, "controp_0"), "");
+    EXPECT_EQ(Text(w, "imponibile_0"), "");
+    EXPECT_EQ(Text(w, "text4"), "Corrispettivo");
+
+    // A line with an account and no amount is refused; nothing is written.
+    const Snapshot before = Take();
+    Type(w, "controp_3", "VENDITE MERCI");
+    Click(w, "command1");
+    EXPECT_EQ(messages->Last().text, "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE");
+    EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "imponibile_3"));
+    EXPECT_TRUE(Take() == before);
+}
+
+TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
+{
+    TakingsEntry e;
+    e.date = "15/03/2024";
+    e.description = "Incasso";
+    e.lines[0].account = "VENDITE MERCI";
+    e.lines[0].amountText = "81,97";
+    e.lines[0].amount = Euro("81,97");
+    e.lines[0].vatCode = "03";
+    e.lines[0].vatText = "18,03";
+    e.lines[0].vat = Euro("18,03");
+    const std::string id = RegisterTakings(e).registrationId;
+    ASSERT_FALSE(id.empty());
+
+    // Opening and closing without "Registra" changes nothing.
+    const Snapshot before = Take();
+    SearchText = QString::fromStdString(id);
+    {
+        auto* w = new mcco2;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        EXPECT_EQ(w->windowTitle(), "Revisione corrispettivo");
+        EXPECT_EQ(Child<QPushButton>(w, "Command2")->text(), "&Elimina");
+        EXPECT_EQ(Child<DateField>(w, "Text1")->value(), "15/03/2024");
+        EXPECT_EQ(Text(w, "text4"), "Incasso");
+        EXPECT_EQ(Text(w, "imponibile_0"), "81,97");
+        EXPECT_FALSE(Child<QCheckBox>(w, "Check1")->isChecked());
+        EXPECT_TRUE(Take() == before);
+        w->close();
+    }
+    EXPECT_TRUE(Take() == before);
+
+    // Change the amount and register: the old rows go, the new come.
+    QPointer<mcco2> w = new mcco2;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    Type(w, "imponibile_0", "90");
+    Type(w, "codiva_0", "03");
+    EXPECT_EQ(Text(w, "importoiva_0"), "19,80");
+    Click(w, "command1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isNull());
+    auto ic = Rows<TakingsVatRecord>();
+    ASSERT_EQ(ic.size(), 1u);
+    const TakingsVatRecord row = ic.begin()->second;
+    EXPECT_NE(row.RegistrationId, id);
+    EXPECT_EQ(row.Taxable, 90);
+    EXPECT_EQ(row.VatAmount, 19.8);
+    EXPECT_EQ(row.Description, "Incasso");
+
+    // "Elimina" asks first; "NO" keeps the registration, "SI" deletes it.
+    SearchText = QString::fromStdString(row.RegistrationId);
+    QPointer<mcco2> del = new mcco2;
+    del->setAttribute(Qt::WA_DeleteOnClose);
+    del->show();
+    messages->Answer(MsgNo);
+    Click(del, "Command2");
+    EXPECT_EQ(messages->Last().text, "Eliminare la registrazione?");
+    EXPECT_EQ(Rows<TakingsVatRecord>().size(), 1u);
+    messages->Answer(MsgYes);
+    Click(del, "Command2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(del.isNull());
+    EXPECT_TRUE(Rows<TakingsVatRecord>().empty());
+}
+
+TEST_F(TakingsWindowsTest, AmountOutsideVatAndItsRevision)
+{
+    QWidget* w = OpenKey("b8", "mcyy");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Registrazione importi non soggetti a registrazione iva");
+    EXPECT_TRUE(Child<QRadioButton>(w, "Option1")->isChecked());
+    SetCounter("iv", 40);
+    Child<QRadioButton>(w, "Option2")->setChecked(true);
+    TypeDate(w, "Text1", "20/05/2024");
+    Type(w, "text20", "Bollo");
+    Type(w, "text6", "-12,5");
+
+    // Without an account: the question, "NO" writes nothing.
+    const Snapshot before = Take();
+    messages->Answer(MsgNo);
+    Click(w, "command1");
+    EXPECT_EQ(messages->Last().text, "Non è stato inserito il conto. Registrare lo stesso?");
+    EXPECT_EQ(messages->Last().style, 292);
+    EXPECT_TRUE(Take() == before);
+    EXPECT_EQ(w->focusWidget(), Child<QWidget>(w, "text5"));
+
+    messages->Answer(MsgYes);
+    Click(w, "command1");
+    const auto iv = Rows<SalesVatRecord>();
+    ASSERT_EQ(iv.size(), 1u);
+    EXPECT_EQ(iv.at(" 41").NonVatAmount, -12.5);
+    EXPECT_EQ(iv.at(" 41").RegistrationId, "00000041");
+    EXPECT_EQ(iv.at(" 41").Description, "Bollo");
+    EXPECT_EQ(Text(w, "text20"), "");
+    EXPECT_EQ(Text(w, "text6"), "");
+    EXPECT_TRUE(Child<QRadioButton>(w, "Option2")->isChecked());
+
+    // The revision, moved to the takings register with an account.
+    const Snapshot registered = Take();
+    SearchText = "00000041";
+    AccountKey = "2";
+    QPointer<mcyy2> r = new mcyy2;
+    r->setAttribute(Qt::WA_DeleteOnClose);
+    r->show();
+    EXPECT_TRUE(Take() == registered);
+    EXPECT_TRUE(Child<QRadioButton>(r, "Option2")->isChecked());
+    EXPECT_EQ(Text(r, "text20"), "Bollo");
+    EXPECT_EQ(Text(r, "text6"), "-12,50");
+    EXPECT_EQ(Child<DateField>(r, "Text1")->value(), "20/05/2024");
+    Child<QRadioButton>(r, "Option3")->setChecked(true);
+    Type(r, "text5", "VENDITE MERCI");
+    Click(r, "command1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.isNull());
+    EXPECT_TRUE(Rows<SalesVatRecord>().empty());
+    const auto ic = Rows<TakingsVatRecord>();
+    ASSERT_EQ(ic.size(), 1u);
+    EXPECT_EQ(ic.begin()->second.NonVatAmount, -12.5);
+    EXPECT_EQ(ic.begin()->second.CounterAccount, "00121");
+    EXPECT_EQ(ic.begin()->second.RegistrationDateKey, "20240520");
+}
+
+TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
+{
+    NonVatEntry e;
+    e.reg = NonVatRegister::Purchases;
+    e.date = "20/05/2024";
+    e.causale = "Bollo";
+    e.account = "AFFITTI PASSIVI";
+    e.amountText = "2,00";
+    e.amount = Currency::FromInt(2);
+    const NonVatOutcome registered = RegisterNonVat(e, false);
+    ASSERT_TRUE(registered.written);
+    SearchText = QString::fromStdString(registered.registrationId);
+    AccountKey = "1";
+    const Snapshot before = Take();
+
+    // Closed from its title bar: nothing changes.
+    {
+        QPointer<mcyy2> r = new mcyy2;
+        r->setAttribute(Qt::WA_DeleteOnClose);
+        r->show();
+        EXPECT_EQ(Text(r, "text5"), "AFFITTI PASSIVI");
+        Type(r, "text6", "99");
+        r->close();
+    }
+    EXPECT_TRUE(Take() == before);
+
+    // "Elimina", confirmed: the row is gone and the window closes.
+    QPointer<mcyy2> r = new mcyy2;
+    r->setAttribute(Qt::WA_DeleteOnClose);
+    r->show();
+    messages->Answer(MsgYes);
+    Click(r, "Command2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.isNull());
+    EXPECT_EQ(messages->Last().text, "Eliminare la registrazione?");
+    EXPECT_TRUE(Rows<PurchaseVatRecord>().empty());
+}
+
+TEST_F(TakingsWindowsTest, IntraEuVatChangedByHandEntersTheTotalAndTheSalesLine)
+{
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    Type(w, "imponibile_0", "100");
+    Type(w, "codiva_0", "03");
+    auto* vat = Field<AmountField>(w, "importoiva_0");
+    EXPECT_TRUE(vat->isReadOnly());
+    QTest::mouseDClick(vat, Qt::LeftButton);
+    EXPECT_FALSE(vat->isReadOnly());
+    Type(w, "importoiva_0", "21,99");
+    EXPECT_EQ(Text(w, "text6"), "121,99");
+    EXPECT_EQ(Text(w, "importoiva_5"), "21,99");
+    // Clearing the code clears the line's VAT and the sums follow.
+    Type(w, "codiva_0", "");
+    EXPECT_EQ(Text(w, "importoiva_0"), "");
+    EXPECT_EQ(Text(w, "text6"), "100,00");
+    // A code that is not in the table beeps and keeps the focus.
+    const int before = beeps;
+    Type(w, "codiva_1", "1");
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "codiva_1"));
+}
+
+TEST_F(TakingsWindowsTest, IntraEuRefusedNumbersKeepWhatWasTyped)
+{
+    PurchaseVatRecord old;
+    old.Protocol = "00007";
+    old.RegistrationId = "00000001";
+    Put<PurchaseVatRecord>(" 1", old);
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* protocol = Field(w, "text7");
+    protocol->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), protocol);
+    protocol->setText("7");
+    // Going on to the next field: refused, the focus comes back, "7" stays.
+    Field(w, "text2")->setFocus();
+    EXPECT_EQ(messages->Last().text, "Protocollo già registrato");
+    EXPECT_EQ(QApplication::focusWidget(), protocol);
+    EXPECT_EQ(protocol->text(), "7");
+    // A registration date outside the year comes back as typed.
+    protocol->setText("8");
+    auto* date = Child<DateField>(w, "text1");
+    date->setFocus();
+    date->setValue("01/01/2023");
+    protocol->setFocus();
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    EXPECT_EQ(date->value(), "01/01/2023");
+}
+
+TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
+{
+    QWidget* reverse = OpenKey("b3x", "MCREVERSE");
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_EQ(reverse->windowTitle(), "Registrazione fattura acquisto reverse charge");
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Registrazione fattura acquisto intracomunitaria");
+    SetCounter("prot1", 6);
+    SetCounter("iv", 200);
+
+    TypeDate(w, "text1", "10/04/2024");
+    // Entering the protocol proposes the counter plus one.
+    Child<QLineEdit>(w, "text7")->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(Child<QLineEdit>(w, "text7"), &in);
+    EXPECT_EQ(Text(w, "text7"), "7");
+    Leave(Child<QLineEdit>(w, "text7"));
+    Type(w, "text2", "DE-991");
+    TypeDate(w, "text3", "05/04/2024");
+    Type(w, "text5", "MUELLER GMBH");
+    Type(w, "controp_0", "ROSSI SPESE");
+    Type(w, "imponibile_0", "100");
+    Type(w, "codiva_0", "03");
+    Type(w, "controp_1", "AFFITTI PASSIVI");
+    Type(w, "imponibile_1", "10,25");
+    Type(w, "codiva_1", "03");
+    EXPECT_EQ(Text(w, "importoiva_1"), "2,26");
+    EXPECT_EQ(Text(w, "text6"), "134,51");
+    EXPECT_EQ(Text(w, "imponibile_5"), "110,25");
+    EXPECT_EQ(Text(w, "importoiva_5"), "24,26");
+    Type(w, "Text2x", "12");
+    Type(w, "Text5x", "ROSSI MARIO SRL");
+    Type(w, "codiva_5", "03");
+    EXPECT_EQ(Text(w, "importoiva_5"), "24,26");
+
+    Click(w, "command1");
+    const auto ia = Rows<PurchaseVatRecord>();
+    ASSERT_EQ(ia.size(), 2u) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(ia.at(" 202").Protocol, "00007");
+    EXPECT_EQ(ia.at(" 202").SupplierCode, "00073");
+    EXPECT_EQ(ia.at(" 203").VatAmount, 2.26);
+    const auto iv = Rows<SalesVatRecord>();
+    ASSERT_EQ(iv.size(), 1u);
+    EXPECT_EQ(iv.at(" 205").InvoiceNumber, "00012");
+    EXPECT_EQ(iv.at(" 205").Taxable, 110.25);
+    EXPECT_EQ(iv.at(" 205").VatAmount, 24.26);
+    EXPECT_EQ(iv.at(" 205").WithoutAccountFlag, 1);
+    EXPECT_EQ(Counter("prot1"), 7);
+    EXPECT_EQ(Rows<SupplierDueDateRecord>().size(), 1u);
+    // Cleared for the next invoice.
+    EXPECT_EQ(Text(w, "text5"), "");
+    EXPECT_EQ(Text(w, "controp_0"), "");
+    EXPECT_EQ(Text(w, "Text2x"), "");
+
+    // Leaving the number of an integrated invoice already registered.
+    Type(w, "Text2x", "12");
+    EXPECT_EQ(messages->Last().text, "Fattura già registrata");
+}
+
+}  // namespace
