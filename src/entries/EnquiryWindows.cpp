@@ -26,7 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -345,11 +344,16 @@ RIEP1::RIEP1(QWidget* parent) : WorkWindow(parent)
     grid->setRowStretch(1, 1);
     resize(900, 460);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-
     loadCostRevenueTotals();
+}
+
+void RIEP1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    WorkWindow::keyPressEvent(event);
 }
 
 void RIEP1::loadCostRevenueTotals()

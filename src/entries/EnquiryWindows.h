@@ -71,6 +71,10 @@ class RIEP1 : public WorkWindow {
 public:
     explicit RIEP1(QWidget* parent = nullptr);
 
+protected:
+    // Esc closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void loadCostRevenueTotals();
     QListWidget* m_revenues;

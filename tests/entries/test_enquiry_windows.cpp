@@ -226,6 +226,8 @@ TEST_F(EnquiryWindows, TheSummaryShowsEveryLedgerAndTheTotals)
     EXPECT_EQ(Child<QLabel>(&window, "Label3")->text(), "1.000,00");
     EXPECT_EQ(Child<QLabel>(&window, "Label4")->text(), "1.200,50");
     EXPECT_EQ(Child<QLabel>(&window, "Label5")->text(), "-200,50");
+    QTest::keyClick(Child<QListWidget>(&window, "list2"), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(EnquiryWindows, ThePrintedSummaryChecksItsDatesPrintsAndCloses)
