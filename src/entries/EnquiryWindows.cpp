@@ -236,6 +236,7 @@ bool ANN::eventFilter(QObject* obj, QEvent* event)
 
 void ANN::dateLeft()
 {
+    if (!isVisible()) return;  // left by closing the window
     if (m_date->isEmpty() || m_date->value() == DateMask) m_date->setValue(Today);
     QString date = m_date->value();
     if (!CheckDateInYear(date)) m_date->setFocus();
