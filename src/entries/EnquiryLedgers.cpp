@@ -167,7 +167,7 @@ std::vector<QStringList> GeneralSummaryPages(const std::vector<LedgerTotal>& led
 
 namespace {
 
-QString CardAccountName(const std::string& code)
+QString LedgerCardAccountName(const std::string& code)
 {
     AccountRecord account;
     if (FindAccountByCode(QString::fromStdString(code), &account)) return QString::fromStdString(account.AccountName);
@@ -175,12 +175,12 @@ QString CardAccountName(const std::string& code)
     return QString();
 }
 
-QString CardDescription(const std::string& accountCode, const std::string& causal)
+QString LedgerCardDescriptionOf(const std::string& accountCode, const std::string& causal)
 {
-    return accountCode.empty() ? QString::fromStdString(causal) : CardAccountName(accountCode);
+    return accountCode.empty() ? QString::fromStdString(causal) : LedgerCardAccountName(accountCode);
 }
 
-Currency CardAmount(double taxable, double nonVat)
+Currency LedgerCardAmountOf(double taxable, double nonVat)
 {
     return Currency::FromDouble(taxable) + Currency::FromDouble(nonVat);
 }
@@ -197,23 +197,23 @@ std::vector<LedgerCardEntry> CollectLedgerCard(const QString& accountCode, const
         const QString dateKey = ConvertDateToKey(QString::fromStdString(r.RegistrationDate));
         if (!EnquiryInRange(dateKey, within)) return;
         entries.push_back({dateKey, QString::fromStdString(r.Protocol), QString::fromStdString(r.InvoiceDate),
-                           QString::fromStdString(r.InvoiceNumber), CardDescription(r.SupplierCode, r.Description),
-                           CardAmount(r.Taxable, r.NonVatAmount)});
+                           QString::fromStdString(r.InvoiceNumber), LedgerCardDescriptionOf(r.SupplierCode, r.Description),
+                           LedgerCardAmountOf(r.Taxable, r.NonVatAmount)});
     });
     WalkEnquiryRegister<SalesVatRecord>("iv", 25, 44, 13, [&](const SalesVatRecord& r) {
         if (r.CounterAccount != code) return;
         const QString dateKey = ConvertDateToKey(QString::fromStdString(r.RegistrationDate));
         if (!EnquiryInRange(dateKey, within)) return;
         entries.push_back({dateKey, QString(), QString::fromStdString(r.InvoiceDate),
-                           QString::fromStdString(r.InvoiceNumber), CardDescription(r.CustomerCode, r.Description),
-                           CardAmount(r.Taxable, r.NonVatAmount)});
+                           QString::fromStdString(r.InvoiceNumber), LedgerCardDescriptionOf(r.CustomerCode, r.Description),
+                           LedgerCardAmountOf(r.Taxable, r.NonVatAmount)});
     });
     WalkEnquiryRegister<TakingsVatRecord>("ic", 24, 43, 2, [&](const TakingsVatRecord& r) {
         if (r.CounterAccount != code) return;
         const QString dateKey = QString::fromStdString(r.RegistrationDateKey);
         if (!EnquiryInRange(dateKey, within)) return;
         entries.push_back({dateKey, QString(), QString(), QString(), QString::fromStdString(r.Description),
-                           CardAmount(r.Taxable, r.NonVatAmount)});
+                           LedgerCardAmountOf(r.Taxable, r.NonVatAmount)});
     });
     std::stable_sort(entries.begin(), entries.end(),
                      [](const LedgerCardEntry& a, const LedgerCardEntry& b) { return a.dateKey < b.dateKey; });

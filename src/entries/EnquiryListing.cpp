@@ -219,7 +219,7 @@ std::vector<ListingEntry> ReadRegisterListing(VatRegisterChoice reg, const std::
 namespace {
 
 template <class Record>
-RegistrationFacts ReadFactsOf(const char* suffix, int openPosition, int closePosition, int keyNumber,
+RegistrationFacts ReadRegistrationFactsOf(const char* suffix, int openPosition, int closePosition, int keyNumber,
                               const QString& id, std::string Record::*idField, double Record::*taxableField)
 {
     RegistrationFacts facts;
@@ -252,10 +252,10 @@ RegistrationFacts ReadRegistrationFacts(VatRegisterChoice reg, const QString& id
 {
     switch (reg) {
     case VatRegisterChoice::Purchases:
-        return ReadFactsOf<PurchaseVatRecord>("ia", 23, 42, 15, id, &PurchaseVatRecord::RegistrationId,
+        return ReadRegistrationFactsOf<PurchaseVatRecord>("ia", 23, 42, 15, id, &PurchaseVatRecord::RegistrationId,
                                               &PurchaseVatRecord::Taxable);
     case VatRegisterChoice::Sales:
-        return ReadFactsOf<SalesVatRecord>("iv", 25, 44, 14, id, &SalesVatRecord::RegistrationId,
+        return ReadRegistrationFactsOf<SalesVatRecord>("iv", 25, 44, 14, id, &SalesVatRecord::RegistrationId,
                                            &SalesVatRecord::Taxable);
     case VatRegisterChoice::Takings:
         break;

@@ -92,7 +92,7 @@ void ShowListingLines(QListWidget* list, const std::vector<ListingEntry>& entrie
 const VatRegisterChoice kEnquiryRegisters[3] = {VatRegisterChoice::Purchases, VatRegisterChoice::Sales,
                                                 VatRegisterChoice::Takings};
 
-QString TodayForPrint()
+QString EnquiryPrintDate()
 {
     return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -418,7 +418,7 @@ void riep2::printSummary()
         EnquiryWaitCursor wait;
         std::vector<LedgerTotal> ledgers = CollectLedgers();
         AccumulateLedgerTotals(ledgers, range);
-        pages = GeneralSummaryPages(ledgers, TodayForPrint(), QString::fromStdString(ReadBufferDataz.Name),
+        pages = GeneralSummaryPages(ledgers, EnquiryPrintDate(), QString::fromStdString(ReadBufferDataz.Name),
                                     EffectivePrintRowsPerPage());
     }
     PrintEnquiryPages(pages, m_preview->isChecked());
@@ -508,7 +508,7 @@ void STASCHE::printLedgerCard()
     {
         EnquiryWaitCursor wait;
         pages = LedgerCardPages(CollectLedgerCard(code, range), QString::fromStdString(account.AccountName),
-                                TodayForPrint(), QString::fromStdString(ReadBufferDataz.Name),
+                                EnquiryPrintDate(), QString::fromStdString(ReadBufferDataz.Name),
                                 EffectivePrintRowsPerPage());
     }
     PrintEnquiryPages(pages, m_preview->isChecked());
