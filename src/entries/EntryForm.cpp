@@ -1,0 +1,491 @@
+#include "entries/EntryForm.h"
+
+#include "accounts/AccountPanel.h"
+#include "common/Dates.h"
+#include "common/EditPopup.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/SharedRoutines.h"
+#include "common/VbFunctions.h"
+#include "entries/AccountNameField.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void EntryBeep() { AccountsBeep(); }
+
+namespace {
+
+// Focus in, focus out (the operator leaving the field, not the window being
+// deactivated) and double click of one field.
+class EntryFieldEvents : public QObject {
+public:
+    EntryFieldEvents(QWidget* field, std::function<void()> entered, std::function<void()> left,
+                     std::function<void()> doubleClicked = {})
+        : QObject(field), m_entered(std::move(entered)), m_left(std::move(left)), m_double(std::move(doubleClicked))
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(obj);
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (m_entered && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_entered();
+            break;
+        }
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (m_left && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && widget &&
+                widget->isVisible())
+                m_left();
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (m_double) m_double();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(obj, event);
+    }
+
+private:
+    std::function<void()> m_entered;
+    std::function<void()> m_left;
+    std::function<void()> m_double;
+};
+
+void EntryLockVatField(AmountField* field)
+{
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+    field->setPalette(palette);
+}
+
+void EntryUnlockVatField(AmountField* field)
+{
+    field->setReadOnly(false);
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->setPalette(QPalette());
+}
+
+Currency EntryAmountOf(const AmountField* field)
+{
+    bool ok = true;
+    const Currency value = field->amount(&ok);
+    return ok ? value : Currency();
+}
+
+}  // namespace
+
+EntryForm::EntryForm(EntryFormConfig config, QWidget* parent) : WorkWindow(parent), m_config(std::move(config))
+{
+    setObjectName(QString::fromLatin1(m_config.windowName));
+    setWindowTitle(m_config.caption);
+    buildForm();
+}
+
+void EntryForm::buildForm()
+{
+    auto* outer = new QVBoxLayout(this);
+    m_header = new QGridLayout;
+    outer->addLayout(m_header);
+
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+
+    m_registrationDate = new DateField(this);
+    m_registrationDate->setObjectName(QStringLiteral("Text1"));
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("text2"));
+    m_number->setMaxLength(5);
+    m_documentDate = new DateField(this);
+    m_documentDate->setObjectName(QStringLiteral("text3"));
+    m_party = new QLineEdit(this);
+    m_party->setObjectName(QStringLiteral("text5"));
+    m_total = new AmountField(this);
+    m_total->setObjectName(QStringLiteral("text6"));
+
+    m_header->addWidget(label(QStringLiteral("Data reg.:")), 0, 0);
+    m_header->addWidget(m_registrationDate, 0, 1);
+    m_header->addWidget(label(m_config.numberLabel), 0, 2);
+    m_header->addWidget(m_number, 0, 3);
+    m_header->addWidget(label(m_config.dateLabel), 0, 4);
+    m_header->addWidget(m_documentDate, 0, 5);
+    m_header->addWidget(label(m_config.partyLabel), 1, 0);
+    m_header->addWidget(m_party, 1, 1, 1, 3);
+    m_header->addWidget(label(m_config.totalLabel), 1, 4);
+    m_header->addWidget(m_total, 1, 5);
+    if (m_config.partyKind.isEmpty()) m_party->hide();
+
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    int column = 0;
+    if (m_config.accountColumn) grid->addWidget(label(QStringLiteral("Conto ")), 0, column++);
+    grid->addWidget(label(QStringLiteral("Imponibile")), 0, column++);
+    grid->addWidget(label(QStringLiteral("Codice iva")), 0, column++);
+    grid->addWidget(label(QStringLiteral("Importo iva")), 0, column++);
+    for (int i = 0; i < m_config.rows; ++i) {
+        column = 0;
+        if (m_config.accountColumn) {
+            auto* account = new QLineEdit(this);
+            account->setObjectName(QStringLiteral("controp"));
+            account->setProperty("index", i);
+            grid->addWidget(account, i + 1, column++);
+            m_accounts.push_back(account);
+        }
+        auto* taxable = new AmountField(this);
+        taxable->setObjectName(QStringLiteral("imponibile"));
+        taxable->setProperty("index", i);
+        grid->addWidget(taxable, i + 1, column++);
+        m_taxables.push_back(taxable);
+        auto* code = new QLineEdit(this);
+        code->setObjectName(QStringLiteral("codiva"));
+        code->setProperty("index", i);
+        code->setMaxLength(2);
+        grid->addWidget(code, i + 1, column++);
+        m_vatCodes.push_back(code);
+        auto* vat = new AmountField(this);
+        vat->setObjectName(QStringLiteral("importoiva"));
+        vat->setProperty("index", i);
+        EntryLockVatField(vat);
+        grid->addWidget(vat, i + 1, column++);
+        m_vats.push_back(vat);
+    }
+
+    if (m_config.earlierYearBox) {
+        m_earlierYear = new QCheckBox(
+            QStringLiteral("Selezionare se la nota credito si riferisce a fatture emesse in un anno contabile "
+                           "precedente all'attuale"),
+            this);
+        m_earlierYear->setObjectName(QStringLiteral("Check1"));
+        outer->addWidget(m_earlierYear);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    outer->addLayout(buttons);
+    m_register = new QPushButton(QStringLiteral("&Registra"), this);
+    m_register->setObjectName(QStringLiteral("command1"));
+    m_cancel = new QPushButton(m_config.revision ? QStringLiteral("&Elimina") : QStringLiteral("&Annulla"), this);
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+    buttons->addStretch();
+    buttons->addWidget(m_register);
+    buttons->addWidget(m_cancel);
+    connect(m_register, &QPushButton::clicked, this, [this] { registerEntry(); });
+    if (m_config.revision)
+        connect(m_cancel, &QPushButton::clicked, this, [this] { deleteEntry(); });
+    else
+        connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    // Header fields.
+    new EntryFieldEvents(m_registrationDate, [this] { registrationDateEntered(); }, [this] { registrationDateLeft(); });
+    new EntryFieldEvents(m_number, [this] { m_number->selectAll(); }, [this] { numberLeft(); });
+    OnFieldKey(m_number, [](QKeyEvent* e) {
+        const QString text = e->text();
+        if (e->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint()) return false;
+        if (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')) return false;
+        EntryBeep();
+        return true;
+    });
+    new EntryFieldEvents(m_documentDate, [this] { documentDateEntered(); }, [this] { documentDateLeft(); });
+    if (!m_config.partyKind.isEmpty())
+        AttachAccountNameField(m_party, m_config.partyKind, [this](const EntryAccount& a) { partyAccepted(a); });
+    if (!m_config.totalEditable) {
+        m_total->setReadOnly(true);
+        m_total->setFocusPolicy(Qt::NoFocus);
+        QPalette palette = m_total->palette();
+        palette.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+        m_total->setPalette(palette);
+    }
+    for (int i = 0; i < m_config.rows; ++i) bindRow(i);
+
+    // Tab order: header, then row by row.
+    QWidget* previous = m_registrationDate;
+    auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    chain(m_number);
+    chain(m_documentDate);
+    chain(m_party);
+    chain(m_total);
+    for (int i = 0; i < m_config.rows; ++i) {
+        if (m_config.accountColumn) chain(m_accounts[i]);
+        chain(m_taxables[i]);
+        chain(m_vatCodes[i]);
+        chain(m_vats[i]);
+    }
+    if (m_earlierYear) chain(m_earlierYear);
+    chain(m_register);
+    chain(m_cancel);
+    m_register->setDefault(false);
+    m_registrationDate->setFocus();
+}
+
+void EntryForm::bindRow(int row)
+{
+    if (m_config.accountColumn) AttachAccountNameField(m_accounts[row], m_config.accountKind);
+    new EntryFieldEvents(m_taxables[row], {}, [this, row] { taxableLeft(row); });
+    new EntryFieldEvents(m_vatCodes[row], [this, row] { m_vatCodes[row]->selectAll(); },
+                         [this, row] { vatCodeLeft(row); });
+    AmountField* vat = m_vats[row];
+    new EntryFieldEvents(vat, {}, [this, row] { vatLeft(row); }, [vat] { EntryUnlockVatField(vat); });
+}
+
+// ---------------------------------------------------------------- fields
+
+void EntryForm::registrationDateEntered()
+{
+    if (!m_config.revision) m_registrationDate->setValue(DateMask);
+}
+
+bool EntryForm::registrationDateLeft()
+{
+    QString text = m_registrationDate->value();
+    if (text == DateMask || text == DateField::EmptyText()) m_registrationDate->setValue(Today);
+    text = m_registrationDate->value();
+    if (!CheckDateInYear(text)) {
+        m_registrationDate->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool EntryForm::numberLeft()
+{
+    // A revision keeps the date of the document it loaded.
+    if (!m_config.revision || m_documentDate->isEmpty()) m_documentDate->setValue(m_registrationDate->value());
+    if (numberTaken(EntryNumberKey(m_number->text()))) {
+        EntryBeep();
+        ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
+        m_number->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void EntryForm::documentDateEntered()
+{
+    if (!m_config.revision) m_documentDate->setValue(DateMask);
+}
+
+bool EntryForm::documentDateLeft()
+{
+    const QString text = m_documentDate->value();
+    if (text == DateMask || text == DateField::EmptyText()) m_documentDate->setValue(m_registrationDate->value());
+    QString date = m_documentDate->value();
+    if (!CheckDate(date)) {
+        m_documentDate->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void EntryForm::partyAccepted(const EntryAccount& account)
+{
+    if (m_config.lastUsedTag.isEmpty() || !m_config.accountColumn || m_accounts.empty()) return;
+    VmxHandle nx = 0;
+    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("nx"))), 0, 3, nx, ArchivePassword) != VmxStat::Ok) return;
+    LastUsedRecord last;
+    std::string key = (m_config.lastUsedTag + account.code).toStdString(), key2, pk;
+    const VmxStatus s = VmxGet(nx, 0, VmxOp::Find, key, key2, pk, last);
+    VmxClose(nx);
+    if (s != VmxStat::Ok) return;
+    if (const auto counter = ReadEntryAccountByCode(QString::fromStdString(last.CounterAccount))) {
+        m_accounts[0]->setText(counter->name);
+        m_vatCodes[0]->setText(QString::fromStdString(last.VatCode));
+    }
+}
+
+void EntryForm::taxableLeft(int row)
+{
+    sumRowsToTotal();
+    m_vatCodes[row]->setFocus();
+}
+
+bool EntryForm::vatCodeLeft(int row)
+{
+    QLineEdit* field = m_vatCodes[row];
+    const QString code = field->text();
+    if (!code.isEmpty()) {
+        const std::optional<VatCodeRecord> vat = ReadEntryVatCode(code);
+        if (!vat || (m_config.refusesNonDeductible && vat->NonDeductible > 0)) {
+            EntryBeep();
+            field->setFocus();
+            return false;
+        }
+        if (vat->Rate == 0) {
+            ShowMessage(QString::fromStdString(vat->Description), MsgInformation, QStringLiteral("CODICE IVA"));
+            m_vats[row]->clear();
+            return true;
+        }
+        const Currency amount = EntryRowVat(EntryAmountOf(m_taxables[row]), vat->Rate);
+        if (amount.IsZero())
+            m_vats[row]->clear();
+        else
+            m_vats[row]->setAmount(amount);
+    }
+    if (code.trimmed().isEmpty()) m_vats[row]->clear();
+    sumRowsToTotal();
+    return true;
+}
+
+void EntryForm::vatLeft(int row)
+{
+    (void)row;
+    sumRowsToTotal();
+}
+
+void EntryForm::sumRowsToTotal()
+{
+    Currency sum;
+    for (int i = 0; i < m_config.rows; ++i) sum += EntryAmountOf(m_taxables[i]) + EntryAmountOf(m_vats[i]);
+    m_total->setAmount(sum);
+}
+
+// ---------------------------------------------------------------- registration
+
+EntryInput EntryForm::input() const
+{
+    EntryInput in;
+    in.registrationDate = m_registrationDate->value();
+    in.number = m_number->text();
+    in.documentDate = m_documentDate->value();
+    in.party = m_party->text();
+    in.totalText = m_total->text();
+    in.total = EntryAmountOf(m_total);
+    in.earlierYear = m_earlierYear && m_earlierYear->isChecked();
+    for (int i = 0; i < m_config.rows; ++i) {
+        EntryRowInput row;
+        if (m_config.accountColumn) row.account = m_accounts[i]->text();
+        row.taxableText = m_taxables[i]->text();
+        row.taxable = EntryAmountOf(m_taxables[i]);
+        row.vatCode = m_vatCodes[i]->text();
+        row.vatText = m_vats[i]->text();
+        row.vat = EntryAmountOf(m_vats[i]);
+        in.rows.push_back(row);
+    }
+    return in;
+}
+
+void EntryForm::focusRefusal(EntryFocus focus, int row)
+{
+    QWidget* target = nullptr;
+    switch (focus) {
+    case EntryFocus::Unchanged: break;
+    case EntryFocus::RegistrationDate: target = m_registrationDate; break;
+    case EntryFocus::Number: target = m_number; break;
+    case EntryFocus::DocumentDate: target = m_documentDate; break;
+    case EntryFocus::Party: target = m_party; break;
+    case EntryFocus::Total: target = m_total; break;
+    case EntryFocus::RowAccount: if (row >= 0 && !m_accounts.empty()) target = m_accounts[row]; break;
+    case EntryFocus::RowTaxable: if (row >= 0) target = m_taxables[row]; break;
+    case EntryFocus::RowVatCode: if (row >= 0) target = m_vatCodes[row]; break;
+    }
+    if (target) target->setFocus();
+}
+
+void EntryForm::showRefusal(const EntryRefusal& refusal)
+{
+    if (refusal.beep) EntryBeep();
+    ShowMessage(refusal.text, refusal.style, refusal.title);
+    focusRefusal(refusal.focus, refusal.row);
+}
+
+bool EntryForm::registerEntry()
+{
+    const QString date = EntryDefaultDocumentDate(m_documentDate->value(), m_registrationDate->value(), DateMask);
+    if (date != m_documentDate->value()) m_documentDate->setValue(date);
+    if (!m_config.totalEditable) sumRowsToTotal();
+
+    const EntryInput in = input();
+    if (const auto refusal = CheckEntry(m_config, in, [this](const QString& key) { return numberTaken(key); })) {
+        showRefusal(*refusal);
+        return false;
+    }
+    const EntryWriteResult result = writeRegistration(in);
+    if (result.refusal) {
+        showRefusal(*result.refusal);
+        return false;
+    }
+    if (!result.written) return false;  // the failure has been reported; what was typed stays
+
+    if (m_config.revision) {
+        m_revisedId.clear();
+        close();
+        return true;
+    }
+    clearForNext();
+    afterRegistration(in);
+    m_registrationDate->setFocus();
+    return true;
+}
+
+bool EntryForm::deleteEntry()
+{
+    if (m_revisedId.isEmpty()) {
+        close();
+        return false;
+    }
+    if (ShowMessage(QStringLiteral("Eliminare la registrazione?"), MsgConfirmDefaultNo, QString()) != MsgYes)
+        return false;
+    const EntryWriteResult result = deleteRegistration();
+    if (result.refusal) {
+        showRefusal(*result.refusal);
+        return false;
+    }
+    if (!result.written) return false;
+    m_revisedId.clear();
+    close();
+    return true;
+}
+
+void EntryForm::afterRegistration(const EntryInput& in)
+{
+    if (!m_config.offersImage) return;
+    ImageDocumentNumber = Val(in.number);
+    ImageRegister = m_config.reg == EntryRegister::Purchase ? 1 : 2;
+    AcquireDocumentImage();
+}
+
+void EntryForm::clearForNext()
+{
+    m_number->clear();
+    m_documentDate->setValue(QString());
+    m_party->clear();
+    m_total->clear();
+    for (int i = 0; i < m_config.rows; ++i) {
+        if (m_config.accountColumn) m_accounts[i]->clear();
+        m_taxables[i]->clear();
+        m_vatCodes[i]->clear();
+        m_vats[i]->clear();
+    }
+    if (m_earlierYear) m_earlierYear->setChecked(false);
+}
+
+void EntryForm::showLoaded(const QString& registrationDate, const QString& number, const QString& documentDate,
+                           const QString& party, bool earlierYear, const std::vector<EntryRowRecord>& rows)
+{
+    m_registrationDate->setValue(registrationDate);
+    m_number->setText(number);
+    m_documentDate->setValue(documentDate);
+    m_party->setText(party);
+    if (m_earlierYear) m_earlierYear->setChecked(earlierYear);
+    for (int i = 0; i < int(rows.size()) && i < m_config.rows; ++i) {
+        const EntryRowRecord& r = rows[i];
+        if (m_config.accountColumn && !r.AccountName.empty()) m_accounts[i]->setText(QString::fromStdString(r.AccountName));
+        if (!r.TaxableText.empty()) m_taxables[i]->setText(QString::fromStdString(r.TaxableText));
+        if (!r.VatCodeText.empty()) m_vatCodes[i]->setText(QString::fromStdString(r.VatCodeText));
+        if (!r.VatAmountText.empty()) m_vats[i]->setText(QString::fromStdString(r.VatAmountText));
+    }
+    sumRowsToTotal();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The first-note entry form: one window class that every sales, purchase
+// and takings entry and revision window is made of. Its configuration
+// (EntryFormConfig, EntryCore.h) says how many grid rows it has, whether
+// the rows carry a counter-account, the party's kind, the labels, the
+// checks of "&Registra", the due dates and whether it is a revision; a
+// window class derives from EntryForm, passes its configuration and
+// implements the registration function of its register:
+//
+//   class mcfv : public EntryForm {
+//   public:
+//       mcfv() : EntryForm(SalesInvoiceConfig()) {}
+//   protected:
+//       EntryWriteResult writeRegistration(const EntryInput& in) override { ... }
+//       bool numberTaken(const QString& key) const override { ... }
+//   };
+//
+// Controls (objectName; the grid's fields are control arrays: one name,
+// the row in the property "index"): "Text1" registration date, "text2"
+// number, "text3" document date, "text5" party, "text6" total, rows
+// "controp", "imponibile", "codiva", "importoiva", "Check1" (when
+// configured), buttons "command1" "&Registra" and "Command2" ("&Annulla",
+// in a revision "&Elimina").
+//
+// "&Registra": the document date defaults to the registration date, the
+// checks of CheckEntry run, then writeRegistration(); a refusal or a failure
+// leaves everything typed in the window. After a registration an entry
+// window empties itself for the next document (the registration date
+// stays) and a revision window closes. A revision window reads its
+// registration from SearchText when it is created and writes nothing until
+// "&Registra" (undo and new registration in one group) or "&Elimina"
+// (after a confirmation, the deletion in one group); closing it changes
+// nothing.
+#include "common/EntryWidgets.h"
+#include "entries/EntryCore.h"
+#include "entries/EntryWrite.h"
+
+#include <QString>
+#include <vector>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+class EntryForm : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit EntryForm(EntryFormConfig config, QWidget* parent = nullptr);
+
+    const EntryFormConfig& config() const { return m_config; }
+
+    DateField* registrationDateField() const { return m_registrationDate; }
+    QLineEdit* numberField() const { return m_number; }
+    DateField* documentDateField() const { return m_documentDate; }
+    QLineEdit* partyField() const { return m_party; }
+    AmountField* totalField() const { return m_total; }
+    QLineEdit* accountField(int row) const { return m_accounts.empty() ? nullptr : m_accounts.at(row); }
+    AmountField* taxableField(int row) const { return m_taxables.at(row); }
+    QLineEdit* vatCodeField(int row) const { return m_vatCodes.at(row); }
+    AmountField* vatField(int row) const { return m_vats.at(row); }
+    QCheckBox* earlierYearBox() const { return m_earlierYear; }
+    QPushButton* registerButton() const { return m_register; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QGridLayout* headerLayout() const { return m_header; }
+
+    // What the form holds, as the checks and the registration read it.
+    EntryInput input() const;
+
+    // The id of the registration a revision window shows ("" in an entry
+    // window, or when SearchText named none).
+    QString revisedId() const { return m_revisedId; }
+
+    // "&Registra". True when the registration was written.
+    bool registerEntry();
+    // "&Elimina" of a revision window: asks, then deletes. True when deleted.
+    bool deleteEntry();
+
+    // The rows' taxable plus VAT into the total.
+    void sumRowsToTotal();
+    // Empties the form for the next document; the registration date stays.
+    void clearForNext();
+    // Shows a refusal: the beep, the message, the focus.
+    void showRefusal(const EntryRefusal& refusal);
+
+    // Field handlers (also called by tests).
+    void registrationDateEntered();
+    bool registrationDateLeft();
+    bool numberLeft();
+    void documentDateEntered();
+    bool documentDateLeft();
+    bool vatCodeLeft(int row);
+    void taxableLeft(int row);
+    void vatLeft(int row);
+    // After the party field accepted a name: the last-used first row.
+    void partyAccepted(const EntryAccount& account);
+
+protected:
+    // The registration of the variant. The result carries a refusal (nothing
+    // written), a failure status (already reported) or the written id.
+    virtual EntryWriteResult writeRegistration(const EntryInput& input) = 0;
+    // True when the register holds the number (five digits) in another
+    // registration than the one revised.
+    virtual bool numberTaken(const QString& numberKey) const = 0;
+    // A revision: the deletion of the registration shown.
+    virtual EntryWriteResult deleteRegistration() { return {}; }
+    // Fills the form from a revised registration (revision windows call it
+    // from their constructor).
+    void showLoaded(const QString& registrationDate, const QString& number, const QString& documentDate,
+                    const QString& party, bool earlierYear, const std::vector<EntryRowRecord>& rows);
+    // After a registration was written (the document image of the entry windows).
+    virtual void afterRegistration(const EntryInput& input);
+
+    QString m_revisedId;
+
+private:
+    void buildForm();
+    void bindRow(int row);
+    void focusRefusal(EntryFocus focus, int row);
+
+    EntryFormConfig m_config;
+    QGridLayout* m_header = nullptr;
+    DateField* m_registrationDate = nullptr;
+    QLineEdit* m_number = nullptr;
+    DateField* m_documentDate = nullptr;
+    QLineEdit* m_party = nullptr;
+    AmountField* m_total = nullptr;
+    std::vector<QLineEdit*> m_accounts;
+    std::vector<AmountField*> m_taxables;
+    std::vector<QLineEdit*> m_vatCodes;
+    std::vector<AmountField*> m_vats;
+    QCheckBox* m_earlierYear = nullptr;
+    QPushButton* m_register = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+// The beep of the entry windows (the accounts windows' beep, which tests count).
+void EntryBeep();

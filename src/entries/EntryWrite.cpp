@@ -1,0 +1,235 @@
+#include "entries/EntryWrite.h"
+
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+
+#include <QFile>
+#include <algorithm>
+#include <string>
+
+EntryArchive::EntryArchive(const char* suffix, int archiveNumber, int position)
+{
+    const QString name = QString::fromLatin1(suffix);
+    // The last-used archive is made when it is first needed.
+    if (name == QLatin1String("nx") && !QFile::exists(ArchiveFileName(name) + QStringLiteral(".ISD"))) {
+        ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
+        ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
+    }
+    OpenArchive(handle, suffix, position);
+    status = ArchiveStatus;
+    if (status != 0) handle = 0;
+}
+
+EntryArchive::~EntryArchive()
+{
+    if (handle != 0) {
+        const int keep = ArchiveStatus;
+        VmxClose(handle);
+        ArchiveStatus = keep;
+    }
+}
+
+EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
+                                      const std::function<bool(EntryWriteResult&)>& body)
+{
+    EntryWriteResult result;
+    QStringList locked;
+    auto release = [&] {
+        const int keep = ArchiveStatus;
+        for (auto it = locked.rbegin(); it != locked.rend(); ++it) UnlockCounter(*it);
+        ArchiveStatus = keep;
+    };
+    for (const QString& counter : counters) {
+        if (LockCounter(counter, 244) != VmxStat::Ok) {
+            result.status = ArchiveStatus;
+            release();
+            return result;
+        }
+        locked << counter;
+    }
+    for (VmxHandle h : handles) {
+        if (h == 0) {  // an archive that could not be opened (reported by its open)
+            result.status = VmxStat::BadHandle;
+            release();
+            return result;
+        }
+    }
+    {
+        VmxGroup group(handles);
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = group.Status();
+            ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+            result.status = group.Status();
+        } else if (body(result) && !result.refusal) {
+            ArchiveStatus = group.Commit();
+            if (ArchiveStatus != VmxStat::Ok) {
+                ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+                result.status = ArchiveStatus;
+            } else {
+                result.written = true;
+            }
+        } else {
+            if (result.status == 0 && !result.refusal) result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadArgument;
+            group.Rollback();
+        }
+    }
+    release();
+    if (!result.written) result.registrationId.clear();
+    return result;
+}
+
+bool NextEntryCounter(const QString& counter, int readPosition, int writePosition, std::int32_t& value)
+{
+    return AdvanceCounter(counter, readPosition, writePosition, false, value);
+}
+
+bool TakeRegistrationId(QString& id)
+{
+    std::int32_t value = 0;
+    if (!NextEntryCounter(QStringLiteral("iv"), 244, 245, value)) return false;
+    id = EightDigitKey(value);
+    return true;
+}
+
+std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
+{
+    if (code.isEmpty()) return std::nullopt;
+    VmxHandle h = 0;
+    const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, h, ArchivePassword);
+    if (opened != VmxStat::Ok) return std::nullopt;
+    VatCodeRecord record;
+    std::string key = code.toStdString(), key2, pk;
+    const VmxStatus s = VmxGet(h, 1, VmxOp::Find, key, key2, pk, record);
+    VmxClose(h);
+    if (s != VmxStat::Ok) return std::nullopt;
+    return record;
+}
+
+namespace {
+
+EntryAccount EntryAccountOf(const AccountRecord& r, const std::string& code)
+{
+    EntryAccount a;
+    a.code = QString::fromStdString(code);
+    a.name = QString::fromStdString(r.AccountName);
+    a.kind = QString::fromStdString(r.AccountKind);
+    a.paymentCondition = QString::fromStdString(r.PaymentCondition);
+    return a;
+}
+
+}  // namespace
+
+std::optional<EntryAccount> ReadEntryAccountByName(const QString& name)
+{
+    if (name.isEmpty()) return std::nullopt;
+    AccountRecord r;
+    std::string key = name.toStdString(), key2, pk;
+    if (VmxGet(HandlePc, 1, VmxOp::Find, key, key2, pk, r) != VmxStat::Ok) return std::nullopt;
+    return EntryAccountOf(r, pk);
+}
+
+std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code)
+{
+    if (code.isEmpty()) return std::nullopt;
+    AccountRecord r;
+    std::string key = code.toStdString(), key2, pk;
+    if (VmxGet(HandlePc, 0, VmxOp::Find, key, key2, pk, r) != VmxStat::Ok) return std::nullopt;
+    return EntryAccountOf(r, pk);
+}
+
+EntryLookups ArchiveEntryLookups()
+{
+    return EntryLookups{&ReadEntryAccountByName, &ReadEntryVatCode};
+}
+
+namespace {
+
+template <class R>
+bool RemoveDueDatesOf(VmxHandle handle, const QString& accountCode, const QString& documentNumber,
+                      const QString& documentDateKey, bool& paid)
+{
+    paid = false;
+    const std::string code = accountCode.toStdString();
+    const std::string number = documentNumber.toStdString();
+    const std::string date = documentDateKey.toStdString();
+    std::vector<std::string> keys;
+    R record;
+    std::string key = code, key2, pk;
+    VmxStatus s = VmxGet(handle, 3, VmxOp::Find, key, key2, pk, record);
+    while (s == VmxStat::Ok && record.AccountCode == code) {
+        if (record.DocumentNumber == number && record.DocumentDate == date) {
+            if (!record.PaymentDate.empty() || !record.PaymentMovementKey.empty()) {
+                paid = true;
+                return false;
+            }
+            keys.push_back(pk);
+        }
+        s = VmxGet(handle, 3, VmxOp::Next, key, key2, pk, record);
+    }
+    for (const std::string& k : keys) {
+        ArchiveStatus = VmxDelete(handle, k);
+        ReportArchiveError(ArchiveOp::Delete, R::kArchiveNumber, 601);
+        if (ArchiveStatus != VmxStat::Ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RemoveDocumentDueDates(VmxHandle handle, bool customer, const QString& accountCode,
+                            const QString& documentNumber, const QString& documentDateKey, bool& paid)
+{
+    if (customer)
+        return RemoveDueDatesOf<CustomerDueDateRecord>(handle, accountCode, documentNumber, documentDateKey, paid);
+    return RemoveDueDatesOf<SupplierDueDateRecord>(handle, accountCode, documentNumber, documentDateKey, paid);
+}
+
+EntryRefusal PaidDueDateRefusal()
+{
+    EntryRefusal r;
+    r.text = QStringLiteral("Il documento ha scadenze già pagate: non è possibile modificarlo né eliminarlo");
+    r.title = QStringLiteral("Errore");
+    return r;
+}
+
+bool WriteLastUsed(VmxHandle nx, const QString& key, const LastUsedRecord& record)
+{
+    ArchiveStatus = VmxPut(nx, key.toStdString(), record, VmxMode::Store);
+    ReportArchiveError(ArchiveOp::Write, LastUsedRecord::kArchiveNumber, 251);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+bool WriteEntryRows(VmxHandle tt, const std::vector<EntryRowRecord>& rows, const QString& registrationId)
+{
+    for (EntryRowRecord row : rows) {
+        row.RegistrationId = registrationId.toStdString();
+        if (!InsertUnderCounter(tt, row, QStringLiteral("dati"), 247, 248, EntryRowRecord::kArchiveNumber, 250))
+            return false;
+    }
+    return true;
+}
+
+std::vector<EntryRowRecord> ReadEntryRows(const QString& registrationId, int max)
+{
+    std::vector<EntryRowRecord> rows;
+    VmxHandle h = 0;
+    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("tt"))), 0, 3, h, ArchivePassword) != VmxStat::Ok) return rows;
+    const std::string id = registrationId.toStdString();
+    EntryRowRecord r;
+    std::string key = id, key2, pk;
+    VmxStatus s = VmxGet(h, 1, VmxOp::Find, key, key2, pk, r);
+    std::vector<std::pair<long long, EntryRowRecord>> found;
+    while (s == VmxStat::Ok && r.RegistrationId == id) {
+        found.emplace_back(std::stoll(pk), r);
+        s = VmxGet(h, 1, VmxOp::Next, key, key2, pk, r);
+    }
+    VmxClose(h);
+    // In the order they were written: by the number of their key.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& f : found) {
+        if (int(rows.size()) >= max) break;
+        rows.push_back(f.second);
+    }
+    return rows;
+}

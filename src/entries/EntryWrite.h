@@ -1,0 +1,137 @@
+#pragma once
+// Writing a first-note registration: the archives on handles of their own,
+// the counter locks, one atomic group for everything the registration
+// writes, and the steps every register shares (registration id, rows under
+// a counter's numbers, typed rows, due dates removed or written, last-used
+// record). No window.
+//
+// A registration runs as
+//
+//   EntryArchive iv("iv", 5, 700), tt("tt", 25, 701), sd("sd", 17, 702), nx("nx", 51, 703);
+//   EntryWriteResult r = RunEntryRegistration({"iv", "scaclird"},
+//       {iv.handle, tt.handle, HandlePr, sd.handle, nx.handle}, [&](EntryWriteResult& out) {
+//           ... reads and writes through the handles; return false to roll back ...
+//       });
+//
+// The counters are locked in the order given, before the group begins (a
+// lock waited for inside a group would hold up the other workstations'
+// counters), and released after it ends. When the body answers false, or
+// the commit fails, nothing of the registration is left written.
+#include "archive/Archives.h"
+#include "entries/EntryCore.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// An archive of the company and year (or of the company) opened on a handle
+// of its own for one registration; closed when the object goes. A failed
+// open is reported as "apertura file" with the archive's number and the
+// position, and leaves `handle` 0 and `status` the engine's status.
+class EntryArchive {
+public:
+    EntryArchive(const char* suffix, int archiveNumber, int position);
+    ~EntryArchive();
+    EntryArchive(const EntryArchive&) = delete;
+    EntryArchive& operator=(const EntryArchive&) = delete;
+
+    bool ok() const { return status == 0; }
+    VmxHandle handle = 0;
+    int status = 0;
+};
+
+// What a registration ended with.
+struct EntryWriteResult {
+    bool written = false;                 // committed
+    int status = 0;                       // engine status of a failure (already reported)
+    std::optional<EntryRefusal> refusal;  // a refusal found under the lock (nothing written)
+    QString registrationId;               // the new registration's id, eight digits
+};
+
+// Locks `counters`, begins one group over `handles`, runs `body` and
+// commits when it answers true; rolls back otherwise. The body reports its
+// own archive failures (and stores a refusal or a status in the result).
+EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
+                                      const std::function<bool(EntryWriteResult&)>& body);
+
+// Inside the group: the next value of a counter of `pr` (read and write
+// reported at the positions). False on failure (reported, ArchiveStatus set).
+bool NextEntryCounter(const QString& counter, int readPosition, int writePosition, std::int32_t& value);
+
+// Inside the group: inserts `record` under the number text (leading blank)
+// of the next value of `counter`, taking the following numbers while a key
+// is taken. The insert is reported as "registrazione dati" of archive
+// `archiveNumber` at `insertPosition`. False on failure.
+template <class R>
+bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counter, int readPosition,
+                        int writePosition, int archiveNumber, int insertPosition);
+
+// The registration id: the next value of counter "iv", eight digits.
+bool TakeRegistrationId(QString& id);
+
+// A VAT code of the VAT table (installation-wide "civa"), by code.
+std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code);
+
+// An account of the chart by exact name (the open `pc`).
+struct EntryAccount {
+    QString code;
+    QString name;
+    QString kind;
+    QString paymentCondition;
+};
+std::optional<EntryAccount> ReadEntryAccountByName(const QString& name);
+// The same by code.
+std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code);
+
+// The lookups a registration plan needs, replaceable in tests.
+struct EntryLookups {
+    std::function<std::optional<EntryAccount>(const QString& name)> accountByName;
+    std::function<std::optional<VatCodeRecord>(const QString& code)> vatCode;
+};
+// The lookups on the archives.
+EntryLookups ArchiveEntryLookups();
+
+// Inside the group: deletes the due dates of one document of an account
+// (archive `sd` for customers, `sf` for suppliers, open on `handle`): those
+// of the account code with the document number and the document date
+// (yyyymmdd). When one of them is paid already nothing is deleted and the
+// answer is false with `paid` true: the caller refuses. A failed deletion is
+// reported (operation 6, archive, position 601) and answers false.
+bool RemoveDocumentDueDates(VmxHandle handle, bool customer, const QString& accountCode,
+                            const QString& documentNumber, const QString& documentDateKey, bool& paid);
+
+// The refusal of a revision or a deletion whose document has a paid due date.
+EntryRefusal PaidDueDateRefusal();
+
+// Inside the group: the last-used record of a party ("FV"/"FA" & code).
+bool WriteLastUsed(VmxHandle nx, const QString& key, const LastUsedRecord& record);
+
+// Inside the group: the typed rows of a registration, one per record, each
+// under the next value of counter "dati" (positions 247, 248, 250).
+bool WriteEntryRows(VmxHandle tt, const std::vector<EntryRowRecord>& rows, const QString& registrationId);
+
+// The typed rows of a registration, in record order (at most `max`).
+std::vector<EntryRowRecord> ReadEntryRows(const QString& registrationId, int max);
+
+// ---------------------------------------------------------------- template
+
+#include "archive/ErrorReport.h"
+#include "archive/Counters.h"
+#include "common/RunState.h"
+
+template <class R>
+bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counter, int readPosition,
+                        int writePosition, int archiveNumber, int insertPosition)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!NextEntryCounter(counter, readPosition, writePosition, value)) return false;
+        ArchiveStatus = VmxPut(handle, NumberTextKey(value).toStdString(), record, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // taken: the next number
+        ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
+        return ArchiveStatus == VmxStat::Ok;
+    }
+}

@@ -1,0 +1,266 @@
+#include "entries/SalesRegistration.h"
+
+#include "archive/Counters.h"
+#include "archive/DueDates.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+namespace {
+
+EntryRefusal SalesLookupRefusal(const QString& text, EntryFocus focus, int row = -1)
+{
+    EntryRefusal r;
+    r.text = text;
+    r.title = QStringLiteral("Errore");
+    r.focus = focus;
+    r.row = row;
+    return r;
+}
+
+}  // namespace
+
+SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const EntryInput& input,
+                                      const EntryLookups& lookups, bool creditNoteDueDates)
+{
+    SalesRegistrationPlan plan;
+    const std::optional<EntryAccount> customer = lookups.accountByName(input.party);
+    if (!customer || customer->kind != QLatin1String("c"))
+        return SalesLookupRefusal(QStringLiteral("Il cliente \"%1\" non è registrato nel piano dei conti").arg(input.party),
+                                  EntryFocus::Party);
+    plan.customer = *customer;
+    plan.numberKey = EntryNumberKey(input.number);
+
+    const QString dateKey = ConvertDateToKey(input.registrationDate);
+    const std::string month = input.registrationDate.mid(3, 2).toStdString();
+    const int sign = config.sign < 0 ? -1 : 1;
+
+    std::vector<QString> rowAccountCodes(input.rows.size());
+    for (int i = 0; i < int(input.rows.size()); ++i) {
+        const EntryRowInput& row = input.rows[i];
+        if (config.accountColumn && !row.account.isEmpty()) {
+            const std::optional<EntryAccount> account = lookups.accountByName(row.account);
+            if (!account || account->kind != config.accountKind)
+                return SalesLookupRefusal(
+                    QStringLiteral("Il conto \"%1\" non è registrato nel piano dei conti").arg(row.account),
+                    EntryFocus::RowAccount, i);
+            rowAccountCodes[i] = account->code;
+        }
+        if (row.taxable.IsZero()) continue;
+        const std::optional<VatCodeRecord> vat = lookups.vatCode(row.vatCode);
+        if (!vat)
+            return SalesLookupRefusal(QStringLiteral("Il codice iva \"%1\" non è registrato").arg(row.vatCode),
+                                      EntryFocus::RowVatCode, i);
+
+        SalesVatRecord r;
+        r.Month = month;
+        r.InvoiceNumber = plan.numberKey.toStdString();
+        r.InvoiceDate = input.documentDate.toStdString();
+        r.CustomerCode = customer->code.toStdString();
+        r.Taxable = (row.taxable * sign).ToDouble();
+        r.VatCode = row.vatCode.toStdString();
+        r.VatRate = EntryRateText(vat->Rate).toStdString();
+        r.VatAmount = (row.vat * sign).ToDouble();
+        r.RegistrationDate = input.registrationDate.toStdString();
+        r.NonVatAmount = 0;
+        r.CounterAccount = rowAccountCodes[i].toStdString();
+        r.DateNumberKey = (dateKey + plan.numberKey).toStdString();
+        r.OriginMark = 0;
+        r.WithoutAccountFlag = config.withoutAccountFlag;
+        r.EarlierYearFlag = (config.earlierYearBox && input.earlierYear) ? std::string("1")
+                                                                         : config.earlierYearUnset.toStdString();
+        plan.ivRows.push_back(r);
+    }
+
+    for (const EntryRowInput& row : input.rows) {
+        // With a counter-account column the rows that name one are kept; without
+        // it, the rows that were registered.
+        const bool keep = config.accountColumn ? !row.account.isEmpty() : !row.taxable.IsZero();
+        if (!keep) continue;
+        EntryRowRecord t;
+        t.AccountName = config.accountColumn ? row.account.toStdString() : std::string();
+        t.TaxableText = row.taxableText.toStdString();
+        t.VatCodeText = row.vatCode.toStdString();
+        t.VatAmountText = row.vatText.toStdString();
+        plan.ttRows.push_back(t);
+    }
+
+    const bool condition = !customer->paymentCondition.isEmpty();
+    switch (config.dueDates) {
+    case EntryDueDates::Never:
+        break;
+    case EntryDueDates::WithPaymentCondition:
+        plan.dueDates = condition && !input.total.IsZero();
+        break;
+    case EntryDueDates::CreditNoteParameter:
+        plan.dueDates = creditNoteDueDates && condition && !input.total.IsZero();
+        break;
+    }
+    plan.dueAmount = input.total * sign;
+    plan.dueDateKey = ConvertDateToKey(input.documentDate);
+
+    if (!config.lastUsedTag.isEmpty()) {
+        plan.lastUsedKey = config.lastUsedTag + customer->code;
+        if (!input.rows.empty()) {
+            plan.lastUsed.CounterAccount = rowAccountCodes[0].toStdString();
+            plan.lastUsed.VatCode = input.rows[0].vatCode.toStdString();
+        }
+    }
+    return plan;
+}
+
+namespace {
+
+// The register rows of a registration on an open handle: their keys and
+// records, in key order of the id.
+std::vector<std::pair<std::string, SalesVatRecord>> SalesRowsOf(VmxHandle iv, const QString& id)
+{
+    std::vector<std::pair<std::string, SalesVatRecord>> rows;
+    const std::string wanted = id.toStdString();
+    SalesVatRecord r;
+    std::string key = wanted, key2, pk;
+    VmxStatus s = VmxGet(iv, 14, VmxOp::Find, key, key2, pk, r);
+    while (s == VmxStat::Ok && r.RegistrationId == wanted) {
+        rows.emplace_back(pk, r);
+        s = VmxGet(iv, 14, VmxOp::Next, key, key2, pk, r);
+    }
+    return rows;
+}
+
+bool SalesNumberTakenOn(VmxHandle iv, const QString& numberKey, const QString& exceptId)
+{
+    const std::string number = numberKey.toStdString();
+    const std::string except = exceptId.toStdString();
+    SalesVatRecord r;
+    std::string key = number, key2, pk;
+    VmxStatus s = VmxGet(iv, 2, VmxOp::Find, key, key2, pk, r);
+    while (s == VmxStat::Ok && r.InvoiceNumber == number) {
+        if (except.empty() || r.RegistrationId != except) return true;
+        s = VmxGet(iv, 2, VmxOp::Next, key, key2, pk, r);
+    }
+    return false;
+}
+
+// Inside the group: takes a registration out (rows and the due dates of its
+// document). False with a refusal or a reported failure.
+bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, EntryWriteResult& out)
+{
+    const auto rows = SalesRowsOf(iv, id);
+    if (rows.empty()) return true;
+    const SalesVatRecord& first = rows.front().second;
+    bool paid = false;
+    if (!first.CustomerCode.empty()) {
+        if (!RemoveDocumentDueDates(sd, true, QString::fromStdString(first.CustomerCode),
+                                    QString::fromStdString(first.InvoiceNumber),
+                                    ConvertDateToKey(QString::fromStdString(first.InvoiceDate)), paid)) {
+            if (paid) out.refusal = PaidDueDateRefusal();
+            else out.status = ArchiveStatus;
+            return false;
+        }
+    }
+    for (const auto& row : rows) {
+        ArchiveStatus = VmxDelete(iv, row.first);
+        ReportArchiveError(ArchiveOp::Delete, SalesVatRecord::kArchiveNumber, 600);
+        if (ArchiveStatus != VmxStat::Ok) {
+            out.status = ArchiveStatus;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SalesNumberTaken(const QString& numberKey, const QString& exceptId)
+{
+    VmxHandle h = 0;
+    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("iv"))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
+        return false;
+    const bool taken = SalesNumberTakenOn(h, numberKey, exceptId);
+    VmxClose(h);
+    return taken;
+}
+
+EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const SalesRegistrationPlan& plan,
+                                        const QString& revisedId)
+{
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
+    EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 237);
+    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
+    EntryArchive nx("nx", LastUsedRecord::kArchiveNumber, 239);
+    QStringList locks{QStringLiteral("iv")};
+    if (plan.dueDates) locks << QStringLiteral("scaclird");
+    std::vector<VmxHandle> handles{iv.handle, tt.handle, HandlePr, sd.handle};
+    if (!plan.lastUsedKey.isEmpty()) handles.push_back(nx.handle);
+
+    return RunEntryRegistration(locks, handles, [&](EntryWriteResult& out) {
+        if (!revisedId.isEmpty() && !TakeOutSalesRegistration(iv.handle, sd.handle, revisedId, out)) return false;
+        // Under the lock: no other workstation can register the number now.
+        if (SalesNumberTakenOn(iv.handle, plan.numberKey, QString())) {
+            EntryRefusal r;
+            r.text = config.numberTaken;
+            r.focus = EntryFocus::Number;
+            out.refusal = r;
+            return false;
+        }
+        QString id;
+        if (!TakeRegistrationId(id)) return false;
+        out.registrationId = id;
+        for (SalesVatRecord row : plan.ivRows) {
+            row.RegistrationId = id.toStdString();
+            if (!InsertUnderCounter(iv.handle, row, QStringLiteral("iv"), 244, 245, SalesVatRecord::kArchiveNumber, 246))
+                return false;
+        }
+        if (!WriteEntryRows(tt.handle, plan.ttRows, id)) return false;
+        if (plan.dueDates) {
+            QString name = plan.customer.name;
+            const int status = GenerateDueDates(name, plan.dueAmount.ToDouble(), plan.numberKey, plan.dueDateKey);
+            if (status != 0) {
+                out.status = status;
+                return false;
+            }
+        }
+        if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx.handle, plan.lastUsedKey, plan.lastUsed)) return false;
+        return true;
+    });
+}
+
+EntryWriteResult DeleteSalesRegistration(const QString& registrationId)
+{
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
+    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
+    return RunEntryRegistration({QStringLiteral("iv")}, {iv.handle, sd.handle}, [&](EntryWriteResult& out) {
+        return TakeOutSalesRegistration(iv.handle, sd.handle, registrationId, out);
+    });
+}
+
+std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registrationId)
+{
+    std::vector<SalesVatRecord> rows;
+    VmxHandle h = 0;
+    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("iv"))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
+        return rows;
+    for (auto& row : SalesRowsOf(h, registrationId)) rows.push_back(row.second);
+    VmxClose(h);
+    return rows;
+}
+
+LoadedSalesRegistration LoadSalesRegistration(const QString& registrationId, int maxRows)
+{
+    LoadedSalesRegistration loaded;
+    const std::vector<SalesVatRecord> rows = ReadSalesRegistrationRows(registrationId);
+    if (!rows.empty()) {
+        const SalesVatRecord& first = rows.front();
+        loaded.found = true;
+        loaded.registrationDate = QString::fromStdString(first.RegistrationDate);
+        loaded.numberKey = QString::fromStdString(first.InvoiceNumber);
+        loaded.number = QString::number(static_cast<long long>(Val(loaded.numberKey)));
+        loaded.documentDate = QString::fromStdString(first.InvoiceDate);
+        loaded.customerCode = QString::fromStdString(first.CustomerCode);
+        if (const auto account = ReadEntryAccountByCode(loaded.customerCode)) loaded.customerName = account->name;
+        for (const SalesVatRecord& r : rows) loaded.earlierYear = loaded.earlierYear || r.EarlierYearFlag == "1";
+    }
+    loaded.rows = ReadEntryRows(registrationId, maxRows);
+    return loaded;
+}

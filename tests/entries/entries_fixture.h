@@ -1,0 +1,200 @@
+#pragma once
+// A small company for the first-note tests: data folder, company "AB", year
+// 2024, its archive set, the VAT table, three payment conditions, a chart
+// with revenue and cost accounts, customers and suppliers; `pc` and `pr`
+// open as after the company choice; messages scripted, beeps counted.
+//
+// VAT codes: "0" esente (rate 0), "04" 4 %, "10" 10 %, "22" 22 %, "99" 22 %
+// non-deductible.
+// Customers: ROSSI MARIO SRL 00060 (Ricevuta bancaria 30 gg: one "rb" due
+// date a month on), BIANCHI SPA 00061 (Rimessa diretta a vista), VERDI
+// LUIGI 00062 (no condition). Suppliers: ROSSETTI SPA 00070 (Rimessa
+// diretta a vista), NERI FORNITURE 00071 (no condition). Accounts: VENDITE
+// MERCI 00121, PRESTAZIONI SERVIZI 00122 (revenues), ACQUISTI MERCI 00111,
+// AFFITTI PASSIVI 00112 (costs).
+#include <gtest/gtest.h>
+
+#include "accounts/AccountPanel.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+class EntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::FreshFolder(std::string("entries_") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetUpCompany(folder);
+        messages = std::make_unique<ScriptedMessages>();
+        archiveBeeps = 0;
+        beeps = 0;
+        SetArchiveErrorBeep([this] { ++archiveBeeps; });
+        SetAccountsBeep([this] { ++beeps; });
+    }
+
+    void TearDown() override
+    {
+        QApplication::closeAllWindows();
+        QCoreApplication::processEvents();
+        CloseCompany();
+        SetArchiveErrorBeep({});
+        SetAccountsBeep({});
+        messages.reset();
+    }
+
+    // The whole company in `dataFolder` (also used by child processes).
+    static void SetUpCompany(const std::string& dataFolder)
+    {
+        DataFolder = QString::fromStdString(dataFolder);
+        CompanyCode = QStringLiteral("AB");
+        SetWorkingYear(QStringLiteral("2024"));
+        Today = QStringLiteral("15/03/2024");
+        SearchText.clear();
+        SearchResult.clear();
+        WindowBackgroundStyle = 0;
+        DocumentImageCapture = 0;
+        ReadBufferParam = ParameterRecord{};
+        ReadBufferParam.SearchListMaxRows = 50;
+        ReadBufferParam.AutoCompleteNames = 1;
+
+        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+        for (const char* s : {"cpag", "civa"})
+            ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(s)), ArchiveFileName(QLatin1String(s))), VmxStat::Ok);
+
+        PaymentConditionRecord rd = DefaultPaymentCondition();
+        ASSERT_EQ(WriteRecord("cpag", "0001", rd), VmxStat::Ok);
+        PaymentConditionRecord rb;
+        rb.Description = "Ricevuta bancaria 30 gg";
+        rb.PaymentType = "rb";
+        rb.Instalments = 1;
+        rb.FirstDelayMonths = 1;
+        ASSERT_EQ(WriteRecord("cpag", "0002", rb), VmxStat::Ok);
+
+        AddVat("0", 0, 0, "Esente art.10");
+        AddVat("04", 4, 0, "Iva 4%");
+        AddVat("10", 10, 0, "Iva 10%");
+        AddVat("22", 22, 0, "Iva 22%");
+        AddVat("99", 22, 100, "Indetraibile");
+
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        AddAccount("00001", "CLIENTI", "m", "00001", "", "");
+        AddAccount("00002", "FORNITORI", "m", "00002", "", "");
+        AddAccount("00110", "COSTI", "m", "00110", "c", "");
+        AddAccount("00111", "ACQUISTI MERCI", "cc", "00110", "c", "");
+        AddAccount("00112", "AFFITTI PASSIVI", "cc", "00110", "c", "");
+        AddAccount("00120", "RICAVI", "m", "00120", "r", "");
+        AddAccount("00121", "VENDITE MERCI", "cc", "00120", "r", "");
+        AddAccount("00122", "PRESTAZIONI SERVIZI", "cc", "00120", "r", "");
+        AddAccount("00060", "ROSSI MARIO SRL", "c", "00001", "", "Ricevuta bancaria 30 gg");
+        AddAccount("00061", "BIANCHI SPA", "c", "00001", "", "Rimessa diretta a vista");
+        AddAccount("00062", "VERDI LUIGI", "c", "00001", "", "");
+        AddAccount("00070", "ROSSETTI SPA", "f", "00002", "", "Rimessa diretta a vista");
+        AddAccount("00071", "NERI FORNITURE", "f", "00002", "", "");
+    }
+
+    static void CloseCompany()
+    {
+        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCpag, &HandleIa, &HandleIv, &HandleIc, &HandleSd,
+                             &HandleSf, &HandleTt, &HandleNx}) {
+            if (*h) VmxClose(*h);
+            *h = 0;
+        }
+        ArchiveStatus = 0;
+        ReadBufferParam = ParameterRecord{};
+    }
+
+    static void AddVat(const char* code, double rate, int nonDeductible, const char* description)
+    {
+        VatCodeRecord v;
+        v.Code = code;
+        v.Rate = rate;
+        v.NonDeductible = static_cast<std::int16_t>(nonDeductible);
+        v.Description = description;
+        ASSERT_EQ(WriteRecord("civa", code, v), VmxStat::Ok);
+    }
+
+    static void AddAccount(const char* code, const char* name, const char* kind, const char* ledger,
+                           const char* nature, const char* condition)
+    {
+        AccountRecord r;
+        r.AccountName = name;
+        r.AccountKind = kind;
+        r.LedgerCode = ledger;
+        r.Nature = nature;
+        r.PaymentCondition = condition;
+        r.LedgerAndCode = std::string(ledger) + (std::string(kind) == "m" ? "00000" : code);
+        ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
+    }
+
+    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+
+    template <class R>
+    static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
+    {
+        VmxHandle h = 0;
+        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
+        if (s != VmxStat::Ok) return s;
+        s = VmxPut(h, key, record, VmxMode::Store);
+        VmxClose(h);
+        return s;
+    }
+
+    // Every record of an archive in primary-key order, with its key.
+    template <class R>
+    static std::vector<std::pair<std::string, R>> All(const char* suffix)
+    {
+        std::vector<std::pair<std::string, R>> out;
+        VmxHandle h = 0;
+        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
+        VmxBOF(h, 0);
+        R r;
+        std::string k, k2, pk;
+        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
+        VmxClose(h);
+        return out;
+    }
+
+    static std::int32_t Counter(const char* name)
+    {
+        CounterRecord c;
+        std::string key = name, key2, pk;
+        return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
+    }
+
+    static void SetCounter(const char* name, std::int32_t value)
+    {
+        CounterRecord c;
+        c.Value = value;
+        ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok);
+    }
+
+    // The operator leaves a field: the focus goes elsewhere by Tab.
+    static void Leave(QWidget* field)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+    static void Enter(QWidget* field)
+    {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+    }
+
+    std::string folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    int archiveBeeps = 0;
+    int beeps = 0;
+};

@@ -1,0 +1,279 @@
+// The sales windows driven through their controls: opened from the menu
+// keys, typed, registered; a revision loaded, changed and registered again,
+// or closed, or deleted.
+#include "entries/SalesRegistration.h"
+#include "entries/SalesWindows.h"
+#include "entries_fixture.h"
+
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+void RegisterEntriesSalesWindows();
+
+namespace {
+
+class SalesWindowsTest : public EntriesTest {
+protected:
+    void SetUp() override
+    {
+        EntriesTest::SetUp();
+        ReadBufferParam.AutoCompleteNames = 0;
+        Dispatcher::ClearRegistrations();
+        main = new MDIForm1(false);
+        main->show();
+        RegisterEntriesSalesWindows();
+    }
+    void TearDown() override
+    {
+        EntriesTest::TearDown();
+        delete main.data();
+        Dispatcher::ClearRegistrations();
+    }
+
+    template <class W>
+    W* OpenFromMenu(const char* key, const char* name)
+    {
+        EXPECT_TRUE(Dispatcher::IsAvailable(key)) << key;
+        EXPECT_TRUE(Dispatcher::Open(key)) << key;
+        auto* w = qobject_cast<W*>(Dispatcher::Instance(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    static void Type(QWidget* field, const QString& text)
+    {
+        Enter(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->clear();
+        QTest::keyClicks(field, text);
+        Leave(field);
+    }
+
+    static void TypeRow(EntryForm* w, int row, const char* account, const char* taxable, const char* code)
+    {
+        if (w->accountField(row)) Type(w->accountField(row), QString::fromUtf8(account));
+        Type(w->taxableField(row), QString::fromUtf8(taxable));
+        Type(w->vatCodeField(row), QString::fromUtf8(code));
+    }
+
+    static void TypeHeader(EntryForm* w, const char* number, const char* customer)
+    {
+        w->registrationDateField()->setValue(QStringLiteral("15/03/2024"));
+        Leave(w->registrationDateField());
+        Type(w->numberField(), QString::fromUtf8(number));
+        Type(w->partyField(), QString::fromUtf8(customer));
+    }
+
+    QPointer<MDIForm1> main;
+};
+
+TEST_F(SalesWindowsTest, InvoiceTypedFromTheMenuWindowIsRegisteredAndTheWindowEmptied)
+{
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Registrazione fattura vendita");
+    EXPECT_EQ(w->cancelButton()->text(), "&Annulla");
+
+    TypeHeader(w, "7", "VERDI LUIGI");
+    // Letters are swallowed by the number field with a beep.
+    QTest::keyClicks(w->numberField(), "x");
+    EXPECT_EQ(w->numberField()->text(), "7");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(w->documentDateField()->value(), "15/03/2024");  // taken from the registration date
+
+    TypeRow(w, 0, "VENDITE MERCI", "100,00", "22");
+    EXPECT_EQ(w->vatField(0)->text(), "22,00");
+    TypeRow(w, 1, "PRESTAZIONI SERVIZI", "2,85", "10");
+    EXPECT_EQ(w->vatField(1)->text(), "0,29");
+    EXPECT_EQ(w->totalField()->text(), "125,14");
+
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 2u);
+    EXPECT_EQ(iv[0].second.CustomerCode, "00062");
+    EXPECT_EQ(iv[0].second.InvoiceNumber, "00007");
+    EXPECT_EQ(iv[1].second.VatAmount, 0.29);
+    EXPECT_EQ(iv[1].second.CounterAccount, "00122");
+    const auto tt = All<EntryRowRecord>("tt");
+    ASSERT_EQ(tt.size(), 2u);
+    EXPECT_EQ(tt[1].second.TaxableText, "2,85");
+    EXPECT_EQ(tt[1].second.VatAmountText, "0,29");
+
+    // Emptied for the next invoice; the registration date stays.
+    EXPECT_EQ(w->numberField()->text(), "");
+    EXPECT_EQ(w->partyField()->text(), "");
+    EXPECT_EQ(w->accountField(0)->text(), "");
+    EXPECT_EQ(w->totalField()->text(), "");
+    EXPECT_EQ(w->registrationDateField()->value(), "15/03/2024");
+
+    // The next invoice of the customer starts from the first row of this one.
+    Type(w->partyField(), QStringLiteral("VERDI LUIGI"));
+    EXPECT_EQ(w->accountField(0)->text(), "VENDITE MERCI");
+    EXPECT_EQ(w->vatCodeField(0)->text(), "22");
+
+    // The same number again: refused when the field is left.
+    Type(w->numberField(), QStringLiteral("7"));
+    EXPECT_EQ(messages->Last().text, "Fattura già registrata");
+    EXPECT_EQ(messages->Last().title, "Errore");
+}
+
+TEST_F(SalesWindowsTest, FieldChecksOfTheRows)
+{
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    Type(w->taxableField(0), QStringLiteral("100,00"));
+    Type(w->vatCodeField(0), QStringLiteral("99"));  // non-deductible
+    EXPECT_EQ(beeps, 1);
+    Type(w->vatCodeField(0), QStringLiteral("0"));
+    EXPECT_EQ(messages->Last().text, "Esente art.10");
+    EXPECT_EQ(messages->Last().title, "CODICE IVA");
+    EXPECT_EQ(w->vatField(0)->text(), "");
+    Type(w->accountField(0), QStringLiteral("BIANCHI SPA"));  // a customer, not an account
+    EXPECT_EQ(beeps, 2);
+    Type(w->partyField(), QStringLiteral("VENDITE MERCI"));  // an account, not a customer
+    EXPECT_EQ(beeps, 3);
+    // The VAT field is locked until double-clicked.
+    EXPECT_TRUE(w->vatField(0)->isReadOnly());
+    QTest::mouseDClick(w->vatField(0), Qt::LeftButton);
+    EXPECT_FALSE(w->vatField(0)->isReadOnly());
+}
+
+TEST_F(SalesWindowsTest, CreditNoteWindowStoresTheMarkAndUnticksIt)
+{
+    auto* w = OpenFromMenu<mccv>("b6", "mccv");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Registrazione nota credito cliente");
+    TypeHeader(w, "3", "ROSSI MARIO SRL");
+    EXPECT_EQ(w->accountField(0)->text(), "");  // no last-used row here
+    TypeRow(w, 0, "VENDITE MERCI", "100,00", "22");
+    w->earlierYearBox()->setChecked(true);
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 1u);
+    EXPECT_EQ(iv[0].second.Taxable, -100);
+    EXPECT_EQ(iv[0].second.VatAmount, -22);
+    EXPECT_EQ(iv[0].second.EarlierYearFlag, "1");
+    EXPECT_FALSE(w->earlierYearBox()->isChecked());
+}
+
+TEST_F(SalesWindowsTest, InvoiceWithoutAccountsWindowKeepsItsTotalFromTheRows)
+{
+    auto* w = OpenFromMenu<mcfvw>("b2", "mcfvw");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->accountField(0), nullptr);
+    TypeHeader(w, "8", "BIANCHI SPA");
+    TypeRow(w, 0, "", "100,00", "22");
+    TypeRow(w, 2, "", "50,00", "10");
+    EXPECT_EQ(w->totalField()->text(), "177,00");
+    EXPECT_TRUE(w->totalField()->isReadOnly());
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<SalesVatRecord>("iv").size(), 2u);
+    EXPECT_EQ(All<EntryRowRecord>("tt").size(), 2u);
+    EXPECT_EQ(All<CustomerDueDateRecord>("sd").size(), 1u);
+}
+
+class SalesRevisionWindowTest : public SalesWindowsTest {
+protected:
+    // One invoice registered through the entry window; its id.
+    QString RegisterInvoice()
+    {
+        auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+        TypeHeader(w, "21", "ROSSI MARIO SRL");
+        w->documentDateField()->setValue(QStringLiteral("10/03/2024"));
+        TypeRow(w, 0, "VENDITE MERCI", "100,00", "22");
+        TypeRow(w, 3, "PRESTAZIONI SERVIZI", "10,00", "22");
+        QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+        w->close();
+        const auto iv = All<SalesVatRecord>("iv");
+        return iv.empty() ? QString() : QString::fromStdString(iv[0].second.RegistrationId);
+    }
+};
+
+TEST_F(SalesRevisionWindowTest, LoadChangeRegister)
+{
+    const QString id = RegisterInvoice();
+    ASSERT_FALSE(id.isEmpty());
+    const auto ivBefore = All<SalesVatRecord>("iv");
+    const auto sdBefore = All<CustomerDueDateRecord>("sd");
+    ASSERT_EQ(sdBefore.size(), 1u);
+
+    SearchText = id;
+    QPointer<mcfv2> w = new mcfv2;
+    w->show();
+    // Loading writes nothing.
+    EXPECT_EQ(All<SalesVatRecord>("iv"), ivBefore);
+    EXPECT_EQ(All<CustomerDueDateRecord>("sd"), sdBefore);
+    EXPECT_EQ(w->windowTitle(), "Revisione fattura vendita");
+    EXPECT_EQ(w->cancelButton()->text(), "&Elimina");
+    EXPECT_EQ(w->registrationDateField()->value(), "15/03/2024");
+    EXPECT_EQ(w->numberField()->text(), "21");
+    EXPECT_EQ(w->documentDateField()->value(), "10/03/2024");
+    EXPECT_EQ(w->partyField()->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(w->accountField(1)->text(), "PRESTAZIONI SERVIZI");  // rows 0 and 3 come back in 0 and 1
+    EXPECT_EQ(w->totalField()->text(), "134,20");
+
+    // Passing through the number keeps the loaded document date; its own
+    // number passes.
+    Type(w->numberField(), QStringLiteral("21"));
+    EXPECT_EQ(w->documentDateField()->value(), "10/03/2024");
+    EXPECT_EQ(messages->Count(), 0);
+
+    Type(w->taxableField(0), QStringLiteral("200,00"));
+    Type(w->vatCodeField(0), QStringLiteral("22"));
+    EXPECT_EQ(w->totalField()->text(), "256,20");
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+
+    EXPECT_TRUE(ReadSalesRegistrationRows(id).empty());
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 2u);
+    EXPECT_NE(QString::fromStdString(iv[0].second.RegistrationId), id);
+    EXPECT_EQ(iv[0].second.Taxable, 200);
+    EXPECT_EQ(iv[0].second.InvoiceDate, "10/03/2024");
+    const auto sd = All<CustomerDueDateRecord>("sd");
+    ASSERT_EQ(sd.size(), 1u);
+    EXPECT_EQ(sd[0].second.Amount, 256.2);
+    delete w.data();
+}
+
+TEST_F(SalesRevisionWindowTest, ClosingChangesNothingAndEliminaDeletesAfterTheQuestion)
+{
+    const QString id = RegisterInvoice();
+    ASSERT_FALSE(id.isEmpty());
+    const auto ivBefore = All<SalesVatRecord>("iv");
+    const auto sdBefore = All<CustomerDueDateRecord>("sd");
+
+    SearchText = id;
+    QPointer<mcfv2> w = new mcfv2;
+    w->show();
+    Type(w->taxableField(0), QStringLiteral("1,00"));
+    w->close();
+    delete w.data();
+    EXPECT_EQ(All<SalesVatRecord>("iv"), ivBefore);
+    EXPECT_EQ(All<CustomerDueDateRecord>("sd"), sdBefore);
+
+    w = new mcfv2;
+    w->show();
+    messages->Answer(MsgNo);
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, "Eliminare la registrazione?");
+    EXPECT_EQ(All<SalesVatRecord>("iv"), ivBefore);
+    messages->Answer(MsgYes);
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+    EXPECT_EQ(All<EntryRowRecord>("tt").size(), 2u);
+    delete w.data();
+}
+
+}  // namespace
