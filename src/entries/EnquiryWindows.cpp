@@ -2,13 +2,12 @@
 
 #include "accounts/AccountArchive.h"
 #include "accounts/AccountPanel.h"
-#include "accounts/NameCompletion.h"
-#include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "entries/AccountNameField.h"
 #include "entries/EnquiryLedgers.h"
 #include "print/ANTEP.h"
 #include "print/PrintSettings.h"
@@ -31,18 +30,11 @@
 
 namespace {
 
-std::function<void()>& EnquiryBeepHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
+// The beep of these windows is the one of the account windows (tests count
+// it there).
 void EnquiryBeep()
 {
-    if (EnquiryBeepHook())
-        EnquiryBeepHook()();
-    else
-        QApplication::beep();
+    AccountsBeep();
 }
 
 QFont EnquiryFixedFont()
@@ -131,11 +123,6 @@ DateField* MakeEnquiryDate(QWidget* parent, const char* name)
 }
 
 }  // namespace
-
-void SetEnquiryBeep(std::function<void()> beep)
-{
-    EnquiryBeepHook() = std::move(beep);
-}
 
 void PrintEnquiryPages(const std::vector<QStringList>& pages, bool preview)
 {
@@ -434,7 +421,6 @@ STASCHE::STASCHE(QWidget* parent) : WorkWindow(parent)
     auto* accountLabel = new QLabel(QStringLiteral("Conto"), this);
     m_account = new QLineEdit(this);
     m_account->setObjectName(QStringLiteral("Text1"));
-    m_account->setMaxLength(30);
     auto* fromLabel = new QLabel(QStringLiteral("Dalla data:"), this);
     auto* toLabel = new QLabel(QStringLiteral("Alla data:"), this);
     m_from = MakeEnquiryDate(this, "text2");
@@ -464,31 +450,13 @@ STASCHE::STASCHE(QWidget* parent) : WorkWindow(parent)
     grid->addLayout(buttons, 3, 0, 1, 4);
     resize(480, 170);
 
-    SetSearchHint(m_account, SearchHint::F5);
-    NameCompletion::Attach(m_account, NameCompletionConfig{{QStringLiteral("cc")}, false, {}, {}});
-    OnFieldKey(m_account, [this](QKeyEvent* e) {
-        if (e->key() != Qt::Key_F5) return false;
-        SearchFromField(m_account, AccountSearch::Accounts);
-        return true;
-    });
-    OnFieldLeft(m_account, [this] { accountLeft(); });
+    AttachAccountNameField(m_account, QStringLiteral("cc"));
 
     m_from->setValue(QStringLiteral("01/01/") + WorkingYear);
     m_to->setValue(Today);
     connect(print, &QPushButton::clicked, this, &STASCHE::printLedgerCard);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     m_account->setFocus();
-}
-
-void STASCHE::accountLeft()
-{
-    ClearHelpLine();
-    const QString name = m_account->text();
-    if (name.isEmpty()) return;
-    AccountRecord account;
-    if (FindAccountByName(name, nullptr, &account) && account.AccountKind == "cc") return;
-    EnquiryBeep();
-    QTimer::singleShot(0, m_account, [field = m_account] { field->setFocus(); });
 }
 
 void STASCHE::printLedgerCard()

@@ -22,9 +22,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
-// The beep of these windows (tests count it).
-void SetEnquiryBeep(std::function<void()> beep);
-
 // Prints pages of text lines on the print window: straight to the printer,
 // or into the preview shown modally.
 void PrintEnquiryPages(const std::vector<QStringList>& pages, bool preview);
@@ -105,7 +102,6 @@ public:
     void printLedgerCard();
 
 private:
-    void accountLeft();
     QLineEdit* m_account;
     DateField* m_from;
     DateField* m_to;

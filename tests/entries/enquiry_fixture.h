@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        SetEnquiryBeep([this] { ++enquiryBeeps; });
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "DITTA PROVA SRL";
         PrintFontName = "Courier New";
@@ -46,7 +45,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintOutputHooks() = PrintHooks();
         PrintRowsPerPage = 0;
-        SetEnquiryBeep({});
         ReadBufferDataz = CompanyRecord{};
         AccountsTest::TearDown();
     }
@@ -141,7 +139,6 @@ protected:
     static size_t PageCount() { return ANTEP::Surface().Document().pages.size(); }
 
     int rowKey = 100;
-    int enquiryBeeps = 0;
     int prints = 0;
     int previews = 0;
 };

@@ -32,9 +32,20 @@ public:
 
 class EnquiryWindows : public EnquiryTest {
 protected:
+    // The main window the dispatcher puts windows into, gone after each test
+    // so that no later test finds it.
+    void SetUp() override
+    {
+        EnquiryTest::SetUp();
+        main = new MDIForm1(false);
+        main->show();
+    }
+
     void TearDown() override
     {
         Dispatcher::ClearRegistrations();
+        delete main.data();
+        Settle();
         EnquiryTest::TearDown();
     }
 
@@ -68,6 +79,7 @@ protected:
     }
 
     std::vector<RevisionProbe::Call> calls;
+    QPointer<MDIForm1> main;
 };
 
 }  // namespace
@@ -75,8 +87,6 @@ protected:
 TEST_F(EnquiryWindows, EveryWindowOpensFromItsMenuKey)
 {
     Dispatcher::ClearRegistrations();
-    auto* main = new MDIForm1(false);
-    main->show();
     RegisterEnquiryWindows();
     const struct {
         const char* key;
@@ -110,7 +120,6 @@ TEST_F(EnquiryWindows, EveryWindowOpensFromItsMenuKey)
     });
     EXPECT_TRUE(Dispatcher::Open("b9"));
     EXPECT_EQ(seen, "Revisione/annullamento registrazioni");
-    delete main;
 }
 
 TEST_F(EnquiryWindows, TheSelectorListsFromItsDateAndOpensTheFittingRevision)
@@ -142,7 +151,7 @@ TEST_F(EnquiryWindows, TheSelectorListsFromItsDateAndOpensTheFittingRevision)
     list->clearSelection();
     list->setCurrentRow(-1);
     QTest::mouseClick(revise, Qt::LeftButton);
-    EXPECT_EQ(enquiryBeeps, 1);
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(calls.empty());
 
     // The credit note opens its revision with the registration id.
@@ -280,25 +289,25 @@ TEST_F(EnquiryWindows, TheLedgerCardTakesOnlyAnOrdinaryAccount)
 
     // Empty: nothing at all.
     QTest::mouseClick(print, Qt::LeftButton);
-    EXPECT_EQ(enquiryBeeps + prints + previews + messages->Count(), 0);
+    EXPECT_EQ(beeps + prints + previews + messages->Count(), 0);
 
     // A customer's name: a beep when leaving the field, and the print
     // button beeps again and prints nothing.
     account->setText("ROSSI MARIO SRL");
     Leave(account);
     Settle();
-    EXPECT_EQ(enquiryBeeps, 1);
+    EXPECT_EQ(beeps, 1);
     QTest::mouseClick(print, Qt::LeftButton);
     Settle();
-    EXPECT_GE(enquiryBeeps, 2);
+    EXPECT_GE(beeps, 2);
     EXPECT_EQ(prints + previews, 0);
     EXPECT_EQ(messages->Count(), 0);
 
     account->setText("VENDITE MERCI");
-    const int beepsBefore = enquiryBeeps;
+    const int beepsBefore = beeps;
     Leave(account);
     Settle();
-    EXPECT_EQ(enquiryBeeps, beepsBefore);
+    EXPECT_EQ(beeps, beepsBefore);
     QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(previews, 0);
