@@ -11,6 +11,7 @@
 #include "print/PageModel.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "shell/MainWindow.h"
 
 #include <QString>
 #include <string>
@@ -41,6 +42,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintOutputHooks() = PrintHooks();

@@ -29,15 +29,18 @@ protected:
         ReadBufferParam.AutoCompleteNames = 0;
         Dispatcher::ClearRegistrations();
         main = new MDIForm1(false);
+        // Closing every window at the end must not end the run: an ended run
+        // returns from every later modal wait at once.
+        main->SetProgramEnd([] {});
         main->show();
         RegisterEntriesSalesWindows();
         RegisterEnquiryWindows();
     }
     void TearDown() override
     {
-        EntriesTest::TearDown();
         delete main.data();
         Dispatcher::ClearRegistrations();
+        EntriesTest::TearDown();
     }
 
     static void Type(QWidget* field, const QString& text)

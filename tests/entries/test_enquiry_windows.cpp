@@ -38,6 +38,9 @@ protected:
     {
         EnquiryTest::SetUp();
         main = new MDIForm1(false);
+        // Closing every window at the end must not end the run: an ended run
+        // returns from every later modal wait at once.
+        main->SetProgramEnd([] {});
         main->show();
     }
 
