@@ -19,6 +19,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "shell/MainWindow.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         QApplication::closeAllWindows();
         QCoreApplication::processEvents();
         CloseCompany();

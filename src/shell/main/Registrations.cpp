@@ -15,4 +15,5 @@ void RegisterAllWindows()
     void RegisterEntriesSalesWindows(); RegisterEntriesSalesWindows();  // entries: b1, b2, b6; mcfv2, mcfv2w, mccv2
     void RegisterPurchaseWindows(); RegisterPurchaseWindows();  // entries: b3, b4, b7, e13, MCFA2, MCCA2, MCFAW2
     void RegisterTakingsAndNonVatWindows(); RegisterTakingsAndNonVatWindows();  // entries: b3x, b3y, b5, b8, mcco2, mcyy2
+    void RegisterEnquiryWindows(); RegisterEnquiryWindows();  // entries: b8a, b9, c1, c2, c3
 }
