@@ -91,6 +91,27 @@ TEST_F(VatCodeTable, LoadShowsRowsWithACodeAndTicksOnlyAMarkOf100)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+TEST_F(VatCodeTable, MissingSlotIsReportedAtItsPositionAndShownEmpty)
+{
+    ASSERT_EQ(VmxDelete(HandleCiva, "05"), VmxStat::Ok);
+    {
+        rtiva window;
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().title, "Errore durante operazione sugli archivi");
+        EXPECT_TRUE(messages->Last().text.contains("lettura dati"));
+        EXPECT_TRUE(messages->Last().text.contains("169")) << messages->Last().text.toStdString();
+        EXPECT_EQ(window.codeField(5)->text(), "");  // not the slot read before it
+        EXPECT_EQ(window.codeField(6)->text(), "");
+        EXPECT_EQ(window.codeField(4)->text(), "I22");
+    }
+    messages->Clear();
+    vistiva view;
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("119")) << messages->Last().text.toStdString();
+    EXPECT_EQ(view.codeLabel(5)->text(), "");
+    EXPECT_EQ(view.codeLabel(4)->text(), "I22");
+}
+
 TEST_F(VatCodeTable, SaveRewritesAllSlotsAndCloses)
 {
     PutSlot(6, Vat("M50", 10, 50, "Mark 50"));
