@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kCivaArchive = VatCodeRecord::kArchiveNumber;
-constexpr int kFirstWritePosition = 139;
+constexpr int kVatTableArchive = VatCodeRecord::kArchiveNumber;
+constexpr int kVatTableFirstWritePosition = 139;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::optional<VatCodeRecord> ReadVatSlot(int slot, int position)
 {
     std::string key = VatSlotKey(slot).toStdString(), key2, primary;
     ArchiveStatus = VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primary, ReadBufferCiva);
-    ReportArchiveError(ArchiveOp::Read, kCivaArchive, position);
+    ReportArchiveError(ArchiveOp::Read, kVatTableArchive, position);
     if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
     return ReadBufferCiva;
 }
@@ -87,12 +87,12 @@ bool WriteVatCodeTable(const VatTable& rows)
 {
     VmxGroup group({HandleCiva});
     ArchiveStatus = group.Status();
-    ReportArchiveError(ArchiveOp::Write, kCivaArchive, kFirstWritePosition);
+    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
     if (ArchiveStatus != VmxStat::Ok) return false;
     for (int s = 0; s < kVatSlotCount; ++s) {
         WriteBufferCiva = VatCodeRecordOf(rows[s]);
         ArchiveStatus = VmxPut(HandleCiva, VatSlotKey(s).toStdString(), WriteBufferCiva, VmxMode::Store);
-        ReportArchiveError(ArchiveOp::Write, kCivaArchive, kFirstWritePosition + s);
+        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + s);
         if (ArchiveStatus != VmxStat::Ok) {
             const int failed = ArchiveStatus;
             group.Rollback();
@@ -101,7 +101,7 @@ bool WriteVatCodeTable(const VatTable& rows)
         }
     }
     ArchiveStatus = group.Commit();
-    ReportArchiveError(ArchiveOp::Write, kCivaArchive, kFirstWritePosition + kVatSlotCount - 1);
+    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + kVatSlotCount - 1);
     if (ArchiveStatus != VmxStat::Ok) return false;
     ArchiveStatus = VmxFlush(HandleCiva);
     return true;

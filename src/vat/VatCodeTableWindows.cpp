@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTableFirstReadPosition = 164;  // entry window: slot s at 164 + s
-constexpr int kViewFirstReadPosition = 114;   // view: row r at 114 + r
+constexpr int kVatTableFirstReadPosition = 164;  // entry window: slot s at 164 + s
+constexpr int kVatViewFirstReadPosition = 114;   // view: row r at 114 + r
 constexpr int kVatRowSpacingTwips = 240;
 
 QLabel* VatHeading(const char* name, const char* text, QWidget* parent)
@@ -143,7 +143,7 @@ rtiva::rtiva(QWidget* parent) : WorkWindow(parent)
 
 void rtiva::load()
 {
-    const auto table = ReadVatCodeTable(kTableFirstReadPosition);
+    const auto table = ReadVatCodeTable(kVatTableFirstReadPosition);
     for (int s = 0; s < kVatSlotCount; ++s) {
         const VatTableRow row = VatTableRowOf(table[s]);
         if (row.code.isEmpty()) continue;
@@ -240,7 +240,7 @@ vistiva::vistiva(QWidget* parent) : WorkWindow(parent)
     layout->addStretch();
 
     for (int r = 0; r < kVatSlotCount; ++r) {
-        const std::optional<VatCodeRecord> record = ReadVatSlot(r, kViewFirstReadPosition + r);
+        const std::optional<VatCodeRecord> record = ReadVatSlot(r, kVatViewFirstReadPosition + r);
         if (!record || record->Code.empty()) continue;
         m_code[r]->setText(QString::fromStdString(record->Code));
         m_rate[r]->setText(RateText(record->Rate));

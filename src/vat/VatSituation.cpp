@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int kSituationPosition = 447;
+constexpr int kVatSituationPosition = 447;
 
-int MonthOfText(const std::string& text)
+int SituationMonthOfText(const std::string& text)
 {
     if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return 0;
     return (text[0] - '0') * 10 + (text[1] - '0');
@@ -35,7 +35,7 @@ bool WalkSituationRegister(void (*open)(), void (*close)(), const VmxHandle& han
     const bool ended = status == VmxStat::NotFound;
     if (!ended) {
         ArchiveStatus = status;
-        ReportArchiveError(ArchiveOp::Read, Record::kArchiveNumber, kSituationPosition);
+        ReportArchiveError(ArchiveOp::Read, Record::kArchiveNumber, kVatSituationPosition);
     }
     close();
     return ended;
@@ -45,7 +45,7 @@ bool WalkSituationRegister(void (*open)(), void (*close)(), const VmxHandle& han
 
 bool VatSituationPeriod::Holds(const std::string& monthText) const
 {
-    const int m = MonthOfText(monthText);
+    const int m = SituationMonthOfText(monthText);
     if (m < 1 || m > 12) return false;
     return quarterly ? QuarterOfMonth(m) == quarter : m == month;
 }
@@ -126,7 +126,7 @@ std::optional<VatSituation> ReadVatSituation(const VatSituationPeriod& period)
     OpenSi();
     std::string key = "1", key2, primary;
     ArchiveStatus = VmxGet(HandleSi, 0, VmxOp::Find, key, key2, primary, ReadBufferSi);
-    ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, kSituationPosition);
+    ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, kVatSituationPosition);
     std::optional<VatBalanceRecord> balances;
     if (ArchiveStatus == VmxStat::Ok) balances = ReadBufferSi;
     CloseSi();
