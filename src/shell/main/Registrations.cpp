@@ -16,4 +16,5 @@ void RegisterAllWindows()
     void RegisterPurchaseWindows(); RegisterPurchaseWindows();  // entries: b3, b4, b7, e13, MCFA2, MCCA2, MCFAW2
     void RegisterTakingsAndNonVatWindows(); RegisterTakingsAndNonVatWindows();  // entries: b3x, b3y, b5, b8, mcco2, mcyy2
     void RegisterEnquiryWindows(); RegisterEnquiryWindows();  // entries: b8a, b9, c1, c2, c3
+    void RegisterVatTableWindows(); RegisterVatTableWindows();  // vat: e1, e2, e8, v4
 }

@@ -1,0 +1,108 @@
+#include "vat/VatCodeTable.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+
+namespace {
+
+constexpr int kVatTableArchive = VatCodeRecord::kArchiveNumber;
+constexpr int kVatTableFirstWritePosition = 139;
+
+}  // namespace
+
+QString VatSlotKey(int slot)
+{
+    if (slot == 0) return QStringLiteral("0");
+    return QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<VatCodeRecord> ReadVatSlot(int slot, int position)
+{
+    std::string key = VatSlotKey(slot).toStdString(), key2, primary;
+    ArchiveStatus = VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primary, ReadBufferCiva);
+    ReportArchiveError(ArchiveOp::Read, kVatTableArchive, position);
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    return ReadBufferCiva;
+}
+
+std::optional<VatCodeRecord> FindVatCode(const std::string& code)
+{
+    std::string key = code, key2, primary;
+    VatCodeRecord found;
+    if (VmxGet(HandleCiva, 1, VmxOp::Find, key, key2, primary, found) != VmxStat::Ok) return std::nullopt;
+    return found;
+}
+
+std::array<std::optional<VatCodeRecord>, kVatSlotCount> ReadVatCodeTable(int firstPosition)
+{
+    std::array<std::optional<VatCodeRecord>, kVatSlotCount> table;
+    for (int s = 0; s < kVatSlotCount; ++s) table[s] = ReadVatSlot(s, firstPosition + s);
+    return table;
+}
+
+VatTableRow VatTableRowOf(const std::optional<VatCodeRecord>& record)
+{
+    VatTableRow row;
+    if (!record || record->Code.empty()) return row;
+    row.code = QString::fromStdString(record->Code);
+    row.rate = record->Rate;
+    row.nonDeductible = record->NonDeductible == 100;
+    row.description = QString::fromStdString(record->Description);
+    return row;
+}
+
+VatCodeRecord VatCodeRecordOf(const VatTableRow& row)
+{
+    VatCodeRecord r;
+    r.Code = row.code.toStdString();
+    r.Rate = row.rate;
+    r.NonDeductible = row.nonDeductible ? 100 : 0;
+    r.Description = row.description.toStdString();
+    return r;
+}
+
+std::optional<VatCodeRepeat> FindRepeatedVatCode(const VatTable& rows)
+{
+    std::array<QString, kVatSlotCount> upper;
+    for (int i = 0; i < kVatSlotCount; ++i) upper[i] = rows[i].code.toUpper();
+    for (int j = 0; j < kVatSlotCount; ++j) {
+        if (rows[j].code.isEmpty()) continue;
+        int count = 0;
+        for (int i = 0; i < kVatSlotCount; ++i)
+            if (upper[i] == upper[j]) ++count;
+        if (count > 1) return VatCodeRepeat{j, count};
+    }
+    return std::nullopt;
+}
+
+QString RepeatedVatCodeMessage(const QString& code, int count)
+{
+    return QStringLiteral("Il codice ") + code + QStringLiteral(" è stato inserito ") + Str(count) +
+           QStringLiteral(" volte");
+}
+
+bool WriteVatCodeTable(const VatTable& rows)
+{
+    VmxGroup group({HandleCiva});
+    ArchiveStatus = group.Status();
+    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        WriteBufferCiva = VatCodeRecordOf(rows[s]);
+        ArchiveStatus = VmxPut(HandleCiva, VatSlotKey(s).toStdString(), WriteBufferCiva, VmxMode::Store);
+        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + s);
+        if (ArchiveStatus != VmxStat::Ok) {
+            const int failed = ArchiveStatus;
+            group.Rollback();
+            ArchiveStatus = failed;
+            return false;
+        }
+    }
+    ArchiveStatus = group.Commit();
+    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + kVatSlotCount - 1);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    ArchiveStatus = VmxFlush(HandleCiva);
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The VAT code table "civa": 25 slots keyed "0" and "01" to "24", each with a
+// code, a rate, a non-deductible mark and a description. The slot (0 to 24)
+// is the index of every 25-slot VAT summary of the program.
+//
+// The table is read and written through the shared handle HandleCiva, open
+// from start-up to exit. Every read and write leaves its engine status in
+// ArchiveStatus and is reported through ReportArchiveError with the position
+// its caller gives.
+#include "archive/VatCodeRecord.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+#include <string>
+
+inline constexpr int kVatSlotCount = 25;
+
+// The primary key of a slot: "0" for slot 0, "01" to "24" for the others.
+QString VatSlotKey(int slot);
+
+// Reads one slot by its key into ReadBufferCiva (ArchiveStatus = the status)
+// and reports a failure as a read of "codici iva" at `position`. The record,
+// or nothing when it could not be read.
+std::optional<VatCodeRecord> ReadVatSlot(int slot, int position);
+
+// Finds a code by key 1 (exact text), without reporting. The record, or
+// nothing when no slot holds that code or the read failed.
+std::optional<VatCodeRecord> FindVatCode(const std::string& code);
+
+// One row of the table as the entry window edits it.
+struct VatTableRow {
+    QString code;           // as typed, blanks included
+    double rate = 0;        // 0 to 99, one decimal
+    bool nonDeductible = false;
+    QString description;    // at most 15 characters
+    bool operator==(const VatTableRow&) const = default;
+};
+using VatTable = std::array<VatTableRow, kVatSlotCount>;
+
+// The row a stored record shows: empty unless the record has a code; ticked
+// only for a mark of exactly 100. A record that could not be read shows an
+// empty row.
+VatTableRow VatTableRowOf(const std::optional<VatCodeRecord>& record);
+
+// The record a row is stored as (mark 100 when ticked, else 0).
+VatCodeRecord VatCodeRecordOf(const VatTableRow& row);
+
+// A code typed in more than one row. Codes are compared ignoring letter case
+// only ("1" and "01", "1" and "1 " differ); empty codes never count.
+struct VatCodeRepeat {
+    int row = -1;   // the first row, from the top, whose code repeats
+    int count = 0;  // how many rows hold that code
+};
+std::optional<VatCodeRepeat> FindRepeatedVatCode(const VatTable& rows);
+
+// "Il codice <code as typed> è stato inserito  <count> volte".
+QString RepeatedVatCodeMessage(const QString& code, int count);
+
+// Rewrites the 25 slots from the rows as one atomic group: either all of
+// them are stored or none. A failed write is reported as "registrazione
+// dati" of "codici iva" at position 139 + slot; the group is then rolled
+// back and false answered.
+bool WriteVatCodeTable(const VatTable& rows);
+
+// Reads the 25 slots (each failure reported at `firstPosition` + slot).
+std::array<std::optional<VatCodeRecord>, kVatSlotCount> ReadVatCodeTable(int firstPosition);

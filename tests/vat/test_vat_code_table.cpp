@@ -1,0 +1,374 @@
+// The VAT code table: its slots, the check on repeated codes, the entry
+// window rtiva (load, save, refusals, a save that fails, a save killed
+// half-way) and the view vistiva.
+#include "VatTableFixture.h"
+
+#include "shell/MainWindow.h"
+#include "vat/VatCodeTableWindows.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+void RegisterVatTableWindows();
+
+namespace {
+
+using VatCodeTable = VatTableTest;
+
+VatTable TableOfCodes(std::initializer_list<const char*> codes)
+{
+    VatTable rows;
+    int i = 0;
+    for (const char* c : codes) rows[i++].code = QString::fromUtf8(c);
+    return rows;
+}
+
+TEST(VatCodeTableSlots, KeysAreZeroThenTwoDigits)
+{
+    const struct {
+        int slot;
+        const char* key;
+    } cases[] = {{0, "0"}, {1, "01"}, {9, "09"}, {10, "10"}, {24, "24"}};
+    for (const auto& c : cases) EXPECT_EQ(VatSlotKey(c.slot), c.key) << c.slot;
+}
+
+TEST(VatCodeTableSlots, RepeatedCodesIgnoreLetterCaseOnly)
+{
+    const struct {
+        VatTable rows;
+        int row;    // -1: no repeat
+        int count;
+    } cases[] = {
+        {TableOfCodes({"22", "esE", "10", "ESE"}), 1, 2},   // the upper row, named as typed there
+        {TableOfCodes({"4", "10", "10", "x", "10"}), 1, 3}, // refused once, with the count of all three
+        {TableOfCodes({"1", "01"}), -1, 0},
+        {TableOfCodes({"1", "1 "}), -1, 0},
+        {TableOfCodes({"", "", "", "22"}), -1, 0},           // empty codes never repeat
+        {VatTable{}, -1, 0},
+        {TableOfCodes({"a", "b", "B", "A"}), 0, 2},          // the first row from the top decides
+    };
+    for (const auto& c : cases) {
+        const auto repeat = FindRepeatedVatCode(c.rows);
+        if (c.row < 0) {
+            EXPECT_FALSE(repeat.has_value()) << repeat->row;
+            continue;
+        }
+        ASSERT_TRUE(repeat.has_value()) << c.row;
+        EXPECT_EQ(repeat->row, c.row);
+        EXPECT_EQ(repeat->count, c.count);
+    }
+    EXPECT_EQ(RepeatedVatCodeMessage("esE", 2), "Il codice esE è stato inserito  2 volte");
+}
+
+TEST_F(VatCodeTable, LoadShowsRowsWithACodeAndTicksOnlyAMarkOf100)
+{
+    PutSlot(6, Vat("M50", 10, 50, "Mark 50"));
+    PutSlot(7, Vat("", 22, 100, "Senza codice"));  // no code: shown empty
+    rtiva window;
+    EXPECT_EQ(window.windowTitle(), "Registrazione tabella Iva");
+    EXPECT_EQ(window.codeField(0)->text(), "22");
+    EXPECT_EQ(window.rateField(0)->text(), "22,0");
+    EXPECT_EQ(window.descriptionField(0)->text(), "Iva 22%");
+    EXPECT_EQ(window.rateField(5)->text(), "5,5");
+    EXPECT_TRUE(window.markBox(4)->isChecked());
+    EXPECT_FALSE(window.markBox(0)->isChecked());
+    EXPECT_EQ(window.codeField(6)->text(), "M50");
+    EXPECT_FALSE(window.markBox(6)->isChecked());
+    EXPECT_EQ(window.codeField(7)->text(), "");
+    EXPECT_EQ(window.rateField(7)->text(), "0,0");
+    EXPECT_FALSE(window.markBox(7)->isChecked());
+    EXPECT_EQ(window.descriptionField(7)->text(), "");
+    EXPECT_EQ(window.descriptionField(0)->maxLength(), 15);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(VatCodeTable, MissingSlotIsReportedAtItsPositionAndShownEmpty)
+{
+    ASSERT_EQ(VmxDelete(HandleCiva, "05"), VmxStat::Ok);
+    {
+        rtiva window;
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().title, "Errore durante operazione sugli archivi");
+        EXPECT_TRUE(messages->Last().text.contains("lettura dati"));
+        EXPECT_TRUE(messages->Last().text.contains("169")) << messages->Last().text.toStdString();
+        EXPECT_EQ(window.codeField(5)->text(), "");  // not the slot read before it
+        EXPECT_EQ(window.codeField(6)->text(), "");
+        EXPECT_EQ(window.codeField(4)->text(), "I22");
+    }
+    messages->Clear();
+    vistiva view;
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("119")) << messages->Last().text.toStdString();
+    EXPECT_EQ(view.codeLabel(5)->text(), "");
+    EXPECT_EQ(view.codeLabel(4)->text(), "I22");
+}
+
+TEST_F(VatCodeTable, SaveRewritesAllSlotsAndCloses)
+{
+    PutSlot(6, Vat("M50", 10, 50, "Mark 50"));
+    auto* window = new rtiva;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<rtiva> alive(window);
+
+    // A new code typed in a free row, a row emptied but left ticked.
+    window->codeField(10)->setText("n4");
+    window->rateField(10)->setText("4,5");
+    window->descriptionField(10)->setText("Nuovo");
+    window->codeField(2)->clear();
+    window->markBox(2)->setChecked(true);
+    QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(messages->Count(), 0);
+
+    const auto stored = StoredTable();
+    ASSERT_EQ(stored.size(), 25u);
+    EXPECT_EQ(stored[0].first, "0");
+    EXPECT_EQ(stored[10].first, "10");
+    EXPECT_EQ(stored[24].first, "24");
+    EXPECT_EQ(stored[0].second, Vat("22", 22, 0, "Iva 22%"));
+    EXPECT_EQ(stored[4].second, Vat("I22", 22, 100, "Indetraibile"));
+    EXPECT_EQ(stored[5].second, Vat("5", 5.5, 0, "Iva 5,5%"));
+    EXPECT_EQ(stored[6].second, Vat("M50", 10, 0, "Mark 50"));     // a mark of 50 goes back as 0
+    EXPECT_EQ(stored[2].second, Vat("", 4, 100, "Iva 4%"));       // empty code, other fields as they stood
+    EXPECT_EQ(stored[10].second, Vat("n4", 4.5, 0, "Nuovo"));
+    EXPECT_EQ(stored[11].second, Vat("", 0, 0, ""));
+
+    // The row saved with an empty code loads empty and is saved back cleared.
+    rtiva again;
+    EXPECT_EQ(again.codeField(2)->text(), "");
+    EXPECT_FALSE(again.markBox(2)->isChecked());
+    again.registra();
+    EXPECT_EQ(StoredTable()[2].second, Vat("", 0, 0, ""));
+}
+
+TEST_F(VatCodeTable, AllRowsEmptyIsSaved)
+{
+    rtiva window;
+    for (int s = 0; s < kVatSlotCount; ++s) window.codeField(s)->clear();
+    window.registra();
+    EXPECT_EQ(messages->Count(), 0);
+    const auto stored = StoredTable();
+    ASSERT_EQ(stored.size(), 25u);
+    for (const auto& [key, record] : stored) EXPECT_EQ(record.Code, "") << key;
+}
+
+TEST_F(VatCodeTable, RepeatedCodeIsRefusedAndNothingIsWritten)
+{
+    const auto before = StoredTable();
+    auto* window = new rtiva;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<rtiva> alive(window);
+    window->codeField(8)->setText("i22");
+    window->descriptionField(8)->setText("typed");
+    window->registra();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Il codice I22 è stato inserito  2 volte");
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(window->codeField(8)->text(), "i22");
+    EXPECT_EQ(window->descriptionField(8)->text(), "typed");
+    EXPECT_EQ(StoredTable(), before);
+
+    // "&Annulla" after changes writes nothing either.
+    QTest::mouseClick(window->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(StoredTable(), before);
+}
+
+TEST_F(VatCodeTable, RateFieldTakesZeroToNinetyNineWithOneDecimal)
+{
+    VatRateField field;
+    auto state = [&field](const char* text) {
+        QString t = QString::fromLatin1(text);
+        int pos = 0;
+        return field.validator()->validate(t, pos);
+    };
+    for (const char* good : {"", "0", "9", "22", "22,5", "98,9", "99", "99,0", ",5"})
+        EXPECT_EQ(state(good), QValidator::Acceptable) << good;
+    for (const char* bad : {"100", "99,5", "22,55", "-1", "2.5", "a"})
+        EXPECT_NE(state(bad), QValidator::Acceptable) << bad;
+    const struct {
+        const char* text;
+        double rate;
+        const char* shown;  // after leaving the field
+    } values[] = {{"", 0, "0,0"}, {"4,5", 4.5, "4,5"}, {"22", 22, "22,0"}, {",5", 0.5, "0,5"}};
+    for (const auto& v : values) {
+        field.setText(QString::fromLatin1(v.text));
+        EXPECT_EQ(field.rate(), v.rate) << v.text;
+        field.setRate(field.rate());
+        EXPECT_EQ(field.text(), v.shown) << v.text;
+    }
+}
+
+TEST_F(VatCodeTable, FailedSaveIsReportedAndLeavesTheTableAndTheWindow)
+{
+    auto* window = new rtiva;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<rtiva> alive(window);
+    window->codeField(12)->setText("N");
+    // The shared handle is gone: nothing can be written.
+    const VmxHandle saved = HandleCiva;
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+    window->registra();
+    EXPECT_EQ(archiveBeeps, 1);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().title, "Errore durante operazione sugli archivi");
+    EXPECT_TRUE(messages->Last().text.contains("registrazione dati")) << messages->Last().text.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains("139")) << messages->Last().text.toStdString();
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(window->codeField(12)->text(), "N");
+    (void)saved;
+    ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    EXPECT_EQ(StoredTable()[12].second.Code, "");
+}
+
+// A save killed at any moment leaves the whole old table or the whole new one.
+TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
+{
+    VatTable a, b;
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        a[s] = {QStringLiteral("A%1").arg(s), double(s), false, QStringLiteral("tabella A")};
+        b[s] = {QStringLiteral("B%1").arg(s), double(s) + 0.5, true, QStringLiteral("tabella B")};
+    }
+    ASSERT_TRUE(WriteVatCodeTable(a));
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+    int seenA = 0, seenB = 0;
+    for (int delayMs : {5, 15, 30, 45, 70, 100, 140}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            SetMessageResponder([](const QString&, int, const QString&) { return 1; });
+            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) _exit(2);
+            alarm(30);
+            for (int n = 0;; ++n) WriteVatCodeTable(n % 2 ? a : b);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+        const auto stored = StoredTable();
+        ASSERT_EQ(stored.size(), 25u) << delayMs;
+        VatTable now;
+        for (int s = 0; s < kVatSlotCount; ++s) now[s] = VatTableRowOf(stored[s].second);
+        // VatTableRowOf drops a mark other than 100; both tables use 0 or 100.
+        const bool isA = now == a, isB = now == b;
+        EXPECT_TRUE(isA || isB) << "killed after " << delayMs << " ms: a mixed table";
+        seenA += isA;
+        seenB += isB;
+        VmxClose(HandleCiva);
+        HandleCiva = 0;
+    }
+    EXPECT_GT(seenA + seenB, 0);
+    ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    EXPECT_TRUE(WriteVatCodeTable(a));
+}
+
+TEST_F(VatCodeTable, ViewShowsEachSlotInItsRow)
+{
+    PutSlot(7, Vat("S7", 0, 0, "Slot sette"));
+    PutSlot(8, Vat("", 10, 100, "Senza codice"));
+    PutSlot(9, Vat("M50", 10, 50, "Mark 50"));
+    vistiva view;
+    view.show();
+    EXPECT_EQ(view.windowTitle(), "Tabella Iva");
+    const struct {
+        int row;
+        const char* code;
+        const char* rate;
+        bool mark;
+        const char* description;
+    } rows[] = {
+        {0, "22", "22", false, "Iva 22%"},
+        {4, "I22", "22", true, "Indetraibile"},
+        {5, "5", "5,5", false, "Iva 5,5%"},
+        {3, "E10", "0", false, "Esente art.10"},
+        {7, "S7", "0", false, "Slot sette"},  // the key "07" is the eighth row whatever its code
+        {8, "", "", false, ""},               // no code: a blank row
+        {9, "M50", "10", false, "Mark 50"},
+        {24, "", "", false, ""},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(view.codeLabel(r.row)->text(), r.code) << r.row;
+        EXPECT_EQ(view.rateLabel(r.row)->text(), r.rate) << r.row;
+        EXPECT_EQ(view.markLabel(r.row)->isVisible(), r.mark) << r.row;
+        EXPECT_EQ(view.markLabel(r.row)->text(), "X");
+        EXPECT_EQ(view.descriptionLabel(r.row)->text(), r.description) << r.row;
+    }
+    EXPECT_EQ(vistiva::RateText(4.5), "4,5");
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(VatCodeTable, ViewClosesOnEscapeOnly)
+{
+    auto* view = new vistiva;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+    QPointer<vistiva> alive(view);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_A);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alive.isNull());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(VatCodeTable, MenuKeysOpenTheEntryOnlyWithNoOtherWindowAndTheViewAlways)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterVatTableWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+
+    bool seenModal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = Dispatcher::Instance("rtiva");
+        seenModal = w && w->isVisible() && w->isModal();
+        if (auto* table = qobject_cast<rtiva*>(w)) {
+            table->codeField(20)->setText("NUOVO");
+            table->registra();
+        }
+    });
+    EXPECT_TRUE(Dispatcher::Open("e1"));
+    EXPECT_TRUE(seenModal);
+    EXPECT_EQ(StoredTable()[20].second.Code, "NUOVO");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Dispatcher::Instance("rtiva"), nullptr);
+
+    ASSERT_TRUE(Dispatcher::Open("e2"));
+    auto* view = qobject_cast<vistiva*>(Dispatcher::Instance("vistiva"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->codeLabel(20)->text(), "NUOVO");
+
+    // With the view open the entry window refuses to open.
+    messages->Clear();
+    EXPECT_FALSE(Dispatcher::Open("e1"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text,
+              "Tutte le finestre devono essere chiuse prima di effettuare l'operazione richiesta");
+    EXPECT_EQ(Dispatcher::Instance("rtiva"), nullptr);
+
+    delete main;
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
