@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include <string>
 
 namespace {
 
 const QChar kMac(0x00AF);
+
+// Lines as standard strings, so that a failure shows them as text.
+std::vector<std::string> LayoutText(const QStringList& lines)
+{
+    std::vector<std::string> out;
+    for (const QString& line : lines) out.push_back(line.toStdString());
+    return out;
+}
 
 RegisterVatSlots LayoutSlots()
 {
@@ -176,7 +179,7 @@ TEST(RegisterLayout, PurchaseEntriesNumberingAndNotices)
         QString(81, QLatin1Char(' ')) + "Totale:     15,50",
         QString(81, QLatin1Char(' ')) + QString(17, kMac),
     };
-    EXPECT_EQ(body, expected);
+    EXPECT_EQ(LayoutText(body), LayoutText(expected));
     // Columns of the second entry line: taxable to 46, rate from 49, tax to
     // 62, total to 72, note from 74, outside VAT to 98.
     const QString second = expected[2];
@@ -188,7 +191,7 @@ TEST(RegisterLayout, PurchaseEntriesNumberingAndNotices)
     EXPECT_EQ(second.indexOf("Iva 22%") + 1, 74);
     EXPECT_EQ(expected[7].size(), 98);
     EXPECT_EQ(r.lastProgressive, 44);
-    EXPECT_EQ(Notices(r), (QStringList{"Salto protocollo dal numero: 13- 15", "Salto protocollo dal numero: 15- 14"}));
+    EXPECT_EQ(LayoutText(Notices(r)), LayoutText((QStringList{"Salto protocollo dal numero: 13- 15", "Salto protocollo dal numero: 15- 14"})));
 
     // Heading block: title, company lines, column headings at their columns.
     EXPECT_EQ(pages[0][0], QString(98, kMac));
@@ -234,7 +237,7 @@ TEST(RegisterLayout, PurchaseEntriesNumberingAndNotices)
     // sums are both 0 gets no line.
     QStringList withoutCancelled = expectedSummary;
     withoutCancelled.removeAt(4);
-    EXPECT_EQ(summary, withoutCancelled);
+    EXPECT_EQ(LayoutText(summary), LayoutText(withoutCancelled));
     EXPECT_EQ(r.vatSlots[3].taxable, Currency());
     EXPECT_EQ(r.vatSlots[4].taxable, Currency::FromInt(1000));
 }
@@ -251,30 +254,30 @@ TEST(RegisterLayout, EmptyMonthAndRefusal)
     EXPECT_EQ(pages[0].size(), 12);
     EXPECT_EQ(pages[0][10], QString(81, ' ') + "Totale:      0,00");
     const QString light(50, kMac);
-    EXPECT_EQ(pages[1].mid(7), (QStringList{"  ", "IVA NORMALE", "Aliquota             Imponibile       Imposta",
+    EXPECT_EQ(LayoutText(pages[1].mid(7)), LayoutText((QStringList{"  ", "IVA NORMALE", "Aliquota             Imponibile       Imposta",
                                             light, "                           0,00          0,00", light, "  ", "  ",
                                             "IVA INDETRAIBILE", "Aliquota             Imponibile       Imposta",
                                             light, QString(45, ' '), light, "  ", "  ", "ESENTE - NON SOGGETTO",
-                                            "Articolo           Imponibile  ", light, QString(29, ' '), light}));
+                                            "Articolo           Imponibile  ", light, QString(29, ' '), light})));
 
     const RegisterPrintResult s =
         ComposeSalesRegister(o, LayoutCompany(), {}, LayoutSlots(), LayoutAccount, LayoutNotes());
     EXPECT_EQ(s.lastProgressive, 7);
     const std::vector<QStringList> sp = RegisterPrintPages(s);
     ASSERT_EQ(sp.size(), 1u);
-    EXPECT_EQ(sp[0].mid(9), (QStringList{QString(97, kMac), QString(80, ' ') + "Totale:      0,00",
+    EXPECT_EQ(LayoutText(sp[0].mid(9)), LayoutText((QStringList{QString(97, kMac), QString(80, ' ') + "Totale:      0,00",
                                          QString(80, ' ') + QString(17, kMac), "T O T A L I",
                                          "Aliquota             Imponibile       Imposta", light, QString(45, ' '),
-                                         light}));
+                                         light})));
 
     const RegisterPrintResult t = ComposeTakingsRegister(o, LayoutCompany(), {}, LayoutSlots(), LayoutNotes());
     const std::vector<QStringList> tp = RegisterPrintPages(t);
     ASSERT_EQ(tp.size(), 1u);
     const QString light65(65, kMac);
-    EXPECT_EQ(tp[0].mid(8), (QStringList{QString(97, kMac), QString(80, ' ') + "Totale:      0,00",
+    EXPECT_EQ(LayoutText(tp[0].mid(8)), LayoutText((QStringList{QString(97, kMac), QString(80, ' ') + "Totale:      0,00",
                                          QString(80, ' ') + QString(17, kMac), "T O T A L I",
                                          "Aliquota             Imponibile       Imposta        Totale", light65,
-                                         QString(45, ' ') + "          0,00", light65}));
+                                         QString(45, ' ') + "          0,00", light65})));
 
     RegisterPrintOptions refused = LayoutOptions();
     refused.sheetNumbering = true;
@@ -429,7 +432,7 @@ TEST(RegisterLayout, SalesEntriesAndSummary)
         "                         130,00         20,20",
         QString(50, kMac),
     };
-    EXPECT_EQ(pages[0].mid(9), expected);
+    EXPECT_EQ(LayoutText(pages[0].mid(9)), LayoutText(expected));
     for (const QString& line : expected.mid(2, 3)) EXPECT_EQ(line.size(), 97);
     EXPECT_EQ(r.lastProgressive, 4);
     // After the outside-VAT row the previous number is empty: no notice for 15.
@@ -478,7 +481,7 @@ TEST(RegisterLayout, TakingsEntriesAndSummary)
         "                       1.580,00        270,00      1.850,00",
         light,
     };
-    EXPECT_EQ(pages[0].mid(8), expected);
+    EXPECT_EQ(LayoutText(pages[0].mid(8)), LayoutText(expected));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i].size(), 98);
     EXPECT_EQ(expected[0].indexOf("1000,00") + 7, 46);
     EXPECT_EQ(expected[0].indexOf("220,00") + 6, 61);

@@ -499,3 +499,24 @@ TEST_F(RegisterWindowsTest, RefusalsNoticesAndArchiveReports)
     EXPECT_TRUE(reported);
     EXPECT_EQ(Mark("regia1").monthKey, "");
 }
+
+// A counter that cannot be read is reported and reads as never written; a
+// final print then creates it.
+TEST_F(RegisterWindowsTest, MissingCounterReadsAsNeverPrinted)
+{
+    MarchFixture();
+    ASSERT_EQ(VmxDelete(HandlePr, "regiv1"), VmxStat::Ok);
+    STRIV w;
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("805")) << messages->Last().text.toStdString();
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2"))->text(), "");
+    EXPECT_EQ(Field(&w, "text2")->text(), "1");
+
+    messages->Clear();
+    Month(&w, 3);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(Mark("regiv1").progressive, 4);
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+}
