@@ -348,6 +348,7 @@ TEST_F(RegisterWindowsTest, MenuKeysOpenTheWindowsWithTheirLoad)
     EXPECT_EQ(takings->findChild<QLabel*>(QStringLiteral("Label2")), nullptr);
     EXPECT_EQ(messages->Count(), 0);
     delete main;
+    Dispatcher::ClearRegistrations();
 }
 
 // Each register printed to a PDF from the preview; the text of its first
