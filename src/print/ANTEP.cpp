@@ -135,7 +135,10 @@ QString PdfSaveDialog::Ask(QWidget* parent)
 
 bool PdfConverter::Convert(const PrintSurface& surface, const QString& fileName, QString* error)
 {
-    return WriteDocumentPdf(surface.Document(), fileName, error);
+    const bool written = WriteDocumentPdf(surface.Document(), fileName, error);
+    if (written)
+        NoteDocumentDelivered();
+    return written;
 }
 
 // ------------------------------------------------------------------- ANTEP

@@ -56,7 +56,29 @@ bool PrintOrReport(const PageDocument& doc, QPrinter& printer)
 
 }  // namespace
 
+namespace {
+int g_deliveredDocuments = 0;
+}  // namespace
+
+int DeliveredDocumentCount()
+{
+    return g_deliveredDocuments;
+}
+
+void NoteDocumentDelivered()
+{
+    ++g_deliveredDocuments;
+}
+
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer)
+{
+    const bool sent = SendToPrinterUncounted(doc, printer);
+    if (sent)
+        NoteDocumentDelivered();
+    return sent;
+}
+
+bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer)
 {
     if (PrintOutputHooks().print)
         return PrintOutputHooks().print(doc, printer);

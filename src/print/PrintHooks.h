@@ -33,6 +33,13 @@ PrintHooks& PrintOutputHooks();
 
 // The calls through the hooks.
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer);
+bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer);
+
+// How many documents the run has delivered: sent to a printer that accepted
+// them, or written as a PDF file. A caller that must know whether its
+// document really left the program compares the count before and after.
+int DeliveredDocumentCount();
+void NoteDocumentDelivered();
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);
 QString AskPdfFileName(QWidget* parent);
 // Messages of the print engine go through the program's ShowMessage.

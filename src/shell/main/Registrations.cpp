@@ -17,4 +17,5 @@ void RegisterAllWindows()
     void RegisterTakingsAndNonVatWindows(); RegisterTakingsAndNonVatWindows();  // entries: b3x, b3y, b5, b8, mcco2, mcyy2
     void RegisterEnquiryWindows(); RegisterEnquiryWindows();  // entries: b8a, b9, c1, c2, c3
     void RegisterVatTableWindows(); RegisterVatTableWindows();  // vat: e1, e2, e8, v4
+    void RegisterVatRegisterWindows(); RegisterVatRegisterWindows();  // vat: e3, e4, e5
 }

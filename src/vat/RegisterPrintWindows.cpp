@@ -1,0 +1,339 @@
+#include "vat/RegisterPrintWindows.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "print/ANTEP.h"
+#include "print/PrintHooks.h"
+#include "print/PrintSettings.h"
+#include "print/PrintSurface.h"
+#include "shell/Dispatcher.h"
+#include "vat/RegisterPrintArchive.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kRegisterMonthCaptions[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                                "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+
+// Positions of the archive reports of each register print.
+struct RegisterPositions {
+    const char* counter;   // final-print counter, empty for none
+    int counterRead;
+    int counterWrite;
+    int noteRead;
+    int slotBase;
+};
+
+RegisterPositions RegisterPositionsOf(VatRegisterPrintWindow::Kind kind)
+{
+    switch (kind) {
+    case VatRegisterPrintWindow::Kind::Purchases:
+        return {"regia1", 835, 834, 833, 807};
+    case VatRegisterPrintWindow::Kind::Sales:
+        return {"regiv1", 805, 804, 803, 777};
+    case VatRegisterPrintWindow::Kind::Takings:
+        break;
+    }
+    return {"", 0, 0, 862, 837};
+}
+
+int RegisterSlotPosition(VatRegisterPrintWindow::Kind kind, int slot)
+{
+    // The sales print reports its fifth slot at 7811.
+    if (kind == VatRegisterPrintWindow::Kind::Sales && slot == 4)
+        return 7811;
+    return RegisterPositionsOf(kind).slotBase + slot;
+}
+
+int RegisterFieldValue(const QLineEdit* field)
+{
+    return field ? int(Val(field->text())) : 0;
+}
+
+QLineEdit* RegisterNumberField(QWidget* parent, const char* name, int maximum)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setValidator(new QIntValidator(0, maximum, field));
+    field->setMaxLength(QString::number(maximum).size());
+    SetNumericField(field);
+    return field;
+}
+
+void RegisterShadeField(QLineEdit* field, bool enabled)
+{
+    field->setEnabled(enabled);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, enabled ? QApplication::palette().color(QPalette::Base) : QColor(0xE0, 0xE0, 0xE0));
+    field->setPalette(palette);
+}
+
+}  // namespace
+
+VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : WorkWindow(parent), kind_(kind)
+{
+    switch (kind) {
+    case Kind::Purchases:
+        setObjectName(QStringLiteral("STRIA"));
+        setWindowTitle(QStringLiteral("Stampa registro iva acquisti"));
+        break;
+    case Kind::Sales:
+        setObjectName(QStringLiteral("STRIV"));
+        setWindowTitle(QStringLiteral("Stampa registro iva vendite"));
+        break;
+    case Kind::Takings:
+        setObjectName(QStringLiteral("STRIC"));
+        setWindowTitle(QStringLiteral("Stampa registro iva corrispettivi"));
+        break;
+    }
+    const bool numbered = kind != Kind::Takings;
+
+    auto* monthBox = new QGroupBox(this);
+    auto* monthGrid = new QGridLayout(monthBox);
+    auto* monthGroup = new QButtonGroup(this);
+    for (int m = 0; m < 12; ++m) {
+        auto* option = new QRadioButton(QString::fromUtf8(kRegisterMonthCaptions[m]), monthBox);
+        option->setObjectName(QStringLiteral("mese%1").arg(m + 1));
+        monthGroup->addButton(option, m + 1);
+        monthGrid->addWidget(option, m % 6, m / 6);
+        months_.append(option);
+    }
+
+    auto* form = new QGridLayout;
+    int row = 0;
+    if (numbered) {
+        progressive_ = RegisterNumberField(this, "text2", 99999);
+        form->addWidget(new QLabel(QStringLiteral("Numero progressivo:"), this), row, 0);
+        form->addWidget(progressive_, row++, 1);
+    }
+    topBlank_ = RegisterNumberField(this, "text40", 99);
+    topBlank_->setText(QStringLiteral("0"));
+    form->addWidget(new QLabel(QStringLiteral("Salto righe iniziali:"), this), row, 0);
+    form->addWidget(topBlank_, row++, 1);
+
+    sheetBox_ = new QCheckBox(QStringLiteral("Numerazione fogli dal n.:"), this);
+    sheetBox_->setObjectName(QStringLiteral("Check4"));
+    firstSheet_ = RegisterNumberField(this, "text10", 9999999);
+    firstSheet_->setText(QStringLiteral("0"));
+    RegisterShadeField(firstSheet_, false);
+    form->addWidget(sheetBox_, row, 0);
+    form->addWidget(firstSheet_, row++, 1);
+
+    sheetYearBox_ = new QCheckBox(QStringLiteral("Stampa: 2000/numero"), this);
+    sheetYearBox_->setObjectName(QStringLiteral("Check5"));
+    sheetYearBox_->setEnabled(kind != Kind::Sales);
+    form->addWidget(sheetYearBox_, row++, 0, 1, 2);
+
+    companyBox_ = new QCheckBox(QStringLiteral("Intestazione azienda "), this);
+    companyBox_->setObjectName(kind == Kind::Takings ? QStringLiteral("Check1") : QStringLiteral("Check3"));
+    companyBox_->setChecked(true);
+    form->addWidget(companyBox_, row++, 0, 1, 2);
+
+    if (kind == Kind::Sales) {
+        invoiceYearBox_ = new QCheckBox(QStringLiteral("Stampa numero fattura/anno"), this);
+        invoiceYearBox_->setObjectName(QStringLiteral("Check9"));
+        form->addWidget(invoiceYearBox_, row++, 0, 1, 2);
+    }
+
+    previewBox_ = new QCheckBox(QStringLiteral("Anteprima di stampa"), this);
+    previewBox_->setObjectName(QStringLiteral("Check2"));
+    form->addWidget(previewBox_, row++, 0, 1, 2);
+
+    if (numbered) {
+        finalBox_ = new QCheckBox(QStringLiteral("Stampa definitiva"), this);
+        finalBox_->setObjectName(QStringLiteral("Check1"));
+        form->addWidget(finalBox_, row++, 0, 1, 2);
+        auto* label1 = new QLabel(QStringLiteral("Ultimo mese stampato:"), this);
+        label1->setObjectName(QStringLiteral("Label1"));
+        lastMonth_ = new QLabel(this);
+        lastMonth_->setObjectName(QStringLiteral("Label2"));
+        form->addWidget(label1, row, 0);
+        form->addWidget(lastMonth_, row++, 1);
+    }
+
+    // "Salto righe iniziali:" has no edit popup.
+    SetFieldPopup(topBlank_, "");
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(ok, &QPushButton::clicked, this, &VatRegisterPrintWindow::PrintRegister);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(companyBox_, &QCheckBox::toggled, this, &VatRegisterPrintWindow::onCompanyBox);
+    connect(sheetBox_, &QCheckBox::toggled, this, &VatRegisterPrintWindow::onSheetBox);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(monthBox);
+    auto* right = new QVBoxLayout;
+    right->addLayout(form);
+    right->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    right->addLayout(buttons);
+    layout->addLayout(right);
+    resize(520, 320);
+
+    load();
+}
+
+void VatRegisterPrintWindow::load()
+{
+    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    if (progressive_) {
+        // A counter that cannot be read reads as one never written.
+        const std::optional<RegisterFinalMark> mark =
+            ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
+        const RegisterFinalMark shown = mark.value_or(RegisterFinalMark{});
+        lastMonth_->setText(RegisterLastPrintedMonthName(shown.monthKey));
+        progressive_->setText(QString::number(shown.progressive + 1));
+    }
+    months_[QDate::currentDate().month() - 1]->setChecked(true);
+    sheetYearBox_->setText(QStringLiteral("Stampa: ") + WorkingYear + QStringLiteral("/numero"));
+}
+
+void VatRegisterPrintWindow::onCompanyBox(bool ticked)
+{
+    if (ticked) {
+        sheetBox_->setEnabled(true);
+        return;
+    }
+    sheetBox_->setChecked(false);
+    onSheetBox(false);
+    sheetBox_->setEnabled(false);
+}
+
+void VatRegisterPrintWindow::onSheetBox(bool ticked)
+{
+    RegisterShadeField(firstSheet_, ticked);
+    sheetYearBox_->setEnabled(ticked);
+    if (!ticked)
+        sheetYearBox_->setChecked(false);
+}
+
+RegisterPrintOptions VatRegisterPrintWindow::options() const
+{
+    RegisterPrintOptions o;
+    for (int m = 0; m < 12; ++m)
+        if (months_[m]->isChecked())
+            o.month = m + 1;
+    o.year = WorkingYear;
+    o.firstProgressive = RegisterFieldValue(progressive_);
+    o.topBlankLines = RegisterFieldValue(topBlank_);
+    o.companyLines = companyBox_->isChecked();
+    o.sheetNumbering = sheetBox_->isChecked();
+    o.firstSheet = RegisterFieldValue(firstSheet_);
+    o.sheetWithYear = sheetYearBox_->isChecked();
+    o.invoiceWithYear = invoiceYearBox_ && invoiceYearBox_->isChecked();
+    o.rowsPerPage = EffectivePrintRowsPerPage();
+    return o;
+}
+
+void VatRegisterPrintWindow::PrintRegister()
+{
+    const RegisterPrintOptions o = options();
+    const QString refusal = RegisterPrintRefusal(o);
+    if (!refusal.isEmpty()) {
+        QApplication::beep();
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    const Kind kind = kind_;
+    const RegisterVatSlots vatSlots = LoadRegisterVatSlots([kind](int n) { return RegisterSlotPosition(kind, n); });
+    const int notePosition = positions.noteRead;
+    const RegisterVatNote note = [notePosition](const std::string& code) {
+        return RegisterVatDescription(code, notePosition);
+    };
+    const RegisterCompanyLines company = CurrentRegisterCompany();
+
+    RegisterPrintResult result;
+    switch (kind_) {
+    case Kind::Purchases:
+        result = ComposePurchaseRegister(o, company, ReadPurchaseRegisterRows(), vatSlots, RegisterAccountName, note);
+        break;
+    case Kind::Sales:
+        result = ComposeSalesRegister(o, company, ReadSalesRegisterRows(), vatSlots, RegisterAccountName, note);
+        break;
+    case Kind::Takings:
+        result = ComposeTakingsRegister(o, company, ReadTakingsRegisterRows(), vatSlots, note);
+        break;
+    }
+
+    const bool preview = previewBox_->isChecked();
+    const int deliveredBefore = DeliveredDocumentCount();
+    PrintSurface& surface = ANTEP::Surface();
+    StartRunDocument(surface, true, preview);
+    for (const RegisterPrintStep& step : result.steps) {
+        switch (step.kind) {
+        case RegisterPrintStep::Line:
+            surface.AppendLine(step.text);
+            break;
+        case RegisterPrintStep::NewPage:
+            surface.DocumentAction(PrintSurface::NewPageAction);
+            break;
+        case RegisterPrintStep::Notice:
+            QApplication::restoreOverrideCursor();
+            ShowMessage(step.text, MsgInformation, QStringLiteral("Zundo"));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            break;
+        }
+    }
+    surface.DocumentAction(PrintSurface::EndDocument);
+    QApplication::restoreOverrideCursor();
+    if (preview)
+        ANTEP::Instance()->ShowModal();
+    else
+        ANTEP::Surface().SetPreview(false);
+
+    if (finalBox_ && finalBox_->isChecked())
+        recordFinalPrint(o.month, result.lastProgressive, DeliveredDocumentCount() > deliveredBefore);
+}
+
+void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bool delivered)
+{
+    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    const QString counter = QLatin1String(positions.counter);
+    const QString monthKey = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+    if (!delivered &&
+        ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
+                                   "stampa definitiva del mese di ") +
+                        MonthName(month) + QStringLiteral("?"),
+                    MsgConfirmDefaultNo, QString()) != MsgYes)
+        return;
+    // The counter as it is now: another workstation may have printed since
+    // this window opened.
+    const std::optional<RegisterFinalMark> current = ReadRegisterMark(counter, positions.counterRead);
+    if (current && RegisterMarkGoesBack(*current, monthKey) &&
+        ShowMessage(QStringLiteral("Il registro è già stato stampato in definitiva fino al mese di ") +
+                        RegisterLastPrintedMonthName(current->monthKey) +
+                        QStringLiteral(".\nRegistrare ") + MonthName(month) +
+                        QStringLiteral(" come ultimo mese stampato?"),
+                    MsgConfirmDefaultNo, QString()) != MsgYes)
+        return;
+    WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
+}
+
+void RegisterVatRegisterWindows()
+{
+    Dispatcher::Register(QStringLiteral("e3"), Dispatcher::OpenRule::Modeless, [] { return new STRIV; });
+    Dispatcher::Register(QStringLiteral("e4"), Dispatcher::OpenRule::Modeless, [] { return new STRIA; });
+    Dispatcher::Register(QStringLiteral("e5"), Dispatcher::OpenRule::Modeless, [] { return new STRIC; });
+}

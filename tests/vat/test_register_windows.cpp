@@ -1,0 +1,523 @@
+// The VAT register print windows over a small company: opened from their menu
+// keys, printed through the print window (the PDF text of one page of each
+// register against its golden text), and the bookkeeping of final prints.
+#include "vat/RegisterPrintWindows.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "print/ANTEP.h"
+#include "print/PrintHooks.h"
+#include "print/PrintSettings.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+void RegisterVatRegisterWindows();
+
+namespace {
+
+QString RegisterGoldenFolder()
+{
+    const QByteArray source = qgetenv("ZUNDO_SOURCE_DIR");
+    if (!source.isEmpty()) return QString::fromLocal8Bit(source) + QStringLiteral("/tests/vat/golden/");
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
+}
+
+QString RegisterPdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class RegisterWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = QString::fromStdString(testsupport::FreshFolder(
+            std::string("vatreg_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        DataFolder = folder;
+        CompanyCode = QStringLiteral("AB");
+        SetWorkingYear(QStringLiteral("2024"));
+        WindowBackgroundStyle = 0;
+        PrintFontName = QStringLiteral("Courier New");
+        PrintFontSize = 9;
+        PrintRowsPerPage = 60;
+        LeftMarginText = QStringLiteral("10mm");
+        TopMarginText = QStringLiteral("10mm");
+        RunPrintSettings() = PrintSettings();
+        ReadBufferParam = ParameterRecord{};
+
+        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
+                  VmxStat::Ok);
+        ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword),
+                  VmxStat::Ok);
+        const struct {
+            const char* code;
+            double rate;
+            int nd;
+            const char* description;
+        } table[25] = {{"0", 0, 0, "Esente art.10"}, {"04", 4, 0, "Iva 4%"},  {"10", 10, 0, "Iva 10%"},
+                       {"22", 22, 0, "Iva 22%"},      {"99", 22, 100, "Indetraibile"}};
+        for (int n = 0; n < 25; ++n) {
+            VatCodeRecord v;
+            v.Code = table[n].code ? table[n].code : "";
+            v.Rate = table[n].rate;
+            v.NonDeductible = static_cast<std::int16_t>(table[n].nd);
+            v.Description = table[n].description ? table[n].description : "";
+            ASSERT_EQ(VmxPut(HandleCiva, RegisterSlotKey(n).toStdString(), v, VmxMode::Store), VmxStat::Ok);
+        }
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        AddAccount("00060", "ROSSI MARIO SRL");
+        AddAccount("00070", "ROSSETTI SPA");
+        ReadBufferDataz = CompanyRecord{};
+        ReadBufferDataz.Name = "FERRAMENTA BIANCHI SNC";
+        ReadBufferDataz.Address = "Via Roma 1";
+        ReadBufferDataz.City = "20100 Milano (MI)";
+        ReadBufferDataz.VatNumber = "01234567890";
+
+        messages = std::make_unique<ScriptedMessages>();
+        SetArchiveErrorBeep([] {});
+        PrintHooks& h = PrintOutputHooks();
+        h = PrintHooks();
+        h.print = [this](const PageDocument& doc, QPrinter*) {
+            ++prints;
+            printedPages = int(doc.pages.size());
+            return printerAccepts;
+        };
+        h.choosePrinter = [](QPrinter&, QWidget*) { return false; };
+        h.askPdfFileName = [this](QWidget*) { return pdfName; };
+        // The operator's part in the print window: "Crea PDF" when a file
+        // name is set, then closing it.
+        h.runModal = [this](ANTEP& w) {
+            ++previews;
+            if (!pdfName.isEmpty()) w.findChild<QPushButton*>(QStringLiteral("Commad5"))->click();
+        };
+    }
+
+    void TearDown() override
+    {
+        QApplication::closeAllWindows();
+        if (ANTEP* w = ANTEP::Existing()) w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintOutputHooks() = PrintHooks();
+        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCiva, &HandleIa, &HandleIv, &HandleIc}) {
+            if (*h) VmxClose(*h);
+            *h = 0;
+        }
+        ArchiveStatus = 0;
+        SetArchiveErrorBeep({});
+        messages.reset();
+    }
+
+    static void AddAccount(const char* code, const char* name)
+    {
+        AccountRecord r;
+        r.AccountName = name;
+        r.AccountKind = "c";
+        ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok);
+    }
+
+    template <class R>
+    static void Put(const char* suffix, int n, const R& record)
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, QStringLiteral(" %1").arg(n).toStdString(), record, VmxMode::Store), VmxStat::Ok);
+        VmxClose(h);
+    }
+
+    static void Purchase(int n, const char* month, const char* day, const char* protocol, const char* supplier,
+                         double taxable, const char* code, const char* rate, double vat, double outside = 0,
+                         const char* description = "")
+    {
+        PurchaseVatRecord r;
+        r.Month = month;
+        r.Protocol = protocol;
+        r.InvoiceNumber = std::string("A-") + protocol;
+        r.InvoiceDate = std::string(day) + "/" + month + "/2024";
+        r.SupplierCode = supplier;
+        r.Taxable = taxable;
+        r.VatCode = code;
+        r.VatRate = rate;
+        r.VatAmount = vat;
+        r.RegistrationDate = std::string(day) + "/" + month + "/2024";
+        r.NonVatAmount = outside;
+        r.Description = description;
+        r.DateProtocolKey = std::string("2024") + month + day + protocol;
+        Put("ia", n, r);
+    }
+
+    static void Sale(int n, const char* month, const char* day, const char* number, const char* customer,
+                     double taxable, const char* code, const char* rate, double vat, double outside = 0,
+                     const char* description = "")
+    {
+        SalesVatRecord r;
+        r.Month = month;
+        r.InvoiceNumber = number;
+        r.InvoiceDate = std::string(day) + "/" + month + "/2024";
+        r.CustomerCode = customer;
+        r.Taxable = taxable;
+        r.VatCode = code;
+        r.VatRate = rate;
+        r.VatAmount = vat;
+        r.RegistrationDate = std::string(day) + "/" + month + "/2024";
+        r.NonVatAmount = outside;
+        r.Description = description;
+        r.DateNumberKey = std::string("2024") + month + day + number;
+        Put("iv", n, r);
+    }
+
+    static void Takings(int n, const char* month, const char* day, const char* description, double taxable,
+                        const char* code, const char* rate, double vat, double outside = 0)
+    {
+        TakingsVatRecord r;
+        r.Month = month;
+        r.RegistrationDateKey = std::string("2024") + month + day;
+        r.Description = description;
+        r.Taxable = taxable;
+        r.VatCode = code;
+        r.VatRate = rate;
+        r.VatAmount = vat;
+        r.NonVatAmount = outside;
+        Put("ic", n, r);
+    }
+
+    // March of the three registers, written out of key order on purpose.
+    static void MarchFixture()
+    {
+        Purchase(1, "03", "12", "00003", "00070", -50, "22", "22", -11);
+        Purchase(2, "03", "05", "00001", "00070", 1000, "22", "22", 220);
+        Purchase(3, "03", "05", "00001", "00070", 200, "04", "4", 8);
+        Purchase(4, "03", "08", "00002", "", 0, "", "", 0, 16, "Marche da bollo");
+        Purchase(5, "03", "10", "00004", "00070", 300, "99", "22", 66);
+        Purchase(6, "03", "11", "00005", "00070", 120, "0", "0", 0);
+        Purchase(7, "02", "27", "00099", "00070", 10, "22", "22", 2.2);
+
+        Sale(1, "03", "04", "00007", "00060", 500, "22", "22", 110);
+        Sale(2, "03", "04", "00007", "00060", 100, "10", "10", 10);
+        Sale(3, "03", "09", "", "", 0, "", "", 0, 25, "Rimborso spese");
+        Sale(4, "03", "15", "00008", "00060", -100, "22", "22", -22);
+        Sale(5, "03", "20", "00009", "00060", 80, "0", "0", 0);
+
+        Takings(1, "03", "01", "Corrispettivi del giorno", 1500, "22", " 22", 330);
+        Takings(2, "03", "01", "Corrispettivi del giorno", 200, "10", " 10", 20);
+        Takings(3, "03", "02", "Vendite esenti", 40, "0", "", 0);
+        Takings(4, "03", "04", "Versamento fuori campo", 0, "", "", 0, 12.5);
+    }
+
+    static RegisterFinalMark Mark(const char* counter)
+    {
+        std::string key = counter, key2, pk;
+        CounterRecord c;
+        EXPECT_EQ(VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c), VmxStat::Ok);
+        return {c.Value, QString::fromStdString(c.Text)};
+    }
+
+    static void SetMark(const char* counter, int value, const char* month)
+    {
+        CounterRecord c;
+        c.Value = value;
+        c.Text = month;
+        ASSERT_EQ(VmxPut(HandlePr, counter, c, VmxMode::Store), VmxStat::Ok);
+    }
+
+    template <class W>
+    W* Open(const char* key, const char* name)
+    {
+        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
+        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    static QCheckBox* Box(QWidget* w, const char* name) { return w->findChild<QCheckBox*>(QLatin1String(name)); }
+    static QLineEdit* Field(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(QLatin1String(name)); }
+    static void Ok(QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("command1")), Qt::LeftButton); }
+    static void Month(VatRegisterPrintWindow* w, int month) { w->monthOption(month)->setChecked(true); }
+
+    void ExpectGolden(const QString& goldenName)
+    {
+        const QString text = RegisterPdfText(pdfName);
+        const QString firstPage = text.section(QLatin1Char('\f'), 0, 0);
+        QFile golden(RegisterGoldenFolder() + goldenName);
+        if (qEnvironmentVariableIsSet("ZUNDO_WRITE_GOLDEN")) {
+            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+            golden.write(firstPage.toUtf8());
+            return;
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+        EXPECT_EQ(firstPage.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
+    }
+
+    int Questions() const
+    {
+        int n = 0;
+        for (const auto& m : messages->All()) n += m.style == MsgConfirmDefaultNo;
+        return n;
+    }
+    QString LastQuestion() const
+    {
+        QString last;
+        for (const auto& m : messages->All())
+            if (m.style == MsgConfirmDefaultNo) last = m.text;
+        return last;
+    }
+
+    QString folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    QString pdfName;
+    bool printerAccepts = true;
+    int prints = 0;
+    int printedPages = 0;
+    int previews = 0;
+};
+
+}  // namespace
+
+TEST_F(RegisterWindowsTest, MenuKeysOpenTheWindowsWithTheirLoad)
+{
+    Dispatcher::ClearRegistrations();
+    auto* main = new MDIForm1(false);
+    main->show();
+    RegisterVatRegisterWindows();
+    SetMark("regiv1", 17, "03");
+
+    const struct {
+        const char* key;
+        const char* name;
+        const char* title;
+        const char* companyBox;
+    } windows[] = {{"e4", "STRIA", "Stampa registro iva acquisti", "Check3"},
+                   {"e3", "STRIV", "Stampa registro iva vendite", "Check3"},
+                   {"e5", "STRIC", "Stampa registro iva corrispettivi", "Check1"}};
+    for (const auto& k : windows) {
+        auto* w = Open<VatRegisterPrintWindow>(k.key, k.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), k.title);
+        EXPECT_TRUE(w->monthOption(QDate::currentDate().month())->isChecked());
+        EXPECT_EQ(Box(w, "Check5")->text(), "Stampa: 2024/numero");
+        EXPECT_EQ(Field(w, "text40")->text(), "0");
+        QCheckBox* company = Box(w, k.companyBox);
+        QCheckBox* sheets = Box(w, "Check4");
+        QLineEdit* firstSheet = Field(w, "text10");
+        EXPECT_TRUE(company->isChecked());
+        EXPECT_FALSE(firstSheet->isEnabled());
+        EXPECT_EQ(firstSheet->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
+        sheets->click();
+        EXPECT_TRUE(firstSheet->isEnabled());
+        EXPECT_TRUE(Box(w, "Check5")->isEnabled());
+        Box(w, "Check5")->setChecked(true);
+        // Without company lines no sheet numbering.
+        company->click();
+        EXPECT_FALSE(sheets->isChecked());
+        EXPECT_FALSE(sheets->isEnabled());
+        EXPECT_FALSE(firstSheet->isEnabled());
+        EXPECT_FALSE(Box(w, "Check5")->isChecked());
+        company->click();
+        EXPECT_TRUE(sheets->isEnabled());
+    }
+    auto* purchases = Dispatcher::Instance(QStringLiteral("STRIA"));
+    EXPECT_EQ(purchases->findChild<QLabel*>(QStringLiteral("Label2"))->text(), "");
+    EXPECT_EQ(Field(purchases, "text2")->text(), "1");
+    auto* sales = Dispatcher::Instance(QStringLiteral("STRIV"));
+    EXPECT_EQ(sales->findChild<QLabel*>(QStringLiteral("Label2"))->text(), "Marzo");
+    EXPECT_EQ(Field(sales, "text2")->text(), "18");
+    EXPECT_NE(Box(sales, "Check9"), nullptr);
+    auto* takings = Dispatcher::Instance(QStringLiteral("STRIC"));
+    EXPECT_EQ(Field(takings, "text2"), nullptr);
+    EXPECT_EQ(takings->findChild<QLabel*>(QStringLiteral("Label2")), nullptr);
+    EXPECT_EQ(messages->Count(), 0);
+    delete main;
+    Dispatcher::ClearRegistrations();
+}
+
+// Each register printed to a PDF from the preview; the text of its first
+// page is compared with the golden text. The final prints are recorded
+// because the PDF was written.
+TEST_F(RegisterWindowsTest, PdfPagesOfTheThreeRegisters)
+{
+    MarchFixture();
+    SetMark("regia1", 40, "02");
+    struct Case {
+        const char* golden;
+        std::function<VatRegisterPrintWindow*()> make;
+    } cases[] = {{"purchase_register_page1.txt", [] { return new STRIA; }},
+                 {"sales_register_page1.txt", [] { return new STRIV; }},
+                 {"takings_register_page1.txt", [] { return new STRIC; }}};
+    for (const Case& c : cases) {
+        std::unique_ptr<VatRegisterPrintWindow> w(c.make());
+        Month(w.get(), 3);
+        Box(w.get(), "Check2")->setChecked(true);
+        if (QCheckBox* final = Box(w.get(), "Check1"); final && final->text() == "Stampa definitiva")
+            final->setChecked(true);
+        if (QCheckBox* invoiceYear = Box(w.get(), "Check9")) invoiceYear->setChecked(true);
+        Box(w.get(), "Check4")->setChecked(true);
+        Field(w.get(), "text10")->setText("5");
+        pdfName = folder + QLatin1String(c.golden) + QStringLiteral(".pdf");
+        Ok(w.get());
+        ExpectGolden(QLatin1String(c.golden));
+    }
+    EXPECT_EQ(previews, 3);
+    EXPECT_EQ(prints, 0);
+    // Purchases: 41 for protocol 1 (two rows), 42 to 45; sales from 1.
+    EXPECT_EQ(Mark("regia1").progressive, 45);
+    EXPECT_EQ(Mark("regia1").monthKey, "03");
+    EXPECT_EQ(Mark("regiv1").progressive, 4);
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    // The only messages: the protocol notices, none for the sales.
+    EXPECT_EQ(messages->Texts(),
+              (QStringList{"Salto protocollo dal numero: 2- 4", "Salto protocollo dal numero: 5- 3"}));
+}
+
+// A preview closed without printing or writing a PDF records the final
+// print only when the operator confirms it.
+TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenDeliveredOrConfirmed)
+{
+    MarchFixture();
+    STRIA w;
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(true);
+    Box(&w, "Check1")->setChecked(true);
+    messages->Answer({MsgOk, MsgOk, MsgNo});  // two protocol notices first
+    Ok(&w);
+    EXPECT_EQ(previews, 1);
+    ASSERT_EQ(Questions(), 1);
+    EXPECT_TRUE(LastQuestion().contains("Marzo"));
+    EXPECT_EQ(Mark("regia1").progressive, 0);
+    EXPECT_EQ(Mark("regia1").monthKey, "");
+
+    messages->Clear();
+    messages->Answer({MsgOk, MsgOk, MsgYes});
+    Ok(&w);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(Mark("regia1").progressive, 5);
+    EXPECT_EQ(Mark("regia1").monthKey, "03");
+    // The window keeps what it showed at its load.
+    EXPECT_EQ(Field(&w, "text2")->text(), "1");
+
+    // Straight to the printer: recorded when the printer took the pages,
+    // asked when it did not.
+    messages->Clear();
+    Box(&w, "Check2")->setChecked(false);
+    Field(&w, "text2")->setText("6");
+    Ok(&w);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(printedPages, 2);
+    EXPECT_EQ(Questions(), 0);
+    EXPECT_EQ(Mark("regia1").progressive, 10);
+    printerAccepts = false;
+    messages->Answer({MsgOk, MsgOk, MsgNo});  // two protocol notices first
+    Field(&w, "text2")->setText("11");
+    Ok(&w);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(Mark("regia1").progressive, 10);
+}
+
+// A final print of a month before the last one recorded asks first.
+TEST_F(RegisterWindowsTest, EarlierMonthDoesNotMoveTheMarkBackSilently)
+{
+    MarchFixture();
+    SetMark("regiv1", 30, "05");
+    STRIV w;
+    Month(&w, 3);
+    Box(&w, "Check1")->setChecked(true);
+    messages->Answer(MsgNo);
+    Ok(&w);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("Maggio"));
+    EXPECT_EQ(Mark("regiv1").progressive, 30);
+    EXPECT_EQ(Mark("regiv1").monthKey, "05");
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Ok(&w);
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    EXPECT_EQ(Mark("regiv1").progressive, 34);
+
+    // The same month again, and a later one, need no question; a month
+    // without rows stores the number before the first.
+    messages->Clear();
+    Month(&w, 4);
+    Field(&w, "text2")->setText("5");
+    Ok(&w);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Mark("regiv1").monthKey, "04");
+    EXPECT_EQ(Mark("regiv1").progressive, 4);
+}
+
+TEST_F(RegisterWindowsTest, RefusalsNoticesAndArchiveReports)
+{
+    MarchFixture();
+    STRIA w;
+    Month(&w, 3);
+    Box(&w, "Check1")->setChecked(true);
+    Box(&w, "Check4")->setChecked(true);
+    Field(&w, "text10")->setText("");
+    Ok(&w);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Il numero di pagina iniziale non può essere zero");
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_EQ(prints, 0);
+    EXPECT_EQ(Mark("regia1").monthKey, "");
+
+    // A protocol gap and a VAT code the table lacks.
+    Purchase(8, "03", "28", "00009", "00070", 10, "77", "7", 0.7);
+    messages->Clear();
+    Box(&w, "Check4")->setChecked(false);
+    Box(&w, "Check1")->setChecked(false);
+    Ok(&w);
+    EXPECT_EQ(prints, 1);
+    QStringList notices;
+    bool reported = false;
+    for (const auto& m : messages->All()) {
+        if (m.style == MsgInformation && m.title == "Zundo") notices << m.text;
+        if (m.text.contains("833")) reported = true;
+    }
+    EXPECT_EQ(notices, (QStringList{"Salto protocollo dal numero: 2- 4", "Salto protocollo dal numero: 5- 3",
+                                    "Salto protocollo dal numero: 3- 9"}));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(Mark("regia1").monthKey, "");
+}
+
+// A counter that cannot be read is reported and reads as never written; a
+// final print then creates it.
+TEST_F(RegisterWindowsTest, MissingCounterReadsAsNeverPrinted)
+{
+    MarchFixture();
+    ASSERT_EQ(VmxDelete(HandlePr, "regiv1"), VmxStat::Ok);
+    STRIV w;
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("805")) << messages->Last().text.toStdString();
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2"))->text(), "");
+    EXPECT_EQ(Field(&w, "text2")->text(), "1");
+
+    messages->Clear();
+    Month(&w, 3);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(Mark("regiv1").progressive, 4);
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+}
