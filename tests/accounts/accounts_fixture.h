@@ -19,12 +19,7 @@
 #include <string>
 #include <vector>
 
-// Readable texts in the failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << "{" << list.join(QStringLiteral(" | ")).toStdString() << "}";
-}
+#include "qt_printers.h"
 
 class AccountsTest : public ::testing::Test {
 protected:

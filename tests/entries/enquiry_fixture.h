@@ -3,7 +3,7 @@
 // DIVERSI" c, "RICAVI" r, "MASTRO VUOTO" c, and the customer and supplier
 // ledgers without nature) and helpers that store register rows as the entry
 // windows leave them.
-#include "accounts/AccountsFixture.h"
+#include "accounts/accounts_fixture.h"
 
 #include "archive/Archives.h"
 #include "entries/EnquiryWindows.h"
@@ -15,6 +15,9 @@
 
 #include <QString>
 #include <string>
+
+// n blanks, for the expected lines of the listings.
+inline QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
 class EnquiryTest : public AccountsTest {
 protected:

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "qt_printers.h"
 
 class EntriesTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 // scripted, beeps counted.
 #include <gtest/gtest.h>
 
+#include "shell/MainWindow.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -166,6 +167,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         QApplication::closeAllWindows();
         QCoreApplication::processEvents();
         purchasefixture::CloseCompanyArchives();

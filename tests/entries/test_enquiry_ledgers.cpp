@@ -6,7 +6,6 @@
 
 namespace {
 
-QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 // A total line of the printed summary: the label in 30, the amount in 14.
 QString TotalLine(const char* label, const char* amount)
 {

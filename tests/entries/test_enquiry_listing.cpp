@@ -5,7 +5,6 @@
 
 namespace {
 
-QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
 using EnquiryListing = EnquiryTest;
 

@@ -1,6 +1,6 @@
 // Numbered blank register sheets: the checks, the numbered line, and the run
 // printed from the window NUMERAZ straight to the printer.
-#include "VatTableFixture.h"
+#include "vat_table_fixture.h"
 
 #include "print/PageModel.h"
 #include "shell/MainWindow.h"

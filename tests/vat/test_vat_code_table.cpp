@@ -1,11 +1,12 @@
 // The VAT code table: its slots, the check on repeated codes, the entry
 // window rtiva (load, save, refusals, a save that fails, a save killed
 // half-way) and the view vistiva.
-#include "VatTableFixture.h"
+#include "vat_table_fixture.h"
 
 #include "shell/MainWindow.h"
 #include "vat/VatCodeTableWindows.h"
 
+#include <QValidator>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The VAT situation of a month or a quarter: the period rules, the sums over
 // register rows, and the window VIVA over the archives.
-#include "VatTableFixture.h"
+#include "vat_table_fixture.h"
 
 #include "shell/MainWindow.h"
 #include "vat/VatSituationWindow.h"
