@@ -13,4 +13,5 @@ void RegisterAllWindows()
     void RegisterAccountsWindowsA(); RegisterAccountsWindowsA();  // accounts: g2, g3, h2, h3, d2, d4
     void RegisterAccountsWindowsB(); RegisterAccountsWindowsB();  // accounts: d1, d3, d5, d6, g1, h1, g4, h4, g5x, h5x
     void RegisterEntriesSalesWindows(); RegisterEntriesSalesWindows();  // entries: b1, b2, b6; mcfv2, mcfv2w, mccv2
+    void RegisterVatSettlementWindows(); RegisterVatSettlementWindows();  // vat: e6, LIQIVAXX, e7, e10, e14
 }
