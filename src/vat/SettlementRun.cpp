@@ -9,6 +9,10 @@
 #include "vat/VatBalanceStore.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -28,9 +32,62 @@ constexpr int kYearlyVentilationLookup = 1026;
 
 QString SlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
 
-template <class R, class Convert>
-std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void (*close)(), bool bof,
-                                        Convert convert)
+// The four fields a settlement reads of a register row, taken straight from
+// the stored bytes without decoding the rest of the record (the walks read
+// whole registers month after month). Field numbers count from 1.
+class SettlementFieldPicker {
+public:
+    SettlementFieldPicker(const std::vector<VmxField>& layout, int month, int taxable, int code, int vat)
+        : layout_(layout), month_(month - 1), taxable_(taxable - 1), code_(code - 1), vat_(vat - 1)
+    {
+    }
+
+    // False when the bytes do not follow the layout.
+    bool Pick(const std::string& in, std::string_view& month, double& taxable, std::string_view& code,
+              double& vat) const
+    {
+        std::size_t pos = 0;
+        const int last = std::max({month_, taxable_, code_, vat_});
+        for (int i = 0; i <= last && i < int(layout_.size()); ++i) {
+            const VmxField& f = layout_[i];
+            for (int n = 0; n < f.count; ++n) {
+                switch (f.type) {
+                case '$': {
+                    std::uint32_t len = 0;
+                    if (!vmxdetail::GetVarint(in, pos, len) || in.size() - pos < len) return false;
+                    if (!f.isArray && i == month_) month = std::string_view(in).substr(pos, len);
+                    if (!f.isArray && i == code_) code = std::string_view(in).substr(pos, len);
+                    pos += len;
+                    break;
+                }
+                case '#': {
+                    if (in.size() - pos < sizeof(double)) return false;
+                    if (!f.isArray && i == taxable_) std::memcpy(&taxable, in.data() + pos, sizeof(double));
+                    if (!f.isArray && i == vat_) std::memcpy(&vat, in.data() + pos, sizeof(double));
+                    pos += sizeof(double);
+                    break;
+                }
+                case '%': pos += 2; break;
+                case '&': pos += 4; break;
+                default: return false;
+                }
+                if (pos > in.size()) return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::vector<VmxField>& layout_;
+    int month_, taxable_, code_, vat_;
+};
+
+// Walks a register from its first row; rows with a VAT code whose month
+// `wanted` accepts become settlement rows. A register that cannot be opened
+// (reported by its open routine) gives no row.
+std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void (*close)(), bool bof, int month,
+                                        int taxable, int code, int vat,
+                                        const std::function<bool(const QString&)>& wanted)
 {
     std::vector<SettlementRow> rows;
     open();
@@ -38,15 +95,43 @@ std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void 
         handle = 0;
         return rows;
     }
+    const std::vector<VmxField>* layout = VmxLayoutOf(handle);
+    if (!layout) {
+        close();
+        handle = 0;
+        return rows;
+    }
+    const SettlementFieldPicker picker(*layout, month, taxable, code, vat);
     if (bof) VmxBOF(handle, 0);
     ArchiveStatus = 0;
-    R record;
-    std::string key, key2, pk;
+    std::string key, key2, pk, encoded;
+    // The period test runs once per distinct month text.
+    std::array<int, 13> accepted{};  // 0 unknown, 1 yes, 2 no; [0] for texts outside "01".."12"
     while (ArchiveStatus == 0) {
-        ArchiveStatus = VmxGet(handle, 0, VmxOp::Next, key, key2, pk, record);
+        ArchiveStatus = VmxGetEncoded(handle, 0, VmxOp::Next, key, key2, pk, encoded);
         if (ArchiveStatus != 0) break;
-        if (record.VatCode.empty()) continue;
-        rows.push_back(convert(record));
+        std::string_view m, c;
+        double t = 0, v = 0;
+        if (!picker.Pick(encoded, m, t, c, v)) {
+            ArchiveStatus = VmxStat::LayoutMismatch;
+            break;
+        }
+        if (c.empty()) continue;
+        int slot = 0;
+        if (m.size() == 2 && m[0] >= '0' && m[0] <= '1' && m[1] >= '0' && m[1] <= '9') {
+            slot = (m[0] - '0') * 10 + (m[1] - '0');
+            if (slot > 12) slot = 0;
+        }
+        const auto monthText = [&m] { return QString::fromUtf8(m.data(), qsizetype(m.size())); };
+        bool take;
+        if (slot > 0) {
+            if (accepted[slot] == 0) accepted[slot] = wanted(monthText()) ? 1 : 2;
+            take = accepted[slot] == 1;
+        } else {
+            take = wanted(monthText());
+        }
+        if (!take) continue;
+        rows.push_back(SettlementRow{monthText(), t, QString::fromUtf8(c.data(), qsizetype(c.size())), v});
     }
     close();
     handle = 0;
@@ -83,25 +168,19 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
     return table;
 }
 
-std::vector<SettlementRow> ReadPurchaseSettlementRows()
+std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister<PurchaseVatRecord>(HandleIa, &OpenIa, &CloseIa, true, [](const PurchaseVatRecord& r) {
-        return SettlementRow{FromStd(r.Month), r.Taxable, FromStd(r.VatCode), r.VatAmount};
-    });
+    return WalkRegister(HandleIa, &OpenIa, &CloseIa, true, 1, 6, 7, 9, wanted);
 }
 
-std::vector<SettlementRow> ReadSalesSettlementRows()
+std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister<SalesVatRecord>(HandleIv, &OpenIv, &CloseIv, true, [](const SalesVatRecord& r) {
-        return SettlementRow{FromStd(r.Month), r.Taxable, FromStd(r.VatCode), r.VatAmount};
-    });
+    return WalkRegister(HandleIv, &OpenIv, &CloseIv, true, 1, 5, 6, 8, wanted);
 }
 
-std::vector<SettlementRow> ReadTakingsSettlementRows()
+std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister<TakingsVatRecord>(HandleIc, &OpenIc, &CloseIc, false, [](const TakingsVatRecord& r) {
-        return SettlementRow{FromStd(r.Month), r.Taxable, FromStd(r.VatCode), r.VatAmount};
-    });
+    return WalkRegister(HandleIc, &OpenIc, &CloseIc, false, 1, 4, 5, 7, wanted);
 }
 
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
@@ -115,10 +194,16 @@ SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
     const SettlementCodeTable table = ReadSettlementCodeTable(yearly);
     std::optional<SettlementBalances> balances;
     if (!yearly) balances = ReadVatBalances(kSettlementBalanceRead);
-    const std::vector<SettlementRow> purchases = ReadPurchaseSettlementRows();
-    const std::vector<SettlementRow> sales = ReadSalesSettlementRows();
+    // Only the rows the settlement counts are kept: the period's, and for
+    // the ventilation the purchases from January on.
+    const auto inPeriod = [&options](const QString& m) { return InSettlementPeriod(options, m); };
+    const auto inPurchases = [&options](const QString& m) {
+        return InSettlementPeriod(options, m) || (options.ventilation && InVentilationPeriod(options, m));
+    };
+    const std::vector<SettlementRow> purchases = ReadPurchaseSettlementRows(inPurchases);
+    const std::vector<SettlementRow> sales = ReadSalesSettlementRows(inPeriod);
     std::vector<SettlementRow> takings;
-    if (!options.ventilation) takings = ReadTakingsSettlementRows();
+    if (!options.ventilation) takings = ReadTakingsSettlementRows(inPeriod);
     if (yearly) balances = ReadVatBalances(kYearlyBalanceRead);
     return ComputeSettlement(table, purchases, sales, takings, balances, options);
 }

@@ -6,6 +6,7 @@
 // and the yearly summary window call it. No window of its own.
 #include "vat/SettlementComputation.h"
 
+#include <functional>
 #include <vector>
 
 // The VAT table by slot, read from "civa" (the shared handle when open,
@@ -13,11 +14,12 @@
 // of its slot. `yearly` selects the positions of the yearly summary.
 SettlementCodeTable ReadSettlementCodeTable(bool yearly);
 
-// Every row of a register, in primary-key order; an archive that cannot be
-// opened (reported by its open routine) gives no row.
-std::vector<SettlementRow> ReadPurchaseSettlementRows();
-std::vector<SettlementRow> ReadSalesSettlementRows();
-std::vector<SettlementRow> ReadTakingsSettlementRows();
+// The rows of a register with a VAT code whose month `wanted` accepts, in
+// primary-key order; an archive that cannot be opened (reported by its open
+// routine) gives no row.
+std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted);
+std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted);
+std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted);
 
 struct SettlementRunOutcome {
     bool refused = false;  // the takings amount was missing; nothing read or printed
