@@ -32,6 +32,18 @@ constexpr int kYearlyVentilationLookup = 1026;
 
 QString SlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
 
+bool ReadSettlementVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
+{
+    v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (pos >= in.size()) return false;
+        const auto b = static_cast<unsigned char>(in[pos++]);
+        v |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
 // The four fields a settlement reads of a register row, taken straight from
 // the stored bytes without decoding the rest of the record (the walks read
 // whole registers month after month). Field numbers count from 1.
@@ -43,7 +55,7 @@ public:
     }
 
     // False when the bytes do not follow the layout.
-    bool Pick(const std::string& in, std::string_view& month, double& taxable, std::string_view& code,
+    bool Pick(std::string_view in, std::string_view& month, double& taxable, std::string_view& code,
               double& vat) const
     {
         std::size_t pos = 0;
@@ -54,9 +66,9 @@ public:
                 switch (f.type) {
                 case '$': {
                     std::uint32_t len = 0;
-                    if (!vmxdetail::GetVarint(in, pos, len) || in.size() - pos < len) return false;
-                    if (!f.isArray && i == month_) month = std::string_view(in).substr(pos, len);
-                    if (!f.isArray && i == code_) code = std::string_view(in).substr(pos, len);
+                    if (!ReadSettlementVarint(in, pos, len) || in.size() - pos < len) return false;
+                    if (!f.isArray && i == month_) month = in.substr(pos, len);
+                    if (!f.isArray && i == code_) code = in.substr(pos, len);
                     pos += len;
                     break;
                 }
@@ -85,7 +97,7 @@ private:
 // Walks a register from its first row; rows with a VAT code whose month
 // `wanted` accepts become settlement rows. A register that cannot be opened
 // (reported by its open routine) gives no row.
-std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void (*close)(), bool bof, int month,
+std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void (*close)(), int month,
                                         int taxable, int code, int vat,
                                         const std::function<bool(const QString&)>& wanted)
 {
@@ -102,21 +114,18 @@ std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void 
         return rows;
     }
     const SettlementFieldPicker picker(*layout, month, taxable, code, vat);
-    if (bof) VmxBOF(handle, 0);
-    ArchiveStatus = 0;
-    std::string key, key2, pk, encoded;
-    // The period test runs once per distinct month text.
+    // Only sums are built, so the rows are taken in the order they are
+    // stored. The period test runs once per distinct month text.
     std::array<int, 13> accepted{};  // 0 unknown, 1 yes, 2 no; [0] for texts outside "01".."12"
-    while (ArchiveStatus == 0) {
-        ArchiveStatus = VmxGetEncoded(handle, 0, VmxOp::Next, key, key2, pk, encoded);
-        if (ArchiveStatus != 0) break;
+    bool damaged = false;
+    ArchiveStatus = VmxScan(handle, [&](std::string_view encoded) {
         std::string_view m, c;
         double t = 0, v = 0;
         if (!picker.Pick(encoded, m, t, c, v)) {
-            ArchiveStatus = VmxStat::LayoutMismatch;
-            break;
+            damaged = true;
+            return false;
         }
-        if (c.empty()) continue;
+        if (c.empty()) return true;
         int slot = 0;
         if (m.size() == 2 && m[0] >= '0' && m[0] <= '1' && m[1] >= '0' && m[1] <= '9') {
             slot = (m[0] - '0') * 10 + (m[1] - '0');
@@ -130,9 +139,10 @@ std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void 
         } else {
             take = wanted(monthText());
         }
-        if (!take) continue;
-        rows.push_back(SettlementRow{monthText(), t, QString::fromUtf8(c.data(), qsizetype(c.size())), v});
-    }
+        if (take) rows.push_back(SettlementRow{monthText(), t, QString::fromUtf8(c.data(), qsizetype(c.size())), v});
+        return true;
+    });
+    if (damaged) ArchiveStatus = VmxStat::LayoutMismatch;
     close();
     handle = 0;
     return rows;
@@ -170,17 +180,17 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
 
 std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIa, &OpenIa, &CloseIa, true, 1, 6, 7, 9, wanted);
+    return WalkRegister(HandleIa, &OpenIa, &CloseIa, 1, 6, 7, 9, wanted);
 }
 
 std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIv, &OpenIv, &CloseIv, true, 1, 5, 6, 8, wanted);
+    return WalkRegister(HandleIv, &OpenIv, &CloseIv, 1, 5, 6, 8, wanted);
 }
 
 std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIc, &OpenIc, &CloseIc, false, 1, 4, 5, 7, wanted);
+    return WalkRegister(HandleIc, &OpenIc, &CloseIc, 1, 4, 5, 7, wanted);
 }
 
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
