@@ -455,7 +455,10 @@ REGCRED::REGCRED(QWidget* parent) : WorkWindow(parent)
 
     // The field shows the credit stored, so that "OK" keeps it unless the
     // operator types another.
-    if (std::optional<SettlementBalances> b = ReadVatBalances(449)) m_text1->setAmount(Currency::FromDouble((*b)[12]));
+    if (std::optional<SettlementBalances> b = ReadVatBalances(449)) {
+        m_text1->setAmount(Currency::FromDouble((*b)[12]));
+        m_loaded = true;
+    }
     resize(360, 120);
 }
 
@@ -468,7 +471,9 @@ void REGCRED::store()
                     QStringLiteral("Errore"));
         return;
     }
-    StoreVatBalanceSlot(13, amount.ToDouble(), 449, 448);
+    // When the credit could not be shown, an untouched field stands for
+    // nothing the operator typed: it is not written over the stored credit.
+    if (m_loaded || m_text1->isModified()) StoreVatBalanceSlot(13, amount.ToDouble(), 449, 448);
     close();
 }
 

@@ -110,6 +110,7 @@ public:
 
 private:
     AmountField* m_text1;
+    bool m_loaded = false;  // the stored credit was read and shown
 };
 
 // "Variazione saldo liquidazione iva".
