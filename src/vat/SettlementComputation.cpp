@@ -11,24 +11,24 @@ namespace {
 const char* const kSettlementMonthNames[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                                                "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
 
-const QString kRateHeading = QStringLiteral("Aliquota             Imponibile       Imposta");
-const QString kExemptHeading = QStringLiteral("Articolo           Imponibile  ");
+const QString kSettlementRateHeading = QStringLiteral("Aliquota             Imponibile       Imposta");
+const QString kSettlementExemptHeading = QStringLiteral("Articolo           Imponibile  ");
 
 QString SettlementRule(int length) { return QString(length, QChar(0x00AF)); }
 
 // An amount of a section row or total: empty when 0.
-QString SectionAmount(Currency v) { return v.IsZero() ? QString() : FormatAmount(v); }
+QString SettlementSectionAmount(Currency v) { return v.IsZero() ? QString() : FormatAmount(v); }
 
-QString SummaryLine(const QString& label, Currency amount)
+QString SettlementSummaryLine(const QString& label, Currency amount)
 {
     return label + SettlementRight(FormatAmount(amount), 15);
 }
-QString SummaryLine(const QString& label, double amount)
+QString SettlementSummaryLine(const QString& label, double amount)
 {
     return label + SettlementRight(FormatAmount(amount), 15);
 }
 
-Currency Abs(Currency v) { return v < Currency() ? -v : v; }
+Currency SettlementAbs(Currency v) { return v < Currency() ? -v : v; }
 
 struct SettlementSums {
     std::array<Currency, 25> taxable{};
@@ -36,7 +36,7 @@ struct SettlementSums {
 };
 
 // Adds a row to every slot whose code equals the row's, upper case on both sides.
-void AddToMatchingSlots(const SettlementCodeTable& table, SettlementSums& sums, const QString& code,
+void AddToSettlementSlots(const SettlementCodeTable& table, SettlementSums& sums, const QString& code,
                         Currency taxable, Currency vat)
 {
     for (int k = 0; k < 25; ++k) {
@@ -48,33 +48,33 @@ void AddToMatchingSlots(const SettlementCodeTable& table, SettlementSums& sums, 
     }
 }
 
-SettlementSums SumRegister(const SettlementCodeTable& table, const std::vector<SettlementRow>& rows,
+SettlementSums SettlementSumRegister(const SettlementCodeTable& table, const std::vector<SettlementRow>& rows,
                            const SettlementOptions& options)
 {
     SettlementSums sums;
     for (const SettlementRow& r : rows) {
         if (r.vatCode.isEmpty()) continue;
         if (!InSettlementPeriod(options, r.month)) continue;
-        AddToMatchingSlots(table, sums, r.vatCode, Currency::FromDouble(r.taxable), Currency::FromDouble(r.vat));
+        AddToSettlementSlots(table, sums, r.vatCode, Currency::FromDouble(r.taxable), Currency::FromDouble(r.vat));
     }
     return sums;
 }
 
-QString CodeSectionLine(const SettlementCode& c, Currency taxable, Currency vat, bool description)
+QString SettlementCodeLine(const SettlementCode& c, Currency taxable, Currency vat, bool description)
 {
     QString line = SettlementLeft(SettlementRateText(c.rate), 4) + QString(13, ' ') +
-                   SettlementRight(SectionAmount(taxable), 14) + SettlementRight(SectionAmount(vat), 14);
+                   SettlementRight(SettlementSectionAmount(taxable), 14) + SettlementRight(SettlementSectionAmount(vat), 14);
     if (description) line += QStringLiteral("  ") + c.description;
     return line;
 }
 
-QString TotalsLine(Currency taxable, Currency vat)
+QString SettlementTotalsLine(Currency taxable, Currency vat)
 {
-    return QString(17, ' ') + SettlementRight(SectionAmount(taxable), 14) + SettlementRight(SectionAmount(vat), 14);
+    return QString(17, ' ') + SettlementRight(SettlementSectionAmount(taxable), 14) + SettlementRight(SettlementSectionAmount(vat), 14);
 }
 
 // Rate rows of one kind; answers the VAT total.
-Currency AppendRateRows(QStringList& out, const SettlementCodeTable& table, const SettlementSums& s,
+Currency AppendSettlementRateRows(QStringList& out, const SettlementCodeTable& table, const SettlementSums& s,
                         bool (*wanted)(const SettlementCode&), const QString& shortRule, bool descriptions)
 {
     Currency totalTaxable, totalVat;
@@ -83,34 +83,34 @@ Currency AppendRateRows(QStringList& out, const SettlementCodeTable& table, cons
         if (c.code.isEmpty()) continue;
         if (s.taxable[k].IsZero() && s.vat[k].IsZero()) continue;
         if (!wanted(c)) continue;
-        out << CodeSectionLine(c, s.taxable[k], s.vat[k], descriptions);
+        out << SettlementCodeLine(c, s.taxable[k], s.vat[k], descriptions);
         totalTaxable += s.taxable[k];
         totalVat += s.vat[k];
     }
-    out << shortRule << TotalsLine(totalTaxable, totalVat) << shortRule;
+    out << shortRule << SettlementTotalsLine(totalTaxable, totalVat) << shortRule;
     return totalVat;
 }
 
-void AppendExemptRows(QStringList& out, const SettlementCodeTable& table, const SettlementSums& s,
+void AppendSettlementExemptRows(QStringList& out, const SettlementCodeTable& table, const SettlementSums& s,
                       const QString& shortRule)
 {
-    out << QStringLiteral("ESENTE - NON SOGGETTO") << kExemptHeading;
+    out << QStringLiteral("ESENTE - NON SOGGETTO") << kSettlementExemptHeading;
     Currency total;
     for (int k = 0; k < 25; ++k) {
         const SettlementCode& c = table[k];
         if (c.code.isEmpty() || c.rate != 0 || s.taxable[k].IsZero()) continue;
-        out << SettlementLeft(c.description, 15) + SettlementRight(SectionAmount(s.taxable[k]), 14);
+        out << SettlementLeft(c.description, 15) + SettlementRight(SettlementSectionAmount(s.taxable[k]), 14);
         total += s.taxable[k];
     }
-    out << shortRule << QString(15, ' ') + SettlementRight(SectionAmount(total), 14) << shortRule << QStringLiteral(" ")
+    out << shortRule << QString(15, ' ') + SettlementRight(SettlementSectionAmount(total), 14) << shortRule << QStringLiteral(" ")
         << QStringLiteral(" ");
 }
 
-bool DeductibleRate(const SettlementCode& c) { return c.rate != 0 && c.nonDeductible <= 0; }
-bool NonDeductibleRate(const SettlementCode& c) { return c.rate != 0 && c.nonDeductible > 0; }
+bool SettlementDeductibleRate(const SettlementCode& c) { return c.rate != 0 && c.nonDeductible <= 0; }
+bool SettlementNonDeductibleRate(const SettlementCode& c) { return c.rate != 0 && c.nonDeductible > 0; }
 // The non-deductible mark concerns purchases only: every sale with a rate is
 // sales VAT.
-bool SalesRate(const SettlementCode& c) { return c.rate != 0; }
+bool SettlementSalesRate(const SettlementCode& c) { return c.rate != 0; }
 
 }  // namespace
 
@@ -266,40 +266,40 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
     const QString twoBlanks = QStringLiteral("  ");
 
     // Purchases.
-    SettlementSums p = SumRegister(table, purchases, options);
-    out << QStringLiteral("                   IVA ACQUISTI") << shortRule << QStringLiteral("IVA NORMALE") << kRateHeading;
-    const Currency purchaseVat = AppendRateRows(out, table, p, &DeductibleRate, shortRule, options.descriptions);
+    SettlementSums p = SettlementSumRegister(table, purchases, options);
+    out << QStringLiteral("                   IVA ACQUISTI") << shortRule << QStringLiteral("IVA NORMALE") << kSettlementRateHeading;
+    const Currency purchaseVat = AppendSettlementRateRows(out, table, p, &SettlementDeductibleRate, shortRule, options.descriptions);
     if (yearly) out << twoBlanks;
-    out << QStringLiteral("IVA INDETRAIBILE") << kRateHeading;
-    AppendRateRows(out, table, p, &NonDeductibleRate, shortRule, options.descriptions);
+    out << QStringLiteral("IVA INDETRAIBILE") << kSettlementRateHeading;
+    AppendSettlementRateRows(out, table, p, &SettlementNonDeductibleRate, shortRule, options.descriptions);
     if (yearly) out << twoBlanks;
-    AppendExemptRows(out, table, p, shortRule);
+    AppendSettlementExemptRows(out, table, p, shortRule);
 
     // Sales.
-    SettlementSums s = SumRegister(table, sales, options);
-    out << QStringLiteral("                   IVA VENDITE ") << shortRule << QStringLiteral("IVA NORMALE") << kRateHeading;
-    const Currency salesVat = AppendRateRows(out, table, s, &SalesRate, shortRule, options.descriptions);
+    SettlementSums s = SettlementSumRegister(table, sales, options);
+    out << QStringLiteral("                   IVA VENDITE ") << shortRule << QStringLiteral("IVA NORMALE") << kSettlementRateHeading;
+    const Currency salesVat = AppendSettlementRateRows(out, table, s, &SettlementSalesRate, shortRule, options.descriptions);
     if (yearly) out << twoBlanks;
-    AppendExemptRows(out, table, s, shortRule);
+    AppendSettlementExemptRows(out, table, s, shortRule);
 
     // Takings, or their ventilation.
     Currency takingsVat;
     if (!options.ventilation) {
-        SettlementSums t = SumRegister(table, takings, options);
-        out << QStringLiteral("                  CORRISPETTIVI") << shortRule << kRateHeading;
+        SettlementSums t = SettlementSumRegister(table, takings, options);
+        out << QStringLiteral("                  CORRISPETTIVI") << shortRule << kSettlementRateHeading;
         Currency totalTaxable, totalVat;
         for (int k = 0; k < 25; ++k) {
             const SettlementCode& c = table[k];
             if (c.code.isEmpty() || (t.taxable[k].IsZero() && t.vat[k].IsZero())) continue;
             if (c.rate != 0)
-                out << CodeSectionLine(c, t.taxable[k], t.vat[k], false);
+                out << SettlementCodeLine(c, t.taxable[k], t.vat[k], false);
             else
-                out << SettlementLeft(c.description, 17) + SettlementRight(SectionAmount(t.taxable[k]), 14) +
-                           SettlementRight(SectionAmount(t.vat[k]), 14);
+                out << SettlementLeft(c.description, 17) + SettlementRight(SettlementSectionAmount(t.taxable[k]), 14) +
+                           SettlementRight(SettlementSectionAmount(t.vat[k]), 14);
             totalTaxable += t.taxable[k];
             totalVat += t.vat[k];
         }
-        out << shortRule << TotalsLine(totalTaxable, totalVat) << shortRule << twoBlanks;
+        out << shortRule << SettlementTotalsLine(totalTaxable, totalVat) << shortRule << twoBlanks;
         takingsVat = totalVat;
     } else {
         std::array<double, 25> vt{}, vv{};
@@ -317,7 +317,7 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
             for (const QString& x : options.excludedCodes)
                 if (!x.isEmpty() && x == r.vatCode) excluded = true;
             if (excluded) continue;
-            AddToMatchingSlots(table, v, r.vatCode, Currency::FromDouble(r.taxable), Currency::FromDouble(r.vat));
+            AddToSettlementSlots(table, v, r.vatCode, Currency::FromDouble(r.taxable), Currency::FromDouble(r.vat));
         }
         for (int k = 0; k < 25; ++k) {
             vt[k] = v.taxable[k].ToDouble();
@@ -335,7 +335,7 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
         takingsVat = Currency::FromDouble(vent.total);
         out << shortRule
             << QString(17, ' ') +
-                   SettlementRight(yearly ? FormatAmount(takingsVat) : SectionAmount(takingsVat), 14)
+                   SettlementRight(yearly ? FormatAmount(takingsVat) : SettlementSectionAmount(takingsVat), 14)
             << QStringLiteral(" ") << QStringLiteral(" ");
     }
 
@@ -358,19 +358,19 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
     Currency previous;
     if (balances) previous = Currency::FromDouble((*balances)[PreviousBalanceSlot(options) - 1]);
 
-    out << SummaryLine(previous >= Currency() ? QStringLiteral("Credito precedente:") : QStringLiteral("Debito precedente :"),
-                       Abs(previous));
-    out << SummaryLine(QStringLiteral("Iva acquisti:      "), pv);
+    out << SettlementSummaryLine(previous >= Currency() ? QStringLiteral("Credito precedente:") : QStringLiteral("Debito precedente :"),
+                       SettlementAbs(previous));
+    out << SettlementSummaryLine(QStringLiteral("Iva acquisti:      "), pv);
     if (options.proRata)
         out << QStringLiteral("Pro-rata ") + SettlementRight(Format(options.proRataPercent, QStringLiteral("##0")), 3) +
                    QStringLiteral("%") + SettlementRight(FormatAmount(deductible), 21);
-    out << SummaryLine(QStringLiteral("Iva vendite:       "), sv);
-    out << SummaryLine(QStringLiteral("Iva corrispettivi: "), tv);
+    out << SettlementSummaryLine(QStringLiteral("Iva vendite:       "), sv);
+    out << SettlementSummaryLine(QStringLiteral("Iva corrispettivi: "), tv);
     out << shortRule;
 
     const Currency balance = previous + deductible - sv - tv;
-    out << SummaryLine(balance >= Currency() ? QStringLiteral("Iva a credito:     ") : QStringLiteral("Iva a debito:      "),
-                       Abs(balance));
+    out << SettlementSummaryLine(balance >= Currency() ? QStringLiteral("Iva a credito:     ") : QStringLiteral("Iva a debito:      "),
+                       SettlementAbs(balance));
 
     res.purchaseVat = pv.ToDouble();
     res.salesVat = sv.ToDouble();
@@ -389,8 +389,8 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
         balance < Currency() && debt > options.minimumDebt) {
         res.interest = options.interestPercent * debt / 100;
         res.interestApplied = true;
-        out << SummaryLine(QStringLiteral("Interessi:         "), res.interest) << shortRule
-            << SummaryLine(QStringLiteral("Totale a debito:   "), res.interest + debt);
+        out << SettlementSummaryLine(QStringLiteral("Interessi:         "), res.interest) << shortRule
+            << SettlementSummaryLine(QStringLiteral("Totale a debito:   "), res.interest + debt);
     }
     out << shortRule << QStringLiteral(" ") << options.note1 << options.note2;
 

@@ -17,7 +17,7 @@
 namespace {
 
 // Positions of the reads of the VAT table, slot by slot.
-int PeriodicCodePosition(int slot)
+int SettlementCodePosition(int slot)
 {
     if (slot <= 6) return 971 + slot;
     if (slot <= 8) return 978;
@@ -30,7 +30,7 @@ constexpr int kSettlementBalanceWrite = 1000;
 constexpr int kYearlyBalanceRead = 1027;
 constexpr int kYearlyVentilationLookup = 1026;
 
-QString SlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
+QString SettlementSlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
 
 bool ReadSettlementVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
 {
@@ -97,7 +97,7 @@ private:
 // Walks a register from its first row; rows with a VAT code whose month
 // `wanted` accepts become settlement rows. A register that cannot be opened
 // (reported by its open routine) gives no row.
-std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void (*close)(), int month,
+std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open)(), void (*close)(), int month,
                                         int taxable, int code, int vat,
                                         const std::function<bool(const QString&)>& wanted)
 {
@@ -148,7 +148,7 @@ std::vector<SettlementRow> WalkRegister(VmxHandle& handle, void (*open)(), void 
     return rows;
 }
 
-QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+QString SettlementText(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -163,16 +163,16 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
         if (s == VmxStat::Ok) h = own;
     }
     for (int k = 0; k < 25; ++k) {
-        std::string key = SlotKey(k).toStdString(), key2, pk;
+        std::string key = SettlementSlotKey(k).toStdString(), key2, pk;
         VatCodeRecord record;
         ArchiveStatus = h ? VmxGet(h, 0, VmxOp::Find, key, key2, pk, record) : VmxStat::BadHandle;
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber,
-                           yearly ? 1001 + k : PeriodicCodePosition(k));
+                           yearly ? 1001 + k : SettlementCodePosition(k));
         if (ArchiveStatus != 0 || record.Code.empty()) continue;
-        table[k].code = FromStd(record.Code);
+        table[k].code = SettlementText(record.Code);
         table[k].rate = record.Rate;
         table[k].nonDeductible = record.NonDeductible;
-        table[k].description = FromStd(record.Description);
+        table[k].description = SettlementText(record.Description);
     }
     if (own) VmxClose(own);
     return table;
@@ -180,24 +180,24 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
 
 std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIa, &OpenIa, &CloseIa, 1, 6, 7, 9, wanted);
+    return WalkSettlementRegister(HandleIa, &OpenIa, &CloseIa, 1, 6, 7, 9, wanted);
 }
 
 std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIv, &OpenIv, &CloseIv, 1, 5, 6, 8, wanted);
+    return WalkSettlementRegister(HandleIv, &OpenIv, &CloseIv, 1, 5, 6, 8, wanted);
 }
 
 std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkRegister(HandleIc, &OpenIc, &CloseIc, 1, 4, 5, 7, wanted);
+    return WalkSettlementRegister(HandleIc, &OpenIc, &CloseIc, 1, 4, 5, 7, wanted);
 }
 
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
 {
     const bool yearly = options.kind == SettlementPeriodKind::Year;
-    options.companyLines = QStringList{FromStd(ReadBufferDataz.Name), FromStd(ReadBufferDataz.Address),
-                                       FromStd(ReadBufferDataz.City), FromStd(ReadBufferDataz.VatNumber)};
+    options.companyLines = QStringList{SettlementText(ReadBufferDataz.Name), SettlementText(ReadBufferDataz.Address),
+                                       SettlementText(ReadBufferDataz.City), SettlementText(ReadBufferDataz.VatNumber)};
     options.minimumDebt = ReadBufferParam.MinimumVatPayable;
     if (options.workingYear.isEmpty()) options.workingYear = WorkingYear;
 

@@ -21,7 +21,7 @@ const char* const kSettlementWindowMonths[12] = {"Gennaio", "Febbraio", "Marzo",
 const QString kExcludedCodesLabel = QStringLiteral(
     "Codici iva delle registrazioni da non inserire nel calcolo dell'ammontare degli acquisti:");
 
-int TodayMonth()
+int SettlementTodayMonth()
 {
     const int m = Today.mid(3, 2).toInt();
     return m >= 1 && m <= 12 ? m : 1;
@@ -44,7 +44,7 @@ AmountField* SettlementNumber(QWidget* parent, const char* name, int decimals)
     return field;
 }
 
-void SetFieldColour(QWidget* field, bool enabled)
+void SetSettlementFieldColour(QWidget* field, bool enabled)
 {
     field->setEnabled(enabled);
     QPalette pal = field->palette();
@@ -52,7 +52,7 @@ void SetFieldColour(QWidget* field, bool enabled)
     field->setPalette(pal);
 }
 
-double FieldValue(const AmountField* field) { return field->amount().ToDouble(); }
+double SettlementFieldValue(const AmountField* field) { return field->amount().ToDouble(); }
 
 // The month and quarter groups; the frames are returned for the windows
 // that enable them by the period kind.
@@ -79,19 +79,19 @@ void BuildPeriodGroups(QWidget* parent, std::array<QRadioButton*, 12>& months, s
         quarterGroup->addButton(quarters[i]);
         qg->addWidget(quarters[i]);
     }
-    const int m = TodayMonth();
+    const int m = SettlementTodayMonth();
     months[m - 1]->setChecked(true);
     quarters[(m - 1) / 3]->setChecked(true);
 }
 
-int CheckedIndex(const QRadioButton* const* buttons, int count)
+int CheckedSettlementIndex(const QRadioButton* const* buttons, int count)
 {
     for (int i = 0; i < count; ++i)
         if (buttons[i]->isChecked()) return i + 1;
     return 1;
 }
 
-QStringList ExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
+QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
 {
     QStringList out;
     for (const QLineEdit* b : boxes) out << b->text();
@@ -146,7 +146,7 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
     m_text600 = SettlementNumber(this, "text600", 2);
     m_text600->setText(QStringLiteral("0,00"));
     m_text900 = SettlementNumber(this, "text900", 0);
-    SetFieldColour(m_text900, false);
+    SetSettlementFieldColour(m_text900, false);
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text2 = new QLineEdit(this);
@@ -212,14 +212,14 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
 
     ventilationToggled(false);
     m_check4->setChecked(!alternative);
-    SetFieldColour(m_text600, false);
+    SetSettlementFieldColour(m_text600, false);
     m_check5->setEnabled(false);
     m_option1->setChecked(true);
     optionMonthly();
     resize(640, 560);
 }
 
-void SettlementFormBase::setGrey(QWidget* field, bool enabled) { SetFieldColour(field, enabled); }
+void SettlementFormBase::setGrey(QWidget* field, bool enabled) { SetSettlementFieldColour(field, enabled); }
 
 void SettlementFormBase::optionMonthly()
 {
@@ -279,20 +279,20 @@ SettlementOptions SettlementFormBase::options() const
 {
     SettlementOptions o;
     o.kind = m_option2->isChecked() ? SettlementPeriodKind::Quarterly : SettlementPeriodKind::Monthly;
-    o.month = CheckedIndex(m_months.data(), 12);
-    o.quarter = CheckedIndex(m_quarters.data(), 4);
+    o.month = CheckedSettlementIndex(m_months.data(), 12);
+    o.quarter = CheckedSettlementIndex(m_quarters.data(), 4);
     o.workingYear = WorkingYear;
     o.companyHeading = m_check4->isChecked();
-    o.skipLines = std::clamp(int(FieldValue(m_text40)), 0, 99);
+    o.skipLines = std::clamp(int(SettlementFieldValue(m_text40)), 0, 99);
     o.descriptions = m_check20->isChecked();
     o.ventilation = m_check2->isChecked();
-    o.takingsAmount = FieldValue(m_text3);
-    o.excludedCodes = ExcludedTexts(m_excluded);
+    o.takingsAmount = SettlementFieldValue(m_text3);
+    o.excludedCodes = SettlementExcludedTexts(m_excluded);
     o.wholeEuro = m_check6->isChecked();
     o.proRata = m_check7->isChecked();
-    o.proRataPercent = std::clamp(FieldValue(m_text900), 0.0, 100.0);
+    o.proRataPercent = std::clamp(SettlementFieldValue(m_text900), 0.0, 100.0);
     o.interest = m_check5->isChecked() && o.kind == SettlementPeriodKind::Quarterly;
-    o.interestPercent = FieldValue(m_text600);
+    o.interestPercent = SettlementFieldValue(m_text600);
     o.note1 = m_text1->text();
     o.note2 = m_text2->text();
     o.definitive = m_check1->isChecked();
@@ -343,7 +343,7 @@ LIQIVA1::LIQIVA1(QWidget* parent) : WorkWindow(parent)
     m_check20 = SettlementCheck(this, "Check20", QStringLiteral("Stampa anche descrizione codici"));
     m_text900 = SettlementNumber(this, "text900", 0);
     SetFieldPopup(m_text900, "");
-    SetFieldColour(m_text900, false);
+    SetSettlementFieldColour(m_text900, false);
     m_check7 = SettlementCheck(this, "Check7", QStringLiteral("Pro-rata:  %"));
     m_label4 = new QLabel(kExcludedCodesLabel, this);
     m_label4->setObjectName(QStringLiteral("Label4"));
@@ -399,11 +399,11 @@ void LIQIVA1::ventilationToggled(bool on)
 void LIQIVA1::proRataToggled(bool on)
 {
     if (on) {
-        SetFieldColour(m_text900, true);
+        SetSettlementFieldColour(m_text900, true);
         m_check2->setChecked(false);
         m_check2->setEnabled(false);
     } else {
-        SetFieldColour(m_text900, false);
+        SetSettlementFieldColour(m_text900, false);
         m_text900->setAmount(Currency());
         m_check2->setEnabled(true);
     }
@@ -417,11 +417,11 @@ SettlementOptions LIQIVA1::options() const
     o.companyHeading = m_check3->isChecked();
     o.descriptions = m_check20->isChecked();
     o.ventilation = m_check2->isChecked();
-    o.takingsAmount = FieldValue(m_text3);
-    o.excludedCodes = ExcludedTexts(m_excluded);
+    o.takingsAmount = SettlementFieldValue(m_text3);
+    o.excludedCodes = SettlementExcludedTexts(m_excluded);
     o.wholeEuro = m_check6->isChecked();
     o.proRata = m_check7->isChecked();
-    o.proRataPercent = std::clamp(FieldValue(m_text900), 0.0, 100.0);
+    o.proRataPercent = std::clamp(SettlementFieldValue(m_text900), 0.0, 100.0);
     return o;
 }
 
@@ -536,7 +536,7 @@ void varsi::store()
         ShowMessage(QStringLiteral("Importo non valido"), 48, QStringLiteral("Errore"));
         return;
     }
-    const int slot = m_option2->isChecked() ? CheckedIndex(m_quarters.data(), 4) : CheckedIndex(m_months.data(), 12);
+    const int slot = m_option2->isChecked() ? CheckedSettlementIndex(m_quarters.data(), 4) : CheckedSettlementIndex(m_months.data(), 12);
     StoreVatBalanceSlot(slot, amount.ToDouble(), 994, 1000);
     close();
 }

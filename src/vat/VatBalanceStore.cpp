@@ -14,14 +14,14 @@ std::function<void()>& VatBalanceWriteHook()
     return hook;
 }
 
-SettlementBalances BalancesOf(const VatBalanceRecord& r)
+SettlementBalances VatBalancesOf(const VatBalanceRecord& r)
 {
     return {r.PeriodBalance1, r.PeriodBalance2, r.PeriodBalance3,  r.PeriodBalance4,  r.PeriodBalance5,
             r.PeriodBalance6, r.PeriodBalance7, r.PeriodBalance8,  r.PeriodBalance9,  r.PeriodBalance10,
             r.PeriodBalance11, r.PeriodBalance12, r.PreviousYearCredit};
 }
 
-double* SlotOf(VatBalanceRecord& r, int slot)
+double* VatBalanceSlotOf(VatBalanceRecord& r, int slot)
 {
     double* slotFields[13] = {&r.PeriodBalance1, &r.PeriodBalance2, &r.PeriodBalance3,  &r.PeriodBalance4,
                          &r.PeriodBalance5, &r.PeriodBalance6, &r.PeriodBalance7,  &r.PeriodBalance8,
@@ -30,8 +30,8 @@ double* SlotOf(VatBalanceRecord& r, int slot)
     return slot >= 1 && slot <= 13 ? slotFields[slot - 1] : nullptr;
 }
 
-constexpr const char* kBalanceKey = "1";
-constexpr int kBalanceLockWaitMs = 15000;
+constexpr const char* kVatBalanceKey = "1";
+constexpr int kVatBalanceLockWaitMs = 15000;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ std::optional<SettlementBalances> ReadVatBalances(int position)
         HandleSi = 0;
         return std::nullopt;
     }
-    std::string key = kBalanceKey, key2, pk;
+    std::string key = kVatBalanceKey, key2, pk;
     VatBalanceRecord record;
     ArchiveStatus = VmxGet(HandleSi, 0, VmxOp::Find, key, key2, pk, record);
     const int status = ArchiveStatus;
@@ -53,12 +53,12 @@ std::optional<SettlementBalances> ReadVatBalances(int position)
     HandleSi = 0;
     if (status != 0) return std::nullopt;
     ReadBufferSi = record;
-    return BalancesOf(record);
+    return VatBalancesOf(record);
 }
 
 bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition)
 {
-    if (!SlotOf(WriteBufferSi, slot)) return false;
+    if (!VatBalanceSlotOf(WriteBufferSi, slot)) return false;
     OpenSi();
     if (ArchiveStatus != 0 || HandleSi == 0) {
         HandleSi = 0;
@@ -67,13 +67,13 @@ bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePos
     const VmxHandle h = HandleSi;
     auto finish = [&](bool stored) {
         const int keep = ArchiveStatus;
-        VmxUnlock(h, kBalanceKey);
+        VmxUnlock(h, kVatBalanceKey);
         CloseSi();
         HandleSi = 0;
         ArchiveStatus = keep;
         return stored;
     };
-    ArchiveStatus = VmxLockWait(h, kBalanceKey, kBalanceLockWaitMs);
+    ArchiveStatus = VmxLockWait(h, kVatBalanceKey, kVatBalanceLockWaitMs);
     if (ArchiveStatus != 0) {
         ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
         return finish(false);
@@ -85,16 +85,16 @@ bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePos
             ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
             return false;
         }
-        std::string key = kBalanceKey, key2, pk;
+        std::string key = kVatBalanceKey, key2, pk;
         VatBalanceRecord record;
         ArchiveStatus = VmxGet(h, 0, VmxOp::Find, key, key2, pk, record);
         if (ArchiveStatus != 0) {
             ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, readPosition);
             return false;  // the group rolls back
         }
-        *SlotOf(record, slot) = amount;
+        *VatBalanceSlotOf(record, slot) = amount;
         WriteBufferSi = record;
-        ArchiveStatus = VmxPut(h, kBalanceKey, record, VmxMode::Replace);
+        ArchiveStatus = VmxPut(h, kVatBalanceKey, record, VmxMode::Replace);
         if (ArchiveStatus != 0) {
             ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
             return false;

@@ -5,11 +5,11 @@
 #include <QString>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Slots: 0 "0" exempt, 4 "04" 4 %, 10 "10" 10 %, 22 "22" 22 %, 24 "99" 22 %
 // non-deductible.
-inline SettlementCodeTable SmallVatTable()
+inline SettlementCodeTable SettlementVatTable()
 {
     SettlementCodeTable t;
     t[0] = {QStringLiteral("0"), 0, 0, QStringLiteral("Esente art.10")};
@@ -20,12 +20,12 @@ inline SettlementCodeTable SmallVatTable()
     return t;
 }
 
-inline SettlementRow VatRow(const char* month, double taxable, const char* code, double vat)
+inline SettlementRow SettlementTestRow(const char* month, double taxable, const char* code, double vat)
 {
     return SettlementRow{QLatin1String(month), taxable, QString::fromUtf8(code), vat};
 }
 
-inline SettlementOptions MonthlyOptions(int month)
+inline SettlementOptions MonthlySettlementOptions(int month)
 {
     SettlementOptions o;
     o.kind = SettlementPeriodKind::Monthly;
@@ -37,12 +37,12 @@ inline SettlementOptions MonthlyOptions(int month)
     return o;
 }
 
-inline SettlementOptions QuarterlyOptions(int quarter)
+inline SettlementOptions QuarterlySettlementOptions(int quarter)
 {
-    SettlementOptions o = MonthlyOptions(1);
+    SettlementOptions o = MonthlySettlementOptions(1);
     o.kind = SettlementPeriodKind::Quarterly;
     o.quarter = quarter;
     return o;
 }
 
-inline SettlementBalances NoBalances() { return SettlementBalances{}; }
+inline SettlementBalances ZeroSettlementBalances() { return SettlementBalances{}; }

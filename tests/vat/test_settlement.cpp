@@ -17,19 +17,19 @@ QString Sp(int n) { return QString(n, ' '); }
 TEST(SettlementReport, MonthlyReportLinesAndFigures)
 {
     const std::vector<SettlementRow> purchases = {
-        VatRow("03", 1000, "22", 220), VatRow("03", 100, "99", 22), VatRow("03", 200, "0", 0),
-        VatRow("02", 500, "22", 110),  // another month
-        VatRow("03", 80, "", 0),       // amount outside VAT
-        VatRow("03", 70, "77", 7),     // code not in the table
+        SettlementTestRow("03", 1000, "22", 220), SettlementTestRow("03", 100, "99", 22), SettlementTestRow("03", 200, "0", 0),
+        SettlementTestRow("02", 500, "22", 110),  // another month
+        SettlementTestRow("03", 80, "", 0),       // amount outside VAT
+        SettlementTestRow("03", 70, "77", 7),     // code not in the table
     };
-    const std::vector<SettlementRow> sales = {VatRow("03", 2000, "22", 440), VatRow("03", 300, "10", 30)};
-    const std::vector<SettlementRow> takings = {VatRow("03", 100, "10", 10), VatRow("03", 50, "0", 0)};
-    SettlementBalances b = NoBalances();
+    const std::vector<SettlementRow> sales = {SettlementTestRow("03", 2000, "22", 440), SettlementTestRow("03", 300, "10", 30)};
+    const std::vector<SettlementRow> takings = {SettlementTestRow("03", 100, "10", 10), SettlementTestRow("03", 50, "0", 0)};
+    SettlementBalances b = ZeroSettlementBalances();
     b[1] = 50;  // February's balance carried into March
-    SettlementOptions o = MonthlyOptions(3);
+    SettlementOptions o = MonthlySettlementOptions(3);
     o.note1 = QStringLiteral("nota uno");
 
-    const SettlementResult r = ComputeSettlement(SmallVatTable(), purchases, sales, takings, b, o);
+    const SettlementResult r = ComputeSettlement(SettlementVatTable(), purchases, sales, takings, b, o);
     const QStringList expected = {
         kLong,
         Sp(28) + "LIQUIDAZIONE IVA  Mese: Marzo  Anno: 2024",
@@ -74,12 +74,12 @@ TEST(SettlementReport, MonthlyReportLinesAndFigures)
 
 TEST(SettlementReport, HeadingOptionsAndDescriptions)
 {
-    SettlementOptions o = QuarterlyOptions(2);
+    SettlementOptions o = QuarterlySettlementOptions(2);
     o.companyHeading = false;
     o.skipLines = 2;
     o.descriptions = true;
     const SettlementResult r =
-        ComputeSettlement(SmallVatTable(), {VatRow("05", 100, "22", 22)}, {}, {}, NoBalances(), o);
+        ComputeSettlement(SettlementVatTable(), {SettlementTestRow("05", 100, "22", 22)}, {}, {}, ZeroSettlementBalances(), o);
     ASSERT_GE(r.lines.size(), 20);
     EXPECT_EQ(r.lines[0], "");
     EXPECT_EQ(r.lines[1], "");
@@ -102,31 +102,31 @@ TEST(SettlementReport, RowsCountedByPeriodCodeAndKind)
         double purchaseVat, salesVat;
     };
     const std::vector<Case> cases = {
-        {"second quarter takes April to June", QuarterlyOptions(2),
-         {VatRow("03", 10, "22", 1), VatRow("04", 100, "22", 22), VatRow("06", 100, "22", 22), VatRow("07", 5, "22", 3)},
-         {VatRow("05", 100, "10", 10), VatRow("07", 100, "10", 10)}, 44, 10},
-        {"code in another letter case", MonthlyOptions(1), {}, {}, 0, 0},
-        {"sales under a non-deductible code are sales VAT", MonthlyOptions(1), {VatRow("01", 100, "99", 22)},
-         {VatRow("01", 100, "99", 22), VatRow("01", 100, "22", 22)}, 0, 44},
-        {"credit notes reduce the sums", MonthlyOptions(1), {VatRow("01", 100, "22", 22), VatRow("01", -40, "22", -8.8)},
+        {"second quarter takes April to June", QuarterlySettlementOptions(2),
+         {SettlementTestRow("03", 10, "22", 1), SettlementTestRow("04", 100, "22", 22), SettlementTestRow("06", 100, "22", 22), SettlementTestRow("07", 5, "22", 3)},
+         {SettlementTestRow("05", 100, "10", 10), SettlementTestRow("07", 100, "10", 10)}, 44, 10},
+        {"code in another letter case", MonthlySettlementOptions(1), {}, {}, 0, 0},
+        {"sales under a non-deductible code are sales VAT", MonthlySettlementOptions(1), {SettlementTestRow("01", 100, "99", 22)},
+         {SettlementTestRow("01", 100, "99", 22), SettlementTestRow("01", 100, "22", 22)}, 0, 44},
+        {"credit notes reduce the sums", MonthlySettlementOptions(1), {SettlementTestRow("01", 100, "22", 22), SettlementTestRow("01", -40, "22", -8.8)},
          {}, 13.2, 0},
     };
     for (const Case& c : cases) {
-        const SettlementResult r = ComputeSettlement(SmallVatTable(), c.purchases, c.sales, {}, NoBalances(), c.options);
+        const SettlementResult r = ComputeSettlement(SettlementVatTable(), c.purchases, c.sales, {}, ZeroSettlementBalances(), c.options);
         EXPECT_NEAR(r.purchaseVat, c.purchaseVat, 1e-9) << c.name;
         EXPECT_NEAR(r.salesVat, c.salesVat, 1e-9) << c.name;
     }
-    SettlementCodeTable t = SmallVatTable();
+    SettlementCodeTable t = SettlementVatTable();
     t[5] = {QStringLiteral("A5"), 5, 0, QStringLiteral("Iva 5%")};
-    const SettlementResult r = ComputeSettlement(t, {}, {VatRow("01", 100, "a5", 5)}, {}, NoBalances(), MonthlyOptions(1));
+    const SettlementResult r = ComputeSettlement(t, {}, {SettlementTestRow("01", 100, "a5", 5)}, {}, ZeroSettlementBalances(), MonthlySettlementOptions(1));
     EXPECT_DOUBLE_EQ(r.salesVat, 5);
 }
 
 TEST(SettlementReport, CancellingTaxableKeepsTheVatLine)
 {
     const SettlementResult r = ComputeSettlement(
-        SmallVatTable(), {VatRow("01", 100, "22", 22), VatRow("01", -100, "22", -21)},
-        {VatRow("01", 100, "10", 10), VatRow("01", -100, "10", -10)}, {}, NoBalances(), MonthlyOptions(1));
+        SettlementVatTable(), {SettlementTestRow("01", 100, "22", 22), SettlementTestRow("01", -100, "22", -21)},
+        {SettlementTestRow("01", 100, "10", 10), SettlementTestRow("01", -100, "10", -10)}, {}, ZeroSettlementBalances(), MonthlySettlementOptions(1));
     EXPECT_TRUE(r.lines.contains("22                                       1,00"));
     EXPECT_FALSE(r.lines.contains("10                                           "));
     EXPECT_DOUBLE_EQ(r.salesVat, 0);
@@ -136,8 +136,8 @@ TEST(SettlementReport, CancellingTaxableKeepsTheVatLine)
 TEST(SettlementReport, WideAmountsKeepDigitsAndSign)
 {
     const SettlementResult r =
-        ComputeSettlement(SmallVatTable(), {VatRow("01", -1234567890.12, "22", -271604935.83)}, {}, {}, NoBalances(),
-                          MonthlyOptions(1));
+        ComputeSettlement(SettlementVatTable(), {SettlementTestRow("01", -1234567890.12, "22", -271604935.83)}, {}, {}, ZeroSettlementBalances(),
+                          MonthlySettlementOptions(1));
     EXPECT_TRUE(r.lines.contains("22               -1.234.567.890,12-271.604.935,83")) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("Iva acquisti:      -271.604.935,83"));
 }
@@ -150,8 +150,8 @@ TEST(SettlementBalance, PreviousAndStoredSlots)
         int previous, stored;
     };
     const Case cases[] = {
-        {MonthlyOptions(1), 13, 1}, {MonthlyOptions(2), 1, 2}, {MonthlyOptions(12), 11, 12},
-        {QuarterlyOptions(1), 13, 1}, {QuarterlyOptions(2), 1, 2}, {QuarterlyOptions(3), 2, 3},
+        {MonthlySettlementOptions(1), 13, 1}, {MonthlySettlementOptions(2), 1, 2}, {MonthlySettlementOptions(12), 11, 12},
+        {QuarterlySettlementOptions(1), 13, 1}, {QuarterlySettlementOptions(2), 1, 2}, {QuarterlySettlementOptions(3), 2, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreviousBalanceSlot(c.options), c.previous);
@@ -160,7 +160,7 @@ TEST(SettlementBalance, PreviousAndStoredSlots)
         for (int i = 0; i < 13; ++i) b[i] = 10.0 * (i + 1);
         SettlementOptions o = c.options;
         o.definitive = true;
-        const SettlementResult r = ComputeSettlement(SmallVatTable(), {}, {}, {}, b, o);
+        const SettlementResult r = ComputeSettlement(SettlementVatTable(), {}, {}, {}, b, o);
         EXPECT_DOUBLE_EQ(r.previousBalance, 10.0 * c.previous);
         ASSERT_TRUE(r.storeSlot);
         EXPECT_EQ(*r.storeSlot, c.stored);
@@ -172,17 +172,17 @@ TEST(SettlementBalance, PreviousAndStoredSlots)
 // next month's previous balance.
 TEST(SettlementBalance, CreditCarriedThroughThreeMonths)
 {
-    SettlementBalances b = NoBalances();
+    SettlementBalances b = ZeroSettlementBalances();
     b[12] = 100;  // previous-year credit
-    const std::vector<SettlementRow> purchases = {VatRow("01", 1000, "22", 220), VatRow("02", 500, "22", 110),
-                                                  VatRow("03", 100, "22", 22)};
-    const std::vector<SettlementRow> sales = {VatRow("01", 1000, "10", 100), VatRow("02", 1000, "22", 220),
-                                              VatRow("03", 3000, "22", 660)};
+    const std::vector<SettlementRow> purchases = {SettlementTestRow("01", 1000, "22", 220), SettlementTestRow("02", 500, "22", 110),
+                                                  SettlementTestRow("03", 100, "22", 22)};
+    const std::vector<SettlementRow> sales = {SettlementTestRow("01", 1000, "10", 100), SettlementTestRow("02", 1000, "22", 220),
+                                              SettlementTestRow("03", 3000, "22", 660)};
     const double expected[] = {220, 110, -528};  // 100+220-100; 220+110-220; 110+22-660
     for (int m = 1; m <= 3; ++m) {
-        SettlementOptions o = MonthlyOptions(m);
+        SettlementOptions o = MonthlySettlementOptions(m);
         o.definitive = true;
-        const SettlementResult r = ComputeSettlement(SmallVatTable(), purchases, sales, {}, b, o);
+        const SettlementResult r = ComputeSettlement(SettlementVatTable(), purchases, sales, {}, b, o);
         EXPECT_NEAR(r.balance, expected[m - 1], 1e-9) << m;
         ASSERT_TRUE(r.storeSlot);
         b[*r.storeSlot - 1] = r.storeAmount;
@@ -217,15 +217,15 @@ TEST(SettlementBalance, MinimumInterestAndStore)
         {"zero result, minimum 0", 0, 0, true, 1, false, 0, 0},
     };
     for (const Case& c : cases) {
-        SettlementOptions o = QuarterlyOptions(2);
+        SettlementOptions o = QuarterlySettlementOptions(2);
         o.minimumDebt = c.minimum;
         o.interest = c.interest;
         o.interestPercent = c.interestPercent;
         o.definitive = true;
-        SettlementBalances b = NoBalances();
+        SettlementBalances b = ZeroSettlementBalances();
         b[1] = 500;  // an earlier final run of this quarter stored a credit
         const SettlementResult r =
-            ComputeSettlement(SmallVatTable(), {}, {VatRow("05", c.salesVat * 10, "10", c.salesVat)}, {}, b, o);
+            ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("05", c.salesVat * 10, "10", c.salesVat)}, {}, b, o);
         EXPECT_NEAR(r.balance, -c.salesVat, 1e-9) << c.name;
         EXPECT_EQ(r.interestApplied, c.applied) << c.name;
         EXPECT_NEAR(r.interest, c.interestAmount, 1e-9) << c.name;
@@ -233,32 +233,32 @@ TEST(SettlementBalance, MinimumInterestAndStore)
         EXPECT_EQ(*r.storeSlot, 2) << c.name;
         EXPECT_NEAR(r.storeAmount, c.stored, 1e-9) << c.name;
     }
-    SettlementOptions o = QuarterlyOptions(3);
+    SettlementOptions o = QuarterlySettlementOptions(3);
     o.interest = true;
     o.interestPercent = 1;
-    const SettlementResult r = ComputeSettlement(SmallVatTable(), {}, {VatRow("08", 10000, "10", 1000)}, {}, NoBalances(), o);
+    const SettlementResult r = ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("08", 10000, "10", 1000)}, {}, ZeroSettlementBalances(), o);
     const QStringList tail = r.lines.mid(r.lines.size() - 8);
     const QStringList expected = {"Iva a debito:             1.000,00", "Interessi:                   10,00", kShort,
                                   "Totale a debito:          1.010,00", kShort, " ", "", "", };
     EXPECT_EQ(tail.mid(0, 8), expected);
     // Monthly: never any interest, whatever the options hold.
-    SettlementOptions m = MonthlyOptions(8);
+    SettlementOptions m = MonthlySettlementOptions(8);
     m.interest = true;
     m.interestPercent = 1;
-    EXPECT_FALSE(ComputeSettlement(SmallVatTable(), {}, {VatRow("08", 10000, "10", 1000)}, {}, NoBalances(), m).interestApplied);
+    EXPECT_FALSE(ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("08", 10000, "10", 1000)}, {}, ZeroSettlementBalances(), m).interestApplied);
 }
 
 TEST(SettlementBalance, PreviousDebtAndUnreadableRecord)
 {
-    SettlementBalances b = NoBalances();
+    SettlementBalances b = ZeroSettlementBalances();
     b[3] = -20;  // April carried a small debt
-    SettlementOptions o = MonthlyOptions(5);
+    SettlementOptions o = MonthlySettlementOptions(5);
     o.definitive = true;
-    SettlementResult r = ComputeSettlement(SmallVatTable(), {VatRow("05", 1000, "22", 220)}, {}, {}, b, o);
+    SettlementResult r = ComputeSettlement(SettlementVatTable(), {SettlementTestRow("05", 1000, "22", 220)}, {}, {}, b, o);
     EXPECT_TRUE(r.lines.contains("Debito precedente :          20,00"));
     EXPECT_DOUBLE_EQ(r.balance, 200);
     // The record could not be read: zeros, and a final run stores nothing.
-    r = ComputeSettlement(SmallVatTable(), {VatRow("05", 1000, "22", 220)}, {}, {}, std::nullopt, o);
+    r = ComputeSettlement(SettlementVatTable(), {SettlementTestRow("05", 1000, "22", 220)}, {}, {}, std::nullopt, o);
     EXPECT_TRUE(r.lines.contains("Credito precedente:           0,00"));
     EXPECT_DOUBLE_EQ(r.balance, 220);
     EXPECT_FALSE(r.storeSlot);
@@ -282,12 +282,12 @@ TEST(SettlementSummary, WholeEuroAndProRata)
         {"pro-rata 33,3 prints whole", 300, 0, false, true, 33.3, 300, 99.9, 0, "Pro-rata  33%                99,90"},
     };
     for (const Case& c : cases) {
-        SettlementOptions o = MonthlyOptions(1);
+        SettlementOptions o = MonthlySettlementOptions(1);
         o.wholeEuro = c.wholeEuro;
         o.proRata = c.proRata;
         o.proRataPercent = c.percent;
-        const SettlementResult r = ComputeSettlement(SmallVatTable(), {VatRow("01", 1, "22", c.purchaseVat)},
-                                                     {VatRow("01", 1, "22", c.salesVat)}, {}, NoBalances(), o);
+        const SettlementResult r = ComputeSettlement(SettlementVatTable(), {SettlementTestRow("01", 1, "22", c.purchaseVat)},
+                                                     {SettlementTestRow("01", 1, "22", c.salesVat)}, {}, ZeroSettlementBalances(), o);
         EXPECT_NEAR(r.purchaseVat, c.shownPurchase, 1e-9) << c.name;
         EXPECT_NEAR(r.deductibleVat, c.deductible, 1e-9) << c.name;
         EXPECT_NEAR(r.salesVat, c.shownSales, 1e-9) << c.name;
@@ -301,17 +301,17 @@ TEST(SettlementSummary, WholeEuroAndProRata)
 TEST(SettlementVentilation, TwoRates)
 {
     const std::vector<SettlementRow> purchases = {
-        VatRow("01", 1000, "22", 220), VatRow("02", 500, "10", 50),
-        VatRow("04", 9000, "10", 900),  // after the period
-        VatRow("03", 300, "99", 66),    // non-deductible
-        VatRow("03", 400, "0", 0),      // exempt
-        VatRow("03", 800, "04", 32),    // excluded by a box
+        SettlementTestRow("01", 1000, "22", 220), SettlementTestRow("02", 500, "10", 50),
+        SettlementTestRow("04", 9000, "10", 900),  // after the period
+        SettlementTestRow("03", 300, "99", 66),    // non-deductible
+        SettlementTestRow("03", 400, "0", 0),      // exempt
+        SettlementTestRow("03", 800, "04", 32),    // excluded by a box
     };
-    SettlementOptions o = MonthlyOptions(3);
+    SettlementOptions o = MonthlySettlementOptions(3);
     o.ventilation = true;
     o.takingsAmount = 1000;
     o.excludedCodes = {QString(), QString(), QStringLiteral("04"), QString(), QString()};
-    const SettlementResult r = ComputeSettlement(SmallVatTable(), purchases, {}, {}, NoBalances(), o);
+    const SettlementResult r = ComputeSettlement(SettlementVatTable(), purchases, {}, {}, ZeroSettlementBalances(), o);
     // base 1220 + 550 = 1770; 22 %: 1220 × 1000 / 1770 / 1,22 × 0,22 = 124,2938 -> 124,29;
     // 10 %: 550 × 1000 / 1770 / 1,10 × 0,10 = 28,2486 -> 28,25.
     EXPECT_NEAR(r.takingsVat, 152.54, 1e-9);
@@ -324,28 +324,28 @@ TEST(SettlementVentilation, TwoRates)
 
 TEST(SettlementVentilation, WhichPurchasesCount)
 {
-    SettlementOptions o = MonthlyOptions(3);
+    SettlementOptions o = MonthlySettlementOptions(3);
     o.ventilation = true;
     o.takingsAmount = 122;
     o.excludedCodes = {QStringLiteral("10"), QString(), QString(), QString(), QString()};
     // Excluded exactly as typed; another letter case does not exclude, an
     // unknown code is reported and never ventilated.
-    SettlementCodeTable t = SmallVatTable();
+    SettlementCodeTable t = SettlementVatTable();
     t[5] = {QStringLiteral("A5"), 5, 0, QStringLiteral("Iva 5%")};
     o.excludedCodes[1] = QStringLiteral("a5");
     const SettlementResult r =
-        ComputeSettlement(t, {VatRow("01", 100, "10", 10), VatRow("02", 100, "A5", 5), VatRow("02", 100, "77", 22)}, {}, {},
-                          NoBalances(), o);
+        ComputeSettlement(t, {SettlementTestRow("01", 100, "10", 10), SettlementTestRow("02", 100, "A5", 5), SettlementTestRow("02", 100, "77", 22)}, {}, {},
+                          ZeroSettlementBalances(), o);
     EXPECT_EQ(r.unknownVentilationCodes, QStringList{"77"});
     // All of it goes to 5 %: 122 / 1,05 × 0,05 = 5,8095 -> 5,81.
     EXPECT_NEAR(r.takingsVat, 5.81, 1e-9);
 
     // Quarterly: January to the end of the quarter.
-    SettlementOptions q = QuarterlyOptions(2);
+    SettlementOptions q = QuarterlySettlementOptions(2);
     q.ventilation = true;
     q.takingsAmount = 1220;
     const SettlementResult rq =
-        ComputeSettlement(t, {VatRow("06", 100, "22", 22), VatRow("07", 100, "10", 10)}, {}, {}, NoBalances(), q);
+        ComputeSettlement(t, {SettlementTestRow("06", 100, "22", 22), SettlementTestRow("07", 100, "10", 10)}, {}, {}, ZeroSettlementBalances(), q);
     EXPECT_NEAR(rq.takingsVat, 220, 1e-9);
 }
 
@@ -354,7 +354,7 @@ TEST(SettlementVentilation, SharesToTheCentAndBaseNotPositive)
     // Every share's VAT is rounded half up to the cent: no fraction reaches
     // the stored balance.
     for (double amount : {99.99, 1000.0, 12345.67, 0.05, 77.77}) {
-        const VentilationOutcome v = Ventilate(SmallVatTable(), [] { std::array<double, 25> a{}; a[22] = 300; a[10] = 700; return a; }(),
+        const VentilationOutcome v = Ventilate(SettlementVatTable(), [] { std::array<double, 25> a{}; a[22] = 300; a[10] = 700; return a; }(),
                                                [] { std::array<double, 25> a{}; a[22] = 66; a[10] = 70; return a; }(), amount);
         ASSERT_EQ(v.rows.size(), 2u);
         for (const VentilationRow& row : v.rows) {
@@ -366,25 +366,25 @@ TEST(SettlementVentilation, SharesToTheCentAndBaseNotPositive)
     }
     std::array<double, 25> tx{}, vt{};
     tx[22] = 100;
-    EXPECT_NEAR(Ventilate(SmallVatTable(), tx, vt, 110.0016).rows[0].vat, 19.84, 1e-9);  // 19,8363...
+    EXPECT_NEAR(Ventilate(SettlementVatTable(), tx, vt, 110.0016).rows[0].vat, 19.84, 1e-9);  // 19,8363...
     // A code with negative purchases gets no row but counts in the base.
     tx[10] = -50;
     vt[10] = -5;
-    VentilationOutcome v = Ventilate(SmallVatTable(), tx, vt, 95);
+    VentilationOutcome v = Ventilate(SettlementVatTable(), tx, vt, 95);
     ASSERT_EQ(v.rows.size(), 1u);
     EXPECT_FALSE(v.baseInvalid);
     // A base of 0 or below while a code is positive: no rows, VAT 0.
     tx[10] = -100;
-    v = Ventilate(SmallVatTable(), tx, vt, 95);
+    v = Ventilate(SettlementVatTable(), tx, vt, 95);
     EXPECT_TRUE(v.baseInvalid);
     EXPECT_TRUE(v.rows.empty());
     EXPECT_EQ(v.total, 0);
 
-    SettlementOptions o = MonthlyOptions(1);
+    SettlementOptions o = MonthlySettlementOptions(1);
     o.ventilation = true;
     o.takingsAmount = 500;
     const SettlementResult r = ComputeSettlement(
-        SmallVatTable(), {VatRow("01", 100, "22", 22), VatRow("01", -300, "10", -30)}, {}, {}, NoBalances(), o);
+        SettlementVatTable(), {SettlementTestRow("01", 100, "22", 22), SettlementTestRow("01", -300, "10", -30)}, {}, {}, ZeroSettlementBalances(), o);
     EXPECT_TRUE(r.ventilationBaseInvalid);
     EXPECT_EQ(r.takingsVat, 0);
     const int at = r.lines.indexOf("Aliquota                Imposta");
@@ -406,8 +406,8 @@ TEST(SettlementYearly, SummaryOfTheYear)
     for (int i = 0; i < 13; ++i) b[i] = 1000 + i;
     b[12] = 150;
     const SettlementResult r = ComputeSettlement(
-        SmallVatTable(), {VatRow("01", 1000, "22", 220), VatRow("12", 1000, "22", 220)},
-        {VatRow("06", 5000, "22", 1100)}, {VatRow("11", 100, "10", 10)}, b, o);
+        SettlementVatTable(), {SettlementTestRow("01", 1000, "22", 220), SettlementTestRow("12", 1000, "22", 220)},
+        {SettlementTestRow("06", 5000, "22", 1100)}, {SettlementTestRow("11", 100, "10", 10)}, b, o);
     EXPECT_EQ(r.lines[0], kLong);
     EXPECT_EQ(r.lines[1], Sp(35) + "LIQUIDAZIONE IVA Anno: 2024");
     EXPECT_DOUBLE_EQ(r.previousBalance, 150);
@@ -428,16 +428,16 @@ TEST(SettlementYearly, SummaryOfTheYear)
     // Ventilation over the whole year, its total printed even when 0.
     o.ventilation = true;
     o.takingsAmount = 122;
-    SettlementResult v = ComputeSettlement(SmallVatTable(), {VatRow("12", 100, "22", 22)}, {}, {}, b, o);
+    SettlementResult v = ComputeSettlement(SettlementVatTable(), {SettlementTestRow("12", 100, "22", 22)}, {}, {}, b, o);
     EXPECT_NEAR(v.takingsVat, 22, 1e-9);
-    v = ComputeSettlement(SmallVatTable(), {}, {}, {}, b, o);
+    v = ComputeSettlement(SettlementVatTable(), {}, {}, {}, b, o);
     const int at = v.lines.indexOf("Aliquota                Imposta");
     EXPECT_EQ(v.lines[at + 2], Sp(17) + Sp(10) + "0,00");
 }
 
 TEST(SettlementRefusal, VentilationNeedsAnAmount)
 {
-    SettlementOptions o = MonthlyOptions(1);
+    SettlementOptions o = MonthlySettlementOptions(1);
     EXPECT_FALSE(SettlementNeedsTakingsAmount(o));
     o.ventilation = true;
     EXPECT_TRUE(SettlementNeedsTakingsAmount(o));

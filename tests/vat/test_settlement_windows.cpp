@@ -1,7 +1,7 @@
 // The settlement windows from their menu keys: a final run and the balance
 // it stores, the window reactions, the alternative window, the yearly
 // summary, the previous-year credit and the change of a stored balance.
-#include "vat_archive_fixture.h"
+#include "settlement_archive_fixture.h"
 
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -20,11 +20,11 @@ void RegisterVatSettlementWindows();
 
 namespace {
 
-class SettlementWindowsTest : public VatArchiveTest {
+class SettlementWindowsTest : public SettlementArchiveTest {
 protected:
     void SetUp() override
     {
-        VatArchiveTest::SetUp();
+        SettlementArchiveTest::SetUp();
         Dispatcher::ClearRegistrations();
         main = new MDIForm1(false);
         main->show();
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        VatArchiveTest::TearDown();
+        SettlementArchiveTest::TearDown();
         CurrentShellParameters().AlternativeVatSettlement = 0;
         delete main;
         Dispatcher::ClearRegistrations();

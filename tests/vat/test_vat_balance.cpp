@@ -1,7 +1,7 @@
 // Changing one balance slot: the record is read again under the lock just
 // before the write, and a process killed between the write and the commit
 // leaves the old record whole.
-#include "vat_archive_fixture.h"
+#include "settlement_archive_fixture.h"
 
 #include "vat/VatBalanceStore.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using VatBalanceStoreTest = VatArchiveTest;
+using VatBalanceStoreTest = SettlementArchiveTest;
 
 TEST_F(VatBalanceStoreTest, ChangeKeepsSlotsWrittenSinceTheRead)
 {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-class VatArchiveTest : public ::testing::Test {
+class SettlementArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -171,4 +171,4 @@ protected:
     QStringList printed;
 };
 
-inline int VatArchiveTest::nextKey = 0;
+inline int SettlementArchiveTest::nextKey = 0;
