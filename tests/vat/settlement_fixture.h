@@ -3,9 +3,6 @@
 #include "vat/SettlementComputation.h"
 
 #include <QString>
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Slots: 0 "0" exempt, 4 "04" 4 %, 10 "10" 10 %, 22 "22" 22 %, 24 "99" 22 %
 // non-deductible.

@@ -8,10 +8,10 @@
 
 namespace {
 
-const QString kLong(95, QChar(0x00AF));
-const QString kShort(50, QChar(0x00AF));
+const QString kSettlementLongRule(95, QChar(0x00AF));
+const QString kSettlementShortRule(50, QChar(0x00AF));
 
-QString Sp(int n) { return QString(n, ' '); }
+QString SettlementBlanks(int n) { return QString(n, ' '); }
 
 // The report of one month with rows of every kind and rows out of the period.
 TEST(SettlementReport, MonthlyReportLinesAndFigures)
@@ -31,38 +31,38 @@ TEST(SettlementReport, MonthlyReportLinesAndFigures)
 
     const SettlementResult r = ComputeSettlement(SettlementVatTable(), purchases, sales, takings, b, o);
     const QStringList expected = {
-        kLong,
-        Sp(28) + "LIQUIDAZIONE IVA  Mese: Marzo  Anno: 2024",
+        kSettlementLongRule,
+        SettlementBlanks(28) + "LIQUIDAZIONE IVA  Mese: Marzo  Anno: 2024",
         "ZUNDO SRL", "VIA ROMA 1", "MILANO", "P.IVA 01234567890",
-        kLong, " ",
-        "                   IVA ACQUISTI", kShort, "IVA NORMALE",
+        kSettlementLongRule, " ",
+        "                   IVA ACQUISTI", kSettlementShortRule, "IVA NORMALE",
         "Aliquota             Imponibile       Imposta",
         "22                     1.000,00        220,00",
-        kShort, "                       1.000,00        220,00", kShort,
+        kSettlementShortRule, "                       1.000,00        220,00", kSettlementShortRule,
         "IVA INDETRAIBILE", "Aliquota             Imponibile       Imposta",
         "22                       100,00         22,00",
-        kShort, "                         100,00         22,00", kShort,
+        kSettlementShortRule, "                         100,00         22,00", kSettlementShortRule,
         "ESENTE - NON SOGGETTO", "Articolo           Imponibile  ",
         "Esente art.10          200,00",
-        kShort, "                       200,00", kShort, " ", " ",
-        "                   IVA VENDITE ", kShort, "IVA NORMALE",
+        kSettlementShortRule, "                       200,00", kSettlementShortRule, " ", " ",
+        "                   IVA VENDITE ", kSettlementShortRule, "IVA NORMALE",
         "Aliquota             Imponibile       Imposta",
         "10                       300,00         30,00",
         "22                     2.000,00        440,00",
-        kShort, "                       2.300,00        470,00", kShort,
+        kSettlementShortRule, "                       2.300,00        470,00", kSettlementShortRule,
         "ESENTE - NON SOGGETTO", "Articolo           Imponibile  ",
-        kShort, Sp(29), kShort, " ", " ",
-        "                  CORRISPETTIVI", kShort, "Aliquota             Imponibile       Imposta",
+        kSettlementShortRule, SettlementBlanks(29), kSettlementShortRule, " ", " ",
+        "                  CORRISPETTIVI", kSettlementShortRule, "Aliquota             Imponibile       Imposta",
         "Esente art.10             50,00              ",
         "10                       100,00         10,00",
-        kShort, "                         150,00         10,00", kShort, "  ",
+        kSettlementShortRule, "                         150,00         10,00", kSettlementShortRule, "  ",
         "Credito precedente:          50,00",
         "Iva acquisti:               220,00",
         "Iva vendite:                470,00",
         "Iva corrispettivi:           10,00",
-        kShort,
+        kSettlementShortRule,
         "Iva a debito:               210,00",
-        kShort, " ", "nota uno", "",
+        kSettlementShortRule, " ", "nota uno", "",
     };
     EXPECT_EQ(r.lines, expected);
     EXPECT_DOUBLE_EQ(r.purchaseVat, 220);
@@ -83,10 +83,10 @@ TEST(SettlementReport, HeadingOptionsAndDescriptions)
     ASSERT_GE(r.lines.size(), 20);
     EXPECT_EQ(r.lines[0], "");
     EXPECT_EQ(r.lines[1], "");
-    EXPECT_EQ(r.lines[2], kLong);
-    EXPECT_EQ(r.lines[3], Sp(28) + QStringLiteral("LIQUIDAZIONE IVA  2° Trimestre  Anno: 2024"));
+    EXPECT_EQ(r.lines[2], kSettlementLongRule);
+    EXPECT_EQ(r.lines[3], SettlementBlanks(28) + QStringLiteral("LIQUIDAZIONE IVA  2° Trimestre  Anno: 2024"));
     for (int i = 4; i < 8; ++i) EXPECT_EQ(r.lines[i], "");
-    EXPECT_EQ(r.lines[8], kLong);
+    EXPECT_EQ(r.lines[8], kSettlementLongRule);
     EXPECT_EQ(r.lines[11], QString(65, QChar(0x00AF)));  // short rules widen
     EXPECT_EQ(r.lines[14], "22                       100,00         22,00  Iva 22%");
 }
@@ -238,8 +238,8 @@ TEST(SettlementBalance, MinimumInterestAndStore)
     o.interestPercent = 1;
     const SettlementResult r = ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("08", 10000, "10", 1000)}, {}, ZeroSettlementBalances(), o);
     const QStringList tail = r.lines.mid(r.lines.size() - 8);
-    const QStringList expected = {"Iva a debito:             1.000,00", "Interessi:                   10,00", kShort,
-                                  "Totale a debito:          1.010,00", kShort, " ", "", "", };
+    const QStringList expected = {"Iva a debito:             1.000,00", "Interessi:                   10,00", kSettlementShortRule,
+                                  "Totale a debito:          1.010,00", kSettlementShortRule, " ", "", "", };
     EXPECT_EQ(tail.mid(0, 8), expected);
     // Monthly: never any interest, whatever the options hold.
     SettlementOptions m = MonthlySettlementOptions(8);
@@ -316,8 +316,8 @@ TEST(SettlementVentilation, TwoRates)
     // 10 %: 550 × 1000 / 1770 / 1,10 × 0,10 = 28,2486 -> 28,25.
     EXPECT_NEAR(r.takingsVat, 152.54, 1e-9);
     const QStringList section = r.lines.mid(r.lines.indexOf("           VENTILAZIONE IVA CORRISPETTIVI"), 9);
-    const QStringList expected = {"           VENTILAZIONE IVA CORRISPETTIVI", kShort, "Aliquota                Imposta",
-                                  "10                        28,25", "22                       124,29", kShort,
+    const QStringList expected = {"           VENTILAZIONE IVA CORRISPETTIVI", kSettlementShortRule, "Aliquota                Imposta",
+                                  "10                        28,25", "22                       124,29", kSettlementShortRule,
                                   "                         152,54", " ", " "};
     EXPECT_EQ(section, expected);
 }
@@ -388,8 +388,8 @@ TEST(SettlementVentilation, SharesToTheCentAndBaseNotPositive)
     EXPECT_TRUE(r.ventilationBaseInvalid);
     EXPECT_EQ(r.takingsVat, 0);
     const int at = r.lines.indexOf("Aliquota                Imposta");
-    EXPECT_EQ(r.lines[at + 1], kShort);
-    EXPECT_EQ(r.lines[at + 2], Sp(17) + Sp(14));
+    EXPECT_EQ(r.lines[at + 1], kSettlementShortRule);
+    EXPECT_EQ(r.lines[at + 2], SettlementBlanks(17) + SettlementBlanks(14));
 }
 
 TEST(SettlementYearly, SummaryOfTheYear)
@@ -408,8 +408,8 @@ TEST(SettlementYearly, SummaryOfTheYear)
     const SettlementResult r = ComputeSettlement(
         SettlementVatTable(), {SettlementTestRow("01", 1000, "22", 220), SettlementTestRow("12", 1000, "22", 220)},
         {SettlementTestRow("06", 5000, "22", 1100)}, {SettlementTestRow("11", 100, "10", 10)}, b, o);
-    EXPECT_EQ(r.lines[0], kLong);
-    EXPECT_EQ(r.lines[1], Sp(35) + "LIQUIDAZIONE IVA Anno: 2024");
+    EXPECT_EQ(r.lines[0], kSettlementLongRule);
+    EXPECT_EQ(r.lines[1], SettlementBlanks(35) + "LIQUIDAZIONE IVA Anno: 2024");
     EXPECT_DOUBLE_EQ(r.previousBalance, 150);
     EXPECT_DOUBLE_EQ(r.purchaseVat, 440);
     EXPECT_DOUBLE_EQ(r.salesVat, 1100);
@@ -418,7 +418,7 @@ TEST(SettlementYearly, SummaryOfTheYear)
     EXPECT_FALSE(r.storeSlot);
     EXPECT_FALSE(r.interestApplied);
     EXPECT_EQ(r.lines.last(), " ");
-    EXPECT_EQ(r.lines[r.lines.size() - 2], kShort);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], kSettlementShortRule);
     EXPECT_EQ(r.lines[r.lines.size() - 3], "Iva a debito:               520,00");
     // A line of two blanks after three sections.
     EXPECT_EQ(r.lines.count("  "), 4);  // three, and the takings section's own
@@ -432,7 +432,7 @@ TEST(SettlementYearly, SummaryOfTheYear)
     EXPECT_NEAR(v.takingsVat, 22, 1e-9);
     v = ComputeSettlement(SettlementVatTable(), {}, {}, {}, b, o);
     const int at = v.lines.indexOf("Aliquota                Imposta");
-    EXPECT_EQ(v.lines[at + 2], Sp(17) + Sp(10) + "0,00");
+    EXPECT_EQ(v.lines[at + 2], SettlementBlanks(17) + SettlementBlanks(10) + "0,00");
 }
 
 TEST(SettlementRefusal, VentilationNeedsAnAmount)
