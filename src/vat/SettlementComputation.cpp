@@ -153,16 +153,25 @@ int PeriodSlot(const SettlementOptions& options)
     return options.kind == SettlementPeriodKind::Quarterly ? options.quarter : options.month;
 }
 
+namespace {
+
+// "01".."12": the month texts of the registers.
+QLatin1StringView SettlementMonthText(int month)
+{
+    static const char* const texts[12] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
+    return QLatin1StringView(texts[std::clamp(month, 1, 12) - 1]);
+}
+
+}  // namespace
+
 bool InSettlementPeriod(const SettlementOptions& options, const QString& month)
 {
     switch (options.kind) {
-    case SettlementPeriodKind::Monthly:
-        return month == QStringLiteral("%1").arg(options.month, 2, 10, QChar('0'));
-    case SettlementPeriodKind::Quarterly: {
+    case SettlementPeriodKind::Monthly: return month == SettlementMonthText(options.month);
+    case SettlementPeriodKind::Quarterly:
         for (int m = 3 * options.quarter - 2; m <= 3 * options.quarter; ++m)
-            if (month == QStringLiteral("%1").arg(m, 2, 10, QChar('0'))) return true;
+            if (month == SettlementMonthText(m)) return true;
         return false;
-    }
     case SettlementPeriodKind::Year: return true;
     }
     return false;
@@ -171,8 +180,7 @@ bool InSettlementPeriod(const SettlementOptions& options, const QString& month)
 bool InVentilationPeriod(const SettlementOptions& options, const QString& month)
 {
     switch (options.kind) {
-    case SettlementPeriodKind::Monthly:
-        return month <= QStringLiteral("%1").arg(options.month, 2, 10, QChar('0'));
+    case SettlementPeriodKind::Monthly: return QStringView(month).compare(SettlementMonthText(options.month)) <= 0;
     case SettlementPeriodKind::Quarterly: return Val(month) < 3 * options.quarter + 1;
     case SettlementPeriodKind::Year: return true;
     }
