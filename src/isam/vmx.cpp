@@ -1067,6 +1067,28 @@ VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::str
     return VmxStat::Ok;
 }
 
+VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view record)>& visit)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    Exe ex = ExecutorFor(*h->file);
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get("SELECT d FROM " + ex.schema + ".r", rc);
+    if (!s) return StepStatus(ex.db, rc);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        const int size = sqlite3_column_bytes(s, 0);
+        if (!visit(std::string_view(data ? data : "", data ? std::size_t(size) : 0))) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    const int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    sqlite3_reset(s);
+    return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 

@@ -31,6 +31,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using VmxStatus = std::int16_t;
@@ -106,6 +107,12 @@ VmxStatus VmxBOF(VmxHandle handle, int keyNumber);
 // the typed VmxGet that callers use).
 VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::string& key,
                         std::string& key2, std::string& primaryKey, std::string& record);
+
+// Hands every record of the archive to `visit`, encoded, in the order they
+// are stored (no key order), until `visit` answers false; the cursor of the
+// handle does not move. For walks that only sum: much cheaper than Next on
+// a key. `visit` runs under the engine's lock and must not call the engine.
+VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view record)>& visit);
 
 // --- writing ----------------------------------------------------------------
 

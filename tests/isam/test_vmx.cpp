@@ -268,6 +268,37 @@ TEST_F(Archive, WalkSeesRecordsWrittenThroughAnotherHandle)
     VmxClose(other);
 }
 
+TEST_F(Archive, ScanHandsEveryRecordAndLeavesTheWalkAlone)
+{
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Put(std::to_string(i), Rec("N" + std::to_string(i))), VmxStat::Ok);
+    ASSERT_EQ(Get(0, VmxOp::Next), VmxStat::Ok);  // the walk stands on "1"
+    const std::vector<VmxField>* layout = VmxLayoutOf(h);
+    ASSERT_NE(layout, nullptr);
+    std::set<std::string> names;
+    ASSERT_EQ(VmxScan(h, [&](std::string_view d) {
+                  TestRecord r;
+                  EXPECT_TRUE(VmxDecodeRecord(*layout, std::string(d), r));
+                  names.insert(r.Name);
+                  return true;
+              }),
+              VmxStat::Ok);
+    EXPECT_EQ(names, (std::set<std::string>{"N1", "N2", "N3", "N4", "N5"}));
+    int seen = 0;
+    EXPECT_EQ(VmxScan(h, [&](std::string_view) { return ++seen < 2; }), VmxStat::Ok);
+    EXPECT_EQ(seen, 2);
+    ASSERT_EQ(Get(0, VmxOp::Next), VmxStat::Ok);
+    EXPECT_EQ(pk, "2");
+    EXPECT_EQ(VmxScan(987654, [](std::string_view) { return true; }), VmxStat::BadHandle);
+    // Inside a group the scan sees the group's own writes.
+    {
+        VmxGroup group({h});
+        ASSERT_EQ(Put("6", Rec("N6")), VmxStat::Ok);
+        int count = 0;
+        EXPECT_EQ(VmxScan(h, [&](std::string_view) { return ++count > 0; }), VmxStat::Ok);
+        EXPECT_EQ(count, 6);
+    }
+}
+
 TEST_F(Archive, CompoundKeyOfKindAndName)
 {
     ASSERT_EQ(Put("1", Rec("Abete", "cc")), VmxStat::Ok);

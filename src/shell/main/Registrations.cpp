@@ -18,4 +18,5 @@ void RegisterAllWindows()
     void RegisterEnquiryWindows(); RegisterEnquiryWindows();  // entries: b8a, b9, c1, c2, c3
     void RegisterVatTableWindows(); RegisterVatTableWindows();  // vat: e1, e2, e8, v4
     void RegisterVatRegisterWindows(); RegisterVatRegisterWindows();  // vat: e3, e4, e5
+    void RegisterVatSettlementWindows(); RegisterVatSettlementWindows();  // vat: e6, LIQIVAXX, e7, e10, e14
 }

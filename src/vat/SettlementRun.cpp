@@ -1,0 +1,261 @@
+#include "vat/SettlementRun.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "print/ANTEP.h"
+#include "print/PrintSettings.h"
+#include "vat/VatBalanceStore.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// Positions of the reads of the VAT table, slot by slot.
+int SettlementCodePosition(int slot)
+{
+    if (slot <= 6) return 971 + slot;
+    if (slot <= 8) return 978;
+    if (slot <= 10) return 979;
+    return 969 + slot;  // "11" 980 .. "24" 993
+}
+
+constexpr int kSettlementBalanceRead = 994;
+constexpr int kSettlementBalanceWrite = 1000;
+constexpr int kYearlyBalanceRead = 1027;
+constexpr int kYearlyVentilationLookup = 1026;
+
+QString SettlementSlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
+
+bool ReadSettlementVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
+{
+    v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (pos >= in.size()) return false;
+        const auto b = static_cast<unsigned char>(in[pos++]);
+        v |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// The four fields a settlement reads of a register row, taken straight from
+// the stored bytes without decoding the rest of the record (the walks read
+// whole registers month after month). Field numbers count from 1.
+class SettlementFieldPicker {
+public:
+    SettlementFieldPicker(const std::vector<VmxField>& layout, int month, int taxable, int code, int vat)
+        : layout_(layout), month_(month - 1), taxable_(taxable - 1), code_(code - 1), vat_(vat - 1)
+    {
+    }
+
+    // False when the bytes do not follow the layout.
+    bool Pick(std::string_view in, std::string_view& month, double& taxable, std::string_view& code,
+              double& vat) const
+    {
+        std::size_t pos = 0;
+        const int last = std::max({month_, taxable_, code_, vat_});
+        for (int i = 0; i <= last && i < int(layout_.size()); ++i) {
+            const VmxField& f = layout_[i];
+            for (int n = 0; n < f.count; ++n) {
+                switch (f.type) {
+                case '$': {
+                    std::uint32_t len = 0;
+                    if (!ReadSettlementVarint(in, pos, len) || in.size() - pos < len) return false;
+                    if (!f.isArray && i == month_) month = in.substr(pos, len);
+                    if (!f.isArray && i == code_) code = in.substr(pos, len);
+                    pos += len;
+                    break;
+                }
+                case '#': {
+                    if (in.size() - pos < sizeof(double)) return false;
+                    if (!f.isArray && i == taxable_) std::memcpy(&taxable, in.data() + pos, sizeof(double));
+                    if (!f.isArray && i == vat_) std::memcpy(&vat, in.data() + pos, sizeof(double));
+                    pos += sizeof(double);
+                    break;
+                }
+                case '%': pos += 2; break;
+                case '&': pos += 4; break;
+                default: return false;
+                }
+                if (pos > in.size()) return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::vector<VmxField>& layout_;
+    int month_, taxable_, code_, vat_;
+};
+
+// Walks a register from its first row; rows with a VAT code whose month
+// `wanted` accepts become settlement rows. A register that cannot be opened
+// (reported by its open routine) gives no row.
+std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open)(), void (*close)(), int month,
+                                        int taxable, int code, int vat,
+                                        const std::function<bool(const QString&)>& wanted)
+{
+    std::vector<SettlementRow> rows;
+    open();
+    if (ArchiveStatus != 0 || handle == 0) {
+        handle = 0;
+        return rows;
+    }
+    const std::vector<VmxField>* layout = VmxLayoutOf(handle);
+    if (!layout) {
+        close();
+        handle = 0;
+        return rows;
+    }
+    const SettlementFieldPicker picker(*layout, month, taxable, code, vat);
+    // Only sums are built, so the rows are taken in the order they are
+    // stored. The period test runs once per distinct month text.
+    std::array<int, 13> accepted{};  // 0 unknown, 1 yes, 2 no; [0] for texts outside "01".."12"
+    bool damaged = false;
+    ArchiveStatus = VmxScan(handle, [&](std::string_view encoded) {
+        std::string_view m, c;
+        double t = 0, v = 0;
+        if (!picker.Pick(encoded, m, t, c, v)) {
+            damaged = true;
+            return false;
+        }
+        if (c.empty()) return true;
+        int slot = 0;
+        if (m.size() == 2 && m[0] >= '0' && m[0] <= '1' && m[1] >= '0' && m[1] <= '9') {
+            slot = (m[0] - '0') * 10 + (m[1] - '0');
+            if (slot > 12) slot = 0;
+        }
+        const auto monthText = [&m] { return QString::fromUtf8(m.data(), qsizetype(m.size())); };
+        bool take;
+        if (slot > 0) {
+            if (accepted[slot] == 0) accepted[slot] = wanted(monthText()) ? 1 : 2;
+            take = accepted[slot] == 1;
+        } else {
+            take = wanted(monthText());
+        }
+        if (take) rows.push_back(SettlementRow{monthText(), t, QString::fromUtf8(c.data(), qsizetype(c.size())), v});
+        return true;
+    });
+    if (damaged) ArchiveStatus = VmxStat::LayoutMismatch;
+    close();
+    handle = 0;
+    return rows;
+}
+
+QString SettlementText(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+SettlementCodeTable ReadSettlementCodeTable(bool yearly)
+{
+    SettlementCodeTable table;
+    VmxHandle own = 0;
+    VmxHandle h = HandleCiva;
+    if (h == 0) {
+        const VmxStatus s =
+            VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, own, ArchivePassword);
+        if (s == VmxStat::Ok) h = own;
+    }
+    for (int k = 0; k < 25; ++k) {
+        std::string key = SettlementSlotKey(k).toStdString(), key2, pk;
+        VatCodeRecord record;
+        ArchiveStatus = h ? VmxGet(h, 0, VmxOp::Find, key, key2, pk, record) : VmxStat::BadHandle;
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber,
+                           yearly ? 1001 + k : SettlementCodePosition(k));
+        if (ArchiveStatus != 0 || record.Code.empty()) continue;
+        table[k].code = SettlementText(record.Code);
+        table[k].rate = record.Rate;
+        table[k].nonDeductible = record.NonDeductible;
+        table[k].description = SettlementText(record.Description);
+    }
+    if (own) VmxClose(own);
+    return table;
+}
+
+std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
+{
+    return WalkSettlementRegister(HandleIa, &OpenIa, &CloseIa, 1, 6, 7, 9, wanted);
+}
+
+std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
+{
+    return WalkSettlementRegister(HandleIv, &OpenIv, &CloseIv, 1, 5, 6, 8, wanted);
+}
+
+std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
+{
+    return WalkSettlementRegister(HandleIc, &OpenIc, &CloseIc, 1, 4, 5, 7, wanted);
+}
+
+SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
+{
+    const bool yearly = options.kind == SettlementPeriodKind::Year;
+    options.companyLines = QStringList{SettlementText(ReadBufferDataz.Name), SettlementText(ReadBufferDataz.Address),
+                                       SettlementText(ReadBufferDataz.City), SettlementText(ReadBufferDataz.VatNumber)};
+    options.minimumDebt = ReadBufferParam.MinimumVatPayable;
+    if (options.workingYear.isEmpty()) options.workingYear = WorkingYear;
+
+    const SettlementCodeTable table = ReadSettlementCodeTable(yearly);
+    std::optional<SettlementBalances> balances;
+    if (!yearly) balances = ReadVatBalances(kSettlementBalanceRead);
+    // Only the rows the settlement counts are kept: the period's, and for
+    // the ventilation the purchases from January on.
+    const auto inPeriod = [&options](const QString& m) { return InSettlementPeriod(options, m); };
+    const auto inPurchases = [&options](const QString& m) {
+        return InSettlementPeriod(options, m) || (options.ventilation && InVentilationPeriod(options, m));
+    };
+    const std::vector<SettlementRow> purchases = ReadPurchaseSettlementRows(inPurchases);
+    const std::vector<SettlementRow> sales = ReadSalesSettlementRows(inPeriod);
+    std::vector<SettlementRow> takings;
+    if (!options.ventilation) takings = ReadTakingsSettlementRows(inPeriod);
+    if (yearly) balances = ReadVatBalances(kYearlyBalanceRead);
+    return ComputeSettlement(table, purchases, sales, takings, balances, options);
+}
+
+SettlementRunOutcome RunVatSettlement(SettlementOptions options, bool preview)
+{
+    SettlementRunOutcome outcome;
+    if (SettlementNeedsTakingsAmount(options)) {
+        ShowMessage(QString::fromUtf8(kNoTakingsAmountMessage), 48, QStringLiteral("Errore"));
+        outcome.refused = true;
+        return outcome;
+    }
+    const bool yearly = options.kind == SettlementPeriodKind::Year;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    outcome.result = ComputeSettlementFromArchives(options);
+    const SettlementResult& r = outcome.result;
+
+    // Each purchase whose code the table lacks is reported as the failed
+    // lookup it is.
+    const int lookupPosition = yearly ? kYearlyVentilationLookup
+                               : options.kind == SettlementPeriodKind::Monthly ? 995
+                                                                               : 995 + options.quarter;
+    for (int i = 0; i < r.unknownVentilationCodes.size(); ++i) {
+        ArchiveStatus = VmxStat::NotFound;
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, lookupPosition);
+    }
+    ArchiveStatus = 0;
+    if (r.ventilationBaseInvalid) ShowMessage(VentilationBaseMessage(), 48, QStringLiteral("Errore"));
+
+    PrintSurface& surface = ANTEP::Surface();
+    StartRunDocument(surface, true, preview);
+    for (const QString& line : r.lines) surface.AppendLine(line);
+    surface.DocumentAction(PrintSurface::EndDocument);
+
+    if (r.storeSlot)
+        outcome.stored = StoreVatBalanceSlot(*r.storeSlot, r.storeAmount, kSettlementBalanceRead,
+                                             kSettlementBalanceWrite);
+
+    QApplication::restoreOverrideCursor();
+    if (preview)
+        ANTEP::Instance()->ShowModal();
+    else
+        surface.SetPreview(false);
+    return outcome;
+}

@@ -1,0 +1,555 @@
+#include "vat/SettlementWindows.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "shell/Dispatcher.h"
+#include "vat/SettlementRun.h"
+#include "vat/VatBalanceStore.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kSettlementWindowMonths[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                                 "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+
+const QString kExcludedCodesLabel = QStringLiteral(
+    "Codici iva delle registrazioni da non inserire nel calcolo dell'ammontare degli acquisti:");
+
+int SettlementTodayMonth()
+{
+    const int m = Today.mid(3, 2).toInt();
+    return m >= 1 && m <= 12 ? m : 1;
+}
+
+QCheckBox* SettlementCheck(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+AmountField* SettlementNumber(QWidget* parent, const char* name, int decimals)
+{
+    auto* field = new AmountField(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setDecimals(decimals);
+    QFont f(QStringLiteral("Courier New"));
+    field->setFont(f);
+    return field;
+}
+
+void SetSettlementFieldColour(QWidget* field, bool enabled)
+{
+    field->setEnabled(enabled);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, enabled ? QApplication::palette().color(QPalette::Base) : QColor(0xE0, 0xE0, 0xE0));
+    field->setPalette(pal);
+}
+
+double SettlementFieldValue(const AmountField* field) { return field->amount().ToDouble(); }
+
+// The month and quarter groups; the frames are returned for the windows
+// that enable them by the period kind.
+void BuildPeriodGroups(QWidget* parent, std::array<QRadioButton*, 12>& months, std::array<QRadioButton*, 4>& quarters,
+                       QGroupBox*& monthFrame, QGroupBox*& quarterFrame, bool blankBeforeQuarter)
+{
+    monthFrame = new QGroupBox(QStringLiteral("Mese"), parent);
+    auto* mg = new QGridLayout(monthFrame);
+    auto* monthGroup = new QButtonGroup(parent);
+    for (int i = 0; i < 12; ++i) {
+        months[i] = new QRadioButton(QString::fromUtf8(kSettlementWindowMonths[i]), monthFrame);
+        months[i]->setObjectName(QStringLiteral("mese%1").arg(i + 1));
+        monthGroup->addButton(months[i]);
+        mg->addWidget(months[i], i % 6, i / 6);
+    }
+    quarterFrame = new QGroupBox(QStringLiteral("Trimestre"), parent);
+    auto* qg = new QVBoxLayout(quarterFrame);
+    auto* quarterGroup = new QButtonGroup(parent);
+    for (int i = 0; i < 4; ++i) {
+        quarters[i] = new QRadioButton((blankBeforeQuarter ? QStringLiteral(" ") : QString()) +
+                                           QStringLiteral("%1°").arg(i + 1),
+                                       quarterFrame);
+        quarters[i]->setObjectName(QStringLiteral("trim%1").arg(i + 1));
+        quarterGroup->addButton(quarters[i]);
+        qg->addWidget(quarters[i]);
+    }
+    const int m = SettlementTodayMonth();
+    months[m - 1]->setChecked(true);
+    quarters[(m - 1) / 3]->setChecked(true);
+}
+
+int CheckedSettlementIndex(const QRadioButton* const* buttons, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (buttons[i]->isChecked()) return i + 1;
+    return 1;
+}
+
+QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
+{
+    QStringList out;
+    for (const QLineEdit* b : boxes) out << b->text();
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- periodic
+
+SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
+    : WorkWindow(parent), m_alternative(alternative)
+{
+    setWindowTitle(QStringLiteral("Liquidazione Iva"));
+
+    auto* kindFrame = new QGroupBox(QStringLiteral("Iva"), this);
+    m_option1 = new QRadioButton(QStringLiteral("Mensile"), kindFrame);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option2 = new QRadioButton(QStringLiteral("Trimestrale"), kindFrame);
+    m_option2->setObjectName(QStringLiteral("Option2"));
+    auto* kl = new QVBoxLayout(kindFrame);
+    kl->addWidget(m_option1);
+    kl->addWidget(m_option2);
+    BuildPeriodGroups(this, m_months, m_quarters, m_monthFrame, m_quarterFrame, alternative);
+
+    m_check1 = SettlementCheck(this, "Check1", QStringLiteral("Definitiva"));
+    m_check4 = SettlementCheck(this, "Check4", QStringLiteral("Intestaz. azienda"));
+    m_check3 = SettlementCheck(this, "Check3", QStringLiteral("Antepr. di stampa"));
+    m_check2 = SettlementCheck(this, "Check2", QStringLiteral("Ventilazione Iva"));
+    m_check5 = SettlementCheck(this, "Check5", QStringLiteral("Interessi versamento trimestrale:"));
+    m_check6 = SettlementCheck(this, "Check6", QStringLiteral("Totali arrotondati ad un Euro"));
+    m_check20 = SettlementCheck(this, "Check20", QStringLiteral("Stampa anche descrizione codici"));
+    m_check7 = SettlementCheck(this, "Check7", QStringLiteral("Pro-rata:  %"));
+
+    m_text3 = SettlementNumber(this, "text3", 2);
+    m_label2 = new QLabel(QStringLiteral("Importo corrispettivi:"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label3 = new QLabel(kExcludedCodesLabel, this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setWordWrap(true);
+    auto* codes = new QHBoxLayout;
+    for (int i = 0; i < 5; ++i) {
+        m_excluded[i] = new QLineEdit(this);
+        m_excluded[i]->setObjectName(QStringLiteral("Text%1").arg(4 + i));
+        if (alternative) m_excluded[i]->setMaxLength(2);
+        m_excluded[i]->setMaximumWidth(50);
+        codes->addWidget(m_excluded[i]);
+    }
+    codes->addStretch();
+
+    m_text40 = SettlementNumber(this, "text40", 0);
+    m_text600 = SettlementNumber(this, "text600", 2);
+    m_text600->setText(QStringLiteral("0,00"));
+    m_text900 = SettlementNumber(this, "text900", 0);
+    SetSettlementFieldColour(m_text900, false);
+    m_text1 = new QLineEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text2 = new QLineEdit(this);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    if (alternative) {
+        m_text1->setMaxLength(80);
+        m_text2->setMaxLength(80);
+    }
+    auto* label1 = new QLabel(QStringLiteral("Note:"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    auto* label4 = new QLabel(QStringLiteral("Salto righe iniziali:"), this);
+    label4->setObjectName(QStringLiteral("Label4"));
+    SetFieldPopup(m_text40, "");
+    SetFieldPopup(m_text900, "");
+    for (QLineEdit* b : m_excluded) SetFieldPopup(b, "");
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("command1"));
+    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(kindFrame);
+    top->addWidget(m_monthFrame);
+    top->addWidget(m_quarterFrame);
+    auto* checks = new QGridLayout;
+    checks->addWidget(m_check1, 0, 0);
+    checks->addWidget(m_check4, 0, 1);
+    checks->addWidget(m_check3, 1, 0);
+    checks->addWidget(m_check2, 1, 1);
+    checks->addWidget(m_check6, 2, 0);
+    checks->addWidget(m_check20, 2, 1);
+    checks->addWidget(m_check5, 3, 0);
+    checks->addWidget(m_text600, 3, 1);
+    checks->addWidget(m_check7, 4, 0);
+    checks->addWidget(m_text900, 4, 1);
+    checks->addWidget(label4, 5, 0);
+    checks->addWidget(m_text40, 5, 1);
+    auto* vent = new QHBoxLayout;
+    vent->addWidget(m_label2);
+    vent->addWidget(m_text3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(checks);
+    layout->addLayout(vent);
+    layout->addWidget(m_label3);
+    layout->addLayout(codes);
+    layout->addWidget(label1);
+    layout->addWidget(m_text1);
+    layout->addWidget(m_text2);
+    layout->addLayout(buttons);
+
+    connect(m_option1, &QRadioButton::toggled, this, [this](bool on) { if (on) optionMonthly(); });
+    connect(m_option2, &QRadioButton::toggled, this, [this](bool on) { if (on) optionQuarterly(); });
+    connect(m_check2, &QCheckBox::toggled, this, &SettlementFormBase::ventilationToggled);
+    connect(m_check5, &QCheckBox::toggled, this, &SettlementFormBase::interestToggled);
+    connect(m_check7, &QCheckBox::toggled, this, &SettlementFormBase::proRataToggled);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    ventilationToggled(false);
+    m_check4->setChecked(!alternative);
+    SetSettlementFieldColour(m_text600, false);
+    m_check5->setEnabled(false);
+    m_option1->setChecked(true);
+    optionMonthly();
+    resize(640, 560);
+}
+
+void SettlementFormBase::setGrey(QWidget* field, bool enabled) { SetSettlementFieldColour(field, enabled); }
+
+void SettlementFormBase::optionMonthly()
+{
+    if (m_alternative) {
+        m_quarterFrame->setEnabled(false);
+        m_monthFrame->setEnabled(true);
+        m_check5->setEnabled(false);
+    } else {
+        m_check5->setChecked(false);
+        m_check5->setEnabled(false);
+    }
+    m_text600->setAmount(Currency());
+    setGrey(m_text600, false);
+}
+
+void SettlementFormBase::optionQuarterly()
+{
+    m_check5->setEnabled(true);
+    if (m_alternative) {
+        m_quarterFrame->setEnabled(true);
+        m_monthFrame->setEnabled(false);
+        setGrey(m_text600, true);
+    }
+}
+
+void SettlementFormBase::ventilationToggled(bool on)
+{
+    m_label2->setVisible(on);
+    m_label3->setVisible(on);
+    m_text3->setVisible(on);
+    for (QLineEdit* b : m_excluded) b->setVisible(on);
+}
+
+void SettlementFormBase::interestToggled(bool on)
+{
+    if (m_alternative) return;  // the rate follows the period kind there
+    setGrey(m_text600, on);
+    if (!on) m_text600->setAmount(Currency());
+}
+
+void SettlementFormBase::proRataToggled(bool on)
+{
+    if (on) {
+        setGrey(m_text900, true);
+        m_check2->setChecked(false);
+        m_check2->setEnabled(false);
+    } else {
+        setGrey(m_text900, false);
+        m_text900->setAmount(Currency());
+        m_check2->setEnabled(true);
+    }
+}
+
+bool SettlementFormBase::previewChecked() const { return m_check3->isChecked(); }
+
+SettlementOptions SettlementFormBase::options() const
+{
+    SettlementOptions o;
+    o.kind = m_option2->isChecked() ? SettlementPeriodKind::Quarterly : SettlementPeriodKind::Monthly;
+    o.month = CheckedSettlementIndex(m_months.data(), 12);
+    o.quarter = CheckedSettlementIndex(m_quarters.data(), 4);
+    o.workingYear = WorkingYear;
+    o.companyHeading = m_check4->isChecked();
+    o.skipLines = std::clamp(int(SettlementFieldValue(m_text40)), 0, 99);
+    o.descriptions = m_check20->isChecked();
+    o.ventilation = m_check2->isChecked();
+    o.takingsAmount = SettlementFieldValue(m_text3);
+    o.excludedCodes = SettlementExcludedTexts(m_excluded);
+    o.wholeEuro = m_check6->isChecked();
+    o.proRata = m_check7->isChecked();
+    o.proRataPercent = std::clamp(SettlementFieldValue(m_text900), 0.0, 100.0);
+    o.interest = m_check5->isChecked() && o.kind == SettlementPeriodKind::Quarterly;
+    o.interestPercent = SettlementFieldValue(m_text600);
+    o.note1 = m_text1->text();
+    o.note2 = m_text2->text();
+    o.definitive = m_check1->isChecked();
+    return o;
+}
+
+LIQIVA::LIQIVA(QWidget* parent) : SettlementFormBase(false, parent)
+{
+    setObjectName(QStringLiteral("LIQIVA"));
+    connect(m_ok, &QPushButton::clicked, this, &LIQIVA::runSettlement);
+}
+
+void LIQIVA::runSettlement() { RunVatSettlement(options(), previewChecked()); }
+
+LIQIVAXX::LIQIVAXX(QWidget* parent) : SettlementFormBase(true, parent)
+{
+    setObjectName(QStringLiteral("LIQIVAXX"));
+    connect(m_ok, &QPushButton::clicked, this, &LIQIVAXX::runSettlement);
+}
+
+void LIQIVAXX::runSettlement()
+{
+    RunVatSettlement(options(), previewChecked());
+    close();
+}
+
+// ---------------------------------------------------------------- LIQIVA1
+
+LIQIVA1::LIQIVA1(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("LIQIVA1"));
+    setWindowTitle(QStringLiteral("Liquidazione Iva annuale"));
+    m_text3 = SettlementNumber(this, "text3", 2);
+    for (int i = 0; i < 5; ++i) {
+        m_excluded[i] = new QLineEdit(this);
+        m_excluded[i]->setObjectName(QStringLiteral("Text%1").arg(4 + i));
+        m_excluded[i]->setMaximumWidth(50);
+        SetFieldPopup(m_excluded[i], "");
+    }
+    m_check3 = SettlementCheck(this, "Check3", QStringLiteral("Intestazione azienda"));
+    m_check1 = SettlementCheck(this, "Check1", QStringLiteral("Anteprima di stampa"));
+    m_check6 = SettlementCheck(this, "Check6", QStringLiteral("Totali arrotondati ad un Euro"));
+    m_check2 = SettlementCheck(this, "Check2", QStringLiteral("Ventilazione iva "));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    m_check20 = SettlementCheck(this, "Check20", QStringLiteral("Stampa anche descrizione codici"));
+    m_text900 = SettlementNumber(this, "text900", 0);
+    SetFieldPopup(m_text900, "");
+    SetSettlementFieldColour(m_text900, false);
+    m_check7 = SettlementCheck(this, "Check7", QStringLiteral("Pro-rata:  %"));
+    m_label4 = new QLabel(kExcludedCodesLabel, this);
+    m_label4->setObjectName(QStringLiteral("Label4"));
+    m_label4->setWordWrap(true);
+    m_label3 = new QLabel(QStringLiteral("Importo corrispettivi:"), this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label1 = new QLabel(QStringLiteral("Dati riepilogativi iva ") + WorkingYear, this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label1);
+    auto* checks = new QGridLayout;
+    checks->addWidget(m_check3, 0, 0);
+    checks->addWidget(m_check1, 0, 1);
+    checks->addWidget(m_check6, 1, 0);
+    checks->addWidget(m_check20, 1, 1);
+    checks->addWidget(m_check2, 2, 0);
+    checks->addWidget(m_check7, 3, 0);
+    checks->addWidget(m_text900, 3, 1);
+    layout->addLayout(checks);
+    auto* vent = new QHBoxLayout;
+    vent->addWidget(m_label3);
+    vent->addWidget(m_text3);
+    layout->addLayout(vent);
+    layout->addWidget(m_label4);
+    auto* codes = new QHBoxLayout;
+    for (QLineEdit* b : m_excluded) codes->addWidget(b);
+    codes->addStretch();
+    layout->addLayout(codes);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(m_check2, &QCheckBox::toggled, this, &LIQIVA1::ventilationToggled);
+    connect(m_check7, &QCheckBox::toggled, this, &LIQIVA1::proRataToggled);
+    connect(ok, &QPushButton::clicked, this, &LIQIVA1::runSummary);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_check3->setChecked(true);
+    ventilationToggled(false);
+    resize(560, 360);
+}
+
+void LIQIVA1::ventilationToggled(bool on)
+{
+    m_label3->setVisible(on);
+    m_label4->setVisible(on);
+    m_text3->setVisible(on);
+    for (QLineEdit* b : m_excluded) b->setVisible(on);
+}
+
+void LIQIVA1::proRataToggled(bool on)
+{
+    if (on) {
+        SetSettlementFieldColour(m_text900, true);
+        m_check2->setChecked(false);
+        m_check2->setEnabled(false);
+    } else {
+        SetSettlementFieldColour(m_text900, false);
+        m_text900->setAmount(Currency());
+        m_check2->setEnabled(true);
+    }
+}
+
+SettlementOptions LIQIVA1::options() const
+{
+    SettlementOptions o;
+    o.kind = SettlementPeriodKind::Year;
+    o.workingYear = WorkingYear;
+    o.companyHeading = m_check3->isChecked();
+    o.descriptions = m_check20->isChecked();
+    o.ventilation = m_check2->isChecked();
+    o.takingsAmount = SettlementFieldValue(m_text3);
+    o.excludedCodes = SettlementExcludedTexts(m_excluded);
+    o.wholeEuro = m_check6->isChecked();
+    o.proRata = m_check7->isChecked();
+    o.proRataPercent = std::clamp(SettlementFieldValue(m_text900), 0.0, 100.0);
+    return o;
+}
+
+void LIQIVA1::runSummary() { RunVatSettlement(options(), m_check1->isChecked()); }
+
+// ---------------------------------------------------------------- REGCRED
+
+REGCRED::REGCRED(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("REGCRED"));
+    setWindowTitle(QStringLiteral("Registrazione credito Iva anno precedente"));
+    m_text1 = SettlementNumber(this, "text1", 2);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* label = new QLabel(QStringLiteral("Importo:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(m_text1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &REGCRED::store);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    // The field shows the credit stored, so that "OK" keeps it unless the
+    // operator types another.
+    if (std::optional<SettlementBalances> b = ReadVatBalances(449)) {
+        m_text1->setAmount(Currency::FromDouble((*b)[12]));
+        m_loaded = true;
+    }
+    resize(360, 120);
+}
+
+void REGCRED::store()
+{
+    bool ok = false;
+    const Currency amount = m_text1->amount(&ok);
+    if (!ok || amount < Currency() || amount > Currency::FromCents(99999999)) {
+        ShowMessage(QStringLiteral("Importo non valido: inserire un credito da 0,00 a 999.999,99"), 48,
+                    QStringLiteral("Errore"));
+        return;
+    }
+    // When the credit could not be shown, an untouched field stands for
+    // nothing the operator typed: it is not written over the stored credit.
+    if (m_loaded || m_text1->isModified()) StoreVatBalanceSlot(13, amount.ToDouble(), 449, 448);
+    close();
+}
+
+// ---------------------------------------------------------------- varsi
+
+varsi::varsi(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("varsi"));
+    setWindowTitle(QStringLiteral("Variazione saldo liquidazione iva"));
+    m_option1 = new QRadioButton(QStringLiteral("Mensile"), this);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option2 = new QRadioButton(QStringLiteral("Trimestrale"), this);
+    m_option2->setObjectName(QStringLiteral("Option2"));
+    auto* kindGroup = new QButtonGroup(this);
+    kindGroup->addButton(m_option1);
+    kindGroup->addButton(m_option2);
+    QGroupBox* monthFrame = nullptr;
+    QGroupBox* quarterFrame = nullptr;
+    BuildPeriodGroups(this, m_months, m_quarters, monthFrame, quarterFrame, false);
+    auto* label3 = new QLabel(QStringLiteral("Nuovo saldo:"), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    m_text1 = SettlementNumber(this, "TEXT1", 2);
+    m_text1->setAmount(Currency());
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+
+    auto* kinds = new QVBoxLayout;
+    kinds->addWidget(m_option1);
+    kinds->addWidget(m_option2);
+    auto* top = new QHBoxLayout;
+    top->addLayout(kinds);
+    top->addWidget(monthFrame);
+    top->addWidget(quarterFrame);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label3);
+    row->addWidget(m_text1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &varsi::store);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_option1->setChecked(true);
+    resize(520, 300);
+}
+
+void varsi::store()
+{
+    if (ShowMessage(QStringLiteral("Variare il saldo iva con il valore inserito?"), 292, QStringLiteral("Attenzione")) != 6)
+        return;
+    bool ok = false;
+    const Currency amount = m_text1->amount(&ok);
+    if (!ok) {
+        ShowMessage(QStringLiteral("Importo non valido"), 48, QStringLiteral("Errore"));
+        return;
+    }
+    const int slot = m_option2->isChecked() ? CheckedSettlementIndex(m_quarters.data(), 4) : CheckedSettlementIndex(m_months.data(), 12);
+    StoreVatBalanceSlot(slot, amount.ToDouble(), 994, 1000);
+    close();
+}
+
+// ---------------------------------------------------------------- menu
+
+void RegisterVatSettlementWindows()
+{
+    using Dispatcher::OpenRule;
+    Dispatcher::Register(QStringLiteral("e6"), OpenRule::Modeless, [] { return new LIQIVA; });
+    Dispatcher::Register(QLatin1String(Dispatcher::kAlternativeVatSettlementKey), OpenRule::Modeless,
+                         [] { return new LIQIVAXX; });
+    Dispatcher::Register(QStringLiteral("e7"), OpenRule::Modal, [] { return new LIQIVA1; });
+    Dispatcher::Register(QStringLiteral("e10"), OpenRule::Modeless, [] { return new REGCRED; });
+    Dispatcher::Register(QStringLiteral("e14"), OpenRule::Guarded, [] { return new varsi; });
+}

@@ -1,0 +1,111 @@
+#include "vat/VatBalanceStore.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+
+#include <functional>
+
+namespace {
+
+std::function<void()>& VatBalanceWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+SettlementBalances VatBalancesOf(const VatBalanceRecord& r)
+{
+    return {r.PeriodBalance1, r.PeriodBalance2, r.PeriodBalance3,  r.PeriodBalance4,  r.PeriodBalance5,
+            r.PeriodBalance6, r.PeriodBalance7, r.PeriodBalance8,  r.PeriodBalance9,  r.PeriodBalance10,
+            r.PeriodBalance11, r.PeriodBalance12, r.PreviousYearCredit};
+}
+
+double* VatBalanceSlotOf(VatBalanceRecord& r, int slot)
+{
+    double* slotFields[13] = {&r.PeriodBalance1, &r.PeriodBalance2, &r.PeriodBalance3,  &r.PeriodBalance4,
+                         &r.PeriodBalance5, &r.PeriodBalance6, &r.PeriodBalance7,  &r.PeriodBalance8,
+                         &r.PeriodBalance9, &r.PeriodBalance10, &r.PeriodBalance11, &r.PeriodBalance12,
+                         &r.PreviousYearCredit};
+    return slot >= 1 && slot <= 13 ? slotFields[slot - 1] : nullptr;
+}
+
+constexpr const char* kVatBalanceKey = "1";
+constexpr int kVatBalanceLockWaitMs = 15000;
+
+}  // namespace
+
+void SetVatBalanceWriteHook(std::function<void()> hook) { VatBalanceWriteHook() = std::move(hook); }
+
+std::optional<SettlementBalances> ReadVatBalances(int position)
+{
+    OpenSi();
+    if (ArchiveStatus != 0 || HandleSi == 0) {
+        HandleSi = 0;
+        return std::nullopt;
+    }
+    std::string key = kVatBalanceKey, key2, pk;
+    VatBalanceRecord record;
+    ArchiveStatus = VmxGet(HandleSi, 0, VmxOp::Find, key, key2, pk, record);
+    const int status = ArchiveStatus;
+    ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, position);
+    CloseSi();
+    HandleSi = 0;
+    if (status != 0) return std::nullopt;
+    ReadBufferSi = record;
+    return VatBalancesOf(record);
+}
+
+bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition)
+{
+    if (!VatBalanceSlotOf(WriteBufferSi, slot)) return false;
+    OpenSi();
+    if (ArchiveStatus != 0 || HandleSi == 0) {
+        HandleSi = 0;
+        return false;
+    }
+    const VmxHandle h = HandleSi;
+    auto finish = [&](bool stored) {
+        const int keep = ArchiveStatus;
+        VmxUnlock(h, kVatBalanceKey);
+        CloseSi();
+        HandleSi = 0;
+        ArchiveStatus = keep;
+        return stored;
+    };
+    ArchiveStatus = VmxLockWait(h, kVatBalanceKey, kVatBalanceLockWaitMs);
+    if (ArchiveStatus != 0) {
+        ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
+        return finish(false);
+    }
+    auto attempt = [&]() -> bool {
+        VmxGroup group({h});
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = group.Status();
+            ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
+            return false;
+        }
+        std::string key = kVatBalanceKey, key2, pk;
+        VatBalanceRecord record;
+        ArchiveStatus = VmxGet(h, 0, VmxOp::Find, key, key2, pk, record);
+        if (ArchiveStatus != 0) {
+            ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, readPosition);
+            return false;  // the group rolls back
+        }
+        *VatBalanceSlotOf(record, slot) = amount;
+        WriteBufferSi = record;
+        ArchiveStatus = VmxPut(h, kVatBalanceKey, record, VmxMode::Replace);
+        if (ArchiveStatus != 0) {
+            ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
+            return false;
+        }
+        if (VatBalanceWriteHook()) VatBalanceWriteHook()();
+        ArchiveStatus = group.Commit();
+        if (ArchiveStatus != 0) {
+            ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
+            return false;
+        }
+        return true;
+    };
+    return finish(attempt());
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The VAT balances of the company and year (record "1" of "si"): reading
+// them, and changing one slot. A change runs under the record's lock, inside
+// one atomic group, on the record read again just before the write, so that
+// the other slots keep what other windows or workstations stored meanwhile.
+// No window.
+#include "vat/SettlementComputation.h"
+
+#include <optional>
+
+// Reads the thirteen balances; a failed open or read is reported (the read
+// as "lettura dati" of "saldi iva" at `position`) and answers nothing.
+std::optional<SettlementBalances> ReadVatBalances(int position);
+
+// Sets slot `slot` (1..13) to `amount` and leaves the other twelve as they
+// are stored. Failures are reported (the re-read at `readPosition`, the
+// write and the commit at `writePosition`) and nothing is written. True when
+// stored.
+bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition);
+
+// The hook a crash test uses to stop the process between the write and the
+// commit of a change; empty in the program.
+void SetVatBalanceWriteHook(std::function<void()> hook);

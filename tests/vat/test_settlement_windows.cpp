@@ -1,0 +1,311 @@
+// The settlement windows from their menu keys: a final run and the balance
+// it stores, the window reactions, the alternative window, the yearly
+// summary, the previous-year credit and the change of a stored balance.
+#include "settlement_archive_fixture.h"
+
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellParameters.h"
+#include "vat/SettlementWindows.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+void RegisterVatSettlementWindows();
+
+namespace {
+
+class SettlementWindowsTest : public SettlementArchiveTest {
+protected:
+    void SetUp() override
+    {
+        SettlementArchiveTest::SetUp();
+        Dispatcher::ClearRegistrations();
+        main = new MDIForm1(false);
+        main->show();
+        RegisterVatSettlementWindows();
+    }
+    void TearDown() override
+    {
+        SettlementArchiveTest::TearDown();
+        CurrentShellParameters().AlternativeVatSettlement = 0;
+        delete main;
+        Dispatcher::ClearRegistrations();
+    }
+
+    template <class W>
+    W* Opened(const char* key, const char* name)
+    {
+        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
+        return qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+    }
+
+    template <class T>
+    static T* Child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static void Click(QWidget* w, const char* name) { QTest::mouseClick(Child<QAbstractButton>(w, name), Qt::LeftButton); }
+    static void Tick(QWidget* w, const char* name, bool on) { Child<QAbstractButton>(w, name)->setChecked(on); }
+    static void Type(QWidget* w, const char* name, const QString& text)
+    {
+        QLineEdit* e = Child<QLineEdit>(w, name);
+        e->setText(text);
+    }
+
+    // Whether a printed line holds the text.
+    bool Printed(const QString& text) const { return printed.join('\n').contains(text); }
+
+    MDIForm1* main = nullptr;
+};
+
+TEST_F(SettlementWindowsTest, FinalMonthlyRunStoresTheBalance)
+{
+    Purchase("03", 1000, "22", 220);
+    Purchase("02", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    Takings("03", 100, "10", 10);
+    VatBalanceRecord b;
+    b.PeriodBalance2 = 40;
+    b.PeriodBalance5 = 7;
+    b.PreviousYearCredit = 300;
+    SetBalances(b);
+
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    // Opened in August: "Agosto", the third quarter, monthly, only the
+    // company heading ticked.
+    EXPECT_TRUE(Child<QRadioButton>(w, "mese8")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(w, "trim3")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(w, "Option1")->isChecked());
+    for (const char* box : {"Check1", "Check2", "Check3", "Check5", "Check6", "Check7", "Check20"})
+        EXPECT_FALSE(Child<QCheckBox>(w, box)->isChecked()) << box;
+    EXPECT_TRUE(Child<QCheckBox>(w, "Check4")->isChecked());
+
+    Tick(w, "mese3", true);
+    Tick(w, "Check1", true);
+    Type(w, "Text1", QStringLiteral("Versamento F24"));
+    Click(w, "command1");
+    EXPECT_EQ(prints, 1);
+    EXPECT_TRUE(Printed(QStringLiteral("LIQUIDAZIONE IVA  Mese: Marzo  Anno: 2024")));
+    EXPECT_TRUE(Printed(QStringLiteral("Credito precedente:          40,00")));
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              140,00")));
+    EXPECT_TRUE(Printed(QStringLiteral("Versamento F24")));
+    VatBalanceRecord after = Balances();
+    EXPECT_DOUBLE_EQ(after.PeriodBalance3, 140);
+    VatBalanceRecord expected = b;
+    expected.PeriodBalance3 = 140;
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(w->isVisible());  // stays open for another run
+
+    // Run again after more sales: a payable debt clears the credit stored.
+    Sale("03", 10000, "22", 2200);
+    Click(w, "command1");
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a debito:             2.060,00")));
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance3, 0);
+
+    // Not final: nothing written.
+    SetBalances(expected);
+    Tick(w, "Check1", false);
+    Click(w, "command1");
+    EXPECT_EQ(Balances(), expected);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(SettlementWindowsTest, WindowReactionsAndVentilationRefusal)
+{
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    auto* interest = Child<QCheckBox>(w, "Check5");
+    auto* rate = Child<QLineEdit>(w, "text600");
+    EXPECT_FALSE(interest->isEnabled());
+    Tick(w, "Option2", true);
+    EXPECT_TRUE(interest->isEnabled());
+    EXPECT_FALSE(rate->isEnabled());
+    interest->setChecked(true);
+    EXPECT_TRUE(rate->isEnabled());
+    rate->setText(QStringLiteral("1,50"));
+    Tick(w, "Option1", true);
+    EXPECT_FALSE(interest->isChecked());
+    EXPECT_FALSE(interest->isEnabled());
+    EXPECT_EQ(rate->text(), QStringLiteral("0,00"));
+
+    auto* vent = Child<QCheckBox>(w, "Check2");
+    auto* amount = Child<QLineEdit>(w, "text3");
+    vent->setChecked(true);
+    EXPECT_FALSE(amount->isHidden());
+    amount->setText(QStringLiteral("100,00"));
+    Type(w, "Text4", QStringLiteral("10"));
+    Tick(w, "Check7", true);
+    EXPECT_FALSE(vent->isChecked());
+    EXPECT_FALSE(vent->isEnabled());
+    EXPECT_TRUE(amount->isHidden());
+    Tick(w, "Check7", false);
+    EXPECT_TRUE(vent->isEnabled());
+    EXPECT_FALSE(vent->isChecked());
+    vent->setChecked(true);
+    EXPECT_EQ(amount->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(Child<QLineEdit>(w, "Text4")->text(), QStringLiteral("10"));
+
+    amount->setText(QString());
+    Click(w, "command1");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, QStringLiteral("Non è stato inserito l'importo"));
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_EQ(messages->Last().title, QStringLiteral("Errore"));
+    EXPECT_EQ(prints, 0);
+}
+
+TEST_F(SettlementWindowsTest, QuarterlyVentilationWithPreview)
+{
+    Purchase("01", 1000, "22", 220);
+    Purchase("05", 500, "10", 50);
+    Purchase("05", 100, "77", 22);  // a code the table lacks
+    Takings("05", 999, "22", 99);   // not read with the ventilation
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "Option2", true);
+    Tick(w, "trim2", true);
+    Tick(w, "Check3", true);
+    Tick(w, "Check2", true);
+    Type(w, "text3", QStringLiteral("1000,00"));
+    Click(w, "command1");
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(prints, 0);
+    EXPECT_TRUE(Printed(QStringLiteral("LIQUIDAZIONE IVA  2° Trimestre  Anno: 2024")));
+    EXPECT_TRUE(Printed(QStringLiteral("10                        28,25")));
+    EXPECT_TRUE(Printed(QStringLiteral("22                       124,29")));
+    EXPECT_TRUE(Printed(QStringLiteral("Iva corrispettivi:          152,54")));
+    // The unknown code was reported as a failed lookup.
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("997")) ||
+                messages->All()[0].title.contains(QStringLiteral("archivi")));
+}
+
+TEST_F(SettlementWindowsTest, AlternativeWindowClosesAfterItsRun)
+{
+    CurrentShellParameters().AlternativeVatSettlement = 1;
+    Sale("08", 100, "22", 22);
+    LIQIVAXX* w = Opened<LIQIVAXX>("e6", "LIQIVAXX");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Child<QCheckBox>(w, "Check4")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(w, "trim3")->isChecked());
+    EXPECT_FALSE(Child<QRadioButton>(w, "trim3")->parentWidget()->isEnabled());
+    Tick(w, "Option2", true);
+    EXPECT_TRUE(Child<QLineEdit>(w, "text600")->isEnabled());
+    Tick(w, "Option1", true);
+    Tick(w, "Check1", true);
+    QPointer<QWidget> alive(w);
+    Click(w, "command1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a debito:                22,00")));
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance8, -22);  // below the minimum: carried
+}
+
+TEST_F(SettlementWindowsTest, YearlySummaryReadsOnly)
+{
+    Purchase("01", 1000, "22", 220);
+    Sale("12", 100, "22", 22);
+    VatBalanceRecord b;
+    b.PreviousYearCredit = 50;
+    b.PeriodBalance1 = 999;
+    SetBalances(b);
+    EXPECT_TRUE(Dispatcher::IsAvailable(QStringLiteral("e7")));
+    LIQIVA1 w;
+    EXPECT_EQ(Child<QLabel>(&w, "Label1")->text(), QStringLiteral("Dati riepilogativi iva 2024"));
+    EXPECT_TRUE(Child<QCheckBox>(&w, "Check3")->isChecked());
+    Tick(&w, "Check1", true);
+    Click(&w, "command1");
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(Printed(QStringLiteral("LIQUIDAZIONE IVA Anno: 2024")));
+    EXPECT_TRUE(Printed(QStringLiteral("Credito precedente:          50,00")));
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              248,00")));
+    EXPECT_EQ(Balances(), b);
+}
+
+TEST_F(SettlementWindowsTest, PreviousYearCreditKeepsOtherSlots)
+{
+    VatBalanceRecord b;
+    b.PeriodBalance4 = 12;
+    b.PreviousYearCredit = 300;
+    SetBalances(b);
+    REGCRED* w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    // The field opens with the stored credit: "OK" keeps it.
+    EXPECT_EQ(Child<QLineEdit>(w, "text1")->text(), QStringLiteral("300,00"));
+    Click(w, "command1");
+    EXPECT_EQ(Balances(), b);
+
+    w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    b.PeriodBalance6 = 77;  // written by another workstation meanwhile
+    SetBalances(b);
+    Type(w, "text1", QStringLiteral("1.234,56"));
+    Click(w, "command1");
+    VatBalanceRecord expected = b;
+    expected.PreviousYearCredit = 1234.56;
+    EXPECT_EQ(Balances(), expected);
+
+    w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    Type(w, "text1", QStringLiteral("-5,00"));
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_EQ(Balances(), expected);
+    Type(w, "text1", QString());
+    Click(w, "command1");
+    expected.PreviousYearCredit = 0;
+    EXPECT_EQ(Balances(), expected);
+}
+
+TEST_F(SettlementWindowsTest, BalanceChangeAfterConfirmation)
+{
+    VatBalanceRecord b;
+    b.PeriodBalance1 = 5;
+    b.PreviousYearCredit = 300;
+    SetBalances(b);
+    varsi* w = Opened<varsi>("e14", "varsi");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "Option2", true);
+    Tick(w, "trim2", true);
+    Type(w, "TEXT1", QStringLiteral("-300,50"));
+    messages->Answer(7);  // "No"
+    Click(w, "command1");
+    EXPECT_EQ(messages->Last().text, QStringLiteral("Variare il saldo iva con il valore inserito?"));
+    EXPECT_EQ(messages->Last().style, 292);
+    EXPECT_EQ(Balances(), b);
+    EXPECT_TRUE(w->isVisible());
+    messages->Answer(6);
+    Click(w, "command1");
+    VatBalanceRecord expected = b;
+    expected.PeriodBalance2 = -300.5;
+    EXPECT_EQ(Balances(), expected);
+}
+
+TEST_F(SettlementWindowsTest, UnreadableBalanceRecordStoresNothing)
+{
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(Name("si"), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
+        VmxClose(h);
+    }
+    Purchase("08", 1000, "22", 220);
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "Check1", true);
+    Click(w, "command1");
+    EXPECT_TRUE(Printed(QStringLiteral("Credito precedente:           0,00")));
+    EXPECT_GE(messages->Count(), 1);  // the failed read was reported
+    EXPECT_DOUBLE_EQ(Balances().PreviousYearCredit, -999999);  // still no record
+}
+
+}  // namespace
