@@ -2,6 +2,7 @@
 // A company "AB", year 2024, with its archive set (record "1" of "si" all
 // zeros), the VAT table by slot, the company record and parameters as after
 // the company choice; messages scripted; printing captured without blocking.
+#include "shell/MainWindow.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -48,6 +49,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         QApplication::closeAllWindows();
         QCoreApplication::processEvents();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();

@@ -116,6 +116,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         QApplication::closeAllWindows();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,6 +8,7 @@
 #include "shell/ShellParameters.h"
 #include "vat/SettlementWindows.h"
 
+#include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -41,7 +42,21 @@ protected:
     template <class W>
     W* Opened(const char* key, const char* name)
     {
+        // A modal window is taken out of its wait as soon as it shows, and
+        // shown again without the wait, so that the test can drive it.
+        QPointer<W> modal;
+        QTimer::singleShot(0, [&modal, name] {
+            auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+            if (w && w->isVisible() && w->windowModality() != Qt::NonModal) {
+                modal = w;
+                w->hide();
+            }
+        });
         EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
+        if (modal) {
+            modal->setWindowModality(Qt::NonModal);
+            modal->show();
+        }
         return qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
     }
 

@@ -8,6 +8,7 @@
 // 04 "I22" 22 % non-deductible, 05 "5" 5,5 %; the others empty.
 #include <gtest/gtest.h>
 
+#include "shell/MainWindow.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -41,6 +42,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing a main window runs the program's end, and an ended run
+        // returns at once from every modal wait of the later tests.
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
         QApplication::closeAllWindows();
         QCoreApplication::processEvents();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
