@@ -54,6 +54,21 @@ void SetSettlementFieldColour(QWidget* field, bool enabled)
 
 double SettlementFieldValue(const AmountField* field) { return field->amount().ToDouble(); }
 
+// Pro-rata excludes the ventilation: checking it opens the percentage and
+// clears and locks the ventilation box; unchecking empties the percentage.
+void SettlementProRataToggled(AmountField* percent, QCheckBox* ventilation, bool on)
+{
+    if (on) {
+        SetSettlementFieldColour(percent, true);
+        ventilation->setChecked(false);
+        ventilation->setEnabled(false);
+    } else {
+        SetSettlementFieldColour(percent, false);
+        percent->setAmount(Currency());
+        ventilation->setEnabled(true);
+    }
+}
+
 // The month and quarter groups; the frames are returned for the windows
 // that enable them by the period kind.
 void BuildPeriodGroups(QWidget* parent, std::array<QRadioButton*, 12>& months, std::array<QRadioButton*, 4>& quarters,
@@ -260,18 +275,7 @@ void SettlementFormBase::interestToggled(bool on)
     if (!on) m_text600->setAmount(Currency());
 }
 
-void SettlementFormBase::proRataToggled(bool on)
-{
-    if (on) {
-        setGrey(m_text900, true);
-        m_check2->setChecked(false);
-        m_check2->setEnabled(false);
-    } else {
-        setGrey(m_text900, false);
-        m_text900->setAmount(Currency());
-        m_check2->setEnabled(true);
-    }
-}
+void SettlementFormBase::proRataToggled(bool on) { SettlementProRataToggled(m_text900, m_check2, on); }
 
 bool SettlementFormBase::previewChecked() const { return m_check3->isChecked(); }
 
@@ -396,18 +400,7 @@ void LIQIVA1::ventilationToggled(bool on)
     for (QLineEdit* b : m_excluded) b->setVisible(on);
 }
 
-void LIQIVA1::proRataToggled(bool on)
-{
-    if (on) {
-        SetSettlementFieldColour(m_text900, true);
-        m_check2->setChecked(false);
-        m_check2->setEnabled(false);
-    } else {
-        SetSettlementFieldColour(m_text900, false);
-        m_text900->setAmount(Currency());
-        m_check2->setEnabled(true);
-    }
-}
+void LIQIVA1::proRataToggled(bool on) { SettlementProRataToggled(m_text900, m_check2, on); }
 
 SettlementOptions LIQIVA1::options() const
 {
