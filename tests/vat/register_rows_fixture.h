@@ -1,6 +1,8 @@
 #pragma once
-// Rows of the purchase and sales VAT registers, as the register tests write
-// them: every date in 2024.
+// Rows of the three VAT registers (purchases, sales, takings), as the
+// register tests write them: every date in 2024.
+#include "archive/TakingsVatRecord.h"
+
 #include <string>
 
 namespace registerrows {
@@ -21,6 +23,22 @@ Row RegisterRow(const char* month, const std::string& invoiceDay, const std::str
     r.RegistrationDate = registrationDay + "/" + month + "/2024";
     r.NonVatAmount = outside;
     r.Description = description;
+    return r;
+}
+
+// A takings row registered on `day` of `month` 2024.
+inline TakingsVatRecord Take(const char* month, const char* day, const char* description, double taxable,
+                             const char* code, const char* rate, double vat, double outside = 0)
+{
+    TakingsVatRecord r;
+    r.Month = month;
+    r.RegistrationDateKey = std::string("2024") + month + day;
+    r.Description = description;
+    r.Taxable = taxable;
+    r.VatCode = code;
+    r.VatRate = rate;
+    r.VatAmount = vat;
+    r.NonVatAmount = outside;
     return r;
 }
 

@@ -93,20 +93,7 @@ SalesVatRecord Sell(const char* month, const char* number, const char* customer,
     return r;
 }
 
-TakingsVatRecord Take(const char* month, const char* day, const char* description, double taxable, const char* code,
-                      const char* rate, double vat, double outside = 0)
-{
-    TakingsVatRecord r;
-    r.Month = month;
-    r.RegistrationDateKey = std::string("2024") + month + day;
-    r.Description = description;
-    r.Taxable = taxable;
-    r.VatCode = code;
-    r.VatRate = rate;
-    r.VatAmount = vat;
-    r.NonVatAmount = outside;
-    return r;
-}
+using registerrows::Take;
 
 QStringList Notices(const RegisterPrintResult& r)
 {

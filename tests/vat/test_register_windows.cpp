@@ -178,16 +178,7 @@ protected:
     static void Takings(int n, const char* month, const char* day, const char* description, double taxable,
                         const char* code, const char* rate, double vat, double outside = 0)
     {
-        TakingsVatRecord r;
-        r.Month = month;
-        r.RegistrationDateKey = std::string("2024") + month + day;
-        r.Description = description;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatRate = rate;
-        r.VatAmount = vat;
-        r.NonVatAmount = outside;
-        Put("ic", n, r);
+        Put("ic", n, registerrows::Take(month, day, description, taxable, code, rate, vat, outside));
     }
 
     // March of the three registers, written out of key order on purpose.
