@@ -27,25 +27,6 @@ constexpr int kCompanyDataWindowReadPosition = 446;
 
 }  // namespace
 
-void PlaceAtOneEighth(QWidget* window)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2),
-                        qMax(0, (space.height() - frame->height()) / 8));
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / 8));
-}
-
 // ---------------------------------------------------------------- REGDATI
 
 REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)

@@ -2,6 +2,7 @@
 // The window of CompanyData.h.
 #include "admin/CompanyData.h"
 #include "common/EntryWidgets.h"
+#include "common/WindowSupport.h"
 
 class QLineEdit;
 
@@ -26,6 +27,3 @@ private:
     QLineEdit* m_text4 = nullptr;
 };
 
-// Places a working window centred horizontally, its top at one eighth of the
-// free height (of the main window's work area, or of the screen).
-void PlaceAtOneEighth(QWidget* window);

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
@@ -100,6 +102,25 @@ void CentreOnScreen(QWidget* window)
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + (area.width() - size.width()) / 2,
                  area.y() + (area.height() - size.height()) / 2);
+}
+
+void PlaceAtOneEighth(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea()) {
+            const QSize space = area->viewport()->size();
+            frame->move(qMax(0, (space.width() - frame->width()) / 2),
+                        qMax(0, (space.height() - frame->height()) / 8));
+        }
+        return;
+    }
+    if (!window->isWindow()) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
+                 free.y() + qMax(0, (free.height() - size.height()) / 8));
 }
 
 void ApplyWindowBackground(QWidget* window)

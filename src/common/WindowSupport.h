@@ -13,6 +13,10 @@ QPixmap WindowBackgroundPicture();
 // Places the window in the middle of its screen.
 void CentreOnScreen(QWidget* window);
 
+// Places a working window centred horizontally, its top at one eighth of the
+// free height (of the main window's work area, or of the screen).
+void PlaceAtOneEighth(QWidget* window);
+
 // When WindowBackgroundStyle is above 0, the window takes the current
 // window background as its picture.
 void ApplyWindowBackground(QWidget* window);

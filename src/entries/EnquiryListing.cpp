@@ -64,6 +64,19 @@ QString ComposeListingLine(const ListingColumns& c)
     return line;
 }
 
+// The amount columns and the registration id, alike in the three registers.
+template <typename Row>
+ListingColumns ListingAmountColumns(const Row& row)
+{
+    ListingColumns c;
+    c.taxable = row.Taxable;
+    c.vatCode = QString::fromStdString(row.VatCode);
+    c.vat = row.VatAmount;
+    c.nonVat = row.NonVatAmount;
+    c.id = QString::fromStdString(row.RegistrationId);
+    return c;
+}
+
 // The name of a supplier or customer code; a code the chart does not hold
 // is reported and gives "".
 QString ListingAccountName(const std::string& code)
@@ -128,44 +141,29 @@ QString ListingOpeningHeading()
 
 QString PurchaseListingLine(const PurchaseVatRecord& row, const QString& name)
 {
-    ListingColumns c;
+    ListingColumns c = ListingAmountColumns(row);
     c.date = QString::fromStdString(row.RegistrationDate);
     c.number = ListingNumber(row.Protocol);
     c.invoiceDate = QString::fromStdString(row.InvoiceDate);
     c.description = name;
-    c.taxable = row.Taxable;
-    c.vatCode = QString::fromStdString(row.VatCode);
-    c.vat = row.VatAmount;
-    c.nonVat = row.NonVatAmount;
-    c.id = QString::fromStdString(row.RegistrationId);
     return ComposeListingLine(c);
 }
 
 QString SalesListingLine(const SalesVatRecord& row, const QString& name)
 {
-    ListingColumns c;
+    ListingColumns c = ListingAmountColumns(row);
     c.date = QString::fromStdString(row.RegistrationDate);
     c.number = ListingNumber(row.InvoiceNumber);
     c.invoiceDate = QString::fromStdString(row.InvoiceDate);
     c.description = name;
-    c.taxable = row.Taxable;
-    c.vatCode = QString::fromStdString(row.VatCode);
-    c.vat = row.VatAmount;
-    c.nonVat = row.NonVatAmount;
-    c.id = QString::fromStdString(row.RegistrationId);
     return ComposeListingLine(c);
 }
 
 QString TakingsListingLine(const TakingsVatRecord& row)
 {
-    ListingColumns c;
+    ListingColumns c = ListingAmountColumns(row);
     c.date = ConvertKeyToDate(QString::fromStdString(row.RegistrationDateKey));
     c.description = QString::fromStdString(row.Description);
-    c.taxable = row.Taxable;
-    c.vatCode = QString::fromStdString(row.VatCode);
-    c.vat = row.VatAmount;
-    c.nonVat = row.NonVatAmount;
-    c.id = QString::fromStdString(row.RegistrationId);
     return ComposeListingLine(c);
 }
 

@@ -262,6 +262,56 @@ QString SalesRegisterAmountColumns(const QString& taxable, const QString& rate, 
            RegisterRightIn(total, 10) + QLatin1Char(' ') + RegisterLeftCut(note, 15) + RegisterRightIn(outside, 10);
 }
 
+// What a purchase or sales row prints alike in both registers. Taking the row
+// adds it to the VAT sums, the progressive number and the total outside VAT.
+struct RegisterNumberedRow {
+    QString name;
+    QString columns;
+    bool outsideVat = false;
+};
+
+using RegisterAmountColumns = QString (*)(const QString&, const QString&, const QString&, const QString&,
+                                          const QString&, const QString&);
+
+template <typename Row>
+RegisterNumberedRow RegisterTakeNumberedRow(const Row& row, const std::string& accountCode,
+                                            const RegisterAccountLookup& accountName, const RegisterVatNote& vatNote,
+                                            RegisterAmountColumns amountColumns, RegisterPrintResult& result,
+                                            RegisterEntryState& state)
+{
+    RegisterNumberedRow out;
+    if (!accountCode.empty())
+        out.name = accountName ? accountName(accountCode) : QString();
+    else
+        out.name = QString::fromStdString(row.Description);
+    const Currency taxable = RegisterMoney(row.Taxable);
+    const Currency tax = RegisterMoney(row.VatAmount);
+    const Currency outside = RegisterMoney(row.NonVatAmount);
+    out.columns = amountColumns(RegisterAmountText(taxable, "######0.00"), RegisterRateText(row.VatRate),
+                                RegisterAmountText(tax, "######0.00"), RegisterAmountText(taxable + tax, "######0.00"),
+                                RegisterNoteOf(vatNote, row.VatCode), RegisterAmountText(outside, "#####0.00"));
+    out.outsideVat = !outside.IsZero();
+
+    RegisterAddToSlots(result.vatSlots, row.VatCode, row.Taxable, row.VatAmount);
+    state.progressive += 1;
+    result.outsideVatTotal += outside;
+    return out;
+}
+
+// Prints a taken row under its first line, notes a gap in the numbering and
+// breaks the page when due.
+void RegisterPrintNumberedRow(RegisterPager& pager, RegisterEntryState& state, const QString& number,
+                              const RegisterNumberedRow& row, const QString& first, const QString& separator,
+                              const char* gapCaption)
+{
+    const QString second = RegisterBlanks(6) + RegisterLeftCut(row.name, 30) + row.columns;
+    const QString continuation = RegisterBlanks(36) + row.columns;
+    RegisterNumberedOutput(pager, state, number, row.outsideVat, first, second, continuation, separator);
+    RegisterGapNotice(pager, state, number, gapCaption);
+    state.previous = number;
+    pager.breakIfDue();
+}
+
 void RegisterClosingLines(RegisterPager& pager, int blanks, Currency total)
 {
     pager.line(pager.heavy());
@@ -316,41 +366,17 @@ RegisterPrintResult ComposePurchaseRegister(const RegisterPrintOptions& options,
     for (const PurchaseVatRecord& row : rows) {
         if (row.Month != monthKey)
             continue;
-        QString name;
-        if (!row.SupplierCode.empty())
-            name = accountName ? accountName(row.SupplierCode) : QString();
-        else
-            name = QString::fromStdString(row.Description);
-        const Currency taxable = RegisterMoney(row.Taxable);
-        const Currency tax = RegisterMoney(row.VatAmount);
-        const Currency outside = RegisterMoney(row.NonVatAmount);
-        const QString taxableText = RegisterAmountText(taxable, "######0.00");
-        const QString taxText = RegisterAmountText(tax, "######0.00");
-        const QString totalText = RegisterAmountText(taxable + tax, "######0.00");
-        const QString outsideText = RegisterAmountText(outside, "#####0.00");
+        const RegisterNumberedRow taken = RegisterTakeNumberedRow(
+            row, row.SupplierCode, accountName, vatNote, PurchaseRegisterAmountColumns, result, state);
         const QString protocol = QString::fromStdString(row.Protocol);
         const QString protocolText = Format(static_cast<long long>(Val(protocol)), QStringLiteral("#####"));
-        const QString rateText = RegisterRateText(row.VatRate);
-        const QString note = RegisterNoteOf(vatNote, row.VatCode);
-
-        RegisterAddToSlots(result.vatSlots, row.VatCode, row.Taxable, row.VatAmount);
-        state.progressive += 1;
-        result.outsideVatTotal += outside;
 
         const QString first = Format(static_cast<long long>(state.progressive), QStringLiteral("00000")) +
                               QLatin1Char(' ') + RegisterLeftKeep(QString::fromStdString(row.RegistrationDate), 10) +
                               RegisterRightIn(protocolText, 6) + RegisterBlanks(4) +
                               RegisterLeftKeep(QString::fromStdString(row.InvoiceDate), 10) + QStringLiteral("  ") +
                               QString::fromStdString(row.InvoiceNumber);
-        const QString columns =
-            PurchaseRegisterAmountColumns(taxableText, rateText, taxText, totalText, note, outsideText);
-        const QString second = RegisterBlanks(6) + RegisterLeftCut(name, 30) + columns;
-        const QString continuation = RegisterBlanks(36) + columns;
-
-        RegisterNumberedOutput(pager, state, protocol, !outside.IsZero(), first, second, continuation, separator);
-        RegisterGapNotice(pager, state, protocol, "Salto protocollo dal numero:");
-        state.previous = protocol;
-        pager.breakIfDue();
+        RegisterPrintNumberedRow(pager, state, protocol, taken, first, separator, "Salto protocollo dal numero:");
     }
     result.lastProgressive = state.progressive;
 
@@ -429,27 +455,11 @@ RegisterPrintResult ComposeSalesRegister(const RegisterPrintOptions& options,
     for (const SalesVatRecord& row : rows) {
         if (row.Month != monthKey)
             continue;
-        QString name;
-        if (!row.CustomerCode.empty())
-            name = accountName ? accountName(row.CustomerCode) : QString();
-        else
-            name = QString::fromStdString(row.Description);
-        const Currency taxable = RegisterMoney(row.Taxable);
-        const Currency tax = RegisterMoney(row.VatAmount);
-        const Currency outside = RegisterMoney(row.NonVatAmount);
-        const QString taxableText = RegisterAmountText(taxable, "######0.00");
-        const QString taxText = RegisterAmountText(tax, "######0.00");
-        const QString totalText = RegisterAmountText(taxable + tax, "######0.00");
-        const QString outsideText = RegisterAmountText(outside, "#####0.00");
+        const RegisterNumberedRow taken = RegisterTakeNumberedRow(
+            row, row.CustomerCode, accountName, vatNote, SalesRegisterAmountColumns, result, state);
         const QString number = QString::fromStdString(row.InvoiceNumber);
         const double numberValue = Val(number);
         const QString numberText = numberValue == 0 ? QString() : RegisterWithoutSign(numberValue);
-        const QString rateText = RegisterRateText(row.VatRate);
-        const QString note = RegisterNoteOf(vatNote, row.VatCode);
-
-        RegisterAddToSlots(result.vatSlots, row.VatCode, row.Taxable, row.VatAmount);
-        state.progressive += 1;
-        result.outsideVatTotal += outside;
 
         const bool longForm = options.invoiceWithYear && !row.InvoiceNumber.empty();
         const QString first = Format(static_cast<long long>(state.progressive), QStringLiteral("00000")) +
@@ -457,14 +467,7 @@ RegisterPrintResult ComposeSalesRegister(const RegisterPrintOptions& options,
                               QStringLiteral("  ") + RegisterRightIn(numberText, 5) +
                               (longForm ? QStringLiteral("/") + options.year + QLatin1Char(' ') : QStringLiteral(" ")) +
                               QString::fromStdString(row.InvoiceDate);
-        const QString columns = SalesRegisterAmountColumns(taxableText, rateText, taxText, totalText, note, outsideText);
-        const QString second = RegisterBlanks(6) + RegisterLeftCut(name, 30) + columns;
-        const QString continuation = RegisterBlanks(36) + columns;
-
-        RegisterNumberedOutput(pager, state, number, !outside.IsZero(), first, second, continuation, separator);
-        RegisterGapNotice(pager, state, number, "Salto fattura dal numero:");
-        state.previous = number;
-        pager.breakIfDue();
+        RegisterPrintNumberedRow(pager, state, number, taken, first, separator, "Salto fattura dal numero:");
     }
     result.lastProgressive = state.progressive;
 

@@ -34,6 +34,23 @@ QCheckBox* SettlementCheck(QWidget* parent, const char* name, const QString& cap
     return box;
 }
 
+QPushButton* SettlementButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+// "OK" and "Annulla" at the right of a row of their own.
+QHBoxLayout* SettlementButtonRow(QPushButton* ok, QPushButton* cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 AmountField* SettlementNumber(QWidget* parent, const char* name, int decimals)
 {
     auto* field = new AmountField(parent);
@@ -53,6 +70,21 @@ void SetSettlementFieldColour(QWidget* field, bool enabled)
 }
 
 double SettlementFieldValue(const AmountField* field) { return field->amount().ToDouble(); }
+
+// Pro-rata excludes the ventilation: checking it opens the percentage and
+// clears and locks the ventilation box; unchecking empties the percentage.
+void SettlementProRataToggled(AmountField* percent, QCheckBox* ventilation, bool on)
+{
+    if (on) {
+        SetSettlementFieldColour(percent, true);
+        ventilation->setChecked(false);
+        ventilation->setEnabled(false);
+    } else {
+        SetSettlementFieldColour(percent, false);
+        percent->setAmount(Currency());
+        ventilation->setEnabled(true);
+    }
+}
 
 // The month and quarter groups; the frames are returned for the windows
 // that enable them by the period kind.
@@ -163,10 +195,8 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
     SetFieldPopup(m_text900, "");
     for (QLineEdit* b : m_excluded) SetFieldPopup(b, "");
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("command1"));
-    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    m_cancel->setObjectName(QStringLiteral("Command2"));
+    m_ok = SettlementButton(this, "command1", QStringLiteral("OK"));
+    m_cancel = SettlementButton(this, "Command2", QStringLiteral("&Annulla"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(kindFrame);
@@ -188,10 +218,7 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
     auto* vent = new QHBoxLayout;
     vent->addWidget(m_label2);
     vent->addWidget(m_text3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    QHBoxLayout* buttons = SettlementButtonRow(m_ok, m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(checks);
@@ -260,18 +287,7 @@ void SettlementFormBase::interestToggled(bool on)
     if (!on) m_text600->setAmount(Currency());
 }
 
-void SettlementFormBase::proRataToggled(bool on)
-{
-    if (on) {
-        setGrey(m_text900, true);
-        m_check2->setChecked(false);
-        m_check2->setEnabled(false);
-    } else {
-        setGrey(m_text900, false);
-        m_text900->setAmount(Currency());
-        m_check2->setEnabled(true);
-    }
-}
+void SettlementFormBase::proRataToggled(bool on) { SettlementProRataToggled(m_text900, m_check2, on); }
 
 bool SettlementFormBase::previewChecked() const { return m_check3->isChecked(); }
 
@@ -336,10 +352,8 @@ LIQIVA1::LIQIVA1(QWidget* parent) : WorkWindow(parent)
     m_check1 = SettlementCheck(this, "Check1", QStringLiteral("Anteprima di stampa"));
     m_check6 = SettlementCheck(this, "Check6", QStringLiteral("Totali arrotondati ad un Euro"));
     m_check2 = SettlementCheck(this, "Check2", QStringLiteral("Ventilazione iva "));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* ok = SettlementButton(this, "command1", QStringLiteral("OK"));
+    auto* cancel = SettlementButton(this, "Command2", QStringLiteral("&Annulla"));
     m_check20 = SettlementCheck(this, "Check20", QStringLiteral("Stampa anche descrizione codici"));
     m_text900 = SettlementNumber(this, "text900", 0);
     SetFieldPopup(m_text900, "");
@@ -373,10 +387,7 @@ LIQIVA1::LIQIVA1(QWidget* parent) : WorkWindow(parent)
     for (QLineEdit* b : m_excluded) codes->addWidget(b);
     codes->addStretch();
     layout->addLayout(codes);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = SettlementButtonRow(ok, cancel);
     layout->addLayout(buttons);
 
     connect(m_check2, &QCheckBox::toggled, this, &LIQIVA1::ventilationToggled);
@@ -396,18 +407,7 @@ void LIQIVA1::ventilationToggled(bool on)
     for (QLineEdit* b : m_excluded) b->setVisible(on);
 }
 
-void LIQIVA1::proRataToggled(bool on)
-{
-    if (on) {
-        SetSettlementFieldColour(m_text900, true);
-        m_check2->setChecked(false);
-        m_check2->setEnabled(false);
-    } else {
-        SetSettlementFieldColour(m_text900, false);
-        m_text900->setAmount(Currency());
-        m_check2->setEnabled(true);
-    }
-}
+void LIQIVA1::proRataToggled(bool on) { SettlementProRataToggled(m_text900, m_check2, on); }
 
 SettlementOptions LIQIVA1::options() const
 {
@@ -434,19 +434,14 @@ REGCRED::REGCRED(QWidget* parent) : WorkWindow(parent)
     setObjectName(QStringLiteral("REGCRED"));
     setWindowTitle(QStringLiteral("Registrazione credito Iva anno precedente"));
     m_text1 = SettlementNumber(this, "text1", 2);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* ok = SettlementButton(this, "command1", QStringLiteral("OK"));
+    auto* cancel = SettlementButton(this, "Command2", QStringLiteral("&Annulla"));
     auto* label = new QLabel(QStringLiteral("Importo:"), this);
     label->setObjectName(QStringLiteral("Label1"));
     auto* row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(m_text1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = SettlementButtonRow(ok, cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(buttons);
@@ -497,10 +492,8 @@ varsi::varsi(QWidget* parent) : WorkWindow(parent)
     label3->setObjectName(QStringLiteral("Label3"));
     m_text1 = SettlementNumber(this, "TEXT1", 2);
     m_text1->setAmount(Currency());
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* ok = SettlementButton(this, "command1", QStringLiteral("OK"));
+    auto* cancel = SettlementButton(this, "Command2", QStringLiteral("&Annulla"));
 
     auto* kinds = new QVBoxLayout;
     kinds->addWidget(m_option1);
@@ -512,10 +505,7 @@ varsi::varsi(QWidget* parent) : WorkWindow(parent)
     auto* row = new QHBoxLayout;
     row->addWidget(label3);
     row->addWidget(m_text1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = SettlementButtonRow(ok, cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(row);

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,25 +32,6 @@ void SheetNumberingBeep()
         SheetNumberingBeepHook()();
     else
         QApplication::beep();
-}
-
-// Centred across, one eighth of the free height from the top.
-void PlaceSheetNumbering(QWidget* window)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2), qMax(0, (space.height() - frame->height()) / 8));
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / 8));
 }
 
 // A whole number of at most `digits` digits; empty reads 0.
@@ -133,7 +115,7 @@ void NUMERAZ::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    PlaceSheetNumbering(this);
+    PlaceAtOneEighth(this);
 }
 
 SheetNumberingInput NUMERAZ::input() const

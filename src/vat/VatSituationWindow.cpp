@@ -1,6 +1,7 @@
 #include "vat/VatSituationWindow.h"
 
 #include "common/VbFunctions.h"
+#include "common/WindowSupport.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,25 +28,6 @@ std::function<QDate()>& VatSituationClock()
 
 const char* const kSituationMonthNames[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                                               "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
-
-// Centred across, one eighth of the free height from the top.
-void PlaceVatSituation(QWidget* window)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2), qMax(0, (space.height() - frame->height()) / 8));
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / 8));
-}
 
 QLabel* SituationLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -153,7 +135,7 @@ void VIVA::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    PlaceVatSituation(this);
+    PlaceAtOneEighth(this);
 }
 
 VatSituationPeriod VIVA::period() const

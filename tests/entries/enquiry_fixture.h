@@ -62,18 +62,19 @@ protected:
     static std::string Id(int n) { return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')).toStdString(); }
     static std::string DateKeyOf(const std::string& date) { return date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2); }
 
-    // A purchase row ("dd/mm/yyyy" registration date, protocol number).
-    void AddPurchase(int id, const std::string& date, int protocol, const std::string& supplier, double taxable,
-                     const std::string& vatCode, double vat, const std::string& counterAccount, double nonVat = 0,
-                     double flag = 0, const std::string& invoiceDate = "", const std::string& causal = "",
-                     const std::string& invoiceNumber = "")
+    // A protocol or invoice number as the registrations write it; 0 is none.
+    static std::string FiveDigits(int n)
     {
-        PurchaseVatRecord r;
+        return n ? QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')).toStdString() : "";
+    }
+
+    // The fields a purchase row and a sales row fill alike.
+    template <typename Row>
+    static void FillVatRow(Row& r, int id, const std::string& date, double taxable, const std::string& vatCode,
+                           double vat, const std::string& counterAccount, double nonVat, double flag,
+                           const std::string& causal)
+    {
         r.Month = date.substr(3, 2);
-        r.Protocol = protocol ? QStringLiteral("%1").arg(protocol, 5, 10, QLatin1Char('0')).toStdString() : "";
-        r.InvoiceNumber = invoiceNumber;
-        r.InvoiceDate = invoiceDate;
-        r.SupplierCode = supplier;
         r.Taxable = taxable;
         r.VatCode = vatCode;
         r.VatRate = vatCode.empty() ? "" : " 22";
@@ -82,9 +83,23 @@ protected:
         r.NonVatAmount = nonVat;
         r.CounterAccount = counterAccount;
         r.Description = causal;
-        r.DateProtocolKey = DateKeyOf(date) + r.Protocol;
         r.RegistrationId = Id(id);
         r.WithoutAccountFlag = flag;
+    }
+
+    // A purchase row ("dd/mm/yyyy" registration date, protocol number).
+    void AddPurchase(int id, const std::string& date, int protocol, const std::string& supplier, double taxable,
+                     const std::string& vatCode, double vat, const std::string& counterAccount, double nonVat = 0,
+                     double flag = 0, const std::string& invoiceDate = "", const std::string& causal = "",
+                     const std::string& invoiceNumber = "")
+    {
+        PurchaseVatRecord r;
+        FillVatRow(r, id, date, taxable, vatCode, vat, counterAccount, nonVat, flag, causal);
+        r.Protocol = FiveDigits(protocol);
+        r.InvoiceNumber = invoiceNumber;
+        r.InvoiceDate = invoiceDate;
+        r.SupplierCode = supplier;
+        r.DateProtocolKey = DateKeyOf(date) + r.Protocol;
         ASSERT_EQ(WriteRecord("ia", NextRowKey(), r), VmxStat::Ok);
     }
 
@@ -94,22 +109,12 @@ protected:
                  const std::string& causal = "")
     {
         SalesVatRecord r;
-        r.Month = date.substr(3, 2);
-        r.InvoiceNumber = number ? QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')).toStdString() : "";
+        FillVatRow(r, id, date, taxable, vatCode, vat, counterAccount, nonVat, flag, causal);
+        r.InvoiceNumber = FiveDigits(number);
         r.InvoiceDate = invoiceDate;
         r.CustomerCode = customer;
-        r.Taxable = taxable;
-        r.VatCode = vatCode;
-        r.VatRate = vatCode.empty() ? "" : " 22";
-        r.VatAmount = vat;
-        r.RegistrationDate = date;
-        r.NonVatAmount = nonVat;
-        r.CounterAccount = counterAccount;
-        r.Description = causal;
         r.DateNumberKey = DateKeyOf(date) + r.InvoiceNumber;
-        r.RegistrationId = Id(id);
         r.OriginMark = origin;
-        r.WithoutAccountFlag = flag;
         r.EarlierYearFlag = "0";
         ASSERT_EQ(WriteRecord("iv", NextRowKey(), r), VmxStat::Ok);
     }

@@ -19,6 +19,8 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "entries/EntryCore.h"
 #include "shell/MainWindow.h"
 #include "test_support.h"
 
@@ -30,6 +32,20 @@
 #include <vector>
 
 #include "qt_printers.h"
+
+// A row of the first-note form as typed: the texts, and the amounts read
+// from them.
+inline EntryRowInput TextRow(const char* account, const char* taxable, const char* code, const char* vat)
+{
+    EntryRowInput r;
+    r.account = QString::fromUtf8(account);
+    r.taxableText = QString::fromUtf8(taxable);
+    r.vatCode = QString::fromUtf8(code);
+    r.vatText = QString::fromUtf8(vat);
+    ParseItalianAmount(r.taxableText, r.taxable);
+    ParseItalianAmount(r.vatText, r.vat);
+    return r;
+}
 
 class EntriesTest : public ::testing::Test {
 protected:

@@ -210,6 +210,19 @@ protected:
         return in;
     }
 
+    // An invoice of ROSSETTI SPA (protocol 3, 100,00 + 22,00 VAT) whose due
+    // date is then marked paid on 01/04/2024.
+    static void RegisterInvoiceWithPaidDueDate(PurchaseOutcome& reg)
+    {
+        reg = RegisterPurchase(
+            Entry(PurchaseWindow::Invoice, "3", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")}), {});
+        ASSERT_TRUE(reg.registered);
+        auto sf = purchasefixture::All<SupplierDueDateRecord>("sf");
+        ASSERT_EQ(sf.size(), 1u);
+        sf[0].second.PaymentDate = "20240401";
+        ASSERT_EQ(purchasefixture::Store("sf", sf[0].first, sf[0].second), VmxStat::Ok);
+    }
+
     std::string folder;
     std::unique_ptr<ScriptedMessages> messages;
     int archiveBeeps = 0;

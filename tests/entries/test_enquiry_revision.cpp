@@ -5,6 +5,7 @@
 #include "entries/SalesRegistration.h"
 #include "entries/SalesWindows.h"
 #include "entries_fixture.h"
+#include "entry_form_fixture.h"
 
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -21,7 +22,7 @@ void RegisterEnquiryWindows();
 
 namespace {
 
-class EnquiryRevisionTest : public EntriesTest {
+class EnquiryRevisionTest : public EntryFormDriving<EntriesTest> {
 protected:
     void SetUp() override
     {
@@ -41,14 +42,6 @@ protected:
         delete main.data();
         Dispatcher::ClearRegistrations();
         EntriesTest::TearDown();
-    }
-
-    static void Type(QWidget* field, const QString& text)
-    {
-        Enter(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->clear();
-        QTest::keyClicks(field, text);
-        Leave(field);
     }
 
     static void TypeRow(EntryForm* w, int row, const char* account, const char* taxable, const char* code)

@@ -14,31 +14,39 @@ using namespace purchasefixture;
 
 namespace {
 
+// A document of ROSSETTI SPA registered on 12/03/2024, three rows at 22 %
+// (10, 20 and 30 euro taxable), under the protocol the window proposes now.
+PurchaseInput ProcessThreeRowPurchase(PurchaseWindow window, const QString& number)
+{
+    PurchaseInput in;
+    in.window = window;
+    in.registrationDate = QStringLiteral("12/03/2024");
+    in.protocolText = QString::number(Counter("prot1") + 1);
+    in.number = number;
+    in.documentDate = QStringLiteral("10/03/2024");
+    in.party = QStringLiteral("ROSSETTI SPA");
+    const char* accounts[] = {"SPESE VARIE", "AFFITTI PASSIVI", "CARBURANTI"};
+    for (int r = 0; r < 3; ++r) {
+        PurchaseRowInput row;
+        row.account = QString::fromUtf8(accounts[r]);
+        row.taxable = Currency::FromCents(1000 * (r + 1));
+        row.taxableText = FormatAmount(row.taxable);
+        row.vatCode = QStringLiteral("22");
+        row.vat = Currency::FromCents(220 * (r + 1));
+        row.vatText = FormatAmount(row.vat);
+        in.total += row.taxable + row.vat;
+        in.rows.push_back(row);
+    }
+    in.totalText = FormatAmount(in.total);
+    return in;
+}
+
 // One registration of the process `who`, numbered `i`: the protocol proposed
 // as the window proposes it, taken again when another process got it first.
 bool RegisterFromProcess(int who, int i, PurchaseWindow window)
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
-        PurchaseInput in;
-        in.window = window;
-        in.registrationDate = QStringLiteral("12/03/2024");
-        in.protocolText = QString::number(Counter("prot1") + 1);
-        in.number = QStringLiteral("P%1-%2").arg(who).arg(i);
-        in.documentDate = QStringLiteral("10/03/2024");
-        in.party = QStringLiteral("ROSSETTI SPA");
-        const char* accounts[] = {"SPESE VARIE", "AFFITTI PASSIVI", "CARBURANTI"};
-        for (int r = 0; r < 3; ++r) {
-            PurchaseRowInput row;
-            row.account = QString::fromUtf8(accounts[r]);
-            row.taxable = Currency::FromCents(1000 * (r + 1));
-            row.taxableText = FormatAmount(row.taxable);
-            row.vatCode = QStringLiteral("22");
-            row.vat = Currency::FromCents(220 * (r + 1));
-            row.vatText = FormatAmount(row.vat);
-            in.total += row.taxable + row.vat;
-            in.rows.push_back(row);
-        }
-        in.totalText = FormatAmount(in.total);
+        const PurchaseInput in = ProcessThreeRowPurchase(window, QStringLiteral("P%1-%2").arg(who).arg(i));
         const PurchaseOutcome out = RegisterPurchase(in, {});
         if (out.registered) return true;
         if (!out.refusal || out.refusal->text != QString::fromUtf8("Protocollo già registrato")) {
@@ -163,26 +171,8 @@ void ExpectWholeOrAbsent(bool orphanTypedRows)
 // Registers invoice i of the round and, when asked, revises it at once.
 void RegisterAndRevise(int round, int i, bool revise)
 {
-    PurchaseInput in;
-    in.window = i % 3 ? PurchaseWindow::Invoice : PurchaseWindow::CreditNote;
-    in.registrationDate = QStringLiteral("12/03/2024");
-    in.protocolText = QString::number(Counter("prot1") + 1);
-    in.number = QStringLiteral("K%1-%2").arg(round).arg(i);
-    in.documentDate = QStringLiteral("10/03/2024");
-    in.party = QStringLiteral("ROSSETTI SPA");
-    const char* accounts[] = {"SPESE VARIE", "AFFITTI PASSIVI", "CARBURANTI"};
-    for (int r = 0; r < 3; ++r) {
-        PurchaseRowInput row;
-        row.account = QString::fromUtf8(accounts[r]);
-        row.taxable = Currency::FromCents(1000 * (r + 1));
-        row.taxableText = FormatAmount(row.taxable);
-        row.vatCode = QStringLiteral("22");
-        row.vat = Currency::FromCents(220 * (r + 1));
-        row.vatText = FormatAmount(row.vat);
-        in.total += row.taxable + row.vat;
-        in.rows.push_back(row);
-    }
-    in.totalText = FormatAmount(in.total);
+    PurchaseInput in = ProcessThreeRowPurchase(i % 3 ? PurchaseWindow::Invoice : PurchaseWindow::CreditNote,
+                                               QStringLiteral("K%1-%2").arg(round).arg(i));
     const PurchaseOutcome out = RegisterPurchase(in, {});
     if (!out.registered || !revise) return;
     in.window = in.window == PurchaseWindow::Invoice ? PurchaseWindow::InvoiceRevision : PurchaseWindow::CreditNoteRevision;

@@ -112,13 +112,8 @@ TEST_F(PurchaseTest, RevisionLoadsWithoutWritingAndReRegistersInOneGroup)
 
 TEST_F(PurchaseTest, PaidDueDateRefusesRevisionAndDeletion)
 {
-    const PurchaseOutcome reg = RegisterPurchase(
-        Entry(PurchaseWindow::Invoice, "3", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")}), {});
-    ASSERT_TRUE(reg.registered);
-    auto sf = All<SupplierDueDateRecord>("sf");
-    ASSERT_EQ(sf.size(), 1u);
-    sf[0].second.PaymentDate = "20240401";
-    ASSERT_EQ(Store("sf", sf[0].first, sf[0].second), VmxStat::Ok);
+    PurchaseOutcome reg;
+    ASSERT_NO_FATAL_FAILURE(RegisterInvoiceWithPaidDueDate(reg));
     const auto iaBefore = All<PurchaseVatRecord>("ia");
     const auto ivBefore = Counter("iv");
 

@@ -5,6 +5,7 @@
 #include "accounts/AccountPanel.h"
 #include "entries/PurchaseRenumberWindow.h"
 #include "entries/PurchaseWindows.h"
+#include "entry_form_fixture.h"
 #include "purchase_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -23,7 +24,7 @@ using namespace purchasefixture;
 
 namespace {
 
-class PurchaseWindowsTest : public PurchaseTest {
+class PurchaseWindowsTest : public EntryFormDriving<PurchaseTest> {
 protected:
     void SetUp() override
     {
@@ -43,39 +44,6 @@ protected:
         Dispatcher::ClearRegistrations();
     }
 
-    template <class W>
-    W* OpenFromMenu(const char* key, const char* name)
-    {
-        EXPECT_TRUE(Dispatcher::IsAvailable(key)) << key;
-        EXPECT_TRUE(Dispatcher::Open(key)) << key;
-        auto* w = qobject_cast<W*>(Dispatcher::Instance(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    static void Enter(QWidget* field)
-    {
-        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-        QApplication::sendEvent(field, &in);
-    }
-    static void Leave(QWidget* field)
-    {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(field, &out);
-    }
-    static void Type(QWidget* field, const QString& text)
-    {
-        Enter(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->clear();
-        QTest::keyClicks(field, text);
-        Leave(field);
-    }
-    static void TypeRow(EntryForm* w, int row, const char* account, const char* taxable, const char* code)
-    {
-        if (w->accountField(row)) Type(w->accountField(row), QString::fromUtf8(account));
-        Type(w->taxableField(row), QString::fromUtf8(taxable));
-        Type(w->vatCodeField(row), QString::fromUtf8(code));
-    }
     // Registration date, the protocol proposed (or typed), number, supplier.
     static void TypeHeader(PurchaseEntryForm* w, const char* protocol, const char* number, const char* supplier)
     {
@@ -393,13 +361,8 @@ TEST_F(PurchaseWindowsTest, LeavingAFreeProtocolWarnsWhenTheRegisterIsPrintedFor
 
 TEST_F(PurchaseWindowsTest, RevisionOfAnInvoiceWithAPaidDueDateIsRefused)
 {
-    const PurchaseOutcome reg = RegisterPurchase(
-        Entry(PurchaseWindow::Invoice, "3", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")}), {});
-    ASSERT_TRUE(reg.registered);
-    auto sf = All<SupplierDueDateRecord>("sf");
-    ASSERT_EQ(sf.size(), 1u);
-    sf[0].second.PaymentDate = "20240401";
-    ASSERT_EQ(Store("sf", sf[0].first, sf[0].second), VmxStat::Ok);
+    PurchaseOutcome reg;
+    ASSERT_NO_FATAL_FAILURE(RegisterInvoiceWithPaidDueDate(reg));
     const auto before = All<PurchaseVatRecord>("ia");
 
     SearchText = reg.registrationId;

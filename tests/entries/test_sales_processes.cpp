@@ -16,18 +16,6 @@
 
 namespace {
 
-EntryRowInput ProcessRow(const char* account, const char* taxable, const char* code, const char* vat)
-{
-    EntryRowInput r;
-    r.account = QString::fromUtf8(account);
-    r.taxableText = QString::fromUtf8(taxable);
-    r.vatCode = QString::fromUtf8(code);
-    r.vatText = QString::fromUtf8(vat);
-    ParseItalianAmount(r.taxableText, r.taxable);
-    ParseItalianAmount(r.vatText, r.vat);
-    return r;
-}
-
 // Two rows, 134,20 in all.
 EntryInput ProcessInput(const char* customer, int number)
 {
@@ -38,7 +26,7 @@ EntryInput ProcessInput(const char* customer, int number)
     in.party = QString::fromUtf8(customer);
     in.totalText = QStringLiteral("134,20");
     ParseItalianAmount(in.totalText, in.total);
-    in.rows = {ProcessRow("VENDITE MERCI", "100,00", "22", "22,00"), ProcessRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20")};
+    in.rows = {TextRow("VENDITE MERCI", "100,00", "22", "22,00"), TextRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20")};
     in.rows.resize(9);
     return in;
 }

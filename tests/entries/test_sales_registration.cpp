@@ -9,18 +9,6 @@
 
 namespace {
 
-EntryRowInput SalesRow(const char* account, const char* taxable, const char* code, const char* vat)
-{
-    EntryRowInput r;
-    r.account = QString::fromUtf8(account);
-    r.taxableText = QString::fromUtf8(taxable);
-    r.vatCode = QString::fromUtf8(code);
-    r.vatText = QString::fromUtf8(vat);
-    ParseItalianAmount(r.taxableText, r.taxable);
-    ParseItalianAmount(r.vatText, r.vat);
-    return r;
-}
-
 EntryInput SalesInput(const char* party, const char* number, const char* total, std::vector<EntryRowInput> rows)
 {
     EntryInput in;
@@ -59,8 +47,8 @@ TEST_F(SalesRegistrationTest, InvoiceWritesRegisterRowsTypedRowsDueDatesAndLastU
     SetCounter("iv", 100);
     SetCounter("dati", 40);
     const EntryInput in = SalesInput("ROSSI MARIO SRL", "7", "177,00",
-                                     {SalesRow("VENDITE MERCI", "100,00", "22", "22,00"), {},
-                                      SalesRow("PRESTAZIONI SERVIZI", "50,00", "10", "5,00")});
+                                     {TextRow("VENDITE MERCI", "100,00", "22", "22,00"), {},
+                                      TextRow("PRESTAZIONI SERVIZI", "50,00", "10", "5,00")});
     ASSERT_EQ(Register(SalesInvoiceConfig(), in), QString());
     EXPECT_EQ(lastId, QStringLiteral("00000101"));
     EXPECT_EQ(Counter("iv"), 103);
@@ -134,7 +122,7 @@ TEST_F(SalesRegistrationTest, CreditNoteStoresNegatedAmountsAndTheEarlierYearMar
         SCOPED_TRACE(c.customer);
         creditNoteDueDates = c.parameter;
         EntryInput in = SalesInput(c.customer, QByteArray::number(number++).constData(), "122,00",
-                                   {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")});
+                                   {TextRow("VENDITE MERCI", "100,00", "22", "22,00")});
         in.earlierYear = c.earlierYear;
         const auto sdBefore = All<CustomerDueDateRecord>("sd").size();
         ASSERT_EQ(Register(SalesCreditNoteConfig(), in), QString());
@@ -162,7 +150,7 @@ TEST_F(SalesRegistrationTest, InvoiceWithoutAccountsMarksItsRowsAndKeepsEveryReg
 {
     // 100,00 at 22 % plus 50,00 at 10 % is 177,00.
     const EntryInput in = SalesInput("BIANCHI SPA", "12", "177,00",
-                                     {SalesRow("", "100,00", "22", "22,00"), {}, SalesRow("", "50,00", "10", "5,00")});
+                                     {TextRow("", "100,00", "22", "22,00"), {}, TextRow("", "50,00", "10", "5,00")});
     ASSERT_EQ(Register(SalesInvoiceWithoutAccountConfig(), in), QString());
     const auto rows = ReadSalesRegistrationRows(lastId);
     ASSERT_EQ(rows.size(), 2u);
@@ -186,13 +174,13 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
 {
     // One registration holds number 5 already.
     ASSERT_EQ(Register(SalesInvoiceConfig(), SalesInput("VERDI LUIGI", "5", "122,00",
-                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+                                                         {TextRow("VENDITE MERCI", "100,00", "22", "22,00")})),
               QString());
     const auto ivBefore = All<SalesVatRecord>("iv");
     const auto ttBefore = All<EntryRowRecord>("tt");
     const int ivCounter = Counter("iv"), datiCounter = Counter("dati");
 
-    const EntryRowInput good = SalesRow("VENDITE MERCI", "100,00", "22", "22,00");
+    const EntryRowInput good = TextRow("VENDITE MERCI", "100,00", "22", "22,00");
     struct Case {
         const char* why;
         EntryFormConfig config;
@@ -217,30 +205,30 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
         {"one cent off", SalesInvoiceConfig(), SalesInput("VERDI LUIGI", "6", "122,01", {good}), "0,01"},
         {"credit note rows empty", SalesCreditNoteConfig(), SalesInput("VERDI LUIGI", "6", "50,00", {}), "50,00"},
         {"account without taxable", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "122,00", {good, SalesRow("VENDITE MERCI", "", "", "")}),
+         SalesInput("VERDI LUIGI", "6", "122,00", {good, TextRow("VENDITE MERCI", "", "", "")}),
          "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE"},
         {"negative taxable without account", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "112,00", {good, SalesRow("", "-10,00", "", "")}),
+         SalesInput("VERDI LUIGI", "6", "112,00", {good, TextRow("", "-10,00", "", "")}),
          "E' STATO INSERITO L'IMPONIBILE MA NON IL CONTO "},
         {"negative VAT without code", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "121,00", {good, SalesRow("", "0", "", "-1,00")}),
+         SalesInput("VERDI LUIGI", "6", "121,00", {good, TextRow("", "0", "", "-1,00")}),
          "E' STATO INSERITO UN IMPORTO IVA MA NON IL CONTO"},
         {"without accounts: code without taxable", SalesInvoiceWithoutAccountConfig(),
-         SalesInput("VERDI LUIGI", "6", "122,00", {good, SalesRow("", "", "22", "")}), "NON E' STATO INSERITO L'IMPONIBILE"},
+         SalesInput("VERDI LUIGI", "6", "122,00", {good, TextRow("", "", "22", "")}), "NON E' STATO INSERITO L'IMPONIBILE"},
         {"without accounts: negative taxable without code", SalesInvoiceWithoutAccountConfig(),
-         SalesInput("VERDI LUIGI", "6", "112,00", {good, SalesRow("", "-10,00", "", "")}),
+         SalesInput("VERDI LUIGI", "6", "112,00", {good, TextRow("", "-10,00", "", "")}),
          "E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA"},
         {"customer not in the chart", SalesInvoiceConfig(), lost, "Il cliente \"NESSUNO\" non è registrato nel piano dei conti"},
         {"a supplier as customer", SalesInvoiceConfig(), supplier,
          "Il cliente \"ROSSETTI SPA\" non è registrato nel piano dei conti"},
         {"counter-account not in the chart", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "122,00", {SalesRow("VENDITE ALTRE", "100,00", "22", "22,00")}),
+         SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("VENDITE ALTRE", "100,00", "22", "22,00")}),
          "Il conto \"VENDITE ALTRE\" non è registrato nel piano dei conti"},
         {"a customer as counter-account", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "122,00", {SalesRow("BIANCHI SPA", "100,00", "22", "22,00")}),
+         SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("BIANCHI SPA", "100,00", "22", "22,00")}),
          "Il conto \"BIANCHI SPA\" non è registrato nel piano dei conti"},
         {"VAT code not in the table", SalesInvoiceConfig(),
-         SalesInput("VERDI LUIGI", "6", "122,00", {SalesRow("VENDITE MERCI", "100,00", "23", "22,00")}),
+         SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("VENDITE MERCI", "100,00", "23", "22,00")}),
          "Il codice iva \"23\" non è registrato"},
     };
     for (const Case& c : cases) {
@@ -258,9 +246,9 @@ TEST_F(SalesRegistrationTest, TypedRowsComeBackInTheirOrderAcrossKeyLengths)
     // Keys " 9", " 10", " 11": read back in the order written, not by text.
     SetCounter("dati", 8);
     const EntryInput in = SalesInput("VERDI LUIGI", "3", "36,60",
-                                     {SalesRow("VENDITE MERCI", "10,00", "22", "2,20"),
-                                      SalesRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20"),
-                                      SalesRow("VENDITE MERCI", "10,00", "22", "2,20")});
+                                     {TextRow("VENDITE MERCI", "10,00", "22", "2,20"),
+                                      TextRow("PRESTAZIONI SERVIZI", "10,00", "22", "2,20"),
+                                      TextRow("VENDITE MERCI", "10,00", "22", "2,20")});
     ASSERT_EQ(Register(SalesInvoiceConfig(), in), QString());
     const LoadedSalesRegistration loaded = LoadSalesRegistration(lastId, 9);
     ASSERT_EQ(loaded.rows.size(), 3u);
@@ -277,7 +265,7 @@ TEST_F(SalesRegistrationTest, FailureHalfwayLeavesNothingWritten)
     ASSERT_EQ(VmxDelete(HandlePr, "dati"), VmxStat::Ok);
     SetCounter("iv", 10);
     EXPECT_EQ(Register(SalesInvoiceConfig(), SalesInput("ROSSI MARIO SRL", "4", "122,00",
-                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+                                                         {TextRow("VENDITE MERCI", "100,00", "22", "22,00")})),
               QStringLiteral("<failed 1>"));
     EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
     EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
@@ -289,10 +277,10 @@ TEST_F(SalesRegistrationTest, FailureHalfwayLeavesNothingWritten)
 
 TEST_F(SalesRegistrationTest, NumberTakenMeanwhileIsRefusedUnderTheLock)
 {
-    const EntryInput in = SalesInput("VERDI LUIGI", "9", "122,00", {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")});
+    const EntryInput in = SalesInput("VERDI LUIGI", "9", "122,00", {TextRow("VENDITE MERCI", "100,00", "22", "22,00")});
     const SalesPlanResult plan = PlanSalesRegistration(SalesInvoiceConfig(), in, ArchiveEntryLookups(), false);
     // Another workstation registers number 9 after the checks passed here.
-    ASSERT_EQ(Register(SalesCreditNoteConfig(), SalesInput("BIANCHI SPA", "9", "10,00", {SalesRow("VENDITE MERCI", "10,00", "0", "")})),
+    ASSERT_EQ(Register(SalesCreditNoteConfig(), SalesInput("BIANCHI SPA", "9", "10,00", {TextRow("VENDITE MERCI", "10,00", "0", "")})),
               QString());
     const auto before = All<SalesVatRecord>("iv");
     const int counter = Counter("iv");
@@ -309,7 +297,7 @@ TEST_F(SalesRegistrationTest, NumberTakenMeanwhileIsRefusedUnderTheLock)
 TEST_F(SalesRegistrationTest, RevisionReplacesTheRegistrationInOneStep)
 {
     ASSERT_EQ(Register(SalesInvoiceConfig(), SalesInput("ROSSI MARIO SRL", "21", "122,00",
-                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+                                                         {TextRow("VENDITE MERCI", "100,00", "22", "22,00")})),
               QString());
     const QString oldId = lastId;
     // A due date of the same customer and number for another document date
@@ -338,7 +326,7 @@ TEST_F(SalesRegistrationTest, RevisionReplacesTheRegistrationInOneStep)
     // The same number passes for the registration revised; the new one
     // replaces it.
     const EntryInput changed = SalesInput("ROSSI MARIO SRL", "21", "244,00",
-                                          {SalesRow("VENDITE MERCI", "200,00", "22", "44,00")});
+                                          {TextRow("VENDITE MERCI", "200,00", "22", "44,00")});
     ASSERT_EQ(Register(SalesInvoiceRevisionConfig(), changed, oldId), QString());
     EXPECT_NE(lastId, oldId);
     EXPECT_TRUE(ReadSalesRegistrationRows(oldId).empty());
@@ -356,7 +344,7 @@ TEST_F(SalesRegistrationTest, RevisionReplacesTheRegistrationInOneStep)
 TEST_F(SalesRegistrationTest, PaidDueDateStopsRevisionAndDeletion)
 {
     ASSERT_EQ(Register(SalesInvoiceConfig(), SalesInput("ROSSI MARIO SRL", "30", "122,00",
-                                                         {SalesRow("VENDITE MERCI", "100,00", "22", "22,00")})),
+                                                         {TextRow("VENDITE MERCI", "100,00", "22", "22,00")})),
               QString());
     auto sd = All<CustomerDueDateRecord>("sd");
     ASSERT_EQ(sd.size(), 1u);
@@ -370,7 +358,7 @@ TEST_F(SalesRegistrationTest, PaidDueDateStopsRevisionAndDeletion)
     ASSERT_TRUE(deleted.refusal.has_value());
     EXPECT_EQ(deleted.refusal->text, PaidDueDateRefusal().text);
     EXPECT_EQ(Register(SalesInvoiceRevisionConfig(),
-                       SalesInput("ROSSI MARIO SRL", "30", "61,00", {SalesRow("VENDITE MERCI", "50,00", "22", "11,00")}),
+                       SalesInput("ROSSI MARIO SRL", "30", "61,00", {TextRow("VENDITE MERCI", "50,00", "22", "11,00")}),
                        lastId),
               PaidDueDateRefusal().text);
     EXPECT_EQ(All<SalesVatRecord>("iv"), ivBefore);

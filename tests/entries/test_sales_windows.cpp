@@ -3,6 +3,7 @@
 // or closed, or deleted.
 #include "entries/SalesRegistration.h"
 #include "entries/SalesWindows.h"
+#include "entry_form_fixture.h"
 #include "entries_fixture.h"
 
 #include "shell/Dispatcher.h"
@@ -17,7 +18,7 @@ void RegisterEntriesSalesWindows();
 
 namespace {
 
-class SalesWindowsTest : public EntriesTest {
+class SalesWindowsTest : public EntryFormDriving<EntriesTest> {
 protected:
     void SetUp() override
     {
@@ -33,31 +34,6 @@ protected:
         EntriesTest::TearDown();
         delete main.data();
         Dispatcher::ClearRegistrations();
-    }
-
-    template <class W>
-    W* OpenFromMenu(const char* key, const char* name)
-    {
-        EXPECT_TRUE(Dispatcher::IsAvailable(key)) << key;
-        EXPECT_TRUE(Dispatcher::Open(key)) << key;
-        auto* w = qobject_cast<W*>(Dispatcher::Instance(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    static void Type(QWidget* field, const QString& text)
-    {
-        Enter(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->clear();
-        QTest::keyClicks(field, text);
-        Leave(field);
-    }
-
-    static void TypeRow(EntryForm* w, int row, const char* account, const char* taxable, const char* code)
-    {
-        if (w->accountField(row)) Type(w->accountField(row), QString::fromUtf8(account));
-        Type(w->taxableField(row), QString::fromUtf8(taxable));
-        Type(w->vatCodeField(row), QString::fromUtf8(code));
     }
 
     static void TypeHeader(EntryForm* w, const char* number, const char* customer)

@@ -140,32 +140,28 @@ protected:
     static void SetBalances(const VatBalanceRecord& r) { ASSERT_EQ(Write("si", "1", r), VmxStat::Ok); }
 
     static int nextKey;
-    static void Purchase(const char* month, double taxable, const char* code, double vat)
+    // A row of one of the three VAT registers, under the next row key.
+    template <typename Row>
+    static void VatRow(const char* archive, const char* month, double taxable, const char* code, double vat)
     {
-        PurchaseVatRecord r;
+        Row r;
         r.Month = month;
         r.Taxable = taxable;
         r.VatCode = code;
         r.VatAmount = vat;
-        ASSERT_EQ(Write("ia", " " + std::to_string(++nextKey), r), VmxStat::Ok);
+        ASSERT_EQ(Write(archive, " " + std::to_string(++nextKey), r), VmxStat::Ok);
+    }
+    static void Purchase(const char* month, double taxable, const char* code, double vat)
+    {
+        VatRow<PurchaseVatRecord>("ia", month, taxable, code, vat);
     }
     static void Sale(const char* month, double taxable, const char* code, double vat)
     {
-        SalesVatRecord r;
-        r.Month = month;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatAmount = vat;
-        ASSERT_EQ(Write("iv", " " + std::to_string(++nextKey), r), VmxStat::Ok);
+        VatRow<SalesVatRecord>("iv", month, taxable, code, vat);
     }
     static void Takings(const char* month, double taxable, const char* code, double vat)
     {
-        TakingsVatRecord r;
-        r.Month = month;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatAmount = vat;
-        ASSERT_EQ(Write("ic", " " + std::to_string(++nextKey), r), VmxStat::Ok);
+        VatRow<TakingsVatRecord>("ic", month, taxable, code, vat);
     }
 
     std::string folder;

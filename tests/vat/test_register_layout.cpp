@@ -3,6 +3,7 @@
 #include "vat/RegisterPrintCore.h"
 
 #include "common/RunState.h"
+#include "register_rows_fixture.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -73,19 +74,11 @@ RegisterPrintOptions LayoutOptions(int month = 3)
 PurchaseVatRecord Buy(const char* month, const char* protocol, const char* supplier, double taxable, const char* code,
                       const char* rate, double vat, double outside = 0, const char* description = "")
 {
-    PurchaseVatRecord r;
-    r.Month = month;
+    auto r = registerrows::RegisterRow<PurchaseVatRecord>(month, "02", "05", taxable, code, rate, vat, outside,
+                                                          description);
     r.Protocol = protocol;
     r.InvoiceNumber = "F/" + std::string(protocol);
-    r.InvoiceDate = std::string("02/") + month + "/2024";
     r.SupplierCode = supplier;
-    r.Taxable = taxable;
-    r.VatCode = code;
-    r.VatRate = rate;
-    r.VatAmount = vat;
-    r.RegistrationDate = std::string("05/") + month + "/2024";
-    r.NonVatAmount = outside;
-    r.Description = description;
     r.DateProtocolKey = std::string("2024") + month + "05" + protocol;
     return r;
 }
@@ -93,35 +86,14 @@ PurchaseVatRecord Buy(const char* month, const char* protocol, const char* suppl
 SalesVatRecord Sell(const char* month, const char* number, const char* customer, double taxable, const char* code,
                     const char* rate, double vat, double outside = 0, const char* description = "")
 {
-    SalesVatRecord r;
-    r.Month = month;
+    auto r = registerrows::RegisterRow<SalesVatRecord>(month, "10", "10", taxable, code, rate, vat, outside,
+                                                       description);
     r.InvoiceNumber = number;
-    r.InvoiceDate = std::string("10/") + month + "/2024";
     r.CustomerCode = customer;
-    r.Taxable = taxable;
-    r.VatCode = code;
-    r.VatRate = rate;
-    r.VatAmount = vat;
-    r.RegistrationDate = std::string("10/") + month + "/2024";
-    r.NonVatAmount = outside;
-    r.Description = description;
     return r;
 }
 
-TakingsVatRecord Take(const char* month, const char* day, const char* description, double taxable, const char* code,
-                      const char* rate, double vat, double outside = 0)
-{
-    TakingsVatRecord r;
-    r.Month = month;
-    r.RegistrationDateKey = std::string("2024") + month + day;
-    r.Description = description;
-    r.Taxable = taxable;
-    r.VatCode = code;
-    r.VatRate = rate;
-    r.VatAmount = vat;
-    r.NonVatAmount = outside;
-    return r;
-}
+using registerrows::Take;
 
 QStringList Notices(const RegisterPrintResult& r)
 {

@@ -10,6 +10,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "register_rows_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "test_support.h"
@@ -153,19 +154,11 @@ protected:
                          double taxable, const char* code, const char* rate, double vat, double outside = 0,
                          const char* description = "")
     {
-        PurchaseVatRecord r;
-        r.Month = month;
+        auto r = registerrows::RegisterRow<PurchaseVatRecord>(month, day, day, taxable, code, rate, vat, outside,
+                                                              description);
         r.Protocol = protocol;
         r.InvoiceNumber = std::string("A-") + protocol;
-        r.InvoiceDate = std::string(day) + "/" + month + "/2024";
         r.SupplierCode = supplier;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatRate = rate;
-        r.VatAmount = vat;
-        r.RegistrationDate = std::string(day) + "/" + month + "/2024";
-        r.NonVatAmount = outside;
-        r.Description = description;
         r.DateProtocolKey = std::string("2024") + month + day + protocol;
         Put("ia", n, r);
     }
@@ -174,18 +167,10 @@ protected:
                      double taxable, const char* code, const char* rate, double vat, double outside = 0,
                      const char* description = "")
     {
-        SalesVatRecord r;
-        r.Month = month;
+        auto r = registerrows::RegisterRow<SalesVatRecord>(month, day, day, taxable, code, rate, vat, outside,
+                                                           description);
         r.InvoiceNumber = number;
-        r.InvoiceDate = std::string(day) + "/" + month + "/2024";
         r.CustomerCode = customer;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatRate = rate;
-        r.VatAmount = vat;
-        r.RegistrationDate = std::string(day) + "/" + month + "/2024";
-        r.NonVatAmount = outside;
-        r.Description = description;
         r.DateNumberKey = std::string("2024") + month + day + number;
         Put("iv", n, r);
     }
@@ -193,16 +178,7 @@ protected:
     static void Takings(int n, const char* month, const char* day, const char* description, double taxable,
                         const char* code, const char* rate, double vat, double outside = 0)
     {
-        TakingsVatRecord r;
-        r.Month = month;
-        r.RegistrationDateKey = std::string("2024") + month + day;
-        r.Description = description;
-        r.Taxable = taxable;
-        r.VatCode = code;
-        r.VatRate = rate;
-        r.VatAmount = vat;
-        r.NonVatAmount = outside;
-        Put("ic", n, r);
+        Put("ic", n, registerrows::Take(month, day, description, taxable, code, rate, vat, outside));
     }
 
     // March of the three registers, written out of key order on purpose.

@@ -13,32 +13,32 @@ void RegisterVatTableWindows();
 
 namespace {
 
-PurchaseVatRecord Purchase(const char* month, const char* code, double vat)
+// A row of one of the three VAT registers: month, VAT code and VAT amount.
+template <typename Row>
+Row SituationRow(const char* month, const char* code, double vat)
 {
-    PurchaseVatRecord r;
+    Row r;
     r.Month = month;
     r.VatCode = code;
     r.VatAmount = vat;
+    return r;
+}
+
+PurchaseVatRecord Purchase(const char* month, const char* code, double vat)
+{
+    PurchaseVatRecord r = SituationRow<PurchaseVatRecord>(month, code, vat);
     r.Taxable = vat * 5;
     return r;
 }
 
 SalesVatRecord Sale(const char* month, const char* code, double vat)
 {
-    SalesVatRecord r;
-    r.Month = month;
-    r.VatCode = code;
-    r.VatAmount = vat;
-    return r;
+    return SituationRow<SalesVatRecord>(month, code, vat);
 }
 
 TakingsVatRecord Takings(const char* month, const char* code, double vat)
 {
-    TakingsVatRecord r;
-    r.Month = month;
-    r.VatCode = code;
-    r.VatAmount = vat;
-    return r;
+    return SituationRow<TakingsVatRecord>(month, code, vat);
 }
 
 VatSituationPeriod Monthly(int m) { return {false, m, 1}; }
