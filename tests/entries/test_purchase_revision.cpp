@@ -114,6 +114,7 @@ TEST_F(PurchaseTest, PaidDueDateRefusesRevisionAndDeletion)
 {
     PurchaseOutcome reg;
     ASSERT_NO_FATAL_FAILURE(RegisterInvoiceWithPaidDueDate(reg));
+    const auto sf = All<SupplierDueDateRecord>("sf");  // the paid due date
     const auto iaBefore = All<PurchaseVatRecord>("ia");
     const auto ivBefore = Counter("iv");
 

@@ -363,6 +363,7 @@ TEST_F(PurchaseWindowsTest, RevisionOfAnInvoiceWithAPaidDueDateIsRefused)
 {
     PurchaseOutcome reg;
     ASSERT_NO_FATAL_FAILURE(RegisterInvoiceWithPaidDueDate(reg));
+    const auto sf = All<SupplierDueDateRecord>("sf");  // the paid due date
     const auto before = All<PurchaseVatRecord>("ia");
 
     SearchText = reg.registrationId;
