@@ -1,0 +1,10 @@
+// Registers the windows of the payment conditions and the due dates with the
+// menu dispatcher.
+#include "duedates/PaymentConditionsWindow.h"
+#include "shell/Dispatcher.h"
+
+void RegisterDueDateWindows()
+{
+    using Dispatcher::OpenRule;
+    Dispatcher::Register(QStringLiteral("v3"), OpenRule::Modeless, [] { return new REGPAG; });
+}
