@@ -1,5 +1,6 @@
 // Registers the windows of the payment conditions and the due dates with the
 // menu dispatcher.
+#include "duedates/ManualDueDateWindow.h"
 #include "duedates/PaymentConditionsWindow.h"
 #include "shell/Dispatcher.h"
 
@@ -7,4 +8,5 @@ void RegisterDueDateWindows()
 {
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("v3"), OpenRule::Modeless, [] { return new REGPAG; });
+    Dispatcher::Register(QStringLiteral("f1"), OpenRule::Modeless, [] { return new REGSCA; });
 }
