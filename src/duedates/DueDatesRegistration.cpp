@@ -1,6 +1,7 @@
 // Registers the windows of the payment conditions and the due dates with the
 // menu dispatcher.
 #include "duedates/ManualDueDateWindow.h"
+#include "duedates/PaymentWindow.h"
 #include "duedates/PaymentConditionsWindow.h"
 #include "shell/Dispatcher.h"
 
@@ -9,4 +10,6 @@ void RegisterDueDateWindows()
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("v3"), OpenRule::Modeless, [] { return new REGPAG; });
     Dispatcher::Register(QStringLiteral("f1"), OpenRule::Modeless, [] { return new REGSCA; });
+    Dispatcher::Register(QStringLiteral("REGSCA2"), OpenRule::Modal, [] { return new REGSCA2; });
+    Dispatcher::Register(QStringLiteral("f5"), OpenRule::Modeless, [] { return new REGPF; });
 }
