@@ -1,6 +1,7 @@
 // Registers the windows of the payment conditions and the due dates with the
 // menu dispatcher.
 #include "duedates/DueDateChangeWindow.h"
+#include "duedates/DueDatePrintWindow.h"
 #include "duedates/DueDateViewWindow.h"
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/PaymentWindow.h"
@@ -15,5 +16,6 @@ void RegisterDueDateWindows()
     Dispatcher::Register(QStringLiteral("REGSCA2"), OpenRule::Modal, [] { return new REGSCA2; });
     Dispatcher::Register(QStringLiteral("f2"), OpenRule::Modeless, [] { return new VARSCA; });
     Dispatcher::Register(QStringLiteral("f3"), OpenRule::Modeless, [] { return new VISSCA; });
+    Dispatcher::Register(QStringLiteral("f4"), OpenRule::Modeless, [] { return new STSCAD; });
     Dispatcher::Register(QStringLiteral("f5"), OpenRule::Modeless, [] { return new REGPF; });
 }
