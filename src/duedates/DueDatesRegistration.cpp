@@ -5,6 +5,7 @@
 #include "duedates/DueDateViewWindow.h"
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/PaymentWindow.h"
+#include "duedates/ReminderLetterWindow.h"
 #include "duedates/PaymentConditionsWindow.h"
 #include "shell/Dispatcher.h"
 
@@ -18,4 +19,5 @@ void RegisterDueDateWindows()
     Dispatcher::Register(QStringLiteral("f3"), OpenRule::Modeless, [] { return new VISSCA; });
     Dispatcher::Register(QStringLiteral("f4"), OpenRule::Modeless, [] { return new STSCAD; });
     Dispatcher::Register(QStringLiteral("f5"), OpenRule::Modeless, [] { return new REGPF; });
+    Dispatcher::Register(QStringLiteral("g5"), OpenRule::Modeless, [] { return new SOLL; });
 }
