@@ -1,6 +1,7 @@
 #include "duedates/DueDateChangeWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -35,6 +36,7 @@ const char* const kChangeHeaderSuppliers =
 
 VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("VARSCA"));
     setWindowTitle(QStringLiteral("Variazione scadenzario"));
     QFont courier(QStringLiteral("Courier New"));

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -40,6 +41,7 @@ QRadioButton* PrintOption(const char* caption, const char* name, QButtonGroup* g
 
 STSCAD::STSCAD(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("STSCAD"));
     setWindowTitle(QStringLiteral("Stampa scadenzario"));
     QFont courier(QStringLiteral("Courier New"));
@@ -169,6 +171,14 @@ bool STSCAD::eventFilter(QObject* watched, QEvent* event)
 
 void STSCAD::conferma()
 {
+    // The initial date as its own check leaves it: never a print from a
+    // half-typed date.
+    const QString from = m_from->value();
+    if (from == DateMask || from == DateField::EmptyText()) m_from->setValue(Today);
+    if (!CheckDate(m_from->value())) {
+        m_from->setFocus();
+        return;
+    }
     if (!CheckDate(m_to->value())) {
         m_to->setFocus();
         return;

@@ -1,6 +1,7 @@
 #include "duedates/DueDateViewWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
@@ -20,6 +21,7 @@
 
 VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("VISSCA"));
     setWindowTitle(QStringLiteral("Scadenzario"));
     QFont courier(QStringLiteral("Courier New"));

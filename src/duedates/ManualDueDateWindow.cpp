@@ -1,6 +1,7 @@
 #include "duedates/ManualDueDateWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -38,6 +39,7 @@ REGSCA2::REGSCA2(QWidget* parent) : REGSCA(true, parent)
 
 REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(residual)
 {
+    if (!residual) PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("REGSCA"));
     setWindowTitle(QStringLiteral("Registrazione scadenze"));
     QFont courier(QStringLiteral("Courier New"));

@@ -1,5 +1,6 @@
 #include "duedates/PaymentConditionsWindow.h"
 
+#include "duedates/DueDatePlacement.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/WindowSupport.h"
@@ -63,6 +64,7 @@ void REGPAG::SetBeep(std::function<void()> beep) { PaymentConditionsBeepHook() =
 
 REGPAG::REGPAG(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("REGPAG"));
     setWindowTitle(QStringLiteral("Registrazione condizioni pagamento"));
 

@@ -1,6 +1,7 @@
 #include "duedates/PaymentWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -40,6 +41,7 @@ QFont PaymentCourier()
 
 REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("REGPF"));
     setWindowTitle(QStringLiteral("Registrazione pagamenti"));
     auto* layout = new QVBoxLayout(this);

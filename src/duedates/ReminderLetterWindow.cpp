@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
+#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
@@ -26,6 +27,7 @@
 
 SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
 {
+    PlaceDueDateWindowNearTop(this, 10);
     setObjectName(QStringLiteral("SOLL"));
     setWindowTitle(QStringLiteral("Stampa lettera di sollecito pagamenti"));
     QFont courier(QStringLiteral("Courier New"));
