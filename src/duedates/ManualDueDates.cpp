@@ -1,0 +1,120 @@
+#include "duedates/ManualDueDates.h"
+
+#include "archive/AccountRecord.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "isam/vmx_record.h"
+
+#include <QDate>
+
+namespace {
+
+// A calendar date from 1900 to 2099, without a message.
+bool CheckDateQuietly(const QString& date)
+{
+    const QDate d = QDate::fromString(date, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() && d.year() >= 1900 && d.year() <= 2099;
+}
+
+// A date field that holds no date: the untouched mask, the empty mask, or
+// nothing at all. A date typed only in part counts as none as well, so that
+// no half date is ever stored.
+bool NoDateTyped(const QString& date)
+{
+    return date.isEmpty() || date == DateMask || date == QLatin1String("__/__/____") || !IsCompleteDate(date) ||
+           !CheckDateQuietly(date);
+}
+
+}  // namespace
+
+std::optional<DueDateAccount> ReadDueDateAccount(const QString& name)
+{
+    if (name.isEmpty()) return std::nullopt;
+    std::string key = name.toStdString(), key2, code;
+    AccountRecord record;
+    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, code, record);
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    return DueDateAccount{QString::fromStdString(code), QString::fromStdString(record.AccountKind)};
+}
+
+ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDateAccountLookup& lookup)
+{
+    ManualDueDateCheck check;
+    auto refuse = [&](ManualDueDateField field, const char* message) {
+        check.refusedAt = field;
+        check.message = message ? QString::fromUtf8(message) : QString();
+        return check;
+    };
+    if (in.customerNumber > 99999) return refuse(ManualDueDateField::Number, nullptr);
+    if (in.accountName.isEmpty()) return refuse(ManualDueDateField::Account, "NON E' STATO INSERITO IL CLIENTE");
+    if (!in.supplier && in.customerNumber == 0)
+        return refuse(ManualDueDateField::Number, "NON E' STATO INSERITO IL NUMERO DELLA FATTURA");
+    if (NoDateTyped(in.documentDate))
+        return refuse(ManualDueDateField::DocumentDate, "NON E' STATA INSERITA LA DATA DELLA FATTURA");
+    if (in.amount == Currency()) return refuse(ManualDueDateField::Amount, "NON E' STATO INSERITO L'IMPORTO");
+    if (NoDateTyped(in.dueDate))
+        return refuse(ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA");
+    const std::optional<DueDateAccount> account = lookup(in.accountName);
+    if (!account) return refuse(ManualDueDateField::Account, nullptr);
+    if (account->kind != (in.supplier ? QLatin1String("f") : QLatin1String("c")))
+        return refuse(ManualDueDateField::Account, nullptr);
+    check.accountCode = account->code;
+    return check;
+}
+
+namespace {
+
+template <class R>
+void FillManualDueDate(R& r, const ManualDueDateInput& in, const QString& accountCode)
+{
+    r = R{};
+    r.DocumentDate = ConvertDateToKey(in.documentDate).toStdString();
+    r.AccountCode = accountCode.toStdString();
+    r.Amount = in.amount.ToDouble();
+    r.DueDate = ConvertDateToKey(in.dueDate).toStdString();
+    r.AccountDueDateKey = r.AccountCode + r.DueDate;
+    r.PaymentType = in.bankReceipt ? "rb" : "rd";
+}
+
+}  // namespace
+
+bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountCode)
+{
+    const QString counter = in.supplier ? QStringLiteral("scafornrd") : QStringLiteral("scaclird");
+    std::int32_t number = 0;
+    if (!TakeCounterNumber(counter, in.supplier ? 1143 : 1137, in.supplier ? 1144 : 1138, number)) return false;
+    const QString key = EightDigitKey(number);
+    bool stored = false;
+    if (in.supplier) {
+        OpenSf();
+        if (ArchiveStatus != VmxStat::Ok) return false;
+        FillManualDueDate(WriteBufferSf, in, accountCode);
+        WriteBufferSf.DocumentNumber = in.supplierNumber.toStdString();
+        ArchiveStatus = VmxPut(HandleSf, key.toStdString(), WriteBufferSf, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) InsertSfWithNextNumber();
+        stored = ArchiveStatus == VmxStat::Ok;
+        ReportArchiveError(ArchiveOp::Write, 19, 1145);
+        CloseSf();
+    } else {
+        OpenSd();
+        if (ArchiveStatus != VmxStat::Ok) return false;
+        FillManualDueDate(WriteBufferSd, in, accountCode);
+        WriteBufferSd.DocumentNumber = QStringLiteral("%1").arg(in.customerNumber, 5, 10, QLatin1Char('0')).toStdString();
+        ArchiveStatus = VmxPut(HandleSd, key.toStdString(), WriteBufferSd, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) InsertSdWithNextNumber();
+        stored = ArchiveStatus == VmxStat::Ok;
+        ReportArchiveError(ArchiveOp::Write, 17, 1139);
+        CloseSd();
+    }
+    return stored;
+}
+
+QString ResidualAccountKind;
+QString ResidualAccountName;
+double ResidualAmount = 0;
+QString ResidualDocumentNumber;
+QString ResidualDocumentDate;
+QString ResidualDueDate;

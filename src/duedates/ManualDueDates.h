@@ -1,0 +1,56 @@
+#pragma once
+// A due date registered by hand for a customer (`sd`) or a supplier (`sf`):
+// the checks of what was typed and the numbered insert.
+#include "common/Currency.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct ManualDueDateInput {
+    bool supplier = false;        // "Fornitori"; else "Clienti"
+    bool bankReceipt = false;     // "Ricevute bancarie"; else "Rimesse dirette"
+    QString accountName;
+    long long customerNumber = 0; // the customer's document number
+    QString supplierNumber;       // the supplier's document number, as typed
+    QString documentDate;         // "dd/mm/yyyy" as the field shows it
+    Currency amount;
+    QString dueDate;              // "dd/mm/yyyy" as the field shows it
+};
+
+// The field a refusal sends the operator back to.
+enum class ManualDueDateField { None, Account, Number, DocumentDate, Amount, DueDate };
+
+struct ManualDueDateCheck {
+    ManualDueDateField refusedAt = ManualDueDateField::None;  // None: accepted
+    QString message;      // empty: a beep only
+    QString accountCode;  // when accepted: the account's code
+};
+
+// The account of a name: its code and kind ("c", "f", ...); nothing when no
+// account bears the name.
+struct DueDateAccount {
+    QString code;
+    QString kind;
+};
+using DueDateAccountLookup = std::function<std::optional<DueDateAccount>(const QString& name)>;
+
+// The account read from `pc` by name (key 1).
+std::optional<DueDateAccount> ReadDueDateAccount(const QString& name);
+
+// The checks in their order; the first that fails answers.
+ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& input, const DueDateAccountLookup& lookup);
+
+// Stores the due date, open, under the next number of "scaclird" (customers)
+// or "scafornrd" (suppliers), taking further numbers while a key is taken.
+// False when a failure (already reported) stored nothing.
+bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accountCode);
+
+// What the registration of collections and payments hands to the prefilled
+// due-date entry: the residual of a payment still to be registered.
+extern QString ResidualAccountKind;     // "c" or "f"
+extern QString ResidualAccountName;
+extern double ResidualAmount;
+extern QString ResidualDocumentNumber;  // the one due date's number, else "0"
+extern QString ResidualDocumentDate;    // "dd/mm/yyyy" or empty
+extern QString ResidualDueDate;         // "dd/mm/yyyy" or empty

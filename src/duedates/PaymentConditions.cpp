@@ -1,0 +1,110 @@
+#include "duedates/PaymentConditions.h"
+
+#include "accounts/AccountArchive.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "isam/vmx_record.h"
+
+namespace {
+
+constexpr int kMaxPaymentConditions = 2000;
+
+QString PaymentConditionKey(int n) { return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+PaymentConditionRecord PaymentConditionFromChoices(const PaymentConditionChoices& c)
+{
+    PaymentConditionRecord r;
+    r.Description = c.description.toStdString();
+    if (c.descriptionOnly) return r;
+    r.PaymentType = c.bankReceipt ? "rb" : "rd";
+    r.Instalments = static_cast<std::int16_t>(c.instalments);
+    r.FirstDelayMonths = static_cast<std::int16_t>(c.delayOption);
+    r.DayRule = static_cast<std::int16_t>(c.dayRule);
+    r.AugustRule = static_cast<std::int16_t>(c.augustToMonthEnd ? 1 : (c.augustDecemberTo15th ? 2 : 0));
+    r.SkipAugust = static_cast<std::int16_t>(c.skipAugust ? 1 : 0);
+    return r;
+}
+
+QStringList PaymentConditionDescriptions() { return ReadPaymentConditions(); }
+
+std::optional<PaymentConditionRecord> LoadPaymentCondition(const QString& description)
+{
+    OpenCpag();
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    std::string key = description.toStdString(), key2, primary;
+    PaymentConditionRecord record;
+    ArchiveStatus = VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, record);
+    ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1149);
+    const bool found = ArchiveStatus == VmxStat::Ok && record.Description == description.toStdString();
+    CloseCpag();
+    if (!found) return std::nullopt;
+    return record;
+}
+
+PaymentConditionInsert InsertPaymentCondition(const PaymentConditionRecord& record, QString* keyUsed)
+{
+    if (record.Description.empty()) return PaymentConditionInsert::EmptyDescription;
+    OpenCpag();
+    if (ArchiveStatus != VmxStat::Ok) return PaymentConditionInsert::Failed;
+
+    std::string key = record.Description, key2, primary;
+    PaymentConditionRecord probe;
+    if (VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, probe) == VmxStat::Ok) {
+        CloseCpag();
+        return PaymentConditionInsert::DescriptionTaken;
+    }
+
+    // The lowest key not in use; a key that cannot be read counts as in use.
+    int n = 1;
+    for (; n <= kMaxPaymentConditions; ++n) {
+        std::string k = PaymentConditionKey(n).toStdString(), k2, pk;
+        if (VmxGet(HandleCpag, 0, VmxOp::Find, k, k2, pk, probe) == VmxStat::NotFound) break;
+    }
+    if (n > kMaxPaymentConditions) {
+        // Every key is taken: the insert meets the last one and is refused.
+        n = kMaxPaymentConditions;
+    }
+    const QString newKey = PaymentConditionKey(n);
+    WriteBufferCpag = record;
+    ArchiveStatus = VmxPut(HandleCpag, newKey.toStdString(), WriteBufferCpag, VmxMode::Insert);
+    const bool stored = ArchiveStatus == VmxStat::Ok;
+    ReportArchiveError(ArchiveOp::Write, PaymentConditionRecord::kArchiveNumber, 1146);
+    CloseCpag();
+    if (!stored) return PaymentConditionInsert::Failed;
+    if (keyUsed) *keyUsed = newKey;
+    return PaymentConditionInsert::Inserted;
+}
+
+QString PaymentConditionInsertMessage(PaymentConditionInsert result)
+{
+    switch (result) {
+    case PaymentConditionInsert::EmptyDescription:
+        return QStringLiteral("Non è stata inserita la descrizione");
+    case PaymentConditionInsert::DescriptionTaken:
+        return QStringLiteral("Descrizione già registrata");
+    default:
+        return QString();
+    }
+}
+
+PaymentConditionDelete DeletePaymentCondition(const QString& description)
+{
+    if (description == QLatin1String(kDefaultPaymentCondition)) return PaymentConditionDelete::Protected;
+    OpenCpag();
+    if (ArchiveStatus != VmxStat::Ok) return PaymentConditionDelete::Failed;
+    std::string key = description.toStdString(), key2, primary;
+    PaymentConditionRecord record;
+    if (VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, record) != VmxStat::Ok ||
+        record.Description != description.toStdString()) {
+        CloseCpag();
+        return PaymentConditionDelete::Failed;
+    }
+    ArchiveStatus = VmxDelete(HandleCpag, primary);
+    const bool deleted = ArchiveStatus == VmxStat::Ok;
+    ReportArchiveError(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
+    CloseCpag();
+    return deleted ? PaymentConditionDelete::Deleted : PaymentConditionDelete::Failed;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// SOLL, "Stampa lettera di sollecito pagamenti": reminder letters to one
+// customer or to every customer with open due dates
+// (duedates/ReminderLetters.h).
+#include "common/EntryWidgets.h"
+
+#include <array>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class DateField;
+
+class SOLL : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit SOLL(QWidget* parent = nullptr);
+
+    void stampa();   // "OK"
+
+private:
+    QRadioButton* m_single = nullptr;
+    QRadioButton* m_all = nullptr;
+    QLineEdit* m_customer = nullptr;
+    DateField* m_limit = nullptr;
+    DateField* m_letterDate = nullptr;
+    QLineEdit* m_skip = nullptr;
+    std::array<QLineEdit*, 12> m_text{};
+    QCheckBox* m_preview = nullptr;
+};

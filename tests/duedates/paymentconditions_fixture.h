@@ -1,0 +1,107 @@
+#pragma once
+// An installation with the payment condition table `cpag` holding only
+// "Rimessa diretta a vista" under "0001"; messages scripted, beeps counted.
+#include <gtest/gtest.h>
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "duedates/PaymentConditions.h"
+#include "duedates/PaymentConditionsWindow.h"
+#include "isam/vmx_record.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "qt_printers.h"
+
+inline void PrintTo(const PaymentConditionRecord& r, std::ostream* os)
+{
+    *os << '{' << r.Description << " | " << r.PaymentType << " | " << r.Instalments << ' ' << r.FirstDelayMonths
+        << ' ' << r.DayRule << ' ' << r.AugustRule << ' ' << r.SkipAugust << '}';
+}
+
+class PaymentConditionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::FreshFolder(std::string("paycond_") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        DataFolder = QString::fromStdString(folder);
+        CompanyCode = QStringLiteral("AB");
+        SetWorkingYear(QStringLiteral("2024"));
+        WindowBackgroundStyle = 0;
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("cpag")), ArchiveFileName(QStringLiteral("cpag"))),
+                  VmxStat::Ok);
+        Put("0001", DefaultPaymentCondition());
+        messages = std::make_unique<ScriptedMessages>();
+        archiveBeeps = 0;
+        beeps = 0;
+        SetArchiveErrorBeep([this] { ++archiveBeeps; });
+        REGPAG::SetBeep([this] { ++beeps; });
+        ArchiveStatus = 0;
+    }
+
+    void TearDown() override
+    {
+        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
+        QApplication::closeAllWindows();
+        QCoreApplication::processEvents();
+        Dispatcher::ClearRegistrations();
+        REGPAG::SetBeep({});
+        SetArchiveErrorBeep({});
+        messages.reset();
+        ArchiveStatus = 0;
+    }
+
+    static std::string Name() { return EngineName(ArchiveFileName(QStringLiteral("cpag"))); }
+
+    static void Put(const std::string& key, const PaymentConditionRecord& record)
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(Name(), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Insert), VmxStat::Ok);
+        VmxClose(h);
+    }
+
+    // Every stored condition by its key.
+    static std::map<std::string, PaymentConditionRecord> Stored()
+    {
+        std::map<std::string, PaymentConditionRecord> out;
+        VmxHandle h = 0;
+        if (VmxOpen(Name(), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
+        VmxBOF(h, 0);
+        PaymentConditionRecord r;
+        std::string k, k2, pk;
+        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out[pk] = r;
+        VmxClose(h);
+        return out;
+    }
+
+    static PaymentConditionRecord Condition(const char* description, const char* type, int instalments, int delay,
+                                            int day, int august = 0, int skip = 0)
+    {
+        PaymentConditionRecord r;
+        r.Description = description;
+        r.PaymentType = type;
+        r.Instalments = static_cast<std::int16_t>(instalments);
+        r.FirstDelayMonths = static_cast<std::int16_t>(delay);
+        r.DayRule = static_cast<std::int16_t>(day);
+        r.AugustRule = static_cast<std::int16_t>(august);
+        r.SkipAugust = static_cast<std::int16_t>(skip);
+        return r;
+    }
+
+    std::string folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    int archiveBeeps = 0;
+    int beeps = 0;
+};
