@@ -1,0 +1,73 @@
+#pragma once
+// REGMOVCC, "Registrazione movimenti c/c e cassa contante": one deposit or
+// withdrawal at a time on a bank account or on cash. REGMVCC2, "Registrazione
+// giroconto  c/c e cassa contante": an amount moved from one account to
+// another. Both register through bank/BankMovements.h.
+#include "common/EntryWidgets.h"
+#include "bank/BankMovements.h"
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The account list of the movement windows: every account in description
+// order, cash included, completing what is typed.
+QComboBox* NewBankAccountCombo(QWidget* parent, const std::vector<BankAccountChoice>& choices,
+                               const char* name);
+
+class REGMOVCC : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit REGMOVCC(QWidget* parent = nullptr);
+
+    // "&Registra": the checks, then the movement; the window stays open.
+    void registra();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setDepositMode(bool deposit);
+    void dateLeft();
+
+    std::vector<BankAccountChoice> m_choices;
+    QComboBox* m_account = nullptr;
+    DateField* m_date = nullptr;
+    QRadioButton* m_deposit = nullptr;
+    QRadioButton* m_withdrawal = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLabel* m_debitLabel = nullptr;
+    QLabel* m_creditLabel = nullptr;
+    AmountField* m_debit = nullptr;
+    AmountField* m_credit = nullptr;
+    bool m_placed = false;
+};
+
+class REGMVCC2 : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit REGMVCC2(QWidget* parent = nullptr);
+
+    // "&Registra": the checks, then both movements; the window stays open.
+    void registra();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void dateLeft();
+
+    std::vector<BankAccountChoice> m_choices;
+    DateField* m_date = nullptr;
+    QComboBox* m_receiving = nullptr;
+    QComboBox* m_giving = nullptr;
+    QLineEdit* m_description = nullptr;
+    AmountField* m_amount = nullptr;
+    bool m_placed = false;
+};
