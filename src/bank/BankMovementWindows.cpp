@@ -38,25 +38,6 @@ void RefuseBankEntry(const QString& text)
     ShowMessage(text, MsgWarning, kBankErrorTitle);
 }
 
-// Horizontally centred, the top at one eighth of the free height.
-void PlaceBankWindow(QWidget* window)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2), qMax(0, (space.height() - frame->height()) / 8));
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / 8));
-}
-
 // At most six digits before the comma (with or without the thousands
 // points) and two after.
 AmountField* NewBankAmountField(QWidget* parent, const char* name)
@@ -96,6 +77,24 @@ bool EnteredByFocusMove(QEvent* event)
 }
 
 }  // namespace
+
+void PlaceBankWindow(QWidget* window, int topDivisor)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea()) {
+            const QSize space = area->viewport()->size();
+            frame->move(qMax(0, (space.width() - frame->width()) / 2), topDivisor ? qMax(0, (space.height() - frame->height()) / topDivisor) : 0);
+        }
+        return;
+    }
+    if (!window->isWindow()) return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
+                 free.y() + (topDivisor ? qMax(0, (free.height() - size.height()) / topDivisor) : 0));
+}
 
 QComboBox* NewBankAccountCombo(QWidget* parent, const std::vector<BankAccountChoice>& choices, const char* name)
 {
@@ -175,7 +174,7 @@ void REGMOVCC::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    PlaceBankWindow(this);
+    PlaceBankWindow(this, 8);
     m_account->setFocus();
 }
 
@@ -291,7 +290,7 @@ void REGMVCC2::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    PlaceBankWindow(this);
+    PlaceBankWindow(this, 8);
     m_date->setFocus();
 }
 

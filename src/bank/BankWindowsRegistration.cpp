@@ -1,5 +1,6 @@
 // Registers the windows of the bank accounts and cash with the menu
 // dispatcher.
+#include "bank/BankAccountWindows.h"
 #include "bank/BankMovementWindows.h"
 #include "shell/Dispatcher.h"
 
@@ -8,4 +9,8 @@ void RegisterBankWindows()
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("o1"), OpenRule::Modeless, [] { return new REGMOVCC; });
     Dispatcher::Register(QStringLiteral("o1a"), OpenRule::Modeless, [] { return new REGMVCC2; });
+    Dispatcher::Register(QStringLiteral("o4"), OpenRule::Modeless, [] { return new REGCC; });
+    Dispatcher::Register(QStringLiteral("o5"), OpenRule::Modeless, [] { return new VISCC; });
+    Dispatcher::Register(QStringLiteral("o6"), OpenRule::Modeless, [] { return new VARCC; });
+    Dispatcher::Register(QStringLiteral("o7"), OpenRule::Modal, [] { return new ANNCC; });
 }

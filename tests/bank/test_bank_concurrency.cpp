@@ -1,6 +1,7 @@
 // Workstations moving the same accounts at once lose no balance update and
 // share no movement number; a workstation killed in the middle of a
 // registration leaves it whole or absent.
+#include "bank/BankAccounts.h"
 #include "bank/BankMovements.h"
 #include "bank_fixture.h"
 
@@ -72,6 +73,34 @@ TEST_F(BankConcurrencyTest, TwoWorkstationsLoseNoBalanceUpdate)
     EXPECT_DOUBLE_EQ(Balance("00051"), 265.1);
     EXPECT_DOUBLE_EQ(Balance("00052"), 155.1);
     EXPECT_DOUBLE_EQ(Balance("99999"), -30.3);
+}
+
+TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorkstation)
+{
+    constexpr int kRounds = 20;
+    ClosePr();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OpenArchive(HandlePr, "pr", 1);
+        if (ArchiveStatus) _exit(2);
+        for (int n = 0; n < kRounds; ++n)
+            if (!RegisterCashMovement({"00051", "10/02/2024", "V", Currency::FromInt(1), Currency()}).written)
+                _exit(10 + n);
+        _exit(0);
+    }
+    OpenPr();
+    for (int n = 0; n < kRounds; ++n) {
+        BankAccountData d;
+        d.description = "BANCA VERDE";
+        d.city = QString::number(n);
+        EXPECT_TRUE(ChangeBankAccount("BANCA VERDE", d).written);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_DOUBLE_EQ(Balance("00051"), 50 + kRounds);
+    ExpectBalancesMatchMovements();
 }
 
 TEST_F(BankConcurrencyTest, AKilledWorkstationLeavesBalancesMatchingMovements)

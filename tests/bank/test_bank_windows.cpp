@@ -1,12 +1,16 @@
 // The movement entry and transfer windows, from their menu keys, driven
 // through their controls.
+#include "bank/BankAccountWindows.h"
 #include "bank/BankMovementWindows.h"
 #include "bank_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
 
 void RegisterBankWindows();
 
@@ -219,6 +223,120 @@ TEST_F(BankWindowTest, AmountsTakeAtMostSixDigitsBeforeTheComma)
     auto* debit = Field<AmountField>(w, "text3");
     Replace(debit, "12345678,123");
     EXPECT_EQ(debit->text(), "123456,12");
+}
+
+TEST_F(BankWindowTest, ANewAccountTypedInTheWindowIsRegistered)
+{
+    SetCounter("conto", 120);
+    auto* w = OpenFromMenu<REGCC>("o4", "REGCC");
+    ASSERT_NE(w, nullptr);
+    auto* description = Field<QLineEdit>(w, "Text1");
+    // An existing name is refused when the field is left.
+    description->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(description, "BANCA VERDE");
+    Field(w, "text2")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Conto corrente già registrato");
+    EXPECT_EQ(messages->Last().title, "");
+    EXPECT_EQ(QApplication::focusWidget(), description);
+
+    description->clear();
+    QTest::keyClicks(description, "BANCA NUOVA ");
+    auto* abi = Field<QLineEdit>(w, "text5");
+    abi->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(abi, "03a06-9x");  // letters and signs are dropped
+    EXPECT_EQ(abi->text(), "03069");
+    Field<QTextEdit>(w, "RichTextBox1")->setPlainText("Filiale di Treviso");
+    messages->Clear();
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    const BankAccountRecord r = Rows<BankAccountRecord>("cc")["00121"];
+    EXPECT_EQ(r.Description, "BANCA NUOVA");
+    EXPECT_EQ(r.Abi, "03069");
+    EXPECT_NE(r.Notes.find("Filiale di Treviso"), std::string::npos);
+    EXPECT_EQ(r.Balance, 0);
+    // Emptied for the next account.
+    EXPECT_EQ(description->text(), "");
+    EXPECT_EQ(abi->text(), "");
+
+    // An empty description is refused.
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Non è stata inserita la descrizione ");
+    EXPECT_EQ(Rows<BankAccountRecord>("cc").size(), 4u);
+}
+
+TEST_F(BankWindowTest, AnAccountChangedInTheWindowKeepsCodeAndBalance)
+{
+    auto* w = OpenFromMenu<VARCC>("o6", "VARCC");
+    ASSERT_NE(w, nullptr);
+    auto* list = Field<QComboBox>(w, "Combo1");
+    ASSERT_EQ(list->count(), 2);  // never the cash account
+    EXPECT_EQ(list->itemText(0), "BANCA AZZURRA");
+    EXPECT_EQ(list->itemText(1), "BANCA VERDE");
+    list->setCurrentIndex(1);
+    auto* description = Field<QLineEdit>(w, "Text1");
+    EXPECT_EQ(description->text(), "BANCA VERDE");
+
+    // Its own name in other capitals passes; another account's name does not.
+    description->setFocus(Qt::TabFocusReason);
+    description->setText(" banca verde");
+    Field(w, "text2")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(messages->Count(), 0);
+    description->setFocus(Qt::TabFocusReason);
+    description->setText("BANCA AZZURRA");
+    Field(w, "text2")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Conto corrente già registrato");
+
+    description->setText("ALFA BANCA");
+    Field<QLineEdit>(w, "text3")->setText("Padova");
+    messages->Clear();
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    const BankAccountRecord r = Rows<BankAccountRecord>("cc")["00051"];
+    EXPECT_EQ(r.Description, "ALFA BANCA");
+    EXPECT_EQ(r.City, "Padova");
+    EXPECT_DOUBLE_EQ(r.Balance, 50);
+    // The list is read again: the new name in its place.
+    EXPECT_EQ(list->itemText(0), "ALFA BANCA");
+    EXPECT_EQ(description->text(), "");
+}
+
+TEST_F(BankWindowTest, TheAccountViewShowsTheBalance)
+{
+    PutAccount("00053", "BANCA SALDO", 1234.5);
+    auto* w = OpenFromMenu<VISCC>("o5", "VISCC");
+    ASSERT_NE(w, nullptr);
+    auto* list = Field<QComboBox>(w, "Combo1");
+    ASSERT_EQ(list->count(), 3);
+    list->setCurrentIndex(list->findText("BANCA SALDO"));
+    EXPECT_EQ(Field<QLabel>(w, "Text1")->text(), "BANCA SALDO");
+    EXPECT_EQ(Field<QLabel>(w, "Label11")->text(), "1.234,50");
+}
+
+TEST_F(BankWindowTest, DeletionRefusedWhileTheAccountHasMovements)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterBankWindows();
+    EXPECT_TRUE(Dispatcher::IsRegistered("o7"));
+    Put("cx", "00000001", Movement("00051", "20240101", "vecchio", 1, 0));
+    {
+        ANNCC w;
+        w.show();
+        auto* list = Field<QComboBox>(&w, "Combo1");
+        list->setCurrentIndex(list->findText("BANCA VERDE"));
+        w.conferma();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, "Il conto corrente non può essere cancellato perchè già movimentato");
+        EXPECT_TRUE(w.isVisible());
+        list->setCurrentIndex(list->findText("BANCA AZZURRA"));
+        w.conferma();
+        EXPECT_FALSE(w.isVisible());
+    }
+    const auto rows = Rows<BankAccountRecord>("cc");
+    EXPECT_EQ(rows.count("00051"), 1u);
+    EXPECT_EQ(rows.count("00052"), 0u);
 }
 
 }  // namespace
