@@ -1,9 +1,11 @@
 #include "bank/BankMovementWindows.h"
 
+#include "bank/BankMovementDeletion.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "print/PrintFonts.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -12,6 +14,8 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -339,4 +343,106 @@ void REGMVCC2::registra()
     m_amount->setAmount(Currency());
     m_description->clear();
     m_date->setFocus();
+}
+
+// --- ANNMOVCA ---------------------------------------------------------------
+
+ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("ANNMOVCA"));
+    setWindowTitle(QStringLiteral("Annullamento movimenti cassa"));
+    QFont fixed(ResolveFontFamily(QStringLiteral("Courier New")));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSize(9);
+
+    m_date = new DateField(this);
+    m_date->setObjectName(QStringLiteral("text1"));
+    m_date->setFont(fixed);
+    auto* heading = new QLabel(QStringLiteral(" ") + MovementListHeading(), this);
+    heading->setObjectName(QStringLiteral("Label11"));
+    heading->setFont(fixed);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setFont(fixed);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* remove = new QPushButton(QStringLiteral("&Elimina"), this);
+    remove->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(BankCaption(QStringLiteral("Dalla data:"), m_date, this));
+    top->addWidget(m_date);
+    top->addStretch();
+    layout->addLayout(top);
+    layout->addWidget(heading);
+    layout->addWidget(m_list);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(remove);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(860, 420);
+
+    connect(remove, &QPushButton::clicked, this, &ANNMOVCA::elimina);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_date->installEventFilter(this);
+}
+
+void ANNMOVCA::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    PlaceBankWindow(this, 2);
+    m_date->setValue(DateMask);  // the field is entered as the window opens
+    m_date->setFocus();
+}
+
+void ANNMOVCA::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    WorkWindow::keyPressEvent(event);
+}
+
+bool ANNMOVCA::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_date) {
+        if (EnteredByFocusMove(event)) {
+            m_date->setValue(DateMask);
+        } else if (LeftByFocusMove(event)) {
+            const QString text = m_date->value();
+            if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+            fillMovementList();
+        }
+    }
+    return WorkWindow::eventFilter(watched, event);
+}
+
+void ANNMOVCA::fillMovementList()
+{
+    m_list->clear();
+    for (const ListedMovement& m : MovementsFrom(ConvertDateToKey(m_date->value())))
+        m_list->addItem(MovementListLine(m));
+}
+
+void ANNMOVCA::elimina()
+{
+    if (ShowMessage(QStringLiteral("Cancellare il movimento selezionato?"), MsgConfirmDefaultNo,
+                    QStringLiteral("Attenzione")) != MsgYes)
+        return;
+    std::vector<QString> keys;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        if (!item->isSelected()) continue;
+        const QString key = item->text().right(8).trimmed();
+        if (!key.isEmpty()) keys.push_back(key);
+    }
+    // Each movement on its own: one that fails (reported) leaves the others.
+    for (const QString& key : keys) DeleteCashMovement(key);
+    fillMovementList();
 }

@@ -76,3 +76,28 @@ private:
     AmountField* m_amount = nullptr;
     bool m_placed = false;
 };
+
+class QListWidget;
+
+// ANNMOVCA, "Annullamento movimenti cassa": lists the movements from a date
+// on and deletes the selected ones with their effects
+// (bank/BankMovementDeletion.h).
+class ANNMOVCA : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit ANNMOVCA(QWidget* parent = nullptr);
+
+    // "&Elimina": the confirmation, then every selected line in list order.
+    void elimina();
+    void fillMovementList();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DateField* m_date = nullptr;
+    QListWidget* m_list = nullptr;
+    bool m_placed = false;
+};
