@@ -1,6 +1,7 @@
 #include "bank/BankMovementWindows.h"
 
 #include "bank/BankMovementDeletion.h"
+#include "bank/BankSituation.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -40,6 +41,15 @@ void RefuseBankEntry(const QString& text)
 {
     Beep();
     ShowMessage(text, MsgWarning, kBankErrorTitle);
+}
+
+// The fixed-pitch font of the movement and balance lists.
+QFont BankListFont()
+{
+    QFont fixed(ResolveFontFamily(QStringLiteral("Courier New")));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSize(9);
+    return fixed;
 }
 
 // At most six digits before the comma (with or without the thousands
@@ -351,9 +361,7 @@ ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("ANNMOVCA"));
     setWindowTitle(QStringLiteral("Annullamento movimenti cassa"));
-    QFont fixed(ResolveFontFamily(QStringLiteral("Courier New")));
-    fixed.setStyleHint(QFont::Monospace);
-    fixed.setPointSize(9);
+    const QFont fixed = BankListFont();
 
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("text1"));
@@ -445,4 +453,41 @@ void ANNMOVCA::elimina()
     // Each movement on its own: one that fails (reported) leaves the others.
     for (const QString& key : keys) DeleteCashMovement(key);
     fillMovementList();
+}
+
+// --- SITCC ------------------------------------------------------------------
+
+SITCC::SITCC(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("SITCC"));
+    setWindowTitle(QStringLiteral("Situazione conti correnti e cassa contante"));
+    auto* heading = new QLabel(AccountSituationHeading(), this);
+    heading->setObjectName(QStringLiteral("Label1"));
+    heading->setFont(BankListFont());
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setFont(BankListFont());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(m_list);
+    resize(480, 360);
+    m_list->addItems(LoadAccountSituation());
+}
+
+void SITCC::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    PlaceBankWindow(this, 8);
+    m_list->setFocus();
+}
+
+void SITCC::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    WorkWindow::keyPressEvent(event);
 }

@@ -101,3 +101,19 @@ private:
     QListWidget* m_list = nullptr;
     bool m_placed = false;
 };
+
+// SITCC, "Situazione conti correnti e cassa contante": the balances as they
+// are when the window opens (bank/BankSituation.h).
+class SITCC : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit SITCC(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QListWidget* m_list = nullptr;
+    bool m_placed = false;
+};

@@ -13,5 +13,6 @@ void RegisterBankWindows()
     Dispatcher::Register(QStringLiteral("o5"), OpenRule::Modeless, [] { return new VISCC; });
     Dispatcher::Register(QStringLiteral("o6"), OpenRule::Modeless, [] { return new VARCC; });
     Dispatcher::Register(QStringLiteral("o7"), OpenRule::Modal, [] { return new ANNCC; });
+    Dispatcher::Register(QStringLiteral("o8"), OpenRule::Modeless, [] { return new SITCC; });
     Dispatcher::Register(QStringLiteral("o11"), OpenRule::Modal, [] { return new ANNMOVCA; });
 }
