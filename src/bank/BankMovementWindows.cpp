@@ -1,6 +1,7 @@
 #include "bank/BankMovementWindows.h"
 
 #include "bank/BankMovementDeletion.h"
+#include "bank/BankMovementViews.h"
 #include "bank/BankSituation.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
@@ -16,7 +17,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -490,4 +493,173 @@ void SITCC::keyPressEvent(QKeyEvent* event)
         return;
     }
     WorkWindow::keyPressEvent(event);
+}
+
+// --- movement views ---------------------------------------------------------
+
+namespace {
+
+QTableWidget* NewMovementGrid(QWidget* parent, bool withReference)
+{
+    auto* grid = new QTableWidget(parent);
+    grid->setObjectName(QStringLiteral("Grid1"));
+    grid->setFont(BankListFont());
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    ShowMovementRows(grid, {}, withReference);
+    return grid;
+}
+
+}  // namespace
+
+void ShowMovementRows(QTableWidget* grid, const std::vector<MovementViewRow>& rows, bool withReference)
+{
+    static const char* const kHeadings[6] = {"Data", "Descrizione", "Dare", "Avere", "Saldo", "Riferimento"};
+    static constexpr int kWidths[6] = {1350, 4900, 1400, 1400, 1400, 4000};
+    const int columns = withReference ? 6 : 5;
+    grid->clear();
+    grid->clearSpans();
+    grid->setColumnCount(columns);
+    grid->setRowCount(int(rows.size()));
+    QStringList headings;
+    for (int c = 0; c < columns; ++c) {
+        headings << QLatin1String(kHeadings[c]);
+        grid->setColumnWidth(c, TwipsToPixels(kWidths[c]));
+    }
+    grid->setHorizontalHeaderLabels(headings);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const MovementViewRow& row = rows[size_t(r)];
+        const QString texts[6] = {row.date, row.description, row.debit, row.credit, row.balance, row.reference};
+        for (int c = 0; c < columns; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment(Qt::AlignVCenter | (c >= 2 && c <= 4 ? Qt::AlignRight : Qt::AlignLeft));
+            grid->setItem(r, c, item);
+        }
+    }
+    // Consecutive rows with the same date show it once.
+    for (int r = 0; r < int(rows.size());) {
+        int end = r + 1;
+        while (end < int(rows.size()) && rows[size_t(end)].date == rows[size_t(r)].date) ++end;
+        if (end - r > 1) grid->setSpan(r, 0, end - r, 1);
+        r = end;
+    }
+}
+
+VISMOVCA::VISMOVCA(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("VISMOVCA"));
+    setWindowTitle(QStringLiteral("Movimenti cassa"));
+    m_from = new DateField(this);
+    m_from->setObjectName(QStringLiteral("text1"));
+    m_from->setFont(BankListFont());
+    m_to = new DateField(this);
+    m_to->setObjectName(QStringLiteral("text2"));
+    m_to->setFont(BankListFont());
+    m_grid = NewMovementGrid(this, true);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(BankCaption(QStringLiteral("Dalla data:"), m_from, this));
+    top->addWidget(m_from);
+    top->addWidget(BankCaption(QStringLiteral("Alla data:"), m_to, this));
+    top->addWidget(m_to);
+    top->addStretch();
+    layout->addLayout(top);
+    layout->addWidget(m_grid);
+    resize(960, 480);
+    m_from->installEventFilter(this);
+    m_to->installEventFilter(this);
+}
+
+void VISMOVCA::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    PlaceBankWindow(this, 8);
+    m_from->setValue(DateMask);  // the field is entered as the window opens
+    m_from->setFocus();
+}
+
+void VISMOVCA::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    WorkWindow::keyPressEvent(event);
+}
+
+bool VISMOVCA::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_from || watched == m_to) {
+        auto* field = static_cast<DateField*>(watched);
+        if (EnteredByFocusMove(event)) {
+            field->setValue(DateMask);
+        } else if (LeftByFocusMove(event)) {
+            const QString text = field->value();
+            const bool untouched = text == DateMask || text == DateField::EmptyText();
+            if (field == m_from) {
+                if (untouched) m_from->setValue(Today);
+            } else {
+                if (untouched) m_to->setValue(m_from->value());
+                fillMovementGrid();
+            }
+        }
+    }
+    return WorkWindow::eventFilter(watched, event);
+}
+
+void VISMOVCA::fillMovementGrid()
+{
+    ShowMovementRows(m_grid,
+                     AllAccountsMovementRows(ConvertDateToKey(m_from->value()), ConvertDateToKey(m_to->value())), true);
+    m_grid->setCurrentCell(m_grid->rowCount() ? 0 : -1, 0);
+    m_grid->setFocus();
+}
+
+VISMOVCC::VISMOVCC(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("VISMOVCC"));
+    setWindowTitle(QStringLiteral("Movimenti conto corrente/cassa contante"));
+    m_account = NewBankAccountCombo(this, LoadAccountChoices(true), "combo1");
+    m_account->setFont(BankListFont());
+    m_grid = NewMovementGrid(this, false);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(BankCaption(QStringLiteral("Conto corrente/cassa contante"), m_account, this));
+    top->addWidget(m_account, 1);
+    layout->addLayout(top);
+    layout->addWidget(m_grid);
+    resize(780, 480);
+    connect(m_account, &QComboBox::activated, this, &VISMOVCC::fillMovementGrid);
+}
+
+void VISMOVCC::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    PlaceBankWindow(this, 8);
+    m_account->setFocus();
+}
+
+void VISMOVCC::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    WorkWindow::keyPressEvent(event);
+}
+
+void VISMOVCC::fillMovementGrid()
+{
+    const QString text = m_account->currentText();
+    if (text.isEmpty()) return;
+    ShowMovementRows(m_grid, AccountMovementRows(text), false);
+    if (m_grid->rowCount()) {
+        m_grid->setCurrentCell(0, 0);
+        m_grid->scrollToItem(m_grid->item(m_grid->rowCount() - 1, 1), QAbstractItemView::PositionAtTop);
+    }
+    m_grid->setFocus();
 }

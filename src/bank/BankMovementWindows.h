@@ -117,3 +117,48 @@ private:
     QListWidget* m_list = nullptr;
     bool m_placed = false;
 };
+
+class QTableWidget;
+struct MovementViewRow;
+
+// The grid of the movement views: Data, Descrizione, Dare, Avere, Saldo and,
+// when `withReference`, Riferimento; equal consecutive dates share one
+// merged cell.
+void ShowMovementRows(QTableWidget* grid, const std::vector<MovementViewRow>& rows, bool withReference);
+
+// VISMOVCA, "Movimenti cassa": every account's movements between two dates.
+class VISMOVCA : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit VISMOVCA(QWidget* parent = nullptr);
+    void fillMovementGrid();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DateField* m_from = nullptr;
+    DateField* m_to = nullptr;
+    QTableWidget* m_grid = nullptr;
+    bool m_placed = false;
+};
+
+// VISMOVCC, "Movimenti conto corrente/cassa contante": one account's
+// movements of the year.
+class VISMOVCC : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit VISMOVCC(QWidget* parent = nullptr);
+    void fillMovementGrid();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QComboBox* m_account = nullptr;
+    QTableWidget* m_grid = nullptr;
+    bool m_placed = false;
+};
