@@ -1,6 +1,7 @@
 #include "bank/BankMovementWindows.h"
 
 #include "bank/BankMovementDeletion.h"
+#include "bank/BankMovementPrint.h"
 #include "bank/BankMovementViews.h"
 #include "bank/BankSituation.h"
 #include "common/Dates.h"
@@ -9,6 +10,7 @@
 #include "common/WindowSupport.h"
 #include "print/PrintFonts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
@@ -662,4 +664,108 @@ void VISMOVCC::fillMovementGrid()
         m_grid->scrollToItem(m_grid->item(m_grid->rowCount() - 1, 1), QAbstractItemView::PositionAtTop);
     }
     m_grid->setFocus();
+}
+
+// --- movement prints --------------------------------------------------------
+
+BankMovementPrintWindow::BankMovementPrintWindow(bool forOneAccount, QWidget* parent)
+    : WorkWindow(parent), m_oneAccount(forOneAccount)
+{
+    setObjectName(forOneAccount ? QStringLiteral("STAMOVCC") : QStringLiteral("STAMOVCA"));
+    setWindowTitle(forOneAccount ? QStringLiteral("Stampa movimenti c/c e cassa contante")
+                                 : QStringLiteral("Stampa movimenti cassa"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    if (forOneAccount) {
+        m_choices = LoadAccountChoices(true);
+        m_account = NewBankAccountCombo(this, m_choices, "combo1");
+        m_account->setFont(BankListFont());
+        grid->addWidget(BankCaption(QStringLiteral("Conto corrente/cassa contante"), m_account, this), row, 0);
+        grid->addWidget(m_account, row++, 1, 1, 3);
+    }
+    m_from = new DateField(this);
+    m_from->setObjectName(QStringLiteral("text1"));
+    m_from->setFont(BankListFont());
+    m_to = new DateField(this);
+    m_to->setObjectName(QStringLiteral("text2"));
+    m_to->setFont(BankListFont());
+    grid->addWidget(BankCaption(QStringLiteral("Dalla data:"), m_from, this), row, 0);
+    grid->addWidget(m_from, row, 1);
+    grid->addWidget(BankCaption(QStringLiteral("Alla data:"), m_to, this), row, 2);
+    grid->addWidget(m_to, row++, 3);
+    m_preview = new QCheckBox(QStringLiteral("Anteprima di stampa"), this);
+    m_preview->setObjectName(QStringLiteral("Check1"));
+    grid->addWidget(m_preview, row++, 1, 1, 3);
+    if (!forOneAccount) {
+        m_reference = new QCheckBox(QStringLiteral("Stampa anche riferimento"), this);
+        m_reference->setObjectName(QStringLiteral("check2"));
+        grid->addWidget(m_reference, row++, 1, 1, 3);
+    }
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("command1"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row, 0, 1, 4);
+    resize(560, forOneAccount ? 200 : 190);
+    connect(ok, &QPushButton::clicked, this, &BankMovementPrintWindow::conferma);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_from->installEventFilter(this);
+    m_to->installEventFilter(this);
+}
+
+void BankMovementPrintWindow::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    PlaceBankWindow(this, 8);
+    if (m_account) {
+        m_account->setFocus();
+    } else {
+        m_from->setValue(DateMask);  // the field is entered as the window opens
+        m_from->setFocus();
+    }
+}
+
+bool BankMovementPrintWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_from || watched == m_to) {
+        auto* field = static_cast<DateField*>(watched);
+        if (EnteredByFocusMove(event)) {
+            field->setValue(DateMask);
+        } else if (LeftByFocusMove(event)) {
+            const QString text = field->value();
+            if (text == DateMask || text == DateField::EmptyText()) field->setValue(Today);
+        }
+    }
+    return WorkWindow::eventFilter(watched, event);
+}
+
+void BankMovementPrintWindow::conferma()
+{
+    if (m_oneAccount) {
+        const QString text = m_account->currentText();
+        if (text.isEmpty()) return;
+        if (AccountCodeOfChoice(m_choices, text).isEmpty()) {
+            RefuseBankEntry(kUnknownAccount);
+            m_account->setFocus();
+            return;
+        }
+    }
+    if (!CheckDate(m_from->value())) {
+        m_from->setFocus();
+        return;
+    }
+    if (!CheckDate(m_to->value())) {
+        m_to->setFocus();
+        return;
+    }
+    if (m_oneAccount)
+        PrintAccountMovements(m_account->currentText(), m_from->value(), m_to->value(), m_preview->isChecked());
+    else
+        PrintAllAccountsMovements(m_from->value(), m_to->value(), m_reference->isChecked(), m_preview->isChecked());
 }

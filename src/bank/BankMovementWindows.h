@@ -162,3 +162,43 @@ private:
     QTableWidget* m_grid = nullptr;
     bool m_placed = false;
 };
+
+class QCheckBox;
+
+// STAMOVCA "Stampa movimenti cassa" (every account, `forOneAccount` false)
+// and STAMOVCC "Stampa movimenti c/c e cassa contante" (one account): the
+// movements between two dates through the print window
+// (bank/BankMovementPrint.h).
+class BankMovementPrintWindow : public WorkWindow {
+    Q_OBJECT
+public:
+    // "OK": the checks, then the print; the window stays open.
+    void conferma();
+
+protected:
+    BankMovementPrintWindow(bool forOneAccount, QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_oneAccount;
+    std::vector<BankAccountChoice> m_choices;
+    QComboBox* m_account = nullptr;
+    DateField* m_from = nullptr;
+    DateField* m_to = nullptr;
+    QCheckBox* m_preview = nullptr;
+    QCheckBox* m_reference = nullptr;
+    bool m_placed = false;
+};
+
+class STAMOVCA : public BankMovementPrintWindow {
+    Q_OBJECT
+public:
+    explicit STAMOVCA(QWidget* parent = nullptr) : BankMovementPrintWindow(false, parent) {}
+};
+
+class STAMOVCC : public BankMovementPrintWindow {
+    Q_OBJECT
+public:
+    explicit STAMOVCC(QWidget* parent = nullptr) : BankMovementPrintWindow(true, parent) {}
+};

@@ -11,6 +11,8 @@ void RegisterBankWindows()
     Dispatcher::Register(QStringLiteral("o1a"), OpenRule::Modeless, [] { return new REGMVCC2; });
     Dispatcher::Register(QStringLiteral("o2"), OpenRule::Modeless, [] { return new VISMOVCC; });
     Dispatcher::Register(QStringLiteral("o9"), OpenRule::Modeless, [] { return new VISMOVCA; });
+    Dispatcher::Register(QStringLiteral("o3"), OpenRule::Modeless, [] { return new STAMOVCC; });
+    Dispatcher::Register(QStringLiteral("o10"), OpenRule::Modeless, [] { return new STAMOVCA; });
     Dispatcher::Register(QStringLiteral("o4"), OpenRule::Modeless, [] { return new REGCC; });
     Dispatcher::Register(QStringLiteral("o5"), OpenRule::Modeless, [] { return new VISCC; });
     Dispatcher::Register(QStringLiteral("o6"), OpenRule::Modeless, [] { return new VARCC; });

@@ -19,5 +19,5 @@ void RegisterAllWindows()
     void RegisterVatTableWindows(); RegisterVatTableWindows();  // vat: e1, e2, e8, v4
     void RegisterVatRegisterWindows(); RegisterVatRegisterWindows();  // vat: e3, e4, e5
     void RegisterVatSettlementWindows(); RegisterVatSettlementWindows();  // vat: e6, LIQIVAXX, e7, e10, e14
-    void RegisterBankWindows(); RegisterBankWindows();  // bank: o1, o1a, o2, o4-o9, o11
+    void RegisterBankWindows(); RegisterBankWindows();  // bank: o1-o11, o1a
 }
