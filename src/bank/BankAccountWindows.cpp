@@ -120,6 +120,7 @@ BankAccountForm::BankAccountForm(QWidget* parent) : QWidget(parent)
         field->setObjectName(QLatin1String(spec.name));
         field->setMaxLength(spec.maxLength);
         m_fields[size_t(i)] = field;
+        SetNumericField(field);  // the keypad's decimal key types a comma
         if (*spec.caption) {
             auto* label = new QLabel(QString::fromUtf8(spec.caption), dataPage);
             label->setBuddy(field);

@@ -186,6 +186,10 @@ REGMOVCC::REGMOVCC(QWidget* parent) : WorkWindow(parent)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     m_date->installEventFilter(this);
     setTabOrder(m_account, m_date);
+    // The keypad's decimal key types a comma in every field.
+    for (QWidget* field : {static_cast<QWidget*>(m_account), static_cast<QWidget*>(m_date),
+                           static_cast<QWidget*>(m_description)})
+        SetNumericField(field);
 }
 
 void REGMOVCC::showEvent(QShowEvent* event)
@@ -299,6 +303,10 @@ REGMVCC2::REGMVCC2(QWidget* parent) : WorkWindow(parent)
     resize(520, 230);
 
     m_date->setValue(DateMask);
+    // The keypad's decimal key types a comma in every field.
+    for (QWidget* field : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_receiving),
+                           static_cast<QWidget*>(m_giving), static_cast<QWidget*>(m_description)})
+        SetNumericField(field);
     connect(ok, &QPushButton::clicked, this, &REGMVCC2::registra);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     m_date->installEventFilter(this);
