@@ -1,0 +1,225 @@
+#include "bank/BankAccounts.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Currency.h"
+#include "common/VbFunctions.h"
+
+#include <cstdint>
+
+namespace {
+
+const QString kAccountCounter = QStringLiteral("conto");
+
+constexpr int kAccountCounterReadAt = 1501;
+constexpr int kAccountCounterWriteAt = 1502;
+constexpr int kAccountInsertAt = 1503;
+constexpr int kAccountRewriteAt = 1504;
+constexpr int kAccountDeleteAt = 1505;
+constexpr int kAccountLockAt = 1506;
+
+void FillBankAccount(BankAccountRecord& r, const BankAccountData& d)
+{
+    r.Description = d.description.trimmed().toStdString();
+    r.Address = d.address.toStdString();
+    r.City = d.city.toStdString();
+    r.AccountNumber = d.accountNumber.toStdString();
+    r.Abi = d.abi.toStdString();
+    r.Cab = d.cab.toStdString();
+    r.Phone = d.phone.toStdString();
+    r.Fax = d.fax.toStdString();
+    r.Phone2 = d.phone2.toStdString();
+    r.Notes = d.notes;
+}
+
+// Looks up by key 1 on the open `cc`.
+std::optional<FoundBankAccount> FindOnOpenCc(const QString& description)
+{
+    std::string key = description.toStdString(), key2, primaryKey;
+    BankAccountRecord r;
+    if (VmxGet(HandleCc, 1, VmxOp::Find, key, key2, primaryKey, r) != VmxStat::Ok) return std::nullopt;
+    return FoundBankAccount{QString::fromStdString(primaryKey), r};
+}
+
+// The account's lock, released when left.
+class BankAccountLock {
+public:
+    explicit BankAccountLock(const QString& code) : m_code(code.toStdString())
+    {
+        m_status = VmxLockWait(HandleCc, m_code);
+        if (m_status != VmxStat::Ok) {
+            ArchiveStatus = m_status;
+            ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountLockAt);
+        }
+    }
+    ~BankAccountLock()
+    {
+        if (m_status == VmxStat::Ok) VmxUnlock(HandleCc, m_code);
+    }
+    BankAccountLock(const BankAccountLock&) = delete;
+    BankAccountLock& operator=(const BankAccountLock&) = delete;
+    VmxStatus status() const { return m_status; }
+
+private:
+    std::string m_code;
+    VmxStatus m_status;
+};
+
+}  // namespace
+
+std::optional<FoundBankAccount> FindBankAccount(const QString& description)
+{
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    auto found = FindOnOpenCc(description);
+    CloseCc();
+    return found;
+}
+
+QString BankListLookupText(const QString& listText) { return listText.left(30); }
+
+bool BankDescriptionTaken(const QString& typed, const QString& ownDescription)
+{
+    if (typed.isEmpty()) return false;
+    if (!ownDescription.isEmpty() &&
+        typed.trimmed().toUpper() == BankListLookupText(ownDescription).trimmed().toUpper())
+        return false;
+    return FindBankAccount(typed).has_value();
+}
+
+BankAccountWrite RegisterBankAccount(const BankAccountData& data)
+{
+    BankAccountWrite result;
+    if (data.description.trimmed().isEmpty()) return result;
+    BankAccountRecord record;
+    FillBankAccount(record, data);
+
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    for (;;) {
+        std::int32_t value = 0;
+        if (!TakeCounterNumber(kAccountCounter, kAccountCounterReadAt, kAccountCounterWriteAt, value)) {
+            result.status = ArchiveStatus;
+            break;
+        }
+        const QString code = FiveDigitKey(value);
+        if (code == QLatin1String(CashAccountKey)) {
+            // The cash account's code is never given to a bank account.
+            continue;
+        }
+        ArchiveStatus = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // a taken code: the next one
+        if (ArchiveStatus != VmxStat::Ok) {
+            result.status = ArchiveStatus;
+            ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountInsertAt);
+            break;
+        }
+        result.written = true;
+        result.code = code;
+        break;
+    }
+    const int status = ArchiveStatus;
+    CloseCc();
+    ArchiveStatus = status;
+    return result;
+}
+
+BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountData& data)
+{
+    BankAccountWrite result;
+    if (data.description.trimmed().isEmpty()) return result;
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    auto finish = [&] {
+        const int status = ArchiveStatus;
+        CloseCc();
+        ArchiveStatus = status;
+        return result;
+    };
+    const auto found = FindOnOpenCc(BankListLookupText(listText));
+    if (!found || found->code == QLatin1String(CashAccountKey)) {
+        result.status = VmxStat::NotFound;
+        return finish();
+    }
+    {
+        BankAccountLock lock(found->code);
+        if (lock.status() != VmxStat::Ok) {
+            result.status = lock.status();
+            return finish();
+        }
+        // Read again under the lock: the balance is the one stored now.
+        std::string key = found->code.toStdString(), key2, primaryKey;
+        ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferCc);
+        if (ArchiveStatus != VmxStat::Ok) {
+            result.status = ArchiveStatus;
+            return finish();
+        }
+        WriteBufferCc = ReadBufferCc;
+        FillBankAccount(WriteBufferCc, data);
+        ArchiveStatus = VmxPut(HandleCc, primaryKey, WriteBufferCc, VmxMode::Replace);
+        if (ArchiveStatus != VmxStat::Ok) {
+            result.status = ArchiveStatus;
+            ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountRewriteAt);
+            return finish();
+        }
+    }
+    result.written = true;
+    result.code = found->code;
+    return finish();
+}
+
+BankAccountDeletion DeleteBankAccount(const QString& listText)
+{
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) return BankAccountDeletion::Failed;
+    OpenCx();
+    if (ArchiveStatus != VmxStat::Ok) {
+        CloseCc();
+        return BankAccountDeletion::Failed;
+    }
+    BankAccountDeletion outcome = BankAccountDeletion::NotFound;
+    const auto found = FindOnOpenCc(listText);
+    if (found && found->code != QLatin1String(CashAccountKey)) {
+        // Under the account's lock no movement can be added to it between
+        // the test and the deletion.
+        BankAccountLock lock(found->code);
+        if (lock.status() != VmxStat::Ok) {
+            outcome = BankAccountDeletion::Failed;
+        } else {
+            std::string key = found->code.toStdString(), key2, primaryKey;
+            CashMovementRecord m;
+            const VmxStatus moved = VmxGet(HandleCx, 1, VmxOp::Find, key, key2, primaryKey, m);
+            if (moved == VmxStat::Ok) {
+                outcome = BankAccountDeletion::HasMovements;
+            } else if (moved != VmxStat::NotFound) {
+                ArchiveStatus = moved;
+                ReportArchiveError(ArchiveOp::Read, CashMovementRecord::kArchiveNumber, kAccountDeleteAt);
+                outcome = BankAccountDeletion::Failed;
+            } else {
+                ArchiveStatus = VmxDelete(HandleCc, found->code.toStdString());
+                if (ArchiveStatus == VmxStat::Ok) {
+                    outcome = BankAccountDeletion::Deleted;
+                } else {
+                    ReportArchiveError(ArchiveOp::Delete, BankAccountRecord::kArchiveNumber, kAccountDeleteAt);
+                    outcome = BankAccountDeletion::Failed;
+                }
+            }
+        }
+    }
+    CloseCx();
+    CloseCc();
+    return outcome;
+}
+
+QString BankBalanceText(const BankAccountRecord& record)
+{
+    const Currency shown = Currency::FromDouble(record.Balance) + Currency::FromDouble(record.SecondBalance);
+    return Format(shown.ToDouble(), QStringLiteral("###,##0.00"));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The bank accounts' own data: registration under the next code of counter
+// "conto", change and deletion. None of them moves a balance: a new account
+// starts at 0, a change keeps the balance the account has when it is
+// rewritten, and the cash account "99999" is never offered here.
+//
+// A change or a deletion holds the account's record lock while it reads the
+// account again and writes, the same lock the movement registrations hold
+// while they move its balance, so that neither undoes the other. `pr` must be
+// open on HandlePr.
+#include "archive/Records.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+// What the account windows type; the balance is not among it.
+struct BankAccountData {
+    QString description;
+    QString address;
+    QString city;
+    QString accountNumber;
+    QString abi;
+    QString cab;
+    QString phone;
+    QString fax;
+    QString phone2;
+    std::string notes;  // the notes box as stored
+};
+
+struct FoundBankAccount {
+    QString code;
+    BankAccountRecord record;
+};
+
+// The account whose description is exactly `description` (key 1), or
+// nothing. Opens and closes `cc`; reports nothing.
+std::optional<FoundBankAccount> FindBankAccount(const QString& description);
+
+// The text with which a list's entry is looked up: its first 30 characters.
+QString BankListLookupText(const QString& listText);
+
+// True when the description typed for an account that is being changed
+// names another account: it is not the account's own description (compared
+// without blanks around it and in capitals) and an account with exactly that
+// text exists. `ownDescription` is empty for a new account.
+bool BankDescriptionTaken(const QString& typed, const QString& ownDescription);
+
+struct BankAccountWrite {
+    bool written = false;
+    QString code;
+    int status = 0;  // the failed engine status (reported) otherwise
+};
+
+// Registers a new account under the next code of "conto" (a code found taken
+// is followed by the next one), balance 0. The description is stored without
+// blanks around it; an empty description writes nothing.
+BankAccountWrite RegisterBankAccount(const BankAccountData& data);
+
+// Changes the account found by `listText`: its code and its balance stay.
+// Nothing is written, and the status is 1, when that account is no longer
+// registered.
+BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountData& data);
+
+enum class BankAccountDeletion { Deleted, HasMovements, NotFound, Failed };
+
+// Deletes the account found by `listText` when no movement names it.
+BankAccountDeletion DeleteBankAccount(const QString& listText);
+
+// The balance shown for an account: Balance + SecondBalance, "###,##0.00".
+QString BankBalanceText(const BankAccountRecord& record);

@@ -1,0 +1,241 @@
+#include "bank/BankMovements.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+const QString kMovementCounter = QStringLiteral("mcc");
+
+// Report positions of the movement windows.
+constexpr int kCounterReadAt = 1401;
+constexpr int kCounterWriteAt = 1402;
+constexpr int kInsertAt = 1403;
+constexpr int kAccountReadAt = 1404;
+constexpr int kAccountWriteAt = 1405;
+constexpr int kGroupAt = 1406;
+
+// What one side of a registration moves.
+struct BankSide {
+    QString code;
+    Currency debit;
+    Currency credit;
+    bool giving = false;  // the giving side of a transfer, numbered its own way
+};
+
+// `cc` and `cx` on the shared handles, with the counter and the accounts
+// locked; released and closed when left.
+class BankSession {
+public:
+    explicit BankSession(std::vector<QString> codes)
+    {
+        OpenCc();
+        if (ArchiveStatus != VmxStat::Ok) {
+            m_status = ArchiveStatus;
+            return;
+        }
+        m_ccOpen = true;
+        OpenCx();
+        if (ArchiveStatus != VmxStat::Ok) {
+            m_status = ArchiveStatus;
+            return;
+        }
+        m_cxOpen = true;
+        // Always the counter first and the accounts in code order, the same
+        // order in every writer, so that two workstations never wait on each
+        // other crosswise.
+        if (LockCounter(kMovementCounter, kCounterReadAt) != VmxStat::Ok) {
+            m_status = ArchiveStatus;
+            return;
+        }
+        m_counterLocked = true;
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        for (const QString& code : codes) {
+            const VmxStatus s = VmxLockWait(HandleCc, code.toStdString());
+            if (s != VmxStat::Ok) {
+                m_status = ArchiveStatus = s;
+                ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountReadAt);
+                return;
+            }
+            m_locked.push_back(code.toStdString());
+        }
+    }
+
+    ~BankSession()
+    {
+        const int status = ArchiveStatus;
+        for (const std::string& code : m_locked) VmxUnlock(HandleCc, code);
+        if (m_counterLocked) UnlockCounter(kMovementCounter);
+        if (m_cxOpen) CloseCx();
+        if (m_ccOpen) CloseCc();
+        ArchiveStatus = status;
+    }
+
+    BankSession(const BankSession&) = delete;
+    BankSession& operator=(const BankSession&) = delete;
+
+    int status() const { return m_status; }
+
+private:
+    int m_status = VmxStat::Ok;
+    bool m_ccOpen = false;
+    bool m_cxOpen = false;
+    bool m_counterLocked = false;
+    std::vector<std::string> m_locked;
+};
+
+// Inserts the movement of one side under the next number of "mcc". Answers
+// the status of the failed step (reported) or 0 with the key in `key`.
+int InsertBankMovement(const BankSide& side, const QString& dateKey, const QString& description, QString& key)
+{
+    WriteBufferCx = CashMovementRecord{};
+    WriteBufferCx.AccountCode = side.code.toStdString();
+    WriteBufferCx.MovementDate = dateKey.toStdString();
+    WriteBufferCx.AccountDateKey = WriteBufferCx.AccountCode + WriteBufferCx.MovementDate;
+    WriteBufferCx.Description = description.toStdString();
+    WriteBufferCx.Debit = side.debit.ToDouble();
+    WriteBufferCx.Credit = side.credit.ToDouble();
+    WriteBufferCx.FromPayment = 0;
+
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(kMovementCounter, kCounterReadAt, kCounterWriteAt, true, value)) return ArchiveStatus;
+        key = EightDigitKey(value);
+        ArchiveStatus = VmxPut(HandleCx, key.toStdString(), WriteBufferCx, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey && side.giving) {
+            // The giving side of a transfer leaps 1000 numbers and tries once more.
+            value += 1000;
+            WriteBufferPr.Value = value;
+            ArchiveStatus = VmxPut(HandlePr, kMovementCounter.toStdString(), WriteBufferPr, VmxMode::Store);
+            if (ArchiveStatus != VmxStat::Ok) {
+                ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCounterWriteAt);
+                return ArchiveStatus;
+            }
+            key = EightDigitKey(value);
+            ArchiveStatus = VmxPut(HandleCx, key.toStdString(), WriteBufferCx, VmxMode::Insert);
+        } else if (ArchiveStatus == VmxStat::DuplicateKey) {
+            continue;  // a taken number: the next one
+        }
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kInsertAt);
+            return ArchiveStatus;
+        }
+        return VmxStat::Ok;
+    }
+}
+
+// Moves the balance of the side's account, read inside the group.
+int ApplyToBalance(const BankSide& side)
+{
+    std::string key = side.code.toStdString(), key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferCc);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountReadAt);
+        return ArchiveStatus;
+    }
+    ReadBufferCc.Balance = MovedBalance(ReadBufferCc.Balance, side.debit, side.credit);
+    WriteBufferCc = ReadBufferCc;
+    ArchiveStatus = VmxPut(HandleCc, primaryKey, WriteBufferCc, VmxMode::Replace);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountWriteAt);
+        return ArchiveStatus;
+    }
+    return VmxStat::Ok;
+}
+
+// The sides in order, each movement stored before its balance moves, all in
+// one group. Answers 0 with the keys, or the status of the failed step
+// (nothing written).
+int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const QString& description,
+                  std::vector<QString>& keys)
+{
+    std::vector<QString> codes;
+    for (const BankSide& s : sides) codes.push_back(s.code);
+    BankSession session(codes);
+    if (session.status() != VmxStat::Ok) return session.status();
+
+    const QString dateKey = ConvertDateToKey(date);
+    VmxGroup group({HandleCx, HandleCc, HandlePr});
+    if (group.Status() != VmxStat::Ok) {
+        ArchiveStatus = group.Status();
+        ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kGroupAt);
+        return group.Status();
+    }
+    keys.clear();
+    for (const BankSide& side : sides) {
+        QString key;
+        if (int s = InsertBankMovement(side, dateKey, description, key); s != VmxStat::Ok) return s;
+        if (int s = ApplyToBalance(side); s != VmxStat::Ok) return s;
+        keys.push_back(key);
+    }
+    ArchiveStatus = group.Commit();
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kGroupAt);
+        return ArchiveStatus;
+    }
+    return VmxStat::Ok;
+}
+
+}  // namespace
+
+double MovedBalance(double balance, Currency debit, Currency credit)
+{
+    return (Currency::FromDouble(balance) + debit - credit).ToDouble();
+}
+
+std::vector<BankAccountChoice> LoadAccountChoices(bool withCash)
+{
+    std::vector<BankAccountChoice> out;
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) return out;
+    VmxBOF(HandleCc, 1);
+    BankAccountRecord r;
+    std::string key, key2, primaryKey;
+    while (VmxGet(HandleCc, 1, VmxOp::Next, key, key2, primaryKey, r) == VmxStat::Ok) {
+        if (!withCash && primaryKey == CashAccountKey) continue;
+        out.push_back({QString::fromStdString(r.Description), QString::fromStdString(primaryKey)});
+    }
+    CloseCc();
+    return out;
+}
+
+QString AccountCodeOfChoice(const std::vector<BankAccountChoice>& choices, const QString& text)
+{
+    for (const BankAccountChoice& c : choices)
+        if (c.description == text) return c.code;
+    return {};
+}
+
+CashMovementResult RegisterCashMovement(const CashMovementInput& input)
+{
+    CashMovementResult result;
+    std::vector<QString> keys;
+    result.status = RegisterSides({{input.accountCode, input.debit, input.credit, false}}, input.date,
+                                  input.description, keys);
+    result.written = result.status == VmxStat::Ok;
+    if (result.written) result.movementKey = keys.front();
+    return result;
+}
+
+TransferResult RegisterTransfer(const TransferInput& input)
+{
+    TransferResult result;
+    std::vector<QString> keys;
+    result.status = RegisterSides({{input.receivingCode, input.amount, Currency(), false},
+                                   {input.givingCode, Currency(), input.amount, true}},
+                                  input.date, input.description, keys);
+    result.written = result.status == VmxStat::Ok;
+    if (result.written) {
+        result.receivingKey = keys[0];
+        result.givingKey = keys[1];
+    }
+    return result;
+}

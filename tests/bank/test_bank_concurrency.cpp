@@ -1,0 +1,135 @@
+// Workstations moving the same accounts at once lose no balance update and
+// share no movement number; a workstation killed in the middle of a
+// registration leaves it whole or absent.
+#include "bank/BankAccounts.h"
+#include "bank/BankMovements.h"
+#include "bank_fixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class BankConcurrencyTest : public BankTest {
+protected:
+    // One round of a workstation: a deposit, a withdrawal and a transfer,
+    // all touching "00051".
+    static bool Round(int station, int n)
+    {
+        const QString text = QStringLiteral("S%1 N%2").arg(station).arg(n);
+        if (!RegisterCashMovement({"00051", "10/02/2024", text, Currency::FromCents(1234), Currency()}).written)
+            return false;
+        if (!RegisterCashMovement({"99999", "10/02/2024", text, Currency(), Currency::FromCents(101)}).written)
+            return false;
+        return RegisterTransfer({"00052", "00051", "11/02/2024", text, Currency::FromCents(517)}).written;
+    }
+
+    // Every balance equals its opening plus debit minus credit of its
+    // movements, and the counter is not behind any number used.
+    void ExpectBalancesMatchMovements()
+    {
+        const std::map<std::string, double> opening{{"00051", 50}, {"00052", 0}, {"99999", 0}};
+        std::map<std::string, Currency> sum;
+        std::int32_t highest = 0;
+        for (const auto& [key, m] : Movements()) {
+            sum[m.AccountCode] += Currency::FromDouble(m.Debit) - Currency::FromDouble(m.Credit);
+            highest = std::max(highest, std::int32_t(std::stol(key)));
+        }
+        for (const auto& [code, start] : opening)
+            EXPECT_EQ(Currency::FromDouble(Balance(code)), Currency::FromDouble(start) + sum[code]) << code;
+        EXPECT_GE(Counter("mcc"), highest);
+    }
+};
+
+TEST_F(BankConcurrencyTest, TwoWorkstationsLoseNoBalanceUpdate)
+{
+    constexpr int kRounds = 15;
+    ClosePr();
+    pid_t children[2];
+    for (int station = 1; station <= 2; ++station) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            OpenArchive(HandlePr, "pr", 1);
+            if (ArchiveStatus) _exit(2);
+            for (int n = 0; n < kRounds; ++n)
+                if (!Round(station, n)) _exit(10 + n);
+            _exit(0);
+        }
+        children[station - 1] = child;
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    OpenPr();
+    EXPECT_EQ(Movements().size(), std::size_t(2 * kRounds * 4));
+    ExpectBalancesMatchMovements();
+    // 50 + 2 * 15 * (12,34 - 5,17)
+    EXPECT_DOUBLE_EQ(Balance("00051"), 265.1);
+    EXPECT_DOUBLE_EQ(Balance("00052"), 155.1);
+    EXPECT_DOUBLE_EQ(Balance("99999"), -30.3);
+}
+
+TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorkstation)
+{
+    constexpr int kRounds = 20;
+    ClosePr();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OpenArchive(HandlePr, "pr", 1);
+        if (ArchiveStatus) _exit(2);
+        for (int n = 0; n < kRounds; ++n)
+            if (!RegisterCashMovement({"00051", "10/02/2024", "V", Currency::FromInt(1), Currency()}).written)
+                _exit(10 + n);
+        _exit(0);
+    }
+    OpenPr();
+    for (int n = 0; n < kRounds; ++n) {
+        BankAccountData d;
+        d.description = "BANCA VERDE";
+        d.city = QString::number(n);
+        EXPECT_TRUE(ChangeBankAccount("BANCA VERDE", d).written);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_DOUBLE_EQ(Balance("00051"), 50 + kRounds);
+    ExpectBalancesMatchMovements();
+}
+
+TEST_F(BankConcurrencyTest, AKilledWorkstationLeavesBalancesMatchingMovements)
+{
+    for (int round = 0; round < 4; ++round) {
+        ClosePr();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            OpenArchive(HandlePr, "pr", 1);
+            if (ArchiveStatus) _exit(2);
+            for (int n = 0;; ++n)
+                if (!Round(round + 1, n)) _exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+        OpenPr();
+        ExpectBalancesMatchMovements();
+    }
+    EXPECT_FALSE(Movements().empty());
+    // A registration after the kills finds its locks free.
+    EXPECT_TRUE(RegisterCashMovement({"00051", "10/02/2024", "dopo", Currency::FromInt(1), Currency()}).written);
+    ExpectBalancesMatchMovements();
+    ClosePr();
+    for (const char* suffix : {"cc", "cx", "pr"}) EXPECT_EQ(VmxRebuild(Name(suffix)), VmxStat::Ok) << suffix;
+    OpenPr();
+}
+
+}  // namespace
