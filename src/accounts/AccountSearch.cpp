@@ -103,6 +103,7 @@ QList<AccountSearchRow> SearchAccounts(const QString& typed, const char* kind)
 
 TROVA::TROVA(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("TROVA"));
     setWindowTitle(QStringLiteral("Ricerca cliente/fornitore"));
     auto* caption = new QLabel(QStringLiteral("Trova"), this);
@@ -162,15 +163,6 @@ bool TROVA::eventFilter(QObject* obj, QEvent* event)
         }
     }
     return WorkWindow::eventFilter(obj, event);
-}
-
-void TROVA::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void TROVA::search()

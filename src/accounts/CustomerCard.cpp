@@ -176,6 +176,7 @@ QLabel* AddValue(QGridLayout* grid, int row, int column, const char* caption, co
 
 AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWindow(parent), m_spec(spec)
 {
+    setClosesOnEscape(true);
     setObjectName(QLatin1String(spec.windowName));
     setWindowTitle(QString::fromUtf8(spec.title));
 
@@ -444,15 +445,6 @@ bool AccountCard::eventFilter(QObject* obj, QEvent* event)
         return true;
     }
     return WorkWindow::eventFilter(obj, event);
-}
-
-void AccountCard::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void AccountCard::closeEvent(QCloseEvent* event)

@@ -76,7 +76,6 @@ public:
 
 protected:
     AccountCard(const AccountCardSpec& spec, QWidget* parent);
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 

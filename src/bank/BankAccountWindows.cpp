@@ -357,6 +357,7 @@ void ANNCC::conferma()
 
 VISCC::VISCC(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("VISCC"));
     setWindowTitle(QStringLiteral("Conto corrente"));
     m_list = NewBankAccountList(this);
@@ -397,15 +398,6 @@ void VISCC::showEvent(QShowEvent* event)
     m_placed = true;
     PlaceBankWindow(this, 8);
     m_list->setFocus();
-}
-
-void VISCC::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void VISCC::accountChosen()

@@ -372,6 +372,7 @@ void REGMVCC2::registra()
 
 ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("ANNMOVCA"));
     setWindowTitle(QStringLiteral("Annullamento movimenti cassa"));
     const QFont fixed = BankListFont();
@@ -421,15 +422,6 @@ void ANNMOVCA::showEvent(QShowEvent* event)
     m_date->setFocus();
 }
 
-void ANNMOVCA::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
-}
-
 bool ANNMOVCA::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
@@ -472,6 +464,7 @@ void ANNMOVCA::elimina()
 
 SITCC::SITCC(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("SITCC"));
     setWindowTitle(QStringLiteral("Situazione conti correnti e cassa contante"));
     auto* heading = new QLabel(AccountSituationHeading(), this);
@@ -494,15 +487,6 @@ void SITCC::showEvent(QShowEvent* event)
     m_placed = true;
     PlaceBankWindow(this, 8);
     m_list->setFocus();
-}
-
-void SITCC::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 // --- movement views ---------------------------------------------------------
@@ -557,6 +541,7 @@ void ShowMovementRows(QTableWidget* grid, const std::vector<MovementViewRow>& ro
 
 VISMOVCA::VISMOVCA(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("VISMOVCA"));
     setWindowTitle(QStringLiteral("Movimenti cassa"));
     m_from = new DateField(this);
@@ -590,15 +575,6 @@ void VISMOVCA::showEvent(QShowEvent* event)
     m_from->setFocus();
 }
 
-void VISMOVCA::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
-}
-
 bool VISMOVCA::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_from || watched == m_to) {
@@ -629,6 +605,7 @@ void VISMOVCA::fillMovementGrid()
 
 VISMOVCC::VISMOVCC(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("VISMOVCC"));
     setWindowTitle(QStringLiteral("Movimenti conto corrente/cassa contante"));
     m_account = NewBankAccountCombo(this, LoadAccountChoices(true), "combo1");
@@ -651,15 +628,6 @@ void VISMOVCC::showEvent(QShowEvent* event)
     m_placed = true;
     PlaceBankWindow(this, 8);
     m_account->setFocus();
-}
-
-void VISMOVCC::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void VISMOVCC::fillMovementGrid()

@@ -285,6 +285,15 @@ WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
     EnterFilter();
 }
 
+void WorkWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (m_closesOnEscape && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QPushButton* WorkWindow::defaultButton() const
 {
     const QList<QPushButton*> buttons = findChildren<QPushButton*>();

@@ -82,11 +82,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Esc anywhere in the window closes it (the windows that say so).
+    void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
 
 private:
     void centre();
     void applyBackground();
     bool m_shownOnce = false;
+    bool m_closesOnEscape = false;
 };
 
 // The masked date field. The mask keeps "__/__/____" in view; digits replace

@@ -36,6 +36,7 @@ const char* const kChangeHeaderSuppliers =
 
 VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("VARSCA"));
     setWindowTitle(QStringLiteral("Variazione scadenzario"));
@@ -128,15 +129,6 @@ bool VARSCA::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return WorkWindow::eventFilter(watched, event);
-}
-
-void VARSCA::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void VARSCA::clearFields()

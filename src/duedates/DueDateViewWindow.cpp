@@ -21,6 +21,7 @@
 
 VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     PlaceDueDateWindow(this);
     setObjectName(QStringLiteral("VISSCA"));
     setWindowTitle(QStringLiteral("Scadenzario"));
@@ -82,15 +83,6 @@ bool VISSCA::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return WorkWindow::eventFilter(watched, event);
-}
-
-void VISSCA::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void VISSCA::groupChosen()

@@ -301,6 +301,7 @@ void VISREG::loadRegisterEntries(VatRegisterChoice reg)
 
 RIEP1::RIEP1(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("RIEP1"));
     setWindowTitle(QStringLiteral("Riepilogo costi e ricavi"));
     auto* revenueCaption = new QLabel(QStringLiteral("Ricavi"), this);
@@ -333,15 +334,6 @@ RIEP1::RIEP1(QWidget* parent) : WorkWindow(parent)
     resize(900, 460);
 
     loadCostRevenueTotals();
-}
-
-void RIEP1::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }
 
 void RIEP1::loadCostRevenueTotals()

@@ -70,7 +70,6 @@ public:
 
 protected:
     // Esc closes the window.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void loadCostRevenueTotals();

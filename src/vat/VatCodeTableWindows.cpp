@@ -196,6 +196,7 @@ bool rtiva::eventFilter(QObject* watched, QEvent* event)
 
 vistiva::vistiva(QWidget* parent) : WorkWindow(parent)
 {
+    setClosesOnEscape(true);
     setObjectName(QStringLiteral("vistiva"));
     setWindowTitle(QStringLiteral("Tabella Iva"));
 
@@ -263,13 +264,4 @@ void vistiva::showEvent(QShowEvent* event)
         frame->move(at);
     else if (isWindow())
         move(at);
-}
-
-void vistiva::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    WorkWindow::keyPressEvent(event);
 }

@@ -70,7 +70,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::array<QLabel*, kVatSlotCount> m_code{};
