@@ -24,6 +24,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -477,15 +479,21 @@ void VISMAG::drawChart()
 
 QImage VISMAG::ChartPicture()
 {
-    QSize size = m_chartView->size();
-    if (size.width() < 200 || size.height() < 150) size = QSize(640, 360);
-    if (!m_chartView->isVisible()) m_chartView->resize(size);
+    // The chart is drawn at the size of its view, or at a size of its own
+    // while its tab has never been shown.
+    QSize size = m_chartView->viewport()->size();
+    if (!m_chartView->isVisible() || size.width() < 200 || size.height() < 150) size = QSize(640, 360);
+    QChart* chart = m_chartView->chart();
+    const QRectF shown = chart->geometry();
+    chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    if (chart->layout()) chart->layout()->activate();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    m_chartView->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), m_chartView->viewport()->rect());
+    chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart->geometry());
     painter.end();
+    if (m_chartView->isVisible()) chart->setGeometry(shown);
     return image;
 }
 

@@ -123,16 +123,16 @@ void WriteStatisticsSheet(SheetControl& sheet, const StatisticsSheetContent& con
     }
     // A line above the totals.
     sheet.SetSelection(17, 2, 17, 5);
-    sheet.SetSelectionBorders(-1, -1, 2, -1);
+    sheet.SetSelectionBorders(BorderUnchanged, BorderUnchanged, BorderMedium, BorderUnchanged);
     sheet.SetSelection(5, 2, 20, 5);
     sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,00"));
-    sheet.SetSelectionAlignment(4, false, 2);
+    sheet.SetSelectionAlignment(HAlignRight, false, VAlignCenter);
     sheet.SetSelection(4, 2, 4, 5);
-    sheet.SetSelectionAlignment(3, false, 2);
+    sheet.SetSelectionAlignment(HAlignCenter, false, VAlignBottom);
     sheet.SetSelection(3, 2, 3, 3);
-    sheet.SetSelectionAlignment(7, false, 2);
+    sheet.SetSelectionAlignment(HAlignCenterAcross, false, VAlignBottom);
     sheet.SetSelection(3, 4, 3, 5);
-    sheet.SetSelectionAlignment(7, false, 2);
+    sheet.SetSelectionAlignment(HAlignCenterAcross, false, VAlignBottom);
     sheet.AutoFitColumns(3, 1, 20, 5);
     sheet.SetActiveCell(2, 1);
     sheet.SetSelection(2, 1, 2, 1);
