@@ -2,6 +2,7 @@
 // movements into the spreadsheet, opened from their menu keys and driven
 // through their controls.
 #include "card_fixture.h"
+#include "accounts/SearchLists.h"
 #include "common/EditPopup.h"
 #include "platform/SheetControl.h"
 #include "print/ANTEP.h"
@@ -10,6 +11,7 @@
 #include "warehouse/MovementSheetWindow.h"
 
 #include <QClipboard>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -427,4 +429,46 @@ TEST_F(SheetWindowTest, AnArticleCodeIsCheckedOnLeavingItsField)
     Field<QLineEdit>(w, "text5")->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(code->hasFocus());
     EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(SheetWindowTest, TheNameFieldSearchesAndCompletesTheKindsOfTheOption)
+{
+    PutSheetData();
+    auto* w = OpenFromMenu<STAMOVM2>("sl10b", "STAMOVM2");
+    ASSERT_NE(w, nullptr);
+    auto* name = Field<QLineEdit>(w, "text4");
+
+    // F5 under "Carico" opens the supplier list from the typed text.
+    ReadBufferParam.SearchListMaxRows = 50;
+    Field<QRadioButton>(w, "Option2")->click();
+    EXPECT_EQ(Text(w, "Label4"), "Fornitore:");
+    QString listShown;
+    QStringList listed;
+    {
+        ScriptedModals modals([&](QDialog& dialog) {
+            listShown = QString::fromLatin1(dialog.metaObject()->className());
+            auto& list = static_cast<AccountSearchList&>(dialog);
+            for (int i = 0; i < list.list()->count(); ++i) listed << list.list()->item(i)->text();
+            list.list()->setCurrentRow(0);
+            list.pick();
+        });
+        name->setFocus(Qt::TabFocusReason);
+        name->setText(QStringLiteral("B"));
+        QTest::keyClick(name, Qt::Key_F5);
+    }
+    EXPECT_EQ(listShown, "ricerca3");
+    EXPECT_TRUE(listed.contains(QStringLiteral("BIANCHI SPA")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("ROSSI MARIO")));
+    EXPECT_EQ(name->text(), "BIANCHI SPA");
+
+    // With the completion on, "Scarico" completes customers only.
+    ReadBufferParam.AutoCompleteNames = 1;
+    Field<QRadioButton>(w, "Option3")->click();
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(name, QStringLiteral("BIA"));
+    EXPECT_EQ(name->text(), "BIA");
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("ROS"));
+    EXPECT_EQ(name->text(), "ROSSI MARIO");
+    EXPECT_EQ(name->selectedText(), "SI MARIO");
 }
