@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
@@ -434,6 +435,8 @@ void VISMAG::SetChartType(int type)
 void VISMAG::drawChart()
 {
     auto* chart = new QChart;
+    chart->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    chart->setLocalizeNumbers(true);
     QStringList months;
     for (int m = 1; m <= 12; ++m) months << MonthName(m).left(3);
     const QString names[2] = {m_yearLabel->text(), m_previousYearLabel->text()};
@@ -448,6 +451,7 @@ void VISMAG::drawChart()
     categories->append(months);
     auto* values = new QValueAxis;
     values->setRange(low, high);
+    values->applyNiceNumbers();
     chart->addAxis(categories, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     if (m_chartType == 3) {

@@ -214,6 +214,7 @@ TEST_F(CardWindowTest, StatisticsFillTheTableAndTheChartIsDrawn)
             if (picture.pixelColor(x, y) != QColor(Qt::white)) ++nonWhite;
     EXPECT_GT(nonWhite, 100);
     EXPECT_NE(picture, emptyChart);  // the bars are drawn
+    if (qEnvironmentVariableIsSet("CARD_CHART_PNG")) picture.save(qEnvironmentVariable("CARD_CHART_PNG"));
 
     Field<QRadioButton>(w, "option4")->click();
     EXPECT_DOUBLE_EQ(w->ChartPoint(3, 0), 4.5);  // thousands of euro
