@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QListWidget>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -472,4 +473,27 @@ TEST_F(SheetWindowTest, TheNameFieldSearchesAndCompletesTheKindsOfTheOption)
     QTest::keyClicks(name, QStringLiteral("ROS"));
     EXPECT_EQ(name->text(), "ROSSI MARIO");
     EXPECT_EQ(name->selectedText(), "SI MARIO");
+}
+
+TEST_F(CardWindowTest, TheCodeBoxShowsTheSearchHintAndEscClosesTheCard)
+{
+    PutCardArticles();
+    auto* w = OpenFromMenu<VISMAG>("p1", "VISMAG");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(CurrentShellHost(), nullptr);
+    EXPECT_EQ(CurrentShellHost()->HelpLine(), "F5 F6 F7 ricerca facilitata");
+    // Leaving the empty box reads nothing and keeps the card empty.
+    Field<QRadioButton>(w, "Option2")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w->ShownCode(), "");
+    auto* box = Field<QLineEdit>(w, "Text1");
+    box->setFocus(Qt::TabFocusReason);
+    box->setText(QStringLiteral("A"));
+    Field<QRadioButton>(w, "Option2")->setFocus(Qt::TabFocusReason);  // leaving shows the article
+    EXPECT_EQ(w->ShownCode(), "A");
+    EXPECT_TRUE(box->hasFocus());
+    QPointer<VISMAG> alive(w);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    EXPECT_EQ(CurrentShellHost()->HelpLine(), "");
 }
