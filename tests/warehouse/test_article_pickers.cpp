@@ -225,3 +225,27 @@ TEST_F(ArticlePickers, PickerWindowDoubleClickAndClose)
     other.close();
     EXPECT_TRUE(SearchResult.isEmpty());
 }
+
+TEST_F(ArticlePickers, HelpLineOfTheCodeFields)
+{
+    std::unique_ptr<MDIForm1> main(new MDIForm1(false));
+    main->show();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* withSearch = new QLineEdit(&window);
+    auto* withoutSearch = new QLineEdit(&window);
+    layout->addWidget(withSearch);
+    layout->addWidget(withoutSearch);
+    InstallArticleCodeKeys(withSearch);
+    InstallArticleCodeKeys(withoutSearch, ArticleCodeKeys::F5F6);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    withSearch->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->HelpLine(), "F5 F6 F7 ricerca facilitata");
+    withoutSearch->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->HelpLine(), "F5 ricerca facilitata");
+    main->SetProgramEnd([] {});
+}

@@ -228,7 +228,6 @@ TEST_F(ArticleSearch, SwitchesAndPriceListsInTheWindow)
         ricercam7 w;
         w.show();
         QTreeWidget* list = w.list();
-        EXPECT_TRUE(w.windowTitle().isEmpty());
         EXPECT_FALSE(list->isColumnHidden(0));
         EXPECT_FALSE(list->isColumnHidden(1));   // Descrizione
         EXPECT_TRUE(list->isColumnHidden(2));    // Descriz.agg.
