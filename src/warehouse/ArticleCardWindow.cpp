@@ -8,10 +8,7 @@
 #include "print/PrintSurface.h"
 #include "print/ReportPrint.h"
 #include "warehouse/ArticleCard.h"
-#if __has_include("warehouse/ArticlePickers.h")
 #include "warehouse/ArticlePickers.h"
-#define W4_PICKERS 1
-#endif
 #include "warehouse/SpreadsheetCopy.h"
 
 #include <QApplication>
@@ -115,10 +112,7 @@ VISMAG::VISMAG(QWidget* parent) : WorkWindow(parent)
     layout->addWidget(m_tabs);
     resize(760, 520);
 
-    SetSearchHint(m_code, SearchHint::F5F6F7);
-#ifdef W4_PICKERS
     InstallArticleCodeKeys(m_code, ArticleCodeKeys::F5F6F7, [this] { ShowArticle(); });
-#endif
     m_code->installEventFilter(this);
     colourTabStrip();
     drawChart();

@@ -8,10 +8,7 @@
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "warehouse/ArticleCard.h"
-#if __has_include("warehouse/ArticlePickers.h")
 #include "warehouse/ArticlePickers.h"
-#define W4_PICKERS 1
-#endif
 #include "warehouse/MovementSheet.h"
 #include "warehouse/SpreadsheetCopy.h"
 
@@ -122,9 +119,7 @@ STAMOVM2::STAMOVM2(QWidget* parent) : WorkWindow(parent)
     connect(ok, &QPushButton::clicked, this, &STAMOVM2::FillSheet);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 
-#ifdef W4_PICKERS
     InstallArticleCodeKeys(m_article, ArticleCodeKeys::F5F6F7);
-#endif
     SetSearchHint(m_account, SearchHint::F5);
     m_completion = NameCompletion::Attach(m_account, NameCompletionConfig{options[0].offeredKinds, false, {}, {}});
     for (QWidget* w : {static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_to),

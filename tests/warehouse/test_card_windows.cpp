@@ -497,3 +497,35 @@ TEST_F(CardWindowTest, TheCodeBoxShowsTheSearchHintAndEscClosesTheCard)
     EXPECT_TRUE(!alive || !alive->isVisible());
     EXPECT_EQ(CurrentShellHost()->HelpLine(), "");
 }
+
+TEST_F(CardWindowTest, ThePickersOfTheCodeBoxShowTheArticleChosen)
+{
+    PutCardArticles();
+    ReadBufferParam.SearchListMaxRows = 50;
+    auto* w = OpenFromMenu<VISMAG>("p1", "VISMAG");
+    ASSERT_NE(w, nullptr);
+    auto* box = Field<QLineEdit>(w, "Text1");
+    auto pickRow = [](int row) {
+        return [row](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List1"));
+            ASSERT_NE(list, nullptr);
+            list->setCurrentRow(row);
+            QTest::keyClick(list, Qt::Key_Return);
+        };
+    };
+    {
+        ScriptedModals modals(pickRow(0));
+        box->setText(QStringLiteral("B"));
+        QTest::keyClick(box, Qt::Key_F6);  // by code, from "B"
+        EXPECT_EQ(modals.Shown(), QStringList{"ricercam2"});
+    }
+    EXPECT_EQ(w->ShownCode(), "B");
+    EXPECT_EQ(box->text(), "");
+    {
+        ScriptedModals modals([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        QTest::keyClick(box, Qt::Key_F5);  // cancelled: the card stays
+        EXPECT_EQ(modals.Shown(), QStringList{"ricercam"});
+    }
+    EXPECT_EQ(w->ShownCode(), "B");
+    EXPECT_EQ(box->text(), "");
+}
