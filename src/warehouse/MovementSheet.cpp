@@ -30,7 +30,7 @@ std::string AccountCodeOfName(const QString& name, const QStringList& kinds)
 
 namespace {
 
-bool SameUpper(const QString& filter, const std::string& value)
+bool MshSameUpper(const QString& filter, const std::string& value)
 {
     return filter.isEmpty() || filter.toUpper() == QString::fromStdString(value).toUpper();
 }
@@ -66,8 +66,8 @@ std::vector<MovementSheetRow> CollectSheetMovements(const MovementSheetFilter& f
         key = m.ArticleCode;
         if (VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, article) != VmxStat::Ok) article = ArticleRecord{};
         if (article.Category == "**********") return;
-        if (!SameUpper(filter.category, article.Category) || !SameUpper(filter.freeField1, article.FreeField1)
-            || !SameUpper(filter.freeField2, article.FreeField2))
+        if (!MshSameUpper(filter.category, article.Category) || !MshSameUpper(filter.freeField1, article.FreeField1)
+            || !MshSameUpper(filter.freeField2, article.FreeField2))
             return;
         MovementSheetRow row;
         row.type = QString::fromStdString(m.MovementType);

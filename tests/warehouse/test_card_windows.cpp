@@ -529,3 +529,27 @@ TEST_F(CardWindowTest, ThePickersOfTheCodeBoxShowTheArticleChosen)
     EXPECT_EQ(w->ShownCode(), "B");
     EXPECT_EQ(box->text(), "");
 }
+
+TEST_F(SheetWindowTest, WithTheOutsideProgramTheSheetIsHandedOver)
+{
+    PutSheetData();
+    ReadBufferParam.UseExcel = 1;
+    QString launched;
+    SetSpreadsheetLauncher([&](const QString&, const QString& file) {
+        launched = file;
+        return true;
+    });
+    auto* w = OpenFromMenu<STAMOVM2>("sl10b", "STAMOVM2");
+    ASSERT_NE(w, nullptr);
+    Field<DateField>(w, "Text1")->setValue(QStringLiteral("01/01/2024"));
+    Field<DateField>(w, "text2")->setValue(QStringLiteral("31/12/2024"));
+    w->FillSheet();
+    EXPECT_EQ(sheetWindow.hiddenLoads, 1);
+    EXPECT_EQ(sheetWindow.unloads, 1);  // handed over, the window closed
+    EXPECT_FALSE(sheetWindow.shown);
+    ASSERT_EQ(launched, ListExportPath());
+    SheetControl read;
+    ASSERT_TRUE(read.ReadFile(launched));
+    EXPECT_EQ(read.CellText(2, 1), "Tipo mov.");
+    EXPECT_EQ(read.CellText(5, 5), "B2");
+}
