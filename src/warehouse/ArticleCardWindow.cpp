@@ -88,6 +88,7 @@ VISMAG::VISMAG(QWidget* parent) : WorkWindow(parent)
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("Text1"));
     m_code->setMaxLength(13);
+    m_code->setFixedWidth(140);
     auto* codeRow = new QHBoxLayout;
     auto* codeCaption = new QLabel(QStringLiteral("Codice:"), this);
     codeCaption->setBuddy(m_code);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 void RegisterWarehouseCardWindows();
 
@@ -215,7 +216,15 @@ TEST_F(CardWindowTest, StatisticsFillTheTableAndTheChartIsDrawn)
             if (picture.pixelColor(x, y) != QColor(Qt::white)) ++nonWhite;
     EXPECT_GT(nonWhite, 100);
     EXPECT_NE(picture, emptyChart);  // the bars are drawn
-    if (qEnvironmentVariableIsSet("CARD_CHART_PNG")) picture.save(qEnvironmentVariable("CARD_CHART_PNG"));
+    if (qEnvironmentVariableIsSet("CARD_CHART_PNG")) {
+        picture.save(qEnvironmentVariable("CARD_CHART_PNG"));
+        auto* tabs = Field<QTabWidget>(w, "TabPro1");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            w->grab().save(qEnvironmentVariable("CARD_CHART_PNG") + QString::number(i) + ".png");
+        }
+        tabs->setCurrentIndex(0);
+    }
 
     Field<QRadioButton>(w, "option4")->click();
     EXPECT_DOUBLE_EQ(w->ChartPoint(3, 0), 4.5);  // thousands of euro
