@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,6 +88,10 @@ protected:
 
 TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForTheNext)
 {
+    ASSERT_TRUE(QDir(DataFolder).mkpath("ImmaginiArticoli"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(DataFolder + "ImmaginiArticoli/vite.bmp"));
     auto* w = OpenFromMenu<REGMAG>("p2", "REGMAG");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Registrazione articolo di magazzino");
@@ -112,6 +118,10 @@ TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForThe
     Type(Field(w, "Text11"), "5");
     Type(Field(w, "Text12"), "12,5");
     Type(Field(w, "Text13"), "2");
+    auto* pictures = Field<QComboBox>(w, "Combo2");
+    ASSERT_EQ(pictures->count(), 1);
+    pictures->setCurrentIndex(0);
+    EXPECT_FALSE(Field<QLabel>(w, "Image1")->pixmap().isNull());
     Click(w, "command1");
 
     ASSERT_TRUE(HasArticle("A100"));
@@ -127,6 +137,7 @@ TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForThe
     EXPECT_EQ(a.AvailableQuantity, 5);
     EXPECT_EQ(a.InitialValue, 12.5);
     EXPECT_EQ(a.MinimumStock, 2);
+    EXPECT_EQ(a.ImageFile, "vite.bmp");
     EXPECT_EQ(messages->Count(), 0);
 
     // Cleared for the next article, but for the VAT code and the stock boxes.
@@ -139,6 +150,8 @@ TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForThe
     EXPECT_EQ(Field<AmountField>(w, "Text11")->amount(), Currency::FromInt(5));
     EXPECT_EQ(Field<AmountField>(w, "Text13")->amount(), Currency::FromInt(2));
     EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(pictures->currentIndex(), -1);
+    EXPECT_TRUE(Field<QLabel>(w, "Image1")->pixmap().isNull());
     EXPECT_TRUE(code->hasFocus());
 
     // "Nuovo articolo" of other windows brings the same window forward.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 
 namespace {
 
@@ -374,4 +375,21 @@ TEST_F(ArticleTest, ArticleListSettingsFile)
         EXPECT_EQ(s.codeOrder, c.codeOrder) << c.bytes;
         EXPECT_EQ(s.priceList, c.list) << c.bytes;
     }
+}
+
+TEST_F(ArticleTest, AFailedDeletionIsReportedAndLogsNoDeletion)
+{
+    Put("ma", "E1", ArticleRecord{});
+    // The archive's data file made unwritable, even for the superuser.
+    const QString data = QString::fromStdString(Name("ma")) + ".ISD";
+    ASSERT_TRUE(QFile::exists(data));
+    const QByteArray lock = "chattr +i '" + data.toLocal8Bit() + "' 2>/dev/null";
+    const QByteArray unlock = "chattr -i '" + data.toLocal8Bit() + "' 2>/dev/null";
+    if (std::system(lock.constData()) != 0) GTEST_SKIP() << "the file system cannot make a file unwritable";
+    const ArticleDeletion outcome = DeleteArticle(QStringLiteral("E1"));
+    ASSERT_EQ(std::system(unlock.constData()), 0);
+    EXPECT_EQ(outcome, ArticleDeletion::Failed);
+    EXPECT_GE(archiveBeeps, 1);
+    EXPECT_TRUE(HasArticle("E1"));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Cancellato articolo magazzino")));
 }
