@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
+#include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindowParts.h"
 
 #include <QCheckBox>
@@ -372,7 +373,7 @@ VARMAG::VARMAG(QWidget* parent) : WorkWindow(parent)
     resize(640, 460);
     connect(ok, &QPushButton::clicked, this, &VARMAG::registra);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    GiveArticleCodeKeys(m_lookup, ArticleFieldKeys::F5F6F7, [this] { loadArticle(); });
+    InstallArticleCodeKeys(m_lookup, ArticleCodeKeys::F5F6F7, [this] { loadArticle(); });
     m_lookup->installEventFilter(this);
     m_lookup->setFocus();
 }

@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindowParts.h"
 
 #include <QClipboard>
@@ -83,7 +84,7 @@ ANNMAG::ANNMAG(QWidget* parent) : WorkWindow(parent)
     resize(460, 120);
     connect(ok, &QPushButton::clicked, this, &ANNMAG::elimina);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    GiveArticleCodeKeys(m_code, ArticleFieldKeys::F5F6F7, [this] { lookup(); });
+    InstallArticleCodeKeys(m_code, ArticleCodeKeys::F5F6F7, [this] { lookup(); });
     m_code->installEventFilter(this);
     m_code->setFocus();
 }
@@ -157,7 +158,7 @@ ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent) : WorkWindo
     resize(480, 180);
     connect(ok, &QPushButton::clicked, this, &ArticleNumberWindow::conferma);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    GiveArticleCodeKeys(m_code, price ? ArticleFieldKeys::F5F6 : ArticleFieldKeys::F5F6F7, [this] { lookup(); });
+    InstallArticleCodeKeys(m_code, price ? ArticleCodeKeys::F5F6 : ArticleCodeKeys::F5F6F7, [this] { lookup(); });
     m_code->installEventFilter(this);
     m_code->setFocus();
 }
@@ -263,7 +264,7 @@ REGES::REGES(QWidget* parent) : WorkWindow(parent)
     resize(520, 240);
     connect(ok, &QPushButton::clicked, this, &REGES::changeInitialStock);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    GiveArticleCodeKeys(m_code, ArticleFieldKeys::F5F6, [this] { lookup(); });
+    InstallArticleCodeKeys(m_code, ArticleCodeKeys::F5F6, [this] { lookup(); });
     m_code->installEventFilter(this);
     m_code->setFocus();
 }

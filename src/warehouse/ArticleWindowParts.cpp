@@ -11,12 +11,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-void GiveArticleCodeKeys(QLineEdit* field, ArticleFieldKeys keys, std::function<void()> afterPick)
-{
-    (void)afterPick;
-    SetSearchHint(field, keys == ArticleFieldKeys::F5F6F7 ? SearchHint::F5F6F7 : SearchHint::F5);
-}
-
 Currency ArticleNumberLimit() { return Currency::FromInt(999999999); }
 
 AmountField* NewArticleNumberBox(QWidget* parent, const char* name, int decimals, const Currency& minimum,

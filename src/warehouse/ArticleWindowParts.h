@@ -11,11 +11,6 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-// The article-code fields: F5, F6 and F7 (or F5 and F6 only) open the
-// article pickers; `afterPick` runs once the field has the chosen code.
-enum class ArticleFieldKeys { F5F6F7, F5F6 };
-void GiveArticleCodeKeys(QLineEdit* field, ArticleFieldKeys keys, std::function<void()> afterPick);
-
 // A number box from `minimum` to `maximum`: a text typed beyond them is
 // refused with a beep.
 AmountField* NewArticleNumberBox(QWidget* parent, const char* name, int decimals, const Currency& minimum,

@@ -35,6 +35,7 @@ protected:
         WindowBackgroundStyle = 0;
         ReadBufferParam = ParameterRecord{};
         ReadBufferParam.UnitPriceDecimals = 2;
+        ReadBufferParam.SearchListMaxRows = 50;
         SearchText.clear();
         SearchResult.clear();
         for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);

@@ -1,6 +1,7 @@
 // The article windows from their menu keys, driven through their controls.
 #include "warehouse/article_fixture.h"
 
+#include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindows.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 void RegisterArticleWindows();
@@ -81,6 +83,52 @@ protected:
     {
         auto* vat = Field<QComboBox>(w, "Combo1");
         vat->setCurrentIndex(vat->findText(QLatin1String(code)));
+    }
+
+    // Answers the picker the next key opens: the line of `code` in an
+    // article picker; the search window is closed without a choice. The
+    // name of the window shown goes to `shown`.
+    static void ChooseInNextPicker(const QString& code, QString* shown)
+    {
+        shown->clear();
+        QTimer::singleShot(0, [code, shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            *shown = modal->objectName();
+            auto* picker = qobject_cast<ArticlePickerList*>(modal);
+            if (!picker) {
+                modal->close();
+                return;
+            }
+            const ArticlePickerOrder order =
+                *shown == "ricercam" ? ArticlePickerOrder::ByDescription : ArticlePickerOrder::ByCode;
+            for (int i = 0; i < picker->list()->count(); ++i) {
+                QListWidgetItem* item = picker->list()->item(i);
+                if (ArticleCodeOfPickerLine(order, item->text()).trimmed() == code) {
+                    picker->list()->setCurrentRow(i);
+                    item->setSelected(true);
+                }
+            }
+            picker->pick();
+        });
+    }
+
+    static void PressKey(QLineEdit* field, Qt::Key key)
+    {
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, key);
+        QCoreApplication::processEvents();
+    }
+
+    static void PutPlainArticle(const char* code, const char* description)
+    {
+        ArticleRecord a;
+        a.Code = code;
+        a.Description = description;
+        a.InitialQuantity = 4;
+        a.InitialValue = 10;
+        a.MinimumStock = 3;
+        Put("ma", code, a);
     }
 
     MDIForm1* main = nullptr;
@@ -516,6 +564,78 @@ TEST_F(ArticleWindowTest, ArticleListWithoutSettingsOpensInDescriptionOrderAndWr
     QFile f(DataFolder + "dati2.dat");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("1\r\n1\r\n"));
+}
+
+TEST_F(ArticleWindowTest, ArticleCodeFieldsOpenThePickersOfTheirKeys)
+{
+    PutPlainArticle("A1", "ZETA");
+    PutPlainArticle("B2", "ALFA");
+    QString shown;
+
+    // The change: F5, F6 and F7; the chosen article is loaded at once.
+    auto* change = OpenFromMenu<VARMAG>("p3", "VARMAG");
+    ASSERT_NE(change, nullptr);
+    auto* lookup = Field(change, "Text0");
+    ChooseInNextPicker("B2", &shown);
+    PressKey(lookup, Qt::Key_F6);
+    EXPECT_EQ(shown, "ricercam2");
+    EXPECT_EQ(Field(change, "Text1")->text(), "B2");
+    EXPECT_EQ(Field(change, "Text4")->text(), "ALFA");
+    ChooseInNextPicker("A1", &shown);
+    PressKey(lookup, Qt::Key_F5);
+    EXPECT_EQ(shown, "ricercam");
+    EXPECT_EQ(Field(change, "Text1")->text(), "A1");
+    ChooseInNextPicker("", &shown);
+    PressKey(lookup, Qt::Key_F7);
+    EXPECT_EQ(shown, "ricercam7");
+    EXPECT_EQ(Field(change, "Text1")->text(), "A1");  // closed without a choice
+    change->close();
+
+    // The initial stock: F5 and F6 show the present values at once; F7 is
+    // not a key of this field.
+    auto* initial = OpenFromMenu<REGES>("p11", "REGES");
+    ASSERT_NE(initial, nullptr);
+    ChooseInNextPicker("B2", &shown);
+    PressKey(Field(initial, "text1"), Qt::Key_F5);
+    EXPECT_EQ(shown, "ricercam");
+    EXPECT_EQ(Field(initial, "text1")->text(), "B2");
+    EXPECT_EQ(Field<QLabel>(initial, "Label2")->text(), "ALFA");
+    EXPECT_EQ(Field<QLabel>(initial, "Label4")->text(), "4,00");
+    EXPECT_EQ(Field<QLabel>(initial, "Label7")->text(), "10,00");
+    ChooseInNextPicker("A1", &shown);
+    PressKey(Field(initial, "text1"), Qt::Key_F7);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(Field(initial, "text1")->text(), "B2");
+    initial->close();
+
+    // The purchase price: F5 and F6 only; the minimum stock also F7.
+    auto* price = OpenFromMenu<VARPA>("p13", "VARPA");
+    ASSERT_NE(price, nullptr);
+    ChooseInNextPicker("A1", &shown);
+    PressKey(Field(price, "Text1"), Qt::Key_F7);
+    EXPECT_EQ(shown, "");
+    ChooseInNextPicker("A1", &shown);
+    PressKey(Field(price, "Text1"), Qt::Key_F6);
+    EXPECT_EQ(shown, "ricercam2");
+    EXPECT_EQ(Field<QLabel>(price, "Label2")->text(), "ZETA");
+    price->close();
+    auto* minimum = OpenFromMenu<REGSM>("p12", "REGSM");
+    ASSERT_NE(minimum, nullptr);
+    ChooseInNextPicker("", &shown);
+    PressKey(Field(minimum, "Text1"), Qt::Key_F7);
+    EXPECT_EQ(shown, "ricercam7");
+    ChooseInNextPicker("B2", &shown);
+    PressKey(Field(minimum, "Text1"), Qt::Key_F5);
+    EXPECT_EQ(Field<QLabel>(minimum, "Label4")->text(), "3,00");
+    minimum->close();
+
+    // The deletion.
+    ANNMAG deletion;
+    deletion.show();
+    ChooseInNextPicker("A1", &shown);
+    PressKey(Field(&deletion, "Text1"), Qt::Key_F6);
+    EXPECT_EQ(shown, "ricercam2");
+    EXPECT_EQ(Field<QLabel>(&deletion, "Label2")->text(), "ZETA");
 }
 
 }  // namespace
