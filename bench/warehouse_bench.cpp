@@ -125,9 +125,9 @@ int main(int argc, char** argv)
     const char* groupToDate =
         "SELECT upper(article), type, SUM(qty) FROM m WHERE date <= ?1 GROUP BY upper(article), type";
 
-    // Warm both sides once.
+    // Warm the plain side once. The rebuild runs once, on articles whose
+    // stored totals are all out of line (0), so it rewrites every article.
     runQuery(groupAll, nullptr);
-    RebuildArticleTotals();
 
     auto t0 = Clock::now();
     const double sinkRebuild = runQuery(groupAll, nullptr);

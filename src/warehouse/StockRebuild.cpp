@@ -2,12 +2,14 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "common/Currency.h"
 #include "common/RunState.h"
 #include "warehouse/StockTotals.h"
 
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -84,6 +86,28 @@ void AddPendingLines(const DocumentRecord& d, double ArticleRecord::*total,
     }
 }
 
+// The movements of one article summed by type code, to the four decimals of
+// the totals: applied once per type, they give the same totals as applying
+// the movements one by one.
+struct RebuildTypeSums {
+    std::string type;
+    Currency quantity;
+    Currency value;
+};
+using RebuildArticleSums = std::vector<RebuildTypeSums>;
+
+void AddToTypeSums(RebuildArticleSums& sums, const StockMovementRecord& m)
+{
+    for (RebuildTypeSums& s : sums) {
+        if (s.type == m.MovementType) {
+            s.quantity += Currency::FromDouble(m.Quantity);
+            s.value += Currency::FromDouble(m.Value);
+            return;
+        }
+    }
+    sums.push_back({m.MovementType, Currency::FromDouble(m.Quantity), Currency::FromDouble(m.Value)});
+}
+
 }  // namespace
 
 StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress)
@@ -107,40 +131,49 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         return result;  // the group rolls back: every article as it was
     };
 
-    // Zeroing.
+    // Zeroing. The articles as stored are kept to rewrite only those whose
+    // totals change.
     std::map<std::string, ArticleRecord> articles;
+    std::map<std::string, ArticleRecord> stored;
     VmxBOF(HandleMa, 0);
     {
         ArticleRecord a;
         std::string key, key2, primaryKey;
         VmxStatus s;
         while ((s = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a)) == VmxStat::Ok) {
+            stored.emplace_hint(stored.end(), primaryKey, a);
             a.LoadQuantity = a.LoadValue = a.UnloadQuantity = a.UnloadValue = 0;
             a.CommittedQuantity = a.OrderedQuantity = 0;
             a.CustomerReturnQuantity = a.CustomerReturnValue = 0;
             a.SupplierReturnQuantity = a.SupplierReturnValue = 0;
             RecomputeStockTotals(a);
-            articles.emplace(primaryKey, a);
+            articles.emplace_hint(articles.end(), primaryKey, a);
         }
         ArchiveStatus = s;
         if (s != VmxStat::NotFound) return failed(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kRebuildReadAt);
     }
 
     // Movements, each by the effect of its type.
+    std::unordered_map<std::string, RebuildArticleSums> sums;
+    sums.reserve(articles.size());
+    for (const auto& entry : articles) sums.emplace(entry.first, RebuildArticleSums{});
     int count = 0;
     ArchiveStatus = ScanRecords<StockMovementRecord>(HandleMm, [&](const StockMovementRecord& m) {
         ++count;
         if (progress) progress(count);
-        const auto found = articles.find(m.ArticleCode);
-        if (found == articles.end()) {
+        const auto found = sums.find(m.ArticleCode);
+        if (found == sums.end()) {
             result.missing.push_back(QString::fromStdString(m.ArticleCode));
             return;
         }
-        ApplyMovementTotals(found->second, m.MovementType, m.Quantity, m.Value);
+        AddToTypeSums(found->second, m);
     });
     if (ArchiveStatus != VmxStat::Ok)
         return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
     result.movementsRead = count;
+    for (auto& [code, article] : articles)
+        for (const RebuildTypeSums& t : sums.at(code))
+            ApplyMovementTotals(article, t.type, t.quantity.ToDouble(), t.value.ToDouble());
 
     // Pending order confirmations and supplier orders.
     ArchiveStatus = ScanRecords<DocumentRecord>(HandleXx, [&](const DocumentRecord& d) {
@@ -157,6 +190,7 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
 
     for (auto& [code, article] : articles) {
         RecomputeStockTotals(article);
+        if (article == stored.at(code)) continue;  // already in line with the movements
         ArchiveStatus = VmxPut(HandleMa, code, article, VmxMode::Replace);
         if (ArchiveStatus != VmxStat::Ok)
             return failed(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kRebuildWriteAt);
