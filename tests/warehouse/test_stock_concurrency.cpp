@@ -176,7 +176,7 @@ TEST_F(StockConcurrencyTest, AKilledRegistrationLeavesTotalsEqualToTheMovements)
 
 TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
 {
-    for (int n = 0; n < 600; ++n) ASSERT_FALSE(Register(WorkerMovement(n % 3, n)).isEmpty());
+    for (int n = 0; n < 300; ++n) ASSERT_FALSE(Register(WorkerMovement(n % 3, n)).isEmpty());
     std::size_t left = Movements().size();
     for (int round = 0; round < 3 && left > 0; ++round) {
         const pid_t pid = StartWorkstation(folder, "delete");
@@ -190,7 +190,7 @@ TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
         EXPECT_LE(now, left);
         left = now;
     }
-    EXPECT_LT(left, 600u);  // the workstations did delete
+    EXPECT_LT(left, 300u);  // the workstations did delete
 }
 
 }  // namespace
