@@ -14,7 +14,7 @@ namespace {
 // Reads the movement walk of the date index from `dateKey` on; `keep`
 // answers whether a movement is taken, `more` whether the walk goes on.
 template <class Keep, class More>
-std::vector<ListedStockMovement> WalkStockMovements(const QString& dateKey, bool fromFindOnly, Keep&& keep,
+std::vector<ListedStockMovement> WalkListedStockMovements(const QString& dateKey, bool fromFindOnly, Keep&& keep,
                                                     More&& more)
 {
     std::vector<ListedStockMovement> out;
@@ -87,7 +87,7 @@ QString StockListTypeCode(int option)
 std::vector<ListedStockMovement> StockMovementsFrom(const QString& dateKey, const QString& typeCode, int cap)
 {
     const std::string type = typeCode.toStdString();
-    return WalkStockMovements(
+    return WalkListedStockMovements(
         dateKey, false,
         [&](const StockMovementRecord& m, bool = false) { return type.empty() || m.MovementType == type; },
         [cap](const std::vector<ListedStockMovement>& out) { return int(out.size()) < cap; });
@@ -97,7 +97,7 @@ std::vector<ListedStockMovement> StockMovementsOfDate(const QString& dateKey, co
 {
     const std::string type = typeCode.toStdString();
     const std::string date = dateKey.toStdString();
-    return WalkStockMovements(
+    return WalkListedStockMovements(
         dateKey, true,
         [&](const StockMovementRecord& m, bool = false) {
             return m.MovementDate == date && (type.empty() || m.MovementType == type);

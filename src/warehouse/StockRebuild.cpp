@@ -49,7 +49,7 @@ private:
 // `visit`. Answers 0, or the status of the failure (a damaged record
 // included), which ends the pass.
 template <class R, class F>
-int ScanRecords(VmxHandle handle, F&& visit)
+int RebuildScanRecords(VmxHandle handle, F&& visit)
 {
     const std::vector<VmxField>* layout = VmxLayoutOf(handle);
     if (!layout) return VmxStat::BadHandle;
@@ -71,7 +71,7 @@ int ScanRecords(VmxHandle handle, F&& visit)
 
 // Lines 1 to 100 of a pending document into the committed or ordered
 // quantities.
-void AddPendingLines(const DocumentRecord& d, double ArticleRecord::*total,
+void AddRebuildPendingLines(const DocumentRecord& d, double ArticleRecord::*total,
                      std::map<std::string, ArticleRecord>& articles, std::vector<QString>& missing)
 {
     for (int line = 1; line <= kRebuildDocumentLines; ++line) {
@@ -158,7 +158,7 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
     sums.reserve(articles.size());
     for (const auto& entry : articles) sums.emplace(entry.first, RebuildArticleSums{});
     int count = 0;
-    ArchiveStatus = ScanRecords<StockMovementRecord>(HandleMm, [&](const StockMovementRecord& m) {
+    ArchiveStatus = RebuildScanRecords<StockMovementRecord>(HandleMm, [&](const StockMovementRecord& m) {
         ++count;
         if (progress) progress(count);
         const auto found = sums.find(m.ArticleCode);
@@ -176,14 +176,14 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
             ApplyMovementTotals(article, t.type, t.quantity.ToDouble(), t.value.ToDouble());
 
     // Pending order confirmations and supplier orders.
-    ArchiveStatus = ScanRecords<DocumentRecord>(HandleXx, [&](const DocumentRecord& d) {
+    ArchiveStatus = RebuildScanRecords<DocumentRecord>(HandleXx, [&](const DocumentRecord& d) {
         ++count;
         ++result.documentsRead;
         if (progress) progress(count);
         if (!d.NumberSlot2.empty() && d.NumberSlot4.empty() && d.NumberSlot6.empty())
-            AddPendingLines(d, &ArticleRecord::CommittedQuantity, articles, result.missing);
+            AddRebuildPendingLines(d, &ArticleRecord::CommittedQuantity, articles, result.missing);
         if (!d.NumberSlot10.empty() && d.NumberSlot11.empty())
-            AddPendingLines(d, &ArticleRecord::OrderedQuantity, articles, result.missing);
+            AddRebuildPendingLines(d, &ArticleRecord::OrderedQuantity, articles, result.missing);
     });
     if (ArchiveStatus != VmxStat::Ok)
         return failed(ArchiveOp::Read, DocumentRecord::kArchiveNumber, kRebuildReadAt);
