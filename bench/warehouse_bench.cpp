@@ -4,7 +4,8 @@
 // prints
 //   ratio rebuild <rebuild of all totals / GROUP BY over the movements>
 //   ratio stock_at_date <stock at a date of all articles / the same aggregate up to the date>
-// Usage: warehouse_bench [articles] [movements]. Run a Release build.
+// Each side's best of three runs counts. Usage: warehouse_bench [articles]
+// [movements]. Run a Release build.
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "common/RunState.h"
@@ -14,12 +15,15 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,25 +129,48 @@ int main(int argc, char** argv)
     const char* groupToDate =
         "SELECT upper(article), type, SUM(qty) FROM m WHERE date <= ?1 GROUP BY upper(article), type";
 
-    // Warm the plain side once. The rebuild runs once, on articles whose
-    // stored totals are all out of line (0), so it rewrites every article.
-    runQuery(groupAll, nullptr);
+    // Each side runs three times and its best time counts, so that a busy
+    // machine blurs the ratio less. Before each rebuild every article's
+    // stored totals are put out of line, so that each run rewrites them all.
+    auto knockTotalsOut = [&] {
+        OpenMa();
+        {
+            VmxGroup group({HandleMa});
+            VmxBOF(HandleMa, 0);
+            std::vector<std::pair<std::string, ArticleRecord>> all;
+            ArticleRecord a;
+            std::string key, key2, primaryKey;
+            while (VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) all.emplace_back(primaryKey, a);
+            for (auto& [code, article] : all) {
+                article.LoadQuantity = article.StockQuantity = -1;
+                VmxPut(HandleMa, code, article, VmxMode::Replace);
+            }
+            group.Commit();
+        }
+        CloseMa();
+    };
+    double sinkRebuild = 0, plainRebuild = 1e9, rebuildSeconds = 1e9;
+    StockRebuildResult rebuilt;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        sinkRebuild = runQuery(groupAll, nullptr);
+        plainRebuild = std::min(plainRebuild, Seconds(t0));
+        knockTotalsOut();
+        t0 = Clock::now();
+        rebuilt = RebuildArticleTotals();
+        rebuildSeconds = std::min(rebuildSeconds, Seconds(t0));
+    }
 
-    auto t0 = Clock::now();
-    const double sinkRebuild = runQuery(groupAll, nullptr);
-    const double plainRebuild = Seconds(t0);
-    t0 = Clock::now();
-    const StockRebuildResult rebuilt = RebuildArticleTotals();
-    const double rebuildSeconds = Seconds(t0);
-
-    runQuery(groupToDate, "20240630");
-    ComputeStockAtDate(QStringLiteral("20240630"), {});
-    t0 = Clock::now();
-    const double sinkDate = runQuery(groupToDate, "20240630");
-    const double plainDate = Seconds(t0);
-    t0 = Clock::now();
-    const std::vector<StockAtDateRow> rows = ComputeStockAtDate(QStringLiteral("20240630"), {});
-    const double dateSeconds = Seconds(t0);
+    double sinkDate = 0, plainDate = 1e9, dateSeconds = 1e9;
+    std::vector<StockAtDateRow> rows;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        sinkDate = runQuery(groupToDate, "20240630");
+        plainDate = std::min(plainDate, Seconds(t0));
+        t0 = Clock::now();
+        rows = ComputeStockAtDate(QStringLiteral("20240630"), {});
+        dateSeconds = std::min(dateSeconds, Seconds(t0));
+    }
     sqlite3_close(db);
     std::filesystem::remove_all(folder);
 
