@@ -6,6 +6,7 @@
 #include "warehouse/StockMovementWrite.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,7 +66,8 @@ StockMovementDeletion DeleteStockMovement(const QString& movementKey)
     if (int s = ReadMovementForDeletion(key, first); s != VmxStat::Ok)
         return s == VmxStat::NotFound ? StockMovementDeletion::NotFound : StockMovementDeletion::Failed;
     const std::string code = TrimmedArticleCode(first.ArticleCode);
-    ArticleLocks locks({code});
+    // A movement without an article code has no article to lock.
+    ArticleLocks locks(code.empty() ? std::vector<std::string>{} : std::vector<std::string>{code});
     if (locks.status() != VmxStat::Ok) return StockMovementDeletion::Failed;
 
     VmxGroup group({HandleMm, HandleMa});
@@ -89,7 +91,8 @@ StockMovementDeletion DeleteStockMovement(const QString& movementKey)
     // article.
     std::string articleKey = code, k2, primaryKey;
     ArticleRecord article;
-    ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, articleKey, k2, primaryKey, article);
+    ArchiveStatus = code.empty() ? VmxStat::NotFound
+                                 : VmxGet(HandleMa, 0, VmxOp::Find, articleKey, k2, primaryKey, article);
     if (ArchiveStatus == VmxStat::Ok) {
         StockWritePositions at;
         at.articleRead = kDeleteArticleReadAt;

@@ -60,6 +60,11 @@ TEST_F(StockDeletionTest, MissingMovementMissingArticleAndOtherCodes)
     EXPECT_TRUE(Movements().empty());
     EXPECT_EQ(archiveBeeps, 0);
 
+    // A movement without an article code goes as well.
+    PutMovement("00000003", Movement("ca", "20240301", "", 1, 1));
+    EXPECT_EQ(DeleteStockMovement("00000003"), StockMovementDeletion::Deleted);
+    EXPECT_EQ(archiveBeeps, 0);
+
     // A code that moves no total: the movement goes, the totals stay.
     PutMovement("00000002", Movement("zz", "20240301", "A1", 4, 4));
     const ArticleRecord before = Article("A1");
