@@ -23,5 +23,6 @@ void RegisterAllWindows()
     void RegisterBankWindows(); RegisterBankWindows();  // bank: o1-o11, o1a
     void RegisterWarehouseCardWindows(); RegisterWarehouseCardWindows();  // warehouse: p1, sl10b
     void RegisterArticleWindows(); RegisterArticleWindows();  // warehouse: p2-p5, p11-p13
+    void RegisterStockMovementWindows(); RegisterStockMovementWindows();  // warehouse: p6, p8, p10, p16, p18
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
 }
