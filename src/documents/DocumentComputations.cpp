@@ -1,0 +1,137 @@
+#include "documents/DocumentComputations.h"
+
+#include "common/VbFunctions.h"
+
+#include <cmath>
+
+namespace {
+
+Currency TotalsFixed(double x) { return Currency::FromDouble(x); }
+double TotalsDouble(Currency a) { return a.ToDouble(); }
+
+// Int(a × 100): the whole number of cents not above a, as fixed-point.
+Currency TotalsWholeCents(Currency a) { return Int(a * 100); }
+
+// The two steps shared by both computations: taxable per slot, cash
+// discount, cut to the cent.
+void TotalsSlotAmounts(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
+                 DocumentTotals& totals)
+{
+    totals.SlotTaxable.fill(Currency());
+    totals.SlotVat.fill(Currency());
+    for (int i = 1; i <= kDraftLineCount; ++i) {
+        const DocumentLine& line = lines[i];
+        if (line.VatCode.empty())
+            continue;
+        for (int n = 0; n < kVatSlots; ++n)
+            if (vat.CodeOfSlot[n] == line.VatCode)
+                totals.SlotTaxable[n] += TotalsFixed(line.Amount);
+    }
+    const double c = cashDiscountPercent;
+    for (Currency& taxable : totals.SlotTaxable)
+        if (!taxable.IsZero())
+            taxable -= TotalsFixed(TotalsDouble(taxable) * c / 100);
+    for (Currency& taxable : totals.SlotTaxable)
+        taxable = TotalsFixed(TotalsDouble(TotalsWholeCents(taxable)) / 100);
+}
+
+void TotalsSumSlots(DocumentTotals& totals)
+{
+    totals.TaxableTotal = 0;
+    totals.VatTotal = 0;
+    totals.DocumentTotal = 0;
+    for (int n = 0; n < kVatSlots; ++n) {
+        totals.TaxableTotal = TotalsDouble(TotalsFixed(totals.TaxableTotal) + totals.SlotTaxable[n]);
+        totals.VatTotal = TotalsDouble(TotalsFixed(totals.VatTotal) + totals.SlotVat[n]);
+    }
+}
+
+// Int(x × 100 + 0.5) / 100 of a fixed-point x, the sum taken in doubles.
+Currency TotalsHalfUpCents(Currency x) { return TotalsFixed(std::floor(TotalsDouble(x * 100) + 0.5) / 100); }
+
+}  // namespace
+
+double LineAmountOf(const DocumentLine& line)
+{
+    Currency a = TotalsFixed(line.Quantity * line.Price);
+    for (std::int16_t s : {line.Discount1, line.Discount2, line.Discount3})
+        a = a + TotalsFixed(TotalsDouble(a * s) / 100);
+    double amount = line.Amount;
+    if (!a.IsZero() || line.Quantity != 0 || line.Price != 0 || line.Discount1 != 0 || line.Discount2 != 0
+        || line.Discount3 != 0)
+        amount = TotalsDouble(a);
+    return RoundHalfUpCentsDouble(amount);
+}
+
+void ComputeLineAmount(DocumentLine& line) { line.Amount = LineAmountOf(line); }
+
+double GoodsTotalOf(const DocumentLines& lines)
+{
+    double total = 0;
+    for (int i = 1; i <= kDraftLineCount; ++i)
+        total = total + lines[i].Amount;
+    return total;
+}
+
+void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
+                   bool withholding, double withholdingRate, DocumentTotals& totals)
+{
+    TotalsSlotAmounts(lines, vat, cashDiscountPercent, totals);
+    for (int n = 0; n < kVatSlots; ++n) {
+        const Currency taxable = totals.SlotTaxable[n];
+        if (taxable.IsZero())
+            continue;
+        const Currency v = TotalsFixed(TotalsDouble(taxable * vat.RateOfSlot[n]) / 100 + 0.005);
+        totals.SlotVat[n] = TotalsFixed(TotalsDouble(TotalsWholeCents(v)) / 100);
+    }
+    TotalsSumSlots(totals);
+    if (withholding) {
+        const Currency w = TotalsFixed(withholdingRate * totals.TaxableTotal / 100);
+        totals.WithholdingAmount = TotalsHalfUpCents(w);
+    } else {
+        totals.WithholdingAmount = Currency();
+    }
+    totals.DocumentTotal = TotalsDouble(TotalsFixed(totals.VatTotal + totals.TaxableTotal) - totals.WithholdingAmount);
+}
+
+void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
+                              int cashDiscountPercent, DocumentTotals& totals)
+{
+    TotalsSlotAmounts(lines, vat, cashDiscountPercent, totals);
+    for (int n = 0; n < kVatSlots; ++n) {
+        const Currency gross = totals.SlotTaxable[n];
+        if (gross.IsZero())
+            continue;
+        const Currency rate = vat.RateOfSlot[n];
+        Currency net = TotalsFixed(TotalsDouble(gross) / (TotalsDouble(rate) / 100 + 1) + 0.005);
+        net = TotalsFixed(TotalsDouble(TotalsWholeCents(net)) / 100);
+        totals.SlotTaxable[n] = net;
+        totals.SlotVat[n] = gross - net;
+        Currency check = TotalsFixed(TotalsDouble(net * rate) / 100);
+        check = TotalsHalfUpCents(check);
+        if (net + check - gross == Currency::FromCents(1)) {
+            totals.SlotVat[n] = check;
+            totals.SlotTaxable[n] = gross - check;
+        }
+    }
+    TotalsSumSlots(totals);
+    totals.DocumentTotal = totals.VatTotal + totals.TaxableTotal;
+}
+
+void RecomputeLine(DocumentDraft& draft, int line)
+{
+    if (line >= 1 && line <= kDraftLineCount)
+        ComputeLineAmount(draft.Lines[line]);
+    draft.Totals.GoodsTotal = GoodsTotalOf(draft.Lines);
+    if (KindInfo(draft.Kind).VatIncluded)
+        ComputeTotalsVatIncluded(draft.Lines, draft.VatTable, draft.CashDiscountPercent, draft.Totals);
+    else
+        ComputeTotals(draft.Lines, draft.VatTable, draft.CashDiscountPercent, draft.Withholding,
+                      draft.WithholdingRate, draft.Totals);
+}
+
+void RecomputeVatSummary(DocumentDraft& draft)
+{
+    ComputeTotals(draft.Lines, draft.VatTable, draft.CashDiscountPercent, draft.Withholding,
+                  draft.WithholdingRate, draft.Totals);
+}
