@@ -151,8 +151,6 @@ void ANNDOC::lookUp()
     if (!k) return;
     m_found = FindDocumentBySlot(k->slot, number);
     m_foundNumber = number;
-    // The focus goes back to the number, unless the operator went on to
-    // choose another kind (which empties the number) or to "&Annulla".
     auto backToNumber = [this] { m_number->setFocus(); };
     if (!m_found) {
         Beep();
@@ -177,13 +175,12 @@ void ANNDOC::elimina()
         Beep();
         return;
     }
-    if (!m_found || m_foundNumber != number) lookUp();  // typed and not left yet
-    const CancellationKind* k = CancellationKindOf(chosenOption());
-    if (!k || !m_found || m_foundNumber != number) {
-        Beep();
-        m_number->setFocus();
-        return;
+    if (!m_found || m_foundNumber != number) {
+        lookUp();  // typed and not left yet; a number not found beeps there
+        if (!m_found) return;
     }
+    const CancellationKind* k = CancellationKindOf(chosenOption());
+    if (!k) return;
     const QString kind = QString::fromLatin1(k->kind);
     if (CancellationRefused(kind, m_found->record)) {
         WarnCancellation(QStringLiteral("Non è possibile annullare il documento selezionato"));

@@ -146,6 +146,19 @@ TEST_F(CancellationWindowTest, ADeliveryNoteFollowedByItsInvoiceIsRefused)
     EXPECT_EQ(Movements().size(), 1u);
 }
 
+TEST_F(CancellationWindowTest, ANumberTypedAndDeletedAtOnceIsLookedUpFirst)
+{
+    Choose("Option1_8");
+    auto* field = Control<QLineEdit>("text3");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    messages->Answer(MsgYes);
+    QTest::mouseClick(Control<QPushButton>("command1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_EQ(Documents().size(), 1u);
+}
+
 TEST_F(CancellationWindowTest, ANumberNotFoundCancelsNothing)
 {
     LookUp("Option1_9", "12");  // no credit note 12
