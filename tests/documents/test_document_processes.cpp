@@ -130,6 +130,28 @@ TEST(DocumentProcessChild, Run)
         }
         _exit(written == kProcessInvoices ? 0 : 12);
     }
+    if (r == "chains") {
+        // Delivery notes invoiced, every other chain cancelled again.
+        for (int i = 0;; ++i) {
+            const auto noteNumber = ProposeDocumentNumber(4);
+            if (!noteNumber) _exit(14);
+            DocumentDraft d = ProcessInvoice(*noteNumber);
+            d.Kind = DocumentKind::DeliveryNote;
+            const DocumentRegistrationResult note = RegisterDocument(d, [](int, int) { return true; });
+            if (!note.written) _exit(15);
+            FollowUpInput in;
+            in.sourceDocumentKey = note.documentKey;
+            in.kind = FollowUpKind::DeferredInvoice;
+            in.number = ProposeDocumentNumber(6).value_or(0);
+            in.dateText = QStringLiteral("12/03/2024");
+            const DocumentRegistrationResult invoice = RegisterFollowUp(in, [](int, int) { return true; });
+            if (!invoice.written) _exit(16);
+            if (i % 2 == 0) {
+                if (!CancelDocument(note.documentKey, QStringLiteral("fv"), invoice.number).written) _exit(17);
+                if (!CancelDocument(note.documentKey, QStringLiteral("bv"), note.number).written) _exit(18);
+            }
+        }
+    }
     if (r == "endless") {
         for (;;)
             if (!RegisterProposedInvoice()) _exit(13);
@@ -215,6 +237,55 @@ TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoi
     }
     EXPECT_EQ(Documents().size(), std::size_t(kProcessInvoices));
     ExpectEveryDocumentWholeOrAbsent();
+}
+
+TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeOrAbsent)
+{
+    for (int delayMs : {80, 170, 260, 380, 520}) {
+        ReleaseCompany();
+        const pid_t child = StartChild("chains", folder);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
+        ReopenCompany();
+
+        const auto docs = Documents();
+        const auto mm = Movements();
+        std::set<std::string> referenced, ids, invoiceNumbers;
+        double unloaded = 0;
+        for (const auto& [key, x] : docs) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(x.NumberSlot4.size(), 5u) << "a chain without its delivery note";
+            for (int e : {1, 2}) {
+                ASSERT_EQ(mm.count(x.LineMovementKeys[e]), 1u) << "a line without its movement";
+                referenced.insert(x.LineMovementKeys[e]);
+            }
+            if (!x.NumberSlot6.empty()) {
+                invoiceNumbers.insert(x.NumberSlot6);
+                ids.insert(x.SalesRegistrationId);
+            } else {
+                EXPECT_EQ(x.SalesRegistrationId, "");
+            }
+        }
+        for (const auto& [key, m] : mm) {
+            EXPECT_TRUE(referenced.count(key)) << "a movement without its document: " << key;
+            if (m.ArticleCode == "A1") unloaded += m.Quantity;
+        }
+        std::map<std::string, int> rowsById;
+        for (const SalesVatRecord& v : VatRows()) {
+            EXPECT_TRUE(ids.count(v.RegistrationId)) << "register rows of no invoice: " << v.RegistrationId;
+            ++rowsById[v.RegistrationId];
+        }
+        for (const std::string& id : ids) EXPECT_EQ(rowsById[id], 2) << id;
+        const auto due = DueDates();
+        EXPECT_EQ(due.size(), invoiceNumbers.size());
+        for (const CustomerDueDateRecord& d : due) EXPECT_TRUE(invoiceNumbers.count(d.DocumentNumber));
+        const ArticleRecord a1 = Article("A1");
+        EXPECT_DOUBLE_EQ(a1.UnloadQuantity, unloaded);
+        EXPECT_DOUBLE_EQ(a1.StockQuantity, 10 - unloaded);
+    }
+    EXPECT_FALSE(Documents().empty());
 }
 
 TEST_F(DocumentProcessesTest, AKilledRegistrationLeavesEachDocumentWholeOrAbsent)
