@@ -91,7 +91,9 @@ DocumentRecord BuildDocumentRecord(const DocumentDraft& draft, const QString& ac
         r.LineDiscounts3[n] = l.Discount3;
         r.LineAmounts[n] = l.Amount;
         r.LineVatCodes[n] = l.VatCode;
-        r.LineMovementKeys[n] = l.MovementKey;
+        // Only the movement the registration writes for the line goes here:
+        // a key left over in the window would point at another document's.
+        r.LineMovementKeys[n].clear();
     }
     r.GoodsAmountTotal = draft.Totals.GoodsTotal;
     r.DestinationNumber = draft.DestinationNumber;

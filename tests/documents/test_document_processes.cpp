@@ -261,11 +261,10 @@ TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeO
                 ASSERT_EQ(mm.count(x.LineMovementKeys[e]), 1u) << "a line without its movement";
                 referenced.insert(x.LineMovementKeys[e]);
             }
+            // (A cancelled invoice leaves its id in the record; its rows go.)
             if (!x.NumberSlot6.empty()) {
                 invoiceNumbers.insert(x.NumberSlot6);
                 ids.insert(x.SalesRegistrationId);
-            } else {
-                EXPECT_EQ(x.SalesRegistrationId, "");
             }
         }
         for (const auto& [key, m] : mm) {
