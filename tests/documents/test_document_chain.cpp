@@ -225,6 +225,50 @@ TEST_F(ChainTest, CancellingAnInvoiceRestoresStockAndDeletesRowsAndDueDates)
     EXPECT_EQ(Counter("fv1"), 12);
 }
 
+TEST_F(ChainTest, CancellingTheOnlyDocumentOfEachKindGivesEverythingBack)
+{
+    struct Case {
+        DocumentKind kind;
+        const char* account;
+        const char* cancelAs;
+    };
+    const Case cases[] = {
+        {DocumentKind::Offer, "ROSSI MARIO SRL", "of"},         {DocumentKind::OrderConfirmation, "ROSSI MARIO SRL", "co"},
+        {DocumentKind::DeliveryNote, "ROSSI MARIO SRL", "bv"},  {DocumentKind::ReturnNote, "ROSSETTI SPA", "br"},
+        {DocumentKind::AccompanyingInvoice, "ROSSI MARIO SRL", "fv"}, {DocumentKind::CreditNote, "BIANCHI SPA", "nc"},
+        {DocumentKind::SupplierOrder, "ROSSETTI SPA", "or"},    {DocumentKind::GoodsReceipt, "ROSSETTI SPA", "bc"},
+        {DocumentKind::InternalUnload, "", "rr"},
+    };
+    ReadBufferParam.CreditNoteDueDates = 1;
+    const ArticleRecord a1 = Article("A1"), a2 = Article("A2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAs);
+        DocumentDraft d = Draft(c.kind, 3, c.account);
+        Line(d, 1, "A1", 3, 12.5, "22");
+        Line(d, 2, "A2", 2, 7, "0");
+        Summarise(d);
+        const DocumentRegistrationResult r = Register(d);
+        ASSERT_TRUE(r.written);
+        const DocumentCancellationResult c2 = CancelDocument(r.documentKey, QString::fromLatin1(c.cancelAs), 3);
+        ASSERT_TRUE(c2.written);
+        EXPECT_TRUE(c2.recordDeleted);
+        EXPECT_TRUE(c2.missingMovements.isEmpty());
+        EXPECT_TRUE(Documents().empty());
+        EXPECT_TRUE(Movements().empty());
+        EXPECT_TRUE(VatRows().empty());
+        EXPECT_TRUE(DueDates().empty());
+        for (const auto& [code, before] : {std::pair{"A1", a1}, std::pair{"A2", a2}}) {
+            ArticleRecord now = Article(code);
+            // The dates and the last purchase price stay as the issue left them.
+            now.LastSaleDate = before.LastSaleDate;
+            now.LastPurchaseDate = before.LastPurchaseDate;
+            now.LastPurchasePrice = before.LastPurchasePrice;
+            EXPECT_EQ(now, before) << code;
+        }
+    }
+    EXPECT_EQ(Counter("co1"), 3);  // no counter is handed back
+}
+
 TEST_F(ChainTest, TheCancellationRefusesADocumentALaterOneFollows)
 {
     struct Case {
