@@ -148,3 +148,16 @@ bool AccountKindAccepted(DocumentKind kind, std::string_view accountKind)
         return accountKind == "f" || accountKind == "ag";
     return accountKind == "c";
 }
+
+std::int32_t SlotNumberValue(const std::string& slotText)
+{
+    if (slotText.empty() || slotText.size() > 9)
+        return 0;
+    std::int32_t value = 0;
+    for (char c : slotText) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}

@@ -9,6 +9,8 @@
 
 #include "archive/DocumentRecord.h"
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,3 +83,10 @@ const std::string& DateSlot(const DocumentRecord& record, int slot);
 // document of `kind`: customers for the sales kinds, suppliers and agents for
 // the purchase kinds, any account for an internal unload.
 bool AccountKindAccepted(DocumentKind kind, std::string_view accountKind);
+
+// The number a slot holds, as a whole number: 0 for an empty slot and for
+// "riep." (a delivery note taken into a summary invoice), which is no number.
+std::int32_t SlotNumberValue(const std::string& slotText);
+
+// True for a document with withholding tax (the flag is exactly 1).
+inline bool HasWithholding(const DocumentRecord& record) { return record.WithholdingFlag == 1.0; }

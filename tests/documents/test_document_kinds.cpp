@@ -135,3 +135,16 @@ TEST(DocumentDraft, ClearingKeepsKindDateTransportReasonAndVatTable)
     EXPECT_TRUE(draft.Withholding);
     EXPECT_EQ(draft.PackageCount, 0);
 }
+
+TEST(DocumentKinds, SlotNumbersAndWithholdingFlag)
+{
+    EXPECT_EQ(SlotNumberValue("00042"), 42);
+    EXPECT_EQ(SlotNumberValue("riep."), 0);
+    EXPECT_EQ(SlotNumberValue(""), 0);
+    EXPECT_EQ(SlotNumberValue("0000099"), 99);
+    DocumentRecord record;
+    record.WithholdingFlag = 1.0;
+    EXPECT_TRUE(HasWithholding(record));
+    record.WithholdingFlag = 0.5;
+    EXPECT_FALSE(HasWithholding(record));
+}
