@@ -34,12 +34,14 @@ struct DocumentDraft;
 
 // A refusal found before or under the lock: nothing was written. The window
 // beeps and shows `text` (style 48, `title`) when `text` is not empty (some
-// refusals are a beep alone), and moves the focus as `focus` says.
+// refusals are a beep alone; `shown`: the message was shown already, by the
+// date check), and moves the focus as `focus` says.
 struct DocumentRefusal {
     enum class Focus { None, Number, Date, Account };
     QString text;
     QString title;
     Focus focus = Focus::None;
+    bool shown = false;
 };
 
 // Asked under the lock when the typed number has been taken meanwhile in its
@@ -83,6 +85,35 @@ std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
 // transport data. `accountCode` is the account's primary key ("" without an
 // account); `withholdingRate` the rate of the management parameters.
 DocumentRecord BuildDocumentRecord(const DocumentDraft& draft, const QString& accountCode, double withholdingRate);
+
+// A document ready to register: what the registration needs of the draft,
+// and the record built from it (BuildDocumentRecord). The registration sets
+// the number and date slot, the account code, the movement keys and the
+// registration id itself.
+struct PreparedDocument {
+    QString kind;                 // "of", "co", "bv", "fa", "br", "nc", "or", "bc", "rr"
+    int number = 0;
+    QString dateText;             // "dd/mm/yyyy"
+    QString accountName;          // as typed; "" for an internal unload without a name
+    double documentTotal = 0;     // the total of the document
+    bool earlierYear = false;     // credit note about invoices of an earlier year
+    DocumentRecord record;        // lines packed from element 1
+    std::vector<int> lineOfElement;  // window line (1-based) of each record element 1..n
+};
+
+// Registers a prepared document (the checks have passed): everything after
+// the checks of "&Registra". One group.
+DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
+                                                    const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+
+// The numbering of a kind: its slot, the slots of its family and its counter.
+struct DocumentNumbering {
+    int slot = 0;
+    std::vector<int> family;
+    QString counter;
+    QString movementType;  // "" when the kind writes no movement
+};
+DocumentNumbering NumberingOfKind(const QString& kind);
 
 // Registers the document of the entry window: checks (CheckDocumentDraft),
 // lock, number test with the clash question, stock movements and article
