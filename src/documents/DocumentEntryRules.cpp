@@ -7,14 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-int ClampFirstLine(int firstLine)
+CursorMove MoveAfterFilledRow(int row, int added, int firstLine)
 {
-    return std::clamp(firstLine, 1, kDraftMaxFirstRow);
-}
-
-RowMove MoveAfterFilledRow(int row, int added, int firstLine)
-{
-    RowMove move;
+    CursorMove move;
     move.firstLine = firstLine;
     const int target = row + added;
     if (target <= kDraftRowCount) {
@@ -27,16 +22,16 @@ RowMove MoveAfterFilledRow(int row, int added, int firstLine)
     // The line after the new ones, shown after a scroll that never passes
     // the last first line.
     const int line = std::min(LineOfRow(firstLine, row) + added, kDraftLineCount);
-    move.firstLine = ClampFirstLine(firstLine + added);
+    move.firstLine = ClampFirstRow(firstLine + added);
     move.row = std::min(line - move.firstLine + 1, kDraftRowCount);
     move.moved = true;
     move.scrolled = true;
     return move;
 }
 
-RowMove ContinueDescription(int row, int firstLine)
+CursorMove ContinueDescription(int row, int firstLine)
 {
-    RowMove move;
+    CursorMove move;
     move.firstLine = firstLine;
     if (row < kDraftRowCount) {
         move.moved = true;
@@ -46,15 +41,15 @@ RowMove ContinueDescription(int row, int firstLine)
     if (LineOfRow(firstLine, row) < kDraftMaxFirstRow) {
         move.moved = true;
         move.scrolled = true;
-        move.firstLine = ClampFirstLine(firstLine + 1);
+        move.firstLine = ClampFirstRow(firstLine + 1);
         move.row = kDraftRowCount;
     }
     return move;
 }
 
-RowMove AfterTextLineDescription(int row, int firstLine)
+CursorMove AfterTextLineDescription(int row, int firstLine)
 {
-    RowMove move;
+    CursorMove move;
     move.firstLine = firstLine;
     if (row < kDraftRowCount) {
         move.moved = true;
@@ -66,15 +61,6 @@ RowMove AfterTextLineDescription(int row, int firstLine)
         move.row = kDraftRowCount;
     }
     return move;
-}
-
-QString DiscountFieldText(std::int16_t percent)
-{
-    if (percent == 0)
-        return QString();
-    if (percent > 0)
-        return QLatin1Char('+') + QString::number(percent);
-    return QString::number(percent);
 }
 
 std::int16_t DiscountFieldValue(const QString& text)
@@ -98,11 +84,6 @@ QString AmountEntryWarning(const QString& code, double quantity, double price, s
     return QString();
 }
 
-bool IsTextLineCode(const std::string& code)
-{
-    return code == "*" || code == "**";
-}
-
 void EmptyDocumentLine(DocumentLine& line)
 {
     line = DocumentLine{};
@@ -116,39 +97,6 @@ void MakeTextLine(DocumentLine& line, const std::string& code)
     line.Code = code;
     line.Description = description;
     line.MovementKey = movement;
-}
-
-bool InsertEmptyLine(DocumentLines& lines, int at)
-{
-    if (at < 1 || at > kDraftLineCount)
-        return false;
-    if (lines[kDraftLineCount].InUse())
-        return false;
-    for (int i = kDraftLineCount; i > at; --i) {
-        const std::string movement = lines[size_t(i)].MovementKey;
-        lines[size_t(i)] = lines[size_t(i - 1)];
-        lines[size_t(i)].MovementKey = movement;
-    }
-    const std::string movement = lines[size_t(at)].MovementKey;
-    lines[size_t(at)] = DocumentLine{};
-    lines[size_t(at)].MovementKey = movement;
-    return true;
-}
-
-SecondLineResult AddSecondDescriptionLine(DocumentLines& lines, int n, const std::string& text)
-{
-    if (text.empty() || n < 1 || n >= kDraftLineCount - 2)
-        return SecondLineResult::NotWanted;
-    const int m = n + 1;
-    if (lines[size_t(m)].InUse() && !InsertEmptyLine(lines, m))
-        return SecondLineResult::LinesFull;
-    DocumentLine& line = lines[size_t(m)];
-    const std::string movement = line.MovementKey;
-    line = DocumentLine{};
-    line.Code = "**";
-    line.Description = text;
-    line.MovementKey = movement;
-    return SecondLineResult::Added;
 }
 
 TransportPrintTexts TransportPrintValues(const TransportFields& f, bool transportPage,

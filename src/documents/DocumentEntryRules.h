@@ -7,45 +7,39 @@
 // preview. The window (EMDOC) keeps a DocumentDraft and calls these.
 #include "archive/DocumentRecord.h"
 #include "documents/DocumentDraft.h"
+#include "documents/DocumentLineTools.h"
 
 #include <QString>
 #include <cstdint>
 #include <string>
 
-// --- the row window -----------------------------------------------------------
-
-// The first line shown stays within 1..86, so the 15 rows cover lines 1..100.
-int ClampFirstLine(int firstLine);
-// The line shown by row 1..15.
-inline int LineOfRow(int firstLine, int row) { return firstLine + row - 1; }
+// --- the row window (lines 1..100, rows 1..15, first line 1..86) ----------------
 
 // Where the cursor goes after `row` has been filled with `added` lines
 // (1 without, 2 with a second description line): the code field of the row
 // showing the line after them. When that row is below the window, the rows
 // scroll, never past a first line of 86; when they cannot scroll any more,
 // nothing moves (`moved` false).
-struct RowMove {
+struct CursorMove {
     bool moved = false;
     int firstLine = 1;  // the first line shown afterwards
     int row = 0;        // the row whose code field takes the cursor
     bool scrolled = false;
 };
-RowMove MoveAfterFilledRow(int row, int added, int firstLine);
+CursorMove MoveAfterFilledRow(int row, int added, int firstLine);
 
 // F8 in the description field of `row`: the next line becomes a "**"
 // continuation line and the cursor goes to its description. `moved` false
 // when row 15 shows line 86 or a later one (nothing more happens).
-RowMove ContinueDescription(int row, int firstLine);
+CursorMove ContinueDescription(int row, int firstLine);
 
 // Leaving the changed description of a text line in `row`: the cursor goes
 // to the code field of the next row, scrolling by one from row 15 while the
 // first line is below 86.
-RowMove AfterTextLineDescription(int row, int firstLine);
+CursorMove AfterTextLineDescription(int row, int firstLine);
 
 // --- fields -------------------------------------------------------------------
 
-// A line discount as its field shows it: "+5", "-5", "" for 0.
-QString DiscountFieldText(std::int16_t percent);
 // The percentage a discount field holds: a sign and two digits, read by the
 // number at its start; an empty field is 0. Values beyond -99..99 are cut
 // to that range.
@@ -63,26 +57,15 @@ inline constexpr const char* kAmountNotAllowedMessage =
     "Non è possibile inserire un importo quando è stata già inserita la quantità o il prezzo o lo sconto";
 inline constexpr const char* kLinesFullMessage =
     "Il documento ha già 100 righe: la seconda riga di descrizione dell'articolo non può essere aggiunta";
+inline constexpr const char* kLinesFullTitle = "Attenzione";
 
 // --- lines --------------------------------------------------------------------
 
-bool IsTextLineCode(const std::string& code);
 // Empties a line: texts "", numbers 0.
 void EmptyDocumentLine(DocumentLine& line);
 // Turns a line into a text line with `code` ("*" or "**"): quantity, price,
 // discounts and amount 0, no VAT code; the description stays.
 void MakeTextLine(DocumentLine& line, const std::string& code);
-
-// Opens an empty line at `at` (2..100) by moving lines at..99 down one
-// place. Refused (false, nothing moved) when line 100 is in use: it would
-// be pushed out of the document and lost.
-bool InsertEmptyLine(DocumentLines& lines, int at);
-
-// The second description line of an article put on line `n`: line n + 1
-// becomes a "**" line with `text`, after an empty line has been opened
-// there when it is in use. Only for n below 98.
-enum class SecondLineResult { NotWanted, Added, LinesFull };
-SecondLineResult AddSecondDescriptionLine(DocumentLines& lines, int n, const std::string& text);
 
 // --- print --------------------------------------------------------------------
 

@@ -28,7 +28,7 @@ TEST(DocumentEntryRules, CursorAfterAFilledRowNeverScrollsPastTheLastLine)
         {15, 2, 85, true, 86, 15},  // never beyond line 100
     };
     for (const MoveCase& c : cases) {
-        const RowMove m = MoveAfterFilledRow(c.row, c.added, c.firstLine);
+        const CursorMove m = MoveAfterFilledRow(c.row, c.added, c.firstLine);
         SCOPED_TRACE(testing::Message() << "row " << c.row << " added " << c.added << " first " << c.firstLine);
         EXPECT_EQ(m.moved, c.moved);
         if (!c.moved) continue;
@@ -42,7 +42,7 @@ TEST(DocumentEntryRules, CursorAfterAFilledRowNeverScrollsPastTheLastLine)
 TEST(DocumentEntryRules, DescriptionContinuationAndTextLines)
 {
     // F8 in row 5 showing line 12: row 6.
-    RowMove m = ContinueDescription(5, 8);
+    CursorMove m = ContinueDescription(5, 8);
     EXPECT_TRUE(m.moved);
     EXPECT_FALSE(m.scrolled);
     EXPECT_EQ(m.row, 6);
@@ -64,18 +64,10 @@ TEST(DocumentEntryRules, DescriptionContinuationAndTextLines)
     EXPECT_EQ(m.row, 15);
     EXPECT_FALSE(AfterTextLineDescription(15, 86).moved);
 
-    EXPECT_EQ(ClampFirstLine(0), 1);
-    EXPECT_EQ(ClampFirstLine(87), 86);
-    EXPECT_EQ(LineOfRow(86, 15), 100);
 }
 
 TEST(DocumentEntryRules, DiscountFields)
 {
-    EXPECT_EQ(DiscountFieldText(0), "");
-    EXPECT_EQ(DiscountFieldText(5), "+5");
-    EXPECT_EQ(DiscountFieldText(-5), "-5");
-    EXPECT_EQ(DiscountFieldText(-99), "-99");
-
     const std::pair<const char*, int> values[] = {{"+10", 10}, {"-7", -7}, {"", 0}, {"-", 0}, {"+", 0},
                                                   {"5", 5},    {"-0", 0}, {"_5_", 5}};
     for (const auto& [text, value] : values) EXPECT_EQ(DiscountFieldValue(QString::fromUtf8(text)), value) << text;
@@ -119,43 +111,6 @@ TEST(DocumentEntryRules, TextLinesAndClearedLines)
     EXPECT_EQ(l.VatCode, "");
     EmptyDocumentLine(l);
     EXPECT_EQ(l, DocumentLine{});
-}
-
-TEST(DocumentEntryRules, SecondDescriptionLineOpensAGapAndNeverPushesLine100Out)
-{
-    DocumentLines lines{};
-    lines[5] = Line("A5", "ARTICOLO", 10);
-    lines[6] = Line("B6", "ALTRO", 20);
-    lines[7] = Line("C7", "TERZO", 30);
-    EXPECT_EQ(AddSecondDescriptionLine(lines, 5, "SECONDA RIGA"), SecondLineResult::Added);
-    EXPECT_EQ(lines[6].Code, "**");
-    EXPECT_EQ(lines[6].Description, "SECONDA RIGA");
-    EXPECT_EQ(lines[6].Amount, 0);
-    EXPECT_EQ(lines[7].Code, "B6");
-    EXPECT_EQ(lines[7].Amount, 20);
-    EXPECT_EQ(lines[8].Code, "C7");
-    EXPECT_EQ(lines[9], DocumentLine{});
-
-    // A free next line is taken as it is.
-    DocumentLines free{};
-    free[1] = Line("A1", "X", 1);
-    EXPECT_EQ(AddSecondDescriptionLine(free, 1, "Y"), SecondLineResult::Added);
-    EXPECT_EQ(free[2].Code, "**");
-    EXPECT_EQ(free[3], DocumentLine{});
-
-    // No second line at lines 98 to 100, nor with an empty text.
-    EXPECT_EQ(AddSecondDescriptionLine(free, 98, "Y"), SecondLineResult::NotWanted);
-    EXPECT_EQ(AddSecondDescriptionLine(free, 100, "Y"), SecondLineResult::NotWanted);
-    EXPECT_EQ(AddSecondDescriptionLine(free, 1, ""), SecondLineResult::NotWanted);
-
-    // Line 100 in use: refused, nothing moved, nothing lost.
-    DocumentLines full{};
-    for (int i = 1; i <= 100; ++i) full[size_t(i)] = Line("A", std::to_string(i).c_str(), i);
-    const DocumentLines before = full;
-    EXPECT_EQ(AddSecondDescriptionLine(full, 5, "Y"), SecondLineResult::LinesFull);
-    EXPECT_EQ(full, before);
-    EXPECT_FALSE(InsertEmptyLine(full, 6));
-    EXPECT_EQ(full, before);
 }
 
 TEST(DocumentEntryRules, TransportValuesOfThePrint)

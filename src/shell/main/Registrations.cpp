@@ -22,4 +22,5 @@ void RegisterAllWindows()
     void RegisterDueDateWindows(); RegisterDueDateWindows();  // duedates: v3, f1, f2, f3, f4, f5, g5, REGSCA2
     void RegisterBankWindows(); RegisterBankWindows();  // bank: o1-o11, o1a
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
+    void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
 }
