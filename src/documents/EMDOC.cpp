@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -116,6 +117,8 @@ EMDOC::EMDOC(QWidget* parent) : WorkWindow(parent)
 
     resize(TwipsToPixels(11730), TwipsToPixels(7600));
     load();
+    // The keypad's decimal key types a comma in every field of the window.
+    for (QLineEdit* field : findChildren<QLineEdit*>()) SetNumericField(field);
     m_kindOptions[9]->setFocus();
 }
 
@@ -640,6 +643,16 @@ void EMDOC::deactivated()
 void EMDOC::showEvent(QShowEvent* event)
 {
     WorkWindow::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        // Centred, its top at one eighth of the free height; on a low screen
+        // at the left edge.
+        PlaceAtOneEighth(this);
+        if (screen() && PixelsToTwips(screen()->geometry().height()) < 9500) {
+            QWidget* placed = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+            placed->move(1, placed->y());
+        }
+    }
     if (!m_frame) {
         if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             m_frame = frame;

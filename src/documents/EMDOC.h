@@ -144,6 +144,7 @@ private:
     bool m_busy = false;  // a handler moves the focus itself: the leave events it causes wait
     QPointer<QMdiSubWindow> m_frame;
     bool m_loaded = false;
+    bool m_placed = false;
 
     QTabWidget* m_tabs = nullptr;
     std::map<int, QRadioButton*> m_kindOptions;

@@ -91,6 +91,16 @@ void EMDOC::buildLinesPage(QWidget* page)
         m_discount[size_t(r)] = discounts;
         m_amount[size_t(r)] = amount;
     }
+    // A barcode reader that sends no Enter: a code of the field's full
+    // length (an EAN-13 barcode) completes the field by itself.
+    if (ReadBufferParam.BarcodeWithoutEnter == 1) {
+        for (int r = 1; r <= kDraftRowCount; ++r) {
+            QLineEdit* code = m_code[size_t(r)];
+            connect(code, &QLineEdit::textEdited, this, [this, r, code](const QString& text) {
+                if (text.size() == code->maxLength() && code->hasFocus()) m_description[size_t(r)]->setFocus();
+            });
+        }
+    }
     m_scroll = new QScrollBar(Qt::Vertical, page);
     m_scroll->setObjectName(QStringLiteral("Scroll1"));
     m_scroll->setRange(1, kDraftMaxFirstRow);

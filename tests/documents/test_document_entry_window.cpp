@@ -468,3 +468,92 @@ TEST_F(DocumentEntryTest, LineEntryMovesTheCursorAndAddsTheArticlesSecondLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, RefusedRegistrationWritesNothingAndKeepsTheDocument)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9, "");
+    TypeLine(w, 1, "ART1", "2");
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, "Non è stato inserito il cliente/fornitore");
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_TRUE(Rows<StockMovementRecord>("mm").empty());
+    EXPECT_EQ(Counter("fv1"), 0);
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+    EXPECT_FALSE(Field(w, "command2")->isEnabled());
+
+    // A line with a price but no quantity is refused with its line number.
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(0);
+    Type(Field(w, "text7"), "ROSSI MARIO SRL");
+    Enter(Field(w, "text2"));
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(Element(w, "Codice", 3), "ART2");
+    Enter(Element(w, "Codice", 4));
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, "Non è stato inserita la quantità nella riga 3");
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_EQ(w->draft().Lines[3].Code, "ART2");
+}
+
+TEST_F(DocumentEntryTest, DeliveryNoteHandsItsTransportDataToThePrint)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4);
+    TypeLine(w, 1, "ART1", "1");
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(2);
+    Field<QRadioButton>(w, "Option19")->click();
+    Type(Field(w, "Vettorenome"), "TRASPORTI VELOCI");
+    Field<QRadioButton>(w, "Option20")->click();  // "Destinatario": no carrier
+    Type(Field(w, "aspetto"), "SCATOLE");
+    Type(Field(w, "colli"), "3");
+    Enter(Field(w, "datatrasporto"));
+    EXPECT_EQ(Field<QLineEdit>(w, "datatrasporto")->text(), "20/06/2024");
+    Enter(Field(w, "oratrasporto"));
+    Enter(Field(w, "Riganote"));
+    Enter(Field(w, "aspetto"));
+    EXPECT_EQ(Field<QLineEdit>(w, "oratrasporto")->text(), "__.__");
+    CarrierName = QStringLiteral("VECCHIO");
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    EXPECT_EQ(TransportBy, "Destinatario");
+    EXPECT_EQ(CarriageTerms, "Porto franco");
+    EXPECT_EQ(CarrierName, "");
+    EXPECT_EQ(GoodsAppearance, "SCATOLE");
+    EXPECT_EQ(PackageCount, "3");
+    EXPECT_EQ(TransportStartDate, "20/06/2024");
+    EXPECT_EQ(TransportReason, "Vendita");
+    const auto documents = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents.begin()->second.NumberSlot4, "00001");
+    EXPECT_EQ(documents.begin()->second.ShipTransportBy, 3);
+    EXPECT_EQ(documents.begin()->second.ShipCarrierName, "");
+    EXPECT_EQ(Counter("bv"), 1);
+
+    // One copy printed, with the kind's layout.
+    QTest::mouseClick(Field<QPushButton>(w, "command2"), Qt::LeftButton);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(PrintDocumentKind, "bv");
+    EXPECT_EQ(NewDocumentKey, "00000001");
+    EXPECT_TRUE(Field(w, "Text1")->hasFocus());
+}
+
+TEST_F(DocumentEntryTest, BarcodeReaderWithoutEnterCompletesTheCode)
+{
+    ReadBufferParam.BarcodeWithoutEnter = 1;
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Field<QRadioButton>(w, "Option14")->setChecked(true);
+    Type(Element(w, "Codice", 1), "8001234567890");
+    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+    EXPECT_FALSE(Element(w, "Codice", 1)->hasFocus());
+}
+
+}  // namespace
