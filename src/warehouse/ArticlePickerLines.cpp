@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kDescriptionKey = 4;
+constexpr int kPickerDescriptionKey = 4;
 constexpr int kPickerBofPosition = 1314;
 constexpr int kPickerDescriptionWidth = 30;
 constexpr int kPickerCodeWidth = 13;
@@ -54,9 +54,9 @@ QStringList ReadArticlePickerLines(ArticlePickerOrder order, const QString& star
     if (ArchiveStatus != VmxStat::Ok) return lines;  // reported by OpenMa
 
     const bool byDescription = order == ArticlePickerOrder::ByDescription;
-    const int keyNumber = byDescription ? kDescriptionKey : 0;
+    const int keyNumber = byDescription ? kPickerDescriptionKey : 0;
     if (byDescription) {
-        ArchiveStatus = VmxBOF(HandleMa, kDescriptionKey);
+        ArchiveStatus = VmxBOF(HandleMa, kPickerDescriptionKey);
         ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kPickerBofPosition);
     }
     auto lineOf = [order](const ArticleRecord& r) {

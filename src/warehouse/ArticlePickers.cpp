@@ -24,7 +24,7 @@ QFont PickerFont()
     return font;
 }
 
-bool IsEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+bool IsPickerEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ bool ArticlePickerList::eventFilter(QObject* obj, QEvent* event)
 {
     if (obj == m_list && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnterKey(key)) {
+        if (IsPickerEnterKey(key)) {
             pick();
             return true;
         }
@@ -86,7 +86,7 @@ bool ArticlePickerList::eventFilter(QObject* obj, QEvent* event)
 
 void ArticlePickerList::keyPressEvent(QKeyEvent* event)
 {
-    if (IsEnterKey(event)) {
+    if (IsPickerEnterKey(event)) {
         pick();
         return;
     }

@@ -52,15 +52,15 @@ void WriteSearchSettingsFile(const char* name, const QString& text)
     file.commit();
 }
 
-QString FieldText(const std::string& s) { return QString::fromStdString(s); }
+QString SearchFieldText(const std::string& s) { return QString::fromStdString(s); }
 
-QString PriceMask(int decimals)
+QString SearchPriceMask(int decimals)
 {
     const int d = decimals <= 2 ? 2 : (decimals > 5 ? 5 : decimals);
     return QStringLiteral("###,###,##0.") + QString(d, QLatin1Char('0'));
 }
 
-const char* const kQuantityMask = "###,##0.00";
+const char* const kSearchQuantityMask = "###,##0.00";
 
 // A pattern with an opening bracket and no closing one is no pattern at all:
 // it matches nothing (the shared matcher would take the bracket literally).
@@ -138,17 +138,17 @@ bool ArticleMatchesSearch(const ArticleRecord& a, const QString& pattern, const 
     const std::string* texts[6] = {&a.Code, &a.Description, &a.AlternativeDescription,
                                    &a.Category, &a.FreeField1, &a.FreeField2};
     for (int i = 0; i < 6; ++i)
-        if (fields[i] && LikeMatch(FieldText(*texts[i]).toUpper(), pattern)) return true;
+        if (fields[i] && LikeMatch(SearchFieldText(*texts[i]).toUpper(), pattern)) return true;
     return false;
 }
 
 QStringList ArticleSearchRow(const ArticleRecord& a, const ArticleSearchSettings& s, int unitPriceDecimals)
 {
-    const QString priceMask = PriceMask(unitPriceDecimals);
-    const QString quantityMask = QLatin1String(kQuantityMask);
+    const QString priceMask = SearchPriceMask(unitPriceDecimals);
+    const QString quantityMask = QLatin1String(kSearchQuantityMask);
     QStringList row;
-    row << FieldText(a.Code) << FieldText(a.Description) << FieldText(a.AlternativeDescription) << QString()
-        << FieldText(a.Category) << FieldText(a.FreeField1) << FieldText(a.FreeField2);
+    row << SearchFieldText(a.Code) << SearchFieldText(a.Description) << SearchFieldText(a.AlternativeDescription) << QString()
+        << SearchFieldText(a.Category) << SearchFieldText(a.FreeField1) << SearchFieldText(a.FreeField2);
     for (int list : s.priceLists) row << Format(a.ListPrices[list], priceMask);
     row << Format(a.StockQuantity, quantityMask) << Format(a.OrderedQuantity, quantityMask)
         << Format(a.CommittedQuantity, quantityMask) << Format(a.AvailableQuantity, quantityMask) << QString();

@@ -12,7 +12,7 @@
 
 namespace {
 
-QLineEdit* FilterField(QWidget* parent, const char* name)
+QLineEdit* MinimumFilterField(QWidget* parent, const char* name)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
@@ -20,7 +20,7 @@ QLineEdit* FilterField(QWidget* parent, const char* name)
     return field;
 }
 
-QLabel* FilterCaption(const QString& text, QWidget* buddy, QWidget* parent)
+QLabel* MinimumFilterCaption(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
@@ -34,9 +34,9 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
     setClosesOnEscape(true);
     setObjectName(QStringLiteral("STASCOR"));
     setWindowTitle(QStringLiteral("Stampa articoli fuori scorta"));
-    m_category = FilterField(this, "text2");
-    m_free1 = FilterField(this, "text3");
-    m_free2 = FilterField(this, "text4");
+    m_category = MinimumFilterField(this, "text2");
+    m_free1 = MinimumFilterField(this, "text3");
+    m_free2 = MinimumFilterField(this, "text4");
     m_preview = new QCheckBox(QStringLiteral("Anteprima"), this);
     m_preview->setObjectName(QStringLiteral("Check1"));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -45,11 +45,11 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
     cancel->setObjectName(QStringLiteral("Command2"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(FilterCaption(QStringLiteral("Categoria:"), m_category, this), 0, 0);
+    grid->addWidget(MinimumFilterCaption(QStringLiteral("Categoria:"), m_category, this), 0, 0);
     grid->addWidget(m_category, 0, 1);
-    grid->addWidget(FilterCaption(QStringLiteral("Campo libero 1:"), m_free1, this), 1, 0);
+    grid->addWidget(MinimumFilterCaption(QStringLiteral("Campo libero 1:"), m_free1, this), 1, 0);
     grid->addWidget(m_free1, 1, 1);
-    grid->addWidget(FilterCaption(QStringLiteral("Campo libero 2:"), m_free2, this), 2, 0);
+    grid->addWidget(MinimumFilterCaption(QStringLiteral("Campo libero 2:"), m_free2, this), 2, 0);
     grid->addWidget(m_free2, 2, 1);
     grid->addWidget(m_preview, 3, 1);
     auto* buttons = new QHBoxLayout;

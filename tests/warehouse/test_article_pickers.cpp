@@ -32,7 +32,7 @@ ScriptedModals::Driver PressInPicker(Qt::Key key, QStringList* shown = nullptr, 
     };
 }
 
-QStringList CodesOf(ArticlePickerOrder order, const QStringList& lines)
+QStringList PickerCodesOf(ArticlePickerOrder order, const QStringList& lines)
 {
     QStringList codes;
     for (const QString& line : lines) codes << ArticleCodeOfPickerLine(order, line);
@@ -87,7 +87,7 @@ TEST_F(ArticlePickers, LinesFromTheTypedText)
     };
     for (const Case& c : cases) {
         const QStringList lines = ReadArticlePickerLines(c.order, c.typed, c.rows);
-        EXPECT_EQ(CodesOf(c.order, lines), c.codes)
+        EXPECT_EQ(PickerCodesOf(c.order, lines), c.codes)
             << (c.order == O::ByDescription ? "ricercam" : "ricercam2") << " '" << c.typed << "' N=" << c.rows;
     }
     EXPECT_EQ(messages->Count(), 0);

@@ -23,20 +23,20 @@ QStringList FoundCodes(const QString& typed, const ArticleSearchSettings& settin
     return codes;
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray SearchFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteSearchFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QStringList RowCodes(const QTreeWidget* list)
+QStringList SearchRowCodes(const QTreeWidget* list)
 {
     QStringList codes;
     for (int i = 0; i < list->topLevelItemCount(); ++i) codes << list->topLevelItem(i)->text(0);
@@ -140,8 +140,8 @@ TEST_F(ArticleSearch, SettingsFiles)
     // Missing files: the defaults; written back as the window does.
     EXPECT_EQ(ReadArticleSearchSettings(), ArticleSearchSettings{});
     WriteArticleSearchSettings(ArticleSearchSettings{});
-    EXPECT_EQ(FileBytes(Path("ricm.dat")), "111111\r\n");
-    EXPECT_EQ(FileBytes(Path("ricm2.dat")), "1000001001111\r\n1\r\n2\r\n3\r\n");
+    EXPECT_EQ(SearchFileBytes(Path("ricm.dat")), "111111\r\n");
+    EXPECT_EQ(SearchFileBytes(Path("ricm2.dat")), "1000001001111\r\n1\r\n2\r\n3\r\n");
 
     ArticleSearchSettings changed;
     changed.fields = {false, true, false, true, false, true};
@@ -168,8 +168,8 @@ TEST_F(ArticleSearch, SettingsFiles)
         {"1\r\n", "0", {true, false, false, false, false, true}, {1, 2, 3}, false},
     };
     for (const Case& c : cases) {
-        WriteBytes(Path("ricm.dat"), c.ricm);
-        WriteBytes(Path("ricm2.dat"), c.ricm2);
+        WriteSearchFileBytes(Path("ricm.dat"), c.ricm);
+        WriteSearchFileBytes(Path("ricm2.dat"), c.ricm2);
         const ArticleSearchSettings s = ReadArticleSearchSettings();
         EXPECT_EQ(s.fields, c.fields) << c.ricm.toStdString();
         EXPECT_EQ(s.priceLists, c.lists) << c.ricm2.toStdString();
@@ -199,7 +199,7 @@ TEST_F(ArticleSearch, WindowFromF7SearchesAndHandsBackTheCode)
         QTest::keyClicks(text, "rondella");
         QTest::keyClick(text, Qt::Key_Enter);
         focusOnList = dialog.focusWidget() == list;
-        shownCodes = RowCodes(list);
+        shownCodes = SearchRowCodes(list);
         heading9 = list->headerItem()->text(8);
         QTest::keyClick(list, Qt::Key_Enter);
     });
@@ -218,7 +218,7 @@ TEST_F(ArticleSearch, WindowFromF7SearchesAndHandsBackTheCode)
     code->setText("A001");
     QTest::keyClick(code, Qt::Key_F7);
     EXPECT_TRUE(code->text().isEmpty());
-    EXPECT_EQ(FileBytes(Path("ricm.dat")), "111111\r\n");
+    EXPECT_EQ(SearchFileBytes(Path("ricm.dat")), "111111\r\n");
     EXPECT_EQ(messages->Count(), 0);
 }
 
@@ -261,7 +261,7 @@ TEST_F(ArticleSearch, SwitchesAndPriceListsInTheWindow)
         EXPECT_TRUE(list->isColumnHidden(1));
         w.close();
     }
-    EXPECT_TRUE(FileBytes(Path("ricm2.dat")).startsWith("0000001001111\r\n1\r\n7\r\n3\r\n"));
+    EXPECT_TRUE(SearchFileBytes(Path("ricm2.dat")).startsWith("0000001001111\r\n1\r\n7\r\n3\r\n"));
     ricercam7 again;
     again.show();
     EXPECT_TRUE(again.list()->isColumnHidden(1));
@@ -275,5 +275,5 @@ TEST_F(ArticleSearch, SwitchesAndPriceListsInTheWindow)
     text->setFocus();
     text->setText("zappa");
     again.list()->setFocus();
-    EXPECT_EQ(RowCodes(again.list()), QStringList{"C200"});
+    EXPECT_EQ(SearchRowCodes(again.list()), QStringList{"C200"});
 }

@@ -21,7 +21,7 @@ namespace {
 
 QString MinimumRule() { return QString(65, QChar(0x00AF)); }
 
-ArticleRecord StockArticle(const char* code, const char* description, double available, double minimum,
+ArticleRecord BelowMinimumArticle(const char* code, const char* description, double available, double minimum,
                            const char* category = "", const char* free1 = "", const char* free2 = "")
 {
     ArticleRecord a;
@@ -69,12 +69,12 @@ protected:
 
 TEST_F(BelowMinimumStock, WhichArticlesAndHowMuchIsMissing)
 {
-    Put(StockArticle("A1", "SENZA SCORTA MINIMA", -5, 0));
-    Put(StockArticle("A2", "ALLA SCORTA", 10, 10));
-    Put(StockArticle("A3", "POCO SOTTO", 9.99, 10));
-    Put(StockArticle("A4", "MINIMO NEGATIVO", -5, -2));
-    Put(StockArticle("A5", "SOPRA", 11, 10));
-    Put(StockArticle("X234567890123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 0, 1234.5));
+    Put(BelowMinimumArticle("A1", "SENZA SCORTA MINIMA", -5, 0));
+    Put(BelowMinimumArticle("A2", "ALLA SCORTA", 10, 10));
+    Put(BelowMinimumArticle("A3", "POCO SOTTO", 9.99, 10));
+    Put(BelowMinimumArticle("A4", "MINIMO NEGATIVO", -5, -2));
+    Put(BelowMinimumArticle("A5", "SOPRA", 11, 10));
+    Put(BelowMinimumArticle("X234567890123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 0, 1234.5));
     PrintBelowMinimumStock({}, false);
     ASSERT_EQ(printed.size(), 1u);
     const QString today = QDate::currentDate().toString("dd/MM/yyyy");
@@ -99,10 +99,10 @@ TEST_F(BelowMinimumStock, WhichArticlesAndHowMuchIsMissing)
 
 TEST_F(BelowMinimumStock, Filters)
 {
-    Put(StockArticle("B1", "UNO", 0, 1, "FERRAMENTA", "ROSSO", "X"));
-    Put(StockArticle("B2", "DUE", 0, 2, "FERRAMENTA2", "ROSSO", "X"));
-    Put(StockArticle("B3", "TRE", 0, 3, "GIARDINO", "rosso", "Y"));
-    Put(StockArticle("B4", "QUATTRO", 0, 4, "ferramenta", "VERDE", ""));
+    Put(BelowMinimumArticle("B1", "UNO", 0, 1, "FERRAMENTA", "ROSSO", "X"));
+    Put(BelowMinimumArticle("B2", "DUE", 0, 2, "FERRAMENTA2", "ROSSO", "X"));
+    Put(BelowMinimumArticle("B3", "TRE", 0, 3, "GIARDINO", "rosso", "Y"));
+    Put(BelowMinimumArticle("B4", "QUATTRO", 0, 4, "ferramenta", "VERDE", ""));
     struct Case {
         BelowMinimumFilters filters;
         QStringList codes;
@@ -139,7 +139,7 @@ TEST_F(BelowMinimumStock, PageBreaksAndAnEmptyReport)
     // 60 rows per page: 56 article lines on page 1 and its closing rule, the
     // 57th after the repeated heading of page 2.
     for (int i = 1; i <= 57; ++i)
-        Put(StockArticle(QString("C%1").arg(i, 3, 10, QChar('0')).toLatin1().constData(), "ARTICOLO", 0, 1));
+        Put(BelowMinimumArticle(QString("C%1").arg(i, 3, 10, QChar('0')).toLatin1().constData(), "ARTICOLO", 0, 1));
     printed.clear();
     PrintBelowMinimumStock({}, false);
     ASSERT_EQ(printed.size(), 1u);
@@ -164,8 +164,8 @@ TEST_F(BelowMinimumStock, MissingArchivePrintsAnEmptyReport)
 
 TEST_F(BelowMinimumStock, WindowFromItsMenuKey)
 {
-    Put(StockArticle("D1", "TRAPANO", 1, 3, "UTENSILI"));
-    Put(StockArticle("D2", "PINZA", 0, 2, "FERRAMENTA"));
+    Put(BelowMinimumArticle("D1", "TRAPANO", 1, 3, "UTENSILI"));
+    Put(BelowMinimumArticle("D2", "PINZA", 0, 2, "FERRAMENTA"));
     Dispatcher::ClearRegistrations();
     RegisterArticleSearchWindows();
     std::unique_ptr<MDIForm1> main(new MDIForm1(false));
