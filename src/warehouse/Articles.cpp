@@ -1,0 +1,339 @@
+#include "warehouse/Articles.h"
+
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "isam/vmx.h"
+#include "warehouse/StockTotals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <functional>
+
+namespace {
+
+constexpr int kArticleInsertAt = 2101;
+constexpr int kArticleRewriteAt = 2102;
+constexpr int kArticleLockAt = 2103;
+constexpr int kArticleDeleteAt = 2104;
+constexpr int kArticleRewriteMissingAt = 2105;
+
+constexpr int kMa = ArticleRecord::kArchiveNumber;
+
+std::string ArticleText(const QString& text) { return text.toStdString(); }
+
+void FillArticleIdentity(ArticleRecord& r, const ArticleData& d)
+{
+    r.Code = ArticleText(d.code.trimmed());
+    r.Barcode = ArticleText(d.barcode);
+    r.SupplierCode = ArticleText(d.supplierCode);
+    r.Description = ArticleText(d.description);
+    r.AlternativeDescription = ArticleText(d.alternativeDescription);
+    r.Unit = ArticleText(d.unit);
+    r.VatCode = ArticleText(d.vatCode);
+    r.Category = ArticleText(d.category.trimmed());
+    r.FreeField1 = ArticleText(d.freeField1.trimmed());
+    r.FreeField2 = ArticleText(d.freeField2.trimmed());
+    r.SecondLineFlag = d.secondLine ? 1 : 0;
+    r.ImageFile = ArticleText(d.imageFile);
+    for (size_t i = 1; i < r.ListPrices.size(); ++i) r.ListPrices[i] = d.listPrices[i].ToDouble();
+    r.ListPrices[0] = 0;
+}
+
+// The outcome of one read-change-rewrite under the article's lock.
+enum class RewriteOutcome { Written, NotFound, Failed };
+
+// Opens `ma`, locks `code`, reads it, lets `change` alter the record and
+// rewrites it; unlocks and closes. An article that is not there is not
+// written (`reportMissing`: reported as a failed write).
+RewriteOutcome RewriteArticle(const QString& code, const std::function<void(ArticleRecord&)>& change,
+                              bool reportMissing, int& status)
+{
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        status = ArchiveStatus;
+        return RewriteOutcome::Failed;
+    }
+    const std::string key = ArticleText(code);
+    RewriteOutcome outcome = RewriteOutcome::Failed;
+    ArchiveStatus = VmxLockWait(HandleMa, key);
+    if (ArchiveStatus != VmxStat::Ok) {
+        status = ArchiveStatus;
+        ReportArchiveError(ArchiveOp::Read, kMa, kArticleLockAt);
+    } else {
+        std::string k = key, k2, primaryKey;
+        ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, k, k2, primaryKey, ReadBufferMa);
+        if (ArchiveStatus != VmxStat::Ok) {
+            status = ArchiveStatus;
+            outcome = RewriteOutcome::NotFound;
+            if (reportMissing) ReportArchiveError(ArchiveOp::Write, kMa, kArticleRewriteMissingAt);
+        } else {
+            change(ReadBufferMa);
+            CopyReadToWriteMa();
+            ArchiveStatus = VmxPut(HandleMa, key, WriteBufferMa, VmxMode::Replace);
+            status = ArchiveStatus;
+            ReportArchiveError(ArchiveOp::Write, kMa, kArticleRewriteAt);
+            if (status == VmxStat::Ok) outcome = RewriteOutcome::Written;
+        }
+        VmxUnlock(HandleMa, key);
+    }
+    CloseMa();
+    if (outcome == RewriteOutcome::Written) status = 0;
+    return outcome;
+}
+
+ArticleWrite RewriteResult(RewriteOutcome outcome, int status)
+{
+    return ArticleWrite{outcome == RewriteOutcome::Written, outcome == RewriteOutcome::Written ? 0 : status};
+}
+
+}  // namespace
+
+bool IsReservedArticleCode(const QString& code)
+{
+    return code == QLatin1String("*") || code == QLatin1String("**");
+}
+
+std::optional<ArticleRecord> FindArticle(const QString& code)
+{
+    if (code.isEmpty()) return std::nullopt;
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    std::string key = ArticleText(code), key2, primaryKey;
+    ArticleRecord r;
+    ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r);
+    const bool found = ArchiveStatus == VmxStat::Ok;
+    if (found) ReadBufferMa = r;
+    const int status = ArchiveStatus;
+    CloseMa();
+    ArchiveStatus = status;
+    if (!found) return std::nullopt;
+    return r;
+}
+
+bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode)
+{
+    if (value.isEmpty()) return false;
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const std::string wanted = ArticleText(value);
+    const QString own = ownCode.trimmed();
+    bool taken = false;
+    std::string key = wanted, key2, primaryKey;
+    ArticleRecord r;
+    int operation = VmxOp::Find;
+    // Every article holding the value, in the index's order.
+    while (VmxGet(HandleMa, int(index), operation, key, key2, primaryKey, r) == VmxStat::Ok) {
+        const std::string& held = index == ArticleIndex::Barcode ? r.Barcode : r.SupplierCode;
+        if (held != wanted) break;
+        if (own.isEmpty() || QString::fromStdString(r.Code).trimmed() != own) {
+            taken = true;
+            break;
+        }
+        operation = VmxOp::Next;
+    }
+    CloseMa();
+    return taken;
+}
+
+ArticleRecord NewArticleRecord(const ArticleData& data)
+{
+    ArticleRecord r;
+    FillArticleIdentity(r, data);
+    r.InitialQuantity = data.initialQuantity.ToDouble();
+    r.InitialValue = data.initialValue.ToDouble();
+    r.MinimumStock = data.minimumStock.ToDouble();
+    RecomputeStockTotals(r);
+    return r;
+}
+
+ArticleWrite RegisterArticle(const ArticleData& data)
+{
+    ArticleWrite result;
+    const QString code = data.code.trimmed();
+    if (code.isEmpty()) return result;
+    ClearWriteBufferMa();
+    WriteBufferMa = NewArticleRecord(data);
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    ArchiveStatus = VmxPut(HandleMa, ArticleText(code), WriteBufferMa, VmxMode::Insert);
+    result.status = ArchiveStatus;
+    result.written = ArchiveStatus == VmxStat::Ok;
+    ReportArchiveError(ArchiveOp::Write, kMa, kArticleInsertAt);
+    CloseMa();
+    if (result.written) ArchiveStatus = 0;
+    return result;
+}
+
+ArticleWrite ChangeArticle(const QString& code, const ArticleData& data)
+{
+    int status = 0;
+    const RewriteOutcome outcome = RewriteArticle(
+        code,
+        [&](ArticleRecord& r) {
+            ArticleData d = data;
+            d.code = code;
+            FillArticleIdentity(r, d);
+        },
+        true, status);
+    return RewriteResult(outcome, status);
+}
+
+ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)
+{
+    int status = 0;
+    const RewriteOutcome outcome = RewriteArticle(
+        code, [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); }, false, status);
+    return RewriteResult(outcome, status);
+}
+
+ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price)
+{
+    int status = 0;
+    const RewriteOutcome outcome = RewriteArticle(
+        code, [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); }, false, status);
+    return RewriteResult(outcome, status);
+}
+
+ArticleWrite SetInitialStock(const QString& code, const Currency& quantity, const Currency& value)
+{
+    int status = 0;
+    const RewriteOutcome outcome = RewriteArticle(
+        code,
+        [&](ArticleRecord& r) {
+            r.InitialQuantity = quantity.ToDouble();
+            r.InitialValue = value.ToDouble();
+            RecomputeStockTotals(r);
+        },
+        false, status);
+    return RewriteResult(outcome, status);
+}
+
+bool ArticleHasQuantities(const ArticleRecord& a)
+{
+    return a.InitialQuantity != 0 || a.LoadQuantity != 0 || a.UnloadQuantity != 0 || a.StockQuantity != 0 ||
+           a.CommittedQuantity != 0 || a.OrderedQuantity != 0 || a.CustomerReturnQuantity != 0 ||
+           a.SupplierReturnQuantity != 0;
+}
+
+ArticleDeletion DeleteArticle(const QString& code)
+{
+    if (code.isEmpty()) return ArticleDeletion::NotFound;
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return ArticleDeletion::Failed;
+    std::string key = ArticleText(code), key2, primaryKey;
+    ArticleRecord r;
+    ArticleDeletion result = ArticleDeletion::NotFound;
+    if (VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r) == VmxStat::Ok) {
+        ReadBufferMa = r;
+        if (ArticleHasQuantities(r)) {
+            result = ArticleDeletion::HasQuantities;
+        } else {
+            ArchiveStatus = VmxDelete(HandleMa, ArticleText(code));
+            if (ArchiveStatus == VmxStat::Ok) {
+                result = ArticleDeletion::Deleted;
+            } else {
+                // The deletion did not happen: say so, and log no deletion.
+                result = ArticleDeletion::Failed;
+                ReportArchiveError(ArchiveOp::Delete, kMa, kArticleDeleteAt);
+            }
+        }
+    }
+    CloseMa();
+    if (result == ArticleDeletion::Deleted) {
+        LogMessage = QStringLiteral("Cancellato articolo magazzino ") + code;
+        AppendToLog();
+    }
+    return result;
+}
+
+QStringList VatCodeChoices()
+{
+    QStringList codes;
+    if (VmxBOF(HandleCiva, 1) != VmxStat::Ok) return codes;
+    std::string key, key2, primaryKey;
+    VatCodeRecord r;
+    // The walk ends at the first read that does not answer 0.
+    while (VmxGet(HandleCiva, 1, VmxOp::Next, key, key2, primaryKey, r) == VmxStat::Ok)
+        codes << QString::fromStdString(key);
+    return codes;
+}
+
+QStringList ArticlePictureFiles()
+{
+    const QDir folder(DataFolder + QStringLiteral("ImmaginiArticoli"));
+    if (!folder.exists()) return {};
+    return folder.entryList({QStringLiteral("*.bmp"), QStringLiteral("*.ico"), QStringLiteral("*.jpg"),
+                             QStringLiteral("*.gif")},
+                            QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString ArticlePicturePath(const QString& file)
+{
+    return DataFolder + QStringLiteral("ImmaginiArticoli/") + file;
+}
+
+int UnitPriceDecimals()
+{
+    if (ReadBufferParam.UnitPriceDecimals < 2) ReadBufferParam.UnitPriceDecimals = 2;
+    return ReadBufferParam.UnitPriceDecimals > 5 ? 5 : ReadBufferParam.UnitPriceDecimals;
+}
+
+QString UnitPriceText(double price, int decimals)
+{
+    if (decimals < 2) decimals = 2;
+    if (decimals > 5) decimals = 5;
+    return Format(price, QStringLiteral("###,###,##0.") + QString(decimals, QLatin1Char('0')));
+}
+
+std::vector<ArticleListRow> ArticleListRows(bool codeOrder, int priceList, int decimals)
+{
+    std::vector<ArticleListRow> rows;
+    if (priceList < 1 || priceList > 50) priceList = 1;
+    if (decimals < 2) decimals = 2;
+    if (decimals > 5) decimals = 5;
+    const QString priceMask = QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0'));
+    const QString quantityMask = QStringLiteral("#,##0.00");
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return rows;
+    std::string key, key2, primaryKey;
+    ArticleRecord r;
+    const int index = codeOrder ? 1 : 4;
+    while (VmxGet(HandleMa, index, VmxOp::Next, key, key2, primaryKey, r) == VmxStat::Ok) {
+        rows.push_back({QString::fromStdString(r.Code), QString::fromStdString(r.Description),
+                        Format(r.StockQuantity, quantityMask), Format(r.AvailableQuantity, quantityMask),
+                        Format(r.ListPrices[size_t(priceList)], priceMask), QString::fromStdString(r.Category),
+                        QString::fromStdString(r.FreeField1), QString::fromStdString(r.FreeField2)});
+    }
+    CloseMa();
+    return rows;
+}
+
+ArticleListSettings ReadArticleListSettings()
+{
+    ArticleListSettings settings;
+    QFile file(DataFolder + QStringLiteral("dati2.dat"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return settings;
+    QTextStream in(&file);
+    const QString order = in.readLine().trimmed();
+    if (order == QLatin1String("1")) settings.codeOrder = true;
+    const QString list = in.readLine().trimmed();
+    bool ok = false;
+    const int n = list.toInt(&ok);
+    if (ok && n >= 1 && n <= 50) settings.priceList = n;
+    return settings;
+}
+
+void WriteArticleListSettings(const ArticleListSettings& settings)
+{
+    QFile file(DataFolder + QStringLiteral("dati2.dat"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const QByteArray text = QByteArray(settings.codeOrder ? "1" : "2") + "\r\n" +
+                            QByteArray::number(settings.priceList) + "\r\n";
+    file.write(text);
+}

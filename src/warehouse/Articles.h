@@ -1,0 +1,139 @@
+#pragma once
+// The warehouse articles' own data (archive `ma`): registration, change,
+// deletion, and the windows that set one number of an article (minimum
+// stock, last purchase price, initial stock).
+//
+// Every change of an existing article follows the same protocol: the
+// article's record lock is taken (waiting while another workstation holds
+// it), the article is read again under the lock, only the fields of the
+// operation are changed, stock and availability are recomputed when a total
+// moved, and the record is rewritten. A field the operation does not touch
+// therefore keeps the value another workstation wrote last.
+//
+// Each call opens `ma` and closes it again. Writes are reported through
+// ReportArchiveError (archive 14); the results say what happened so that the
+// windows can keep or clear their fields.
+#include "archive/Records.h"
+#include "common/Currency.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+// What the article registration and change windows type.
+struct ArticleData {
+    QString code;
+    QString barcode;
+    QString supplierCode;
+    QString description;
+    QString alternativeDescription;
+    QString unit;
+    QString vatCode;
+    QString category;
+    QString freeField1;
+    QString freeField2;
+    bool secondLine = false;
+    std::array<Currency, 51> listPrices{};  // 1..50; element 0 unused
+    QString imageFile;
+    // Registration only.
+    Currency initialQuantity;
+    Currency initialValue;
+    Currency minimumStock;
+};
+
+// The codes that mark document lines without an article: "*" and "**".
+bool IsReservedArticleCode(const QString& code);
+
+// The article whose code is exactly `code` (primary key), or nothing.
+std::optional<ArticleRecord> FindArticle(const QString& code);
+
+// True when an article other than `ownCode` holds the non-empty `value` in
+// the barcode (key 3) or supplier-code (key 2) index; codes are compared
+// without blanks around them. `ownCode` is empty for a new article.
+enum class ArticleIndex { SupplierCode = 2, Barcode = 3 };
+bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode);
+
+// The record the registration writes: every field not typed empty or 0,
+// the initial quantity also as stock and availability.
+ArticleRecord NewArticleRecord(const ArticleData& data);
+
+struct ArticleWrite {
+    bool written = false;
+    int status = 0;  // the engine's status of the failed step (reported)
+};
+
+// Inserts a new article under its code without blanks around it. A taken
+// code answers status 2 (reported), and nothing is written.
+ArticleWrite RegisterArticle(const ArticleData& data);
+
+// Rewrites the descriptive fields and list prices 1..50 of `code`; every
+// other field keeps the value read under the lock. An article deleted
+// meanwhile is not written again: status 1, reported.
+ArticleWrite ChangeArticle(const QString& code, const ArticleData& data);
+
+// Sets the minimum stock / the last purchase price of `code`. A code that
+// names no article writes nothing (status 1, not reported).
+ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity);
+ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price);
+
+// Replaces the initial quantity and value of `code` and recomputes stock
+// and availability. A code that names no article writes nothing.
+ArticleWrite SetInitialStock(const QString& code, const Currency& quantity, const Currency& value);
+
+enum class ArticleDeletion { Deleted, HasQuantities, NotFound, Failed };
+
+// True when one of the quantity totals that bar a deletion is not 0:
+// initial, loaded, unloaded, stock, committed, ordered, returned by
+// customers, returned to suppliers.
+bool ArticleHasQuantities(const ArticleRecord& article);
+
+// Deletes the article `code` when all its quantity totals are 0, and then
+// logs "Cancellato articolo magazzino " followed by the code as typed. A
+// failed delete is reported and logs nothing.
+ArticleDeletion DeleteArticle(const QString& code);
+
+// The VAT codes of the VAT table (`civa`, open on HandleCiva) in code order.
+QStringList VatCodeChoices();
+
+// The picture files of DataFolder & "ImmaginiArticoli" (*.bmp, *.ico, *.jpg,
+// *.gif); none when the folder is missing.
+QStringList ArticlePictureFiles();
+QString ArticlePicturePath(const QString& file);
+
+// The unit-price decimals of the parameters: a value below 2 counts as 2,
+// and is put back into the run-time copy of the parameters.
+int UnitPriceDecimals();
+
+// A unit or list price with `decimals` decimals (2 to 5), grouped with ".":
+// "###,###,##0.00"... "###,###,##0.00000".
+QString UnitPriceText(double price, int decimals);
+
+// --- article list -----------------------------------------------------------
+
+struct ArticleListRow {
+    QString code;
+    QString description;
+    QString stock;
+    QString available;
+    QString price;
+    QString category;
+    QString freeField1;
+    QString freeField2;
+};
+
+// Every article in code order (key 1) or description order (key 4); the
+// price of list `priceList` (1..50) with `decimals` decimals.
+std::vector<ArticleListRow> ArticleListRows(bool codeOrder, int priceList, int decimals);
+
+// The order and price list the article list opens with ("dati2.dat" of the
+// data folder): description order and list 1 when the file is missing or
+// does not say otherwise.
+struct ArticleListSettings {
+    bool codeOrder = false;
+    int priceList = 1;
+};
+ArticleListSettings ReadArticleListSettings();
+// Writes the file anew; a file that cannot be written is skipped.
+void WriteArticleListSettings(const ArticleListSettings& settings);
