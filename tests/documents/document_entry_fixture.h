@@ -44,6 +44,7 @@
 
 void RegisterAccountsWindowsA();
 void RegisterAccountsWindowsB();
+void RegisterArticleWindows();
 
 class DocumentEntryTest : public ::testing::Test {
 protected:
@@ -221,6 +222,7 @@ protected:
         RegisterDocumentIssueWindows();
         RegisterAccountsWindowsA();
         RegisterAccountsWindowsB();
+        RegisterArticleWindows();
         main = new MDIForm1(false);
         main->show();
         EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q1")));

@@ -557,3 +557,30 @@ TEST_F(DocumentEntryTest, BarcodeReaderWithoutEnterCompletesTheCode)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, NewArticleAndAccountWindowsOpenBesideTheDocument)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    TypeLine(w, 1, "ART1", "1");
+    QTest::mouseClick(Field<QPushButton>(w, "CSCmdBtn3"), Qt::LeftButton);
+    EXPECT_NE(Dispatcher::Instance(QStringLiteral("REGMAG")), nullptr);
+    // The document is still there, with its account.
+    EXPECT_EQ(Dispatcher::Instance(QStringLiteral("EMDOC")), w);
+    EXPECT_EQ(w->draft().AccountCode, "00051");
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+
+    // "&Mostra scheda" opens the customer's card on the account.
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(0);
+    QTest::mouseClick(Field<QPushButton>(w, "Command5"), Qt::LeftButton);
+    EXPECT_NE(Dispatcher::Instance(QStringLiteral("VISCLI")), nullptr);
+    // "N&uovo cliente" opens the new-customer window.
+    QTest::mouseClick(Field<QPushButton>(w, "Command7"), Qt::LeftButton);
+    EXPECT_NE(Dispatcher::Instance(QStringLiteral("RCLIENTE")), nullptr);
+    EXPECT_EQ(AccountToOpen, "");
+}
+
+}  // namespace
