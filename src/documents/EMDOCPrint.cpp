@@ -180,11 +180,14 @@ void EMDOC::registerDocument()
 void EMDOC::printDocument()
 {
     if (m_lastDocumentKey.isEmpty()) return;
+    // The document registered last is printed as the kind it was registered
+    // as, whatever option has been chosen since.
+    const DocumentKindInfo* kind = KindFromCode(Std(m_lastKindCode));
+    if (!kind) return;
     NewDocumentKey = m_lastDocumentKey;
-    PrintDocumentKind = QString::fromUtf8(chosenKind().Code);
+    PrintDocumentKind = m_lastKindCode;
     DocumentPrintFlags[0] = 0;
-    const bool internalUnload = chosenKind().Kind == DocumentKind::InternalUnload;
-    if (internalUnload && ReadBufferParam.PosFiscalReceipt == 1) {
+    if (kind->Kind == DocumentKind::InternalUnload && ReadBufferParam.PosFiscalReceipt == 1) {
         SendDocumentToPos();
     } else {
         DocumentPrintFlags[1] = 0;
@@ -193,8 +196,7 @@ void EMDOC::printDocument()
         m_print->setEnabled(false);
         m_copies->hide();
         m_copiesLabel->hide();
-        const DocumentKind k = chosenKind().Kind;
-        if (k == DocumentKind::AccompanyingInvoice || k == DocumentKind::CreditNote) {
+        if (kind->Kind == DocumentKind::AccompanyingInvoice || kind->Kind == DocumentKind::CreditNote) {
             ImageRegister = 2;
             AcquireDocumentImage();
         }

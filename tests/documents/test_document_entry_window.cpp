@@ -77,10 +77,17 @@ TEST_F(DocumentEntryTest, InvoiceTypedFromItsMenuKeyIsRegisteredAndPrintedToPdf)
     EXPECT_TRUE(Field(w, "Text1")->isEnabled());
     EXPECT_EQ(w->lastDocumentKey(), "00000001");
 
-    // Two copies printed; then "&Stampa" is switched off.
+    // Two copies printed; then "&Stampa" is switched off and the scanned
+    // image of the invoice is offered (sales side, with a question).
+    DocumentImageCapture = 12;
+    messages->Answer(7);
     Field<QComboBox>(w, "Combo2")->setCurrentIndex(1);
     QTest::mouseClick(Field<QPushButton>(w, "command2"), Qt::LeftButton);
+    DocumentImageCapture = 0;
     EXPECT_EQ(prints, 2);
+    EXPECT_EQ(messages->Last().text, "Registrare l'immagine del documento?");
+    EXPECT_EQ(ImageRegister, 2);
+    EXPECT_EQ(ImageDocumentNumber, 1);
     EXPECT_FALSE(Field(w, "command2")->isEnabled());
     EXPECT_FALSE(Field(w, "Combo2")->isVisible());
 
@@ -534,9 +541,17 @@ TEST_F(DocumentEntryTest, DeliveryNoteHandsItsTransportDataToThePrint)
     EXPECT_EQ(documents.begin()->second.ShipCarrierName, "");
     EXPECT_EQ(Counter("bv"), 1);
 
-    // One copy printed, with the kind's layout.
+    // One copy printed, with the layout of the kind it was registered as,
+    // even when another kind has been chosen since; no image is offered.
+    QTest::mouseClick(Field<QPushButton>(w, "Command3"), Qt::LeftButton);
+    Element<QRadioButton>(w, "Option1", 9)->click();
+    DocumentImageCapture = 2;
+    ImageCaptureRequested = 0;
     QTest::mouseClick(Field<QPushButton>(w, "command2"), Qt::LeftButton);
+    DocumentImageCapture = 0;
+    EXPECT_EQ(ImageCaptureRequested, 0);
     EXPECT_EQ(prints, 1);
+    EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(PrintDocumentKind, "bv");
     EXPECT_EQ(NewDocumentKey, "00000001");
     EXPECT_TRUE(Field(w, "Text1")->hasFocus());
