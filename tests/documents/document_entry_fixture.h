@@ -59,6 +59,7 @@ protected:
         WindowBackgroundStyle = 0;
         ReadBufferParam = ParameterRecord{};
         ReadBufferParam.UnitPriceDecimals = 2;
+        ReadBufferParam.SearchListMaxRows = 20;
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "FERRAMENTA BIANCHI SNC";
         for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
@@ -254,6 +255,11 @@ protected:
     // Moves the focus as the operator does with the mouse.
     static void Enter(QWidget* field)
     {
+        if (!field->window()->isActiveWindow()) {
+            // A modal window closed: its owner comes back to the front.
+            field->window()->activateWindow();
+            QCoreApplication::processEvents();
+        }
         field->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
     }

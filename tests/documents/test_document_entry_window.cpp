@@ -11,6 +11,7 @@
 #include "documents/EMDOC3.h"
 
 #include <QDialog>
+#include <QListWidget>
 #include <QSpinBox>
 
 namespace {
@@ -596,6 +597,56 @@ TEST_F(DocumentEntryTest, NewArticleAndAccountWindowsOpenBesideTheDocument)
     QTest::mouseClick(Field<QPushButton>(w, "Command7"), Qt::LeftButton);
     EXPECT_NE(Dispatcher::Instance(QStringLiteral("RCLIENTE")), nullptr);
     EXPECT_EQ(AccountToOpen, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, SearchKeysOpenThePickersOfTheirFields)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9, "");
+    // F5 in the name field: the customer list with the typed text; closed
+    // without a choice, the field stays empty.
+    {
+        QString searched;
+        ScriptedModals modals([&searched](QDialog&) { searched = SearchText; });
+        Type(Field(w, "text7"), "ROS");
+        QTest::keyClick(Field(w, "text7"), Qt::Key_F5);
+        EXPECT_EQ(modals.Shown(), QStringList{"ricerca2"});
+        EXPECT_EQ(searched, "ROS");
+        EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "");
+    }
+    // The choice made in the list is put in the field.
+    {
+        ScriptedModals modals([](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->count(), 0);
+            list->setCurrentRow(0);
+            static_cast<AccountSearchList&>(d).pick();
+        });
+        Type(Field(w, "text7"), "ROS");
+        QTest::keyClick(Field(w, "text7"), Qt::Key_F5);
+        EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "ROSSI MARIO SRL");
+    }
+    Enter(Field(w, "text7"));
+    Enter(Field(w, "text2"));
+    EXPECT_EQ(w->draft().AccountCode, "00051");
+
+    // F5, F6 and F7 in a code field: the article pickers.
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    ScriptedModals modals([](QDialog&) {});
+    Type(Element(w, "Codice", 1), "AB");
+    QTest::keyClick(Element(w, "Codice", 1), Qt::Key_F5);
+    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "");
+    QTest::keyClick(Element(w, "Codice", 1), Qt::Key_F6);
+    QTest::keyClick(Element(w, "Codice", 1), Qt::Key_F7);
+    ASSERT_EQ(modals.Shown().size(), 3);
+    EXPECT_EQ(modals.Shown()[0], "ricercam");
+    EXPECT_EQ(modals.Shown()[1], "ricercam2");
 }
 
 }  // namespace
