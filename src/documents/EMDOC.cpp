@@ -47,14 +47,14 @@ EMDOC* g_emdoc = nullptr;
 // The kind options in the order of the window, with their indexes.
 constexpr int kKindOptionIndexes[] = {1, 2, 4, 5, 9, 10, 11, 12, 13};
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
+QLabel* EmdocLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
 }
 
-QLineEdit* MakeText(QWidget* parent, const char* name, int maxLength = 0)
+QLineEdit* EmdocText(QWidget* parent, const char* name, int maxLength = 0)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
@@ -145,15 +145,15 @@ void EMDOC::buildDocumentPage(QWidget* page)
             if (on) kindClicked(index);
         });
     }
-    m_label46 = MakeLabel(kinds, "Label46", QStringLiteral(" Corrisp./Ric.fisc."));
+    m_label46 = EmdocLabel(kinds, "Label46", QStringLiteral(" Corrisp./Ric.fisc."));
     kindsLayout->addWidget(m_label46, 4, 2);
     grid->addWidget(kinds, 0, 0, 1, 4);
 
-    m_label6 = MakeLabel(page, "Label6", QStringLiteral("Numero:"));
-    m_number = MakeText(page, "Text1", 6);
+    m_label6 = EmdocLabel(page, "Label6", QStringLiteral("Numero:"));
+    m_number = EmdocText(page, "Text1", 6);
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_number));
     SetNumericField(m_number);
-    m_label7 = MakeLabel(page, "Label7", QStringLiteral("Data:"));
+    m_label7 = EmdocLabel(page, "Label7", QStringLiteral("Data:"));
     m_date = new DateField(page);
     m_date->setObjectName(QStringLiteral("text2"));
     grid->addWidget(m_label6, 1, 0);
@@ -161,8 +161,8 @@ void EMDOC::buildDocumentPage(QWidget* page)
     grid->addWidget(m_label7, 1, 2);
     grid->addWidget(m_date, 1, 3);
 
-    m_label3 = MakeLabel(page, "Label3", QStringLiteral("Cliente"));
-    m_account = MakeText(page, "text7", 30);
+    m_label3 = EmdocLabel(page, "Label3", QStringLiteral("Cliente"));
+    m_account = EmdocText(page, "text7", 30);
     SetSearchHint(m_account, SearchHint::F5);
     NameCompletion::Attach(m_account, NameCompletionConfig{{QStringLiteral("c")}, false, {}, {}});
     grid->addWidget(m_label3, 2, 0);
@@ -180,24 +180,24 @@ void EMDOC::buildDocumentPage(QWidget* page)
     grid->addLayout(accountButtons, 3, 1, 1, 3);
     const char* accountLineNames[3] = {"Label34", "Label35", "Label36"};
     for (int i = 0; i < 3; ++i) {
-        m_accountLines[i] = MakeLabel(page, accountLineNames[i], QString());
+        m_accountLines[i] = EmdocLabel(page, accountLineNames[i], QString());
         grid->addWidget(m_accountLines[i], 4 + i, 1, 1, 3);
     }
     connect(m_card, &QPushButton::clicked, this, [this] { showCard(false); });
     connect(m_edit, &QPushButton::clicked, this, [this] { showCard(true); });
     connect(m_newAccount, &QPushButton::clicked, this, &EMDOC::newAccount);
 
-    grid->addWidget(MakeLabel(page, "Label29", QStringLiteral("Destinazione merce")), 7, 0);
+    grid->addWidget(EmdocLabel(page, "Label29", QStringLiteral("Destinazione merce")), 7, 0);
     m_spin = new QSpinBox(page);
     m_spin->setObjectName(QStringLiteral("Spin1"));
     m_spin->setRange(0, 30);
     m_spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_spinLabel = MakeLabel(page, "LabelSPIN", QString());
+    m_spinLabel = EmdocLabel(page, "LabelSPIN", QString());
     grid->addWidget(m_spin, 7, 1);
     grid->addWidget(m_spinLabel, 7, 2);
     const char* destinationNames[3] = {"Label30", "Label31", "Label32"};
     for (int i = 0; i < 3; ++i) {
-        m_destinationLines[i] = MakeLabel(page, destinationNames[i], QString());
+        m_destinationLines[i] = EmdocLabel(page, destinationNames[i], QString());
         grid->addWidget(m_destinationLines[i], 8 + i, 1, 1, 3);
     }
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) {
@@ -214,7 +214,7 @@ void EMDOC::buildDocumentPage(QWidget* page)
     grid->addWidget(m_creditNoteBox, 12, 0, 1, 4);
     connect(m_withholding, &QCheckBox::clicked, this, &EMDOC::withholdingClicked);
 
-    m_copiesLabel = MakeLabel(page, "Label1", QStringLiteral("N. copie"));
+    m_copiesLabel = EmdocLabel(page, "Label1", QStringLiteral("N. copie"));
     m_copies = new QComboBox(page);
     m_copies->setObjectName(QStringLiteral("Combo2"));
     grid->addWidget(m_copiesLabel, 13, 0);
@@ -256,17 +256,17 @@ void EMDOC::buildTransportPage(QWidget* page)
 
     int row = 1;
     auto addField = [&](const char* labelName, const QString& caption, QWidget* field) {
-        QLabel* l = MakeLabel(page, labelName, caption);
+        QLabel* l = EmdocLabel(page, labelName, caption);
         grid->addWidget(l, row, 0);
         grid->addWidget(field, row, 1, 1, 3);
         ++row;
         return l;
     };
-    m_carrierName = MakeText(page, "Vettorenome", 50);
+    m_carrierName = EmdocText(page, "Vettorenome", 50);
     m_carrierNameLabel = addField("Label19", QStringLiteral("Nominativo vettore"), m_carrierName);
-    m_carrierAddress = MakeText(page, "vettorevia", 50);
+    m_carrierAddress = EmdocText(page, "vettorevia", 50);
     m_carrierAddressLabel = addField("Label20", QStringLiteral("Indirizzo vettore"), m_carrierAddress);
-    m_appearance = MakeText(page, "aspetto", 30);
+    m_appearance = EmdocText(page, "aspetto", 30);
     addField("Label21", QStringLiteral("Aspetto esteriore"), m_appearance);
     m_packages = new AmountField(page);
     m_packages->setObjectName(QStringLiteral("colli"));
@@ -280,13 +280,13 @@ void EMDOC::buildTransportPage(QWidget* page)
     m_grossWeight->setObjectName(QStringLiteral("pesolordo"));
     m_grossWeight->setDecimals(1);
     addField("Label24", QStringLiteral("Peso lordo"), m_grossWeight);
-    m_transportDate = MakeText(page, "datatrasporto");
+    m_transportDate = EmdocText(page, "datatrasporto");
     addField("Label25", QStringLiteral("Data trasporto"), m_transportDate);
-    m_transportTime = MakeText(page, "oratrasporto");
+    m_transportTime = EmdocText(page, "oratrasporto");
     addField("Label26", QStringLiteral("Ora"), m_transportTime);
-    m_reason = MakeText(page, "text10", 30);
+    m_reason = EmdocText(page, "text10", 30);
     addField("Label27", QStringLiteral("Causale trasporto"), m_reason);
-    m_note = MakeText(page, "Riganote", 50);
+    m_note = EmdocText(page, "Riganote", 50);
     addField("Label28", QStringLiteral("Riga di note"), m_note);
     for (QWidget* w : {static_cast<QWidget*>(m_transportDate), static_cast<QWidget*>(m_transportTime),
                        static_cast<QWidget*>(m_note)})

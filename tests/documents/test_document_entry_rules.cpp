@@ -85,7 +85,7 @@ TEST(DocumentEntryRules, AmountFieldWarnings)
     EXPECT_EQ(AmountEntryWarning("A1", 0, 0, 0, 0, 0), "");
 }
 
-DocumentLine Line(const char* code, const char* description, double amount = 0)
+DocumentLine EntryRuleLine(const char* code, const char* description, double amount = 0)
 {
     DocumentLine l;
     l.Code = code;
@@ -99,7 +99,7 @@ DocumentLine Line(const char* code, const char* description, double amount = 0)
 
 TEST(DocumentEntryRules, TextLinesAndClearedLines)
 {
-    DocumentLine l = Line("A1", "VITE", 12.5);
+    DocumentLine l = EntryRuleLine("A1", "VITE", 12.5);
     l.Discount1 = -5;
     MakeTextLine(l, "*");
     EXPECT_EQ(l.Code, "*");
@@ -166,11 +166,11 @@ TEST(DocumentEntryRules, PreviewedDocument)
     d.Kind = DocumentKind::ReturnNote;
     d.Number = 12;
     d.Date = "03/05/2024";
-    d.Lines[1] = Line("A1", "UNO", 10);
-    d.Lines[2] = Line("*", "NOTA");
+    d.Lines[1] = EntryRuleLine("A1", "UNO", 10);
+    d.Lines[2] = EntryRuleLine("*", "NOTA");
     d.Lines[2].Amount = 0;
     d.Lines[2].VatCode.clear();
-    d.Lines[5] = Line("B2", "DUE", 20);
+    d.Lines[5] = EntryRuleLine("B2", "DUE", 20);
     d.CashDiscountPercent = 3;
     d.DestinationNumber = 2;
     d.NoteLine = "CONSEGNA AL MATTINO";
