@@ -57,6 +57,11 @@ void SetSheetWindowProvider(std::function<SheetWindowHost*()> provider)
     Provider() = std::move(provider);
 }
 
+SheetWindowHost* SheetWindow()
+{
+    return Host();
+}
+
 void SetSpreadsheetLauncher(SpreadsheetLauncher launcher)
 {
     Launcher() = std::move(launcher);

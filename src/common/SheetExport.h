@@ -17,8 +17,11 @@ public:
     virtual void LoadHidden() = 0;              // minimised and invisible
     virtual void ShowRestored() = 0;            // normal size and visible
     virtual void Unload() = 0;                  // closed, its sheet discarded
+    virtual bool IsShown() const { return false; }  // loaded and visible
 };
 void SetSheetWindowProvider(std::function<SheetWindowHost*()> provider);
+// The spreadsheet window, or nullptr when none is registered.
+SheetWindowHost* SheetWindow();
 
 // Starts the outside spreadsheet program on a file: the program configured in
 // ExcelProgramPath (a path or a command line; the file is passed as its last

@@ -1,0 +1,44 @@
+#pragma once
+// The stock movement lists: every movement from a date on (the list window,
+// capped) and the movements of one date (the deletion window), with the
+// fixed-width text line each shows.
+#include "archive/StockMovementRecord.h"
+
+#include <QString>
+#include <vector>
+
+struct ListedStockMovement {
+    QString key;          // the eight-digit movement number
+    StockMovementRecord record;
+    QString accountName;  // empty when the account does not exist
+};
+
+// The type codes of the six filter options ("Tutti" is empty: every code).
+// Index 0 "Tutti", 1 "Carico" ca, 2 "Scarico" sc, 3 "Reso clienti" rc,
+// 4 "Reso fornitori" rf, 5 "Scarico generico" sg.
+QString StockListTypeCode(int option);
+
+// Lines of the list: at most this many.
+inline constexpr int kStockListCap = 2001;
+
+// The movements dated `dateKey` (yyyymmdd) or later in date order, of type
+// `typeCode` when not empty, at most `cap`. Opens and closes `mm`; a read
+// that does not answer 0 ends the walk.
+std::vector<ListedStockMovement> StockMovementsFrom(const QString& dateKey, const QString& typeCode,
+                                                   int cap = kStockListCap);
+
+// The movements dated exactly `dateKey`, of type `typeCode` when not empty,
+// in date-index order. Opens and closes `mm`.
+std::vector<ListedStockMovement> StockMovementsOfDate(const QString& dateKey, const QString& typeCode);
+
+// The heading above both lists.
+QString StockMovementListHeading();
+// The line of the list window.
+QString StockMovementListLine(const ListedStockMovement& movement);
+// The line of the deletion window: the value in the wider format, then six
+// blanks and the movement number, always the last eight characters.
+QString StockMovementDeletionLine(const ListedStockMovement& movement);
+
+// `text` right-aligned in `width` characters; a longer text keeps its
+// leftmost `width` characters.
+QString FitRight(const QString& text, int width);

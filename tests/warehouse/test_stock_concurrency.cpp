@@ -1,0 +1,196 @@
+// Workstations writing movements of the same articles at once lose no
+// update of the totals, and a workstation killed in the middle of a
+// registration or a deletion leaves it whole or absent: in every case the
+// totals stay equal to a rebuild from the movements.
+//
+// The other workstations are this test program started again (never a fork
+// of a process that may have painted), running StockChildWorker.Run with
+// its orders in the environment.
+#include "movement_fixture.h"
+#include "warehouse/StockMovementDeletion.h"
+#include "warehouse/StockRebuild.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const kWorkerVariable = "ZUNDO_STOCK_WORKER";
+const std::vector<std::string> kSharedArticles = {"A1", "B2", "C3"};
+
+// Starts this program as a workstation: `order` is "register <station>
+// <rounds>" (rounds 0: without end) or "delete".
+pid_t StartWorkstation(const std::string& folder, const std::string& order)
+{
+    const std::string variable = std::string(kWorkerVariable) + "=" + folder + "|" + order;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind(kWorkerVariable, 0) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=StockChildWorker.Run";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return -1;
+    return pid;
+}
+
+StockMovementRecord WorkerMovement(int station, int n)
+{
+    static const char* types[] = {"ca", "sc", "rc", "sg", "rf"};
+    StockMovementRecord m;
+    m.MovementType = types[(station + n) % 5];
+    m.MovementDate = "20240315";
+    m.ArticleCode = kSharedArticles[std::size_t(n) % kSharedArticles.size()];
+    m.Quantity = 1 + n % 4;
+    m.Value = 2.5 * (1 + station) + n * 0.01;
+    return m;
+}
+
+int RunWorker(const std::string& orders)
+{
+    const auto bar = orders.find('|');
+    DataFolder = QString::fromStdString(orders.substr(0, bar));
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    SetArchiveErrorBeep([] {});
+    ScriptedMessages quiet;
+    OpenArchive(HandlePr, "pr", 1);
+    if (ArchiveStatus) return 2;
+    const QStringList words = QString::fromStdString(orders.substr(bar + 1)).split(' ');
+    if (words[0] == "register") {
+        const int station = words[1].toInt();
+        const int rounds = words[2].toInt();
+        for (int n = 0; rounds == 0 || n < rounds; ++n)
+            if (!RegisterStockMovement(WorkerMovement(station, n)).written) return 10;
+        return 0;
+    }
+    // Deletes every movement, the newest first, one group each.
+    for (int n = 1000; n > 0; --n)
+        if (DeleteStockMovement(EightDigitKey(n)) == StockMovementDeletion::Failed) return 11;
+    return 0;
+}
+
+TEST(StockChildWorker, Run)
+{
+    const char* orders = std::getenv(kWorkerVariable);
+    if (!orders) return;  // only as a started workstation
+    std::_Exit(RunWorker(orders));
+}
+
+class StockConcurrencyTest : public MovementTest {
+protected:
+    // The totals as they stand must be those a rebuild gives.
+    void ExpectTotalsEqualTheRebuild()
+    {
+        const auto before = Rows<ArticleRecord>("ma");
+        ASSERT_TRUE(RebuildArticleTotals().written);
+        const auto rebuilt = Rows<ArticleRecord>("ma");
+        for (const auto& [code, article] : rebuilt) {
+            const ArticleRecord& b = before.at(code);
+            EXPECT_EQ(b.LoadQuantity, article.LoadQuantity) << code;
+            EXPECT_EQ(b.LoadValue, article.LoadValue) << code;
+            EXPECT_EQ(b.UnloadQuantity, article.UnloadQuantity) << code;
+            EXPECT_EQ(b.UnloadValue, article.UnloadValue) << code;
+            EXPECT_EQ(b.CustomerReturnQuantity, article.CustomerReturnQuantity) << code;
+            EXPECT_EQ(b.SupplierReturnValue, article.SupplierReturnValue) << code;
+            EXPECT_EQ(b.StockQuantity, article.StockQuantity) << code;
+            EXPECT_EQ(b.AvailableQuantity, article.AvailableQuantity) << code;
+        }
+    }
+
+    // Waits (at most 30 s) until the movement count passes `until`, so that
+    // the kill lands while the workstation is at work.
+    static void WaitWhileCount(const std::function<bool(std::size_t)>& stillWaiting)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stillWaiting(Movements().size()) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    static int WaitFor(pid_t pid)
+    {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return status;
+    }
+
+    void SetUp() override
+    {
+        MovementTest::SetUp();
+        for (const std::string& code : kSharedArticles) PutArticle(code, 10);
+    }
+};
+
+TEST_F(StockConcurrencyTest, TwoWorkstationsOnTheSameArticlesLoseNoUpdate)
+{
+    constexpr int kRounds = 40;
+    const pid_t first = StartWorkstation(folder, "register 1 " + std::to_string(kRounds));
+    const pid_t second = StartWorkstation(folder, "register 2 " + std::to_string(kRounds));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    for (pid_t pid : {first, second}) {
+        const int status = WaitFor(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "workstation status " << status;
+    }
+    const auto movements = Movements();
+    ASSERT_EQ(movements.size(), std::size_t(2 * kRounds));
+    // Every number once, 1 to 80.
+    EXPECT_EQ(movements.begin()->first, "00000001");
+    EXPECT_EQ(movements.rbegin()->first, EightDigitKey(2 * kRounds).toStdString());
+    ExpectTotalsEqualTheRebuild();
+}
+
+TEST_F(StockConcurrencyTest, AKilledRegistrationLeavesTotalsEqualToTheMovements)
+{
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t before = Movements().size();
+        const pid_t pid = StartWorkstation(folder, "register " + std::to_string(round + 1) + " 0");
+        ASSERT_GT(pid, 0);
+        WaitWhileCount([&](std::size_t n) { return n < before + 5; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+        kill(pid, SIGKILL);
+        const int status = WaitFor(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the workstation stopped by itself: " << status;
+        ExpectTotalsEqualTheRebuild();
+    }
+    EXPECT_FALSE(Movements().empty());
+    // The locks died with the workstation: a registration goes through.
+    EXPECT_FALSE(Register(WorkerMovement(9, 1)).isEmpty());
+    ExpectTotalsEqualTheRebuild();
+    VmxClose(HandlePr);
+    HandlePr = 0;
+    VmxClose(HandlePc);
+    HandlePc = 0;
+    for (const char* suffix : {"ma", "mm", "pr"}) EXPECT_EQ(VmxRebuild(Name(suffix)), VmxStat::Ok) << suffix;
+}
+
+TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
+{
+    for (int n = 0; n < 300; ++n) ASSERT_FALSE(Register(WorkerMovement(n % 3, n)).isEmpty());
+    std::size_t left = Movements().size();
+    for (int round = 0; round < 3 && left > 0; ++round) {
+        const pid_t pid = StartWorkstation(folder, "delete");
+        ASSERT_GT(pid, 0);
+        WaitWhileCount([&](std::size_t n) { return n + 5 > left && n > 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+        kill(pid, SIGKILL);
+        WaitFor(pid);
+        ExpectTotalsEqualTheRebuild();
+        const std::size_t now = Movements().size();
+        EXPECT_LE(now, left);
+        left = now;
+    }
+    EXPECT_LT(left, 300u);  // the workstations did delete
+}
+
+}  // namespace
