@@ -650,3 +650,44 @@ TEST_F(DocumentEntryTest, SearchKeysOpenThePickersOfTheirFields)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, SecondLineRefusedWhenLine100IsInUse)
+{
+    ArticleRecord a3;
+    a3.Code = "ART3";
+    a3.Description = "CERNIERA";
+    a3.VatCode = "01";
+    a3.SecondLineFlag = 1;
+    a3.AlternativeDescription = "IN OTTONE";
+    Put("ma", "ART3", a3);
+
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    // Text lines on lines 1 to 100.
+    for (int line = 1; line <= 100; ++line) {
+        Enter(Field(w, "Combo1"));
+        scroll->setValue(std::min(line, 86));
+        const int row = line - scroll->value() + 1;
+        Type(Element(w, "Codice", row), "*");
+        Enter(Element(w, "des", row));
+    }
+    ASSERT_EQ(w->draft().Lines[100].Code, "*");
+    const DocumentLines before = w->draft().Lines;
+
+    // The article on line 5 would push line 100 out: its second line is
+    // refused with a message, and no line moves.
+    Enter(Field(w, "Combo1"));
+    scroll->setValue(1);
+    Type(Element(w, "Codice", 5), "ART3");
+    Enter(Element(w, "des", 5));
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8(kLinesFullMessage));
+    EXPECT_EQ(w->draft().Lines[5].Code, "ART3");
+    for (int line = 6; line <= 100; ++line) EXPECT_EQ(w->draft().Lines[size_t(line)], before[size_t(line)]) << line;
+}
+
+}  // namespace
