@@ -657,11 +657,19 @@ void EMDOC::showEvent(QShowEvent* event)
         if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             m_frame = frame;
             if (QMdiArea* area = frame->mdiArea()) {
+                // Only a switch between windows of the program counts: a
+                // message or a modal window that takes the front for a moment
+                // and gives it back (no window active meanwhile) is no
+                // activation, so that it never resets the destination.
                 connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-                    if (w == m_frame)
-                        activated();
-                    else
-                        deactivated();
+                    if (!w) return;
+                    if (w == m_frame) {
+                        if (m_otherWindowActive) activated();
+                        m_otherWindowActive = false;
+                    } else {
+                        if (!m_otherWindowActive) deactivated();
+                        m_otherWindowActive = true;
+                    }
                 });
             }
         }

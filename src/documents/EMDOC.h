@@ -145,6 +145,7 @@ private:
     QPointer<QMdiSubWindow> m_frame;
     bool m_loaded = false;
     bool m_placed = false;
+    bool m_otherWindowActive = true;
 
     QTabWidget* m_tabs = nullptr;
     std::map<int, QRadioButton*> m_kindOptions;

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 
 namespace {
@@ -688,6 +690,46 @@ TEST_F(DocumentEntryTest, SecondLineRefusedWhenLine100IsInUse)
     EXPECT_EQ(messages->Last().text, QString::fromUtf8(kLinesFullMessage));
     EXPECT_EQ(w->draft().Lines[5].Code, "ART3");
     for (int line = 6; line <= 100; ++line) EXPECT_EQ(w->draft().Lines[size_t(line)], before[size_t(line)]) << line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, ActivationReadsTheAccountAgain)
+{
+    ArticleRecord a1;
+    {
+        auto articles = Rows<ArticleRecord>("ma");
+        a1 = articles["ART1"];
+    }
+    a1.ListPrices[2] = 12;
+    Put("ma", "ART1", a1);
+
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    Field<QSpinBox>(w, "Spin1")->setValue(0);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+
+    // The customer is changed in its card meanwhile: address and price list.
+    QTest::mouseClick(Field<QPushButton>(w, "Command5"), Qt::LeftButton);
+    ASSERT_NE(Dispatcher::Instance(QStringLiteral("VISCLI")), nullptr);
+    QCoreApplication::processEvents();
+    AccountRecord changed = Rows<AccountRecord>("pc")["00051"];
+    changed.Address = "VIA GIALLI 9";
+    changed.PriceList = 2;
+    Put("pc", "00051", changed);
+
+    // Back to the document: the account is read again.
+    frame->mdiArea()->setActiveSubWindow(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Field<QLabel>(w, "Label35")->text(), "VIA GIALLI 9");
+    EXPECT_EQ(Field<QSpinBox>(w, "Spin1")->value(), 1);
+    EXPECT_EQ(w->draft().Account.PriceList, 2);
+    TypeLine(w, 1, "ART1", "1");
+    EXPECT_EQ(w->draft().Lines[1].Price, 12);
 }
 
 }  // namespace
