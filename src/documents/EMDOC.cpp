@@ -373,6 +373,10 @@ void EMDOC::kindClicked(int index)
         m_withholding->hide();
         m_withholding->setChecked(false);
         m_draft.Withholding = false;
+        // Without the box its amount is not shown either.
+        m_label900->hide();
+        m_withholdingAmount->hide();
+        m_withholdingAmount->clear();
     }
     m_creditNoteBox->setVisible(info->CreditNoteBox);
 }

@@ -126,11 +126,14 @@ TEST_F(DocumentEntryTest, KindsSetTheirLabelsBoxesAndPages)
 
     // The withholding box belongs to "Fattura accomp." only.
     Element<QRadioButton>(w, "Option1", 9)->click();
-    Field<QCheckBox>(w, "Check1")->setChecked(true);
+    ReadBufferParam.WithholdingTaxRate = 20;
+    Field<QCheckBox>(w, "Check1")->click();
     EXPECT_FALSE(Field(w, "Check1")->isHidden());
+    EXPECT_FALSE(Field(w, "Label901")->isHidden());
     Element<QRadioButton>(w, "Option1", 10)->click();
     EXPECT_TRUE(Field(w, "Check1")->isHidden());
     EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
+    EXPECT_TRUE(Field(w, "Label901")->isHidden());
     EXPECT_FALSE(Field(w, "Check2")->isHidden());
 
     // A credit note has no transport page once its number is entered; the
