@@ -736,3 +736,38 @@ TEST_F(DocumentEntryTest, ActivationReadsTheAccountAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentEntryTest, LoadTakesTheDisplayParameters)
+{
+    ReadBufferParam.UnitPriceDecimals = 0;
+    WindowBackgroundStyle = 3;
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    WindowBackgroundStyle = 0;
+    // Unit price decimals of 0 become 2 for the rest of the run.
+    EXPECT_EQ(ReadBufferParam.UnitPriceDecimals, 2);
+    EXPECT_EQ(Element<AmountField>(w, "prezzo", 1)->decimals(), 2);
+    // "Stile 3": the pages in grey.
+    EXPECT_EQ(Field<QTabWidget>(w, "TabPro1")->palette().color(QPalette::Window), QColor(224, 224, 224));
+    // The lists of the cash discount and of the copies.
+    EXPECT_EQ(Field<QComboBox>(w, "Combo1")->count(), 21);
+    EXPECT_EQ(Field<QComboBox>(w, "Combo1")->currentText(), "0");
+    EXPECT_EQ(Field<QComboBox>(w, "Combo2")->count(), 9);
+    EXPECT_EQ(Field<QComboBox>(w, "Combo2")->currentText(), "1");
+    EXPECT_FALSE(Field(w, "command2")->isEnabled());
+
+    // The keypad's decimal key types a comma, in a price as in a description.
+    StartDocument(w, 9);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    auto* price = Element<QLineEdit>(w, "prezzo", 1);
+    Enter(price);
+    price->clear();
+    QTest::keyClick(price, Qt::Key_1);
+    QTest::keyClick(price, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(price, Qt::Key_5);
+    EXPECT_EQ(price->text(), "1,5");
+}
+
+}  // namespace
