@@ -96,6 +96,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     if (!doc.accountName.isEmpty()) {
         std::string key = doc.accountName.toStdString(), key2;
         ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, accountCode, account);
+        if (ArchiveStatus != VmxStat::Ok && doc.kind == QLatin1String("rr")) {
+            // An internal unload may name no account: a name that is none
+            // leaves the document without one.
+            accountCode.clear();
+            account = AccountRecord{};
+            ArchiveStatus = VmxStat::Ok;
+        }
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);
         if (ArchiveStatus != VmxStat::Ok) {
             result.status = ArchiveStatus;

@@ -186,9 +186,38 @@ TEST_F(RegistrationFixture, EachKindMovesTheStockItsWay)
     EXPECT_DOUBLE_EQ(Article("A1").LastPurchasePrice, 10);
 }
 
+TEST_F(RegistrationFixture, TheSameArticleOnTwoLinesMovesTwice)
+{
+    DocumentDraft d = Draft(DocumentKind::DeliveryNote, 1, "ROSSI MARIO SRL");
+    Line(d, 1, "A1", 2, 10, "22");
+    Line(d, 2, "A1", 3, 10, "22");
+    const DocumentRegistrationResult r = Register(d);
+    ASSERT_TRUE(r.written);
+    const DocumentRecord x = Documents().at(r.documentKey.toStdString());
+    EXPECT_NE(x.LineMovementKeys[1], x.LineMovementKeys[2]);
+    EXPECT_EQ(Movements().size(), 2u);
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 5);
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadValue, 50);
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 5);
+}
+
+TEST_F(RegistrationFixture, ACodeThatIsNoArticleKeepsItsMovementAndIsReported)
+{
+    DocumentDraft d = Draft(DocumentKind::DeliveryNote, 1, "ROSSI MARIO SRL");
+    Line(d, 1, "XYZ", 1, 10, "22");
+    Line(d, 2, "A1", 1, 10, "22");
+    const DocumentRegistrationResult r = Register(d);
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(archiveBeeps, 1);  // the missing article, once
+    const DocumentRecord x = Documents().at(r.documentKey.toStdString());
+    EXPECT_EQ(Movements().at(x.LineMovementKeys[1]).ArticleCategory, "");
+    EXPECT_EQ(Movements().size(), 2u);
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 1);
+}
+
 TEST_F(RegistrationFixture, AnInternalUnloadMovesItsValueNetOfVat)
 {
-    DocumentDraft d = Draft(DocumentKind::InternalUnload, 1, "");
+    DocumentDraft d = Draft(DocumentKind::InternalUnload, 1, "CLIENTE DI PASSAGGIO");
     Line(d, 1, "A1", 1, 122, "22");
     Summarise(d);
     d.Totals.DocumentTotal = 122;

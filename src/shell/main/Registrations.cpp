@@ -26,4 +26,5 @@ void RegisterAllWindows()
     void RegisterStockMovementWindows(); RegisterStockMovementWindows();  // warehouse: p6, p8, p10, p16, p18
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
     void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
+    void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
 }
