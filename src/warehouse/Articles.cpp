@@ -259,8 +259,9 @@ QStringList VatCodeChoices()
     std::string key, key2, primaryKey;
     VatCodeRecord r;
     // The walk ends at the first read that does not answer 0.
+    // Slots of the table that hold no code are not choices.
     while (VmxGet(HandleCiva, 1, VmxOp::Next, key, key2, primaryKey, r) == VmxStat::Ok)
-        codes << QString::fromStdString(key);
+        if (!r.Code.empty()) codes << QString::fromStdString(key);
     return codes;
 }
 

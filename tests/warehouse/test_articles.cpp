@@ -283,6 +283,8 @@ TEST_F(ArticleTest, DeletionRefusesAnyQuantityHistoryAndLogsOnlyWhatItDeleted)
 
 TEST_F(ArticleTest, VatCodesComeInCodeOrder)
 {
+    // Slots not in use (no code), as a new installation ships them, are no choice.
+    for (const char* slot : {"05", "06"}) ASSERT_EQ(VmxPut(HandleCiva, slot, VatCodeRecord{}, VmxMode::Store), VmxStat::Ok);
     EXPECT_EQ(VatCodeChoices(), (QStringList{"0", "04", "22"}));
 }
 
