@@ -447,7 +447,6 @@ void EMDOC::newDocument()
         w->setEnabled(false);
     for (auto& [index, option] : m_kindOptions) option->setEnabled(true);
     m_label46->setEnabled(true);
-    m_numberEntered = false;
     m_tabs->setFocus();
     m_label6->setEnabled(true);
     m_number->setEnabled(true);
@@ -474,7 +473,6 @@ void EMDOC::numberEntered()
     m_label38->setEnabled(kind.CashDiscount);
     setPageEnabled(1, true);
     setPageEnabled(2, kind.TransportPage);
-    m_numberEntered = true;
 
     // The proposal: the counter of the kind's family plus 1.
     if (m_numberRefused == 1) {

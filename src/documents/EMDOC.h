@@ -68,7 +68,7 @@ private:
 
     // Kind and window states.
     int chosenOption() const;
-    const struct DocumentKindInfo& chosenKind() const;
+    const DocumentKindInfo& chosenKind() const;
     void kindClicked(int index);
     void transportByClicked();
     void newDocument();
@@ -132,7 +132,6 @@ private:
     QString m_lastDocumentKey;
     QString m_lastKindCode;
     int m_numberRefused = 0;
-    bool m_numberEntered = false;
     int m_rowFilledFlag = 0;
     int m_rowFilledIndex = 0;
     int m_secondLineWanted = 0;

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QTabBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
@@ -144,6 +145,11 @@ TEST_F(DocumentEntryTest, KindsSetTheirLabelsBoxesAndPages)
     EXPECT_FALSE(tabs->isTabEnabled(2));
     EXPECT_FALSE(Element(w, "Option1", 9)->isEnabled());
     EXPECT_TRUE(Element(w, "Option1", 10)->isEnabled());
+    // A click on "Articoli" with an empty first row puts the cursor there.
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(Element(w, "Codice", 1)->hasFocus());
 
     // "&Nuovo docum." frees the kinds again.
     QTest::mouseClick(Field<QPushButton>(w, "Command3"), Qt::LeftButton);
