@@ -118,7 +118,7 @@ bool SharedFieldNumber(int code, const DocumentFieldSources& src, double& value,
 {
     const DocumentRecord& doc = src.Document();
     const DocumentPrintMembers& printed = src.Printed();
-    const DocumentTotals& totals = printed.Totals;
+    const PrintedDocumentTotals& totals = printed.Totals;
     const FieldLine ln(src);
 
     auto set = [&](double v, const QString& p) {

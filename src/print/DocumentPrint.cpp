@@ -127,7 +127,7 @@ QString PrintedDateFor(const DocumentRecord& doc, const QString& kind)
 
 // ------------------------------------------------------------------- totals
 
-DocumentTotals ComputeDocumentTotals(const DocumentRecord& doc)
+PrintedDocumentTotals ComputeDocumentTotals(const DocumentRecord& doc)
 {
     Currency taxable, vat, exempt;
     for (int slot = 0; slot < DocumentRecord::kVatSlotCount; ++slot) {
@@ -140,7 +140,7 @@ DocumentTotals ComputeDocumentTotals(const DocumentRecord& doc)
             exempt += t;
         }
     }
-    DocumentTotals totals;
+    PrintedDocumentTotals totals;
     totals.TaxableTotal = taxable.ToDouble();
     totals.VatTotal = vat.ToDouble();
     totals.ExemptTotal = exempt.ToDouble();

@@ -89,7 +89,7 @@ struct GraphicLayoutTables {
     std::array<GraphicLayoutColumnRecord, 31> Columns{};
 };
 
-struct DocumentTotals {
+struct PrintedDocumentTotals {
     double TaxableTotal = 0;        // taxable of the VAT slots with VAT
     double VatTotal = 0;
     double ExemptTotal = 0;         // taxable of the VAT slots without VAT
@@ -106,7 +106,7 @@ struct DocumentPrintMembers {
     int LayoutType = 0;  // 1 character, 2 graphic
     QString PrintedDocumentNumber;
     QString PrintedDocumentDate;  // "dd/mm/yyyy", "//" when the kind's date is empty
-    DocumentTotals Totals;
+    PrintedDocumentTotals Totals;
     std::array<VatSummaryRow, 6> VatRows{};  // rows 1..5 (element 0 unused)
     GraphicLayoutTables Graphic;
     // Kept by the layout printers while they compose.
@@ -150,7 +150,7 @@ QString PrintedDateFor(const DocumentRecord& doc, const QString& kind);
 
 // The totals over the 25 VAT slots, the cash discount and the net of cash
 // discount, worked out in exact decimal amounts.
-DocumentTotals ComputeDocumentTotals(const DocumentRecord& doc);
+PrintedDocumentTotals ComputeDocumentTotals(const DocumentRecord& doc);
 
 // The VAT summary: the first five slots (in slot order) with a taxable
 // amount, each in the next row. `describe` gives the description of a VAT

@@ -437,7 +437,7 @@ TEST(GraphicFieldCodes, ValuesAndForms)
     EXPECT_EQ(known, 159);
 }
 
-TEST(DocumentTotals, ExactCentsAndVatSummary)
+TEST(PrintedDocumentTotals, ExactCentsAndVatSummary)
 {
     struct Case {
         double goods;
@@ -452,7 +452,7 @@ TEST(DocumentTotals, ExactCentsAndVatSummary)
         DocumentRecord d;
         d.GoodsAmountTotal = c.goods;
         d.CashDiscountPercent = std::int16_t(c.discount);
-        const DocumentTotals t = ComputeDocumentTotals(d);
+        const PrintedDocumentTotals t = ComputeDocumentTotals(d);
         EXPECT_DOUBLE_EQ(t.NetOfCashDiscount, c.net) << c.goods << " " << c.discount;
         EXPECT_DOUBLE_EQ(t.CashDiscountAmount, c.discountAmount) << c.goods << " " << c.discount;
     }
@@ -470,7 +470,7 @@ TEST(DocumentTotals, ExactCentsAndVatSummary)
     slot(7, "10", 10, 0.2, 0.02);
     slot(22, "E15", 0, 5, 0);
     d->WithholdingTaxAmount = 20.02;
-    const DocumentTotals t = ComputeDocumentTotals(*d);
+    const PrintedDocumentTotals t = ComputeDocumentTotals(*d);
     EXPECT_DOUBLE_EQ(t.TaxableTotal, 100.3);
     EXPECT_DOUBLE_EQ(t.VatTotal, 22.04);
     EXPECT_DOUBLE_EQ(t.ExemptTotal, 5);

@@ -21,9 +21,10 @@ void RegisterAllWindows()
     void RegisterVatSettlementWindows(); RegisterVatSettlementWindows();  // vat: e6, LIQIVAXX, e7, e10, e14
     void RegisterDueDateWindows(); RegisterDueDateWindows();  // duedates: v3, f1, f2, f3, f4, f5, g5, REGSCA2
     void RegisterBankWindows(); RegisterBankWindows();  // bank: o1-o11, o1a
-    void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
     void RegisterWarehouseCardWindows(); RegisterWarehouseCardWindows();  // warehouse: p1, sl10b
     void RegisterArticleWindows(); RegisterArticleWindows();  // warehouse: p2-p5, p11-p13
     void RegisterStockMovementWindows(); RegisterStockMovementWindows();  // warehouse: p6, p8, p10, p16, p18
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
+    void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
+    void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
 }

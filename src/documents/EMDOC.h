@@ -1,0 +1,216 @@
+#pragma once
+// "Emissione documenti": the window in which one document of a business
+// chain is typed, registered and printed. The document being typed lives in
+// a DocumentDraft (lines, VAT summary, totals, the window's own copy of the
+// account); the fields show it. Nothing is written before "&Registra".
+//
+// Controls keep their names as objectName; the row controls are arrays of 15
+// widgets sharing one objectName ("Codice", "des", ...) with the row number
+// 1..15 in the property "index"; the kind options share "Option1" with the
+// option index in "index".
+#include "common/EntryWidgets.h"
+#include "documents/DocumentDraft.h"
+#include "documents/DocumentEntryRules.h"
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMdiSubWindow;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class AmountField;
+class DateField;
+
+class EMDOC : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit EMDOC(QWidget* parent = nullptr);
+    ~EMDOC() override;
+
+    // The open window, or nullptr.
+    static EMDOC* Existing();
+
+    // Empties the document for a new one (kind, date, carrier, reason and
+    // the withholding box stay).
+    void azzeratutto();
+    // Redraws the 15 rows from the lines.
+    void visual();
+    // Recomputes the VAT summary and totals from the line amounts.
+    void calcola1();
+    // Sorts the lines by code, or by description.
+    void ordinacodice();
+    void ordinades();
+
+    const DocumentDraft& draft() const { return m_draft; }
+    QString lastDocumentKey() const { return m_lastDocumentKey; }
+    int firstLine() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildDocumentPage(QWidget* page);
+    void buildLinesPage(QWidget* page);
+    void buildTransportPage(QWidget* page);
+    void load();
+
+    // Kind and window states.
+    int chosenOption() const;
+    const DocumentKindInfo& chosenKind() const;
+    void kindClicked(int index);
+    void transportByClicked();
+    void newDocument();
+    bool transportPageEnabled() const;
+    void setPageEnabled(int page, bool enabled);
+
+    // Number and date.
+    void numberEntered();
+    void numberLeft();
+    void dateLeft();
+
+    // Account.
+    void accountEntered();
+    void accountLeft();
+    void accountF5();
+    void showAccount(const AccountRecord& account);
+    void clearAccountDisplay();
+    void showDestination(int number);
+    void showCard(bool edit);
+    void newAccount();
+    void activated();
+    void deactivated();
+
+    // Rows.
+    int rowOf(QObject* control) const;
+    int lineOfRow(int row) const;
+    void showRow(int row);
+    void setFirstLine(int firstLine);
+    void focusCode(int row);
+    void recompute(int line);
+    void codeEntered(int row);
+    void codeLeft(int row);
+    void codeKey(int row, int key);
+    void descriptionEntered(int row);
+    void descriptionF8(int row);
+    void descriptionLeft(int row);
+    void quantityEntered(int row);
+    void quantityLeft(int row);
+    void priceLeft(int row);
+    void discountLeft(int row, int which);
+    void amountEntered(int row);
+    void amountLeft(int row);
+    void articlePath(int row);
+    void applyMove(const CursorMove& move);
+    void showTotals();
+    void withholdingClicked();
+
+    // Tools.
+    void replaceVatCode();
+    void openNewArticle();
+
+    // Registration and print.
+    void registerDocument();
+    void printDocument();
+    void previewDocument();
+    TransportFields transportFields() const;
+    void fillDraftHeader();
+    void refreshAccountFromName();
+
+    DocumentDraft m_draft;
+    QString m_lastDocumentKey;
+    QString m_lastKindCode;
+    int m_numberRefused = 0;
+    int m_rowFilledFlag = 0;
+    int m_rowFilledIndex = 0;
+    int m_secondLineWanted = 0;
+    QString m_lastLookedUpCode;
+    double m_carriedQuantity = 0;
+    QString m_previousDescription;
+    int m_descriptionContinued = 0;
+    std::array<std::array<QString, 31>, 3> m_destinations;
+    bool m_busy = false;  // a handler moves the focus itself: the leave events it causes wait
+    QPointer<QMdiSubWindow> m_frame;
+    bool m_loaded = false;
+    bool m_placed = false;
+    bool m_otherWindowActive = true;
+
+    QTabWidget* m_tabs = nullptr;
+    std::map<int, QRadioButton*> m_kindOptions;
+    QLabel* m_label46 = nullptr;
+    QLabel* m_label6 = nullptr;
+    QLineEdit* m_number = nullptr;
+    QLabel* m_label7 = nullptr;
+    DateField* m_date = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLineEdit* m_account = nullptr;
+    QPushButton* m_card = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_newAccount = nullptr;
+    QLabel* m_accountLines[3] = {};
+    QSpinBox* m_spin = nullptr;
+    QLabel* m_spinLabel = nullptr;
+    QLabel* m_destinationLines[3] = {};
+    QCheckBox* m_withholding = nullptr;
+    QCheckBox* m_creditNoteBox = nullptr;
+    QComboBox* m_copies = nullptr;
+    QLabel* m_copiesLabel = nullptr;
+
+    std::array<QLabel*, 16> m_prog{};
+    std::array<QLineEdit*, 16> m_code{};
+    std::array<QLineEdit*, 16> m_description{};
+    std::array<AmountField*, 16> m_quantity{};
+    std::array<AmountField*, 16> m_price{};
+    std::array<std::array<QLineEdit*, 3>, 16> m_discount{};
+    std::array<AmountField*, 16> m_amount{};
+    QScrollBar* m_scroll = nullptr;
+    QRadioButton* m_searchArticle = nullptr;
+    QRadioButton* m_searchBarcode = nullptr;
+    QRadioButton* m_searchSupplier = nullptr;
+    QLabel* m_stock = nullptr;
+    QLabel* m_availability = nullptr;
+    QLabel* m_goodsTotal = nullptr;
+    QLabel* m_documentTotal = nullptr;
+    QLabel* m_label900 = nullptr;
+    QLabel* m_withholdingAmount = nullptr;
+    QComboBox* m_cashDiscount = nullptr;
+    QLabel* m_label38 = nullptr;
+
+    QRadioButton* m_byMittente = nullptr;
+    QRadioButton* m_byVettore = nullptr;
+    QRadioButton* m_byDestinatario = nullptr;
+    QRadioButton* m_portoFranco = nullptr;
+    QRadioButton* m_portoAssegnato = nullptr;
+    QLineEdit* m_carrierName = nullptr;
+    QLineEdit* m_carrierAddress = nullptr;
+    QLabel* m_carrierNameLabel = nullptr;
+    QLabel* m_carrierAddressLabel = nullptr;
+    QLineEdit* m_appearance = nullptr;
+    AmountField* m_packages = nullptr;
+    AmountField* m_netWeight = nullptr;
+    AmountField* m_grossWeight = nullptr;
+    QLineEdit* m_transportDate = nullptr;
+    QLineEdit* m_transportTime = nullptr;
+    QLineEdit* m_reason = nullptr;
+    QLineEdit* m_note = nullptr;
+
+    QPushButton* m_register = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_preview = nullptr;
+    QPushButton* m_newDocument = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+// The menu key of the window.
+void RegisterDocumentIssueWindows();

@@ -1,0 +1,230 @@
+// The document entry window: "&Registra", "&Stampa" and "An&teprima".
+#include "documents/EMDOC.h"
+
+#include "accounts/AccountArchive.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "archive/PosHandOff.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/SharedRoutines.h"
+#include "common/VbFunctions.h"
+#include "common/WindowSupport.h"
+#include "documents/DocumentAccount.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentRegistration.h"
+#include "print/DocumentPrint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+TransportPrintTexts CurrentTransportPrintTexts()
+{
+    TransportPrintTexts t;
+    t.CarriageTerms = CarriageTerms;
+    t.TransportBy = TransportBy;
+    t.GoodsAppearance = GoodsAppearance;
+    t.PackageCount = PackageCount;
+    t.NetWeight = NetWeight;
+    t.GrossWeight = GrossWeight;
+    t.TransportReason = TransportReason;
+    t.TransportStartDate = TransportStartDate;
+    t.TransportStartTime = TransportStartTime;
+    t.CarrierName = CarrierName;
+    t.CarrierAddress = CarrierAddress;
+    return t;
+}
+
+void SetTransportPrintTexts(const TransportPrintTexts& t)
+{
+    CarriageTerms = t.CarriageTerms;
+    TransportBy = t.TransportBy;
+    GoodsAppearance = t.GoodsAppearance;
+    PackageCount = t.PackageCount;
+    NetWeight = t.NetWeight;
+    GrossWeight = t.GrossWeight;
+    TransportReason = t.TransportReason;
+    TransportStartDate = t.TransportStartDate;
+    TransportStartTime = t.TransportStartTime;
+    CarrierName = t.CarrierName;
+    CarrierAddress = t.CarrierAddress;
+}
+
+class EmdocBusyPointer {
+public:
+    EmdocBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~EmdocBusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TransportFields EMDOC::transportFields() const
+{
+    TransportFields f;
+    f.transportBy = m_byMittente->isChecked() ? 1 : m_byVettore->isChecked() ? 2 : m_byDestinatario->isChecked() ? 3 : 0;
+    f.carriage = m_portoFranco->isChecked() ? 1 : m_portoAssegnato->isChecked() ? 2 : 0;
+    f.carrierName = m_carrierName->text();
+    f.carrierAddress = m_carrierAddress->text();
+    f.appearance = m_appearance->text();
+    f.packages = m_packages->text();
+    f.netWeight = m_netWeight->text();
+    f.grossWeight = m_grossWeight->text();
+    f.reason = m_reason->text();
+    f.startDate = m_transportDate->text();
+    f.startTime = m_transportTime->text();
+    return f;
+}
+
+void EMDOC::fillDraftHeader()
+{
+    m_draft.Kind = chosenKind().Kind;
+    bool ok = false;
+    const qlonglong number = m_number->text().trimmed().toLongLong(&ok);
+    m_draft.Number = ok && number > 0 && number <= 99999 ? static_cast<std::int32_t>(number) : 0;
+    m_draft.Date = Std(m_date->value());
+    const std::string name = Std(m_account->text());
+    if (name != m_draft.AccountName) {
+        // A name the document has not taken yet (the field was not left
+        // since): it is looked up now; one the kind does not accept leaves
+        // the document without account, and the registration refuses it.
+        m_draft.AccountName = name;
+        m_draft.AccountCode.clear();
+        m_draft.Account = EmptyDocumentAccount();
+        if (!name.empty()) LookUpDocumentAccount(m_draft, name);
+    }
+    m_draft.DestinationNumber = static_cast<std::int16_t>(m_spin->value());
+    m_draft.CashDiscountPercent = static_cast<std::int16_t>(std::nearbyint(Val(m_cashDiscount->currentText())));
+    m_draft.Withholding = m_withholding->isChecked();
+    m_draft.WithholdingRate = ReadBufferParam.WithholdingTaxRate;
+    m_draft.CreditNotePreviousYear = m_creditNoteBox->isVisible() && m_creditNoteBox->isChecked();
+    const TransportFields f = transportFields();
+    m_draft.TransportBy = static_cast<std::int16_t>(f.transportBy);
+    m_draft.CarriageTerms = static_cast<std::int16_t>(f.carriage);
+    m_draft.CarrierName = f.transportBy == 2 ? Std(f.carrierName) : std::string();
+    m_draft.CarrierAddress = f.transportBy == 2 ? Std(f.carrierAddress) : std::string();
+    m_draft.GoodsAppearance = Std(f.appearance);
+    m_draft.PackageCount = m_packages->amount().ToDouble();
+    m_draft.NetWeight = m_netWeight->amount().ToDouble();
+    m_draft.GrossWeight = m_grossWeight->amount().ToDouble();
+    m_draft.TransportReason = Std(f.reason);
+    m_draft.TransportStartDate = f.startDate.isEmpty() ? std::string("__/__/____") : Std(f.startDate);
+    m_draft.TransportStartTime = Std(f.startTime);
+    m_draft.NoteLine = Std(m_note->text());
+}
+
+void EMDOC::registerDocument()
+{
+    fillDraftHeader();
+    if (const std::optional<DocumentRefusal> refusal = CheckDocumentDraft(m_draft)) {
+        if (!refusal->shown) {
+            Beep();
+            if (!refusal->text.isEmpty()) ShowMessage(refusal->text, MsgWarning, refusal->title);
+        }
+        if (refusal->focus == DocumentRefusal::Focus::Number) {
+            m_tabs->setCurrentIndex(0);
+            m_number->setEnabled(true);
+            m_label6->setEnabled(true);
+            m_number->setFocus();
+        } else if (refusal->focus == DocumentRefusal::Focus::Date) {
+            m_tabs->setCurrentIndex(0);
+            m_date->setFocus();
+        } else if (refusal->focus == DocumentRefusal::Focus::Account) {
+            m_tabs->setCurrentIndex(0);
+            m_account->setFocus();
+        }
+        return;
+    }
+
+    DocumentRegistrationResult result;
+    {
+        EmdocBusyPointer busy;
+        result = RegisterDocument(m_draft);
+    }
+    if (!result.written) {
+        // Nothing was written: the window keeps the document as typed.
+        if (result.refusal && !result.refusal->shown) {
+            Beep();
+            if (!result.refusal->text.isEmpty())
+                ShowMessage(result.refusal->text, MsgWarning, result.refusal->title);
+        }
+        return;
+    }
+
+    const DocumentKindInfo& kind = chosenKind();
+    SetTransportPrintTexts(
+        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportPrintTexts()));
+    ImageDocumentNumber = result.number;
+    m_lastDocumentKey = result.documentKey;
+    m_lastKindCode = QString::fromUtf8(kind.Code);
+
+    azzeratutto();
+    m_tabs->setCurrentIndex(0);
+    m_label6->setEnabled(true);
+    m_number->setEnabled(true);
+    m_print->setEnabled(true);
+    m_copies->show();
+    m_copiesLabel->show();
+    m_print->setFocus();
+}
+
+void EMDOC::printDocument()
+{
+    if (m_lastDocumentKey.isEmpty()) return;
+    // The document registered last is printed as the kind it was registered
+    // as, whatever option has been chosen since.
+    const DocumentKindInfo* kind = KindFromCode(Std(m_lastKindCode));
+    if (!kind) return;
+    NewDocumentKey = m_lastDocumentKey;
+    PrintDocumentKind = m_lastKindCode;
+    DocumentPrintFlags[0] = 0;
+    if (kind->Kind == DocumentKind::InternalUnload && ReadBufferParam.PosFiscalReceipt == 1) {
+        SendDocumentToPos();
+    } else {
+        DocumentPrintFlags[1] = 0;
+        const int copies = static_cast<int>(Val(m_copies->currentText()));
+        for (int copy = 1; copy <= copies; ++copy) stampamodulo();
+        m_print->setEnabled(false);
+        m_copies->hide();
+        m_copiesLabel->hide();
+        if (kind->Kind == DocumentKind::AccompanyingInvoice || kind->Kind == DocumentKind::CreditNote) {
+            ImageRegister = 2;
+            AcquireDocumentImage();
+        }
+    }
+    m_number->setFocus();
+}
+
+void EMDOC::previewDocument()
+{
+    bool ok = false;
+    const qlonglong number = m_number->text().trimmed().toLongLong(&ok);
+    if (!ok || number == 0) return;
+    fillDraftHeader();
+    m_draft.Number = static_cast<std::int32_t>(std::min<qlonglong>(number, 99999));
+    QString code;
+    if (!m_account->text().isEmpty()) {
+        if (!FindAccountByName(m_account->text(), &code)) {
+            ReportArchiveError(5, 1, 1212);
+            code.clear();
+        }
+    }
+    ReadBufferXx = PreviewDocument(m_draft, Std(code), transportFields(), ReadBufferParam.WithholdingTaxRate);
+    PrintDocumentKind = QString::fromUtf8(chosenKind().Code);
+    SetTransportPrintTexts(
+        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportPrintTexts()));
+    DocumentPrintFlags[0] = 0;
+    DocumentPrintFlags[1] = 1;
+    DocumentInBuffer = 1;
+    stampamodulo();
+    DocumentInBuffer = 0;
+}
