@@ -21,4 +21,5 @@ void RegisterAllWindows()
     void RegisterVatSettlementWindows(); RegisterVatSettlementWindows();  // vat: e6, LIQIVAXX, e7, e10, e14
     void RegisterDueDateWindows(); RegisterDueDateWindows();  // duedates: v3, f1, f2, f3, f4, f5, g5, REGSCA2
     void RegisterBankWindows(); RegisterBankWindows();  // bank: o1-o11, o1a
+    void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
 }

@@ -1,0 +1,18 @@
+// Registers the follow-up, look-up, view and reprint windows of the
+// documents with the menu dispatcher.
+#include "documents/DocumentViewWindows.h"
+#include "shell/Dispatcher.h"
+
+void RegisterDocumentLookupWindows()
+{
+    using Dispatcher::OpenRule;
+    Dispatcher::Register(QStringLiteral("q3"), OpenRule::Modeless, [] { return new VISDOC; });
+    // The view: its window, and the key the customer and supplier cards open
+    // it by (DocumentToView set), which clears, reads and shows it.
+    Dispatcher::Register(QLatin1String(kDocumentViewWindowKey), OpenRule::Modeless, [] { return &VISDOC1::Loaded(); });
+    Dispatcher::RegisterAction(QLatin1String(kDocumentViewKey), [] {
+        azzeravisdoc1();
+        visualvisdoc1();
+        if (VISDOC1::Existing()) ShowDocumentView();
+    });
+}
