@@ -1,5 +1,6 @@
 // Registers the follow-up, look-up, view and reprint windows of the
 // documents with the menu dispatcher.
+#include "documents/DocumentReprintWindow.h"
 #include "documents/DocumentViewWindows.h"
 #include "shell/Dispatcher.h"
 
@@ -7,6 +8,7 @@ void RegisterDocumentLookupWindows()
 {
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("q3"), OpenRule::Modeless, [] { return new VISDOC; });
+    Dispatcher::Register(QStringLiteral("q5"), OpenRule::Modeless, [] { return new RISTDOC; });
     // The view: its window, and the key the customer and supplier cards open
     // it by (DocumentToView set), which clears, reads and shows it.
     Dispatcher::Register(QLatin1String(kDocumentViewWindowKey), OpenRule::Modeless, [] { return &VISDOC1::Loaded(); });

@@ -10,6 +10,11 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "print/ANTEP.h"
+#include "print/DocumentPrint.h"
+#include "print/PageModel.h"
+#include "print/PrintHooks.h"
+#include "print/PrintSettings.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
@@ -61,12 +66,74 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Dispatcher::ClearRegistrations();
-        for (VmxHandle* h : {&HandlePr, &HandlePc}) {
+        if (ANTEP* w = ANTEP::Existing()) w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintOutputHooks() = PrintHooks();
+        for (VmxHandle* h : {&HandlePr, &HandlePc, &HandleCiva}) {
             if (*h) VmxClose(*h);
             *h = 0;
         }
         SetArchiveErrorBeep({});
         messages.reset();
+    }
+
+    // Printing without a printer: a character layout "RISTAMPA" chosen for
+    // every kind, printing straight to a capture of each run's first page.
+    // Its header prints the number and date of the kind, the transport by,
+    // the gross weight, the carrier and the note line; its body the codes.
+    void PreparePrint()
+    {
+        for (const char* suffix : {"modulo", "modulo2", "modulo2c", "modulo2r", "civa", "ssmod"})
+            if (const ArchiveSpec* spec = FindArchiveSpec(QLatin1String(suffix)))
+                CreateArchiveFile(*spec, ArchiveFileName(QLatin1String(suffix)));
+        const auto field = [](const char* code, int width) {
+            return (QStringLiteral("[") + QLatin1String(code)).leftJustified(width, QLatin1Char(' ')).toStdString();
+        };
+        CharacterLayoutRecord l;
+        l.LineLength = 72;
+        l.HeaderLineCount = 5;
+        l.BodyLinesPerPage = 10;
+        l.TailLineCount = 1;
+        for (int i = 1; i <= 50; ++i) l.HeaderLines[size_t(i)] = l.TailLines[size_t(i)] = " ";
+        l.HeaderLines[1] = "DOC N. " + field("006", 6) + " DEL " + field("007", 10);
+        l.HeaderLines[2] = "A MEZZO " + field("152", 14);
+        l.HeaderLines[3] = "PESO LORDO " + field("156", 10);
+        l.HeaderLines[4] = "VETTORE " + field("160", 30);
+        l.HeaderLines[5] = "NOTE " + field("171", 40);
+        l.BodyLine = field("045", 13);
+        Put("modulo", "RISTAMPA", l);
+        LayoutChoiceRecord choice;
+        for (std::string* s : {&choice.OfferLayout, &choice.OrderConfirmationLayout, &choice.DeliveryNoteLayout,
+                               &choice.ReturnNoteLayout, &choice.SalesInvoiceLayout,
+                               &choice.AccompanyingInvoiceLayout, &choice.CreditNoteLayout,
+                               &choice.SupplierOrderLayout, &choice.GoodsReceiptLayout})
+            *s = "tipo 1 - RISTAMPA";
+        Put("ssmod", "1", choice);
+        OpenArchive(HandleCiva, "civa", 1);
+        VatCodeRecord v22{"22", 22, 0, "Iva 22%"}, exempt{"E", 0, 0, "Esente"};
+        ASSERT_EQ(VmxPut(HandleCiva, "01", v22, VmxMode::Store), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(HandleCiva, "02", exempt, VmxMode::Store), VmxStat::Ok);
+        for (const char* code : {"ART1", "ART2", "ART3"}) {
+            ArticleRecord a;
+            a.Code = code;
+            Put("ma", code, a);
+        }
+        PrintFontName = QStringLiteral("Courier New");
+        PrintFontSize = 10;
+        PrintRowsPerPage = 60;
+        RunPrintSettings() = PrintSettings();
+        ReadBufferDataz = CompanyRecord();
+        ReadBufferDataz.Name = "Ferramenta Bianchi S.n.c.";
+        PdfMode = 0;
+        PrintHooks& h = PrintOutputHooks();
+        h = PrintHooks();
+        h.print = [this](const PageDocument& doc, QPrinter*) {
+            printed << (doc.pages.empty() ? QString() : PageTextLines(doc.pages.front()).join(QLatin1Char('\n')));
+            return true;
+        };
+        h.choosePrinter = [](QPrinter&, QWidget*) { return false; };
+        h.askPdfFileName = [](QWidget*) { return QString(); };
+        h.runModal = [this](ANTEP&) { ++previews; };
     }
 
     // The main window, shown, for the windows opened through the menus.
@@ -177,6 +244,8 @@ protected:
     }
 
     MDIForm1* main = nullptr;
+    QStringList printed;  // first page of each print run
+    int previews = 0;
     std::string folder;
     std::unique_ptr<ScriptedMessages> messages;
     int archiveBeeps = 0;
