@@ -149,7 +149,7 @@ void RISTDOC::kindClicked(int index)
 
 void RISTDOC::loadReprintDocument()
 {
-    const QString key = DocumentNumberKey(m_number->text());
+    const QString key = TypedNumberKey(m_number->text());
     int keyField = 1;
     for (int i = 0; i < 9; ++i) {
         if (!m_options[size_t(i)]->isChecked()) continue;

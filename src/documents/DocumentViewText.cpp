@@ -67,7 +67,7 @@ std::optional<StoredDocument> FindStoredDocument(int keyField, const QString& ke
     return found;
 }
 
-QString DocumentNumberKey(const QString& typed)
+QString TypedNumberKey(const QString& typed)
 {
     return Format(static_cast<long long>(Val(typed)), QStringLiteral("00000"));
 }

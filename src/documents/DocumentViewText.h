@@ -29,7 +29,7 @@ std::optional<StoredDocument> FindStoredDocument(int keyField, const QString& ke
 
 // The key of a document number typed in a number field: its value as
 // "00000" ("00012" for "12").
-QString DocumentNumberKey(const QString& typed);
+QString TypedNumberKey(const QString& typed);
 
 // The column header of the line list (90 characters).
 QString DocumentLineHeader();

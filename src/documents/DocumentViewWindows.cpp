@@ -411,7 +411,7 @@ void VISDOC::clearDocumentDisplay()
 void VISDOC::findAndShowDocument()
 {
     const LookupKindRow& kind = kLookupKinds[size_t(chosenKind())];
-    const std::optional<StoredDocument> found = FindStoredDocument(kind.slot, DocumentNumberKey(m_number->text()));
+    const std::optional<StoredDocument> found = FindStoredDocument(kind.slot, TypedNumberKey(m_number->text()));
     if (!found) {
         Beep();
         // Taking the focus back empties the display again.
