@@ -1,0 +1,127 @@
+#include "documents/DocumentLineTools.h"
+
+#include "documents/DocumentComputations.h"
+#include "archive/Archives.h"
+#include "vat/VatCodeTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Exchanges the values of two lines; their movement keys stay in place.
+void SwapLineValues(DocumentLine& a, DocumentLine& b)
+{
+    std::swap(a.MovementKey, b.MovementKey);
+    std::swap(a, b);
+}
+
+// The two bubble passes: all 100 lines by descending code (empty codes, the
+// smallest texts, gather at the end), then the lines in use by ascending
+// key. Both exchange only on strict inequality, so equal keys keep their
+// order.
+template <class Key>
+void SortLines(DocumentLines& lines, Key key)
+{
+    for (int b = 1; b <= kDraftLineCount - 1; ++b) {
+        bool exchanged = false;
+        for (int i = 1; i <= kDraftLineCount - b; ++i)
+            if (lines[i + 1].Code > lines[i].Code) {
+                SwapLineValues(lines[i], lines[i + 1]);
+                exchanged = true;
+            }
+        if (!exchanged)
+            break;
+    }
+    int last = kDraftLineCount;
+    for (int i = kDraftLineCount; i >= 1; --i)
+        if (lines[i].InUse()) {
+            last = i;
+            break;
+        }
+    for (int b = 1; b <= last - 1; ++b) {
+        bool exchanged = false;
+        for (int i = 1; i <= last - b; ++i)
+            if (key(lines[i + 1]) < key(lines[i])) {
+                SwapLineValues(lines[i], lines[i + 1]);
+                exchanged = true;
+            }
+        if (!exchanged)
+            break;
+    }
+}
+
+}  // namespace
+
+void SortLinesByCode(DocumentLines& lines)
+{
+    SortLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Code; });
+}
+
+void SortLinesByDescription(DocumentLines& lines)
+{
+    SortLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Description; });
+}
+
+bool ReplaceLineVatCodes(DocumentDraft& draft, const std::string& code)
+{
+    if (code.empty())
+        return false;
+    for (int i = 1; i <= kDraftLineCount; ++i)
+        draft.Lines[i].VatCode = code;
+    RecomputeVatSummary(draft);
+    return true;
+}
+
+bool InsertEmptyLine(DocumentLines& lines, int at)
+{
+    if (at < 1 || at > kDraftLineCount || lines[kDraftLineCount].InUse())
+        return false;
+    for (int i = kDraftLineCount; i >= at + 1; --i) {
+        std::string key = std::move(lines[i].MovementKey);
+        lines[i] = lines[i - 1];
+        lines[i].MovementKey = std::move(key);
+    }
+    std::string key = std::move(lines[at].MovementKey);
+    lines[at] = DocumentLine{};
+    lines[at].MovementKey = std::move(key);
+    return true;
+}
+
+std::vector<VatCodeRecord> DeductibleVatCodes()
+{
+    std::vector<VatCodeRecord> codes;
+    for (int slot = 0; slot < kVatSlots; ++slot) {
+        std::string key = VatSlotKey(slot).toStdString(), key2, primaryKey;
+        VatCodeRecord record;
+        if (VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primaryKey, record) != VmxStat::Ok)
+            continue;
+        if (!record.Code.empty() && record.NonDeductible == 0)
+            codes.push_back(record);
+    }
+    return codes;
+}
+
+DocumentVatTable LoadDocumentVatTable()
+{
+    DocumentVatTable table;
+    const auto records = ReadVatCodeTable(1263);
+    for (int slot = 0; slot < kVatSlots; ++slot) {
+        if (!records[slot] || records[slot]->Code.empty())
+            continue;
+        table.CodeOfSlot[slot] = records[slot]->Code;
+        table.RateOfSlot[slot] = Currency::FromDouble(records[slot]->Rate);
+    }
+    return table;
+}
+
+int ClampFirstRow(int firstLine) { return std::clamp(firstLine, 1, kDraftMaxFirstRow); }
+
+std::string DiscountText(std::int16_t percent)
+{
+    if (percent == 0)
+        return "";
+    if (percent > 0)
+        return "+" + std::to_string(percent);
+    return std::to_string(percent);
+}
