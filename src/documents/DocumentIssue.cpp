@@ -1,0 +1,146 @@
+#include "documents/DocumentDraft.h"
+#include "documents/DocumentRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+
+#include <cmath>
+
+namespace {
+
+DocumentRefusal LineRefusal(const QString& text)
+{
+    DocumentRefusal r;
+    r.text = text;
+    r.title = QStringLiteral("Errore");
+    return r;
+}
+
+}  // namespace
+
+std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft)
+{
+    const DocumentKindInfo& info = KindInfo(draft.Kind);
+    if (draft.Kind != DocumentKind::InternalUnload) {
+        AccountRecord account;
+        std::string key = draft.AccountName, key2, pk;
+        if (draft.AccountName.empty() || VmxGet(HandlePc, 1, VmxOp::Find, key, key2, pk, account) != VmxStat::Ok) {
+            DocumentRefusal r;
+            r.text = QStringLiteral("Non è stato inserito il cliente/fornitore");
+            r.focus = DocumentRefusal::Focus::Account;
+            return r;
+        }
+    }
+    if (!CheckDateInYear(QString::fromStdString(draft.Date))) {
+        DocumentRefusal r;
+        r.shown = true;
+        r.focus = DocumentRefusal::Focus::Date;
+        return r;
+    }
+    for (int i = 1; i <= kDraftLineCount; ++i) {
+        const DocumentLine& l = draft.Lines[i];
+        const bool discounts = l.Discount1 != 0 || l.Discount2 != 0 || l.Discount3 != 0;
+        const bool figures = l.Quantity != 0 || l.Price != 0 || discounts || l.Amount != 0;
+        const QString n = QString::number(i);
+        if (l.Code.empty() && (!l.Description.empty() || figures))
+            return LineRefusal(QStringLiteral("Non è stato inserito il codice nella riga ") + n);
+        if (l.IsTextLine() && figures)
+            return LineRefusal(
+                QStringLiteral("Non è possibile inserire quantità, prezzo,sconti con il codice * o ** (riga ") + n +
+                QStringLiteral(")"));
+        if (l.Price != 0 && l.Quantity == 0)
+            return LineRefusal(QStringLiteral("Non è stato inserita la quantità nella riga ") + n);
+        if (l.Price == 0 && discounts)
+            return LineRefusal(QStringLiteral("Non è stato inserito il prezzo nella riga ") + n);
+    }
+    if (draft.Number == 0) {
+        DocumentRefusal r = LineRefusal(QStringLiteral("Non è stato inserito il numero del documento"));
+        r.focus = DocumentRefusal::Focus::Number;
+        return r;
+    }
+    bool anyCode = false;
+    for (int i = 1; i <= kDraftLineCount; ++i) anyCode = anyCode || draft.Lines[i].InUse();
+    if (!anyCode) return LineRefusal(QStringLiteral("Non è stato inserito nessun codice"));
+    if (info.SalesVat && draft.Totals.DocumentTotal == 0) return DocumentRefusal{};  // a beep alone
+    return std::nullopt;
+}
+
+DocumentRecord BuildDocumentRecord(const DocumentDraft& draft, const QString& accountCode, double withholdingRate)
+{
+    const DocumentKindInfo& info = KindInfo(draft.Kind);
+    DocumentRecord r;
+    NumberSlot(r, info.Slot) = FiveDigitKey(draft.Number).toStdString();
+    DateSlot(r, info.Slot) = ConvertDateToKey(QString::fromStdString(draft.Date)).toStdString();
+    r.InvoiceKind = draft.Kind == DocumentKind::AccompanyingInvoice ? 1 : 0;
+    r.AccountCode = accountCode.toStdString();
+    r.SpareMark = "      ";
+    r.CashDiscountPercent = draft.CashDiscountPercent;
+    int n = 0;
+    for (int i = 1; i <= kDraftLineCount; ++i) {
+        const DocumentLine& l = draft.Lines[i];
+        if (!l.InUse()) continue;
+        ++n;
+        r.LineCodes[n] = l.Code;
+        r.LineDescriptions[n] = l.Description;
+        r.LineQuantities[n] = l.Quantity;
+        r.LinePrices[n] = l.Price;
+        r.LineDiscounts1[n] = l.Discount1;
+        r.LineDiscounts2[n] = l.Discount2;
+        r.LineDiscounts3[n] = l.Discount3;
+        r.LineAmounts[n] = l.Amount;
+        r.LineVatCodes[n] = l.VatCode;
+        r.LineMovementKeys[n] = l.MovementKey;
+    }
+    r.GoodsAmountTotal = draft.Totals.GoodsTotal;
+    r.DestinationNumber = draft.DestinationNumber;
+    for (int s = 0; s < kVatSlots; ++s) {
+        r.VatSummaryCodes[s] = draft.VatTable.CodeOfSlot[s];
+        r.VatSummaryRates[s] = draft.VatTable.RateOfSlot[s].ToDouble();
+        r.VatSummaryTaxable[s] = draft.Totals.SlotTaxable[s].ToDouble();
+        r.VatSummaryVat[s] = draft.Totals.SlotVat[s].ToDouble();
+    }
+    r.NoteLine = draft.NoteLine;
+    r.ShipCarriageTerms = draft.CarriageTerms;
+    r.ShipTransportBy = draft.TransportBy;
+    if (draft.TransportBy == 2) {
+        r.ShipCarrierName = draft.CarrierName;
+        r.ShipCarrierAddress = draft.CarrierAddress;
+    }
+    r.ShipGoodsAppearance = draft.GoodsAppearance;
+    r.ShipPackageCount = static_cast<std::int16_t>(std::lround(draft.PackageCount));
+    r.ShipNetWeight = draft.NetWeight;
+    r.ShipGrossWeight = draft.GrossWeight;
+    r.ShipReason = draft.TransportReason;
+    r.ShipStartDate = ConvertDateToKey(QString::fromStdString(draft.TransportStartDate)).toStdString();
+    r.ShipStartTime = draft.TransportStartTime;
+    r.CounterDocumentTotal = draft.Kind == DocumentKind::InternalUnload ? draft.Totals.DocumentTotal : 0.0;
+    if (draft.Withholding) {
+        r.WithholdingFlag = 1.0;
+        r.WithholdingTaxRate = withholdingRate;
+        r.WithholdingTaxAmount = draft.Totals.WithholdingAmount.ToDouble();
+    }
+    return r;
+}
+
+DocumentRegistrationResult RegisterDocument(const DocumentDraft& draft, const NextFreeNumberQuestion& askNextFree)
+{
+    if (auto refusal = CheckDocumentDraft(draft)) {
+        DocumentRegistrationResult result;
+        result.refusal = refusal;
+        return result;
+    }
+    const DocumentKindInfo& info = KindInfo(draft.Kind);
+    PreparedDocument doc;
+    doc.kind = QString::fromLatin1(info.Code);
+    doc.number = draft.Number;
+    doc.dateText = QString::fromStdString(draft.Date);
+    doc.accountName = QString::fromStdString(draft.AccountName);
+    doc.documentTotal = draft.Totals.DocumentTotal;
+    doc.earlierYear = draft.Kind == DocumentKind::CreditNote && draft.CreditNotePreviousYear;
+    doc.record = BuildDocumentRecord(draft, QString(), draft.WithholdingRate);
+    for (int i = 1; i <= kDraftLineCount; ++i)
+        if (draft.Lines[i].InUse()) doc.lineOfElement.push_back(i);
+    return RegisterPreparedDocument(std::move(doc), askNextFree);
+}

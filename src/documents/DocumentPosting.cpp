@@ -1,0 +1,167 @@
+#include "documents/DocumentPosting.h"
+
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "entries/VatRowNumbering.h"
+#include "warehouse/StockTotals.h"
+
+#include <algorithm>
+
+bool IsArticleLine(const std::string& code)
+{
+    return !code.empty() && code != "*" && code != "**";
+}
+
+bool DocumentLocks::LockCounter(const QString& name, int position)
+{
+    if (::LockCounter(name, position) != VmxStat::Ok) return false;
+    m_counters << name;
+    return true;
+}
+
+bool DocumentLocks::LockArticles(const std::vector<std::string>& codes)
+{
+    m_articles = std::make_unique<ArticleLocks>(codes);
+    return m_articles->status() == 0;
+}
+
+void DocumentLocks::ReleaseAll()
+{
+    const int keep = ArchiveStatus;
+    m_articles.reset();
+    for (auto it = m_counters.rbegin(); it != m_counters.rend(); ++it) UnlockCounter(*it);
+    m_counters.clear();
+    ArchiveStatus = keep;
+}
+
+bool DocumentNumberTaken(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number)
+{
+    const std::string key = FiveDigitKey(number).toStdString();
+    for (int slot : slotList)
+        if (KeyTaken<DocumentRecord>(xx, slot, key)) return true;
+    return iv != 0 && KeyTaken<SalesVatRecord>(iv, 2, key);
+}
+
+int NextFreeDocumentNumber(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number)
+{
+    int candidate = number + 1;
+    while (DocumentNumberTaken(xx, iv, slotList, candidate)) ++candidate;
+    return candidate;
+}
+
+bool ReadArticle(VmxHandle ma, const std::string& code, ArticleRecord& article)
+{
+    std::string key = code, key2, pk;
+    return VmxGet(ma, 0, VmxOp::Find, key, key2, pk, article) == VmxStat::Ok;
+}
+
+std::string ArticleCategory(const std::string& code)
+{
+    ArticleRecord article;
+    return ReadArticle(HandleMa, TrimmedArticleCode(code), article) ? article.Category : std::string();
+}
+
+bool ChangeArticleTotals(const std::string& code, const std::function<void(ArticleRecord&)>& change,
+                         int readPosition, int writePosition)
+{
+    const std::string key = TrimmedArticleCode(code);
+    ArticleRecord article;
+    {
+        std::string k = key, k2, pk;
+        ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, k, k2, pk, article);
+    }
+    if (ArchiveStatus != VmxStat::Ok) {
+        // A code that is no article: reported, and the registration goes on.
+        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, readPosition);
+        ArchiveStatus = VmxStat::Ok;
+        return true;
+    }
+    change(article);
+    RecomputeStockTotals(article);
+    ArchiveStatus = VmxPut(HandleMa, key, article, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, writePosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+SharedHandleScope::SharedHandleScope(VmxHandle& handle, void (*open)(), void (*close)())
+    : m_shared(handle), m_saved(handle), m_close(close)
+{
+    handle = 0;
+    open();
+    m_ok = ArchiveStatus == VmxStat::Ok && handle != 0;
+    m_handle = handle;
+    if (!m_ok) {
+        m_handle = 0;
+        handle = m_saved;
+    }
+}
+
+SharedHandleScope::~SharedHandleScope()
+{
+    if (!m_ok) return;
+    const int keep = ArchiveStatus;
+    m_shared = m_handle;
+    m_close();
+    m_shared = m_saved;
+    ArchiveStatus = keep;
+}
+
+bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString& numberKey, const QString& dateText,
+                      const QString& customerCode, bool negate, const QString& earlierYearMark,
+                      const SalesRowsPositions& at, QString& registrationId)
+{
+    std::int32_t value = 0;
+    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, false, value)) return false;
+    registrationId = EightDigitKey(value);
+    const double sign = negate ? -1.0 : 1.0;
+    for (int n = 0; n < DocumentRecord::kVatSlotCount; ++n) {
+        if (record.VatSummaryTaxable[n] == 0) continue;
+        SalesVatRecord row;
+        row.Month = dateText.mid(3, 2).toStdString();
+        row.InvoiceNumber = numberKey.toStdString();
+        row.InvoiceDate = dateText.toStdString();
+        row.CustomerCode = customerCode.toStdString();
+        row.Taxable = sign * record.VatSummaryTaxable[n];
+        row.VatCode = record.VatSummaryCodes[n];
+        row.VatRate = Str(record.VatSummaryRates[n]).toStdString();
+        row.VatAmount = sign * record.VatSummaryVat[n];
+        row.RegistrationDate = dateText.toStdString();
+        row.NonVatAmount = 0;
+        row.CounterAccount = RevenueAccount.toStdString();
+        row.DateNumberKey = (ConvertDateToKey(dateText) + numberKey).toStdString();
+        row.RegistrationId = registrationId.toStdString();
+        row.OriginMark = 2;
+        row.EarlierYearFlag = earlierYearMark.toStdString();
+        for (;;) {
+            if (!AdvanceCounter(QStringLiteral("iv"), at.rowRead, at.rowWrite, false, value)) return false;
+            ArchiveStatus = VmxPut(iv, NumberTextKey(value).toStdString(), row, VmxMode::Insert);
+            if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // taken: the next number
+            ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, at.insert);
+            if (ArchiveStatus != VmxStat::Ok) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,
+                           int writePosition)
+{
+    const std::string key = counter.toStdString();
+    CounterRecord current;
+    {
+        std::string k = key, k2, pk;
+        ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, k, k2, pk, current);
+    }
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, readPosition);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (number <= current.Value) return true;
+    current.Value = number;
+    current.Text = dateKey.toStdString();
+    ArchiveStatus = VmxPut(HandlePr, key, current, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, writePosition);
+    return ArchiveStatus == VmxStat::Ok;
+}

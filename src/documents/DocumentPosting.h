@@ -1,0 +1,97 @@
+#pragma once
+// The steps the document registrations share: the locks taken before the
+// group, the number test of a family, the stock movement and article update
+// inside the group, the sales VAT rows of an invoice or credit note, the
+// numbering counters. Used by the registration, the follow-up and the
+// cancellation; no window.
+#include "archive/Archives.h"
+#include "archive/DocumentRecord.h"
+#include "documents/DocumentKinds.h"
+#include "warehouse/StockMovementWrite.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A line of the record that moves goods: its code is neither empty nor
+// "*" nor "**".
+bool IsArticleLine(const std::string& code);
+
+// Locks held for one registration, released in the reverse order when the
+// object goes. Counters first, in the order asked, then article codes in
+// code order (the same order in every writer, so that two workstations never
+// wait on each other crosswise).
+class DocumentLocks {
+public:
+    DocumentLocks() = default;
+    ~DocumentLocks() { ReleaseAll(); }
+    DocumentLocks(const DocumentLocks&) = delete;
+    DocumentLocks& operator=(const DocumentLocks&) = delete;
+
+    // False (reported at `position`, ArchiveStatus set) when not granted.
+    bool LockCounter(const QString& name, int position);
+    // The codes, in code order, on `ma` (HandleMa open).
+    bool LockArticles(const std::vector<std::string>& codes);
+    void ReleaseAll();
+
+private:
+    QStringList m_counters;
+    std::unique_ptr<ArticleLocks> m_articles;
+};
+
+// True when `number` (five digits) is held by one of `slotList` in `xx`, or,
+// with `iv` not 0, by a row of the sales VAT register (key 2).
+bool DocumentNumberTaken(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number);
+// The first number after `number` that the same test finds free.
+int NextFreeDocumentNumber(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number);
+
+// Inside the group: reads the article `code` (locked by the caller), lets
+// `change` move its committed or ordered quantity, recomputes stock and
+// availability and rewrites it. An article that is not there is reported at
+// `readPosition` and left alone, and the registration goes on. False on a
+// failed rewrite (reported at `writePosition`).
+bool ChangeArticleTotals(const std::string& code, const std::function<void(ArticleRecord&)>& change,
+                         int readPosition, int writePosition);
+
+// The category of an article, "" when there is no such article (HandleMa).
+std::string ArticleCategory(const std::string& code);
+
+// Keeps a shared handle as the caller had it: the document steps open the
+// shared archives for their own time and give the handle back afterwards.
+class SharedHandleScope {
+public:
+    SharedHandleScope(VmxHandle& handle, void (*open)(), void (*close)());
+    ~SharedHandleScope();
+    SharedHandleScope(const SharedHandleScope&) = delete;
+    SharedHandleScope& operator=(const SharedHandleScope&) = delete;
+    bool ok() const { return m_ok; }
+    VmxHandle handle() const { return m_handle; }
+
+private:
+    VmxHandle& m_shared;
+    VmxHandle m_saved;
+    VmxHandle m_handle = 0;
+    void (*m_close)();
+    bool m_ok = false;
+};
+
+// Inside the group: the registration id and one sales VAT row per VAT slot
+// of `record` with a taxable amount, each under the next value of counter
+// "iv". `negate` for a credit note. False on failure (reported).
+struct SalesRowsPositions {
+    int rowRead;
+    int rowWrite;
+    int insert;
+};
+bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString& numberKey, const QString& dateText,
+                      const QString& customerCode, bool negate, const QString& earlierYearMark,
+                      const SalesRowsPositions& at, QString& registrationId);
+
+// Inside the group: raises the numbering counter to `number` (with the date
+// key as its text) when the number is higher. False on failure (reported).
+bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,
+                           int writePosition);

@@ -1,0 +1,272 @@
+#include "documents/DocumentRegistration.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DueDates.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "documents/DocumentPosting.h"
+#include "entries/EntryWrite.h"
+#include "entries/VatRowNumbering.h"
+#include "warehouse/StockMovementWrite.h"
+
+#include <QApplication>
+#include <cmath>
+
+const char* const kNumberTakenQuestion =
+    "Un'altra registrazione è stata nel frattempo effettuata con il numero di documento inserito. Si vuole "
+    "effettuare la registrazione con il primo numero successivo disponibile ?";
+
+bool AskNextFreeNumber(int, int)
+{
+    QApplication::beep();
+    return ShowMessage(QString::fromUtf8(kNumberTakenQuestion), 36, QStringLiteral("Zundo")) == MsgYes;
+}
+
+DocumentNumbering NumberingOfKind(const QString& kind)
+{
+    DocumentNumbering n;
+    const DocumentKindInfo* info = KindFromCode(kind.toStdString());
+    if (!info) return n;
+    n.slot = info->Slot;
+    n.family = FamilySlots(info->Slot);
+    n.counter = QString::fromLatin1(info->Counter);
+    n.movementType = QString::fromLatin1(info->MovementType);
+    return n;
+}
+
+namespace {
+
+// Report positions of the registration of the document window.
+constexpr int kAccountReadAt = 1213;
+constexpr int kIdReadAt = 1210;
+constexpr int kIdWriteAt = 1211;
+constexpr int kDocumentInsertAt = 84;
+constexpr int kArticleReadAt = 1216;
+constexpr int kArticleWriteAt = 1217;
+constexpr int kCounterReadAt = 1261;
+constexpr int kCounterWriteAt = 1262;
+constexpr int kGroupAt = 1263;
+
+bool IsSalesKind(const QString& kind)
+{
+    return kind == QLatin1String("fa") || kind == QLatin1String("nc");
+}
+
+// The next free document id of counter "xx", inside the group.
+bool TakeDocumentId(VmxHandle xx, QString& id)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(QStringLiteral("xx"), kIdReadAt, kIdWriteAt, false, value)) return false;
+        id = EightDigitKey(value);
+        if (!KeyTaken<DocumentRecord>(xx, 0, id.toStdString())) return true;
+    }
+}
+
+// The value of an internal unload line net of the VAT of its code (a code
+// missing from the VAT table counts as without VAT).
+double NetOfVat(double amount, const std::string& vatCode)
+{
+    const auto code = ReadEntryVatCode(QString::fromStdString(vatCode));
+    const double rate = code ? code->Rate : 0.0;
+    return RoundHalfUpCentsDouble(amount / (1.0 + rate / 100.0));
+}
+
+}  // namespace
+
+DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const NextFreeNumberQuestion& askNextFree)
+{
+    DocumentRegistrationResult result;
+    const DocumentNumbering numbering = NumberingOfKind(doc.kind);
+    if (numbering.slot == 0) {
+        result.status = VmxStat::BadArgument;
+        return result;
+    }
+    const bool sales = IsSalesKind(doc.kind);
+    DocumentRecord& rec = doc.record;
+
+    // The account, read into a record of our own.
+    AccountRecord account;
+    std::string accountCode;
+    if (!doc.accountName.isEmpty()) {
+        std::string key = doc.accountName.toStdString(), key2;
+        ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, accountCode, account);
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);
+        if (ArchiveStatus != VmxStat::Ok) {
+            result.status = ArchiveStatus;
+            return result;
+        }
+    }
+    const bool supplierAccount = account.AccountKind == "f" || account.AccountKind == "ag";
+    const bool hasCondition = !accountCode.empty() && !account.PaymentCondition.empty();
+    const bool dueDates = hasCondition && (doc.kind == QLatin1String("fa") ||
+                                           (doc.kind == QLatin1String("nc") && ReadBufferParam.CreditNoteDueDates == 1));
+
+    // The article lines and their values (an internal unload moves its
+    // value net of VAT).
+    std::vector<std::string> codes;
+    std::vector<double> movementValues(DocumentRecord::kLineCount, 0.0);
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        if (!IsArticleLine(rec.LineCodes[e])) continue;
+        codes.push_back(TrimmedArticleCode(rec.LineCodes[e]));
+        movementValues[e] = doc.kind == QLatin1String("rr") ? NetOfVat(rec.LineAmounts[e], rec.LineVatCodes[e])
+                                                            : rec.LineAmounts[e];
+    }
+    const bool moves = !numbering.movementType.isEmpty() && !codes.empty();
+    const bool touchesArticles = doc.kind != QLatin1String("of") && !codes.empty();
+
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+    SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
+    SharedHandleScope iv(HandleIv, &OpenIv, &CloseIv);
+    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 32);
+    std::optional<EntryArchive> sf;
+    if (dueDates && supplierAccount) sf.emplace("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    if (!xx.ok() || !ma.ok() || !mm.ok() || !iv.ok() || !sd.ok() || (sf && !sf->ok())) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadHandle;
+        return result;
+    }
+    // The shared handles stay on our archives until the scopes end.
+    HandleMa = ma.handle();
+    HandleMm = mm.handle();
+
+    DocumentLocks locks;
+    bool locked = locks.LockCounter(QStringLiteral("xx"), kIdReadAt);
+    if (locked && moves) locked = locks.LockCounter(QStringLiteral("mm"), 58);
+    if (locked && sales) locked = locks.LockCounter(QStringLiteral("iv"), 244);
+    if (locked && dueDates)
+        locked = locks.LockCounter(supplierAccount ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"), 66);
+    if (locked && touchesArticles) locked = locks.LockArticles(codes);
+    if (!locked) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
+
+    // The number, under the lock: free in every slot of its family and, for
+    // an invoice or a credit note, in the sales VAT register.
+    const VmxHandle ivForNumbers = sales ? iv.handle() : 0;
+    if (DocumentNumberTaken(xx.handle(), ivForNumbers, numbering.family, doc.number)) {
+        const int next = NextFreeDocumentNumber(xx.handle(), ivForNumbers, numbering.family, doc.number);
+        if (!askNextFree || !askNextFree(doc.number, next)) {
+            result.declined = true;
+            return result;
+        }
+        doc.number = next;
+    }
+    result.number = doc.number;
+
+    const QString numberKey = FiveDigitKey(doc.number);
+    const QString dateKey = ConvertDateToKey(doc.dateText);
+    std::vector<VmxHandle> handles{xx.handle(), ma.handle(), mm.handle(), iv.handle(), sd.handle, HandlePr};
+    if (sf) handles.push_back(sf->handle);
+
+    bool written = false;
+    {
+        VmxGroup group(handles);
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = result.status = group.Status();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            return result;
+        }
+        auto body = [&]() -> bool {
+            NumberSlot(rec, numbering.slot) = numberKey.toStdString();
+            DateSlot(rec, numbering.slot) = dateKey.toStdString();
+            rec.AccountCode = accountCode;
+
+            // Stock movements and article totals, line by line.
+            StockWritePositions at;
+            at.articleRead = kArticleReadAt;
+            at.articleWrite = kArticleWriteAt;
+            for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+                const std::string& code = rec.LineCodes[e];
+                if (!IsArticleLine(code)) continue;
+                if (moves) {
+                    StockMovementRecord mv;
+                    mv.MovementType = numbering.movementType.toStdString();
+                    mv.MovementDate = dateKey.toStdString();
+                    mv.DocumentNumber = QString::number(doc.number).toStdString();
+                    mv.ArticleCode = code;
+                    mv.Quantity = rec.LineQuantities[e];
+                    mv.Value = movementValues[e];
+                    mv.AccountCode = accountCode;
+                    mv.Province = accountCode.empty() ? std::string() : account.Province;
+                    mv.ArticleCategory = ArticleCategory(code);
+                    QString key;
+                    if (InsertStockMovementInGroup(mv, key, at) != VmxStat::Ok) return false;
+                    rec.LineMovementKeys[e] = key.toStdString();
+                    const int applied = ApplyStockMovementInGroup(mv, 1, true, at);
+                    // A code that is no article keeps its movement (reported).
+                    if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
+                } else if (doc.kind == QLatin1String("co") || doc.kind == QLatin1String("or")) {
+                    const bool committed = doc.kind == QLatin1String("co");
+                    const double q = rec.LineQuantities[e];
+                    if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
+                            if (committed) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q);
+                            else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
+                        }, kArticleReadAt, kArticleWriteAt))
+                        return false;
+                }
+            }
+
+            // Sales VAT rows and due dates of an invoice or credit note.
+            if (sales) {
+                const bool creditNote = doc.kind == QLatin1String("nc");
+                QString id;
+                auto rows = [&] {
+                    return PostSalesVatRows(iv.handle(), rec, numberKey, doc.dateText,
+                                            QString::fromStdString(accountCode), creditNote,
+                                            creditNote && doc.earlierYear ? QStringLiteral("1") : QString(),
+                                            {1251, 1252, 1253}, id);
+                };
+                auto due = [&] {
+                    if (!dueDates) return true;
+                    QString name = doc.accountName;
+                    const double amount = creditNote ? -doc.documentTotal : doc.documentTotal;
+                    const int status = GenerateDueDates(name, amount, numberKey, dateKey);
+                    if (status != 0) result.status = status;
+                    return status == 0;
+                };
+                if (creditNote ? !(rows() && due()) : !(due() && rows())) return false;
+                rec.SalesRegistrationId = id.toStdString();
+                result.registrationId = id;
+            }
+
+            // The chain record under the next free id.
+            QString id;
+            if (!TakeDocumentId(xx.handle(), id)) return false;
+            ArchiveStatus = VmxPut(xx.handle(), id.toStdString(), rec, VmxMode::Insert);
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
+            if (ArchiveStatus != VmxStat::Ok) return false;
+            result.documentKey = id;
+
+            return RaiseNumberingCounter(numbering.counter, doc.number, dateKey, kCounterReadAt, kCounterWriteAt);
+        };
+        if (body()) {
+            ArchiveStatus = group.Commit();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            written = ArchiveStatus == VmxStat::Ok;
+        }
+        if (!written) {
+            if (result.status == 0) result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadArgument;
+            group.Rollback();
+        }
+    }
+    result.written = written;
+    if (!written) {
+        result.documentKey.clear();
+        result.registrationId.clear();
+        return result;
+    }
+    result.movementKeys.assign(doc.lineOfElement.empty() ? 0 : *std::max_element(doc.lineOfElement.begin(),
+                                                                                  doc.lineOfElement.end()),
+                               QString());
+    for (std::size_t e = 1; e <= doc.lineOfElement.size() && e < DocumentRecord::kLineCount; ++e) {
+        const int line = doc.lineOfElement[e - 1];
+        if (line >= 1) result.movementKeys[line - 1] = QString::fromStdString(rec.LineMovementKeys[e]);
+    }
+    return result;
+}

@@ -1,0 +1,212 @@
+#pragma once
+// Registering, following up and cancelling documents of a business chain.
+// No window: the document window, the follow-up window and the cancellation
+// window call these functions and show what they answer.
+//
+// Every function writes all it writes as ONE atomic group of the engine:
+// the chain record in `xx`, the stock movements in `mm`, the article totals
+// in `ma`, the rows of the sales VAT register `iv`, the customer's due dates
+// in `sd` and the counters of `pr`. On any failure (shown and logged by the
+// archive error reporter) the group is rolled back: nothing is left written,
+// no counter has moved, and the caller keeps its document on screen.
+//
+// Locks, always in this order and all taken before the group begins (a lock
+// waited for inside a group would hold up the other workstations): counter
+// "xx" (every registration that creates or extends a chain record), counter
+// "mm" (stock movements), counter "iv" (sales VAT rows: the same lock the
+// sales entry windows hold for their whole registration, so that an invoice
+// number is never given twice between them), counter "scaclird" (due
+// dates), then the article codes in code order.
+//
+// The number test under the lock looks at every slot of the kind's family
+// in `xx` and, for invoices and credit notes, also at the numbers of the
+// sales VAT register (key 2 of `iv`); the "next free number" search uses
+// the same test.
+#include "archive/DocumentRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct DocumentDraft;
+
+// A refusal found before or under the lock: nothing was written. The window
+// beeps and shows `text` (style 48, `title`) when `text` is not empty (some
+// refusals are a beep alone; `shown`: the message was shown already, by the
+// date check), and moves the focus as `focus` says.
+struct DocumentRefusal {
+    enum class Focus { None, Number, Date, Account };
+    QString text;
+    QString title;
+    Focus focus = Focus::None;
+    bool shown = false;
+};
+
+// Asked under the lock when the typed number has been taken meanwhile in its
+// family: true registers the document under `nextFree` (the first free number
+// after the typed one). Empty: the number is not taken over and the
+// registration stops.
+using NextFreeNumberQuestion = std::function<bool(int typedNumber, int nextFree)>;
+
+// The question of the windows: "Un'altra registrazione è stata nel frattempo
+// effettuata con il numero di documento inserito. Si vuole effettuare la
+// registrazione con il primo numero successivo disponibile ?" (style 36,
+// title "Zundo") through ShowMessage, true on "SI".
+bool AskNextFreeNumber(int typedNumber, int nextFree);
+extern const char* const kNumberTakenQuestion;
+
+struct DocumentRegistrationResult {
+    bool written = false;                     // the group was committed
+    std::optional<DocumentRefusal> refusal;   // refused before anything was written
+    bool declined = false;                    // the next free number was declined
+    int status = 0;                           // engine status of a failure (already reported)
+    int number = 0;                           // the number the document was registered under
+    QString documentKey;                      // eight-digit id of the chain record
+    QString registrationId;                   // sales VAT registration id ("" when none)
+    std::vector<QString> movementKeys;        // per window line (index 0 = line 1): "" when none
+};
+
+// ---------------------------------------------------------------- checks
+
+// The checks of "&Registra" of the document window, in the window's order:
+// account (unless "rr"), date of the working year, the lines, the number,
+// at least one code, a zero total of an invoice or credit note. Reads the
+// account by name in `pc`; writes nothing. The date check shows its own
+// message ("La data inserita non è valida") as the windows do.
+std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
+
+// --------------------------------------------------------- registration
+
+// The record the registration writes for `draft` (before the document id,
+// the movement keys and the registration id are known): lines packed from
+// element 1, the number and date in the kind's slot, the VAT summary, the
+// transport data. `accountCode` is the account's primary key ("" without an
+// account); `withholdingRate` the rate of the management parameters.
+DocumentRecord BuildDocumentRecord(const DocumentDraft& draft, const QString& accountCode, double withholdingRate);
+
+// A document ready to register: what the registration needs of the draft,
+// and the record built from it (BuildDocumentRecord). The registration sets
+// the number and date slot, the account code, the movement keys and the
+// registration id itself.
+struct PreparedDocument {
+    QString kind;                 // "of", "co", "bv", "fa", "br", "nc", "or", "bc", "rr"
+    int number = 0;
+    QString dateText;             // "dd/mm/yyyy"
+    QString accountName;          // as typed; "" for an internal unload without a name
+    double documentTotal = 0;     // the total of the document
+    bool earlierYear = false;     // credit note about invoices of an earlier year
+    DocumentRecord record;        // lines packed from element 1
+    std::vector<int> lineOfElement;  // window line (1-based) of each record element 1..n
+};
+
+// Registers a prepared document (the checks have passed): everything after
+// the checks of "&Registra". One group.
+DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
+                                                    const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+
+// The numbering of a kind: its slot, the slots of its family and its counter.
+struct DocumentNumbering {
+    int slot = 0;
+    std::vector<int> family;
+    QString counter;
+    QString movementType;  // "" when the kind writes no movement
+};
+DocumentNumbering NumberingOfKind(const QString& kind);
+
+// Registers the document of the entry window: checks (CheckDocumentDraft),
+// lock, number test with the clash question, stock movements and article
+// totals, sales VAT rows and due dates of an invoice or credit note, the
+// chain record under the next document id, the kind's counter. One group.
+DocumentRegistrationResult RegisterDocument(const DocumentDraft& draft,
+                                            const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+
+// ------------------------------------------------------------ follow-up
+
+// The follow-up kinds of the follow-up window.
+enum class FollowUpKind {
+    DeliveryNote,         // "bv" from an offer or an order confirmation
+    DeferredInvoice,      // "fv" from a delivery note
+    AccompanyingInvoice,  // "fa" from an offer or an order confirmation
+    GoodsReceipt,         // "bc" from a supplier order
+};
+
+// What the follow-up window typed for the new document.
+struct FollowUpInput {
+    QString sourceDocumentKey;  // eight-digit id of the chain record
+    FollowUpKind kind = FollowUpKind::DeliveryNote;
+    int number = 0;             // the new document's number
+    QString dateText;           // "dd/mm/yyyy"
+    // Transport data and note; the options are 0 when none of the group is chosen.
+    int transportBy = 0;        // 1 "Mittente", 2 "Vettore", 3 "Destinat."
+    int carriageTerms = 0;      // 1 "Porto franco", 2 "Porto ass."
+    QString carrierName;
+    QString carrierAddress;
+    QString goodsAppearance;
+    QString packageCount;
+    QString netWeight;
+    QString grossWeight;
+    QString reason;
+    QString startDate;          // "dd/mm/yyyy" or the bare mask
+    QString startTime;
+    QString note;
+};
+
+// The counter, the number slots of the family, and the refusal of a source
+// that already has the follow-up.
+QString FollowUpCounter(FollowUpKind kind);
+std::vector<int> FollowUpFamilySlots(FollowUpKind kind);
+
+// Registers the follow-up: re-reads the source under the lock (a source
+// cancelled meanwhile stops with "Il documento precedente non risulta più
+// registrato"), checks it ("Il documento precedente ha per importo totale
+// zero", "Non è possibile emettere il documento selezionato"), tests the
+// number in its family (and in `iv` for invoices) with the clash question,
+// writes movements, article totals, VAT rows and due dates as the kind asks,
+// rewrites the chain record with the new slot, raises the counter. One group.
+DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input,
+                                            const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+
+// ---------------------------------------------------------- cancellation
+
+// The kinds the cancellation window offers, by the slot of their number.
+struct CancellationKind {
+    int option;        // index of the window's option button
+    const char* caption;
+    const char* kind;  // "of", "co", "bv", "br", "fv", "nc", "or", "bc", "rr"
+    int slot;          // number slot and key of `xx`
+    bool supplier;     // the name label reads "Fornitore"
+};
+const std::vector<CancellationKind>& CancellationKinds();
+const CancellationKind* CancellationKindOf(int option);
+
+// The chain record holding `number` in `slot`, with its id; nothing when no
+// document of that kind has the number.
+struct FoundDocument {
+    QString documentKey;
+    DocumentRecord record;
+};
+std::optional<FoundDocument> FindDocumentBySlot(int slot, int number);
+
+// True when a later document of the chain follows the document of `kind`
+// ("Non è possibile annullare il documento selezionato").
+bool CancellationRefused(const QString& kind, const DocumentRecord& record);
+
+struct DocumentCancellationResult {
+    bool written = false;
+    std::optional<DocumentRefusal> refusal;
+    int status = 0;
+    bool recordDeleted = false;        // no document left in the chain
+    QStringList missingMovements;      // line codes whose stock movement was not found
+};
+
+// Cancels the document of `kind` numbered `number` of the chain
+// `documentKey`. Under the lock on counter "xx" the chain record is read
+// again: when the document is no longer there, or a later document of the
+// chain has been issued meanwhile, nothing is written. Then, in one group:
+// the article totals taken back, the movements deleted, the VAT rows and the
+// due dates of an invoice or credit note deleted, the delivery notes of a
+// summary invoice released, the slot emptied (the record deleted when no
+// document is left). No counter changes.
+DocumentCancellationResult CancelDocument(const QString& documentKey, const QString& kind, int number);

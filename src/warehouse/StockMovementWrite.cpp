@@ -1,0 +1,160 @@
+#include "warehouse/StockMovementWrite.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "warehouse/StockTotals.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+const QString kStockCounter = QStringLiteral("mm");
+
+// `mm` and `ma` open on the shared handles, closed when left (keeping the
+// status of the work done in between).
+class StockArchives {
+public:
+    StockArchives()
+    {
+        OpenMm();
+        if (ArchiveStatus != VmxStat::Ok) {
+            m_status = ArchiveStatus;
+            return;
+        }
+        m_mmOpen = true;
+        OpenMa();
+        if (ArchiveStatus != VmxStat::Ok) {
+            m_status = ArchiveStatus;
+            return;
+        }
+        m_maOpen = true;
+    }
+    ~StockArchives()
+    {
+        const int status = ArchiveStatus;
+        if (m_maOpen) CloseMa();
+        if (m_mmOpen) CloseMm();
+        ArchiveStatus = status;
+    }
+    StockArchives(const StockArchives&) = delete;
+    StockArchives& operator=(const StockArchives&) = delete;
+    int status() const { return m_status; }
+
+private:
+    int m_status = VmxStat::Ok;
+    bool m_mmOpen = false;
+    bool m_maOpen = false;
+};
+
+}  // namespace
+
+std::string TrimmedArticleCode(const std::string& code)
+{
+    const auto first = code.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = code.find_last_not_of(' ');
+    return code.substr(first, last - first + 1);
+}
+
+ArticleLocks::ArticleLocks(std::vector<std::string> codes)
+{
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (const std::string& code : codes) {
+        const VmxStatus s = VmxLockWait(HandleMa, code);
+        if (s != VmxStat::Ok) {
+            m_status = ArchiveStatus = s;
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
+            return;
+        }
+        m_locked.push_back(code);
+    }
+}
+
+ArticleLocks::~ArticleLocks()
+{
+    const int status = ArchiveStatus;
+    for (const std::string& code : m_locked) VmxUnlock(HandleMa, code);
+    ArchiveStatus = status;
+}
+
+int InsertStockMovementInGroup(StockMovementRecord movement, QString& key, const StockWritePositions& at)
+{
+    movement.ArticleCode = TrimmedArticleCode(movement.ArticleCode);
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(kStockCounter, at.counterRead, at.counterWrite, false, value)) return ArchiveStatus;
+        key = EightDigitKey(value);
+        ArchiveStatus = VmxPut(HandleMm, key.toStdString(), movement, VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // a taken number: the next one
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Write, StockMovementRecord::kArchiveNumber, at.movementInsert);
+            key.clear();
+            return ArchiveStatus;
+        }
+        return VmxStat::Ok;
+    }
+}
+
+int ApplyStockMovementInGroup(const StockMovementRecord& movement, int sign, bool registration,
+                              const StockWritePositions& at)
+{
+    std::string key = TrimmedArticleCode(movement.ArticleCode), key2, primaryKey;
+    ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferMa);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, at.articleRead);
+        return ArchiveStatus;
+    }
+    ApplyMovementTotals(ReadBufferMa, movement.MovementType, movement.Quantity, movement.Value, sign);
+    if (registration)
+        ApplyRegistrationPriceAndDates(ReadBufferMa, movement.MovementType, movement.Quantity, movement.Value,
+                                       movement.MovementDate);
+    RecomputeStockTotals(ReadBufferMa);
+    WriteBufferMa = ReadBufferMa;
+    ArchiveStatus = VmxPut(HandleMa, primaryKey, WriteBufferMa, VmxMode::Replace);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, at.articleWrite);
+        return ArchiveStatus;
+    }
+    return VmxStat::Ok;
+}
+
+StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, const StockWritePositions& at)
+{
+    StockMovementResult result;
+    StockArchives archives;
+    if (archives.status() != VmxStat::Ok) {
+        result.status = archives.status();
+        return result;
+    }
+    if (LockCounter(kStockCounter, at.counterRead) != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    {
+        ArticleLocks locks({TrimmedArticleCode(movement.ArticleCode)});
+        if (locks.status() != VmxStat::Ok) {
+            result.status = locks.status();
+        } else {
+            VmxGroup group({HandleMm, HandleMa, HandlePr});
+            if (group.Status() != VmxStat::Ok) {
+                ArchiveStatus = result.status = group.Status();
+                ReportArchiveError(ArchiveOp::Write, StockMovementRecord::kArchiveNumber, at.movementInsert);
+            } else if ((result.status = InsertStockMovementInGroup(movement, result.key, at)) == VmxStat::Ok &&
+                       (result.status = ApplyStockMovementInGroup(movement, 1, true, at)) == VmxStat::Ok) {
+                ArchiveStatus = result.status = group.Commit();
+                if (result.status != VmxStat::Ok)
+                    ReportArchiveError(ArchiveOp::Write, StockMovementRecord::kArchiveNumber, at.movementInsert);
+                result.written = result.status == VmxStat::Ok;
+            }
+            if (!result.written) result.key.clear();
+        }
+    }
+    const int status = ArchiveStatus;
+    UnlockCounter(kStockCounter);
+    ArchiveStatus = status;
+    return result;
+}

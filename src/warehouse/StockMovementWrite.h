@@ -1,0 +1,72 @@
+#pragma once
+// Writing stock movements together with the article totals they move.
+//
+// A registration takes its locks before its group begins, always in the same
+// order: the counter "mm" first (LockCounter), then the articles by code in
+// code order (ArticleLocks). Inside one group of `mm`, `ma` and `pr` (and any
+// other archive the caller writes with them) it inserts each movement under
+// the next number of "mm" and applies it to its article read again inside the
+// group; a failure rolls the whole group back, so a movement never stands
+// without its effect on the totals, nor the totals without their movement.
+//
+// The archives are used on the shared handles HandleMm, HandleMa and
+// HandlePr, which the caller has open.
+#include "archive/StockMovementRecord.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+// Report positions of the stock movement writers.
+struct StockWritePositions {
+    int counterRead = 58;
+    int counterWrite = 59;
+    int movementInsert = 60;
+    int articleRead = 0;
+    int articleWrite = 0;
+};
+
+// Record locks on article codes of `ma` (HandleMa open), taken in code order
+// and each waited for while another workstation holds it; released when left.
+class ArticleLocks {
+public:
+    explicit ArticleLocks(std::vector<std::string> codes);
+    ~ArticleLocks();
+    ArticleLocks(const ArticleLocks&) = delete;
+    ArticleLocks& operator=(const ArticleLocks&) = delete;
+    int status() const { return m_status; }  // 0 when every lock was granted
+
+private:
+    std::vector<std::string> m_locked;
+    int m_status = 0;
+};
+
+// Inside the caller's group: stores `movement` (article code trimmed) under
+// the next free number of counter "mm" (a taken number is followed by the
+// next one). Answers 0 with the eight-digit key in `key`, or the failed
+// status, already reported.
+int InsertStockMovementInGroup(StockMovementRecord movement, QString& key,
+                               const StockWritePositions& at = {});
+
+// Inside the caller's group: reads the movement's article by code, moves its
+// totals (sign +1 registers, -1 takes back), with `registration` also its
+// last purchase price and dates, and rewrites it. Answers 0, NotFound when
+// there is no such article (reported), or the failed status (reported).
+int ApplyStockMovementInGroup(const StockMovementRecord& movement, int sign, bool registration,
+                              const StockWritePositions& at = {});
+
+struct StockMovementResult {
+    bool written = false;
+    QString key;     // the movement's number, when written
+    int status = 0;  // the failed status otherwise (already reported)
+};
+
+// The whole registration of one movement: opens `mm` and `ma`, locks the
+// counter and the article, inserts the movement and moves the article's
+// totals in one group, and releases everything. A missing article writes
+// nothing. `pr` must be open on HandlePr.
+StockMovementResult RegisterStockMovement(const StockMovementRecord& movement,
+                                          const StockWritePositions& at = {});
+
+// Code trimmed of blanks at both ends, as movements store it.
+std::string TrimmedArticleCode(const std::string& code);
