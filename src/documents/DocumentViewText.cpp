@@ -44,7 +44,7 @@ QString ViewTotalText(Currency value)
     return Format(value, QStringLiteral("##,###,###,##0.00"));
 }
 
-const std::string kNoSlot;
+const std::string kViewNoSlot;
 
 }  // namespace
 
@@ -165,12 +165,12 @@ DocumentTransportTexts TransportTextsOf(const DocumentRecord& doc)
 
 const std::string& NumberSlotOf(const DocumentRecord& doc, int slot)
 {
-    return slot >= 1 && slot <= 12 ? NumberSlotRef(const_cast<DocumentRecord&>(doc), slot) : kNoSlot;
+    return slot >= 1 && slot <= 12 ? NumberSlotRef(const_cast<DocumentRecord&>(doc), slot) : kViewNoSlot;
 }
 
 const std::string& DateSlotOf(const DocumentRecord& doc, int slot)
 {
-    return slot >= 1 && slot <= 12 ? DateSlotRef(const_cast<DocumentRecord&>(doc), slot) : kNoSlot;
+    return slot >= 1 && slot <= 12 ? DateSlotRef(const_cast<DocumentRecord&>(doc), slot) : kViewNoSlot;
 }
 
 std::string& NumberSlotRef(DocumentRecord& doc, int slot)

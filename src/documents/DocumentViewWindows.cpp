@@ -86,13 +86,13 @@ void PlaceViewWindow(QWidget* window, int divisor)
                  free.y() + qMax(0, (free.height() - size.height()) / divisor));
 }
 
-bool IsRightPress(QEvent* event)
+bool ViewRightPress(QEvent* event)
 {
     return event->type() == QEvent::MouseButtonPress &&
            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
 }
 
-bool IsEscapePress(QEvent* event)
+bool ViewEscapePress(QEvent* event)
 {
     return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
@@ -274,11 +274,11 @@ void VISDOC1::showEvent(QShowEvent* event)
 
 bool VISDOC1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (IsRightPress(event)) {
+    if (ViewRightPress(event)) {
         m_display.togglePanel();
         return true;
     }
-    if (IsEscapePress(event)) {
+    if (ViewEscapePress(event)) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
     }
@@ -482,17 +482,17 @@ bool VISDOC::eventFilter(QObject* watched, QEvent* event)
             clearDocumentDisplay();
         } else if (event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
             if (!m_number->text().isEmpty()) findAndShowDocument();
-        } else if (IsEscapePress(event)) {
+        } else if (ViewEscapePress(event)) {
             escapePressed();
             return true;
         }
         return WorkWindow::eventFilter(watched, event);
     }
-    if (IsRightPress(event)) {
+    if (ViewRightPress(event)) {
         m_display.togglePanel();
         return true;
     }
-    if (IsEscapePress(event)) {
+    if (ViewEscapePress(event)) {
         escapePressed();
         return true;
     }

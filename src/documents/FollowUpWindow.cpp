@@ -42,8 +42,8 @@ const QString kFollowUpNoAccount =
 const QString kFollowUpNoChoice = QStringLiteral("Non è stato scelto il documento");
 const QString kFollowUpNoNumber = QStringLiteral("Non è stato inserito il numero del documento");
 
-constexpr std::array<int, 4> kSourceIndices{1, 2, 5, 6};
-constexpr std::array<int, 4> kFollowUpIndices{4, 5, 6, 7};
+constexpr std::array<int, 4> kFollowUpSourceIndices{1, 2, 5, 6};
+constexpr std::array<int, 4> kFollowUpTargetIndices{4, 5, 6, 7};
 
 QLineEdit* FollowUpNumberField(QWidget* parent, const char* name)
 {
@@ -105,8 +105,8 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
     // The source.
     auto* sourceBox = new QGroupBox(QStringLiteral("Documento precedente"), this);
     auto* sourceGrid = new QGridLayout(sourceBox);
-    for (size_t i = 0; i < kSourceIndices.size(); ++i) {
-        const FollowUpSource* s = FollowUpSourceOf(kSourceIndices[i]);
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i) {
+        const FollowUpSource* s = FollowUpSourceOf(kFollowUpSourceIndices[i]);
         auto* option = new QRadioButton(QString::fromUtf8(s->caption), sourceBox);
         option->setObjectName(QStringLiteral("Option1_%1").arg(s->index));
         m_sources[i] = option;
@@ -133,8 +133,8 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
     // The new document.
     auto* newBox = new QGroupBox(QStringLiteral("Documento da emettere"), this);
     auto* newGrid = new QGridLayout(newBox);
-    for (size_t i = 0; i < kFollowUpIndices.size(); ++i) {
-        const FollowUpTarget* t = FollowUpTargetOf(kFollowUpIndices[i]);
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i) {
+        const FollowUpTarget* t = FollowUpTargetOf(kFollowUpTargetIndices[i]);
         auto* option = new QRadioButton(QString::fromUtf8(t->caption), newBox);
         option->setObjectName(QStringLiteral("Option2_%1").arg(t->index));
         m_followUps[i] = option;
@@ -206,29 +206,29 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
 
 QRadioButton* PREDOC::sourceOption(int index) const
 {
-    for (size_t i = 0; i < kSourceIndices.size(); ++i)
-        if (kSourceIndices[i] == index) return m_sources[i];
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i)
+        if (kFollowUpSourceIndices[i] == index) return m_sources[i];
     return nullptr;
 }
 
 QRadioButton* PREDOC::followUpOption(int index) const
 {
-    for (size_t i = 0; i < kFollowUpIndices.size(); ++i)
-        if (kFollowUpIndices[i] == index) return m_followUps[i];
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i)
+        if (kFollowUpTargetIndices[i] == index) return m_followUps[i];
     return nullptr;
 }
 
 int PREDOC::selectedSource() const
 {
-    for (size_t i = 0; i < kSourceIndices.size(); ++i)
-        if (m_sources[i]->isChecked()) return kSourceIndices[i];
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i)
+        if (m_sources[i]->isChecked()) return kFollowUpSourceIndices[i];
     return 0;
 }
 
 int PREDOC::selectedFollowUp() const
 {
-    for (size_t i = 0; i < kFollowUpIndices.size(); ++i)
-        if (m_followUps[i]->isChecked() && m_followUps[i]->isEnabled()) return kFollowUpIndices[i];
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i)
+        if (m_followUps[i]->isChecked() && m_followUps[i]->isEnabled()) return kFollowUpTargetIndices[i];
     return 0;
 }
 

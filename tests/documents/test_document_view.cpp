@@ -22,13 +22,13 @@ void RegisterLookupWindowsForTest()
     RegisterDocumentLookupWindows();
 }
 
-QString LabelText(QWidget* w, const char* name)
+QString ViewLabelText(QWidget* w, const char* name)
 {
     auto* label = w->findChild<QLabel*>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
-QStringList ListLines(QWidget* w)
+QStringList ViewListLines(QWidget* w)
 {
     QStringList out;
     auto* list = w->findChild<QListWidget*>(QStringLiteral("List1"));
@@ -188,16 +188,16 @@ TEST_F(LookupTest, ViewShowsTheDocumentOfItsIdAndClosesForAMissingOne)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->windowTitle(), "Documento");
-    const QStringList lines = ListLines(view);
+    const QStringList lines = ViewListLines(view);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("ART1          Viti & bulloni "));
-    EXPECT_EQ(LabelText(view, "Label12"), "150,00");
-    EXPECT_EQ(LabelText(view, "Label21"), "100,00");
-    EXPECT_EQ(LabelText(view, "Label22"), "22,00");
-    EXPECT_EQ(LabelText(view, "Label23"), "172,00");
+    EXPECT_EQ(ViewLabelText(view, "Label12"), "150,00");
+    EXPECT_EQ(ViewLabelText(view, "Label21"), "100,00");
+    EXPECT_EQ(ViewLabelText(view, "Label22"), "22,00");
+    EXPECT_EQ(ViewLabelText(view, "Label23"), "172,00");
     EXPECT_FALSE(view->findChild<QLabel*>("Label901")->isVisibleTo(view));
-    EXPECT_EQ(LabelText(view, "Label39"), "CORRIERE VELOCE");
-    EXPECT_EQ(LabelText(view, "Label43"), "16/02/2024");
+    EXPECT_EQ(ViewLabelText(view, "Label39"), "CORRIERE VELOCE");
+    EXPECT_EQ(ViewLabelText(view, "Label43"), "16/02/2024");
 
     // Right click shows the panel; Esc hides it; a second Esc closes.
     QFrame* panel = view->findChild<QFrame*>("frame1");
@@ -227,11 +227,11 @@ TEST_F(LookupTest, ViewShowsTheDocumentOfItsIdAndClosesForAMissingOne)
     Dispatcher::Open(QLatin1String(kDocumentViewKey));
     view = VISDOC1::Existing();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(ListLines(view).size(), 1);
+    EXPECT_EQ(ViewListLines(view).size(), 1);
     EXPECT_TRUE(view->findChild<QLabel*>("Label901")->isVisibleTo(view));
-    EXPECT_EQ(LabelText(view, "Label901"), "20,00");
-    EXPECT_EQ(LabelText(view, "Label23"), "-20,00");
-    EXPECT_EQ(LabelText(view, "Label39"), "");
+    EXPECT_EQ(ViewLabelText(view, "Label901"), "20,00");
+    EXPECT_EQ(ViewLabelText(view, "Label23"), "-20,00");
+    EXPECT_EQ(ViewLabelText(view, "Label39"), "");
 
     DocumentToView = QStringLiteral("00000099");
     Dispatcher::Open(QLatin1String(kDocumentViewKey));
@@ -251,10 +251,10 @@ TEST_F(LookupTest, ViewProceduresShowAfterTheWindowIsShownFirst)
     azzeravisdoc1();
     visualvisdoc1();
     ASSERT_TRUE(DocumentViewVisible());
-    EXPECT_EQ(ListLines(VISDOC1::Existing()).size(), 4);
+    EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 4);
     // Without the clear the lines add up.
     visualvisdoc1();
-    EXPECT_EQ(ListLines(VISDOC1::Existing()).size(), 8);
+    EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 8);
 }
 
 TEST_F(LookupTest, LookUpByKindAndNumber)
@@ -294,26 +294,26 @@ TEST_F(LookupTest, LookUpByKindAndNumber)
 
     // Invoice 12: the invoice date and the customer.
     search("Option8", "12");
-    EXPECT_EQ(LabelText(w, "Label3"), "15/02/2024");
-    EXPECT_EQ(LabelText(w, "Label4"), "Cliente:");
-    EXPECT_EQ(LabelText(w, "Label5"), "ROSSI MARIO & FIGLI");
-    const QStringList byInvoice = ListLines(w);
+    EXPECT_EQ(ViewLabelText(w, "Label3"), "15/02/2024");
+    EXPECT_EQ(ViewLabelText(w, "Label4"), "Cliente:");
+    EXPECT_EQ(ViewLabelText(w, "Label5"), "ROSSI MARIO & FIGLI");
+    const QStringList byInvoice = ViewListLines(w);
     EXPECT_EQ(byInvoice.size(), 4);
-    EXPECT_EQ(LabelText(w, "Label23"), "172,00");
+    EXPECT_EQ(ViewLabelText(w, "Label23"), "172,00");
 
     // The same chain by its offer: same lines, the offer date.
     w->clearDocumentDisplay();
     search("Option1", "3");
-    EXPECT_EQ(LabelText(w, "Label3"), "10/01/2024");
-    EXPECT_EQ(ListLines(w), byInvoice);
+    EXPECT_EQ(ViewLabelText(w, "Label3"), "10/01/2024");
+    EXPECT_EQ(ViewListLines(w), byInvoice);
 
     // A supplier's document found under any kind shows "Fornitore:"; an
     // agent shows "Agente:".
     search("Option11", "5");
-    EXPECT_EQ(LabelText(w, "Label4"), "Fornitore:");
-    EXPECT_EQ(LabelText(w, "Label5"), "FORNITORE SPA");
+    EXPECT_EQ(ViewLabelText(w, "Label4"), "Fornitore:");
+    EXPECT_EQ(ViewLabelText(w, "Label5"), "FORNITORE SPA");
     search("Option2", "4");
-    EXPECT_EQ(LabelText(w, "Label4"), "Agente:");
+    EXPECT_EQ(ViewLabelText(w, "Label4"), "Agente:");
     EXPECT_EQ(messages->Count(), 0);
 
     // An account no longer in the chart: the message, an empty name, the
@@ -323,23 +323,23 @@ TEST_F(LookupTest, LookUpByKindAndNumber)
     EXPECT_EQ(messages->Last().text, "Non è stato trovato nel piano dei conti il nominativo corrispondente");
     EXPECT_EQ(messages->Last().style, 48);
     EXPECT_EQ(messages->Last().title, "Errore");
-    EXPECT_EQ(LabelText(w, "Label5"), "");
-    EXPECT_EQ(LabelText(w, "Label3"), "05/03/2024");
-    EXPECT_EQ(ListLines(w).size(), 1);
+    EXPECT_EQ(ViewLabelText(w, "Label5"), "");
+    EXPECT_EQ(ViewLabelText(w, "Label3"), "05/03/2024");
+    EXPECT_EQ(ViewListLines(w).size(), 1);
 
     // A number not found under the kind (delivery note 12 does not exist):
     // the display stays empty, no message.
     search("Option4", "12");
-    EXPECT_TRUE(ListLines(w).isEmpty());
-    EXPECT_EQ(LabelText(w, "Label3"), "");
+    EXPECT_TRUE(ViewListLines(w).isEmpty());
+    EXPECT_EQ(ViewLabelText(w, "Label3"), "");
     EXPECT_EQ(messages->Count(), 1);
 
     // Choosing a kind empties the display and sets the account label.
     search("Option8", "12");
     w->findChild<QRadioButton*>("Option5")->click();
-    EXPECT_TRUE(ListLines(w).isEmpty());
-    EXPECT_EQ(LabelText(w, "Label4"), "Fornitore:");
-    EXPECT_EQ(LabelText(w, "Label23"), "");
+    EXPECT_TRUE(ViewListLines(w).isEmpty());
+    EXPECT_EQ(ViewLabelText(w, "Label4"), "Fornitore:");
+    EXPECT_EQ(ViewLabelText(w, "Label23"), "");
 }
 
 TEST_F(LookupTest, LookUpImageOnlyForInvoicesAndCreditNotes)
@@ -376,10 +376,10 @@ TEST_F(LookupTest, LookUpNumberFieldSearchesOnLeavingAndEscClosesInTwoSteps)
     number->setFocus();
     QTest::keyClicks(number, "12");
     QTest::keyClick(number, Qt::Key_Tab);
-    EXPECT_EQ(ListLines(w).size(), 4);
+    EXPECT_EQ(ViewListLines(w).size(), 4);
     // Entering the number field empties the display.
     number->setFocus();
-    EXPECT_TRUE(ListLines(w).isEmpty());
+    EXPECT_TRUE(ViewListLines(w).isEmpty());
     QFrame* panel = w->findChild<QFrame*>("frame2");
     QTest::mouseClick(w, Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_TRUE(panel->isVisibleTo(w));
