@@ -15,7 +15,7 @@ Currency WholeCents(Currency a) { return Int(a * 100); }
 // The two steps shared by both computations: taxable per slot, cash
 // discount, cut to the cent.
 void SlotAmounts(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
-                 DraftTotals& totals)
+                 DocumentTotals& totals)
 {
     totals.SlotTaxable.fill(Currency());
     totals.SlotVat.fill(Currency());
@@ -35,7 +35,7 @@ void SlotAmounts(const DocumentLines& lines, const DocumentVatTable& vat, int ca
         taxable = F(D(WholeCents(taxable)) / 100);
 }
 
-void SumSlots(DraftTotals& totals)
+void SumSlots(DocumentTotals& totals)
 {
     totals.TaxableTotal = 0;
     totals.VatTotal = 0;
@@ -74,7 +74,7 @@ double GoodsTotalOf(const DocumentLines& lines)
 }
 
 void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
-                   bool withholding, double withholdingRate, DraftTotals& totals)
+                   bool withholding, double withholdingRate, DocumentTotals& totals)
 {
     SlotAmounts(lines, vat, cashDiscountPercent, totals);
     for (int n = 0; n < kVatSlots; ++n) {
@@ -95,7 +95,7 @@ void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int 
 }
 
 void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
-                              int cashDiscountPercent, DraftTotals& totals)
+                              int cashDiscountPercent, DocumentTotals& totals)
 {
     SlotAmounts(lines, vat, cashDiscountPercent, totals);
     for (int n = 0; n < kVatSlots; ++n) {

@@ -27,13 +27,13 @@ double GoodsTotalOf(const DocumentLines& lines);
 // the cent on the taxable total. `withholdingRate` counts only when
 // `withholding` is set. Leaves GoodsTotal alone.
 void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
-                   bool withholding, double withholdingRate, DraftTotals& totals);
+                   bool withholding, double withholdingRate, DocumentTotals& totals);
 
 // The same with VAT-inclusive prices: each code's gross amount is split into
 // taxable and VAT that add up to it exactly. No withholding; the withholding
 // amount is left as it is.
 void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
-                              int cashDiscountPercent, DraftTotals& totals);
+                              int cashDiscountPercent, DocumentTotals& totals);
 
 // After a change of line `line` (1..100): its amount, the goods total and the
 // totals, the way the draft's kind computes them.

@@ -48,7 +48,7 @@ struct DocumentVatTable {
 };
 
 // Line totals, VAT summary and document total of a draft.
-struct DraftTotals {
+struct DocumentTotals {
     std::array<Currency, kVatSlots> SlotTaxable{};  // after the cash discount, cut to the cent
     std::array<Currency, kVatSlots> SlotVat{};
     double GoodsTotal = 0;       // sum of the line amounts, before the cash discount
@@ -56,7 +56,7 @@ struct DraftTotals {
     double VatTotal = 0;
     Currency WithholdingAmount;  // 0 without withholding
     double DocumentTotal = 0;    // taxable + VAT - withholding
-    bool operator==(const DraftTotals&) const = default;
+    bool operator==(const DocumentTotals&) const = default;
 };
 
 // The account a document carries when none has been chosen yet: every field
@@ -98,7 +98,7 @@ struct DocumentDraft {
     std::string NoteLine;              // "Riga di note"
 
     DocumentVatTable VatTable;         // loaded with the window
-    DraftTotals Totals;             // kept up to date by the computations
+    DocumentTotals Totals;             // kept up to date by the computations
 
     bool operator==(const DocumentDraft&) const = default;
 };

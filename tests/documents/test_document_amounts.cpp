@@ -78,7 +78,7 @@ TEST(DocumentAmounts, VatSummaryWithSeveralRatesAndAnExemptCode)
         ArticleLine("G", 1, 3.00, "99"),    // a code no slot carries: goods total only
         ArticleLine("H", 4, 2.49, "04"),
     });
-    const DraftTotals& t = draft.Totals;
+    const DocumentTotals& t = draft.Totals;
     EXPECT_EQ(t.SlotTaxable[1], Cents(2030));
     EXPECT_EQ(t.SlotVat[1], Cents(447));     // 4.466 half up
     EXPECT_EQ(t.SlotTaxable[2], Cents(2199));
