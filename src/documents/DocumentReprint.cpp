@@ -4,7 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
-#include "print/DocumentPrint.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/ShipmentPanel.h"
-#include "print/DocumentPrint.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <QApplication>
 #include <QButtonGroup>

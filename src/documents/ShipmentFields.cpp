@@ -3,7 +3,7 @@
 #include "common/Currency.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
-#include "print/DocumentPrint.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <cmath>
 #include <limits>

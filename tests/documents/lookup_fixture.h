@@ -11,7 +11,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "print/ANTEP.h"
-#include "print/DocumentPrint.h"
+#include "print/DocumentPrintInputs.h"
 #include "print/PageModel.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
