@@ -4,42 +4,42 @@
 
 namespace {
 
-using K = DocumentKind;
-using P = DocumentParty;
+using KindsK = DocumentKind;
+using KindsP = DocumentParty;
 
-const std::vector<DocumentKindInfo> kKinds = {
+const std::vector<DocumentKindInfo> kDocumentKindTable = {
     // kind, code, option, caption, slot, counter, party, label, reason,
     // transport page, withholding, credit box, cash discount, VAT included,
     // stock warnings, movement, sales VAT
-    {K::Offer, "of", 1, "Offerta (prevent.)", 1, "of", P::Customer, "Cliente", "Vendita",
+    {KindsK::Offer, "of", 1, "Offerta (prevent.)", 1, "of", KindsP::Customer, "Cliente", "Vendita",
      true, false, false, true, false, true, "", false},
-    {K::OrderConfirmation, "co", 2, "Conferma ordine", 2, "co", P::Customer, "Cliente", "Vendita",
+    {KindsK::OrderConfirmation, "co", 2, "Conferma ordine", 2, "co", KindsP::Customer, "Cliente", "Vendita",
      true, false, false, true, false, true, "", false},
-    {K::DeliveryNote, "bv", 4, "DDT (bolla vend.)", 4, "bv", P::Customer, "Cliente", "Vendita",
+    {KindsK::DeliveryNote, "bv", 4, "DDT (bolla vend.)", 4, "bv", KindsP::Customer, "Cliente", "Vendita",
      true, false, false, true, false, true, "sc", false},
-    {K::ReturnNote, "br", 5, "Bolla reso", 7, "bv", P::Supplier, "Fornitore", "Reso",
+    {KindsK::ReturnNote, "br", 5, "Bolla reso", 7, "bv", KindsP::Supplier, "Fornitore", "Reso",
      true, false, false, true, false, false, "rf", false},
-    {K::AccompanyingInvoice, "fa", 9, "Fattura accomp.", 6, "fv1", P::Customer, "Cliente", "Vendita",
+    {KindsK::AccompanyingInvoice, "fa", 9, "Fattura accomp.", 6, "fv1", KindsP::Customer, "Cliente", "Vendita",
      true, true, false, true, false, true, "sc", true},
-    {K::CreditNote, "nc", 10, "Nota credito", 9, "fv1", P::Customer, "Cliente", "Vendita",
+    {KindsK::CreditNote, "nc", 10, "Nota credito", 9, "fv1", KindsP::Customer, "Cliente", "Vendita",
      false, false, true, true, false, false, "rc", true},
-    {K::SupplierOrder, "or", 11, "Ordine fornitore", 10, "or", P::Supplier, "Fornitore", "Vendita",
+    {KindsK::SupplierOrder, "or", 11, "Ordine fornitore", 10, "or", KindsP::Supplier, "Fornitore", "Vendita",
      true, false, false, true, false, false, "", false},
-    {K::GoodsReceipt, "bc", 12, "Bolla carico", 11, "bc", P::Supplier, "Fornitore", "Vendita",
+    {KindsK::GoodsReceipt, "bc", 12, "Bolla carico", 11, "bc", KindsP::Supplier, "Fornitore", "Vendita",
      false, false, false, true, false, false, "ca", false},
-    {K::InternalUnload, "rr", 13, "Scarico interno", 12, "co1", P::Customer, "Cliente", "Vendita",
+    {KindsK::InternalUnload, "rr", 13, "Scarico interno", 12, "co1", KindsP::Customer, "Cliente", "Vendita",
      false, false, false, false, true, false, "sc", false},
-    {K::DeferredInvoice, "fv", 0, "", 6, "fv1", P::Customer, "Cliente", "Vendita",
+    {KindsK::DeferredInvoice, "fv", 0, "", 6, "fv1", KindsP::Customer, "Cliente", "Vendita",
      true, false, false, true, false, false, "", true},
 };
 
 }  // namespace
 
-const std::vector<DocumentKindInfo>& AllDocumentKinds() { return kKinds; }
+const std::vector<DocumentKindInfo>& AllDocumentKinds() { return kDocumentKindTable; }
 
 const DocumentKindInfo& KindInfo(DocumentKind kind)
 {
-    for (const DocumentKindInfo& info : kKinds)
+    for (const DocumentKindInfo& info : kDocumentKindTable)
         if (info.Kind == kind)
             return info;
     throw std::out_of_range("unknown document kind");
@@ -47,7 +47,7 @@ const DocumentKindInfo& KindInfo(DocumentKind kind)
 
 const DocumentKindInfo* KindFromCode(std::string_view code)
 {
-    for (const DocumentKindInfo& info : kKinds)
+    for (const DocumentKindInfo& info : kDocumentKindTable)
         if (code == info.Code)
             return &info;
     return nullptr;
@@ -57,7 +57,7 @@ const DocumentKindInfo* KindFromOptionIndex(int optionIndex)
 {
     if (optionIndex <= 0)
         return nullptr;
-    for (const DocumentKindInfo& info : kKinds)
+    for (const DocumentKindInfo& info : kDocumentKindTable)
         if (info.OptionIndex == optionIndex)
             return &info;
     return nullptr;
@@ -94,7 +94,7 @@ std::string CounterOfSlot(int slot)
 namespace {
 
 template <class R>
-auto& NumberSlotOf(R& r, int slot)
+auto& KindsNumberSlotOf(R& r, int slot)
 {
     switch (slot) {
     case 1: return r.NumberSlot1;
@@ -114,7 +114,7 @@ auto& NumberSlotOf(R& r, int slot)
 }
 
 template <class R>
-auto& DateSlotOf(R& r, int slot)
+auto& KindsDateSlotOf(R& r, int slot)
 {
     switch (slot) {
     case 1: return r.DateSlot1;
@@ -135,10 +135,10 @@ auto& DateSlotOf(R& r, int slot)
 
 }  // namespace
 
-std::string& NumberSlot(DocumentRecord& record, int slot) { return NumberSlotOf(record, slot); }
-const std::string& NumberSlot(const DocumentRecord& record, int slot) { return NumberSlotOf(record, slot); }
-std::string& DateSlot(DocumentRecord& record, int slot) { return DateSlotOf(record, slot); }
-const std::string& DateSlot(const DocumentRecord& record, int slot) { return DateSlotOf(record, slot); }
+std::string& NumberSlot(DocumentRecord& record, int slot) { return KindsNumberSlotOf(record, slot); }
+const std::string& NumberSlot(const DocumentRecord& record, int slot) { return KindsNumberSlotOf(record, slot); }
+std::string& DateSlot(DocumentRecord& record, int slot) { return KindsDateSlotOf(record, slot); }
+const std::string& DateSlot(const DocumentRecord& record, int slot) { return KindsDateSlotOf(record, slot); }
 
 bool AccountKindAccepted(DocumentKind kind, std::string_view accountKind)
 {

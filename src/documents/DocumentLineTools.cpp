@@ -10,7 +10,7 @@
 namespace {
 
 // Exchanges the values of two lines; their movement keys stay in place.
-void SwapLineValues(DocumentLine& a, DocumentLine& b)
+void SortSwapLineValues(DocumentLine& a, DocumentLine& b)
 {
     std::swap(a.MovementKey, b.MovementKey);
     std::swap(a, b);
@@ -21,13 +21,13 @@ void SwapLineValues(DocumentLine& a, DocumentLine& b)
 // key. Both exchange only on strict inequality, so equal keys keep their
 // order.
 template <class Key>
-void SortLines(DocumentLines& lines, Key key)
+void SortDocumentLines(DocumentLines& lines, Key key)
 {
     for (int b = 1; b <= kDraftLineCount - 1; ++b) {
         bool exchanged = false;
         for (int i = 1; i <= kDraftLineCount - b; ++i)
             if (lines[i + 1].Code > lines[i].Code) {
-                SwapLineValues(lines[i], lines[i + 1]);
+                SortSwapLineValues(lines[i], lines[i + 1]);
                 exchanged = true;
             }
         if (!exchanged)
@@ -43,7 +43,7 @@ void SortLines(DocumentLines& lines, Key key)
         bool exchanged = false;
         for (int i = 1; i <= last - b; ++i)
             if (key(lines[i + 1]) < key(lines[i])) {
-                SwapLineValues(lines[i], lines[i + 1]);
+                SortSwapLineValues(lines[i], lines[i + 1]);
                 exchanged = true;
             }
         if (!exchanged)
@@ -55,12 +55,12 @@ void SortLines(DocumentLines& lines, Key key)
 
 void SortLinesByCode(DocumentLines& lines)
 {
-    SortLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Code; });
+    SortDocumentLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Code; });
 }
 
 void SortLinesByDescription(DocumentLines& lines)
 {
-    SortLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Description; });
+    SortDocumentLines(lines, [](const DocumentLine& line) -> const std::string& { return line.Description; });
 }
 
 bool ReplaceLineVatCodes(DocumentDraft& draft, const std::string& code)

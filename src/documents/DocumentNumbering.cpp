@@ -9,7 +9,7 @@
 namespace {
 
 template <class R>
-bool NumberOnKey(VmxHandle handle, int keyNumber, const std::string& numberKey)
+bool NumberingKeyHolds(VmxHandle handle, int keyNumber, const std::string& numberKey)
 {
     if (handle == 0)
         return false;
@@ -20,21 +20,21 @@ bool NumberOnKey(VmxHandle handle, int keyNumber, const std::string& numberKey)
 
 // An archive of the company and year opened for reading; 0 when it cannot be
 // opened (a missing register holds no number).
-struct ReadOnlyArchive {
+struct NumberingArchive {
     VmxHandle handle = 0;
-    explicit ReadOnlyArchive(const char* suffix)
+    explicit NumberingArchive(const char* suffix)
     {
         if (VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(suffix))), 0, 3, handle, ArchivePassword)
             != VmxStat::Ok)
             handle = 0;
     }
-    ~ReadOnlyArchive()
+    ~NumberingArchive()
     {
         if (handle != 0)
             VmxClose(handle);
     }
-    ReadOnlyArchive(const ReadOnlyArchive&) = delete;
-    ReadOnlyArchive& operator=(const ReadOnlyArchive&) = delete;
+    NumberingArchive(const NumberingArchive&) = delete;
+    NumberingArchive& operator=(const NumberingArchive&) = delete;
 };
 
 }  // namespace
@@ -61,17 +61,17 @@ bool DocumentNumberTakenOn(VmxHandle xx, VmxHandle iv, int slot, std::int32_t nu
         return true;
     const std::string key = DocumentNumberKey(number);
     for (int familySlot : FamilySlots(slot))
-        if (NumberOnKey<DocumentRecord>(xx, familySlot, key))
+        if (NumberingKeyHolds<DocumentRecord>(xx, familySlot, key))
             return true;
-    return FamilyUsesSalesVatRegister(slot) && NumberOnKey<SalesVatRecord>(iv, 2, key);
+    return FamilyUsesSalesVatRegister(slot) && NumberingKeyHolds<SalesVatRecord>(iv, 2, key);
 }
 
 bool DocumentNumberTaken(int slot, std::int32_t number)
 {
-    ReadOnlyArchive xx("xx");
+    NumberingArchive xx("xx");
     if (!FamilyUsesSalesVatRegister(slot))
         return DocumentNumberTakenOn(xx.handle, 0, slot, number);
-    ReadOnlyArchive iv("iv");
+    NumberingArchive iv("iv");
     return DocumentNumberTakenOn(xx.handle, iv.handle, slot, number);
 }
 

@@ -6,11 +6,11 @@
 
 namespace {
 
-Currency Cents(int64_t cents) { return Currency::FromCents(cents); }
+Currency AmountsCents(int64_t cents) { return Currency::FromCents(cents); }
 
 // A draft of the given kind whose lines are put in and recomputed one by one,
 // as the window does while the operator types.
-DocumentDraft DraftWith(DocumentKind kind, std::initializer_list<DocumentLine> lines, int cashDiscount = 0)
+DocumentDraft AmountsDraftWith(DocumentKind kind, std::initializer_list<DocumentLine> lines, int cashDiscount = 0)
 {
     DocumentDraft draft;
     draft.Kind = kind;
@@ -68,7 +68,7 @@ TEST(DocumentAmounts, TypedAmountSurvivesOnALineWithoutFactors)
 
 TEST(DocumentAmounts, VatSummaryWithSeveralRatesAndAnExemptCode)
 {
-    const DocumentDraft draft = DraftWith(DocumentKind::AccompanyingInvoice, {
+    const DocumentDraft draft = AmountsDraftWith(DocumentKind::AccompanyingInvoice, {
         ArticleLine("A", 1, 10.25, "22"),
         ArticleLine("B", 1, 10.05, "22"),
         TextLine("*", "solo descrizione"),
@@ -79,13 +79,13 @@ TEST(DocumentAmounts, VatSummaryWithSeveralRatesAndAnExemptCode)
         ArticleLine("H", 4, 2.49, "04"),
     });
     const DocumentTotals& t = draft.Totals;
-    EXPECT_EQ(t.SlotTaxable[1], Cents(2030));
-    EXPECT_EQ(t.SlotVat[1], Cents(447));     // 4.466 half up
-    EXPECT_EQ(t.SlotTaxable[2], Cents(2199));
-    EXPECT_EQ(t.SlotVat[2], Cents(220));     // 2.199
-    EXPECT_EQ(t.SlotTaxable[4], Cents(996));
-    EXPECT_EQ(t.SlotVat[4], Cents(40));      // 0.3984
-    EXPECT_EQ(t.SlotTaxable[8], Cents(3000));
+    EXPECT_EQ(t.SlotTaxable[1], AmountsCents(2030));
+    EXPECT_EQ(t.SlotVat[1], AmountsCents(447));     // 4.466 half up
+    EXPECT_EQ(t.SlotTaxable[2], AmountsCents(2199));
+    EXPECT_EQ(t.SlotVat[2], AmountsCents(220));     // 2.199
+    EXPECT_EQ(t.SlotTaxable[4], AmountsCents(996));
+    EXPECT_EQ(t.SlotVat[4], AmountsCents(40));      // 0.3984
+    EXPECT_EQ(t.SlotTaxable[8], AmountsCents(3000));
     EXPECT_TRUE(t.SlotVat[8].IsZero());
     for (int n : {0, 3, 5, 6, 7, 9, 24}) {
         EXPECT_TRUE(t.SlotTaxable[n].IsZero()) << n;
@@ -103,16 +103,16 @@ TEST(DocumentAmounts, VatIsHalfUpToTheCent)
     struct Case { double taxable; int64_t vatCents; };
     const Case cases[] = {{10.25, 226}, {10.05, 221}, {0.02, 0}, {0.03, 1}, {1000.00, 22000}, {-10.25, -225}};
     for (const Case& c : cases) {
-        const DocumentDraft draft = DraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", 1, c.taxable, "22")});
-        EXPECT_EQ(draft.Totals.SlotVat[1], Cents(c.vatCents)) << c.taxable;
+        const DocumentDraft draft = AmountsDraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", 1, c.taxable, "22")});
+        EXPECT_EQ(draft.Totals.SlotVat[1], AmountsCents(c.vatCents)) << c.taxable;
     }
 }
 
 TEST(DocumentAmounts, CashDiscountCutsTheTaxableToTheCent)
 {
-    DocumentDraft draft = DraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", 1, 100.01, "22")}, 3);
-    EXPECT_EQ(draft.Totals.SlotTaxable[1], Cents(9700));  // 97.0097 cut
-    EXPECT_EQ(draft.Totals.SlotVat[1], Cents(2134));
+    DocumentDraft draft = AmountsDraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", 1, 100.01, "22")}, 3);
+    EXPECT_EQ(draft.Totals.SlotTaxable[1], AmountsCents(9700));  // 97.0097 cut
+    EXPECT_EQ(draft.Totals.SlotVat[1], AmountsCents(2134));
     EXPECT_DOUBLE_EQ(draft.Totals.DocumentTotal, 118.34);
     EXPECT_DOUBLE_EQ(draft.Totals.GoodsTotal, 100.01);
 
@@ -120,13 +120,13 @@ TEST(DocumentAmounts, CashDiscountCutsTheTaxableToTheCent)
     draft.CashDiscountPercent = 0;
     draft.Lines[1].Price = 50;  // not recomputed by the summary alone
     RecomputeVatSummary(draft);
-    EXPECT_EQ(draft.Totals.SlotTaxable[1], Cents(10001));
+    EXPECT_EQ(draft.Totals.SlotTaxable[1], AmountsCents(10001));
     EXPECT_DOUBLE_EQ(draft.Lines[1].Amount, 100.01);
     EXPECT_DOUBLE_EQ(draft.Totals.DocumentTotal, 122.01);
 
     // A negative slot (a credit line larger than the sales) is cut downward.
-    const DocumentDraft negative = DraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", -1, 10.01, "22")}, 5);
-    EXPECT_EQ(negative.Totals.SlotTaxable[1], Cents(-951));  // -9.5095 cut toward minus infinity
+    const DocumentDraft negative = AmountsDraftWith(DocumentKind::AccompanyingInvoice, {ArticleLine("A", -1, 10.01, "22")}, 5);
+    EXPECT_EQ(negative.Totals.SlotTaxable[1], AmountsCents(-951));  // -9.5095 cut toward minus infinity
 }
 
 TEST(DocumentAmounts, Withholding)
@@ -137,13 +137,13 @@ TEST(DocumentAmounts, Withholding)
     draft.WithholdingRate = 20;
     draft.Lines[1] = ArticleLine("A", 1, 1000, "22");
     RecomputeLine(draft, 1);
-    EXPECT_EQ(draft.Totals.WithholdingAmount, Cents(20000));
+    EXPECT_EQ(draft.Totals.WithholdingAmount, AmountsCents(20000));
     EXPECT_DOUBLE_EQ(draft.Totals.VatTotal, 220.00);
     EXPECT_DOUBLE_EQ(draft.Totals.DocumentTotal, 1020.00);
 
     draft.Lines[1] = ArticleLine("A", 1, 0.03, "22");
     RecomputeLine(draft, 1);
-    EXPECT_EQ(draft.Totals.WithholdingAmount, Cents(1));  // 0.006 half up
+    EXPECT_EQ(draft.Totals.WithholdingAmount, AmountsCents(1));  // 0.006 half up
 
     draft.Withholding = false;
     RecomputeVatSummary(draft);
@@ -164,41 +164,41 @@ TEST(DocumentAmounts, InternalUnloadTakesTheVatOutOfTheGrossAmount)
         {-122.00, -10000, -2200},
     };
     for (const Case& c : cases) {
-        const DocumentDraft draft = DraftWith(DocumentKind::InternalUnload, {ArticleLine("A", 1, c.gross, "22")});
-        EXPECT_EQ(draft.Totals.SlotTaxable[1], Cents(c.taxableCents)) << c.gross;
-        EXPECT_EQ(draft.Totals.SlotVat[1], Cents(c.vatCents)) << c.gross;
+        const DocumentDraft draft = AmountsDraftWith(DocumentKind::InternalUnload, {ArticleLine("A", 1, c.gross, "22")});
+        EXPECT_EQ(draft.Totals.SlotTaxable[1], AmountsCents(c.taxableCents)) << c.gross;
+        EXPECT_EQ(draft.Totals.SlotVat[1], AmountsCents(c.vatCents)) << c.gross;
         EXPECT_EQ(draft.Totals.SlotTaxable[1] + draft.Totals.SlotVat[1], Currency::FromDouble(c.gross)) << c.gross;
         EXPECT_DOUBLE_EQ(draft.Totals.DocumentTotal, c.gross) << c.gross;
     }
     // Several codes, one exempt, and a line without code.
-    const DocumentDraft mixed = DraftWith(DocumentKind::InternalUnload, {
+    const DocumentDraft mixed = AmountsDraftWith(DocumentKind::InternalUnload, {
         ArticleLine("A", 2, 61.00, "22"),
         ArticleLine("B", 1, 11.00, "10"),
         ArticleLine("C", 1, 5.00, "E"),
         ArticleLine("D", 1, 9.00, ""),
     });
-    EXPECT_EQ(mixed.Totals.SlotTaxable[2], Cents(1000));
-    EXPECT_EQ(mixed.Totals.SlotVat[2], Cents(100));
-    EXPECT_EQ(mixed.Totals.SlotTaxable[8], Cents(500));
+    EXPECT_EQ(mixed.Totals.SlotTaxable[2], AmountsCents(1000));
+    EXPECT_EQ(mixed.Totals.SlotVat[2], AmountsCents(100));
+    EXPECT_EQ(mixed.Totals.SlotTaxable[8], AmountsCents(500));
     EXPECT_TRUE(mixed.Totals.SlotVat[8].IsZero());
     EXPECT_DOUBLE_EQ(mixed.Totals.DocumentTotal, 138.00);
     EXPECT_DOUBLE_EQ(mixed.Totals.GoodsTotal, 147.00);
 
     // The summary alone is always the ordinary computation.
-    DocumentDraft unload = DraftWith(DocumentKind::InternalUnload, {ArticleLine("A", 1, 122.00, "22")});
+    DocumentDraft unload = AmountsDraftWith(DocumentKind::InternalUnload, {ArticleLine("A", 1, 122.00, "22")});
     RecomputeVatSummary(unload);
-    EXPECT_EQ(unload.Totals.SlotTaxable[1], Cents(12200));
+    EXPECT_EQ(unload.Totals.SlotTaxable[1], AmountsCents(12200));
     EXPECT_DOUBLE_EQ(unload.Totals.DocumentTotal, 148.84);
 }
 
 TEST(DocumentAmounts, ClearedLineLowersTheGoodsTotalAndKeepsItsPlace)
 {
-    DocumentDraft draft = DraftWith(DocumentKind::DeliveryNote, {
+    DocumentDraft draft = AmountsDraftWith(DocumentKind::DeliveryNote, {
         ArticleLine("A", 1, 10, "22"), ArticleLine("B", 1, 20, "22"), ArticleLine("C", 1, 30, "22")});
     EXPECT_DOUBLE_EQ(draft.Totals.GoodsTotal, 60);
     draft.Lines[2] = DocumentLine{};
     RecomputeLine(draft, 2);
     EXPECT_DOUBLE_EQ(draft.Totals.GoodsTotal, 40);
     EXPECT_EQ(draft.Lines[3].Code, "C");
-    EXPECT_EQ(draft.Totals.SlotTaxable[1], Cents(4000));
+    EXPECT_EQ(draft.Totals.SlotTaxable[1], AmountsCents(4000));
 }

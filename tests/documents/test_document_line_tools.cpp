@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> CodesOf(const DocumentLines& lines, int count)
+std::vector<std::string> LineToolsCodesOf(const DocumentLines& lines, int count)
 {
     std::vector<std::string> codes;
     for (int i = 1; i <= count; ++i)
@@ -32,7 +32,7 @@ TEST(DocumentLineTools, SortByCodeKeepsEqualCodesInOrderAndEmptyLinesLast)
     lines[10] = ArticleLine("9", 1, 1, "22");
     lines[1].MovementKey = "00000001";  // movement keys are not moved
     SortLinesByCode(lines);
-    EXPECT_EQ(CodesOf(lines, 9), (std::vector<std::string>{"**", "10", "9", "A5", "A5", "B10", "C1", "", ""}));
+    EXPECT_EQ(LineToolsCodesOf(lines, 9), (std::vector<std::string>{"**", "10", "9", "A5", "A5", "B10", "C1", "", ""}));
     EXPECT_EQ(lines[4].Description, "primo A5");
     EXPECT_EQ(lines[4].Quantity, 2);
     EXPECT_EQ(lines[5].Description, "secondo A5");
@@ -52,7 +52,7 @@ TEST(DocumentLineTools, SortOfAnEmptyDocumentOrAGap)
     gap[1] = ArticleLine("X", 1, 1, "22");
     gap[3] = ArticleLine("A", 1, 2, "22");
     SortLinesByCode(gap);
-    EXPECT_EQ(CodesOf(gap, 3), (std::vector<std::string>{"A", "X", ""}));
+    EXPECT_EQ(LineToolsCodesOf(gap, 3), (std::vector<std::string>{"A", "X", ""}));
 
     // The last line takes part like the others.
     DocumentLines full;
@@ -72,7 +72,7 @@ TEST(DocumentLineTools, SortByDescription)
     lines[2].Description = "alfa";
     lines[3] = TextLine("*", "Beta");
     SortLinesByDescription(lines);
-    EXPECT_EQ(CodesOf(lines, 4), (std::vector<std::string>{"*", "B", "A", ""}));
+    EXPECT_EQ(LineToolsCodesOf(lines, 4), (std::vector<std::string>{"*", "B", "A", ""}));
 }
 
 TEST(DocumentLineTools, VatCodeReplacementRecomputesTheSummary)

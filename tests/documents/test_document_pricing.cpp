@@ -8,7 +8,7 @@
 
 namespace {
 
-ArticleRecord Article(const std::string& code, const std::string& vat = "22")
+ArticleRecord PricingArticle(const std::string& code, const std::string& vat = "22")
 {
     ArticleRecord a;
     a.Code = code;
@@ -21,7 +21,7 @@ ArticleRecord Article(const std::string& code, const std::string& vat = "22")
     return a;
 }
 
-SalesOfferRecord Offer(int rule)
+SalesOfferRecord PricingOffer(int rule)
 {
     SalesOfferRecord o;
     o.OfferStartDate = "20240101";
@@ -30,7 +30,7 @@ SalesOfferRecord Offer(int rule)
     return o;
 }
 
-DocumentDraft Draft()
+DocumentDraft PricingDraft()
 {
     DocumentDraft d;
     d.VatTable = SampleVatTable();
@@ -43,10 +43,10 @@ DocumentDraft Draft()
 
 TEST(DocumentPricing, LineTakesCodeDescriptionVatAndListPrice)
 {
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     ArticlePathSettings settings;
     settings.automaticQuantity = true;
-    const ArticleLineResult r = FillLineFromArticle(d, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    const ArticleLineResult r = FillLineFromArticle(d, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_TRUE(r.priced);
     EXPECT_EQ(d.Lines[1].Code, "A1");
     EXPECT_EQ(d.Lines[1].Description, "Descr A1");
@@ -57,53 +57,53 @@ TEST(DocumentPricing, LineTakesCodeDescriptionVatAndListPrice)
     EXPECT_DOUBLE_EQ(d.Totals.DocumentTotal, 12.20);
 
     // List 0, or a list without a price, keeps the price the line held.
-    DocumentDraft none = Draft();
+    DocumentDraft none = PricingDraft();
     none.Account.PriceList = 0;
     none.Lines[1].Price = 4.5;
-    FillLineFromArticle(none, 1, Article("A1"), SalesOfferRecord{}, "", {});
+    FillLineFromArticle(none, 1, PricingArticle("A1"), SalesOfferRecord{}, "", {});
     EXPECT_DOUBLE_EQ(none.Lines[1].Price, 4.5);
     none.Account.PriceList = 2;
-    FillLineFromArticle(none, 1, Article("A1"), SalesOfferRecord{}, "", {});
+    FillLineFromArticle(none, 1, PricingArticle("A1"), SalesOfferRecord{}, "", {});
     EXPECT_DOUBLE_EQ(none.Lines[1].Price, 4.5);
 
     // The price field holds the price to its decimals.
-    DocumentDraft three = Draft();
+    DocumentDraft three = PricingDraft();
     three.Account.PriceList = 3;
     settings.priceDecimals = 2;
-    FillLineFromArticle(three, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    FillLineFromArticle(three, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_DOUBLE_EQ(three.Lines[1].Price, 12.35);
     settings.priceDecimals = 3;
-    FillLineFromArticle(three, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    FillLineFromArticle(three, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_DOUBLE_EQ(three.Lines[1].Price, 12.345);
 }
 
 TEST(DocumentPricing, DiscountsComeFromTheDraftsOwnAccount)
 {
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     d.Account.AutoDiscount = 1;
     d.Account.Discount1 = -10;
     d.Account.Discount2 = 0;
     d.Account.Discount3 = 5;
     ArticlePathSettings settings;
     settings.automaticQuantity = true;
-    FillLineFromArticle(d, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    FillLineFromArticle(d, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_EQ(d.Lines[1].Discount1, -10);
     EXPECT_EQ(d.Lines[1].Discount3, 5);
     EXPECT_DOUBLE_EQ(d.Lines[1].Amount, 9.45);
 
     // "Automatico" off: the discounts the line holds stay.
-    DocumentDraft manual = Draft();
+    DocumentDraft manual = PricingDraft();
     manual.Account.AutoDiscount = 0;
     manual.Account.Discount1 = -10;
     manual.Lines[1].Discount1 = -3;
-    FillLineFromArticle(manual, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    FillLineFromArticle(manual, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_EQ(manual.Lines[1].Discount1, -3);
 
     // No account chosen: "Automatico" 1 with discounts 0, list 0.
     DocumentDraft empty;
     empty.VatTable = SampleVatTable();
     empty.Lines[1].Discount1 = -7;
-    FillLineFromArticle(empty, 1, Article("A1"), SalesOfferRecord{}, "", settings);
+    FillLineFromArticle(empty, 1, PricingArticle("A1"), SalesOfferRecord{}, "", settings);
     EXPECT_EQ(empty.Lines[1].Discount1, 0);
     EXPECT_DOUBLE_EQ(empty.Lines[1].Price, 0);
 }
@@ -121,45 +121,45 @@ TEST(DocumentPricing, OfferRules)
         EXPECT_EQ(OfferFirstDiscount(c.before, c.rule, c.offer), c.after)
             << "rule " << c.rule << " from " << c.before << " offer " << c.offer;
 
-    EXPECT_TRUE(OfferRunsOn(Offer(1), "01/01/2024"));
-    EXPECT_TRUE(OfferRunsOn(Offer(1), "31/01/2024"));
-    EXPECT_FALSE(OfferRunsOn(Offer(1), "01/02/2024"));
+    EXPECT_TRUE(OfferRunsOn(PricingOffer(1), "01/01/2024"));
+    EXPECT_TRUE(OfferRunsOn(PricingOffer(1), "31/01/2024"));
+    EXPECT_FALSE(OfferRunsOn(PricingOffer(1), "01/02/2024"));
     EXPECT_FALSE(OfferRunsOn(SalesOfferRecord{}, "15/01/2024"));
 }
 
 TEST(DocumentPricing, OfferAppliesOnTheDocumentDateToArticlesWithAnOfferDiscount)
 {
-    ArticleRecord a = Article("A1");
+    ArticleRecord a = PricingArticle("A1");
     a.OfferDiscount = 10;
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     d.Account.AutoDiscount = 1;
     d.Account.Discount1 = -5;
-    FillLineFromArticle(d, 1, a, Offer(2), "", {});
+    FillLineFromArticle(d, 1, a, PricingOffer(2), "", {});
     EXPECT_EQ(d.Lines[1].Discount1, -10);
 
-    DocumentDraft late = Draft();
+    DocumentDraft late = PricingDraft();
     late.Date = "01/02/2024";
     late.Account.AutoDiscount = 1;
     late.Account.Discount1 = -5;
-    FillLineFromArticle(late, 1, a, Offer(2), "", {});
+    FillLineFromArticle(late, 1, a, PricingOffer(2), "", {});
     EXPECT_EQ(late.Lines[1].Discount1, -5);
 
     a.OfferDiscount = 0;
-    DocumentDraft noOffer = Draft();
-    FillLineFromArticle(noOffer, 1, a, Offer(1), "", {});
+    DocumentDraft noOffer = PricingDraft();
+    FillLineFromArticle(noOffer, 1, a, PricingOffer(1), "", {});
     EXPECT_EQ(noOffer.Lines[1].Discount1, 0);
 }
 
 TEST(DocumentPricing, ChangedCodeRefreshesOnlyCodeDescriptionVatAndPrice)
 {
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     d.Account.AutoDiscount = 1;
     d.Account.Discount1 = -20;
     d.Lines[1] = ArticleLine("OLD", 3, 2, "10", -5);
     d.Lines[1].Amount = 5.70;
     ArticlePathSettings settings;
     settings.automaticQuantity = true;
-    const ArticleLineResult r = FillLineFromArticle(d, 1, Article("A1"), SalesOfferRecord{}, "OLD", settings);
+    const ArticleLineResult r = FillLineFromArticle(d, 1, PricingArticle("A1"), SalesOfferRecord{}, "OLD", settings);
     EXPECT_FALSE(r.priced);
     EXPECT_EQ(d.Lines[1].Code, "A1");
     EXPECT_EQ(d.Lines[1].VatCode, "22");
@@ -169,17 +169,17 @@ TEST(DocumentPricing, ChangedCodeRefreshesOnlyCodeDescriptionVatAndPrice)
     EXPECT_DOUBLE_EQ(d.Lines[1].Amount, 5.70);
 
     // Re-confirming the same code runs the whole path again.
-    EXPECT_TRUE(FillLineFromArticle(d, 1, Article("A1"), SalesOfferRecord{}, "A1", settings).priced);
+    EXPECT_TRUE(FillLineFromArticle(d, 1, PricingArticle("A1"), SalesOfferRecord{}, "A1", settings).priced);
     EXPECT_EQ(d.Lines[1].Discount1, -20);
 }
 
 TEST(DocumentPricing, SecondDescriptionLine)
 {
-    ArticleRecord a = Article("A1");
+    ArticleRecord a = PricingArticle("A1");
     a.SecondLineFlag = 1;
     a.AlternativeDescription = "colore rosso";
 
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     for (int i = 1; i <= 8; ++i)
         d.Lines[i] = ArticleLine("L" + std::to_string(i), 1, 1, "22");
     ArticleLineResult r = FillLineFromArticle(d, 5, a, SalesOfferRecord{}, "", {});
@@ -199,14 +199,14 @@ TEST(DocumentPricing, SecondDescriptionLine)
     EXPECT_EQ(d.Lines[8].Code, "L6");
 
     // No second line at line 98 and later.
-    DocumentDraft late = Draft();
+    DocumentDraft late = PricingDraft();
     r = FillLineFromArticle(late, 98, a, SalesOfferRecord{}, "", {});
     EXPECT_TRUE(r.secondLineWanted);
     EXPECT_FALSE(r.secondLineAdded);
     EXPECT_FALSE(late.Lines[99].InUse());
 
     // A document full up to line 100 loses no line: the second line is refused.
-    DocumentDraft full = Draft();
+    DocumentDraft full = PricingDraft();
     for (int i = 1; i <= kDraftLineCount; ++i)
         full.Lines[i] = ArticleLine("L" + std::to_string(i), 1, 1, "22");
     r = FillLineFromArticle(full, 10, a, SalesOfferRecord{}, "", {});
@@ -217,13 +217,13 @@ TEST(DocumentPricing, SecondDescriptionLine)
 
     // Without additional description nothing is wanted.
     a.AlternativeDescription.clear();
-    DocumentDraft plain = Draft();
+    DocumentDraft plain = PricingDraft();
     EXPECT_FALSE(FillLineFromArticle(plain, 1, a, SalesOfferRecord{}, "", {}).secondLineWanted);
 }
 
 TEST(DocumentPricing, StockWarningsOnlyForSalesKindsAndSwitches)
 {
-    ArticleRecord a = Article("A1");
+    ArticleRecord a = PricingArticle("A1");
     a.StockQuantity = 0;
     a.AvailableQuantity = -1;
     ArticlePathSettings on;
@@ -236,13 +236,13 @@ TEST(DocumentPricing, StockWarningsOnlyForSalesKindsAndSwitches)
         {DocumentKind::SupplierOrder, false}, {DocumentKind::GoodsReceipt, false}, {DocumentKind::InternalUnload, false},
     };
     for (const Case& c : cases) {
-        DocumentDraft d = Draft();
+        DocumentDraft d = PricingDraft();
         d.Kind = c.kind;
         const ArticleLineResult r = FillLineFromArticle(d, 1, a, SalesOfferRecord{}, "", on);
         EXPECT_EQ(r.warnStock, c.warned) << KindInfo(c.kind).Code;
         EXPECT_EQ(r.warnAvailability, c.warned) << KindInfo(c.kind).Code;
     }
-    DocumentDraft d = Draft();
+    DocumentDraft d = PricingDraft();
     ArticlePathSettings onlyStock;
     onlyStock.stockWarning = true;
     const ArticleLineResult r = FillLineFromArticle(d, 1, a, SalesOfferRecord{}, "", onlyStock);
@@ -278,7 +278,7 @@ class ArticleLookup : public ArchiveFixture {};
 
 TEST_F(ArticleLookup, ByCodeBarcodeOrSupplierCode)
 {
-    ArticleRecord a = Article("ART1");
+    ArticleRecord a = PricingArticle("ART1");
     a.Barcode = "8001234567890";
     a.SupplierCode = "FORN-77";
     ASSERT_EQ(WriteRecord("ma", "ART1", a), VmxStat::Ok);
