@@ -8,6 +8,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
 #include "warehouse/StockMovementWrite.h"
@@ -203,14 +204,13 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     if (auto r = FollowUpRefusalOf(kind, rec)) return refuse(*r);
 
     int number = input.number;
-    const VmxHandle ivForNumbers = invoice ? iv.handle() : 0;
-    if (DocumentNumberTaken(xx.handle(), ivForNumbers, family, number)) {
-        const int next = NextFreeDocumentNumber(xx.handle(), ivForNumbers, family, number);
-        if (!askNextFree || !askNextFree(number, next)) {
+    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), slot, number)) {
+        const auto next = NextFreeDocumentNumberOn(xx.handle(), iv.handle(), slot, number);
+        if (!next || !askNextFree || !askNextFree(number, *next)) {
             result.declined = true;
             return result;
         }
-        number = next;
+        number = *next;
     }
     result.number = number;
     const QString numberKey = FiveDigitKey(number);

@@ -37,21 +37,6 @@ void DocumentLocks::ReleaseAll()
     ArchiveStatus = keep;
 }
 
-bool DocumentNumberTaken(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number)
-{
-    const std::string key = FiveDigitKey(number).toStdString();
-    for (int slot : slotList)
-        if (KeyTaken<DocumentRecord>(xx, slot, key)) return true;
-    return iv != 0 && KeyTaken<SalesVatRecord>(iv, 2, key);
-}
-
-int NextFreeDocumentNumber(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number)
-{
-    int candidate = number + 1;
-    while (DocumentNumberTaken(xx, iv, slotList, candidate)) ++candidate;
-    return candidate;
-}
-
 bool ReadArticle(VmxHandle ma, const std::string& code, ArticleRecord& article)
 {
     std::string key = code, key2, pk;

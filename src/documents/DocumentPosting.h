@@ -43,12 +43,6 @@ private:
     std::unique_ptr<ArticleLocks> m_articles;
 };
 
-// True when `number` (five digits) is held by one of `slotList` in `xx`, or,
-// with `iv` not 0, by a row of the sales VAT register (key 2).
-bool DocumentNumberTaken(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number);
-// The first number after `number` that the same test finds free.
-int NextFreeDocumentNumber(VmxHandle xx, VmxHandle iv, const std::vector<int>& slotList, int number);
-
 // Inside the group: reads the article `code` (locked by the caller), lets
 // `change` move its committed or ordered quantity, recomputes stock and
 // availability and rewrites it. An article that is not there is reported at

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
@@ -26,9 +27,9 @@ bool AskNextFreeNumber(int, int)
     return ShowMessage(QString::fromUtf8(kNumberTakenQuestion), 36, QStringLiteral("Zundo")) == MsgYes;
 }
 
-DocumentNumbering NumberingOfKind(const QString& kind)
+DocumentKindNumbering NumberingOfKind(const QString& kind)
 {
-    DocumentNumbering n;
+    DocumentKindNumbering n;
     const DocumentKindInfo* info = KindFromCode(kind.toStdString());
     if (!info) return n;
     n.slot = info->Slot;
@@ -81,7 +82,7 @@ double NetOfVat(double amount, const std::string& vatCode)
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const NextFreeNumberQuestion& askNextFree)
 {
     DocumentRegistrationResult result;
-    const DocumentNumbering numbering = NumberingOfKind(doc.kind);
+    const DocumentKindNumbering numbering = NumberingOfKind(doc.kind);
     if (numbering.slot == 0) {
         result.status = VmxStat::BadArgument;
         return result;
@@ -148,14 +149,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
 
     // The number, under the lock: free in every slot of its family and, for
     // an invoice or a credit note, in the sales VAT register.
-    const VmxHandle ivForNumbers = sales ? iv.handle() : 0;
-    if (DocumentNumberTaken(xx.handle(), ivForNumbers, numbering.family, doc.number)) {
-        const int next = NextFreeDocumentNumber(xx.handle(), ivForNumbers, numbering.family, doc.number);
-        if (!askNextFree || !askNextFree(doc.number, next)) {
+    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), numbering.slot, doc.number)) {
+        const auto next = NextFreeDocumentNumberOn(xx.handle(), iv.handle(), numbering.slot, doc.number);
+        if (!next || !askNextFree || !askNextFree(doc.number, *next)) {
             result.declined = true;
             return result;
         }
-        doc.number = next;
+        doc.number = *next;
     }
     result.number = doc.number;
 

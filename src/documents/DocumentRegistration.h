@@ -107,13 +107,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
                                                     const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
 
 // The numbering of a kind: its slot, the slots of its family and its counter.
-struct DocumentNumbering {
+struct DocumentKindNumbering {
     int slot = 0;
     std::vector<int> family;
     QString counter;
     QString movementType;  // "" when the kind writes no movement
 };
-DocumentNumbering NumberingOfKind(const QString& kind);
+DocumentKindNumbering NumberingOfKind(const QString& kind);
 
 // Registers the document of the entry window: checks (CheckDocumentDraft),
 // lock, number test with the clash question, stock movements and article

@@ -1,0 +1,242 @@
+// Registrations from several processes at once, and a process killed while
+// it registers. The children are this test program started again (a process
+// that may have painted windows is never forked) with the role in the
+// environment: they share the company's data folder with the parent.
+#include "registration_fixture.h"
+
+#include "documents/DocumentNumbering.h"
+#include "entries/SalesRegistration.h"
+#include "entries/SalesWindows.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kProcessInvoices = 12;
+
+// An invoice to ROSSI MARIO SRL of two article lines, 59,75 in all.
+DocumentDraft ProcessInvoice(int number)
+{
+    DocumentDraft d = RegistrationTest::Draft(DocumentKind::AccompanyingInvoice, number, "ROSSI MARIO SRL");
+    RegistrationTest::Line(d, 1, "A1", 3, 12.5, "22");
+    RegistrationTest::Line(d, 2, "A2", 2, 7, "0");
+    RegistrationTest::Summarise(d);
+    return d;
+}
+
+// A sales invoice of the first-note window to BIANCHI SPA, 122,00 in all.
+EntryInput ProcessSalesInput(int number)
+{
+    EntryInput in;
+    in.registrationDate = QStringLiteral("15/03/2024");
+    in.documentDate = QStringLiteral("10/03/2024");
+    in.number = QString::number(number);
+    in.party = QStringLiteral("BIANCHI SPA");
+    in.totalText = QStringLiteral("122,00");
+    ParseItalianAmount(in.totalText, in.total);
+    in.rows = {TextRow("VENDITE MERCI", "100,00", "22", "22,00")};
+    in.rows.resize(9);
+    return in;
+}
+
+// As "&Registra" of the sales entry window: 1 written, 0 number taken, -1 failed.
+int RegisterSalesEntry(int number)
+{
+    const EntryFormConfig config = SalesInvoiceConfig();
+    const EntryInput in = ProcessSalesInput(number);
+    if (CheckEntry(config, in, [](const QString& k) { return SalesNumberTaken(k); })) return 0;
+    const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
+    if (std::get_if<EntryRefusal>(&plan)) return -1;
+    const EntryWriteResult w = WriteSalesRegistration(config, std::get<SalesRegistrationPlan>(plan), QString());
+    if (w.refusal) return 0;
+    return w.written ? 1 : -1;
+}
+
+// As the document window: the proposed number, the next free one when it
+// was taken meanwhile.
+bool RegisterProposedInvoice()
+{
+    const auto number = ProposeDocumentNumber(6);
+    if (!number) return false;
+    return RegisterDocument(ProcessInvoice(*number), [](int, int) { return true; }).written;
+}
+
+pid_t StartChild(const std::string& role, const std::string& folder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("ZUNDO_DOCUMENT_CHILD=" + role);
+    env.push_back("ZUNDO_DOCUMENT_FOLDER=" + folder);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe", filter = "--gtest_filter=DocumentProcessChild.Run";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitExit(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The child's side: the company of the parent, then its role.
+TEST(DocumentProcessChild, Run)
+{
+    const char* role = std::getenv("ZUNDO_DOCUMENT_CHILD");
+    const char* folder = std::getenv("ZUNDO_DOCUMENT_FOLDER");
+    if (!role || !folder) GTEST_SKIP() << "started by the process tests only";
+    DataFolder = QString::fromUtf8(folder);
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    Today = QStringLiteral("15/03/2024");
+    RevenueAccount = QStringLiteral("00121");
+    ReadBufferParam = ParameterRecord{};
+    ScriptedMessages quiet;
+    SetArchiveErrorBeep([] {});
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    if (ArchiveStatus != 0) _exit(2);
+    const std::string r = role;
+    if (r == "documents") {
+        for (int n = 0; n < kProcessInvoices; ++n)
+            if (!RegisterProposedInvoice()) _exit(10);
+        _exit(0);
+    }
+    if (r == "sales") {
+        int written = 0;
+        for (int number = 1; written < kProcessInvoices && number < 1000; ++number) {
+            const int w = RegisterSalesEntry(number);
+            if (w < 0) _exit(11);
+            written += w;
+        }
+        _exit(written == kProcessInvoices ? 0 : 12);
+    }
+    if (r == "endless") {
+        for (;;)
+            if (!RegisterProposedInvoice()) _exit(13);
+    }
+    _exit(3);
+}
+
+class DocumentProcessesTest : public RegistrationTest {
+protected:
+    void ReleaseCompany()
+    {
+        VmxClose(HandlePc);
+        VmxClose(HandlePr);
+        HandlePc = HandlePr = 0;
+    }
+    void ReopenCompany()
+    {
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+    }
+
+    // Every chain record whole, and nothing written without its record:
+    // movements, register rows, due dates and article totals all agree.
+    void ExpectEveryDocumentWholeOrAbsent()
+    {
+        const auto docs = Documents();
+        const auto mm = Movements();
+        std::map<std::string, std::vector<SalesVatRecord>> rowsById;
+        // The documents invoice ROSSI MARIO SRL; the sales entries BIANCHI SPA.
+        for (const SalesVatRecord& v : VatRows())
+            if (v.CustomerCode == "00060") rowsById[v.RegistrationId].push_back(v);
+        std::set<std::string> usedMovements, documentIds, numbers;
+        for (const auto& [key, x] : docs) {
+            SCOPED_TRACE(key);
+            ASSERT_EQ(x.NumberSlot6.size(), 5u);
+            EXPECT_TRUE(numbers.insert(x.NumberSlot6).second) << "number given twice " << x.NumberSlot6;
+            for (int e : {1, 2}) {
+                ASSERT_EQ(mm.count(x.LineMovementKeys[e]), 1u);
+                EXPECT_EQ(FiveDigitKey(mm.at(x.LineMovementKeys[e]).DocumentNumber.empty()
+                                           ? 0
+                                           : std::stoi(mm.at(x.LineMovementKeys[e]).DocumentNumber))
+                              .toStdString(),
+                          x.NumberSlot6);
+                usedMovements.insert(x.LineMovementKeys[e]);
+            }
+            ASSERT_EQ(rowsById[x.SalesRegistrationId].size(), 2u);
+            for (const SalesVatRecord& v : rowsById[x.SalesRegistrationId]) EXPECT_EQ(v.InvoiceNumber, x.NumberSlot6);
+            documentIds.insert(x.SalesRegistrationId);
+        }
+        EXPECT_EQ(usedMovements.size(), mm.size()) << "movements without their document";
+        for (const auto& [id, rows] : rowsById)
+            EXPECT_TRUE(documentIds.count(id)) << "register rows without their document: " << id;
+        std::vector<CustomerDueDateRecord> due;
+        for (const CustomerDueDateRecord& d : DueDates())
+            if (d.AccountCode == "00060") due.push_back(d);
+        EXPECT_EQ(due.size(), docs.size());
+        for (const CustomerDueDateRecord& d : due) EXPECT_TRUE(numbers.count(d.DocumentNumber)) << d.DocumentNumber;
+        const ArticleRecord a1 = Article("A1");
+        EXPECT_DOUBLE_EQ(a1.UnloadQuantity, 3.0 * docs.size());
+        EXPECT_DOUBLE_EQ(a1.StockQuantity, 10 - 3.0 * docs.size());
+        EXPECT_DOUBLE_EQ(Article("A2").UnloadValue, 14.0 * docs.size());
+    }
+};
+
+TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoiceNumber)
+{
+    ReleaseCompany();
+    const pid_t documents = StartChild("documents", folder);
+    const pid_t sales = StartChild("sales", folder);
+    ASSERT_GT(documents, 0);
+    ASSERT_GT(sales, 0);
+    EXPECT_EQ(WaitExit(documents), 0);
+    EXPECT_EQ(WaitExit(sales), 0);
+    ReopenCompany();
+
+    std::map<std::string, std::set<std::string>> numbersById;
+    for (const SalesVatRecord& v : VatRows()) numbersById[v.RegistrationId].insert(v.InvoiceNumber);
+    EXPECT_EQ(numbersById.size(), std::size_t(2 * kProcessInvoices));
+    std::set<std::string> numbers;
+    for (const auto& [id, n] : numbersById) {
+        ASSERT_EQ(n.size(), 1u) << id;
+        EXPECT_TRUE(numbers.insert(*n.begin()).second) << "invoice number given twice: " << *n.begin();
+    }
+    EXPECT_EQ(Documents().size(), std::size_t(kProcessInvoices));
+    ExpectEveryDocumentWholeOrAbsent();
+}
+
+TEST_F(DocumentProcessesTest, AKilledRegistrationLeavesEachDocumentWholeOrAbsent)
+{
+    for (int delayMs : {60, 140, 230, 330, 450}) {
+        ReleaseCompany();
+        const pid_t child = StartChild("endless", folder);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
+        ReopenCompany();
+        ExpectEveryDocumentWholeOrAbsent();
+    }
+    EXPECT_FALSE(Documents().empty());
+    // The locks died with the child: a registration goes through.
+    EXPECT_TRUE(RegisterProposedInvoice());
+    ExpectEveryDocumentWholeOrAbsent();
+    ReleaseCompany();
+    for (const char* suffix : {"xx", "mm", "ma", "iv", "sd", "pr"})
+        EXPECT_EQ(VmxVerify(Name(suffix)), VmxStat::Ok) << suffix;
+    ReopenCompany();
+}
+
+}  // namespace
