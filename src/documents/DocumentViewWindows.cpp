@@ -325,6 +325,11 @@ void ShowDocumentView()
         ViewInstance()->show();
 }
 
+void CloseDocumentView()
+{
+    if (VISDOC1* view = VISDOC1::Existing()) view->closeView();
+}
+
 bool DocumentViewVisible()
 {
     VISDOC1* view = VISDOC1::Existing();

@@ -75,6 +75,10 @@ public:
 
     DocumentDisplay& display() { return m_display; }
 
+    // Closes the window and its frame at once; called from other windows'
+    // procedures, never from an event of this window.
+    void closeView();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -82,7 +86,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void closeView();
     DocumentDisplay m_display;
     bool m_placed = false;
 };
@@ -96,6 +99,9 @@ void visualvisdoc1();
 void ShowDocumentView();
 // The view is loaded and visible.
 bool DocumentViewVisible();
+// Closes the view at once (from another window: the next request loads a
+// new one).
+void CloseDocumentView();
 
 class VISDOC : public WorkWindow {
     Q_OBJECT

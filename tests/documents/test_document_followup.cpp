@@ -331,3 +331,21 @@ TEST_F(FollowUpWindowTest, DeliveryNoteFromOrderConfirmationStoresTransportAndMo
     for (int line : {1, 3, 4}) EXPECT_FALSE(chain.LineMovementKeys[size_t(line)].empty()) << line;
     EXPECT_TRUE(chain.LineMovementKeys[2].empty());
 }
+
+TEST_F(FollowUpWindowTest, SourceCancelledMeanwhileStopsWithAMessage)
+{
+    LoadSource(5, "4");
+    w->proposeNumber();
+    w->checkNumber();
+    // Another workstation cancels the delivery note after it was loaded.
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(Name("xx"), 0, 3, h, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDelete(h, "00000009"), VmxStat::Ok);
+    VmxClose(h);
+    w->registra();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Il documento precedente non risulta più registrato");
+    EXPECT_EQ(Counter("fv1"), 20);
+    EXPECT_TRUE(Rows<SalesVatRecord>("iv").empty());
+    EXPECT_FALSE(w->findChild<QPushButton*>("command2")->isEnabled());
+}

@@ -255,6 +255,18 @@ TEST_F(LookupTest, ViewProceduresShowAfterTheWindowIsShownFirst)
     // Without the clear the lines add up.
     visualvisdoc1();
     EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 8);
+
+    // The next document of the summary: the visible view is closed first,
+    // then a new one shown and filled.
+    ASSERT_TRUE(DocumentViewVisible());
+    CloseDocumentView();
+    EXPECT_EQ(VISDOC1::Existing(), nullptr);
+    ShowDocumentView();
+    azzeravisdoc1();
+    visualvisdoc1();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(DocumentViewVisible());
+    EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 4);
 }
 
 TEST_F(LookupTest, LookUpByKindAndNumber)
