@@ -4,8 +4,8 @@
 // layout (CharacterLayoutPrint.h) or a type-2 graphic layout
 // (GraphicLayoutPrint.h).
 //
-// A document window sets the inputs below and calls stampamodulo() once per
-// copy:
+// A document window sets the inputs (print/DocumentPrintInputs.h) and calls
+// stampamodulo() once per copy:
 //
 //   NewDocumentKey = key;            // archive/Counters.h
 //   PrintDocumentKind = "fa";
@@ -32,6 +32,7 @@
 #include "archive/GraphicLayoutFieldRecord.h"
 #include "archive/GraphicLayoutRecord.h"
 #include "print/DocumentOutput.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <QString>
 #include <array>
@@ -44,28 +45,6 @@ inline QString RecordText(const std::string& s)
 {
     return QString::fromStdString(s);
 }
-
-// --- inputs set by the document windows -------------------------------------
-
-// (The key of the document is NewDocumentKey of archive/Counters.h.)
-extern QString PrintDocumentKind;             // "of", "co", "bp", "bv", "bb", "br", "fp", "fv", "fa", "nc", "or", "bc", "rr"
-extern std::int16_t DocumentPrintFlags[2];    // [0] layout source, always 0; [1] 1 = preview
-extern std::int16_t DocumentInBuffer;         // 1: the document is already in ReadBufferXx (not registered)
-extern std::int16_t PdfMode;                  // 1: compose only, for a PDF file
-
-// Transport data typed in the calling window (emptied by the window when its
-// transport data are switched off).
-extern QString CarriageTerms;
-extern QString TransportBy;
-extern QString GoodsAppearance;
-extern QString PackageCount;
-extern QString NetWeight;
-extern QString GrossWeight;
-extern QString TransportReason;
-extern QString TransportStartDate;
-extern QString TransportStartTime;
-extern QString CarrierName;
-extern QString CarrierAddress;
 
 // --- what the print sets for the layout printers ----------------------------
 
@@ -120,9 +99,7 @@ DocumentPrintMembers& PrintedDocument();
 
 // --- the print ----------------------------------------------------------------
 
-// Prints the document NewDocumentKey of kind PrintDocumentKind (see above).
-// True when the document was composed and its output done.
-bool stampamodulo();
+// stampamodulo(): print/DocumentPrintInputs.h.
 
 // Empties the account read buffer: texts 1-16 and 25-27, the integers 17-21,
 // the doubles 28 and 29, and elements 1-30 of the destination lists.

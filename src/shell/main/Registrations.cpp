@@ -27,4 +27,5 @@ void RegisterAllWindows()
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
     void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
     void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
+    void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
 }

@@ -1,0 +1,49 @@
+#include "documents/DocumentReprint.h"
+
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "print/DocumentPrintInputs.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kReprintPosition = 1411;
+constexpr int kReprintOpenPosition = 37;
+
+}  // namespace
+
+bool RewriteReprintDocument(const QString& id, const ShipmentFields& fields)
+{
+    VmxHandle handle = 0;
+    OpenArchive(handle, DocumentRecord::kSuffix, kReprintOpenPosition);
+    if (ArchiveStatus != 0 || handle == 0) return false;
+    std::string key = id.toStdString(), key2, primaryKey;
+    DocumentRecord doc;
+    ArchiveStatus = VmxGet(handle, 0, VmxOp::Find, key, key2, primaryKey, doc);
+    if (ArchiveStatus == 0) {
+        StoreShipmentFields(doc, fields);
+        ArchiveStatus = VmxPut(handle, id.toStdString(), doc, VmxMode::Replace);
+    }
+    const bool written = ArchiveStatus == 0;
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kReprintPosition);
+    VmxClose(handle);
+    return written;
+}
+
+int PrintStoredDocument(const QString& id, const QString& kind, const ShipmentFields& fields, bool preview,
+                        int copies)
+{
+    NewDocumentKey = id;
+    PrintDocumentKind = kind;
+    SetShipmentPrintValues(fields);
+    DocumentPrintFlags[0] = 0;
+    DocumentPrintFlags[1] = preview ? 1 : 0;
+    DocumentInBuffer = 0;
+    int composed = 0;
+    for (int copy = 1; copy <= copies; ++copy)
+        if (stampamodulo()) ++composed;
+    return composed;
+}

@@ -1,0 +1,481 @@
+#include "documents/FollowUpWindow.h"
+
+#include "accounts/AccountArchive.h"
+#include "common/Dates.h"
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "common/SharedRoutines.h"
+#include "common/VbFunctions.h"
+#include "common/WindowSupport.h"
+#include "documents/DocumentRegistration.h"
+#include "documents/DocumentReprint.h"
+#include "documents/DocumentViewText.h"
+#include "documents/FollowUpChoice.h"
+#include "documents/ShipmentPanel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFollowUpErrorTitle = QStringLiteral("Errore");
+const QString kFollowUpIssued = QStringLiteral("Documento successivo già emesso");
+const QString kFollowUpNoAccount =
+    QStringLiteral("Non è stato trovato il cliente/forn. corrispondente nel piano dei conti");
+const QString kFollowUpNoChoice = QStringLiteral("Non è stato scelto il documento");
+const QString kFollowUpNoNumber = QStringLiteral("Non è stato inserito il numero del documento");
+
+constexpr std::array<int, 4> kFollowUpSourceIndices{1, 2, 5, 6};
+constexpr std::array<int, 4> kFollowUpTargetIndices{4, 5, 6, 7};
+
+QLineEdit* FollowUpNumberField(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(6);
+    edit->setMaximumWidth(90);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,6}$")), edit));
+    SetNumericField(edit);
+    return edit;
+}
+
+QLabel* FollowUpLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+void RefuseFollowUp(const QString& text)
+{
+    Beep();
+    ShowMessage(text, MsgWarning, kFollowUpErrorTitle);
+}
+
+// Unchecks every option of an exclusive group.
+void ClearFollowUpOptions(const std::array<QRadioButton*, 4>& options)
+{
+    for (QRadioButton* option : options) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+FollowUpKind FollowUpKindOf(int index)
+{
+    switch (index) {
+    case 4: return FollowUpKind::DeliveryNote;
+    case 5: return FollowUpKind::DeferredInvoice;
+    case 6: return FollowUpKind::AccompanyingInvoice;
+    default: return FollowUpKind::GoodsReceipt;
+    }
+}
+
+bool FollowUpFocusMove(QEvent* event)
+{
+    return IsFocusMove(static_cast<QFocusEvent*>(event));
+}
+
+}  // namespace
+
+PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
+{
+    setObjectName(QStringLiteral("PREDOC"));
+    setWindowTitle(QStringLiteral("Emissione documento da precedente documento"));
+    auto* layout = new QVBoxLayout(this);
+
+    // The source.
+    auto* sourceBox = new QGroupBox(QStringLiteral("Documento precedente"), this);
+    auto* sourceGrid = new QGridLayout(sourceBox);
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i) {
+        const FollowUpSource* s = FollowUpSourceOf(kFollowUpSourceIndices[i]);
+        auto* option = new QRadioButton(QString::fromUtf8(s->caption), sourceBox);
+        option->setObjectName(QStringLiteral("Option1_%1").arg(s->index));
+        m_sources[i] = option;
+        sourceGrid->addWidget(option, 0, int(i));
+        const int index = s->index;
+        connect(option, &QRadioButton::clicked, this, [this, index] { chooseSource(index); });
+    }
+    m_sourceNumber = FollowUpNumberField(sourceBox, "Text1");
+    m_sourceDate = FollowUpLabel(sourceBox, "Label4", QString());
+    m_sourceDate->setMinimumWidth(90);
+    m_accountCaption = FollowUpLabel(sourceBox, "Label6", QStringLiteral("Cliente"));
+    m_accountName = FollowUpLabel(sourceBox, "Label7", QString());
+    m_accountName->setMinimumWidth(200);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(FollowUpLabel(sourceBox, "Label1", QStringLiteral("Numero")));
+    sourceRow->addWidget(m_sourceNumber);
+    sourceRow->addWidget(FollowUpLabel(sourceBox, "Label5", QStringLiteral("Data")));
+    sourceRow->addWidget(m_sourceDate);
+    sourceRow->addWidget(m_accountCaption);
+    sourceRow->addWidget(m_accountName, 1);
+    sourceGrid->addLayout(sourceRow, 1, 0, 1, 4);
+    layout->addWidget(sourceBox);
+
+    // The new document.
+    auto* newBox = new QGroupBox(QStringLiteral("Documento da emettere"), this);
+    auto* newGrid = new QGridLayout(newBox);
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i) {
+        const FollowUpTarget* t = FollowUpTargetOf(kFollowUpTargetIndices[i]);
+        auto* option = new QRadioButton(QString::fromUtf8(t->caption), newBox);
+        option->setObjectName(QStringLiteral("Option2_%1").arg(t->index));
+        m_followUps[i] = option;
+        newGrid->addWidget(option, 0, int(i));
+        const int index = t->index;
+        connect(option, &QRadioButton::clicked, this, [this, index] { chooseFollowUp(index); });
+    }
+    m_number = FollowUpNumberField(newBox, "text2");
+    m_numberCaption = FollowUpLabel(newBox, "Label2", QStringLiteral("Numero"));
+    m_date = new DateField(newBox);
+    m_date->setObjectName(QStringLiteral("text3"));
+    m_dateCaption = FollowUpLabel(newBox, "Label3", QStringLiteral("Data"));
+    auto* newRow = new QHBoxLayout;
+    newRow->addWidget(m_numberCaption);
+    newRow->addWidget(m_number);
+    newRow->addWidget(m_dateCaption);
+    newRow->addWidget(m_date);
+    newRow->addStretch();
+    newGrid->addLayout(newRow, 1, 0, 1, 4);
+    layout->addWidget(newBox);
+
+    m_shipment = new ShipmentPanel(this, QStringLiteral("Causale"), QStringLiteral("Indirizzo"));
+    layout->addWidget(m_shipment);
+
+    auto* buttons = new QHBoxLayout;
+    m_register = new QPushButton(QStringLiteral("&Registra"), this);
+    m_register->setObjectName(QStringLiteral("command1"));
+    m_print = new QPushButton(QStringLiteral("&Stampa"), this);
+    m_print->setObjectName(QStringLiteral("command2"));
+    m_copies = new QComboBox(this);
+    m_copies->setObjectName(QStringLiteral("Combo1"));
+    for (int i = 1; i <= 9; ++i) m_copies->addItem(QString::number(i));
+    m_copies->setCurrentIndex(0);
+    m_copiesCaption = FollowUpLabel(this, "Label9", QStringLiteral("N. copie"));
+    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    cancel->setObjectName(QStringLiteral("Command3"));
+    buttons->addWidget(m_register);
+    buttons->addWidget(m_print);
+    buttons->addWidget(m_copiesCaption);
+    buttons->addWidget(m_copies);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(671, 520);
+
+    connect(m_register, &QPushButton::clicked, this, &PREDOC::registra);
+    connect(m_print, &QPushButton::clicked, this, &PREDOC::stampa);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    m_sourceNumber->installEventFilter(this);
+    m_number->installEventFilter(this);
+    m_date->installEventFilter(this);
+    setClosesOnEscape(true);
+
+    // Opening.
+    for (QRadioButton* option : m_followUps) option->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_date),
+                       static_cast<QWidget*>(m_numberCaption), static_cast<QWidget*>(m_dateCaption)})
+        w->setEnabled(false);
+    m_date->setValue(Today);
+    setPrintOffered(false);
+    m_sources[2]->setChecked(true);
+    chooseSource(5);
+    m_followUps[1]->setChecked(true);
+    chooseFollowUp(5);
+    setTabOrder(m_sourceNumber, m_number);
+    setTabOrder(m_number, m_date);
+    m_sourceNumber->setFocus();
+}
+
+QRadioButton* PREDOC::sourceOption(int index) const
+{
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i)
+        if (kFollowUpSourceIndices[i] == index) return m_sources[i];
+    return nullptr;
+}
+
+QRadioButton* PREDOC::followUpOption(int index) const
+{
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i)
+        if (kFollowUpTargetIndices[i] == index) return m_followUps[i];
+    return nullptr;
+}
+
+int PREDOC::selectedSource() const
+{
+    for (size_t i = 0; i < kFollowUpSourceIndices.size(); ++i)
+        if (m_sources[i]->isChecked()) return kFollowUpSourceIndices[i];
+    return 0;
+}
+
+int PREDOC::selectedFollowUp() const
+{
+    for (size_t i = 0; i < kFollowUpTargetIndices.size(); ++i)
+        if (m_followUps[i]->isChecked() && m_followUps[i]->isEnabled()) return kFollowUpTargetIndices[i];
+    return 0;
+}
+
+void PREDOC::setPrintOffered(bool offered)
+{
+    m_print->setEnabled(offered);
+    m_copies->setVisible(offered);
+    m_copiesCaption->setVisible(offered);
+}
+
+void PREDOC::showEvent(QShowEvent* event)
+{
+    WorkWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    // Centred horizontally, at the top.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea())
+            frame->move(qMax(0, (area->viewport()->width() - frame->width()) / 2), 0);
+    }
+}
+
+void PREDOC::chooseSource(int index)
+{
+    ClearFollowUpOptions(m_followUps);
+    for (QRadioButton* option : m_followUps) option->setEnabled(false);
+    m_accountCaption->setText(QStringLiteral("Cliente"));
+    if (const FollowUpSource* s = FollowUpSourceOf(index)) {
+        for (int offered : s->followUps)
+            if (QRadioButton* option = followUpOption(offered)) option->setEnabled(true);
+        if (s->supplier) m_accountCaption->setText(QStringLiteral("Fornitore"));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_date),
+                       static_cast<QWidget*>(m_numberCaption), static_cast<QWidget*>(m_dateCaption)})
+        w->setEnabled(true);
+    m_number->clear();
+    m_sourceNumber->clear();
+    m_sourceDate->clear();
+    m_accountName->clear();
+}
+
+void PREDOC::chooseFollowUp(int index)
+{
+    m_number->clear();
+    if ((index == 4 || index == 6) && m_shipment->reason->text().isEmpty())
+        m_shipment->reason->setText(QStringLiteral("Vendita"));
+}
+
+void PREDOC::sourceNumberEntered()
+{
+    m_number->clear();
+    m_sourceDate->clear();
+    m_accountName->clear();
+    setPrintOffered(false);
+}
+
+void PREDOC::loadSource()
+{
+    if (Val(m_sourceNumber->text()) == 0) return;
+    const FollowUpSource* source = FollowUpSourceOf(selectedSource());
+    if (!source) return;
+    m_sourceSlot = source->slot;
+    const std::optional<StoredDocument> found = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    const auto backToSourceNumber = [this] {
+        if (QApplication::focusWidget() == m_sourceNumber)
+            sourceNumberEntered();
+        else
+            m_sourceNumber->setFocus(Qt::OtherFocusReason);
+    };
+    if (!found) {
+        Beep();
+        m_sourceNumber->setText(QStringLiteral("0"));
+        backToSourceNumber();
+        return;
+    }
+    m_sourceId = found->id;
+    const DocumentRecord& doc = found->record;
+    if (FollowUpAlreadyIssued(source->index, doc)) {
+        RefuseFollowUp(kFollowUpIssued);
+        backToSourceNumber();
+        return;
+    }
+    AccountRecord account;
+    if (!FindAccountByCode(QString::fromStdString(doc.AccountCode), &account)) {
+        RefuseFollowUp(kFollowUpNoAccount);
+        backToSourceNumber();
+        return;
+    }
+    m_accountName->setText(QString::fromStdString(account.AccountName).left(23));
+    m_sourceDate->setText(SlotDateText(doc, m_sourceSlot));
+
+    // The transport data of the source; an empty text keeps what the field
+    // holds.
+    m_shipment->selectTransportBy(doc.ShipTransportBy);
+    m_shipment->selectCarriage(doc.ShipCarriageTerms);
+    m_shipment->packages->setText(QString::number(doc.ShipPackageCount));
+    m_shipment->netWeight->setText(Format(doc.ShipNetWeight, QString()));
+    m_shipment->grossWeight->setText(Format(doc.ShipGrossWeight, QString()));
+    const auto copyText = [](QLineEdit* field, const std::string& value) {
+        if (!value.empty()) field->setText(QString::fromStdString(value));
+    };
+    copyText(m_shipment->carrierName, doc.ShipCarrierName);
+    copyText(m_shipment->carrierAddress, doc.ShipCarrierAddress);
+    copyText(m_shipment->appearance, doc.ShipGoodsAppearance);
+    copyText(m_shipment->reason, doc.ShipReason);
+    if (!doc.ShipStartTime.empty()) {
+        m_shipment->startTime->setInputMask(QString());
+        m_shipment->startTime->setText(QString::fromStdString(doc.ShipStartTime));
+    }
+    copyText(m_shipment->note, doc.NoteLine);
+    if (!doc.ShipStartDate.empty()) m_shipment->setStoredDate(QString::fromStdString(doc.ShipStartDate));
+}
+
+void PREDOC::proposeNumber()
+{
+    if (m_sourceNumber->text().isEmpty()) return;
+    if (m_numberRefused) {
+        m_number->clear();
+        return;
+    }
+    if (const FollowUpTarget* target = FollowUpTargetOf(selectedFollowUp()))
+        m_family = QLatin1String(target->family);
+    const FollowUpTarget* target = nullptr;
+    for (const FollowUpTarget& t : kFollowUpTargets)
+        if (m_family == QLatin1String(t.family)) {
+            target = &t;
+            break;
+        }
+    if (!target) return;
+    if (const std::optional<int> proposed = ProposeFollowUpNumber(*target))
+        m_number->setText(QString::number(*proposed));
+}
+
+void PREDOC::checkNumber()
+{
+    m_numberRefused = false;
+    const FollowUpTarget* target = nullptr;
+    for (const FollowUpTarget& t : kFollowUpTargets)
+        if (m_family == QLatin1String(t.family)) {
+            target = &t;
+            break;
+        }
+    if (!target) return;
+    if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
+    Beep();
+    m_numberRefused = true;
+    QTimer::singleShot(0, m_number, [field = m_number] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void PREDOC::registra()
+{
+    const double number = Val(m_number->text());
+    if (number > 99999) {
+        Beep();
+        m_number->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!CheckDateInYear(m_date->value())) {
+        m_date->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const FollowUpTarget* target = FollowUpTargetOf(selectedFollowUp());
+    if (!target) {
+        RefuseFollowUp(kFollowUpNoChoice);
+        return;
+    }
+    if (number == 0 || Val(m_sourceNumber->text()) == 0) {
+        RefuseFollowUp(kFollowUpNoNumber);
+        return;
+    }
+    // The source as it is stored now (the id of the chain holding the number).
+    const std::optional<StoredDocument> source = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    m_sourceId = source ? source->id : QString();
+
+    const ShipmentFields fields = m_shipment->values();
+    FollowUpInput input;
+    input.sourceDocumentKey = m_sourceId;
+    input.kind = FollowUpKindOf(target->index);
+    input.number = int(number);
+    input.dateText = m_date->value();
+    input.transportBy = fields.transportBy;
+    input.carriageTerms = fields.carriage;
+    input.carrierName = fields.carrierName;
+    input.carrierAddress = fields.carrierAddress;
+    input.goodsAppearance = fields.appearance;
+    input.packageCount = fields.packages;
+    input.netWeight = fields.netWeight;
+    input.grossWeight = fields.grossWeight;
+    input.reason = fields.reason;
+    input.startDate = fields.startDate;
+    input.startTime = fields.startTime;
+    input.note = fields.note;
+
+    const DocumentRegistrationResult result = RegisterFollowUp(input);
+    if (result.refusal) {
+        Beep();
+        if (!result.refusal->text.isEmpty() && !result.refusal->shown)
+            ShowMessage(result.refusal->text, MsgWarning, result.refusal->title);
+        if (result.refusal->focus == DocumentRefusal::Focus::Number)
+            m_number->setFocus(Qt::OtherFocusReason);
+        else if (result.refusal->focus == DocumentRefusal::Focus::Date)
+            m_date->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!result.written) return;  // declined, or a failure already reported: nothing written
+
+    // What "&Stampa" prints: the chain just written, with the transport data
+    // as registered.
+    m_printedId = m_sourceId;
+    m_printFields = fields;
+    SetShipmentPrintValues(fields);
+    ImageDocumentNumber = result.number;
+    for (QLineEdit* field : {m_number, m_shipment->packages, m_shipment->netWeight, m_shipment->grossWeight,
+                             m_shipment->note})
+        field->clear();
+    setPrintOffered(true);
+    m_print->setFocus(Qt::OtherFocusReason);
+}
+
+void PREDOC::stampa()
+{
+    if (const FollowUpTarget* target = FollowUpTargetOf(selectedFollowUp()))
+        m_printKind = QLatin1String(target->printKind);
+    const int copies = int(Val(m_copies->currentText()));
+    PrintStoredDocument(m_printedId, m_printKind, m_printFields, false, copies);
+    setPrintOffered(false);
+    const int followUp = selectedFollowUp();
+    if (followUp == 5 || followUp == 6) {
+        ImageRegister = 2;
+        AcquireDocumentImage();
+    }
+    m_sourceNumber->clear();
+    m_sourceNumber->setFocus(Qt::OtherFocusReason);
+}
+
+bool PREDOC::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool in = event->type() == QEvent::FocusIn && FollowUpFocusMove(event);
+    const bool out = event->type() == QEvent::FocusOut && FollowUpFocusMove(event);
+    if (watched == m_sourceNumber) {
+        if (in) sourceNumberEntered();
+        if (out) loadSource();
+    } else if (watched == m_number) {
+        if (in) proposeNumber();
+        if (out) checkNumber();
+    } else if (watched == m_date && out) {
+        if (m_date->isEmpty()) m_date->setValue(Today);
+    }
+    return WorkWindow::eventFilter(watched, event);
+}
