@@ -20,6 +20,7 @@
 #include "documents/DocumentNumbering.h"
 #include "shell/Dispatcher.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -37,6 +38,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -146,7 +148,10 @@ void EMDOC::buildDocumentPage(QWidget* page)
         });
     }
     m_label46 = EmdocLabel(kinds, "Label46", QStringLiteral(" Corrisp./Ric.fisc."));
-    kindsLayout->addWidget(m_label46, 4, 2);
+    // The second caption line of "Scarico interno", under its text.
+    m_label46->setIndent(QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                         QApplication::style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) - 4);
+    kindsLayout->addWidget(m_label46, 4, 1, Qt::AlignTop);
     grid->addWidget(kinds, 0, 0, 1, 4);
 
     m_label6 = EmdocLabel(page, "Label6", QStringLiteral("Numero:"));

@@ -3,6 +3,8 @@
 // line tools (sort, VAT code replacement, new article).
 #include "documents/EMDOC.h"
 
+#include <utility>
+
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
@@ -50,7 +52,13 @@ void EMDOC::buildLinesPage(QWidget* page)
     auto* outer = new QVBoxLayout(page);
     auto* rows = new QGridLayout;
     const char* headings[] = {"", "Codice", "Descrizione", "Quantità", "Prezzo", "Sconto/Magg.", "", "", "Importo"};
-    for (int c = 0; c < 9; ++c) rows->addWidget(new QLabel(QString::fromUtf8(headings[c]), page), 0, c);
+    for (int c = 0; c < 9; ++c) {
+        if (c == 6 || c == 7) continue;
+        // The discounts' heading stands over all three discount boxes.
+        rows->addWidget(new QLabel(QString::fromUtf8(headings[c]), page), 0, c, 1, c == 5 ? 3 : 1);
+    }
+    // The description takes the room its thirty characters need.
+    for (const auto& [column, stretch] : {std::pair{1, 3}, {2, 6}, {3, 2}, {4, 2}, {8, 3}}) rows->setColumnStretch(column, stretch);
     auto* discountValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d{0,2}")), page);
     for (int r = 1; r <= kDraftRowCount; ++r) {
         auto* prog = new QLabel(QString::number(r), page);
