@@ -31,14 +31,23 @@ bool AnySlotFilled(const DocumentRecord& r, std::initializer_list<int> slotList)
 }
 
 // Deletes the due dates of the customer that carry the document's number.
-bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey)
+// A due date already paid is never deleted: its payment's cash movement
+// refers to it, and deleting the movement must be able to reopen it. Then
+// `paid` is set and nothing is deleted.
+bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey, bool& paid)
 {
     std::vector<std::string> keys;
     CustomerDueDateRecord d;
     std::string key = customer, key2, pk;
     VmxStatus s = VmxGet(sd, 3, VmxOp::Find, key, key2, pk, d);
     while (s == VmxStat::Ok && d.AccountCode == customer) {
-        if (d.DocumentNumber == numberKey) keys.push_back(pk);
+        if (d.DocumentNumber == numberKey) {
+            if (!d.PaymentDate.empty() || !d.PaymentMovementKey.empty()) {
+                paid = true;
+                return false;
+            }
+            keys.push_back(pk);
+        }
         s = VmxGet(sd, 3, VmxOp::Next, key, key2, pk, d);
     }
     for (const std::string& k : keys) {
@@ -170,6 +179,7 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     }
 
     bool written = false;
+    bool paidDueDates = false;
     {
         VmxGroup group({xx.handle(), ma.handle(), mm.handle(), iv.handle(), sd.handle()});
         if (group.Status() != VmxStat::Ok) {
@@ -229,7 +239,8 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
                     ReportArchiveError(ArchiveOp::Delete, SalesVatRecord::kArchiveNumber, kCancelGroupAt);
                     return false;
                 }
-                if (!rec.AccountCode.empty() && !DeleteDocumentDueDates(sd.handle(), rec.AccountCode, numberKey))
+                if (!rec.AccountCode.empty() &&
+                    !DeleteDocumentDueDates(sd.handle(), rec.AccountCode, numberKey, paidDueDates))
                     return false;
             }
 
@@ -290,6 +301,13 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
             result.recordDeleted = false;
             group.Rollback();
         }
+    }
+    if (paidDueDates) {
+        DocumentRefusal r;
+        r.text = QStringLiteral("Il documento ha scadenze già pagate: non è possibile annullarlo");
+        r.title = QStringLiteral("Errore");
+        result.refusal = r;
+        result.status = VmxStat::Ok;
     }
     result.written = written;
     if (!written) result.missingMovements.clear();

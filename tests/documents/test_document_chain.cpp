@@ -225,6 +225,37 @@ TEST_F(ChainTest, CancellingAnInvoiceRestoresStockAndDeletesRowsAndDueDates)
     EXPECT_EQ(Counter("fv1"), 12);
 }
 
+TEST_F(ChainTest, AnInvoiceWithAPaidDueDateIsNotCancelled)
+{
+    DocumentDraft d = Draft(DocumentKind::AccompanyingInvoice, 13, "ROSSI MARIO SRL");
+    Line(d, 1, "A1", 3, 12.5, "22");
+    Summarise(d);
+    const DocumentRegistrationResult r = Register(d);
+    ASSERT_TRUE(r.written);
+    // The customer pays the due date: the cash movement refers to it.
+    auto sd = All<CustomerDueDateRecord>("sd");
+    ASSERT_FALSE(sd.empty());
+    auto& [dueKey, due] = *sd.begin();
+    due.PaymentDate = "20240621";
+    due.PaymentMovementKey = "00000001";
+    ASSERT_EQ(WriteRecord("sd", dueKey, due), VmxStat::Ok);
+    const auto documents = Documents();
+    const auto movements = Movements();
+    const auto rows = VatRows();
+    const ArticleRecord before = Article("A1");
+
+    const DocumentCancellationResult c = CancelDocument(r.documentKey, QStringLiteral("fv"), 13);
+    EXPECT_FALSE(c.written);
+    ASSERT_TRUE(c.refusal.has_value());
+    EXPECT_EQ(c.refusal->text, "Il documento ha scadenze già pagate: non è possibile annullarlo");
+    EXPECT_EQ(Documents(), documents);
+    EXPECT_EQ(Movements(), movements);
+    EXPECT_EQ(VatRows().size(), rows.size());
+    EXPECT_EQ(Article("A1"), before);
+    ASSERT_EQ(DueDates().size(), sd.size());
+    EXPECT_EQ(DueDates()[0].PaymentMovementKey, "00000001");
+}
+
 TEST_F(ChainTest, CancellingTheOnlyDocumentOfEachKindGivesEverythingBack)
 {
     struct Case {
