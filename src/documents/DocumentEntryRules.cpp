@@ -99,12 +99,12 @@ void MakeTextLine(DocumentLine& line, const std::string& code)
     line.MovementKey = movement;
 }
 
-TransportPrintTexts TransportPrintValues(const TransportFields& f, bool transportPage,
-                                         const TransportPrintTexts& previous)
+TransportValues TransportPrintValues(const TransportFields& f, bool transportPage,
+                                         const TransportValues& previous)
 {
-    TransportPrintTexts t = previous;
+    TransportValues t = previous;
     if (!transportPage)
-        return TransportPrintTexts{};
+        return TransportValues{};
     switch (f.transportBy) {
     case 1: t.TransportBy = QStringLiteral("Mittente"); break;
     case 2: t.TransportBy = QStringLiteral("Vettore"); break;

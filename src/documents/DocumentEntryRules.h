@@ -8,6 +8,7 @@
 #include "archive/DocumentRecord.h"
 #include "documents/DocumentDraft.h"
 #include "documents/DocumentLineTools.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <QString>
 #include <cstdint>
@@ -76,17 +77,11 @@ struct TransportFields {
     QString carrierName, carrierAddress, appearance, packages, netWeight, grossWeight, reason, startDate,
         startTime;
 };
-// The eleven transport values of the document print.
-struct TransportPrintTexts {
-    QString CarriageTerms, TransportBy, GoodsAppearance, PackageCount, NetWeight, GrossWeight, TransportReason,
-        TransportStartDate, TransportStartTime, CarrierName, CarrierAddress;
-    bool operator==(const TransportPrintTexts&) const = default;
-};
 // The values the print takes from the fields: a group with no option
 // selected keeps its `previous` value; the carrier only for "Vettore";
 // everything empty when the page "Dati spedizione" is switched off.
-TransportPrintTexts TransportPrintValues(const TransportFields& fields, bool transportPage,
-                                         const TransportPrintTexts& previous);
+TransportValues TransportPrintValues(const TransportFields& fields, bool transportPage,
+                                         const TransportValues& previous);
 
 // The document of a preview, built from the window without registering it:
 // the kind's number and date slots, the account code, the lines packed from

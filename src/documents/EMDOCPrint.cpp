@@ -28,38 +28,6 @@
 
 namespace {
 
-TransportPrintTexts CurrentTransportPrintTexts()
-{
-    TransportPrintTexts t;
-    t.CarriageTerms = CarriageTerms;
-    t.TransportBy = TransportBy;
-    t.GoodsAppearance = GoodsAppearance;
-    t.PackageCount = PackageCount;
-    t.NetWeight = NetWeight;
-    t.GrossWeight = GrossWeight;
-    t.TransportReason = TransportReason;
-    t.TransportStartDate = TransportStartDate;
-    t.TransportStartTime = TransportStartTime;
-    t.CarrierName = CarrierName;
-    t.CarrierAddress = CarrierAddress;
-    return t;
-}
-
-void SetTransportPrintTexts(const TransportPrintTexts& t)
-{
-    CarriageTerms = t.CarriageTerms;
-    TransportBy = t.TransportBy;
-    GoodsAppearance = t.GoodsAppearance;
-    PackageCount = t.PackageCount;
-    NetWeight = t.NetWeight;
-    GrossWeight = t.GrossWeight;
-    TransportReason = t.TransportReason;
-    TransportStartDate = t.TransportStartDate;
-    TransportStartTime = t.TransportStartTime;
-    CarrierName = t.CarrierName;
-    CarrierAddress = t.CarrierAddress;
-}
-
 class EmdocBusyPointer {
 public:
     EmdocBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -161,8 +129,8 @@ void EMDOC::registerDocument()
     }
 
     const DocumentKindInfo& kind = chosenKind();
-    SetTransportPrintTexts(
-        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportPrintTexts()));
+    SetCurrentTransportValues(
+        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues()));
     ImageDocumentNumber = result.number;
     m_lastDocumentKey = result.documentKey;
     m_lastKindCode = QString::fromUtf8(kind.Code);
@@ -220,8 +188,8 @@ void EMDOC::previewDocument()
     }
     ReadBufferXx = PreviewDocument(m_draft, Std(code), transportFields(), ReadBufferParam.WithholdingTaxRate);
     PrintDocumentKind = QString::fromUtf8(chosenKind().Code);
-    SetTransportPrintTexts(
-        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportPrintTexts()));
+    SetCurrentTransportValues(
+        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues()));
     DocumentPrintFlags[0] = 0;
     DocumentPrintFlags[1] = 1;
     DocumentInBuffer = 1;

@@ -3,21 +3,11 @@
 #include "common/Currency.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentEntryRules.h"
 #include "print/DocumentPrintInputs.h"
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-QString ShipmentLeftTrimmed(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
-    return text.mid(i);
-}
-
-}  // namespace
 
 double ShipmentNumber(const QString& text)
 {
@@ -47,22 +37,17 @@ void StoreShipmentFields(DocumentRecord& doc, const ShipmentFields& f)
 
 void SetShipmentPrintValues(const ShipmentFields& f)
 {
-    if (f.transportBy == 1) TransportBy = QStringLiteral("Mittente");
-    else if (f.transportBy == 2) TransportBy = QStringLiteral("Vettore");
-    else if (f.transportBy == 3) TransportBy = QStringLiteral("Destinatario");
-    if (f.carriage == 1) CarriageTerms = QStringLiteral("Porto franco");
-    else if (f.carriage == 2) CarriageTerms = QStringLiteral("Porto assegnato");
-    TransportReason = f.reason;
-    CarrierName = f.carrierName;
-    CarrierAddress = f.carrierAddress;
-    GoodsAppearance = f.appearance;
-    PackageCount = ShipmentLeftTrimmed(f.packages);
-    NetWeight = ShipmentLeftTrimmed(f.netWeight);
-    GrossWeight = ShipmentLeftTrimmed(f.grossWeight);
-    TransportStartDate = f.startDate;
-    TransportStartTime = f.startTime;
-    if (f.transportBy != 2) {
-        CarrierName.clear();
-        CarrierAddress.clear();
-    }
+    TransportFields t;
+    t.transportBy = f.transportBy;
+    t.carriage = f.carriage;
+    t.carrierName = f.carrierName;
+    t.carrierAddress = f.carrierAddress;
+    t.appearance = f.appearance;
+    t.packages = f.packages;
+    t.netWeight = f.netWeight;
+    t.grossWeight = f.grossWeight;
+    t.reason = f.reason;
+    t.startDate = f.startDate;
+    t.startTime = f.startTime;
+    SetCurrentTransportValues(TransportPrintValues(t, true, CurrentTransportValues()));
 }

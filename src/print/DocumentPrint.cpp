@@ -33,6 +33,21 @@ QString TransportStartTime;
 QString CarrierName;
 QString CarrierAddress;
 
+void SetCurrentTransportValues(const TransportValues& t)
+{
+    CarriageTerms = t.CarriageTerms;
+    TransportBy = t.TransportBy;
+    GoodsAppearance = t.GoodsAppearance;
+    PackageCount = t.PackageCount;
+    NetWeight = t.NetWeight;
+    GrossWeight = t.GrossWeight;
+    TransportReason = t.TransportReason;
+    TransportStartDate = t.TransportStartDate;
+    TransportStartTime = t.TransportStartTime;
+    CarrierName = t.CarrierName;
+    CarrierAddress = t.CarrierAddress;
+}
+
 namespace {
 
 // Error-reporter positions of the document printer.

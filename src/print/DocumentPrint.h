@@ -168,12 +168,6 @@ bool LoadGraphicLayout(const QString& name, GraphicLayoutTables& tables);
 
 // --- what the field evaluators read -----------------------------------------------
 
-struct TransportValues {
-    QString CarriageTerms, TransportBy, GoodsAppearance, PackageCount, NetWeight, GrossWeight,
-        TransportReason, TransportStartDate, TransportStartTime, CarrierName, CarrierAddress;
-};
-// The run-wide transport values above.
-TransportValues CurrentTransportValues();
 
 // Everything a field code may print. Null pointers read as empty records.
 struct DocumentFieldSources {

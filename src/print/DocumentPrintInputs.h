@@ -27,6 +27,16 @@ extern QString TransportStartTime;
 extern QString CarrierName;
 extern QString CarrierAddress;
 
+// The eleven transport values as one value.
+struct TransportValues {
+    QString CarriageTerms, TransportBy, GoodsAppearance, PackageCount, NetWeight, GrossWeight,
+        TransportReason, TransportStartDate, TransportStartTime, CarrierName, CarrierAddress;
+    bool operator==(const TransportValues&) const = default;
+};
+// The run-wide transport values above, read or set all together.
+TransportValues CurrentTransportValues();
+void SetCurrentTransportValues(const TransportValues& values);
+
 // Prints the document NewDocumentKey of kind PrintDocumentKind (see DocumentPrint.h).
 // True when the document was composed and its output done.
 bool stampamodulo();

@@ -115,7 +115,7 @@ TEST(DocumentEntryRules, TextLinesAndClearedLines)
 
 TEST(DocumentEntryRules, TransportValuesOfThePrint)
 {
-    TransportPrintTexts previous;
+    TransportValues previous;
     previous.TransportBy = "Mittente";
     previous.CarriageTerms = "Porto assegnato";
 
@@ -131,7 +131,7 @@ TEST(DocumentEntryRules, TransportValuesOfThePrint)
     f.reason = "Vendita";
     f.startDate = "03/05/2024";
     f.startTime = "__.__";
-    TransportPrintTexts t = TransportPrintValues(f, true, previous);
+    TransportValues t = TransportPrintValues(f, true, previous);
     EXPECT_EQ(t.TransportBy, "Destinatario");
     EXPECT_EQ(t.CarriageTerms, "Porto franco");
     EXPECT_EQ(t.CarrierName, "");  // only for "Vettore"
@@ -157,7 +157,7 @@ TEST(DocumentEntryRules, TransportValuesOfThePrint)
 
     // "Dati spedizione" switched off (credit note, goods receipt, internal
     // unload): nothing is printed.
-    EXPECT_EQ(TransportPrintValues(f, false, previous), TransportPrintTexts{});
+    EXPECT_EQ(TransportPrintValues(f, false, previous), TransportValues{});
 }
 
 TEST(DocumentEntryRules, PreviewedDocument)
