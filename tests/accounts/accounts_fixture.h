@@ -10,6 +10,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)

@@ -8,6 +8,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ protected:
     // Fixtures that build their own archives say so.
     virtual bool CreateSet() const { return true; }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     static bool ArchiveExists(const char* suffix)
     {

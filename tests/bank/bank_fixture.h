@@ -14,6 +14,7 @@
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ protected:
         HandlePr = 0;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     static void PutAccount(const char* code, const char* description, double balance)
     {
@@ -78,24 +79,13 @@ protected:
     template <class R>
     static void Put(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok);
-        VmxClose(h);
+        testsupport::PutRecord(suffix, key, record);
     }
 
     template <class R>
     static std::map<std::string, R> Rows(const char* suffix)
     {
-        std::map<std::string, R> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
+        return testsupport::ReadRecords<R>(suffix);
     }
 
     static std::map<std::string, CashMovementRecord> Movements() { return Rows<CashMovementRecord>("cx"); }

@@ -23,6 +23,7 @@
 #include "print/PrintHooks.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ protected:
         messages.reset();
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static void Put(const char* suffix, const std::string& key, const R& record)
@@ -176,15 +177,7 @@ protected:
     template <class R>
     static std::map<std::string, R> Rows(const char* suffix)
     {
-        std::map<std::string, R> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
+        return testsupport::ReadRecords<R>(suffix);
     }
 
     static std::int32_t Counter(const char* name)

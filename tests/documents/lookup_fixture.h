@@ -19,6 +19,7 @@
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ protected:
         return w;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     static void PutAccount(const char* code, const char* name, const char* kind)
     {
@@ -171,24 +172,13 @@ protected:
     template <class R>
     static void Put(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok);
-        VmxClose(h);
+        testsupport::PutRecord(suffix, key, record);
     }
 
     template <class R>
     static std::map<std::string, R> Rows(const char* suffix)
     {
-        std::map<std::string, R> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
+        return testsupport::ReadRecords<R>(suffix);
     }
 
     static DocumentRecord StoredDocument(const std::string& id) { return Rows<DocumentRecord>("xx")[id]; }

@@ -15,6 +15,7 @@
 #include "isam/vmx_record.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static std::map<std::string, R> All(const char* suffix)

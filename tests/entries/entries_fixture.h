@@ -22,6 +22,7 @@
 #include "common/VbFunctions.h"
 #include "entries/EntryCore.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -159,7 +160,7 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)

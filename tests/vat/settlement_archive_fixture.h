@@ -10,6 +10,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ protected:
         ASSERT_EQ(Write("civa", SlotKey(slot), v), VmxStat::Ok);
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static VmxStatus Write(const char* suffix, const std::string& key, const R& record)

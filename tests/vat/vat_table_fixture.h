@@ -16,6 +16,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "shell/Dispatcher.h"
+#include "company_archives.h"
 #include "test_support.h"
 #include "vat/VatCodeTable.h"
 
@@ -112,7 +113,7 @@ protected:
         return out;
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static void AddRow(const char* suffix, const std::string& key, const R& record)

@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -71,15 +72,12 @@ protected:
         messages.reset();
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static void Put(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok);
-        VmxClose(h);
+        testsupport::PutRecord(suffix, key, record);
     }
 
     static std::map<std::string, ArticleRecord> Articles()

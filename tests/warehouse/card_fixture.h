@@ -12,6 +12,7 @@
 #include "common/SheetExport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ protected:
         messages.reset();
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     // Creates the movement archive of the year before.
     static void CreatePreviousYearMovements()

@@ -7,6 +7,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <map>
@@ -41,29 +42,18 @@ protected:
         messages.reset();
     }
 
-    static std::string Name(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     template <class R>
     static void Put(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok);
-        VmxClose(h);
+        testsupport::PutRecord(suffix, key, record);
     }
 
     template <class R>
     static std::map<std::string, R> Rows(const char* suffix)
     {
-        std::map<std::string, R> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
+        return testsupport::ReadRecords<R>(suffix);
     }
 
     static void PutArticle(const std::string& code, double initial = 0)
