@@ -204,11 +204,8 @@ REGCC::REGCC(QWidget* parent) : WorkWindow(parent)
     m_form->description()->installEventFilter(this);
 }
 
-void REGCC::showEvent(QShowEvent* event)
+void REGCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_form->description()->setFocus();
 }
@@ -256,11 +253,8 @@ VARCC::VARCC(QWidget* parent) : WorkWindow(parent)
     m_form->description()->installEventFilter(this);
 }
 
-void VARCC::showEvent(QShowEvent* event)
+void VARCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 0);
     m_list->setFocus();
 }
@@ -327,11 +321,8 @@ ANNCC::ANNCC(QWidget* parent) : WorkWindow(parent)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void ANNCC::showEvent(QShowEvent* event)
+void ANNCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 2);
     m_list->setFocus();
 }
@@ -391,11 +382,8 @@ VISCC::VISCC(QWidget* parent) : WorkWindow(parent)
     connect(m_list, &QComboBox::currentIndexChanged, this, &VISCC::accountChosen);
 }
 
-void VISCC::showEvent(QShowEvent* event)
+void VISCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_list->setFocus();
 }

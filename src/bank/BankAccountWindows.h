@@ -43,11 +43,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     BankAccountForm* m_form = nullptr;
-    bool m_placed = false;
 };
 
 class VARCC : public WorkWindow {
@@ -58,7 +57,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void fillList();
@@ -66,7 +65,6 @@ private:
 
     QComboBox* m_list = nullptr;
     BankAccountForm* m_form = nullptr;
-    bool m_placed = false;
 };
 
 class ANNCC : public WorkWindow {
@@ -76,11 +74,10 @@ public:
     void conferma();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QComboBox* m_list = nullptr;
-    bool m_placed = false;
 };
 
 class VISCC : public WorkWindow {
@@ -89,7 +86,7 @@ public:
     explicit VISCC(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void accountChosen();
@@ -98,5 +95,4 @@ private:
     std::array<QLabel*, 9> m_values{};
     QLabel* m_notes = nullptr;
     QLabel* m_balance = nullptr;
-    bool m_placed = false;
 };

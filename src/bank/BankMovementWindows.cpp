@@ -192,11 +192,8 @@ REGMOVCC::REGMOVCC(QWidget* parent) : WorkWindow(parent)
         SetNumericField(field);
 }
 
-void REGMOVCC::showEvent(QShowEvent* event)
+void REGMOVCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_account->setFocus();
 }
@@ -312,11 +309,8 @@ REGMVCC2::REGMVCC2(QWidget* parent) : WorkWindow(parent)
     m_date->installEventFilter(this);
 }
 
-void REGMVCC2::showEvent(QShowEvent* event)
+void REGMVCC2::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_date->setFocus();
 }
@@ -412,11 +406,8 @@ ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
     m_date->installEventFilter(this);
 }
 
-void ANNMOVCA::showEvent(QShowEvent* event)
+void ANNMOVCA::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 2);
     m_date->setValue(DateMask);  // the field is entered as the window opens
     m_date->setFocus();
@@ -480,11 +471,8 @@ SITCC::SITCC(QWidget* parent) : WorkWindow(parent)
     m_list->addItems(LoadAccountSituation());
 }
 
-void SITCC::showEvent(QShowEvent* event)
+void SITCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_list->setFocus();
 }
@@ -565,11 +553,8 @@ VISMOVCA::VISMOVCA(QWidget* parent) : WorkWindow(parent)
     m_to->installEventFilter(this);
 }
 
-void VISMOVCA::showEvent(QShowEvent* event)
+void VISMOVCA::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_from->setValue(DateMask);  // the field is entered as the window opens
     m_from->setFocus();
@@ -621,11 +606,8 @@ VISMOVCC::VISMOVCC(QWidget* parent) : WorkWindow(parent)
     connect(m_account, &QComboBox::activated, this, &VISMOVCC::fillMovementGrid);
 }
 
-void VISMOVCC::showEvent(QShowEvent* event)
+void VISMOVCC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     m_account->setFocus();
 }
@@ -693,11 +675,8 @@ BankMovementPrintWindow::BankMovementPrintWindow(bool forOneAccount, QWidget* pa
     m_to->installEventFilter(this);
 }
 
-void BankMovementPrintWindow::showEvent(QShowEvent* event)
+void BankMovementPrintWindow::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceBankWindow(this, 8);
     if (m_account) {
         m_account->setFocus();

@@ -34,7 +34,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void setDepositMode(bool deposit);
@@ -50,7 +50,6 @@ private:
     QLabel* m_creditLabel = nullptr;
     AmountField* m_debit = nullptr;
     AmountField* m_credit = nullptr;
-    bool m_placed = false;
 };
 
 class REGMVCC2 : public WorkWindow {
@@ -63,7 +62,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void dateLeft();
@@ -74,7 +73,6 @@ private:
     QComboBox* m_giving = nullptr;
     QLineEdit* m_description = nullptr;
     AmountField* m_amount = nullptr;
-    bool m_placed = false;
 };
 
 class QListWidget;
@@ -93,12 +91,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     DateField* m_date = nullptr;
     QListWidget* m_list = nullptr;
-    bool m_placed = false;
 };
 
 // SITCC, "Situazione conti correnti e cassa contante": the balances as they
@@ -109,11 +106,10 @@ public:
     explicit SITCC(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QListWidget* m_list = nullptr;
-    bool m_placed = false;
 };
 
 class QTableWidget;
@@ -133,13 +129,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     DateField* m_from = nullptr;
     DateField* m_to = nullptr;
     QTableWidget* m_grid = nullptr;
-    bool m_placed = false;
 };
 
 // VISMOVCC, "Movimenti conto corrente/cassa contante": one account's
@@ -151,12 +146,11 @@ public:
     void fillMovementGrid();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QComboBox* m_account = nullptr;
     QTableWidget* m_grid = nullptr;
-    bool m_placed = false;
 };
 
 class QCheckBox;
@@ -174,7 +168,7 @@ public:
 protected:
     BankMovementPrintWindow(bool forOneAccount, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     bool m_oneAccount;
@@ -184,7 +178,6 @@ private:
     DateField* m_to = nullptr;
     QCheckBox* m_preview = nullptr;
     QCheckBox* m_reference = nullptr;
-    bool m_placed = false;
 };
 
 class STAMOVCA : public BankMovementPrintWindow {

@@ -326,6 +326,7 @@ void WorkWindow::showEvent(QShowEvent* event)
     applyFieldConventions();
     applyBackground();
     centre();
+    firstShown();
 }
 
 void WorkWindow::closeEvent(QCloseEvent* event)

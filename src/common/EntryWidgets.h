@@ -83,6 +83,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Called once, at the end of the window's first showing (after the
+    // default placing): windows that place themselves or put the focus in
+    // their opening field do it here.
+    virtual void firstShown() {}
     // Esc anywhere in the window closes it (the windows that say so).
     void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
 

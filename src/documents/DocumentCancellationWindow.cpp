@@ -96,11 +96,8 @@ ANNDOC::ANNDOC(QWidget* parent) : WorkWindow(parent)
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void ANNDOC::showEvent(QShowEvent* event)
+void ANNDOC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     CentreOnScreen(this);
 }
 

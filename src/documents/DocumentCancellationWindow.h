@@ -28,7 +28,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     int chosenOption() const;
@@ -42,5 +42,4 @@ private:
     QPushButton* m_cancel = nullptr;
     std::optional<FoundDocument> m_found;
     int m_foundNumber = 0;
-    bool m_placed = false;
 };

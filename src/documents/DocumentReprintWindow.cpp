@@ -121,11 +121,8 @@ RISTDOC::RISTDOC(QWidget* parent) : WorkWindow(parent)
     m_number->setFocus();
 }
 
-void RISTDOC::showEvent(QShowEvent* event)
+void RISTDOC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
 }
 

@@ -33,7 +33,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void kindClicked(int index);
@@ -48,5 +48,4 @@ private:
     QCheckBox* m_preview = nullptr;      // Check1
     QString m_id;    // the document found by the last look-up
     QString m_kind;  // the kind handed to the print
-    bool m_placed = false;
 };

@@ -264,11 +264,8 @@ void VISDOC1::closeView()
     }
 }
 
-void VISDOC1::showEvent(QShowEvent* event)
+void VISDOC1::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceViewWindow(this, 4);
 }
 
@@ -472,11 +469,8 @@ void VISDOC::escapePressed()
         close();
 }
 
-void VISDOC::showEvent(QShowEvent* event)
+void VISDOC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceViewWindow(this, 8);
 }
 

@@ -83,11 +83,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     DocumentDisplay m_display;
-    bool m_placed = false;
 };
 
 // The public procedures of the view (DocumentToView, accounts/CardLines.h,
@@ -125,7 +124,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     int chosenKind() const;
@@ -138,5 +137,4 @@ private:
     QLabel* m_accountCaption = nullptr;  // Label4
     QLabel* m_accountName = nullptr;   // Label5
     DocumentDisplay m_display;
-    bool m_placed = false;
 };

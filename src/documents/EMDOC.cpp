@@ -647,19 +647,20 @@ void EMDOC::deactivated()
     ClearHelpLine();
 }
 
+void EMDOC::firstShown()
+{
+    // Centred, its top at one eighth of the free height; on a low screen at
+    // the left edge.
+    PlaceAtOneEighth(this);
+    if (screen() && PixelsToTwips(screen()->geometry().height()) < 9500) {
+        QWidget* placed = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        placed->move(1, placed->y());
+    }
+}
+
 void EMDOC::showEvent(QShowEvent* event)
 {
     WorkWindow::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        // Centred, its top at one eighth of the free height; on a low screen
-        // at the left edge.
-        PlaceAtOneEighth(this);
-        if (screen() && PixelsToTwips(screen()->geometry().height()) < 9500) {
-            QWidget* placed = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-            placed->move(1, placed->y());
-        }
-    }
     if (!m_frame) {
         if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             m_frame = frame;

@@ -58,6 +58,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void firstShown() override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -143,7 +144,6 @@ private:
     bool m_busy = false;  // a handler moves the focus itself: the leave events it causes wait
     QPointer<QMdiSubWindow> m_frame;
     bool m_loaded = false;
-    bool m_placed = false;
     bool m_otherWindowActive = true;
 
     QTabWidget* m_tabs = nullptr;

@@ -239,11 +239,8 @@ void PREDOC::setPrintOffered(bool offered)
     m_copiesCaption->setVisible(offered);
 }
 
-void PREDOC::showEvent(QShowEvent* event)
+void PREDOC::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     // Centred horizontally, at the top.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         if (QMdiArea* area = frame->mdiArea())

@@ -46,7 +46,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     int selectedSource() const;
@@ -77,5 +77,4 @@ private:
     QString m_printKind;         // "bv", "fv", "fa", "bc"
     QString m_printedId;         // the chain registered last
     ShipmentFields m_printFields;  // the transport values of that registration
-    bool m_placed = false;
 };

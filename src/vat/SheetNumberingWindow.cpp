@@ -110,11 +110,8 @@ NUMERAZ::NUMERAZ(QWidget* parent) : WorkWindow(parent)
     resize(420, 380);
 }
 
-void NUMERAZ::showEvent(QShowEvent* event)
+void NUMERAZ::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
 }
 

@@ -24,7 +24,7 @@ public:
     static void SetBeep(std::function<void()> beep);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     std::array<QLineEdit*, 4> m_lines{};
@@ -33,5 +33,4 @@ private:
     QLineEdit* m_column = nullptr;
     QLineEdit* m_skip = nullptr;
     QCheckBox* m_year = nullptr;
-    bool m_placed = false;
 };

@@ -253,11 +253,8 @@ vistiva::vistiva(QWidget* parent) : WorkWindow(parent)
 
 QString vistiva::RateText(double rate) { return Format(rate, QString()); }
 
-void vistiva::showEvent(QShowEvent* event)
+void vistiva::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     // Left 400 twips, at the top.
     const QPoint at(TwipsToPixels(400), 0);
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))

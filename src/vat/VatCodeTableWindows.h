@@ -69,12 +69,11 @@ public:
     static QString RateText(double rate);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     std::array<QLabel*, kVatSlotCount> m_code{};
     std::array<QLabel*, kVatSlotCount> m_rate{};
     std::array<QLabel*, kVatSlotCount> m_mark{};
     std::array<QLabel*, kVatSlotCount> m_description{};
-    bool m_placed = false;
 };

@@ -130,11 +130,8 @@ VIVA::VIVA(QWidget* parent) : WorkWindow(parent)
     m_quarters[QuarterOfMonth(month) - 1]->setChecked(true);
 }
 
-void VIVA::showEvent(QShowEvent* event)
+void VIVA::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
 }
 

@@ -26,7 +26,7 @@ public:
     static void SetClock(std::function<QDate()> clock);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void clearValues();
@@ -37,5 +37,4 @@ private:
     std::array<QRadioButton*, 4> m_quarters{};
     std::array<QLabel*, 5> m_values{};  // Label6 .. Label10
     QLabel* m_resultCaption = nullptr;  // Label5
-    bool m_placed = false;
 };

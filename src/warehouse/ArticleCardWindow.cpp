@@ -276,11 +276,8 @@ void VISMAG::colourTabStrip()
     }
 }
 
-void VISMAG::showEvent(QShowEvent* event)
+void VISMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     m_code->setFocus();
 }

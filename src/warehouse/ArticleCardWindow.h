@@ -47,7 +47,7 @@ public:
     const MonthlyFigures& PreviousYearFigures() const { return m_previous; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -84,5 +84,4 @@ private:
 
     MonthlyFigures m_current;
     MonthlyFigures m_previous;
-    bool m_placed = false;
 };

@@ -273,11 +273,8 @@ REGMAG::REGMAG(QWidget* parent) : WorkWindow(parent)
     m_form->code()->setFocus();
 }
 
-void REGMAG::showEvent(QShowEvent* event)
+void REGMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceArticleWindow(this);
     m_form->code()->setFocus();
 }
@@ -378,11 +375,8 @@ VARMAG::VARMAG(QWidget* parent) : WorkWindow(parent)
     m_lookup->setFocus();
 }
 
-void VARMAG::showEvent(QShowEvent* event)
+void VARMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceArticleWindow(this);
     m_lookup->setFocus();
 }

@@ -163,11 +163,8 @@ ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent) : WorkWindo
     m_code->setFocus();
 }
 
-void ArticleNumberWindow::showEvent(QShowEvent* event)
+void ArticleNumberWindow::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceArticleWindow(this);
     m_code->setFocus();
 }
@@ -269,11 +266,8 @@ REGES::REGES(QWidget* parent) : WorkWindow(parent)
     m_code->setFocus();
 }
 
-void REGES::showEvent(QShowEvent* event)
+void REGES::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceArticleWindow(this);
     m_code->setFocus();
 }
@@ -383,11 +377,8 @@ ELMAG::ELMAG(QWidget* parent) : WorkWindow(parent)
     m_byCode->setFocus();
 }
 
-void ELMAG::showEvent(QShowEvent* event)
+void ELMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceArticleWindow(this);
 }
 

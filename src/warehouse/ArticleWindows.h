@@ -84,11 +84,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     ArticleForm* m_form = nullptr;
-    bool m_placed = false;
 };
 
 class VARMAG : public WorkWindow {
@@ -101,12 +100,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QLineEdit* m_lookup = nullptr;
     ArticleForm* m_form = nullptr;
-    bool m_placed = false;
 };
 
 class ANNMAG : public WorkWindow {
@@ -135,7 +133,7 @@ protected:
     enum class Kind { MinimumStock, PurchasePrice };
     ArticleNumberWindow(Kind kind, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     Kind m_kind;
@@ -144,7 +142,6 @@ private:
     QLabel* m_description = nullptr;
     QLabel* m_current = nullptr;
     AmountField* m_value = nullptr;
-    bool m_placed = false;
 };
 
 class REGSM : public ArticleNumberWindow {
@@ -168,7 +165,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QLineEdit* m_code = nullptr;
@@ -177,7 +174,6 @@ private:
     QLabel* m_initialValue = nullptr;
     AmountField* m_quantity = nullptr;
     AmountField* m_value = nullptr;
-    bool m_placed = false;
 };
 
 class ELMAG : public WorkWindow {
@@ -187,7 +183,7 @@ public:
     void buildList();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -197,6 +193,5 @@ private:
     QRadioButton* m_byDescription = nullptr;
     QComboBox* m_priceList = nullptr;
     QTreeWidget* m_list = nullptr;
-    bool m_placed = false;
     bool m_saved = false;
 };

@@ -62,11 +62,8 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void STASCOR::showEvent(QShowEvent* event)
+void STASCOR::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     FocusOpeningField(this, m_category);
 }

@@ -15,12 +15,11 @@ public:
     void conferma();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QLineEdit* m_category;
     QLineEdit* m_free1;
     QLineEdit* m_free2;
     QCheckBox* m_preview;
-    bool m_placed = false;
 };

@@ -127,11 +127,8 @@ STAMOVM2::STAMOVM2(QWidget* parent) : WorkWindow(parent)
         w->installEventFilter(this);
 }
 
-void STAMOVM2::showEvent(QShowEvent* event)
+void STAMOVM2::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     m_from->setValue(DateMask);  // entered as the window opens
     m_from->setFocus();

@@ -21,7 +21,7 @@ public:
     int ChosenOption() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -41,5 +41,4 @@ private:
     QLineEdit* m_free1 = nullptr;
     QLineEdit* m_free2 = nullptr;
     NameCompletion* m_completion = nullptr;
-    bool m_placed = false;
 };

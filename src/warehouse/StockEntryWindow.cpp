@@ -201,11 +201,8 @@ REGMOVM::REGMOVM(QWidget* parent) : WorkWindow(parent)
     m_account->setFocus();
 }
 
-void REGMOVM::showEvent(QShowEvent* event)
+void REGMOVM::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     m_account->setFocus();
 }

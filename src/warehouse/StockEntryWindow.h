@@ -21,7 +21,7 @@ public:
     int chosenType() const;  // index of StockEntryTypeAt
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,5 +46,4 @@ private:
     AmountField* m_value = nullptr;
     std::optional<AccountRecord> m_foundAccount;  // the account last found in the account field
     QString m_foundCode;
-    bool m_placed = false;
 };

@@ -121,11 +121,8 @@ VISMOVM::VISMOVM(QWidget* parent) : WorkWindow(parent)
     m_date->setFocus();
 }
 
-void VISMOVM::showEvent(QShowEvent* event)
+void VISMOVM::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     m_date->setValue(DateMask);  // the field is entered as the window opens
     m_date->setFocus();
@@ -209,11 +206,8 @@ ANNMOVM::ANNMOVM(QWidget* parent) : WorkWindow(parent)
     m_date->setFocus();
 }
 
-void ANNMOVM::showEvent(QShowEvent* event)
+void ANNMOVM::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     CentreOnScreen(this);
     m_date->setValue(DateMask);
     m_date->setFocus();
@@ -323,11 +317,8 @@ SITMAG::SITMAG(QWidget* parent) : WorkWindow(parent)
     m_date->setFocus();
 }
 
-void SITMAG::showEvent(QShowEvent* event)
+void SITMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     PlaceAtOneEighth(this);
     m_date->setValue(DateMask);
     m_date->setFocus();
@@ -394,11 +385,8 @@ RICMAG::RICMAG(QWidget* parent) : WorkWindow(parent)
     ok->setFocus();
 }
 
-void RICMAG::showEvent(QShowEvent* event)
+void RICMAG::firstShown()
 {
-    WorkWindow::showEvent(event);
-    if (m_placed) return;
-    m_placed = true;
     CentreOnScreen(this);
 }
 

@@ -24,14 +24,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     int chosenOption() const;
     DateField* m_date = nullptr;
     QRadioButton* m_options[6] = {};
     QListWidget* m_list = nullptr;
-    bool m_placed = false;
 };
 
 // ANNMOVM, "Annullamento movimenti di magazzino": the movements of one date,
@@ -46,14 +45,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     int chosenOption() const;
     DateField* m_date = nullptr;
     QRadioButton* m_options[6] = {};
     QListWidget* m_list = nullptr;
-    bool m_placed = false;
 };
 
 // SITMAG, "Stampa magazzino ad una determinata data".
@@ -66,7 +64,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     DateField* m_date = nullptr;
@@ -75,7 +73,6 @@ private:
     QLineEdit* m_free2 = nullptr;
     QCheckBox* m_preview = nullptr;
     QProgressBar* m_progress = nullptr;
-    bool m_placed = false;
 };
 
 // RICMAG, "Ricostruzione progressivi del piano dei magazzino".
@@ -87,9 +84,8 @@ public:
     void rebuild();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     QProgressBar* m_progress = nullptr;
-    bool m_placed = false;
 };
