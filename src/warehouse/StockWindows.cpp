@@ -84,13 +84,10 @@ bool TakeListDate(DateField* field)
 
 }  // namespace
 
-// --- VISMOVM ----------------------------------------------------------------
+// --- the date and its list ----------------------------------------------------
 
-VISMOVM::VISMOVM(QWidget* parent) : WorkWindow(parent)
+StockDateListWindow::StockDateListWindow(const QString& dateCaption, QWidget* parent) : WorkWindow(parent)
 {
-    setClosesOnEscape(true);
-    setObjectName(QStringLiteral("VISMOVM"));
-    setWindowTitle(QStringLiteral("Movimenti di magazzino"));
     const QFont fixed = StockListFont();
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("text1"));
@@ -103,34 +100,22 @@ VISMOVM::VISMOVM(QWidget* parent) : WorkWindow(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(StockCaption(QStringLiteral("Dalla data:"), m_date, this));
+    top->addWidget(StockCaption(dateCaption, m_date, this));
     top->addWidget(m_date);
     AddStockTypeOptions(this, m_options, top);
     top->addStretch();
     layout->addLayout(top);
     layout->addWidget(heading);
     layout->addWidget(m_list);
-    resize(900, 440);
-
-    for (QRadioButton* option : m_options)
-        connect(option, &QRadioButton::clicked, this, [this] {
-            m_list->clear();
-            fillStockMovementList();
-        });
     m_date->installEventFilter(this);
     m_date->setFocus();
 }
 
-void VISMOVM::firstShown()
-{
-    PlaceAtOneEighth(this);
-    m_date->setValue(DateMask);  // the field is entered as the window opens
-    m_date->setFocus();
-}
+QVBoxLayout* StockDateListWindow::columnLayout() const { return static_cast<QVBoxLayout*>(layout()); }
 
-int VISMOVM::chosenOption() const { return CheckedStockOption(m_options); }
+int StockDateListWindow::chosenOption() const { return CheckedStockOption(m_options); }
 
-bool VISMOVM::eventFilter(QObject* watched, QEvent* event)
+bool StockDateListWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
         if (StockFieldFocusMove(event, QEvent::FocusIn)) {
@@ -138,11 +123,34 @@ bool VISMOVM::eventFilter(QObject* watched, QEvent* event)
             m_list->clear();
         } else if (StockFieldFocusMove(event, QEvent::FocusOut) && isVisible()) {
             QTimer::singleShot(0, this, [this] {
-                if (isVisible()) fillStockMovementList();
+                if (isVisible()) fillFromDate();
             });
         }
     }
     return WorkWindow::eventFilter(watched, event);
+}
+
+// --- VISMOVM ----------------------------------------------------------------
+
+VISMOVM::VISMOVM(QWidget* parent)
+    : StockDateListWindow(QStringLiteral("Dalla data:"), parent)
+{
+    setClosesOnEscape(true);
+    setObjectName(QStringLiteral("VISMOVM"));
+    setWindowTitle(QStringLiteral("Movimenti di magazzino"));
+    resize(900, 440);
+    for (QRadioButton* option : m_options)
+        connect(option, &QRadioButton::clicked, this, [this] {
+            m_list->clear();
+            fillStockMovementList();
+        });
+}
+
+void VISMOVM::firstShown()
+{
+    PlaceAtOneEighth(this);
+    m_date->setValue(DateMask);  // the field is entered as the window opens
+    m_date->setFocus();
 }
 
 void VISMOVM::fillStockMovementList()
@@ -164,46 +172,26 @@ void VISMOVM::fillStockMovementList()
 
 // --- ANNMOVM ----------------------------------------------------------------
 
-ANNMOVM::ANNMOVM(QWidget* parent) : WorkWindow(parent)
+ANNMOVM::ANNMOVM(QWidget* parent)
+    : StockDateListWindow(QStringLiteral("Data:"), parent)
 {
     setObjectName(QStringLiteral("ANNMOVM"));
     setWindowTitle(QStringLiteral("Annullamento movimenti di magazzino"));
-    const QFont fixed = StockListFont();
-    m_date = new DateField(this);
-    m_date->setObjectName(QStringLiteral("text1"));
-    auto* heading = new QLabel(StockMovementListHeading(), this);
-    heading->setObjectName(QStringLiteral("Label3"));
-    heading->setFont(fixed);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(fixed);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     auto* remove = new QPushButton(QStringLiteral("&Elimina"), this);
     remove->setObjectName(QStringLiteral("command1"));
     auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
     cancel->setObjectName(QStringLiteral("command2"));
-
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(StockCaption(QStringLiteral("Data:"), m_date, this));
-    top->addWidget(m_date);
-    AddStockTypeOptions(this, m_options, top);
-    top->addStretch();
-    layout->addLayout(top);
-    layout->addWidget(heading);
-    layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(remove);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    columnLayout()->addLayout(buttons);
     resize(960, 440);
 
     for (QRadioButton* option : m_options) connect(option, &QRadioButton::clicked, m_list, &QListWidget::clear);
     connect(remove, &QPushButton::clicked, this, &ANNMOVM::deleteSelectedStockMovements);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    m_date->installEventFilter(this);
-    m_date->setFocus();
 }
 
 void ANNMOVM::firstShown()
@@ -211,23 +199,6 @@ void ANNMOVM::firstShown()
     CentreOnScreen(this);
     m_date->setValue(DateMask);
     m_date->setFocus();
-}
-
-int ANNMOVM::chosenOption() const { return CheckedStockOption(m_options); }
-
-bool ANNMOVM::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_date) {
-        if (StockFieldFocusMove(event, QEvent::FocusIn)) {
-            m_date->setValue(DateMask);
-            m_list->clear();
-        } else if (StockFieldFocusMove(event, QEvent::FocusOut) && isVisible()) {
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible()) fillDateList();
-            });
-        }
-    }
-    return WorkWindow::eventFilter(watched, event);
 }
 
 void ANNMOVM::fillDateList()

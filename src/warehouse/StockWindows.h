@@ -12,10 +12,30 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 struct ListedStockMovement;
 
+// The date, the six type options and the movement list shared by the
+// movement list and the movement deletion: entering the date empties the
+// list, leaving it fills the list again (fillFromDate).
+class StockDateListWindow : public WorkWindow {
+    Q_OBJECT
+protected:
+    // The date row captioned `dateCaption`, the heading and the list, in a
+    // vertical layout that the window may add to.
+    StockDateListWindow(const QString& dateCaption, QWidget* parent);
+    QVBoxLayout* columnLayout() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    virtual void fillFromDate() = 0;
+    int chosenOption() const;
+
+    DateField* m_date = nullptr;
+    QRadioButton* m_options[6] = {};
+    QListWidget* m_list = nullptr;
+};
+
 // VISMOVM, "Movimenti di magazzino": the movements from a date on.
-class VISMOVM : public WorkWindow {
+class VISMOVM : public StockDateListWindow {
     Q_OBJECT
 public:
     explicit VISMOVM(QWidget* parent = nullptr);
@@ -23,19 +43,13 @@ public:
     void fillStockMovementList();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
-
-private:
-    int chosenOption() const;
-    DateField* m_date = nullptr;
-    QRadioButton* m_options[6] = {};
-    QListWidget* m_list = nullptr;
+    void fillFromDate() override { fillStockMovementList(); }
 };
 
 // ANNMOVM, "Annullamento movimenti di magazzino": the movements of one date,
 // deleted with their effect on the article totals.
-class ANNMOVM : public WorkWindow {
+class ANNMOVM : public StockDateListWindow {
     Q_OBJECT
 public:
     explicit ANNMOVM(QWidget* parent = nullptr);
@@ -44,14 +58,8 @@ public:
     void deleteSelectedStockMovements();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
-
-private:
-    int chosenOption() const;
-    DateField* m_date = nullptr;
-    QRadioButton* m_options[6] = {};
-    QListWidget* m_list = nullptr;
+    void fillFromDate() override { fillDateList(); }
 };
 
 // SITMAG, "Stampa magazzino ad una determinata data".
