@@ -63,15 +63,46 @@ QHBoxLayout* ArticleButtonRow(QPushButton* ok, QPushButton* cancel)
 
 }  // namespace
 
+// --- one article by its code ------------------------------------------------
+
+ArticleCodeWindow::ArticleCodeWindow(const char* codeName, ArticleCodeKeys keys, QWidget* parent)
+    : WorkWindow(parent)
+{
+    m_code = NewArticleCodeField(this, codeName);
+    m_description = NewArticleValueLabel(this, "Label2");
+    m_description->setMinimumWidth(220);
+    InstallArticleCodeKeys(m_code, keys, [this] { lookup(); });
+    m_code->installEventFilter(this);
+    m_code->setFocus();
+}
+
+bool ArticleCodeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_code && IsArticleFieldLeft(event)) lookup();
+    return WorkWindow::eventFilter(watched, event);
+}
+
+void ArticleCodeWindow::lookup()
+{
+    ClearHelpLine();
+    const QString code = m_code->text();
+    if (code.isEmpty()) return;
+    const std::optional<ArticleRecord> article = FindArticle(code);
+    if (!article) {
+        Beep();
+        m_code->setFocus();
+        return;
+    }
+    m_description->setText(QString::fromStdString(article->Description));
+    showArticle(*article);
+}
+
 // --- ANNMAG -----------------------------------------------------------------
 
-ANNMAG::ANNMAG(QWidget* parent) : WorkWindow(parent)
+ANNMAG::ANNMAG(QWidget* parent) : ArticleCodeWindow("Text1", ArticleCodeKeys::F5F6F7, parent)
 {
     setObjectName(QStringLiteral("ANNMAG"));
     setWindowTitle(QStringLiteral("Annullamento articolo di magazzino"));
-    m_code = NewArticleCodeField(this, "Text1");
-    m_description = NewArticleValueLabel(this, "Label2");
-    m_description->setMinimumWidth(220);
     auto* ok = NewArticleButton(QStringLiteral("&Elimina"), "command1", this);
     auto* cancel = NewArticleButton(QStringLiteral("&Annulla"), "Command2", this);
     auto* grid = new QGridLayout;
@@ -84,28 +115,6 @@ ANNMAG::ANNMAG(QWidget* parent) : WorkWindow(parent)
     resize(460, 120);
     connect(ok, &QPushButton::clicked, this, &ANNMAG::elimina);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    InstallArticleCodeKeys(m_code, ArticleCodeKeys::F5F6F7, [this] { lookup(); });
-    m_code->installEventFilter(this);
-    m_code->setFocus();
-}
-
-bool ANNMAG::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_code && IsArticleFieldLeft(event)) lookup();
-    return WorkWindow::eventFilter(watched, event);
-}
-
-void ANNMAG::lookup()
-{
-    ClearHelpLine();
-    const QString code = m_code->text();
-    if (code.isEmpty()) return;
-    if (const std::optional<ArticleRecord> article = FindArticle(code)) {
-        m_description->setText(QString::fromStdString(article->Description));
-        return;
-    }
-    Beep();
-    m_code->setFocus();
 }
 
 void ANNMAG::elimina()
@@ -129,13 +138,12 @@ void ANNMAG::elimina()
 
 // --- REGSM and VARPA --------------------------------------------------------
 
-ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent) : WorkWindow(parent), m_kind(kind)
+ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent)
+    : ArticleCodeWindow("Text1", kind == Kind::PurchasePrice ? ArticleCodeKeys::F5F6 : ArticleCodeKeys::F5F6F7, parent),
+      m_kind(kind)
 {
     const bool price = kind == Kind::PurchasePrice;
     m_decimals = price ? UnitPriceDecimals() : 2;
-    m_code = NewArticleCodeField(this, "Text1");
-    m_description = NewArticleValueLabel(this, "Label2");
-    m_description->setMinimumWidth(220);
     m_current = NewArticleValueLabel(this, "Label4");
     const Currency limit = ArticleNumberLimit();
     m_value = NewArticleNumberBox(this, "Text2", m_decimals, price ? Currency() : -limit, limit);
@@ -158,9 +166,6 @@ ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent) : WorkWindo
     resize(480, 180);
     connect(ok, &QPushButton::clicked, this, &ArticleNumberWindow::conferma);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    InstallArticleCodeKeys(m_code, price ? ArticleCodeKeys::F5F6 : ArticleCodeKeys::F5F6F7, [this] { lookup(); });
-    m_code->installEventFilter(this);
-    m_code->setFocus();
 }
 
 void ArticleNumberWindow::firstShown()
@@ -169,27 +174,10 @@ void ArticleNumberWindow::firstShown()
     m_code->setFocus();
 }
 
-bool ArticleNumberWindow::eventFilter(QObject* watched, QEvent* event)
+void ArticleNumberWindow::showArticle(const ArticleRecord& article)
 {
-    if (watched == m_code && IsArticleFieldLeft(event)) lookup();
-    return WorkWindow::eventFilter(watched, event);
-}
-
-void ArticleNumberWindow::lookup()
-{
-    ClearHelpLine();
-    const QString code = m_code->text();
-    if (code.isEmpty()) return;
-    const std::optional<ArticleRecord> article = FindArticle(code);
-    if (!article) {
-        // The values shown for the previous article stay.
-        Beep();
-        m_code->setFocus();
-        return;
-    }
-    m_description->setText(QString::fromStdString(article->Description));
-    m_current->setText(m_kind == Kind::PurchasePrice ? UnitPriceText(article->LastPurchasePrice, m_decimals)
-                                                     : Format(article->MinimumStock, kArticleQuantityMask));
+    m_current->setText(m_kind == Kind::PurchasePrice ? UnitPriceText(article.LastPurchasePrice, m_decimals)
+                                                     : Format(article.MinimumStock, kArticleQuantityMask));
 }
 
 void ArticleNumberWindow::conferma()
@@ -227,13 +215,10 @@ VARPA::VARPA(QWidget* parent) : ArticleNumberWindow(Kind::PurchasePrice, parent)
 
 // --- REGES ------------------------------------------------------------------
 
-REGES::REGES(QWidget* parent) : WorkWindow(parent)
+REGES::REGES(QWidget* parent) : ArticleCodeWindow("text1", ArticleCodeKeys::F5F6, parent)
 {
     setObjectName(QStringLiteral("REGES"));
     setWindowTitle(QStringLiteral("Variazione esistenza iniziale"));
-    m_code = NewArticleCodeField(this, "text1");
-    m_description = NewArticleValueLabel(this, "Label2");
-    m_description->setMinimumWidth(220);
     m_initialQuantity = NewArticleValueLabel(this, "Label4");
     m_initialValue = NewArticleValueLabel(this, "Label7");
     const Currency limit = ArticleNumberLimit();
@@ -261,9 +246,6 @@ REGES::REGES(QWidget* parent) : WorkWindow(parent)
     resize(520, 240);
     connect(ok, &QPushButton::clicked, this, &REGES::changeInitialStock);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    InstallArticleCodeKeys(m_code, ArticleCodeKeys::F5F6, [this] { lookup(); });
-    m_code->installEventFilter(this);
-    m_code->setFocus();
 }
 
 void REGES::firstShown()
@@ -272,26 +254,10 @@ void REGES::firstShown()
     m_code->setFocus();
 }
 
-bool REGES::eventFilter(QObject* watched, QEvent* event)
+void REGES::showArticle(const ArticleRecord& article)
 {
-    if (watched == m_code && IsArticleFieldLeft(event)) lookup();
-    return WorkWindow::eventFilter(watched, event);
-}
-
-void REGES::lookup()
-{
-    ClearHelpLine();
-    const QString code = m_code->text();
-    if (code.isEmpty()) return;
-    const std::optional<ArticleRecord> article = FindArticle(code);
-    if (!article) {
-        Beep();
-        m_code->setFocus();
-        return;
-    }
-    m_description->setText(QString::fromStdString(article->Description));
-    m_initialQuantity->setText(Format(article->InitialQuantity, kArticleQuantityMask));
-    m_initialValue->setText(Format(article->InitialValue, kArticleQuantityMask));
+    m_initialQuantity->setText(Format(article.InitialQuantity, kArticleQuantityMask));
+    m_initialValue->setText(Format(article.InitialValue, kArticleQuantityMask));
 }
 
 void REGES::changeInitialStock()

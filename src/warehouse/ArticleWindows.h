@@ -8,6 +8,7 @@
 //   REGES  "Variazione esistenza iniziale"           ("p11")
 //   ELMAG  "Articoli magazzino"                      ("p5")
 #include "common/EntryWidgets.h"
+#include "warehouse/ArticlePickers.h"
 #include "warehouse/Articles.h"
 
 #include <array>
@@ -107,39 +108,48 @@ private:
     ArticleForm* m_form = nullptr;
 };
 
-class ANNMAG : public WorkWindow {
+// The windows that work on one article typed in their code field: leaving
+// the field, or picking an article, looks it up and shows it; an unknown code
+// beeps, gives the focus back and leaves the values shown as they are.
+class ArticleCodeWindow : public WorkWindow {
     Q_OBJECT
 public:
-    explicit ANNMAG(QWidget* parent = nullptr);
     void lookup();
-    void elimina();
 
 protected:
+    // The code field `codeName` with the picker keys `keys`, and the
+    // description label "Label2".
+    ArticleCodeWindow(const char* codeName, ArticleCodeKeys keys, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // What the window shows of a found article besides its description.
+    virtual void showArticle(const ArticleRecord&) {}
 
-private:
     QLineEdit* m_code = nullptr;
     QLabel* m_description = nullptr;
 };
 
-// REGSM and VARPA: one number of an article.
-class ArticleNumberWindow : public WorkWindow {
+class ANNMAG : public ArticleCodeWindow {
     Q_OBJECT
 public:
-    void lookup();
+    explicit ANNMAG(QWidget* parent = nullptr);
+    void elimina();
+};
+
+// REGSM and VARPA: one number of an article.
+class ArticleNumberWindow : public ArticleCodeWindow {
+    Q_OBJECT
+public:
     void conferma();
 
 protected:
     enum class Kind { MinimumStock, PurchasePrice };
     ArticleNumberWindow(Kind kind, QWidget* parent);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
+    void showArticle(const ArticleRecord& article) override;
 
 private:
     Kind m_kind;
     int m_decimals = 2;
-    QLineEdit* m_code = nullptr;
-    QLabel* m_description = nullptr;
     QLabel* m_current = nullptr;
     AmountField* m_value = nullptr;
 };
@@ -156,20 +166,17 @@ public:
     explicit VARPA(QWidget* parent = nullptr);
 };
 
-class REGES : public WorkWindow {
+class REGES : public ArticleCodeWindow {
     Q_OBJECT
 public:
     explicit REGES(QWidget* parent = nullptr);
-    void lookup();
     void changeInitialStock();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
+    void showArticle(const ArticleRecord& article) override;
 
 private:
-    QLineEdit* m_code = nullptr;
-    QLabel* m_description = nullptr;
     QLabel* m_initialQuantity = nullptr;
     QLabel* m_initialValue = nullptr;
     AmountField* m_quantity = nullptr;
