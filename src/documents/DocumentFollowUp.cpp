@@ -187,13 +187,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     }
 
     DocumentLocks locks;
-    bool locked = locks.LockCounter(QStringLiteral("xx"), kFollowCounterReadAt);
-    if (locked && moves) locked = locks.LockCounter(QStringLiteral("mm"), 58);
-    if (locked && invoice) locked = locks.LockCounter(QStringLiteral("iv"), 244);
-    if (locked && dueDates)
-        locked = locks.LockCounter(supplierAccount ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"), 66);
-    if (locked && moves) locked = locks.LockArticles(codes);
-    if (!locked) {
+    if (!locks.LockRegistration(kFollowCounterReadAt, {moves, invoice, dueDates, supplierAccount, moves}, codes)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
@@ -203,15 +197,12 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     if (!ReadChain(xx.handle(), input.sourceDocumentKey, rec)) return refuse(MissingSource());
     if (auto r = FollowUpRefusalOf(kind, rec)) return refuse(*r);
 
-    int number = input.number;
-    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), slot, number)) {
-        const auto next = NextFreeDocumentNumberOn(xx.handle(), iv.handle(), slot, number);
-        if (!next || !askNextFree || !askNextFree(number, *next)) {
-            result.declined = true;
-            return result;
-        }
-        number = *next;
+    const auto taken = NumberUnderLock(xx.handle(), iv.handle(), slot, input.number, askNextFree);
+    if (!taken) {
+        result.declined = true;
+        return result;
     }
+    const int number = *taken;
     result.number = number;
     const QString numberKey = FiveDigitKey(number);
     const QString dateKey = ConvertDateToKey(input.dateText);

@@ -5,6 +5,7 @@
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentNumbering.h"
 #include "entries/VatRowNumbering.h"
 #include "warehouse/StockTotals.h"
 
@@ -26,6 +27,26 @@ bool DocumentLocks::LockArticles(const std::vector<std::string>& codes)
 {
     m_articles = std::make_unique<ArticleLocks>(codes);
     return m_articles->status() == 0;
+}
+
+bool DocumentLocks::LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes)
+{
+    if (!LockCounter(QStringLiteral("xx"), xxPosition)) return false;
+    if (needs.movements && !LockCounter(QStringLiteral("mm"), 58)) return false;
+    if (needs.salesRegister && !LockCounter(QStringLiteral("iv"), 244)) return false;
+    if (needs.dueDates &&
+        !LockCounter(needs.supplierDueDates ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"), 66))
+        return false;
+    return !needs.articles || LockArticles(codes);
+}
+
+std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
+                                            const std::function<bool(int, int)>& askNextFree)
+{
+    if (!DocumentNumberTakenOn(xx, iv, slot, number)) return number;
+    const auto next = NextFreeDocumentNumberOn(xx, iv, slot, number);
+    if (!next || !askNextFree || !askNextFree(number, *next)) return std::nullopt;
+    return *next;
 }
 
 void DocumentLocks::ReleaseAll()

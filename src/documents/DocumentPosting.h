@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,30 @@ public:
     bool LockCounter(const QString& name, int position);
     // The codes, in code order, on `ma` (HandleMa open).
     bool LockArticles(const std::vector<std::string>& codes);
+    // The locks of a registration, in the one order every document writer
+    // takes them: "xx" (reported at `xxPosition`), "mm" for stock movements,
+    // "iv" for the sales VAT register, the customers' or suppliers' due-date
+    // counter, then the articles `codes`. False when one is not granted.
+    struct Needs {
+        bool movements = false;
+        bool salesRegister = false;
+        bool dueDates = false;
+        bool supplierDueDates = false;
+        bool articles = false;
+    };
+    bool LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes);
     void ReleaseAll();
 
 private:
     QStringList m_counters;
     std::unique_ptr<ArticleLocks> m_articles;
 };
+
+// The number a registration takes, under its locks: `number` when it is free
+// in the family of `slot` (and the sales VAT register); otherwise the first
+// free one after it when `askNextFree` takes it over, or nothing (declined).
+std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
+                                            const std::function<bool(int, int)>& askNextFree);
 
 // Inside the group: reads the article `code` (locked by the caller), lets
 // `change` move its committed or ordered quantity, recomputes stock and

@@ -143,27 +143,19 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     HandleMm = mm.handle();
 
     DocumentLocks locks;
-    bool locked = locks.LockCounter(QStringLiteral("xx"), kIdReadAt);
-    if (locked && moves) locked = locks.LockCounter(QStringLiteral("mm"), 58);
-    if (locked && sales) locked = locks.LockCounter(QStringLiteral("iv"), 244);
-    if (locked && dueDates)
-        locked = locks.LockCounter(supplierAccount ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"), 66);
-    if (locked && touchesArticles) locked = locks.LockArticles(codes);
-    if (!locked) {
+    if (!locks.LockRegistration(kIdReadAt, {moves, sales, dueDates, supplierAccount, touchesArticles}, codes)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
 
     // The number, under the lock: free in every slot of its family and, for
     // an invoice or a credit note, in the sales VAT register.
-    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), numbering.slot, doc.number)) {
-        const auto next = NextFreeDocumentNumberOn(xx.handle(), iv.handle(), numbering.slot, doc.number);
-        if (!next || !askNextFree || !askNextFree(doc.number, *next)) {
-            result.declined = true;
-            return result;
-        }
-        doc.number = *next;
+    const auto number = NumberUnderLock(xx.handle(), iv.handle(), numbering.slot, doc.number, askNextFree);
+    if (!number) {
+        result.declined = true;
+        return result;
     }
+    doc.number = *number;
     result.number = doc.number;
 
     const QString numberKey = FiveDigitKey(doc.number);
