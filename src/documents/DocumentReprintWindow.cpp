@@ -5,6 +5,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "documents/DocumentLookupFields.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/ShipmentPanel.h"
@@ -54,27 +55,14 @@ RISTDOC::RISTDOC(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Ristampa documento"));
     auto* layout = new QVBoxLayout(this);
 
-    static const char* const optionNames[9] = {"Option1", "Option2", "Option4", "Option5", "Option8",
-                                               "Option9", "Option10", "Option11", "Option17"};
-    auto* kinds = new QGridLayout;
+    layout->addLayout(NewLookupKindOptions(
+        this, {"Option1", "Option2", "Option4", "Option5", "Option8", "Option9", "Option10", "Option11", "Option17"},
+        m_options, [this](int i) { kindClicked(i); }));
     auto* kindGroup = new QButtonGroup(this);
-    for (int i = 0; i < 9; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(kLookupKinds[size_t(i)].caption), this);
-        option->setObjectName(QLatin1String(optionNames[i]));
-        kindGroup->addButton(option);
-        m_options[size_t(i)] = option;
-        kinds->addWidget(option, i / 5, i % 5);
-        connect(option, &QRadioButton::clicked, this, [this, i] { kindClicked(i); });
-    }
-    layout->addLayout(kinds);
+    for (QRadioButton* option : m_options) kindGroup->addButton(option);
 
     auto* header = new QHBoxLayout;
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("text3"));
-    m_number->setMaxLength(5);
-    m_number->setMaximumWidth(80);
-    m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,5}$")), m_number));
-    SetNumericField(m_number);
+    m_number = NewLookupNumberField(this);
     auto* numberCaption = new QLabel(QStringLiteral("Numero:"), this);
     numberCaption->setBuddy(m_number);
     m_accountCaption = new QLabel(QStringLiteral("Cliente:"), this);

@@ -7,6 +7,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "documents/DocumentLookupFields.h"
 #include "documents/DocumentViewText.h"
 #include "print/PrintFonts.h"
 #include "shell/Dispatcher.h"
@@ -341,25 +342,12 @@ VISDOC::VISDOC(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Visualizzazione documento"));
     auto* layout = new QVBoxLayout(this);
 
-    static const char* const optionNames[9] = {"Option1", "Option2", "Option4", "Option5", "Option8",
-                                               "Option9", "Option10", "Option11", "Option12"};
-    auto* kinds = new QGridLayout;
-    for (int i = 0; i < 9; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(kLookupKinds[size_t(i)].caption), this);
-        option->setObjectName(QLatin1String(optionNames[i]));
-        m_options[size_t(i)] = option;
-        kinds->addWidget(option, i / 5, i % 5);
-        connect(option, &QRadioButton::clicked, this, [this, i] { kindClicked(i); });
-    }
-    layout->addLayout(kinds);
+    layout->addLayout(NewLookupKindOptions(
+        this, {"Option1", "Option2", "Option4", "Option5", "Option8", "Option9", "Option10", "Option11", "Option12"},
+        m_options, [this](int i) { kindClicked(i); }));
 
     auto* header = new QHBoxLayout;
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("text3"));
-    m_number->setMaxLength(5);
-    m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,5}$")), m_number));
-    m_number->setMaximumWidth(80);
-    SetNumericField(m_number);
+    m_number = NewLookupNumberField(this);
     m_date = new QLabel(this);
     m_date->setObjectName(QStringLiteral("Label3"));
     m_date->setMinimumWidth(90);
