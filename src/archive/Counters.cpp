@@ -101,17 +101,13 @@ bool TakeCounterNumber(const QString& name, int readPosition, int writePosition,
     return ok;
 }
 
-namespace {
-
-std::string TrimBlanks(const std::string& text)
+std::string TrimmedArticleCode(const std::string& code)
 {
-    const auto first = text.find_first_not_of(' ');
+    const auto first = code.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    const auto last = code.find_last_not_of(' ');
+    return code.substr(first, last - first + 1);
 }
-
-}  // namespace
 
 void WriteStockMovement()
 {
@@ -123,7 +119,7 @@ void WriteStockMovement()
         }
         WorkKey = EightDigitKey(value);
         OpenMm();
-        WriteBufferMm.ArticleCode = TrimBlanks(WriteBufferMm.ArticleCode);
+        WriteBufferMm.ArticleCode = TrimmedArticleCode(WriteBufferMm.ArticleCode);
         const int added = VmxPut(HandleMm, WorkKey.toStdString(), WriteBufferMm, VmxMode::Insert);
         ArchiveStatus = added;
         if (added == VmxStat::DuplicateKey) {

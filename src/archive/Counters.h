@@ -17,6 +17,7 @@
 // from advancing their counters).
 #include <QString>
 #include <cstdint>
+#include <string>
 
 // Shared keys of the document and stock movement routines.
 extern QString NewDocumentKey;   // key under which WriteDocument adds the document
@@ -46,6 +47,9 @@ bool AdvanceCounter(const QString& name, int readPosition, int writePosition, bo
 
 // Lock, advance, flush, unlock: the whole protocol for one number.
 bool TakeCounterNumber(const QString& name, int readPosition, int writePosition, std::int32_t& value);
+
+// An article code without blanks at either end, as stock movements store it.
+std::string TrimmedArticleCode(const std::string& code);
 
 // Stores WriteBufferMm in `mm` under the next number of counter "mm"
 // (taking the following numbers while the key is taken), with the article

@@ -51,14 +51,6 @@ private:
 
 }  // namespace
 
-std::string TrimmedArticleCode(const std::string& code)
-{
-    const auto first = code.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = code.find_last_not_of(' ');
-    return code.substr(first, last - first + 1);
-}
-
 ArticleLocks::ArticleLocks(std::vector<std::string> codes)
 {
     std::sort(codes.begin(), codes.end());

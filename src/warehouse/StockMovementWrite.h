@@ -11,6 +11,7 @@
 //
 // The archives are used on the shared handles HandleMm, HandleMa and
 // HandlePr, which the caller has open.
+#include "archive/Counters.h"
 #include "archive/StockMovementRecord.h"
 
 #include <QString>
@@ -67,6 +68,3 @@ struct StockMovementResult {
 // nothing. `pr` must be open on HandlePr.
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement,
                                           const StockWritePositions& at = {});
-
-// Code trimmed of blanks at both ends, as movements store it.
-std::string TrimmedArticleCode(const std::string& code);
