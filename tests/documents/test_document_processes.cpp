@@ -91,6 +91,31 @@ pid_t StartChild(const std::string& role, const std::string& folder)
     return pid;
 }
 
+// The children mark in the shared folder when they start their loop and
+// when their first registration is written, so that a busy machine, slow to
+// start a process, does not make a kill land before anything was tried.
+void MarkChild(const char* folder, const char* mark)
+{
+    const std::string name = std::string(folder) + mark;
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+bool WaitForMark(const std::string& folder, const char* mark)
+{
+    const std::string name = folder + mark;
+    for (int i = 0; i < 3000; ++i) {
+        if (::access(name.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void ClearMarks(const std::string& folder)
+{
+    for (const char* mark : {"child-started", "child-written"}) ::unlink((folder + mark).c_str());
+}
+
 int WaitExit(pid_t pid)
 {
     int status = 0;
@@ -115,6 +140,7 @@ TEST(DocumentProcessChild, Run)
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
     if (ArchiveStatus != 0) _exit(2);
+    MarkChild(folder, "child-started");
     const std::string r = role;
     if (r == "documents") {
         for (int n = 0; n < kProcessInvoices; ++n)
@@ -146,6 +172,7 @@ TEST(DocumentProcessChild, Run)
             in.dateText = QStringLiteral("12/03/2024");
             const DocumentRegistrationResult invoice = RegisterFollowUp(in, [](int, int) { return true; });
             if (!invoice.written) _exit(16);
+            MarkChild(folder, "child-written");
             if (i % 2 == 0) {
                 if (!CancelDocument(note.documentKey, QStringLiteral("fv"), invoice.number).written) _exit(17);
                 if (!CancelDocument(note.documentKey, QStringLiteral("bv"), note.number).written) _exit(18);
@@ -153,8 +180,10 @@ TEST(DocumentProcessChild, Run)
         }
     }
     if (r == "endless") {
-        for (;;)
+        for (;;) {
             if (!RegisterProposedInvoice()) _exit(13);
+            MarkChild(folder, "child-written");
+        }
     }
     _exit(3);
 }
@@ -241,10 +270,15 @@ TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoi
 
 TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeOrAbsent)
 {
-    for (int delayMs : {80, 170, 260, 380, 520}) {
+    const std::vector<int> delays{80, 170, 260, 380, 520};
+    for (int delayMs : delays) {
         ReleaseCompany();
+        ClearMarks(folder);
         const pid_t child = StartChild("chains", folder);
         ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitForMark(folder, "child-started"));
+        // The last kill lands after at least one whole registration.
+        if (delayMs == delays.back()) EXPECT_TRUE(WaitForMark(folder, "child-written"));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(child, SIGKILL);
         EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
@@ -289,10 +323,15 @@ TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeO
 
 TEST_F(DocumentProcessesTest, AKilledRegistrationLeavesEachDocumentWholeOrAbsent)
 {
-    for (int delayMs : {60, 140, 230, 330, 450}) {
+    const std::vector<int> delays{60, 140, 230, 330, 450};
+    for (int delayMs : delays) {
         ReleaseCompany();
+        ClearMarks(folder);
         const pid_t child = StartChild("endless", folder);
         ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitForMark(folder, "child-started"));
+        // The last kill lands after at least one whole registration.
+        if (delayMs == delays.back()) EXPECT_TRUE(WaitForMark(folder, "child-written"));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(child, SIGKILL);
         EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
