@@ -17,8 +17,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"
   fontconfig fonts-liberation2
-  # tools the tests and scripts call
-  poppler-utils zip unzip xvfb xauth
+  # tools the tests and scripts call (python3: the check of the program's names)
+  poppler-utils zip unzip xvfb xauth python3
 )
 
 missing=()
