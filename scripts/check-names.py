@@ -3,7 +3,7 @@
 defined in two folders of src/.
 
     scripts/check-names.py SRC_DIR [--nm NM] [FOLDER=LIBRARY ...]
-    scripts/check-names.py --self-test
+    scripts/check-names.py --self-test [--nm NM --cxx CXX]
 
 Two sources of names, per folder (src/<folder>/ and its subfolders):
 - the sources: types defined at namespace scope (struct, class, union, enum,
@@ -383,7 +383,8 @@ def library_names(nm, libraries, namespaces):
                 continue
             name = demangled_function(m.group(1), namespaces)
             if name:
-                names[folder][name].append(f'{os.path.basename(lib)}({member})')
+                base = os.path.basename(lib)
+                names[folder][name].append(f'{base}({member})' if member else base)
     return names
 
 
@@ -548,7 +549,52 @@ SELF_TEST_EXPECTED = {
 }
 
 
-def self_test():
+SELF_TEST_OBJECTS = {
+    'a': '''
+int Dup(int x) { return x; }
+namespace { int Local() { return 1; } }
+static int FileLocal() { return 2; }
+struct Member { int m(); };
+int Member::m() { return Local() + FileLocal(); }
+namespace Space { int Spaced() { return 3; } }
+''',
+    'b': '''
+double Dup(double x) { return x; }
+int Local() { return 4; }
+static int FileLocal() { return 5; }
+struct Member { int m(); };
+int Member::m() { return FileLocal(); }
+int Spaced() { return 6; }
+''',
+}
+
+
+def self_test_objects(nm, cxx):
+    """Two folders' objects built here: the same function name with other
+    parameters is found through `nm`; members, names local to a file and a
+    namespace's function of the same name are not clashes."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        libraries = []
+        for folder, text in SELF_TEST_OBJECTS.items():
+            source = os.path.join(tmp, folder + '.cpp')
+            with open(source, 'w') as fh:
+                fh.write(text)
+            obj = os.path.join(tmp, folder + '.o')
+            subprocess.run([cxx, '-std=c++20', '-c', source, '-o', obj], check=True)
+            libraries.append((folder, obj))
+        src = os.path.join(tmp, 'src')
+        os.makedirs(os.path.join(src, 'a'))
+        with open(os.path.join(src, 'a', 'Space.h'), 'w') as fh:
+            fh.write('namespace Space { int Spaced(); }\n')
+        problems = check(src, nm, libraries)
+    got = {re.split(' is (?:defined|declared)', p)[0] for p in problems}
+    if got != {'function Dup'}:
+        return [f'clashes of the built objects {sorted(got)}, expected [function Dup]']
+    return []
+
+
+def self_test(nm=None, cxx=None):
     import tempfile
     # Names each file must and must not yield.
     scanned = scan(SELF_TEST_FILES['a/Types.h'])
@@ -590,6 +636,8 @@ def self_test():
         got = demangled_function(sym, namespaces)
         if got != want:
             errors.append(f'{sym!r} read as {got!r}, expected {want!r}')
+    if nm and cxx:
+        errors += self_test_objects(nm, cxx)
     if not scan('namespace {\nint Helper() {\n').unbalanced:
         errors.append('unmatched braces not noticed')
     for e in errors:
@@ -598,8 +646,9 @@ def self_test():
 
 
 def main(argv):
-    if argv[1:] == ['--self-test']:
-        return self_test()
+    if argv[1:2] == ['--self-test']:
+        opts = dict(zip(argv[2::2], argv[3::2]))
+        return self_test(opts.get('--nm'), opts.get('--cxx'))
     if len(argv) < 2:
         print(__doc__)
         return 2
