@@ -100,9 +100,16 @@ run_case "installed for one architecture, removed for another" \
 # The whole list unknown (no Debian package database): everything is missing.
 all=$(sed -n '/^PACKAGES=(/,/^)/p' "$project/scripts/deps.sh" | grep -v '^\s*#' | sed '1d;$d' | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')
 run_case "nothing known" "$(for p in $all; do echo "$p -"; done)" "$all"
-# With the real dpkg-query: the test run follows deps.sh, so nothing is missing.
+# With the real dpkg-query: the one query finds missing what asking for each
+# package on its own finds missing on this machine.
 if command -v dpkg-query >/dev/null; then
-  run_case "this machine, real dpkg-query" "" "" real-dpkg
+  expected=""
+  for p in $all; do
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != installed ]; then
+      expected="${expected:+$expected }$p"
+    fi
+  done
+  run_case "this machine, real dpkg-query" "" "$expected" real-dpkg
 fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures case(s) failed"; exit 1; fi
