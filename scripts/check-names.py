@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""One name, one folder: fails when a type or a free function of the program is
-defined in two folders of src/.
+"""One name, one meaning: fails when a type or a free function of the program
+is defined in two folders of src/, a type in two files, or a function's
+overloads in two headers of one folder (a call that sees both headers would be
+ambiguous).
 
     scripts/check-names.py SRC_DIR [--nm NM] [FOLDER=LIBRARY ...]
     scripts/check-names.py --self-test [--nm NM --cxx CXX]
