@@ -17,15 +17,20 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"
   fontconfig fonts-liberation2
-  # tools the tests and scripts call
-  poppler-utils zip unzip xvfb xauth
+  # tools the tests and scripts call (python3: the check of the program's names)
+  poppler-utils zip unzip xvfb xauth python3
 )
 
+# One query for the whole list: a package counts as present only when its
+# state is "installed" (not a removed package whose configuration files stay,
+# nor one half installed). Packages dpkg does not know are not listed at all.
+declare -A installed=()
+while read -r name state; do
+  if [ "$state" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

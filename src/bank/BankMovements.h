@@ -9,16 +9,11 @@
 // (in code order) are locked before the group begins and the balances are
 // read again inside it, so that two workstations moving one account never
 // lose an update. `pr` must be open on HandlePr.
+#include "archive/BankAccountChoice.h"
 #include "common/Currency.h"
 
 #include <QString>
 #include <vector>
-
-// One entry of an account list: the name shown and the account's code.
-struct BankAccountChoice {
-    QString description;
-    QString code;
-};
 
 // Every account of `cc` in description order; the cash account "99999" only
 // when `withCash`. Opens and closes `cc` (created with `cx` when missing).

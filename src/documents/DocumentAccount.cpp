@@ -2,7 +2,7 @@
 
 #include "archive/Archives.h"
 
-std::optional<FoundAccount> FindAccountByName(const std::string& name)
+std::optional<FoundAccount> DocumentAccountByName(const std::string& name)
 {
     if (HandlePc == 0 || name.empty())
         return std::nullopt;
@@ -17,7 +17,7 @@ AccountLookup LookUpDocumentAccount(DocumentDraft& draft, const std::string& nam
 {
     if (name.empty())
         return AccountLookup::Empty;
-    const std::optional<FoundAccount> found = FindAccountByName(name);
+    const std::optional<FoundAccount> found = DocumentAccountByName(name);
     AccountLookup outcome = AccountLookup::Found;
     if (!found)
         outcome = AccountLookup::NotFound;
@@ -36,7 +36,7 @@ AccountLookup LookUpDocumentAccount(DocumentDraft& draft, const std::string& nam
 
 bool RefreshDocumentAccount(DocumentDraft& draft)
 {
-    const std::optional<FoundAccount> found = FindAccountByName(draft.AccountName);
+    const std::optional<FoundAccount> found = DocumentAccountByName(draft.AccountName);
     if (!found)
         return false;
     draft.AccountCode = found->code;

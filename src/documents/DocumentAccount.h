@@ -16,7 +16,7 @@ struct FoundAccount {
 
 // The account named exactly `name` (key 1 of `pc`, open from the company
 // choice); nothing when it is not there or cannot be read. No report.
-std::optional<FoundAccount> FindAccountByName(const std::string& name);
+std::optional<FoundAccount> DocumentAccountByName(const std::string& name);
 
 enum class AccountLookup {
     Empty,      // the name field is empty: nothing looked up, nothing shown

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-std::optional<ArticleRecord> FindArticle(ArticleSearchMode mode, const std::string& text)
+std::optional<ArticleRecord> FindArticleByMode(ArticleSearchMode mode, const std::string& text)
 {
     VmxHandle ma = 0;
     if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("ma"))), 0, 3, ma, ArchivePassword) != VmxStat::Ok)

@@ -23,7 +23,7 @@ enum class ArticleSearchMode {
 
 // Finds the article in `ma` (opened and closed here). Nothing when it is not
 // there or cannot be read; no failure of the lookup is reported.
-std::optional<ArticleRecord> FindArticle(ArticleSearchMode mode, const std::string& text);
+std::optional<ArticleRecord> FindArticleByMode(ArticleSearchMode mode, const std::string& text);
 
 // The switches of the management parameters the article path reads.
 struct ArticlePathSettings {

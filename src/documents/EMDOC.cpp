@@ -609,7 +609,7 @@ void EMDOC::showCard(bool edit)
 {
     const QString name = m_account->text();
     if (name.isEmpty()) return;
-    const std::optional<FoundAccount> found = FindAccountByName(Std(name));
+    const std::optional<FoundAccount> found = DocumentAccountByName(Std(name));
     if (!found) return;
     const AccountRecord& account = found->record;
     if (account.AccountKind == "c")
@@ -632,7 +632,7 @@ void EMDOC::activated()
     if (!m_account->text().isEmpty()) {
         if (m_draft.AccountName == Std(m_account->text())) {
             if (RefreshDocumentAccount(m_draft)) showAccount(m_draft.Account);
-        } else if (const std::optional<FoundAccount> found = FindAccountByName(Std(m_account->text()))) {
+        } else if (const std::optional<FoundAccount> found = DocumentAccountByName(Std(m_account->text()))) {
             showAccount(found->record);
         }
     }

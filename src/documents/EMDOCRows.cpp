@@ -339,7 +339,7 @@ void EMDOC::articlePath(int row)
     const ArticleSearchMode mode = m_searchBarcode->isChecked()    ? ArticleSearchMode::Barcode
                                    : m_searchSupplier->isChecked() ? ArticleSearchMode::SupplierCode
                                                                    : ArticleSearchMode::Code;
-    const std::optional<ArticleRecord> found = FindArticle(mode, Std(codeField->text()));
+    const std::optional<ArticleRecord> found = FindArticleByMode(mode, Std(codeField->text()));
     if (!found) {
         Beep();
         codeField->clear();

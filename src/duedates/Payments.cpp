@@ -85,7 +85,7 @@ std::vector<BankAccountChoice> ReadBankAccountChoices()
     std::string k, k2, pk;
     while (VmxGet(HandleCc, 1, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) {
         if (pk == kCashAccountCode) continue;
-        out.push_back({QString::fromStdString(pk), QString::fromStdString(r.Description)});
+        out.push_back({QString::fromStdString(r.Description), QString::fromStdString(pk)});
     }
     CloseCc();
     ArchiveStatus = 0;

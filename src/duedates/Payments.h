@@ -4,6 +4,7 @@
 // pay through, and the registration, which writes the cash or bank
 // movement, marks the due dates paid and moves the account's balance all
 // together or not at all.
+#include "archive/BankAccountChoice.h"
 #include "common/Currency.h"
 
 #include <QString>
@@ -32,10 +33,6 @@ std::optional<OpenDueDate> ReadDueDate(bool supplier, const QString& key);
 // key last. Customer numbers are shown without leading zeros.
 QString OpenDueDateLine(const OpenDueDate& d, bool supplier);
 
-struct BankAccountChoice {
-    QString code;
-    QString description;
-};
 // The bank accounts by description, the cash account left out. Opens and
 // closes `cc` (creating `cc` and `cx` when missing).
 std::vector<BankAccountChoice> ReadBankAccountChoices();

@@ -60,7 +60,7 @@ PurchaseVariant PurchaseVariantOf(PurchaseWindow window)
     return v;
 }
 
-void DefaultDocumentDate(PurchaseInput& input, const QString& dateMask)
+void DefaultPurchaseDocumentDate(PurchaseInput& input, const QString& dateMask)
 {
     const QString& d = input.documentDate;
     if (d.isEmpty() || d == dateMask || d == QLatin1String("__/__/____")) input.documentDate = input.registrationDate;

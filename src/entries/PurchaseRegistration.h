@@ -58,7 +58,7 @@ struct PurchaseInput : EntryInput {
 using PurchaseRefusal = EntryRefusal;
 
 // The invoice date left empty or untouched takes the registration date.
-void DefaultDocumentDate(PurchaseInput& input, const QString& dateMask);
+void DefaultPurchaseDocumentDate(PurchaseInput& input, const QString& dateMask);
 
 // The checks of "Registra" up to the writing, in the window's order. The
 // document date must have been defaulted first. `protocolTaken` answers

@@ -7,6 +7,7 @@
 #include "shell/MenuBar.h"
 #include "shell/Parameters.h"
 #include "shell/PopupMenus.h"
+#include "shell/PosComponent.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
 #include "shell/WindowArrangement.h"

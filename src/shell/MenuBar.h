@@ -51,7 +51,3 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent);
 // (which receives the chosen letter, upper case).
 QString WithAccessKey(const QString& caption, QString* taken);
 
-// True when the point-of-sale component is installed (shell/PosComponent.h:
-// its data file "ComponentePOS/RPTDATA.MDB" in the data folder, or a
-// configured print command); also sets PosComponentPresent.
-bool CheckPosComponent();

@@ -96,9 +96,3 @@ std::optional<QString> NeighbourArticleCode(const QString& code, bool next)
     if (status != 0) return std::nullopt;
     return QString::fromStdString(primaryKey);
 }
-
-QString ArticlePicturePath(const std::string& imageFile)
-{
-    if (imageFile.empty()) return QString();
-    return DataFolder + QStringLiteral("ImmaginiArticoli/") + QString::fromStdString(imageFile);
-}

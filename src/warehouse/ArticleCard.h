@@ -40,7 +40,3 @@ std::optional<ArticleRecord> ReadCardArticle(const QString& code);
 // The code of the article after (next) or before `code` in code order; none
 // at either end of the archive.
 std::optional<QString> NeighbourArticleCode(const QString& code, bool next);
-
-// The picture file of an article: the data folder's "ImmaginiArticoli" and
-// the name stored in the article; empty when no name is stored.
-QString ArticlePicturePath(const std::string& imageFile);

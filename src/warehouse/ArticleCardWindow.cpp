@@ -9,6 +9,7 @@
 #include "print/ReportPrint.h"
 #include "warehouse/ArticleCard.h"
 #include "warehouse/ArticlePickers.h"
+#include "warehouse/Articles.h"
 #include "warehouse/SpreadsheetCopy.h"
 
 #include <QApplication>
@@ -345,7 +346,7 @@ void VISMAG::ShowArticle()
     m_code->clear();
     m_code->setFocus();
     QImage picture;
-    const QString path = ArticlePicturePath(found->ImageFile);
+    const QString path = ArticlePicturePath(QString::fromStdString(found->ImageFile));
     if (path.isEmpty() || !picture.load(path))
         m_picture->clear();
     else

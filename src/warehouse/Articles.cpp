@@ -276,6 +276,7 @@ QStringList ArticlePictureFiles()
 
 QString ArticlePicturePath(const QString& file)
 {
+    if (file.isEmpty()) return QString();
     return DataFolder + QStringLiteral("ImmaginiArticoli/") + file;
 }
 

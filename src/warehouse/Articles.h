@@ -100,6 +100,8 @@ QStringList VatCodeChoices();
 // The picture files of DataFolder & "ImmaginiArticoli" (*.bmp, *.ico, *.jpg,
 // *.gif); none when the folder is missing.
 QStringList ArticlePictureFiles();
+// The picture file of an article: the data folder's "ImmaginiArticoli" and
+// the file's name; empty when there is no name.
 QString ArticlePicturePath(const QString& file);
 
 // The unit-price decimals of the parameters: a value below 2 counts as 2,

@@ -282,10 +282,10 @@ TEST_F(ArticleLookup, ByCodeBarcodeOrSupplierCode)
     a.Barcode = "8001234567890";
     a.SupplierCode = "FORN-77";
     ASSERT_EQ(WriteRecord("ma", "ART1", a), VmxStat::Ok);
-    ASSERT_TRUE(FindArticle(ArticleSearchMode::Code, "ART1"));
-    EXPECT_EQ(FindArticle(ArticleSearchMode::Barcode, "8001234567890")->Code, "ART1");
-    EXPECT_EQ(FindArticle(ArticleSearchMode::SupplierCode, "FORN-77")->Code, "ART1");
-    EXPECT_FALSE(FindArticle(ArticleSearchMode::Code, "8001234567890"));
-    EXPECT_FALSE(FindArticle(ArticleSearchMode::Code, "ART"));
+    ASSERT_TRUE(FindArticleByMode(ArticleSearchMode::Code, "ART1"));
+    EXPECT_EQ(FindArticleByMode(ArticleSearchMode::Barcode, "8001234567890")->Code, "ART1");
+    EXPECT_EQ(FindArticleByMode(ArticleSearchMode::SupplierCode, "FORN-77")->Code, "ART1");
+    EXPECT_FALSE(FindArticleByMode(ArticleSearchMode::Code, "8001234567890"));
+    EXPECT_FALSE(FindArticleByMode(ArticleSearchMode::Code, "ART"));
     EXPECT_EQ(beeps, 0);
 }

@@ -260,7 +260,7 @@ TEST_F(PurchaseTest, RefusalsShowTheirMessageAndWriteNothing)
     EXPECT_FALSE(CheckPurchaseEntry(in, {}));
     // An empty document date takes the registration date.
     in.documentDate = DateMask;
-    DefaultDocumentDate(in, DateMask);
+    DefaultPurchaseDocumentDate(in, DateMask);
     EXPECT_EQ(in.documentDate, "12/03/2024");
     EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());
 }

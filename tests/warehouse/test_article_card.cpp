@@ -2,6 +2,7 @@
 // prices by the unit-price decimals, and the steps in code order.
 #include "card_fixture.h"
 #include "warehouse/ArticleCard.h"
+#include "warehouse/Articles.h"
 
 namespace {
 
@@ -114,8 +115,12 @@ TEST_F(CardTest, ReadsAnArticleByExactCodeAndStepsInCodeOrder)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// One picture path for the card and the article windows (both headers seen
+// here: the call must not be ambiguous).
 TEST_F(CardTest, PicturePathIsInTheArticlePictureFolder)
 {
     EXPECT_EQ(ArticlePicturePath(""), QString());
+    EXPECT_EQ(ArticlePicturePath(QString()), QString());
     EXPECT_EQ(ArticlePicturePath("vite.png"), DataFolder + "ImmaginiArticoli/vite.png");
+    EXPECT_EQ(ArticlePicturePath(QStringLiteral("dado.jpg")), DataFolder + "ImmaginiArticoli/dado.jpg");
 }
