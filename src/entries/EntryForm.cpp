@@ -267,6 +267,33 @@ void EntryForm::buildForm()
     m_registrationDate->setFocus();
 }
 
+void EntryForm::placeBesideRegistrationDate(QLabel* label, QWidget* field)
+{
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    while (m_header->count() > 0) {
+        Placed p{nullptr, 0, 0, 0, 0};
+        m_header->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = m_header->takeAt(0);
+        placed.push_back(p);
+    }
+    for (Placed& p : placed) {
+        if (p.row == 0 && p.column >= 2) {
+            // Number and document date: a line of their own, from the left.
+            p.row = 1;
+            p.column -= 2;
+        } else if (p.row > 0) {
+            ++p.row;
+        }
+        m_header->addItem(p.item, p.row, p.column, p.rowSpan, p.columnSpan);
+    }
+    m_header->addWidget(label, 0, 2);
+    m_header->addWidget(field, 0, 3);
+}
+
 void EntryForm::bindRow(int row)
 {
     if (m_config.accountColumn) AttachAccountNameField(m_accounts[row], m_config.accountKind);
