@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -50,6 +51,15 @@ bool DropIntraEuNonDigit(QKeyEvent* e)
     if (t.at(0).isDigit() && t.at(0).unicode() < 128) return false;
     AccountsBeep();
     return true;
+}
+
+// Room for a whole account name (at most 30 characters) in a field.
+void FitIntraEuName(QLineEdit* field)
+{
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins();
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('N'))) + 2 * frame + 4 +
+                           margins.left() + margins.right() + 2);
 }
 
 }  // namespace
@@ -129,6 +139,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     ShowIntraEuComputed(m_taxables[kIntraEuPurchaseLines], false);
     m_salesNumber = text("Text2x", 5);
     m_customer = text("Text5x", 30);
+    FitIntraEuName(m_customer);
     AttachAccountNameField(m_supplier, QStringLiteral("f"));
     AttachAccountNameField(m_customer, QStringLiteral("c"));
     m_register = new QPushButton(QStringLiteral("&Registra"), this);

@@ -10,6 +10,8 @@
 #include "takings_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -415,6 +417,36 @@ TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
     // Leaving the number of an integrated invoice already registered.
     Type(w, "Text2x", "12");
     EXPECT_EQ(messages->Last().text, "Fattura già registrata");
+}
+
+// The integrated invoice's customer shows whole: a name of 28 characters
+// typed in "Cliente:" is not cut at the left.
+TEST_F(TakingsWindowsTest, IntraEuCustomerNameShowsWhole)
+{
+    const QString name = QStringLiteral("DISTRIBUZIONE ALIMENTARI SPA");
+    ASSERT_EQ(name.size(), 28);
+    AddAccount("00064", "DISTRIBUZIONE ALIMENTARI SPA", "c", "00001", "", "");
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+    auto* customer = Field(w, "Text5x");
+    auto* label = Child<QLabel>(w, "Label17");
+    ASSERT_NE(customer, nullptr);
+    customer->setFocus();
+    QTest::keyClicks(customer, name);
+    EXPECT_EQ(customer->text(), name);
+    EXPECT_EQ(customer->cursorPosition(), int(name.size()));
+    // With the caret at the end the first letter is still in view.
+    EXPECT_EQ(customer->cursorPositionAt(QPoint(customer->contentsRect().left() + 5, customer->height() / 2)), 0);
+    const int frame = customer->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, customer);
+    const QMargins margins = customer->textMargins();
+    const int room = customer->contentsRect().width() - 2 * frame - 4 - margins.left() - margins.right();
+    EXPECT_GE(room, customer->fontMetrics().horizontalAdvance(name));
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_EQ(label->text(), "Cliente:");
+    QTest::keyClick(customer, Qt::Key_Tab);
+    EXPECT_EQ(customer->text(), name);
 }
 
 }  // namespace
