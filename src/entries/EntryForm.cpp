@@ -378,7 +378,7 @@ void EntryForm::taxableLeft(int row)
 bool EntryForm::vatCodeLeft(int row)
 {
     QLineEdit* field = m_vatCodes[row];
-    const QString code = field->text();
+    QString code = field->text();
     if (!code.isEmpty()) {
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(code);
         if (!vat || (m_config.refusesNonDeductible && vat->NonDeductible > 0)) {
@@ -386,6 +386,9 @@ bool EntryForm::vatCodeLeft(int row)
             field->setFocus();
             return false;
         }
+        // The code as the table spells it ("e" typed shows "E").
+        code = QString::fromStdString(vat->Code);
+        if (field->text() != code) field->setText(code);
         if (vat->NonDeductible > 0)
             ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
         if (vat->Rate == 0) {

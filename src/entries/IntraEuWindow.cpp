@@ -335,6 +335,9 @@ void MCINTRA::vatCodeLeft(int line)
         return;
     }
     const VatCodeRecord& vat = *found;
+    // The code as the table spells it ("e" typed shows "E").
+    const QString tableCode = QString::fromStdString(vat.Code);
+    if (code != tableCode) m_codes[line]->setText(tableCode);
     if (vat.NonDeductible > 0)
         ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
     if (vat.Rate == 0) {
