@@ -419,34 +419,53 @@ TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
     EXPECT_EQ(messages->Last().text, "Fattura già registrata");
 }
 
-// The integrated invoice's customer shows whole: a name of 28 characters
-// typed in "Cliente:" is not cut at the left.
-TEST_F(TakingsWindowsTest, IntraEuCustomerNameShowsWhole)
+// The integrated invoice's customer and the supplier show whole: a name of
+// 28 characters typed in "Cliente:" or "Fornitore:" is not cut at the left.
+TEST_F(TakingsWindowsTest, IntraEuCustomerAndSupplierNamesShowWhole)
 {
-    const QString name = QStringLiteral("DISTRIBUZIONE ALIMENTARI SPA");
-    ASSERT_EQ(name.size(), 28);
     AddAccount("00064", "DISTRIBUZIONE ALIMENTARI SPA", "c", "00001", "", "");
+    AddAccount("00074", "INTERNATIONALE WERKZEUGE GMBH", "f", "00002", "", "");
     QWidget* w = OpenKey("b3y", "MCINTRA");
     ASSERT_NE(w, nullptr);
     QApplication::setActiveWindow(main);
     QCoreApplication::processEvents();
-    auto* customer = Field(w, "Text5x");
-    auto* label = Child<QLabel>(w, "Label17");
-    ASSERT_NE(customer, nullptr);
-    customer->setFocus();
-    QTest::keyClicks(customer, name);
-    EXPECT_EQ(customer->text(), name);
-    EXPECT_EQ(customer->cursorPosition(), int(name.size()));
-    // With the caret at the end the first letter is still in view.
-    EXPECT_EQ(customer->cursorPositionAt(QPoint(customer->contentsRect().left() + 5, customer->height() / 2)), 0);
-    const int frame = customer->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, customer);
-    const QMargins margins = customer->textMargins();
-    const int room = customer->contentsRect().width() - 2 * frame - 4 - margins.left() - margins.right();
-    EXPECT_GE(room, customer->fontMetrics().horizontalAdvance(name));
-    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
-    EXPECT_EQ(label->text(), "Cliente:");
-    QTest::keyClick(customer, Qt::Key_Tab);
-    EXPECT_EQ(customer->text(), name);
+    const struct {
+        const char* field;
+        const char* label;
+        const char* caption;
+        const char* name;
+    } names[] = {{"Text5x", "Label17", "Cliente:", "DISTRIBUZIONE ALIMENTARI SPA"},
+                 {"text5", "Label5", "Fornitore:", "INTERNATIONALE WERKZEUGE GMBH"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.field);
+        const QString name = QString::fromUtf8(n.name);
+        ASSERT_GE(name.size(), 28);
+        auto* field = Field(w, n.field);
+        auto* label = Child<QLabel>(w, n.label);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, name);
+        EXPECT_EQ(field->text(), name);
+        EXPECT_EQ(field->cursorPosition(), int(name.size()));
+        // With the caret at the end the first letter is still in view, where
+        // the text begins.
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const QMargins margins = field->textMargins();
+        const int textLeft = field->contentsRect().left() + frame + 2 + margins.left();
+        EXPECT_EQ(field->cursorPositionAt(QPoint(textLeft, field->height() / 2)), 0);
+        const int room = field->contentsRect().width() - 2 * frame - 4 - margins.left() - margins.right();
+        EXPECT_GE(room, field->fontMetrics().horizontalAdvance(name));
+        EXPECT_EQ(label->text(), QString::fromUtf8(n.caption));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+        // The label stands just left of its field, on its line.
+        const QRect labelBox(label->mapTo(w, QPoint(0, 0)), label->size());
+        const QRect fieldBox(field->mapTo(w, QPoint(0, 0)), field->size());
+        EXPECT_LE(labelBox.right(), fieldBox.left());
+        EXPECT_LT(fieldBox.left() - labelBox.right(), 40);
+        EXPECT_TRUE(labelBox.center().y() > fieldBox.top() && labelBox.center().y() < fieldBox.bottom());
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(field->text(), name);
+    }
 }
 
 }  // namespace
