@@ -419,6 +419,29 @@ TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
     EXPECT_EQ(messages->Last().text, "Fattura già registrata");
 }
 
+// VAT codes typed in lower case in the intra-EU and takings windows are the
+// table's codes, shown as the table spells them.
+TEST_F(TakingsWindowsTest, VatCodesTypedInLowerCaseAreTheTablesCodes)
+{
+    AddVat("Ue", 22, 0, "Intra UE");
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    Type(w, "imponibile_0", "100");
+    Type(w, "codiva_0", "ue");
+    EXPECT_EQ(Text(w, "codiva_0"), "Ue");
+    EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
+    Type(w, "codiva_5", "uE");
+    EXPECT_EQ(Text(w, "codiva_5"), "Ue");
+    EXPECT_EQ(beeps, 0);
+
+    auto* takings = qobject_cast<EntryForm*>(OpenKey("b5", "mcco"));
+    ASSERT_NE(takings, nullptr);
+    Type(takings, "imponibile_0", "100");
+    Type(takings, "codiva_0", "ue");
+    EXPECT_EQ(Text(takings, "codiva_0"), "Ue");
+    EXPECT_EQ(beeps, 0);
+}
+
 // The integrated invoice's customer and the supplier show whole: a name of
 // 28 characters typed in "Cliente:" or "Fornitore:" is not cut at the left.
 TEST_F(TakingsWindowsTest, IntraEuCustomerAndSupplierNamesShowWhole)
