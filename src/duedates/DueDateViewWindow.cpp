@@ -69,6 +69,14 @@ VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
         if (!CheckDate(m_start->value())) QTimer::singleShot(0, m_start, [f = m_start] { f->setFocus(); });
         fill();
     });
+    // Enter in the date does what Tab does: on to the next control, which
+    // fills the list as the date is left.
+    OnFieldKey(m_start, [this](QKeyEvent* e) {
+        if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) || (e->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        focusNextChild();
+        return true;
+    });
     m_start->installEventFilter(this);
     resize(760, 460);
 }

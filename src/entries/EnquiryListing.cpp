@@ -127,7 +127,7 @@ QString ListingHeading(VatRegisterChoice reg)
     case VatRegisterChoice::Purchases:
         return QStringLiteral("Data reg.    Prot. Data fatt.   Descrizione                   Imponibile Cod.iva      Iva  altri importi");
     case VatRegisterChoice::Sales:
-        return QStringLiteral("Data reg.   N.fatt.Data fatt.   Descrizione                   Imponibile Cod.iva      Iva  altri importi");
+        return QStringLiteral("Data reg.  N.fatt. Data fatt.   Descrizione                   Imponibile Cod.iva      Iva  altri importi");
     case VatRegisterChoice::Takings:
         return QStringLiteral("Data reg.                       Descrizione                   Imponibile Cod.iva      Iva  altri importi");
     }

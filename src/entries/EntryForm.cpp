@@ -267,6 +267,33 @@ void EntryForm::buildForm()
     m_registrationDate->setFocus();
 }
 
+void EntryForm::placeBesideRegistrationDate(QLabel* label, QWidget* field)
+{
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    while (m_header->count() > 0) {
+        Placed p{nullptr, 0, 0, 0, 0};
+        m_header->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = m_header->takeAt(0);
+        placed.push_back(p);
+    }
+    for (Placed& p : placed) {
+        if (p.row == 0 && p.column >= 2) {
+            // Number and document date: a line of their own, from the left.
+            p.row = 1;
+            p.column -= 2;
+        } else if (p.row > 0) {
+            ++p.row;
+        }
+        m_header->addItem(p.item, p.row, p.column, p.rowSpan, p.columnSpan);
+    }
+    m_header->addWidget(label, 0, 2);
+    m_header->addWidget(field, 0, 3);
+}
+
 void EntryForm::bindRow(int row)
 {
     if (m_config.accountColumn) AttachAccountNameField(m_accounts[row], m_config.accountKind);
@@ -351,7 +378,7 @@ void EntryForm::taxableLeft(int row)
 bool EntryForm::vatCodeLeft(int row)
 {
     QLineEdit* field = m_vatCodes[row];
-    const QString code = field->text();
+    QString code = field->text();
     if (!code.isEmpty()) {
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(code);
         if (!vat || (m_config.refusesNonDeductible && vat->NonDeductible > 0)) {
@@ -359,6 +386,9 @@ bool EntryForm::vatCodeLeft(int row)
             field->setFocus();
             return false;
         }
+        // The code as the table spells it ("e" typed shows "E").
+        code = QString::fromStdString(vat->Code);
+        if (field->text() != code) field->setText(code);
         if (vat->NonDeductible > 0)
             ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
         if (vat->Rate == 0) {

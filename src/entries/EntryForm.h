@@ -67,6 +67,11 @@ public:
     QPushButton* registerButton() const { return m_register; }
     QPushButton* cancelButton() const { return m_cancel; }
     QGridLayout* headerLayout() const { return m_header; }
+    // Puts a field of the variant (its label, then the field) on the first
+    // header line beside the registration date; the number and document date
+    // move to a line of their own below it, and the lines under them move
+    // down by one, so that the header reads line by line in its tab order.
+    void placeBesideRegistrationDate(QLabel* label, QWidget* field);
 
     // What the form holds, as the checks and the registration read it.
     EntryInput input() const;

@@ -2,6 +2,7 @@
 
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatCodeLookup.h"
 #include "common/RunState.h"
 
 #include <QFile>
@@ -108,11 +109,8 @@ std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
     VmxHandle h = 0;
     const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, h, ArchivePassword);
     if (opened != VmxStat::Ok) return std::nullopt;
-    VatCodeRecord record;
-    std::string key = code.toStdString(), key2, pk;
-    const VmxStatus s = VmxGet(h, 1, VmxOp::Find, key, key2, pk, record);
+    std::optional<VatCodeRecord> record = MatchVatCode(h, code);
     VmxClose(h);
-    if (s != VmxStat::Ok) return std::nullopt;
     return record;
 }
 

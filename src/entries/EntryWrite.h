@@ -72,7 +72,9 @@ bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counte
 // The registration id: the next value of counter "iv", eight digits.
 bool TakeRegistrationId(QString& id);
 
-// A VAT code of the VAT table (installation-wide "civa"), by code.
+// A VAT code of the VAT table (installation-wide "civa"), by code, matched
+// without regard to case (MatchVatCode); the record holds the code as the
+// table spells it.
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code);
 
 // An account of the chart by exact name (the open `pc`).

@@ -164,6 +164,10 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
     std::array<QString, kIntraEuPurchaseLines> accountCodes;
     std::array<double, kIntraEuPurchaseLines> rates{};
+    // The VAT codes as the table spells them, which the rows store.
+    std::array<QString, kIntraEuPurchaseLines> codes;
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) codes[i] = entry.lines[i].vatCode;
+    QString salesCode = entry.sales.vatCode;
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
         const IntraEuLine& l = entry.lines[i];
         if (l.taxable.IsZero()) continue;
@@ -173,6 +177,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
         rates[i] = vat->Rate;
+        codes[i] = QString::fromStdString(vat->Code);
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
     if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
@@ -182,6 +187,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(entry.sales.vatCode);
         if (!vat) return missingCode(entry.sales.vatCode, IntraEuField::SalesVatCode, -1);
         salesRate = vat->Rate;
+        salesCode = QString::fromStdString(vat->Code);
     }
 
     const QString protocolKey = IntraEuNumberKey(entry.protocol);
@@ -226,7 +232,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                 r.InvoiceDate = entry.documentDate.toStdString();
                 r.SupplierCode = supplier->code.toStdString();
                 r.Taxable = l.taxable.ToDouble();
-                r.VatCode = l.vatCode.toStdString();
+                r.VatCode = codes[i].toStdString();
                 r.VatRate = EntryRateText(rates[i]).toStdString();
                 r.VatAmount = l.vat.ToDouble();
                 r.RegistrationDate = entry.registrationDate.toStdString();
@@ -244,7 +250,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                 const IntraEuLine& l = entry.lines[i];
                 if (l.account.isEmpty()) continue;
                 const EntryRowRecord t{purchaseId, l.account.toStdString(), l.taxableText.toStdString(),
-                                       l.vatCode.toStdString(), l.vatText.toStdString()};
+                                       codes[i].toStdString(), l.vatText.toStdString()};
                 if (!InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::TypedRead,
                                         intraat::TypedWrite, EntryRowRecord::kArchiveNumber, intraat::TypedInsert))
                     return false;
@@ -270,7 +276,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             r.InvoiceDate = entry.registrationDate.toStdString();
             r.CustomerCode = customer->code.toStdString();
             r.Taxable = entry.sales.taxable.ToDouble();
-            r.VatCode = entry.sales.vatCode.toStdString();
+            r.VatCode = salesCode.toStdString();
             r.VatRate = EntryRateText(salesRate).toStdString();
             r.VatAmount = entry.sales.vat.ToDouble();
             r.RegistrationDate = entry.registrationDate.toStdString();
@@ -284,7 +290,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                                     SalesVatRecord::kArchiveNumber, intraat::SalesInsert))
                 return false;
             const EntryRowRecord t{salesId, std::string(), entry.sales.taxableText.toStdString(),
-                                   entry.sales.vatCode.toStdString(), entry.sales.vatText.toStdString()};
+                                   salesCode.toStdString(), entry.sales.vatText.toStdString()};
             return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,
                                       intraat::SalesTypedWrite, EntryRowRecord::kArchiveNumber,
                                       intraat::SalesTypedInsert);

@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -50,6 +52,15 @@ bool DropIntraEuNonDigit(QKeyEvent* e)
     if (t.at(0).isDigit() && t.at(0).unicode() < 128) return false;
     AccountsBeep();
     return true;
+}
+
+// Room for a whole account name (at most 30 characters) in a field.
+void FitIntraEuName(QLineEdit* field)
+{
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins();
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('N'))) + 2 * frame + 4 +
+                           margins.left() + margins.right() + 2);
 }
 
 }  // namespace
@@ -94,6 +105,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     m_documentDate = new DateField(this);
     m_documentDate->setObjectName(QStringLiteral("text3"));
     m_supplier = text("text5", 30);
+    FitIntraEuName(m_supplier);
     m_total = amount(QStringLiteral("text6"));
     ShowIntraEuComputed(m_total, false);
     for (int i = 0; i < kLines; ++i) {
@@ -129,6 +141,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     ShowIntraEuComputed(m_taxables[kIntraEuPurchaseLines], false);
     m_salesNumber = text("Text2x", 5);
     m_customer = text("Text5x", 30);
+    FitIntraEuName(m_customer);
     AttachAccountNameField(m_supplier, QStringLiteral("f"));
     AttachAccountNameField(m_customer, QStringLiteral("c"));
     m_register = new QPushButton(QStringLiteral("&Registra"), this);
@@ -136,49 +149,55 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
     m_cancel->setObjectName(QStringLiteral("Command2"));
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(label("Label1", "Data reg.:"), 0, 0);
-    grid->addWidget(m_registrationDate, 0, 1);
-    grid->addWidget(label("Label7", "Protocollo:"), 0, 2);
-    grid->addWidget(m_protocol, 0, 3);
-    grid->addWidget(label("Label2", "N. fattura:"), 1, 0);
-    grid->addWidget(m_supplierInvoice, 1, 1);
-    grid->addWidget(label("Label3", "Data fatt.:"), 1, 2);
-    grid->addWidget(m_documentDate, 1, 3);
-    grid->addWidget(label("Label5", "Fornitore:"), 2, 0);
-    grid->addWidget(m_supplier, 2, 1);
-    grid->addWidget(label("Label6", "Totale:"), 2, 2);
-    grid->addWidget(m_total, 2, 3);
-    grid->addWidget(label("Label8", "Conto"), 3, 0);
-    grid->addWidget(label("Label9", "Imponibile"), 3, 1);
-    grid->addWidget(label("Label10", "Codice iva"), 3, 2);
-    grid->addWidget(label("Label11", "Importo iva"), 3, 3);
+    // The header on lines of its own, read in its tab order; the rows below
+    // it in a grid whose first column has room for whole names.
+    auto* outer = new QVBoxLayout(this);
+    auto* head = new QGridLayout;
+    outer->addLayout(head);
+    head->addWidget(label("Label1", "Data reg.:"), 0, 0);
+    head->addWidget(m_registrationDate, 0, 1);
+    head->addWidget(label("Label7", "Protocollo:"), 0, 2);
+    head->addWidget(m_protocol, 0, 3);
+    head->addWidget(label("Label2", "N. fattura:"), 1, 0);
+    head->addWidget(m_supplierInvoice, 1, 1);
+    head->addWidget(label("Label3", "Data fatt.:"), 1, 2);
+    head->addWidget(m_documentDate, 1, 3);
+    head->addWidget(label("Label5", "Fornitore:"), 2, 0);
+    head->addWidget(m_supplier, 2, 1, 1, 3);
+    head->addWidget(label("Label6", "Totale:"), 2, 4);
+    head->addWidget(m_total, 2, 5);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    grid->addWidget(label("Label8", "Conto"), 0, 0);
+    grid->addWidget(label("Label9", "Imponibile"), 0, 1);
+    grid->addWidget(label("Label10", "Codice iva"), 0, 2);
+    grid->addWidget(label("Label11", "Importo iva"), 0, 3);
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
-        grid->addWidget(m_accounts[i], 4 + i, 0);
-        grid->addWidget(m_taxables[i], 4 + i, 1);
-        grid->addWidget(m_codes[i], 4 + i, 2);
-        grid->addWidget(m_vats[i], 4 + i, 3);
+        grid->addWidget(m_accounts[i], 1 + i, 0);
+        grid->addWidget(m_taxables[i], 1 + i, 1);
+        grid->addWidget(m_codes[i], 1 + i, 2);
+        grid->addWidget(m_vats[i], 1 + i, 3);
     }
-    grid->addWidget(label("Label12", "------------------------------ Iva vendite ------------------------------"), 9, 0,
+    grid->addWidget(label("Label12", "------------------------------ Iva vendite ------------------------------"), 6, 0,
                     1, 4, Qt::AlignHCenter);
-    grid->addWidget(label("Label13", "N. fattura:"), 10, 0);
-    grid->addWidget(m_salesNumber, 10, 1);
-    grid->addWidget(label("Label14", "Imponibile"), 11, 1);
-    grid->addWidget(label("Label15", "Codice iva"), 11, 2);
-    grid->addWidget(label("Label16", "Importo iva"), 11, 3);
+    grid->addWidget(label("Label13", "N. fattura:"), 7, 0);
+    grid->addWidget(m_salesNumber, 7, 1);
+    grid->addWidget(label("Label14", "Imponibile"), 8, 1);
+    grid->addWidget(label("Label15", "Codice iva"), 8, 2);
+    grid->addWidget(label("Label16", "Importo iva"), 8, 3);
     auto* customerLine = new QHBoxLayout;
     customerLine->addWidget(label("Label17", "Cliente:"));
     customerLine->addWidget(m_customer);
-    grid->addLayout(customerLine, 12, 0);
-    grid->addWidget(m_taxables[kIntraEuPurchaseLines], 12, 1);
-    grid->addWidget(m_codes[kIntraEuPurchaseLines], 12, 2);
-    grid->addWidget(m_vats[kIntraEuPurchaseLines], 12, 3);
+    grid->addLayout(customerLine, 9, 0);
+    grid->addWidget(m_taxables[kIntraEuPurchaseLines], 9, 1);
+    grid->addWidget(m_codes[kIntraEuPurchaseLines], 9, 2);
+    grid->addWidget(m_vats[kIntraEuPurchaseLines], 9, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_register);
     buttons->addWidget(m_cancel);
     buttons->addStretch();
-    grid->addLayout(buttons, 13, 0, 1, 4);
+    grid->addLayout(buttons, 10, 0, 1, 4);
     resize(720, 460);
 
     QWidget* previous = m_registrationDate;
@@ -324,6 +343,9 @@ void MCINTRA::vatCodeLeft(int line)
         return;
     }
     const VatCodeRecord& vat = *found;
+    // The code as the table spells it ("e" typed shows "E").
+    const QString tableCode = QString::fromStdString(vat.Code);
+    if (code != tableCode) m_codes[line]->setText(tableCode);
     if (vat.NonDeductible > 0)
         ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
     if (vat.Rate == 0) {

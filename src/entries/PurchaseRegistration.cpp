@@ -152,6 +152,17 @@ std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
     return std::nullopt;
 }
 
+namespace {
+
+// The code a row stores: as the VAT table spells it, when it was looked up.
+std::string PurchaseTableCode(const PurchaseLookups& lookups, const QString& typed)
+{
+    const auto code = lookups.vatCodes.find(typed);
+    return (code == lookups.vatCodes.end() ? typed : code->second).toStdString();
+}
+
+}  // namespace
+
 PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& lookups, const QString& registrationId,
                           bool creditNoteDueDates, bool nonDeductibleCost)
 {
@@ -172,7 +183,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         row.InvoiceDate = input.documentDate.toStdString();
         row.SupplierCode = lookups.supplierCode.toStdString();
         row.Taxable = (r.taxable * sign).ToDouble();
-        row.VatCode = r.vatCode.toStdString();
+        row.VatCode = PurchaseTableCode(lookups, r.vatCode);
         const auto rate = lookups.vatRates.find(r.vatCode);
         row.VatRate = Str(rate == lookups.vatRates.end() ? 0.0 : rate->second).toStdString();
         row.VatAmount = (r.vat * sign).ToDouble();
@@ -195,7 +206,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         t.RegistrationId = registrationId.toStdString();
         t.AccountName = v.accounts ? r.account.toStdString() : std::string();
         t.TaxableText = r.taxableText.toStdString();
-        t.VatCodeText = r.vatCode.toStdString();
+        t.VatCodeText = PurchaseTableCode(lookups, r.vatCode);
         t.VatAmountText = r.vatText.toStdString();
         plan.typedRows.push_back(t);
     }
@@ -230,7 +241,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
                 plan.rememberLastUsed = true;
                 plan.lastUsedKey = QStringLiteral("FA") + lookups.supplierCode;
                 plan.lastUsed.CounterAccount = code->second.toStdString();
-                plan.lastUsed.VatCode = input.rows[0].vatCode.toStdString();
+                plan.lastUsed.VatCode = PurchaseTableCode(lookups, input.rows[0].vatCode);
             }
         }
     }
@@ -454,6 +465,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
             }
             lookups.vatRates[r.vatCode] = vat->Rate;
             lookups.vatNonDeductible[r.vatCode] = vat->NonDeductible;
+            lookups.vatCodes[r.vatCode] = QString::fromStdString(vat->Code);
         }
     }
     const bool creditNoteDueDates = ReadBufferParam.CreditNoteDueDates == 1;

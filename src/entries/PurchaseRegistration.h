@@ -78,6 +78,7 @@ struct PurchaseLookups {
     std::map<QString, QString> accountCodes;  // name as typed -> five-digit code
     std::map<QString, double> vatRates;       // code as typed -> rate
     std::map<QString, int> vatNonDeductible;  // code as typed -> 0 or 100
+    std::map<QString, QString> vatCodes;      // code as typed -> code as the VAT table spells it
 };
 
 // The records of one registration, before the keys are taken.

@@ -129,8 +129,7 @@ PurchaseEntryForm::PurchaseEntryForm(PurchaseWindow window, QWidget* parent)
     m_protocol->setObjectName(QStringLiteral("text7"));
     m_protocol->setMaxLength(5);
     label->setBuddy(m_protocol);
-    headerLayout()->addWidget(label, 2, 0);
-    headerLayout()->addWidget(m_protocol, 2, 1);
+    placeBesideRegistrationDate(label, m_protocol);
     OnFieldKey(m_protocol, [](QKeyEvent* e) {
         const QString text = e->text();
         if (e->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint()) return false;

@@ -37,6 +37,9 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
     const int sign = config.sign < 0 ? -1 : 1;
 
     std::vector<QString> rowAccountCodes(input.rows.size());
+    // The VAT codes as the table spells them, which the rows store.
+    std::vector<QString> rowVatCodes(input.rows.size());
+    for (int i = 0; i < int(input.rows.size()); ++i) rowVatCodes[i] = input.rows[i].vatCode;
     for (int i = 0; i < int(input.rows.size()); ++i) {
         const EntryRowInput& row = input.rows[i];
         if (config.accountColumn && !row.account.isEmpty()) {
@@ -53,13 +56,14 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
             return SalesLookupRefusal(QStringLiteral("Il codice iva \"%1\" non è registrato").arg(row.vatCode),
                                       EntryFocus::RowVatCode, i);
 
+        rowVatCodes[i] = QString::fromStdString(vat->Code);
         SalesVatRecord r;
         r.Month = month;
         r.InvoiceNumber = plan.numberKey.toStdString();
         r.InvoiceDate = input.documentDate.toStdString();
         r.CustomerCode = customer->code.toStdString();
         r.Taxable = (row.taxable * sign).ToDouble();
-        r.VatCode = row.vatCode.toStdString();
+        r.VatCode = vat->Code;
         r.VatRate = EntryRateText(vat->Rate).toStdString();
         r.VatAmount = (row.vat * sign).ToDouble();
         r.RegistrationDate = input.registrationDate.toStdString();
@@ -73,7 +77,8 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         plan.ivRows.push_back(r);
     }
 
-    for (const EntryRowInput& row : input.rows) {
+    for (int i = 0; i < int(input.rows.size()); ++i) {
+        const EntryRowInput& row = input.rows[i];
         // With a counter-account column the rows that name one are kept; without
         // it, the rows that were registered.
         const bool keep = config.accountColumn ? !row.account.isEmpty() : !row.taxable.IsZero();
@@ -81,7 +86,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         EntryRowRecord t;
         t.AccountName = config.accountColumn ? row.account.toStdString() : std::string();
         t.TaxableText = row.taxableText.toStdString();
-        t.VatCodeText = row.vatCode.toStdString();
+        t.VatCodeText = rowVatCodes[i].toStdString();
         t.VatAmountText = row.vatText.toStdString();
         plan.ttRows.push_back(t);
     }
@@ -104,7 +109,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         plan.lastUsedKey = config.lastUsedTag + customer->code;
         if (!input.rows.empty()) {
             plan.lastUsed.CounterAccount = rowAccountCodes[0].toStdString();
-            plan.lastUsed.VatCode = input.rows[0].vatCode.toStdString();
+            plan.lastUsed.VatCode = rowVatCodes[0].toStdString();
         }
     }
     return plan;

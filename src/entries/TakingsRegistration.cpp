@@ -82,6 +82,9 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
     plan = TakingsPlan{};
     const std::string month = entry.date.mid(3, 2).toStdString();
     const std::string dateKey = ConvertDateToKey(entry.date).toStdString();
+    // The VAT codes as the table spells them, which the rows store.
+    std::array<QString, kTakingsLines> codes;
+    for (int i = 0; i < kTakingsLines; ++i) codes[i] = entry.lines[i].vatCode;
     for (int i = 0; i < kTakingsLines; ++i) {
         const TakingsLine& l = entry.lines[i];
         if (l.amount.IsZero()) continue;
@@ -103,19 +106,21 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.RegistrationDateKey = dateKey;
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
-        row.VatCode = l.vatCode.toStdString();
+        codes[i] = QString::fromStdString(vat->Code);
+        row.VatCode = vat->Code;
         row.VatRate = EntryRateText(vat->Rate).toStdString();
         row.VatAmount = l.vat.ToDouble();
         row.NonVatAmount = 0;
         row.CounterAccount = account->code.toStdString();
         plan.registerRows.push_back(row);
     }
-    for (const TakingsLine& l : entry.lines) {
+    for (int i = 0; i < kTakingsLines; ++i) {
+        const TakingsLine& l = entry.lines[i];
         if (l.account.isEmpty()) continue;
         EntryRowRecord typed;
         typed.AccountName = l.account.toStdString();
         typed.TaxableText = l.amountText.toStdString();
-        typed.VatCodeText = l.vatCode.toStdString();
+        typed.VatCodeText = codes[i].toStdString();
         typed.VatAmountText = l.vatText.toStdString();
         plan.typedRows.push_back(typed);
     }

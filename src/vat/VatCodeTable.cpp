@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatCodeLookup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -29,10 +30,7 @@ std::optional<VatCodeRecord> ReadVatSlot(int slot, int position)
 
 std::optional<VatCodeRecord> FindVatCode(const std::string& code)
 {
-    std::string key = code, key2, primary;
-    VatCodeRecord found;
-    if (VmxGet(HandleCiva, 1, VmxOp::Find, key, key2, primary, found) != VmxStat::Ok) return std::nullopt;
-    return found;
+    return MatchVatCode(HandleCiva, QString::fromStdString(code));
 }
 
 std::array<std::optional<VatCodeRecord>, kVatSlotCount> ReadVatCodeTable(int firstPosition)

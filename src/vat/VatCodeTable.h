@@ -24,8 +24,9 @@ QString VatSlotKey(int slot);
 // or nothing when it could not be read.
 std::optional<VatCodeRecord> ReadVatSlot(int slot, int position);
 
-// Finds a code by key 1 (exact text), without reporting. The record, or
-// nothing when no slot holds that code or the read failed.
+// Finds a code by key 1, without regard to case (MatchVatCode), without
+// reporting. The record, or nothing when no slot holds that code or the read
+// failed.
 std::optional<VatCodeRecord> FindVatCode(const std::string& code);
 
 // One row of the table as the entry window edits it.

@@ -117,3 +117,39 @@ TEST_F(DueDatesTest, ViewWindowFromItsMenuKeyListsFromTodayAndEmptiesOnAGroupCha
     delete main;
     QCoreApplication::processEvents();
 }
+
+// Enter in "Dalla scadenza" fills the list as Tab does, and moves on as Tab.
+TEST_F(DueDatesTest, ViewWindowFillsTheListOnEnterInTheDate)
+{
+    Put("sd", "00000001", ViewDue("00007", "00060", 100, "20240310", "rd"));
+    Put("sd", "00000002", ViewDue("00008", "00060", 100, "20240320", "rd"));
+    Put("sd", "00000003", ViewDue("00009", "00060", 100, "20240325", "rd"));
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f3"));
+    auto* w = qobject_cast<VISSCA*>(Dispatcher::Instance("VISSCA"));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+    auto* start = w->findChild<DateField*>("Text1");
+    auto* list = w->findChild<QListWidget*>("List1");
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        start->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list->count(), 0);
+        start->setValue("20/03/2024");
+        QTest::keyClick(start, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(start->value(), "20/03/2024");
+        EXPECT_NE(QApplication::focusWidget(), start);
+        QTest::mouseClick(w->findChild<QRadioButton*>("Option1"), Qt::LeftButton, {}, QPoint(6, 6));
+    }
+
+    main->SetProgramEnd([] {});
+    delete main;
+    QCoreApplication::processEvents();
+}

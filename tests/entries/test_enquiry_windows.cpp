@@ -328,3 +328,77 @@ TEST_F(EnquiryWindows, TheLedgerCardTakesOnlyAnOrdinaryAccount)
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(window.isVisible());
 }
+
+// Every column title of the selector's heading stands whole, apart from its
+// neighbours and over its column, and the heading is wide enough for its text.
+TEST_F(EnquiryWindows, TheSelectorsHeadingsKeepTheirTitlesApartAndWhole)
+{
+    AddSale(4, "04/03/2024", 7, "00060", 200, "22", 44, "00121", 0, 0, 0, "10/01/2024");
+    Dispatcher::ClearRegistrations();
+    RegisterEnquiryWindows();
+    struct Title {
+        const char* text;
+        int first;  // column, from 1
+    };
+    const struct {
+        const char* option;
+        std::vector<Title> titles;
+    } headings[] = {
+        {"Option1", {{"Data reg.", 1}, {"Prot.", 14}, {"Data fatt.", 20}, {"Descrizione", 33}, {"Imponibile", 63},
+                     {"Cod.iva", 74}, {"Iva", 87}, {"altri importi", 92}}},
+        {"Option2", {{"Data reg.", 1}, {"N.fatt.", 12}, {"Data fatt.", 20}, {"Descrizione", 33}, {"Imponibile", 63},
+                     {"Cod.iva", 74}, {"Iva", 87}, {"altri importi", 92}}},
+        {"Option3", {{"Data reg.", 1}, {"Descrizione", 33}, {"Imponibile", 63}, {"Cod.iva", 74}, {"Iva", 87},
+                     {"altri importi", 92}}},
+    };
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* ann = Dispatcher::Instance("ANN");
+        if (!ann) return;
+        QApplication::setActiveWindow(ann->window());
+        QCoreApplication::processEvents();
+        auto* heading = ann->findChild<QLabel*>("Label2");
+        auto* list = ann->findChild<QListWidget*>("List1");
+        auto* date = ann->findChild<DateField*>("Text1");
+        for (const auto& h : headings) {
+            SCOPED_TRACE(h.option);
+            // The register chosen from the keyboard, the list filled from the date.
+            auto* option = ann->findChild<QRadioButton*>(h.option);
+            option->setFocus();
+            QTest::keyClick(option, Qt::Key_Space);
+            ASSERT_TRUE(option->isChecked());
+            date->setFocus();
+            date->setValue("01/03/2024");
+            QTest::keyClick(date, Qt::Key_Tab);
+            Settle();
+            const QString text = heading->text();
+            for (const Title& t : h.titles) {
+                const QString title = QString::fromUtf8(t.text);
+                EXPECT_EQ(text.mid(t.first - 1, title.size()), title) << t.text << " in \"" << text.toStdString() << "\"";
+                if (t.first > 1) EXPECT_EQ(text.at(t.first - 2), QLatin1Char(' ')) << t.text;
+                const int after = t.first - 1 + int(title.size());
+                if (after < text.size()) EXPECT_EQ(text.at(after), QLatin1Char(' ')) << t.text;
+            }
+            // The whole heading shows, in the list's font.
+            EXPECT_EQ(heading->font(), list->font());
+            EXPECT_GE(heading->contentsRect().width(), heading->fontMetrics().horizontalAdvance(text));
+        }
+        // The sales line's number ends under its title, its date under its own.
+        ASSERT_EQ(list->count(), 0);  // takings: none
+        QTest::keyClick(ann->findChild<QRadioButton*>("Option2"), Qt::Key_Space);
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Tab);
+        Settle();
+        if (list->count() == 1) {
+            const QString line = list->item(0)->text();
+            EXPECT_EQ(line.mid(11, 7), "      7");
+            EXPECT_EQ(line.mid(19, 10), "10/01/2024");
+        } else {
+            ADD_FAILURE() << "sales lines: " << list->count();
+        }
+        checked = true;
+        ann->close();
+    });
+    EXPECT_TRUE(Dispatcher::Open("b9"));
+    EXPECT_TRUE(checked);
+}

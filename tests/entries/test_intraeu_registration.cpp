@@ -191,6 +191,27 @@ TEST_F(IntraEuTest, WritesBothSidesTheTypedLinesTheCounterAndTheDueDates)
     EXPECT_EQ(due.PaymentType, "rb");
 }
 
+// VAT codes typed in another case than the table's: both sides store the
+// table's code.
+TEST_F(IntraEuTest, VatCodesTypedInAnotherCaseAreStoredAsTheTableSpellsThem)
+{
+    AddVat("Ue", 22, 0, "Intra UE");
+    IntraEuEntry e = Invoice();
+    e.lines[0].vatCode = "ue";
+    e.sales.vatCode = "UE";
+    const IntraEuOutcome out = RegisterIntraEu(e, DateMask);
+    ASSERT_TRUE(out.written) << messages->Texts().join(" | ").toStdString();
+    std::vector<std::string> purchase;
+    for (const auto& [key, row] : Rows<PurchaseVatRecord>()) purchase.push_back(row.VatCode);
+    EXPECT_EQ(purchase, (std::vector<std::string>{"Ue", "02", "03"}));
+    const auto iv = Rows<SalesVatRecord>();
+    ASSERT_EQ(iv.size(), 1u);
+    EXPECT_EQ(iv.begin()->second.VatCode, "Ue");
+    std::vector<std::string> typed;
+    for (const auto& [key, row] : Rows<EntryRowRecord>()) typed.push_back(row.VatCodeText);
+    EXPECT_EQ(typed, (std::vector<std::string>{"Ue", "02", "03", "Ue"}));
+}
+
 TEST_F(IntraEuTest, ProtocolCounterNeverGoesBackAndNoConditionGivesNoDueDates)
 {
     SetCounter("prot1", 20);

@@ -396,3 +396,26 @@ TEST_F(PurchaseTest, ProtocolProposalLookupAndLastCausalText)
     } lines[] = {{"  BOLLI", "BOLLI"}, {"\"SPESE, VARIE\",x", "SPESE, VARIE"}, {"", ""}};
     for (const auto& l : lines) EXPECT_EQ(FirstFieldOfLine(QString::fromUtf8(l.line)), QString::fromUtf8(l.field)) << l.line;
 }
+
+// A VAT code typed in another case than the table's is found, and the rows,
+// the typed rows and the supplier's last-used row store the table's code.
+TEST_F(PurchaseTest, VatCodeTypedInAnotherCaseIsStoredAsTheTableSpellsIt)
+{
+    AddVatCode("07", "Nd", 22, 100, "Indetraibile");
+    const PurchaseOutcome out = RegisterPurchase(
+        Entry(PurchaseWindow::Invoice, "46", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "nD", "22,00")}), {});
+    ASSERT_TRUE(out.registered) << messages->Texts().join(" | ").toStdString();
+    const IaRows ia = All<PurchaseVatRecord>("ia");
+    ASSERT_EQ(ia.size(), 1u);
+    EXPECT_EQ(ia[0].second.VatCode, "Nd");
+    EXPECT_EQ(ia[0].second.VatRate, " 22");
+    const TtRows tt = All<EntryRowRecord>("tt");
+    ASSERT_EQ(tt.size(), 1u);
+    EXPECT_EQ(tt[0].second.VatCodeText, "Nd");
+    // A code no case of which the table holds is refused.
+    const PurchaseOutcome refused = RegisterPurchase(
+        Entry(PurchaseWindow::Invoice, "47", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "nx", "22,00")}), {});
+    EXPECT_FALSE(refused.registered);
+    EXPECT_EQ(All<PurchaseVatRecord>("ia").size(), 1u);
+}
+

@@ -379,3 +379,45 @@ TEST_F(PurchaseWindowsTest, RevisionOfAnInvoiceWithAPaidDueDateIsRefused)
     EXPECT_EQ(All<SupplierDueDateRecord>("sf"), sf);
     delete w;
 }
+
+// The header reads line by line in its tab order: the protocol stands beside
+// the registration date, so Tab never goes down and back up.
+TEST_F(PurchaseWindowsTest, ProtocolStandsBesideTheRegistrationDateAndTabFollowsTheLines)
+{
+    const struct {
+        const char* key;
+        const char* name;
+    } windows[] = {{"b3", "MCFA"}, {"b4", "MCFAW"}, {"b7", "MCCA"}};
+    for (const auto& k : windows) {
+        SCOPED_TRACE(k.name);
+        auto* w = OpenFromMenu<PurchaseEntryForm>(k.key, k.name);
+        ASSERT_NE(w, nullptr);
+        QApplication::setActiveWindow(main);
+        QCoreApplication::processEvents();
+        auto top = [w](const QWidget* field) { return field->mapTo(w, QPoint(0, 0)); };
+        DateField* date = w->registrationDateField();
+        EXPECT_EQ(top(w->protocolField()).y(), top(date).y());
+        EXPECT_GT(top(w->protocolField()).x(), top(date).x() + date->width() - 1);
+        EXPECT_GT(top(w->numberField()).y(), top(w->protocolField()).y());
+        EXPECT_EQ(top(w->documentDateField()).y(), top(w->numberField()).y());
+        EXPECT_GT(top(w->partyField()).y(), top(w->numberField()).y());
+
+        // Through the keyboard from the registration date.
+        date->setFocus();
+        QCoreApplication::processEvents();
+        date->setValue(QStringLiteral("12/03/2024"));
+        const std::vector<QWidget*> expected = {w->protocolField(), w->numberField(), w->documentDateField(),
+                                                w->partyField()};
+        QWidget* previous = date;
+        for (QWidget* next : expected) {
+            QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->focusWidget(), next) << next->objectName().toStdString();
+            EXPECT_GE(top(next).y(), top(previous).y()) << next->objectName().toStdString();
+            previous = next;
+        }
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}

@@ -133,6 +133,66 @@ TEST_F(SalesWindowsTest, FieldChecksOfTheRows)
     EXPECT_FALSE(w->vatField(0)->isReadOnly());
 }
 
+// A VAT code typed in lower case is the table's code: taken without a beep,
+// shown and stored as the table spells it.
+TEST_F(SalesWindowsTest, VatCodesTypedInAnyCaseAreTheTablesCodes)
+{
+    AddVat("E", 0, 0, "Escluso art.15");
+    AddVat("Rd", 10, 0, "Ridotta 10%");
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    TypeHeader(w, "8", "VERDI LUIGI");
+    TypeRow(w, 0, "VENDITE MERCI", "100,00", "rd");
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(w->vatCodeField(0)->text(), "Rd");
+    EXPECT_EQ(w->vatField(0)->text(), "10,00");
+    TypeRow(w, 1, "PRESTAZIONI SERVIZI", "50,00", "e");
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(w->vatCodeField(1)->text(), "E");
+    EXPECT_EQ(messages->Last().text, "Escluso art.15");
+    EXPECT_EQ(w->totalField()->text(), "160,00");
+    Type(w->vatCodeField(2), QStringLiteral("q"));  // no such code, in any case
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(w->vatCodeField(2)->text(), "q");
+    Type(w->vatCodeField(2), QString());
+
+    messages->Clear();
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 2u);
+    EXPECT_EQ(iv[0].second.VatCode, "Rd");
+    EXPECT_EQ(iv[1].second.VatCode, "E");
+    const auto tt = All<EntryRowRecord>("tt");
+    ASSERT_EQ(tt.size(), 2u);
+    EXPECT_EQ(tt[0].second.VatCodeText, "Rd");
+    EXPECT_EQ(tt[1].second.VatCodeText, "E");
+    Type(w->partyField(), QStringLiteral("VERDI LUIGI"));
+    EXPECT_EQ(w->vatCodeField(0)->text(), "Rd");  // remembered as the table spells it
+}
+
+// The registration function alone stores the table's code whatever the case
+// typed.
+TEST_F(SalesWindowsTest, SalesRegistrationStoresTheTablesCode)
+{
+    AddVat("Rd", 10, 0, "Ridotta 10%");
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    TypeHeader(w, "9", "VERDI LUIGI");
+    Type(w->accountField(0), QStringLiteral("VENDITE MERCI"));
+    Type(w->taxableField(0), QStringLiteral("100,00"));
+    // Typed without leaving the field: the window has not put the table's
+    // spelling in it.
+    w->vatCodeField(0)->setText(QStringLiteral("RD"));
+    Type(w->vatField(0), QStringLiteral("10,00"));
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto iv = All<SalesVatRecord>("iv");
+    ASSERT_EQ(iv.size(), 1u);
+    EXPECT_EQ(iv[0].second.VatCode, "Rd");
+    EXPECT_EQ(All<EntryRowRecord>("tt").at(0).second.VatCodeText, "Rd");
+}
+
 TEST_F(SalesWindowsTest, CreditNoteWindowStoresTheMarkAndUnticksIt)
 {
     auto* w = OpenFromMenu<mccv>("b6", "mccv");

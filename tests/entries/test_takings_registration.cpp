@@ -92,6 +92,23 @@ protected:
     }
 };
 
+// A VAT code typed in another case than the table's: the row and the typed
+// line store the table's code.
+TEST_F(TakingsRegistrationTest, VatCodeTypedInAnotherCaseIsStoredAsTheTableSpellsIt)
+{
+    AddVat("Ve", 10, 0, "Ventilazione");
+    TakingsEntry e = Day();
+    e.lines[3] = Line("VENDITE MERCI", "-10,00", "vE", "-1,00");
+    const TakingsOutcome out = RegisterTakings(e);
+    ASSERT_TRUE(out.written) << messages->Texts().join(" | ").toStdString();
+    std::vector<std::string> codes;
+    for (const auto& [key, row] : Rows<TakingsVatRecord>()) codes.push_back(row.VatCode);
+    EXPECT_EQ(codes, (std::vector<std::string>{"03", "0", "Ve"}));
+    std::vector<std::string> typed;
+    for (const auto& [key, row] : Rows<EntryRowRecord>()) typed.push_back(row.VatCodeText);
+    EXPECT_EQ(typed, (std::vector<std::string>{"03", "0", "Ve"}));
+}
+
 TEST_F(TakingsRegistrationTest, WritesTheRowsTheTypedLinesAndTheCounters)
 {
     SetCounter("iv", 100);

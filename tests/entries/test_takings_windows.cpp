@@ -10,6 +10,8 @@
 #include "takings_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -415,6 +417,78 @@ TEST_F(TakingsWindowsTest, IntraEuPurchaseTypedThroughTheWindow)
     // Leaving the number of an integrated invoice already registered.
     Type(w, "Text2x", "12");
     EXPECT_EQ(messages->Last().text, "Fattura già registrata");
+}
+
+// VAT codes typed in lower case in the intra-EU and takings windows are the
+// table's codes, shown as the table spells them.
+TEST_F(TakingsWindowsTest, VatCodesTypedInLowerCaseAreTheTablesCodes)
+{
+    AddVat("Ue", 22, 0, "Intra UE");
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    Type(w, "imponibile_0", "100");
+    Type(w, "codiva_0", "ue");
+    EXPECT_EQ(Text(w, "codiva_0"), "Ue");
+    EXPECT_EQ(Text(w, "importoiva_0"), "22,00");
+    Type(w, "codiva_5", "uE");
+    EXPECT_EQ(Text(w, "codiva_5"), "Ue");
+    EXPECT_EQ(beeps, 0);
+
+    auto* takings = qobject_cast<EntryForm*>(OpenKey("b5", "mcco"));
+    ASSERT_NE(takings, nullptr);
+    Type(takings, "imponibile_0", "100");
+    Type(takings, "codiva_0", "ue");
+    EXPECT_EQ(Text(takings, "codiva_0"), "Ue");
+    EXPECT_EQ(beeps, 0);
+}
+
+// The integrated invoice's customer and the supplier show whole: a name of
+// 28 characters typed in "Cliente:" or "Fornitore:" is not cut at the left.
+TEST_F(TakingsWindowsTest, IntraEuCustomerAndSupplierNamesShowWhole)
+{
+    AddAccount("00064", "DISTRIBUZIONE ALIMENTARI SPA", "c", "00001", "", "");
+    AddAccount("00074", "INTERNATIONALE WERKZEUGE GMBH", "f", "00002", "", "");
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* field;
+        const char* label;
+        const char* caption;
+        const char* name;
+    } names[] = {{"Text5x", "Label17", "Cliente:", "DISTRIBUZIONE ALIMENTARI SPA"},
+                 {"text5", "Label5", "Fornitore:", "INTERNATIONALE WERKZEUGE GMBH"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.field);
+        const QString name = QString::fromUtf8(n.name);
+        ASSERT_GE(name.size(), 28);
+        auto* field = Field(w, n.field);
+        auto* label = Child<QLabel>(w, n.label);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, name);
+        EXPECT_EQ(field->text(), name);
+        EXPECT_EQ(field->cursorPosition(), int(name.size()));
+        // With the caret at the end the first letter is still in view, where
+        // the text begins.
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const QMargins margins = field->textMargins();
+        const int textLeft = field->contentsRect().left() + frame + 2 + margins.left();
+        EXPECT_EQ(field->cursorPositionAt(QPoint(textLeft, field->height() / 2)), 0);
+        const int room = field->contentsRect().width() - 2 * frame - 4 - margins.left() - margins.right();
+        EXPECT_GE(room, field->fontMetrics().horizontalAdvance(name));
+        EXPECT_EQ(label->text(), QString::fromUtf8(n.caption));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+        // The label stands just left of its field, on its line.
+        const QRect labelBox(label->mapTo(w, QPoint(0, 0)), label->size());
+        const QRect fieldBox(field->mapTo(w, QPoint(0, 0)), field->size());
+        EXPECT_LE(labelBox.right(), fieldBox.left());
+        EXPECT_LT(fieldBox.left() - labelBox.right(), 40);
+        EXPECT_TRUE(labelBox.center().y() > fieldBox.top() && labelBox.center().y() < fieldBox.bottom());
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(field->text(), name);
+    }
 }
 
 }  // namespace
