@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -213,17 +214,30 @@ TEST_F(TakingsConcurrencyTest, AKilledWorkstationLeavesEveryRegistrationWholeOrA
 {
     for (int round = 0; round < 3; ++round) {
         CloseForFork();
+        // The child tells through a pipe when a round is written: the last
+        // kill waits for one, so a busy machine still leaves something to check.
+        int written[2];
+        ASSERT_EQ(pipe(written), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(written[0]);
             if (!OpenInChild()) _exit(2);
-            for (int n = 0;; ++n)
+            for (int n = 0;; ++n) {
                 if (!RegisterRound(round + 1, n)) _exit(3);
+                if (n == 0 && ::write(written[1], "w", 1) != 1) _exit(4);
+            }
+        }
+        close(written[1]);
+        if (round == 2) {
+            pollfd ready{written[0], POLLIN, 0};
+            EXPECT_EQ(poll(&ready, 1, 30000), 1) << "the child wrote nothing in 30 s";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250 + 120 * round));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(written[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
         Reopen();
     }
