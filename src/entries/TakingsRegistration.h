@@ -57,6 +57,10 @@ struct TakingsRefusal {
 // The checks of the lines, line by line; the first that fails.
 std::optional<TakingsRefusal> CheckTakingsLines(const TakingsEntry& entry);
 
+// The amounts of the lines: each amount and VAT, and their sum, finite and
+// up to 999.999.999,99 either side of 0. RegisterTakings runs it first.
+std::optional<TakingsRefusal> CheckTakingsAmounts(const TakingsEntry& entry);
+
 // The rows the registration writes, before the numbers are given out.
 struct TakingsPlan {
     std::vector<TakingsVatRecord> registerRows;  // RegistrationId left empty
