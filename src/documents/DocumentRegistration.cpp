@@ -102,6 +102,7 @@ std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec,
         if (auto r = AmountRefusal(rec.LineAmounts[e], {QStringLiteral("l'importo") + ofLine}))
             return refusal(*r);
     }
+    if (auto r = AmountRefusal(documentTotal, {QStringLiteral("il totale del documento")})) return refusal(*r);
     if (auto r = AmountRefusal(rec.GoodsAmountTotal, {QStringLiteral("il totale merce")})) return refusal(*r);
     for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
         const QString code = QString::fromStdString(rec.VatSummaryCodes[s]).trimmed();
@@ -111,7 +112,6 @@ std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec,
             return refusal(*r);
     }
     if (auto r = AmountRefusal(rec.WithholdingTaxAmount, {QStringLiteral("la ritenuta d'acconto")})) return refusal(*r);
-    if (auto r = AmountRefusal(documentTotal, {QStringLiteral("il totale del documento")})) return refusal(*r);
     if (auto r = QuantityRefusal(rec.ShipNetWeight, {QStringLiteral("il peso netto"), ValueSign::NotNegative}))
         return refusal(*r);
     if (auto r = QuantityRefusal(rec.ShipGrossWeight, {QStringLiteral("il peso lordo"), ValueSign::NotNegative}))

@@ -109,9 +109,9 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
 
 // The figures of a document record, checked before anything is written: on
 // every line in use the quantity (0 to 999.999,99), the unit price (0 to
-// 999.999.999,99) and the amount, then the goods total, the VAT summary,
-// the withholding, the weights and `documentTotal` (each up to
-// 999.999.999,99 either side of 0); none may be other than a finite number.
+// 999.999.999,99) and the amount, then `documentTotal`, the goods total,
+// the VAT summary and the withholding (each up to 999.999.999,99 either
+// side of 0) and the weights (0 to 999.999.999,99); none may be other than a finite number.
 // `lineOfElement` gives the window line of each element for the message
 // (empty: the element's own number). The refusal, or nothing.
 std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& record,
