@@ -82,13 +82,13 @@ TEST_F(DueDateRefusalTest, AbsurdAmountsAreRefusedBeforeAnythingIsWritten)
         {"manual due date of 10^17 cents: the registration",
          [&] {
              EXPECT_FALSE(RegisterManualDueDate(Manual(heldAtTheLimit), "00060"));
-             return *DueDateAmountRefusal(heldAtTheLimit);
+             return DueDateAmountRefusal(heldAtTheLimit).value_or(QString());
          },
          "Importo non valido: l'importo della scadenza " + beyond},
         {"due date changed to -1.000.000.000,00",
          [&] {
              EXPECT_FALSE(ChangeDueDate(false, "00000001", -tooMuch, "20/04/2024"));
-             return *DueDateAmountRefusal(-tooMuch);
+             return DueDateAmountRefusal(-tooMuch).value_or(QString());
          },
          "Importo non valido: l'importo della scadenza " + beyond},
         {"payment of 10^17 cents",
