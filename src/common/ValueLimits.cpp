@@ -35,13 +35,6 @@ std::optional<QString> Refusal(const QString& head, double value, const ValueRul
     return std::nullopt;
 }
 
-// Tenths of a cent beyond the limit stay beyond it as a double: the
-// limits are far below the precision where a double would round them back.
-double CurrencyValue(Currency value, const ValueRule&)
-{
-    return value.ToDouble();
-}
-
 const QString kAmountHead = QStringLiteral("Importo non valido");
 const QString kQuantityHead = QStringLiteral("Quantità non valida");
 
@@ -52,9 +45,11 @@ std::optional<QString> AmountRefusal(double value, const ValueRule& rule)
     return Refusal(kAmountHead, value, rule);
 }
 
+// A Currency a ten-thousandth beyond a limit stays beyond it as a double:
+// the limits lie far below the magnitudes where a double would round it back.
 std::optional<QString> AmountRefusal(Currency value, const ValueRule& rule)
 {
-    return Refusal(kAmountHead, CurrencyValue(value, rule), rule);
+    return Refusal(kAmountHead, value.ToDouble(), rule);
 }
 
 std::optional<QString> QuantityRefusal(double value, const ValueRule& rule)
@@ -64,7 +59,7 @@ std::optional<QString> QuantityRefusal(double value, const ValueRule& rule)
 
 std::optional<QString> QuantityRefusal(Currency value, const ValueRule& rule)
 {
-    return Refusal(kQuantityHead, CurrencyValue(value, rule), rule);
+    return Refusal(kQuantityHead, value.ToDouble(), rule);
 }
 
 QString OverflowRefusal(const QString& what)

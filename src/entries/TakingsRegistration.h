@@ -79,7 +79,8 @@ struct TakingsOutcome {
     std::string registrationId;             // of the new registration
 };
 
-// Registers the entry (checks, lookups, then one group: counter "iv" taken
+// Registers the entry (the amounts, CheckTakingsAmounts, then the checks,
+// lookups, then one group: counter "iv" taken
 // under its lock for the registration id and each row, counter "dati" for
 // each typed row). When `revisedId` is not empty, the rows of that
 // registration are deleted in the same group. Nothing is written on a refusal
