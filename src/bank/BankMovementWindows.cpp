@@ -253,7 +253,9 @@ void REGMOVCC::registra()
     input.description = m_description->text();
     input.debit = debit;
     input.credit = credit;
-    if (!RegisterCashMovement(input).written) return;  // reported; nothing written
+    const CashMovementResult result = RegisterCashMovement(input);
+    if (!result.refusal.isEmpty()) return RefuseBankEntry(result.refusal);
+    if (!result.written) return;  // reported; nothing written
 
     m_debit->setAmount(Currency());
     m_credit->setAmount(Currency());
@@ -355,7 +357,9 @@ void REGMVCC2::registra()
     input.date = m_date->value();
     input.description = m_description->text();
     input.amount = amount;
-    if (!RegisterTransfer(input).written) return;  // reported; nothing written
+    const TransferResult result = RegisterTransfer(input);
+    if (!result.refusal.isEmpty()) return RefuseBankEntry(result.refusal);
+    if (!result.written) return;  // reported; nothing written
 
     m_amount->setAmount(Currency());
     m_description->clear();

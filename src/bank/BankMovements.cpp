@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +22,9 @@ constexpr int kInsertAt = 1403;
 constexpr int kAccountReadAt = 1404;
 constexpr int kAccountWriteAt = 1405;
 constexpr int kGroupAt = 1406;
+
+// The answer of a step refused for its amounts: nothing is left written.
+constexpr int kRefused = -1;
 
 // What one side of a registration moves.
 struct BankSide {
@@ -132,8 +136,10 @@ int InsertBankMovement(const BankSide& side, const QString& dateKey, const QStri
     }
 }
 
-// Moves the balance of the side's account, read inside the group.
-int ApplyToBalance(const BankSide& side)
+// Moves the balance of the side's account, read inside the group. A balance
+// that the money type or the balance's column cannot hold refuses the
+// registration (kRefused, with the message in `refusal`).
+int ApplyToBalance(const BankSide& side, QString& refusal)
 {
     std::string key = side.code.toStdString(), key2, primaryKey;
     ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferCc);
@@ -141,7 +147,19 @@ int ApplyToBalance(const BankSide& side)
         ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountReadAt);
         return ArchiveStatus;
     }
-    ReadBufferCc.Balance = MovedBalance(ReadBufferCc.Balance, side.debit, side.credit);
+    const QString what = QStringLiteral("il saldo risultante del conto \"%1\"")
+                             .arg(QString::fromStdString(ReadBufferCc.Description).trimmed());
+    CurrencyOverflowWatch watch;
+    const double moved = MovedBalance(ReadBufferCc.Balance, side.debit, side.credit);
+    if (watch.Overflowed()) {
+        refusal = OverflowRefusal(what);
+        return kRefused;
+    }
+    if (auto r = AmountRefusal(moved, {what})) {
+        refusal = *r;
+        return kRefused;
+    }
+    ReadBufferCc.Balance = moved;
     WriteBufferCc = ReadBufferCc;
     ArchiveStatus = VmxPut(HandleCc, primaryKey, WriteBufferCc, VmxMode::Replace);
     if (ArchiveStatus != VmxStat::Ok) {
@@ -152,10 +170,10 @@ int ApplyToBalance(const BankSide& side)
 }
 
 // The sides in order, each movement stored before its balance moves, all in
-// one group. Answers 0 with the keys, or the status of the failed step
-// (nothing written).
+// one group. Answers 0 with the keys, the status of the failed step, or
+// kRefused with the message in `refusal` (nothing written either way).
 int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const QString& description,
-                  std::vector<QString>& keys)
+                  std::vector<QString>& keys, QString& refusal)
 {
     std::vector<QString> codes;
     for (const BankSide& s : sides) codes.push_back(s.code);
@@ -173,7 +191,7 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
     for (const BankSide& side : sides) {
         QString key;
         if (int s = InsertBankMovement(side, dateKey, description, key); s != VmxStat::Ok) return s;
-        if (int s = ApplyToBalance(side); s != VmxStat::Ok) return s;
+        if (int s = ApplyToBalance(side, refusal); s != VmxStat::Ok) return s;
         keys.push_back(key);
     }
     ArchiveStatus = group.Commit();
@@ -217,10 +235,20 @@ QString AccountCodeOfChoice(const std::vector<BankAccountChoice>& choices, const
 CashMovementResult RegisterCashMovement(const CashMovementInput& input)
 {
     CashMovementResult result;
+    // A negative amount is registered as typed; its size is held to the column.
+    if (auto r = AmountRefusal(input.debit, {QStringLiteral("l'importo in dare")})) {
+        result.refusal = *r;
+        return result;
+    }
+    if (auto r = AmountRefusal(input.credit, {QStringLiteral("l'importo in avere")})) {
+        result.refusal = *r;
+        return result;
+    }
     std::vector<QString> keys;
-    result.status = RegisterSides({{input.accountCode, input.debit, input.credit, false}}, input.date,
-                                  input.description, keys);
-    result.written = result.status == VmxStat::Ok;
+    const int status = RegisterSides({{input.accountCode, input.debit, input.credit, false}}, input.date,
+                                     input.description, keys, result.refusal);
+    result.status = status == kRefused ? VmxStat::Ok : status;
+    result.written = status == VmxStat::Ok;
     if (result.written) result.movementKey = keys.front();
     return result;
 }
@@ -228,11 +256,16 @@ CashMovementResult RegisterCashMovement(const CashMovementInput& input)
 TransferResult RegisterTransfer(const TransferInput& input)
 {
     TransferResult result;
+    if (auto r = AmountRefusal(input.amount, {QStringLiteral("l'importo del giroconto"), ValueSign::Positive})) {
+        result.refusal = *r;
+        return result;
+    }
     std::vector<QString> keys;
-    result.status = RegisterSides({{input.receivingCode, input.amount, Currency(), false},
-                                   {input.givingCode, Currency(), input.amount, true}},
-                                  input.date, input.description, keys);
-    result.written = result.status == VmxStat::Ok;
+    const int status = RegisterSides({{input.receivingCode, input.amount, Currency(), false},
+                                      {input.givingCode, Currency(), input.amount, true}},
+                                     input.date, input.description, keys, result.refusal);
+    result.status = status == kRefused ? VmxStat::Ok : status;
+    result.written = status == VmxStat::Ok;
     if (result.written) {
         result.receivingKey = keys[0];
         result.givingKey = keys[1];

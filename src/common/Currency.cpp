@@ -12,12 +12,25 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
+// Overflows of this thread's Currency arithmetic, for CurrencyOverflowWatch.
+thread_local std::uint64_t tOverflows = 0;
+
+bool Fits(__int128 v)
+{
+    return v >= kMin && v <= kMax;
+}
+
+// A result held at the limit it passed, and counted as an overflow.
 int64_t Saturate(__int128 v)
 {
-    if (v > kMax)
+    if (v > kMax) {
+        ++tOverflows;
         return kMax;
-    if (v < kMin)
+    }
+    if (v < kMin) {
+        ++tOverflows;
         return kMin;
+    }
     return static_cast<int64_t>(v);
 }
 
@@ -49,28 +62,83 @@ int64_t FloorToMultiple(int64_t v, int64_t step)
 
 Currency Currency::FromDouble(double value)
 {
+    if (const auto exact = CheckedFromDouble(value))
+        return *exact;
+    ++tOverflows;
     if (std::isnan(value))
         return Currency();
+    return Currency(value > 0 ? kMax : kMin);
+}
+
+std::optional<Currency> Currency::CheckedFromDouble(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
     // The product of a 53-bit double by 10000 rounded to 64 bits, as the
     // original runtime does it, then rounded to a whole number half to even.
     const long double p = static_cast<long double>(value) * 10000.0L;
     constexpr long double two63 = 9223372036854775808.0L;
-    if (p >= two63)
-        return Currency(kMax);
-    if (p < -two63)
-        return Currency(kMin);
+    if (p >= two63 || p < -two63)
+        return std::nullopt;
     long double f = std::floor(p);
     const long double diff = p - f; // exact
     if (diff > 0.5L || (diff == 0.5L && std::fmod(f, 2.0L) != 0.0L))
         f += 1.0L;
     if (f >= two63)
-        return Currency(kMax);
+        return std::nullopt;
     return Currency(static_cast<int64_t>(f));
 }
 
 Currency Currency::FromCents(int64_t cents)
 {
     return Currency(Saturate(static_cast<__int128>(cents) * 100));
+}
+
+std::optional<Currency> Currency::CheckedFromCents(int64_t cents)
+{
+    const __int128 v = static_cast<__int128>(cents) * 100;
+    if (!Fits(v))
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(v));
+}
+
+std::optional<Currency> Currency::CheckedAdd(Currency a, Currency b)
+{
+    const __int128 v = static_cast<__int128>(a.raw_) + b.raw_;
+    if (!Fits(v))
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(v));
+}
+
+std::optional<Currency> Currency::CheckedSubtract(Currency a, Currency b)
+{
+    const __int128 v = static_cast<__int128>(a.raw_) - b.raw_;
+    if (!Fits(v))
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(v));
+}
+
+std::optional<Currency> Currency::CheckedMultiply(Currency a, Currency b)
+{
+    const __int128 v = DivideHalfEven(static_cast<__int128>(a.raw_) * b.raw_, Scale);
+    if (!Fits(v))
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(v));
+}
+
+std::optional<Currency> Currency::CheckedMultiply(Currency a, long long n)
+{
+    const __int128 v = static_cast<__int128>(a.raw_) * n;
+    if (!Fits(v))
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(v));
+}
+
+CurrencyOverflowWatch::CurrencyOverflowWatch() : start_(tOverflows) {}
+
+bool CurrencyOverflowWatch::Overflowed() const
+{
+    return tOverflows != start_;
 }
 
 Currency Currency::FromInt(long long units)
@@ -115,15 +183,19 @@ Currency RoundHalfUpCents(Currency value)
 {
     // v × 100 + 0.5 in ten-thousandths of a hundredth is raw + 50 per cent.
     const __int128 shifted = static_cast<__int128>(value.raw()) + 50;
-    if (shifted > kMax)
+    if (shifted > kMax) {
+        ++tOverflows;
         return Currency::FromRaw(FloorToMultiple(kMax, 100));
+    }
     return Currency::FromRaw(FloorToMultiple(static_cast<int64_t>(shifted), 100));
 }
 
 Currency TruncCents(Currency value)
 {
-    if (value.raw() < kMin + 100)
+    if (value.raw() < kMin + 100) {
+        ++tOverflows;
         return Currency::FromRaw(FloorToMultiple(kMin + 100, 100));
+    }
     return Currency::FromRaw(FloorToMultiple(value.raw(), 100));
 }
 

@@ -14,11 +14,17 @@
 //   decimals; Currency * integer is exact.
 // - Mixed with doubles (and any division) the result is a double, as in the
 //   original language: turn it back with FromDouble where a formula says so.
-// - Results beyond the range of the type (about +-922 thousand billion)
-//   saturate at the limits instead of wrapping; NaN converts to 0.
+// - Results beyond the range of the type (about +-922 thousand billion) are
+//   an overflow. The operators hold such a result at the limit (they never
+//   wrap) and report it: every overflow, and every FromDouble of NaN or
+//   infinity (which gives 0 or the limit), is counted for the thread, and a
+//   CurrencyOverflowWatch taken before a computation tells whether one
+//   happened during it. The Checked forms answer nothing instead of a value
+//   held at the limit. A registration refuses a computation that overflowed.
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 
 class Currency
 {
@@ -31,6 +37,17 @@ public:
     static Currency FromDouble(double value);
     static Currency FromCents(int64_t cents);
     static Currency FromInt(long long units);
+
+    // The same conversions, answering nothing for a value the type cannot
+    // hold (NaN and infinities included) instead of a value held at a limit.
+    static std::optional<Currency> CheckedFromDouble(double value);
+    static std::optional<Currency> CheckedFromCents(int64_t cents);
+
+    // Checked arithmetic: nothing when the exact result does not fit.
+    static std::optional<Currency> CheckedAdd(Currency a, Currency b);
+    static std::optional<Currency> CheckedSubtract(Currency a, Currency b);
+    static std::optional<Currency> CheckedMultiply(Currency a, Currency b);
+    static std::optional<Currency> CheckedMultiply(Currency a, long long n);
 
     constexpr int64_t raw() const { return raw_; }
     double ToDouble() const { return static_cast<double>(raw_) / 10000.0; }
@@ -68,6 +85,21 @@ private:
     static Currency MultiplyInt(Currency a, long long n);
 
     int64_t raw_ = 0;
+};
+
+// Sees whether the Currency arithmetic of this thread overflowed (or
+// converted a NaN or an infinity) since the watch was taken:
+//
+//   CurrencyOverflowWatch watch;
+//   Currency total = ...;
+//   if (watch.Overflowed()) ... refuse ...
+class CurrencyOverflowWatch {
+public:
+    CurrencyOverflowWatch();
+    bool Overflowed() const;
+
+private:
+    std::uint64_t start_;
 };
 
 // Int(v × 100 + 0.5) / 100: half up to the cent, Int taking the largest whole

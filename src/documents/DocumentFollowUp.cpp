@@ -157,6 +157,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     DocumentRecord rec;
     if (!ReadChain(xx.handle(), input.sourceDocumentKey, rec)) return refuse(MissingSource());
     if (auto r = FollowUpRefusalOf(kind, rec)) return refuse(*r);
+    if (auto r = DocumentFiguresRefusal(rec, {}, SourceTotal(rec))) return refuse(*r);
 
     // The account of the chain, into a record of our own.
     AccountRecord account;

@@ -7,6 +7,7 @@
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
@@ -79,12 +80,55 @@ double NetOfVat(double amount, const std::string& vatCode)
 
 }  // namespace
 
+std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec, const std::vector<int>& lineOfElement,
+                                                      double documentTotal)
+{
+    auto refusal = [](const QString& text) {
+        DocumentRefusal r;
+        r.text = text;
+        r.title = ValueRefusalTitle();
+        return std::optional<DocumentRefusal>(r);
+    };
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        if (rec.LineCodes[e].empty()) continue;
+        const std::size_t index = static_cast<std::size_t>(e - 1);
+        const int line = index < lineOfElement.size() ? lineOfElement[index] : e;
+        const QString ofLine = QStringLiteral(" della riga %1").arg(line);
+        if (auto r = QuantityRefusal(rec.LineQuantities[e], {QStringLiteral("la quantità") + ofLine,
+                                                             ValueSign::NotNegative, kLineQuantityLimit}))
+            return refusal(*r);
+        if (auto r = AmountRefusal(rec.LinePrices[e], {QStringLiteral("il prezzo") + ofLine, ValueSign::NotNegative}))
+            return refusal(*r);
+        if (auto r = AmountRefusal(rec.LineAmounts[e], {QStringLiteral("l'importo") + ofLine}))
+            return refusal(*r);
+    }
+    if (auto r = AmountRefusal(documentTotal, {QStringLiteral("il totale del documento")})) return refusal(*r);
+    if (auto r = AmountRefusal(rec.GoodsAmountTotal, {QStringLiteral("il totale merce")})) return refusal(*r);
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
+        const QString code = QString::fromStdString(rec.VatSummaryCodes[s]).trimmed();
+        if (auto r = AmountRefusal(rec.VatSummaryTaxable[s], {QStringLiteral("l'imponibile del codice IVA ") + code}))
+            return refusal(*r);
+        if (auto r = AmountRefusal(rec.VatSummaryVat[s], {QStringLiteral("l'IVA del codice IVA ") + code}))
+            return refusal(*r);
+    }
+    if (auto r = AmountRefusal(rec.WithholdingTaxAmount, {QStringLiteral("la ritenuta d'acconto")})) return refusal(*r);
+    if (auto r = QuantityRefusal(rec.ShipNetWeight, {QStringLiteral("il peso netto"), ValueSign::NotNegative}))
+        return refusal(*r);
+    if (auto r = QuantityRefusal(rec.ShipGrossWeight, {QStringLiteral("il peso lordo"), ValueSign::NotNegative}))
+        return refusal(*r);
+    return std::nullopt;
+}
+
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const NextFreeNumberQuestion& askNextFree)
 {
     DocumentRegistrationResult result;
     const DocumentKindNumbering numbering = NumberingOfKind(doc.kind);
     if (numbering.slot == 0) {
         result.status = VmxStat::BadArgument;
+        return result;
+    }
+    if (auto refused = DocumentFiguresRefusal(doc.record, doc.lineOfElement, doc.documentTotal)) {
+        result.refusal = refused;
         return result;
     }
     const bool sales = IsSalesKind(doc.kind);

@@ -102,9 +102,20 @@ struct PreparedDocument {
 };
 
 // Registers a prepared document (the checks have passed): everything after
-// the checks of "&Registra". One group.
+// the checks of "&Registra". One group. Figures that DocumentFiguresRefusal
+// refuses are answered as a refusal before anything is locked or written.
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
                                                     const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+
+// The figures of a document record, checked before anything is written: on
+// every line in use the quantity (0 to 999.999,99), the unit price (0 to
+// 999.999.999,99) and the amount, then `documentTotal`, the goods total,
+// the VAT summary and the withholding (each up to 999.999.999,99 either
+// side of 0) and the weights (0 to 999.999.999,99); none may be other than a finite number.
+// `lineOfElement` gives the window line of each element for the message
+// (empty: the element's own number). The refusal, or nothing.
+std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& record,
+                                                      const std::vector<int>& lineOfElement, double documentTotal);
 
 // The numbering of a kind: its slot, the slots of its family and its counter.
 struct DocumentKindNumbering {

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "duedates/DueDatePlacement.h"
+#include "duedates/ManualDueDates.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -192,6 +193,12 @@ void VARSCA::varia()
     }
     if (!CheckDate(due)) {
         m_dueDate->setFocus();
+        return;
+    }
+    if (const auto refused = DueDateAmountRefusal(m_amount->amount())) {
+        AccountsBeep();
+        ShowMessage(*refused, MsgWarning, QStringLiteral("Errore"));
+        m_amount->setFocus();
         return;
     }
     const QString key = item->text().right(8);

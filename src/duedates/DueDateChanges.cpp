@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "duedates/ManualDueDates.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
 
@@ -112,6 +113,7 @@ QString DueDateOfChangeLine(const QString& line, bool supplier)
 
 bool ChangeDueDate(bool supplier, const QString& key, const Currency& amount, const QString& dueDate)
 {
+    if (DueDateAmountRefusal(amount)) return false;
     bool ok = false;
     if (supplier) {
         OpenSf();

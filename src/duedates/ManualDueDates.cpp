@@ -6,6 +6,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 #include "isam/vmx_record.h"
 
 #include <QDate>
@@ -40,6 +41,11 @@ std::optional<DueDateAccount> ReadDueDateAccount(const QString& name)
     return DueDateAccount{QString::fromStdString(code), QString::fromStdString(record.AccountKind)};
 }
 
+std::optional<QString> DueDateAmountRefusal(const Currency& amount)
+{
+    return AmountRefusal(amount, {QStringLiteral("l'importo della scadenza")});
+}
+
 ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDateAccountLookup& lookup)
 {
     ManualDueDateCheck check;
@@ -55,6 +61,11 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
     if (NoDateTyped(in.documentDate))
         return refuse(ManualDueDateField::DocumentDate, "NON E' STATA INSERITA LA DATA DELLA FATTURA");
     if (in.amount == Currency()) return refuse(ManualDueDateField::Amount, "NON E' STATO INSERITO L'IMPORTO");
+    if (auto r = DueDateAmountRefusal(in.amount)) {
+        check.refusedAt = ManualDueDateField::Amount;
+        check.message = *r;
+        return check;
+    }
     if (NoDateTyped(in.dueDate))
         return refuse(ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA");
     const std::optional<DueDateAccount> account = lookup(in.accountName);
@@ -83,6 +94,7 @@ void FillManualDueDate(R& r, const ManualDueDateInput& in, const QString& accoun
 
 bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountCode)
 {
+    if (DueDateAmountRefusal(in.amount)) return false;
     const QString counter = in.supplier ? QStringLiteral("scafornrd") : QStringLiteral("scaclird");
     std::int32_t number = 0;
     if (!TakeCounterNumber(counter, in.supplier ? 1143 : 1137, in.supplier ? 1144 : 1138, number)) return false;

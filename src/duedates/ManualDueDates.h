@@ -27,6 +27,11 @@ struct ManualDueDateCheck {
     QString accountCode;  // when accepted: the account's code
 };
 
+// The amount of a due date, typed or changed: a finite number up to
+// 999.999.999,99 either side of 0 (a credit note's due date is negative).
+// The message, or nothing.
+std::optional<QString> DueDateAmountRefusal(const Currency& amount);
+
 // The account of a name: its code and kind ("c", "f", ...); nothing when no
 // account bears the name.
 struct DueDateAccount {
@@ -43,7 +48,8 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& input, const Due
 
 // Stores the due date, open, under the next number of "scaclird" (customers)
 // or "scafornrd" (suppliers), taking further numbers while a key is taken.
-// False when a failure (already reported) stored nothing.
+// False when a failure (already reported) stored nothing, and when the amount
+// is one DueDateAmountRefusal refuses (CheckManualDueDate gives its message).
 bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accountCode);
 
 // What the registration of collections and payments hands to the prefilled

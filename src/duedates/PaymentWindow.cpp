@@ -344,6 +344,11 @@ void REGPF::registra()
         m_ticked->clear();
         return;
     }
+    if (result.outcome == PaymentOutcome::Refused) {
+        AccountsBeep();
+        ShowMessage(result.refusal, MsgWarning, QStringLiteral("Errore"));
+        return;
+    }
     // A failure has been reported; what was typed stays for another try.
     if (result.outcome != PaymentOutcome::Registered) return;
 

@@ -7,6 +7,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
 
@@ -131,6 +132,11 @@ bool MarkDueDatePaid(VmxHandle h, int archive, int readPosition, int writePositi
 PaymentResult RegisterPayment(const PaymentInput& in)
 {
     PaymentResult result;
+    if (auto r = AmountRefusal(in.paid, {QStringLiteral("l'importo pagato")})) {
+        result.outcome = PaymentOutcome::Refused;
+        result.refusal = *r;
+        return result;
+    }
     const std::string account = in.movementAccount.toStdString();
     const std::string paymentDate = ConvertDateToKey(in.paymentDate).toStdString();
 
@@ -214,9 +220,20 @@ PaymentResult RegisterPayment(const PaymentInput& in)
             ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, k, k2, pk, bank);
             ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, 1147);
             ok = ArchiveStatus == VmxStat::Ok;
+            Currency balance;
             if (ok) {
-                const Currency balance = Currency::FromDouble(bank.Balance) +
-                                         Currency::FromDouble(movement.Debit) - Currency::FromDouble(movement.Credit);
+                CurrencyOverflowWatch watch;
+                balance = Currency::FromDouble(bank.Balance) + Currency::FromDouble(movement.Debit) -
+                          Currency::FromDouble(movement.Credit);
+                const QString what = QStringLiteral("il saldo risultante del conto \"%1\"")
+                                         .arg(QString::fromStdString(bank.Description).trimmed());
+                if (watch.Overflowed())
+                    result.refusal = OverflowRefusal(what);
+                else if (auto r = AmountRefusal(balance, {what}))
+                    result.refusal = *r;
+                ok = result.refusal.isEmpty();
+            }
+            if (ok) {
                 bank.Balance = balance.ToDouble();
                 ArchiveStatus = VmxPut(HandleCc, account, bank, VmxMode::Replace);
                 ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, 1152);
@@ -237,7 +254,9 @@ PaymentResult RegisterPayment(const PaymentInput& in)
     }
     VmxUnlock(HandleCc, account);
     closeAll();
-    result.outcome = written ? PaymentOutcome::Registered
-                             : (alreadyPaid ? PaymentOutcome::AlreadyPaid : PaymentOutcome::Failed);
+    result.outcome = written                    ? PaymentOutcome::Registered
+                     : alreadyPaid              ? PaymentOutcome::AlreadyPaid
+                     : !result.refusal.isEmpty() ? PaymentOutcome::Refused
+                                                 : PaymentOutcome::Failed;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "entries/EntryCore.h"
 
 #include "common/Dates.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 
 Currency EntryRowVat(Currency taxable, double rate)
@@ -51,9 +52,48 @@ bool EntryCodeEmpty(const EntryRowInput& row) { return row.vatCode.trimmed().isE
 
 }  // namespace
 
+std::optional<EntryRefusal> CheckEntryAmounts(const EntryInput& input)
+{
+    auto refusal = [](const QString& text, EntryFocus focus, int row) {
+        EntryRefusal r;
+        r.text = text;
+        r.title = ValueRefusalTitle();
+        r.focus = focus;
+        r.row = row;
+        return std::optional<EntryRefusal>(r);
+    };
+    if (auto r = AmountRefusal(input.total, {QStringLiteral("l'importo del documento")}))
+        return refusal(*r, EntryFocus::Total, -1);
+    for (int i = 0; i < int(input.rows.size()); ++i) {
+        const EntryRowInput& row = input.rows[i];
+        if (auto r = AmountRefusal(row.taxable, {QStringLiteral("l'imponibile della riga %1").arg(i + 1)}))
+            return refusal(*r, EntryFocus::RowTaxable, i);
+        if (auto r = AmountRefusal(row.vat, {QStringLiteral("l'IVA della riga %1").arg(i + 1)}))
+            return refusal(*r, EntryFocus::RowTaxable, i);
+    }
+    const QString sum = QStringLiteral("la somma delle righe");
+    CurrencyOverflowWatch watch;
+    const Currency rows = SumEntryRows(input.rows);
+    if (watch.Overflowed()) return refusal(OverflowRefusal(sum), EntryFocus::Unchanged, -1);
+    if (auto r = AmountRefusal(rows, {sum})) return refusal(*r, EntryFocus::Unchanged, -1);
+    return std::nullopt;
+}
+
+std::optional<EntryRefusal> EntryWrittenAmountRefusal(double value, const QString& what)
+{
+    if (auto r = AmountRefusal(value, {what})) {
+        EntryRefusal refusal;
+        refusal.text = *r;
+        refusal.title = ValueRefusalTitle();
+        return refusal;
+    }
+    return std::nullopt;
+}
+
 std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const EntryInput& input,
                                        const std::function<bool(const QString&)>& numberTaken)
 {
+    if (auto r = CheckEntryAmounts(input)) return r;
     if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate)) {
         EntryRefusal r;
         r.text = QStringLiteral("La data di registrazione è precedente alla data del documento");

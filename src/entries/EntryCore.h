@@ -135,8 +135,20 @@ QString EntryRateText(double rate);
 QString EntryDefaultDocumentDate(const QString& documentDate, const QString& registrationDate,
                                  const QString& dateMask);
 
+// The amounts of the form: the total and each row's taxable amount and VAT
+// must be finite numbers up to 999.999.999,99 either side of 0, and so must
+// the rows' sum, computed without overflow. The refusal (title "Errore",
+// the focus on the field) or nothing. CheckEntry runs it first; the
+// registrations run it again before anything is written.
+std::optional<EntryRefusal> CheckEntryAmounts(const EntryInput& input);
+
+// The refusal of one amount a registration is about to write (a register
+// row's amount, a due date's amount): a finite number up to 999.999.999,99
+// either side of 0. `what` names it in the message.
+std::optional<EntryRefusal> EntryWrittenAmountRefusal(double value, const QString& what);
+
 // The checks of "&Registra", in order, before anything is locked or
-// written. `numberTaken` answers whether a register row carries the number
+// written. The amounts (CheckEntryAmounts) come first. `numberTaken` answers whether a register row carries the number
 // (five digits). The first failing check is answered; none: nullopt.
 std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const EntryInput& input,
                                        const std::function<bool(const QString&)>& numberTaken);

@@ -5,6 +5,7 @@
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
@@ -126,9 +127,43 @@ std::optional<IntraEuRefusal> CheckIntraEu(const IntraEuEntry& entry)
     return std::nullopt;
 }
 
+std::optional<IntraEuRefusal> CheckIntraEuAmounts(const IntraEuEntry& entry)
+{
+    auto refusal = [](const QString& text, IntraEuField field, int line) {
+        return std::optional<IntraEuRefusal>(IntraEuRefusal{text, ValueRefusalTitle(), true, field, line});
+    };
+    if (auto r = AmountRefusal(entry.total, {QStringLiteral("l'importo della fattura")}))
+        return refusal(*r, IntraEuField::None, -1);
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
+        const IntraEuLine& line = entry.lines[i];
+        if (auto r = AmountRefusal(line.taxable, {QStringLiteral("l'imponibile della riga %1").arg(i + 1)}))
+            return refusal(*r, IntraEuField::LineTaxable, i);
+        if (auto r = AmountRefusal(line.vat, {QStringLiteral("l'IVA della riga %1").arg(i + 1)}))
+            return refusal(*r, IntraEuField::LineTaxable, i);
+    }
+    if (auto r = AmountRefusal(entry.sales.taxable, {QStringLiteral("l'imponibile della fattura integrativa")}))
+        return refusal(*r, IntraEuField::None, -1);
+    if (auto r = AmountRefusal(entry.sales.vat, {QStringLiteral("l'IVA della fattura integrativa")}))
+        return refusal(*r, IntraEuField::None, -1);
+    CurrencyOverflowWatch watch;
+    const IntraEuSums sums = SumIntraEuLines(entry);
+    if (watch.Overflowed()) return refusal(OverflowRefusal(QStringLiteral("la somma delle righe")), IntraEuField::None, -1);
+    if (auto r = AmountRefusal(sums.total, {QStringLiteral("la somma delle righe")}))
+        return refusal(*r, IntraEuField::None, -1);
+    if (auto r = AmountRefusal(sums.salesTaxable, {QStringLiteral("l'imponibile della fattura integrativa")}))
+        return refusal(*r, IntraEuField::None, -1);
+    if (auto r = AmountRefusal(sums.salesVat, {QStringLiteral("l'IVA della fattura integrativa")}))
+        return refusal(*r, IntraEuField::None, -1);
+    return std::nullopt;
+}
+
 IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
 {
     IntraEuOutcome out;
+    if (auto r = CheckIntraEuAmounts(entry)) {
+        out.refusal = r;
+        return out;
+    }
     DefaultIntraEuDocumentDate(entry, dateMask);
     if (auto r = CheckIntraEu(entry)) {
         out.refusal = r;

@@ -77,6 +77,11 @@ struct IntraEuOutcome {
     std::string salesId;
 };
 
+// The amounts: the total, each purchase line's taxable amount and VAT, and
+// their sums, finite and up to 999.999.999,99 either side of 0.
+// RegisterIntraEu runs it first.
+std::optional<IntraEuRefusal> CheckIntraEuAmounts(const IntraEuEntry& entry);
+
 // Checks, lookups, then under the lock of counter "iv": the protocol and the
 // integrated invoice number must both be free; then one group writes
 // everything. The protocol counter "prot1" becomes the larger of its stored

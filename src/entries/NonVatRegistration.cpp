@@ -4,6 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
@@ -160,6 +161,10 @@ std::optional<NonVatRefusal> CheckNonVat(const NonVatEntry& entry, bool withoutA
 NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccepted, const NonVatOrigin* revised)
 {
     NonVatOutcome out;
+    if (auto r = AmountRefusal(entry.amount, {QStringLiteral("l'importo")})) {
+        out.refusal = NonVatRefusal{*r, 48, ValueRefusalTitle(), NonVatField::Amount, false};
+        return out;
+    }
     if (auto r = CheckNonVat(entry, withoutAccountAccepted)) {
         out.refusal = r;
         return out;

@@ -427,6 +427,10 @@ PurchaseOutcome PurchaseOutcomeOf(const EntryWriteResult& r)
 PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& replacedId)
 {
     PurchaseOutcome out;
+    if (auto r = CheckEntryAmounts(input)) {
+        out.refusal = r;
+        return out;
+    }
     const PurchaseVariant v = PurchaseVariantOf(input.window);
     const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
 
@@ -572,6 +576,10 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
                                              const QString& description)
 {
     PurchaseOutcome out;
+    if (auto r = EntryWrittenAmountRefusal(amount.ToDouble(), QStringLiteral("l'importo fuori campo IVA"))) {
+        out.refusal = r;
+        return out;
+    }
     const auto account = ReadEntryAccountByName(accountName);
     if (!account) {
         ArchiveStatus = VmxStat::NotFound;

@@ -143,14 +143,17 @@ struct PurchaseOutcome {
 // Registers the entry as one group. For a revision, `replacedId` is the
 // registration loaded into the window: its register rows and its supplier's
 // due dates of the document go in the same group. `pc`, `pr` and `civa` must
-// be open.
+// be open. Amounts that CheckEntryAmounts refuses are answered as a refusal
+// before anything is read or written.
 PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& replacedId);
 
 // Deletes a registration (register rows and the supplier's due dates of the
 // document; the typed rows stay) as one group.
 PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId);
 
-// Registers an amount outside VAT from the purchase invoice window.
+// Registers an amount outside VAT from the purchase invoice window. An
+// amount that is not a finite number up to 999.999.999,99 either side of 0
+// is answered as a refusal, with nothing written.
 PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, const QString& protocolText,
                                              Currency amount, const QString& accountName,
                                              const QString& description);

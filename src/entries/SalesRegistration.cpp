@@ -24,6 +24,7 @@ EntryRefusal SalesLookupRefusal(const QString& text, EntryFocus focus, int row =
 SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const EntryInput& input,
                                       const EntryLookups& lookups, bool creditNoteDueDates)
 {
+    if (auto r = CheckEntryAmounts(input)) return *r;
     SalesRegistrationPlan plan;
     const std::optional<EntryAccount> customer = lookups.accountByName(input.party);
     if (!customer || customer->kind != QLatin1String("c"))
@@ -187,9 +188,28 @@ bool SalesNumberTaken(const QString& numberKey, const QString& exceptId)
     return taken;
 }
 
+std::optional<EntryRefusal> SalesPlanRefusal(const SalesRegistrationPlan& plan)
+{
+    for (const SalesVatRecord& row : plan.ivRows) {
+        const QString ofRate = QStringLiteral(" dell'aliquota%1").arg(QString::fromStdString(row.VatRate));
+        if (auto r = EntryWrittenAmountRefusal(row.Taxable, QStringLiteral("l'imponibile") + ofRate)) return r;
+        if (auto r = EntryWrittenAmountRefusal(row.VatAmount, QStringLiteral("l'IVA") + ofRate)) return r;
+        if (auto r = EntryWrittenAmountRefusal(row.NonVatAmount, QStringLiteral("l'importo fuori campo IVA"))) return r;
+    }
+    if (plan.dueDates)
+        if (auto r = EntryWrittenAmountRefusal(plan.dueAmount.ToDouble(), QStringLiteral("l'importo delle scadenze")))
+            return r;
+    return std::nullopt;
+}
+
 EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const SalesRegistrationPlan& plan,
                                         const QString& revisedId)
 {
+    if (auto r = SalesPlanRefusal(plan)) {
+        EntryWriteResult refused;
+        refused.refusal = r;
+        return refused;
+    }
     EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 237);
     EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);

@@ -17,6 +17,7 @@
 #include "entries/EntryWrite.h"
 
 #include <QString>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -41,7 +42,12 @@ using SalesPlanResult = std::variant<SalesRegistrationPlan, EntryRefusal>;
 SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const EntryInput& input,
                                       const EntryLookups& lookups, bool creditNoteDueDates);
 
-// Writes the plan; `revisedId` (eight digits, or "") is a registration taken
+// The amounts of a plan, checked before anything is written: register rows
+// and due dates hold finite amounts up to 999.999.999,99 either side of 0.
+std::optional<EntryRefusal> SalesPlanRefusal(const SalesRegistrationPlan& plan);
+
+// Writes the plan (refused, with nothing written, when SalesPlanRefusal
+// refuses it); `revisedId` (eight digits, or "") is a registration taken
 // out in the same group before the new one is written. Refusals found under
 // the lock: the number taken by another registration ("Fattura già
 // registrata", empty title), a paid due date of the revised document.

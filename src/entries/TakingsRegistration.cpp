@@ -4,6 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
 #include "entries/VatRowNumbering.h"
@@ -127,9 +128,34 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
     return std::nullopt;
 }
 
+std::optional<TakingsRefusal> CheckTakingsAmounts(const TakingsEntry& entry)
+{
+    auto refusal = [](const QString& text, int line) {
+        return std::optional<TakingsRefusal>(TakingsRefusal{text, ValueRefusalTitle(), line, TakingsField::Amount});
+    };
+    CurrencyOverflowWatch watch;
+    Currency total;
+    for (int i = 0; i < kTakingsLines; ++i) {
+        const TakingsLine& line = entry.lines[i];
+        if (auto r = AmountRefusal(line.amount, {QStringLiteral("l'importo della riga %1").arg(i + 1)}))
+            return refusal(*r, i);
+        if (auto r = AmountRefusal(line.vat, {QStringLiteral("l'IVA della riga %1").arg(i + 1)}))
+            return refusal(*r, i);
+        total = total + line.amount + line.vat;
+    }
+    const QString sum = QStringLiteral("la somma delle righe");
+    if (watch.Overflowed()) return refusal(OverflowRefusal(sum), -1);
+    if (auto r = AmountRefusal(total, {sum})) return refusal(*r, -1);
+    return std::nullopt;
+}
+
 TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& revisedId)
 {
     TakingsOutcome out;
+    if (auto r = CheckTakingsAmounts(entry)) {
+        out.refusal = r;
+        return out;
+    }
     if (auto r = CheckTakingsLines(entry)) {
         out.refusal = r;
         return out;

@@ -57,6 +57,10 @@ struct TakingsRefusal {
 // The checks of the lines, line by line; the first that fails.
 std::optional<TakingsRefusal> CheckTakingsLines(const TakingsEntry& entry);
 
+// The amounts of the lines: each amount and VAT, and their sum, finite and
+// up to 999.999.999,99 either side of 0. RegisterTakings runs it first.
+std::optional<TakingsRefusal> CheckTakingsAmounts(const TakingsEntry& entry);
+
 // The rows the registration writes, before the numbers are given out.
 struct TakingsPlan {
     std::vector<TakingsVatRecord> registerRows;  // RegistrationId left empty
@@ -75,7 +79,8 @@ struct TakingsOutcome {
     std::string registrationId;             // of the new registration
 };
 
-// Registers the entry (checks, lookups, then one group: counter "iv" taken
+// Registers the entry (the amounts, CheckTakingsAmounts, then the checks,
+// lookups, then one group: counter "iv" taken
 // under its lock for the registration id and each row, counter "dati" for
 // each typed row). When `revisedId` is not empty, the rows of that
 // registration are deleted in the same group. Nothing is written on a refusal

@@ -526,6 +526,10 @@ void varsi::store()
         ShowMessage(QStringLiteral("Importo non valido"), 48, QStringLiteral("Errore"));
         return;
     }
+    if (const auto refused = VatBalanceRefusal(amount.ToDouble())) {
+        ShowMessage(*refused, 48, QStringLiteral("Errore"));
+        return;
+    }
     const int slot = m_option2->isChecked() ? CheckedSettlementIndex(m_quarters.data(), 4) : CheckedSettlementIndex(m_months.data(), 12);
     StoreVatBalanceSlot(slot, amount.ToDouble(), 994, 1000);
     close();

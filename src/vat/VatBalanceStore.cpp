@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 
 #include <functional>
 
@@ -56,8 +57,14 @@ std::optional<SettlementBalances> ReadVatBalances(int position)
     return VatBalancesOf(record);
 }
 
+std::optional<QString> VatBalanceRefusal(double amount)
+{
+    return AmountRefusal(amount, {QStringLiteral("il saldo IVA")});
+}
+
 bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition)
 {
+    if (VatBalanceRefusal(amount)) return false;
     if (!VatBalanceSlotOf(WriteBufferSi, slot)) return false;
     OpenSi();
     if (ArchiveStatus != 0 || HandleSi == 0) {

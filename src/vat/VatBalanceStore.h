@@ -6,16 +6,21 @@
 // No window.
 #include "vat/SettlementComputation.h"
 
+#include <QString>
 #include <optional>
 
 // Reads the thirteen balances; a failed open or read is reported (the read
 // as "lettura dati" of "saldi iva" at `position`) and answers nothing.
 std::optional<SettlementBalances> ReadVatBalances(int position);
 
+// A balance is a finite number up to 999.999.999,99 either side of 0 (a
+// credit or a debt). The message, or nothing.
+std::optional<QString> VatBalanceRefusal(double amount);
+
 // Sets slot `slot` (1..13) to `amount` and leaves the other twelve as they
 // are stored. Failures are reported (the re-read at `readPosition`, the
 // write and the commit at `writePosition`) and nothing is written. True when
-// stored.
+// stored. An amount VatBalanceRefusal refuses opens nothing and answers false.
 bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition);
 
 // The hook a crash test uses to stop the process between the write and the

@@ -333,7 +333,9 @@ void REGMAG::registra()
     }
     // A refused insert (a code registered meanwhile) is reported and keeps
     // what the operator typed.
-    if (!RegisterArticle(data).written) return;
+    const ArticleWrite written = RegisterArticle(data);
+    if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
+    if (!written.written) return;
     m_form->clearAfterSave();
     m_form->code()->setFocus();
 }
@@ -429,7 +431,9 @@ void VARMAG::registra()
     }
     // An article deleted by another workstation since the lookup is not
     // written again; the failure is reported and the fields stay.
-    if (!ChangeArticle(m_form->code()->text(), data).written) return;
+    const ArticleWrite written = ChangeArticle(m_form->code()->text(), data);
+    if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
+    if (!written.written) return;
     m_form->clearAfterSave();
     m_form->tabs()->setEnabled(false);
     m_lookup->setFocus();

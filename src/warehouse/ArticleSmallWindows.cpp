@@ -187,6 +187,11 @@ void ArticleNumberWindow::conferma()
     const Currency value = m_value->amount();
     const ArticleWrite written =
         m_kind == Kind::PurchasePrice ? SetLastPurchasePrice(code, value) : SetMinimumStock(code, value);
+    if (!written.refusal.isEmpty()) {
+        ArticleRefusal(written.refusal);
+        m_value->setFocus();
+        return;
+    }
     if (!written.written) {
         // No such article (deleted meanwhile), or a reported failure:
         // nothing was written, and the fields stay for another try.
@@ -264,7 +269,13 @@ void REGES::changeInitialStock()
 {
     const QString code = m_code->text();
     if (code.isEmpty()) return;
-    if (!SetInitialStock(code, m_quantity->amount(), m_value->amount()).written) {
+    const ArticleWrite written = SetInitialStock(code, m_quantity->amount(), m_value->amount());
+    if (!written.refusal.isEmpty()) {
+        ArticleRefusal(written.refusal);
+        m_quantity->setFocus();
+        return;
+    }
+    if (!written.written) {
         // The article is gone (or the write failed and was reported):
         // nothing was written.
         Beep();

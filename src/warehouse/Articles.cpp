@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
 #include "warehouse/StockTotals.h"
@@ -149,11 +150,41 @@ ArticleRecord NewArticleRecord(const ArticleData& data)
     return r;
 }
 
+std::optional<QString> ArticlePriceRefusal(const Currency& price, const QString& what)
+{
+    return AmountRefusal(price, {what, ValueSign::NotNegative});
+}
+
+std::optional<QString> ArticleQuantityRefusal(const Currency& quantity, const QString& what)
+{
+    return QuantityRefusal(quantity, {what, ValueSign::Any, kAmountLimit});
+}
+
+namespace {
+
+std::optional<QString> ListPricesRefusal(const ArticleData& data)
+{
+    for (std::size_t n = 1; n < data.listPrices.size(); ++n)
+        if (auto r = ArticlePriceRefusal(data.listPrices[n], QStringLiteral("il prezzo del listino %1").arg(n)))
+            return r;
+    return std::nullopt;
+}
+
+} // namespace
+
 ArticleWrite RegisterArticle(const ArticleData& data)
 {
     ArticleWrite result;
     const QString code = data.code.trimmed();
     if (code.isEmpty()) return result;
+    std::optional<QString> refused = ListPricesRefusal(data);
+    if (!refused) refused = ArticleQuantityRefusal(data.initialQuantity, QStringLiteral("l'esistenza iniziale"));
+    if (!refused) refused = AmountRefusal(data.initialValue, {QStringLiteral("il valore dell'esistenza iniziale")});
+    if (!refused) refused = ArticleQuantityRefusal(data.minimumStock, QStringLiteral("la scorta minima"));
+    if (refused) {
+        result.refusal = *refused;
+        return result;
+    }
     ClearWriteBufferMa();
     WriteBufferMa = NewArticleRecord(data);
     OpenMa();
@@ -172,6 +203,7 @@ ArticleWrite RegisterArticle(const ArticleData& data)
 
 ArticleWrite ChangeArticle(const QString& code, const ArticleData& data)
 {
+    if (auto r = ListPricesRefusal(data)) return {false, 0, *r};
     int status = 0;
     const RewriteOutcome outcome = RewriteArticle(
         code,
@@ -186,6 +218,7 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleData& data)
 
 ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)
 {
+    if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("la scorta minima"))) return {false, 0, *r};
     int status = 0;
     const RewriteOutcome outcome = RewriteArticle(
         code, [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); }, false, status);
@@ -194,6 +227,7 @@ ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)
 
 ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price)
 {
+    if (auto r = ArticlePriceRefusal(price, QStringLiteral("il prezzo di acquisto"))) return {false, 0, *r};
     int status = 0;
     const RewriteOutcome outcome = RewriteArticle(
         code, [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); }, false, status);
@@ -202,6 +236,8 @@ ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price)
 
 ArticleWrite SetInitialStock(const QString& code, const Currency& quantity, const Currency& value)
 {
+    if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("l'esistenza iniziale"))) return {false, 0, *r};
+    if (auto r = AmountRefusal(value, {QStringLiteral("il valore dell'esistenza iniziale")})) return {false, 0, *r};
     int status = 0;
     const RewriteOutcome outcome = RewriteArticle(
         code,

@@ -61,8 +61,16 @@ ArticleRecord NewArticleRecord(const ArticleData& data);
 
 struct ArticleWrite {
     bool written = false;
-    int status = 0;  // the engine's status of the failed step (reported)
+    int status = 0;   // the engine's status of the failed step (reported)
+    QString refusal;  // a refused price or quantity, not yet shown (nothing written)
 };
+
+// The checks of the numbers an article window writes, before anything is
+// written: a price (list or purchase) is a number from 0 to 999.999.999,99;
+// the initial stock, its value and the minimum stock a number up to
+// 999.999.999,99 either side of 0. The message, or nothing.
+std::optional<QString> ArticlePriceRefusal(const Currency& price, const QString& what);
+std::optional<QString> ArticleQuantityRefusal(const Currency& quantity, const QString& what);
 
 // Inserts a new article under its code without blanks around it. A taken
 // code answers status 2 (reported), and nothing is written.

@@ -365,7 +365,12 @@ void REGMOVM::registerStockMovement()
     m.AccountCode = code.toStdString();
     m.Province = account.Province;
     m.ArticleCategory = article->Category;
-    RegisterStockMovement(m);  // a failure is reported; the window goes on
+    const StockMovementResult result = RegisterStockMovement(m);  // a failure is reported; the window goes on
+    if (!result.refusal.isEmpty()) {
+        RefuseStockEntry(result.refusal);
+        returnTo(m_quantity);
+        return;
+    }
 
     m_article->clear();
     m_quantity->setAmount(Currency());

@@ -1,5 +1,7 @@
 #include "warehouse/StockMovementWrite.h"
 
+#include "common/ValueLimits.h"
+
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -114,9 +116,21 @@ int ApplyStockMovementInGroup(const StockMovementRecord& movement, int sign, boo
     return VmxStat::Ok;
 }
 
+std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
+{
+    if (auto r = QuantityRefusal(movement.Quantity,
+                                 {QStringLiteral("la quantità del movimento"), ValueSign::NotNegative, kAmountLimit}))
+        return r;
+    return AmountRefusal(movement.Value, {QStringLiteral("il valore del movimento")});
+}
+
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, const StockWritePositions& at)
 {
     StockMovementResult result;
+    if (auto r = StockMovementRefusal(movement)) {
+        result.refusal = *r;
+        return result;
+    }
     StockArchives archives;
     if (archives.status() != VmxStat::Ok) {
         result.status = archives.status();

@@ -15,6 +15,7 @@
 #include "archive/StockMovementRecord.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,19 @@ int ApplyStockMovementInGroup(const StockMovementRecord& movement, int sign, boo
 
 struct StockMovementResult {
     bool written = false;
-    QString key;     // the movement's number, when written
-    int status = 0;  // the failed status otherwise (already reported)
+    QString key;      // the movement's number, when written
+    int status = 0;   // the failed status otherwise (already reported)
+    QString refusal;  // a refused quantity or value, not yet shown (nothing written)
 };
+
+// The refusal of a movement's quantity (a number from 0 to 999.999.999,99)
+// or value (a number up to 999.999.999,99 either side of 0), or nothing.
+std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement);
 
 // The whole registration of one movement: opens `mm` and `ma`, locks the
 // counter and the article, inserts the movement and moves the article's
 // totals in one group, and releases everything. A missing article writes
-// nothing. `pr` must be open on HandlePr.
+// nothing, and so does a refused quantity or value (StockMovementRefusal),
+// which opens nothing. `pr` must be open on HandlePr.
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement,
                                           const StockWritePositions& at = {});

@@ -339,4 +339,25 @@ TEST_F(BankWindowTest, DeletionRefusedWhileTheAccountHasMovements)
     EXPECT_EQ(rows.count("00052"), 0u);
 }
 
+TEST_F(BankWindowTest, ANegativeTransferIsRefusedWithAMessage)
+{
+    auto* w = OpenFromMenu<REGMVCC2>("o1a", "REGMVCC2");
+    ASSERT_NE(w, nullptr);
+    Field<QComboBox>(w, "Combo1")->setEditText(QStringLiteral("Cassa contante"));
+    Field<QComboBox>(w, "Combo2")->setEditText(QStringLiteral("BANCA VERDE"));
+    Field<QLineEdit>(w, "text2")->setText(QStringLiteral("Giro"));
+    Field<AmountField>(w, "text3")->setText(QStringLiteral("-100,00"));
+    Field<DateField>(w, "Text1")->setValue(QStringLiteral("10/05/2024"));
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text.toStdString(),
+              "Importo non valido: l'importo del giroconto deve essere maggiore di zero e non superiore a "
+              "999.999.999,99.");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_DOUBLE_EQ(Balance("00051"), 50);
+    // The amount stays to be corrected.
+    EXPECT_EQ(Field<AmountField>(w, "text3")->text(), "-100,00");
+}
+
 }  // namespace

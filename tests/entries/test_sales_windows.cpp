@@ -382,4 +382,26 @@ TEST_F(SalesRevisionWindowTest, CreditNoteAndInvoiceWithoutAccountsComeBackAsTyp
     EXPECT_EQ(after[1].second.Taxable, 50);
 }
 
+TEST_F(SalesWindowsTest, AnInvoiceOfAThousandMillionIsRefusedWithAMessage)
+{
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    TypeHeader(w, "7", "VERDI LUIGI");
+    TypeRow(w, 0, "VENDITE MERCI", "1.000.000.000,00", "0");
+    Type(w->totalField(), QStringLiteral("1.000.000.000,00"));
+    messages->Clear();  // the exemption note of code "0"
+
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages->Last().text.toStdString(),
+              "Importo non valido: l'importo del documento è fuori dall'intervallo da -999.999.999,99 a "
+              "999.999.999,99.");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
+    // What was typed stays to be corrected.
+    EXPECT_EQ(w->numberField()->text(), "7");
+    EXPECT_EQ(w->partyField()->text(), "VERDI LUIGI");
+}
+
 }  // namespace

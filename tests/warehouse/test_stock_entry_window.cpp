@@ -244,4 +244,28 @@ TEST_F(StockEntryWindowTest, ThePickerKeysOfTheAccountAndArticleFields)
     EXPECT_EQ(modals.Shown(), QStringList({"ricerca3", "ricerca2", "ricercam2"}));
 }
 
+TEST_F(StockEntryWindowTest, ANegativeQuantityIsRefusedWithAMessageAndTheFieldsStay)
+{
+    REGMOVM* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeAndLeave(w, "text1", "ROSSI & FIGLI", "text2");
+    TypeAndLeave(w, "text2", "15032024", "text3");
+    TypeAndLeave(w, "text4", "A1", "text5");
+    TypeAndLeave(w, "text5", "-5", "text6");
+    TypeAndLeave(w, "text6", "2", "text7");
+    EXPECT_EQ(Field(w, "text5")->text(), "-5,00");
+
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_EQ(messages->Texts().at(0).toStdString(),
+              "Quantità non valida: la quantità del movimento è fuori dall'intervallo da 0,00 a 999.999.999,99.");
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 5);
+    // What was typed stays to be corrected.
+    EXPECT_EQ(Field(w, "text4")->text(), "A1");
+    EXPECT_EQ(Field(w, "text5")->text(), "-5,00");
+}
+
 }  // namespace
