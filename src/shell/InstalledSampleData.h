@@ -29,7 +29,7 @@
 //
 // The sample company's year (`pc`, `pr`, `ma`):
 //   - ledgers ("m") and accounts ("cc") of revenues and costs under the
-//     predefined codes "00003".."00040" (codes below 50 are never handed out
+//     predefined codes "00003".."00039" (codes below 50 are never handed out
 //     by the numbering and cannot be deleted); "00001" and "00002", the
 //     customers' and suppliers' ledgers, are left without a record;
 //   - three customers (kind "c", ledger "00001") and three suppliers (kind
