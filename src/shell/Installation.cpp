@@ -183,10 +183,10 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
                 else
                     report.failed << fileName;
             }
+            // The sample chart, articles and counter, to work from at once.
+            if (!FillSampleCompany(sampleYear, QLatin1String(code)))
+                report.failed << ArchiveFileNameFor(QStringLiteral("pc"), sampleYear, QLatin1String(code));
         }
-        // The sample company's chart, articles and counter.
-        if (!FillSampleCompany(sampleYear, QLatin1String(kSampleCompanyCode)))
-            report.failed << ArchiveFileNameFor(QStringLiteral("pc"), sampleYear, QLatin1String(kSampleCompanyCode));
     }
 
     DataFolder = savedFolder;

@@ -20,21 +20,20 @@
 //   gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
 // When the registry is created, the two sample companies also receive the
 // archives of their current year (the whole company set), so that they can
-// be chosen at the first start. "Azienda di prova" (AB) gets a chart of
-// accounts for a small trading business under the simplified regime (ledgers
-// and accounts of revenues and costs, three customers, three suppliers), six
-// articles and its counter "conto" past the codes used (FillSampleCompany):
-// a new company takes them from it with "Copia archivi". "Azienda AAAAAAAAA"
-// (AC) stays empty.
+// be chosen at the first start, and each of them a chart of accounts for a
+// small trading business under the simplified regime (ledgers and accounts
+// of revenues and costs, three customers, three suppliers), six articles and
+// its counter "conto" past the codes used (FillSampleCompany): a new company
+// takes them from a sample company with "Copia archivi".
 //
 // Nothing that exists is ever overwritten: each archive is created only
 // when the folder does not hold it, and the sample companies' archives only
 // together with a new registry, each only when missing; the sample data go
-// only into a year of AB whose chart and articles are empty. The additions
-// to an existing archive: a `cpag` without "Rimessa diretta a vista"
-// receives it under its lowest free key, since every installation must hold
-// it, and, when the sample data are written, the other two conditions the
-// sample accounts name when it lacks them.
+// only into a sample company's year whose chart and articles are empty.
+// The additions to an existing archive: a `cpag` without "Rimessa diretta a
+// vista" receives it under its lowest free key, since every installation
+// must hold it, and, when the sample data are written, the other two
+// conditions the sample accounts name when it lacks them.
 #include <QString>
 #include <QStringList>
 

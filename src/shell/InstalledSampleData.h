@@ -1,9 +1,10 @@
 #pragma once
 // What a new installation holds besides empty archives: the VAT table in
-// force in Italy, the payment conditions, and the sample company "Azienda di
-// prova" (AB) with a chart of accounts a small trading business under the
+// force in Italy, the payment conditions, and in both sample companies
+// ("Azienda di prova" and "Azienda AAAAAAAAA", whichever the operator takes
+// at the first start) a chart of accounts a small trading business under the
 // simplified regime can start from, a few customers, suppliers and articles.
-// A new company takes the chart with "Copia archivi" from the sample company.
+// A new company takes them with "Copia archivi" from a sample company.
 //
 // VAT table (`civa`, slots "0", "01".."24"; codes of at most two characters,
 // as the entry windows take them):
@@ -27,7 +28,7 @@
 // 30/60 gg f.m." (bank receipts, two instalments at the end of the first and
 // second month after the document's).
 //
-// The sample company's year (`pc`, `pr`, `ma`):
+// The year of each sample company (`pc`, `pr`, `ma`):
 //   - ledgers ("m") and accounts ("cc") of revenues and costs under the
 //     predefined codes "00003".."00039" (codes below 50 are never handed out
 //     by the numbering and cannot be deleted); "00001" and "00002", the
@@ -37,7 +38,7 @@
 //     have numbered them, and counter "conto" at 56;
 //   - six articles with their VAT code, unit and prices of lists 1 and 2.
 // The revenue account of issued invoices, "Vendite merci", is the one the
-// installed parameters name. The second sample company (AC) stays empty.
+// installed parameters name.
 #include "archive/Records.h"
 #include "isam/vmx.h"
 
@@ -51,9 +52,6 @@ std::vector<std::pair<std::string, VatCodeRecord>> InstalledVatCodes();
 
 // The records of a new `cpag`, by key; the first is DefaultPaymentCondition().
 std::vector<std::pair<std::string, PaymentConditionRecord>> InstalledPaymentConditions();
-
-// The code of the sample company that carries the sample data.
-inline constexpr const char* kSampleCompanyCode = "AB";
 
 // The account credited with the revenue of issued invoices, in the sample
 // chart and in the installed parameters.

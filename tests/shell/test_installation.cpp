@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "shell/InstalledSampleData.h"
 #include "shell/Registry.h"
 
 namespace {
@@ -103,7 +104,8 @@ TEST_F(InstallationTest, CreatesEveryArchiveOnceAndNeverOverwrites)
     EXPECT_NE(status, 0);
     ReadRecord<NotesSettingsRecord>(dataFolder + "parnot", "1", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ACpr", "conto").Value, 50);
+    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ABpr", "conto").Value, SampleAccountCounter());
+    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ACpr", "conto").Value, SampleAccountCounter());
     ReadRecord<YearStatusRecord>(dataFolder + "2017ACct", "1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadRecord<BankAccountRecord>(dataFolder + "2017ACcc", "99999").Description, "Cassa contante");

@@ -249,10 +249,10 @@ TEST_F(InstalledSampleDataTest, SampleCompanyHasAChartToStartFrom)
         }
     EXPECT_TRUE(revenueFound);
 
-    // The other sample company stays empty, ready to receive a chart.
-    EXPECT_TRUE(ReadAllOf<AccountRecord>(YearFile("AC", "pc")).empty());
-    EXPECT_TRUE(ReadAllOf<ArticleRecord>(YearFile("AC", "ma")).empty());
-    EXPECT_EQ(ReadRecord<CounterRecord>(YearFile("AC", "pr"), "conto").Value, 50);
+    // The other sample company holds the same, whichever is taken first.
+    EXPECT_EQ(ReadAllOf<AccountRecord>(YearFile("AC", "pc")), chart);
+    EXPECT_EQ(ReadAllOf<ArticleRecord>(YearFile("AC", "ma")), ReadAllOf<ArticleRecord>(YearFile("AB", "ma")));
+    EXPECT_EQ(ReadRecord<CounterRecord>(YearFile("AC", "pr"), "conto").Value, highest);
     EXPECT_EQ(archiveBeeps, 0);
 }
 
