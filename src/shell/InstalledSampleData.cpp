@@ -10,7 +10,7 @@
 
 namespace {
 
-// Position code of the reports of the sample company's data.
+// Position code of the reports of the sample companies' data.
 constexpr int kSampleDataPosition = 1401;
 
 // The highest predefined code: the numbering hands out codes from 51 on.
@@ -46,8 +46,8 @@ std::string AccountCodeText(int code)
     return QStringLiteral("%1").arg(code, 5, 10, QLatin1Char('0')).toStdString();
 }
 
-// A ledger of costs ("c") or revenues ("r") and its accounts, under
-// consecutive codes from `first`.
+// A ledger of costs ("c") or revenues ("r") and its accounts; the chart
+// gives them consecutive codes.
 struct SampleLedger {
     const char* name;
     const char* nature;
@@ -62,7 +62,6 @@ struct SampleParty {
     const char* postCode;
     const char* vatNumber;
     const char* taxCode;
-    const char* phone;
     const char* email;
     const char* paymentCondition;
     std::int16_t priceList;
@@ -78,7 +77,6 @@ AccountRecord SamplePartyRecord(const SampleParty& p, const char* kind, const ch
     record.PostCode = p.postCode;
     record.VatNumber = p.vatNumber;
     record.TaxCode = p.taxCode;
-    record.Phone = p.phone;
     record.Email = p.email;
     record.PaymentCondition = p.paymentCondition;
     record.PriceList = p.priceList;
@@ -182,19 +180,19 @@ std::vector<std::pair<std::string, AccountRecord>> SampleChartOfAccounts()
     };
     static const SampleParty customers[] = {
         {"Bianchi Mario", "Via Garibaldi 12", "Torino", "TO", "10122", "08456720013", "BNCMRA75D12L219H",
-         "011 5613478", "mario.bianchi@example.it", kDefaultPaymentCondition, 1},
+         "mario.bianchi@example.com", kDefaultPaymentCondition, 1},
         {"Ferramenta Colombo S.r.l.", "Via Roma 45", "Milano", "MI", "20121", "07312450153", "07312450153",
-         "02 86451290", "ordini@ferramentacolombo.example.it", kConditionBankReceipts, 2},
+         "ordini@ferramentacolombo.example.com", kConditionBankReceipts, 2},
         {"Edil Russo S.n.c.", "Via Toledo 210", "Napoli", "NA", "80134", "06123980630", "06123980630",
-         "081 5527814", "amministrazione@edilrusso.example.it", kConditionBankTransfer, 1},
+         "amministrazione@edilrusso.example.com", kConditionBankTransfer, 1},
     };
     static const SampleParty suppliers[] = {
         {"Grossisti Riuniti S.p.A.", "Via Emilia Ponente 300", "Bologna", "BO", "40133", "02987310378",
-         "02987310378", "051 6389120", "vendite@grossistiriuniti.example.it", kConditionBankTransfer, 0},
+         "02987310378", "vendite@grossistiriuniti.example.com", kConditionBankTransfer, 0},
         {"Utensileria Veneta S.r.l.", "Via Venezia 55", "Padova", "PD", "35131", "04531870287", "04531870287",
-         "049 8073345", "info@utensileriaveneta.example.it", kConditionBankReceipts, 0},
+         "info@utensileriaveneta.example.com", kConditionBankReceipts, 0},
         {"Trasporti Greco S.r.l.", "Viale Japigia 88", "Bari", "BA", "70126", "05764190723", "05764190723",
-         "080 5569012", "bari@trasportigreco.example.it", kDefaultPaymentCondition, 0},
+         "bari@trasportigreco.example.com", kDefaultPaymentCondition, 0},
     };
 
     std::vector<std::pair<std::string, AccountRecord>> chart;

@@ -432,3 +432,39 @@ TEST_F(InstalledSampleDataTest, LaterRunsNeverOverwrite)
     EXPECT_EQ(ReadRecord<VatCodeRecord>(dataFolder + "civa", "01"), changedVat);
     EXPECT_EQ(archiveBeeps, 0);
 }
+
+// The sample data are written whole or not at all: a `cpag` that cannot take
+// the conditions the sample accounts name leaves both sample years empty,
+// and the installation says so.
+TEST_F(InstalledSampleDataTest, AFailureLeavesTheSampleYearsAsTheyWere)
+{
+    const QString cpag = dataFolder + "cpag";
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("cpag"), cpag), 0);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(EngineName(cpag), 0, 3, h, ArchivePassword), 0);
+    {
+        VmxGroup group({h});
+        for (int n = 1; n <= 2000; ++n) {
+            PaymentConditionRecord c;
+            c.Description = QStringLiteral("Condizione %1").arg(n).toStdString();
+            ASSERT_EQ(VmxPut(h, QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toStdString(), c,
+                             VmxMode::Insert),
+                      0);
+        }
+        ASSERT_EQ(group.Commit(), 0);
+    }
+    VmxClose(h);
+
+    const InstallationReport report = CreateInstallation(dataFolder, year);
+    EXPECT_FALSE(report.ok());
+    EXPECT_TRUE(report.failed.contains(YearFile("AB", "pc")));
+    EXPECT_TRUE(report.failed.contains(YearFile("AC", "pc")));
+    EXPECT_GT(archiveBeeps, 0);  // reported
+    for (const char* code : {"AB", "AC"}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(ReadAllOf<AccountRecord>(YearFile(code, "pc")).empty());
+        EXPECT_TRUE(ReadAllOf<ArticleRecord>(YearFile(code, "ma")).empty());
+        EXPECT_EQ(ReadRecord<CounterRecord>(YearFile(code, "pr"), "conto").Value, 50);
+    }
+    EXPECT_EQ(ReadAllOf<PaymentConditionRecord>(cpag).size(), 2000u);
+}
