@@ -8,11 +8,15 @@
 //
 // VAT table (`civa`, slots "0", "01".."24"; codes of at most two characters,
 // as the entry windows take them):
-//   "0"  "22" 22 %               "05" "N8" 0  non-taxable, art. 8
-//   "01" "10" 10 %               "06" "NB" 0  non-taxable, art. 8-bis
-//   "02" "5"   5 %               "07" "N9" 0  non-taxable, art. 9
-//   "03" "4"   4 %               "08" "NI" 0  non-taxable intra-EU supply,
-//   "04" "E"   0  exempt, art. 10                art. 41 DL 331/1993
+//   "0"  "22" 22 %
+//   "01" "10" 10 %
+//   "02" "5"   5 %
+//   "03" "4"   4 %
+//   "04" "E"   0  exempt, art. 10
+//   "05" "N8"  0  non-taxable, art. 8
+//   "06" "NB"  0  non-taxable, art. 8-bis
+//   "07" "N9"  0  non-taxable, art. 9
+//   "08" "NI"  0  non-taxable intra-EU supply, art. 41 DL 331/1993
 //   "09" "FC"  0  excluded, art. 15
 //   "10" "RC"  0  reverse charge, art. 17
 //   "11" "R4"  0  reverse charge, art. 74
