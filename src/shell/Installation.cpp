@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "common/RunState.h"
+#include "shell/InstalledSampleData.h"
 #include "shell/Registry.h"
 
 #include <QDir>
@@ -72,23 +73,7 @@ bool EnsureDefaultPaymentCondition(const QString& fileName)
     VmxHandle handle = 0;
     if (VmxOpen(EngineName(fileName), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
         return false;
-    std::string key = kDefaultPaymentCondition, key2, primary;
-    PaymentConditionRecord found;
-    VmxStatus status = VmxGet(handle, 1, VmxOp::Find, key, key2, primary, found);
-    bool ok = status == VmxStat::Ok;
-    if (status == VmxStat::NotFound) {
-        for (int n = 1; n <= 2000 && !ok; ++n) {
-            std::string code = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toStdString();
-            status = VmxGet(handle, 0, VmxOp::Find, code, key2, primary, found);
-            if (status == VmxStat::Ok)
-                continue;  // taken
-            if (status != VmxStat::NotFound)
-                break;
-            ok = VmxPut(handle, code, DefaultPaymentCondition(), VmxMode::Insert) == VmxStat::Ok;
-            if (!ok)
-                break;
-        }
-    }
+    const bool ok = AddPaymentConditionIfMissing(handle, DefaultPaymentCondition()) == VmxStat::Ok;
     VmxClose(handle);
     return ok;
 }
@@ -101,21 +86,13 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
         VmxKill(EngineName(fileName));
         return false;
     }
-    if (suffix == QLatin1String("civa")) {
-        std::vector<std::pair<std::string, VatCodeRecord>> vatSlots;
-        vatSlots.emplace_back("0", VatCodeRecord{});
-        for (int slot = 1; slot <= 24; ++slot)
-            vatSlots.emplace_back(QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0')).toStdString(),
-                               VatCodeRecord{});
-        return CreateFilled(suffix, fileName, vatSlots);
-    }
+    if (suffix == QLatin1String("civa"))
+        return CreateFilled(suffix, fileName, InstalledVatCodes());
     if (suffix == QLatin1String("param"))
         return CreateFilled(suffix, fileName,
                             std::vector<std::pair<std::string, ParameterRecord>>{{"1", InstalledParameters()}});
     if (suffix == QLatin1String("cpag"))
-        return CreateFilled(suffix, fileName,
-                            std::vector<std::pair<std::string, PaymentConditionRecord>>{
-                                {"0001", DefaultPaymentCondition()}});
+        return CreateFilled(suffix, fileName, InstalledPaymentConditions());
     if (suffix == QLatin1String("parnot"))
         return CreateFilled(suffix, fileName,
                             std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", NotesSettingsRecord{}}});
@@ -140,6 +117,7 @@ ParameterRecord InstalledParameters()
     record.Reserved45 = 1;
     record.PreviewZoom = "100";
     record.DocumentImageFormat = 1;
+    record.RevenueAccountName = kSampleRevenueAccountName;
     record.ParametersInitialised = 0;
     return record;
 }
@@ -205,6 +183,9 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
                 else
                     report.failed << fileName;
             }
+            // The sample chart, articles and counter, to work from at once.
+            if (!FillSampleCompany(sampleYear, QLatin1String(code)))
+                report.failed << ArchiveFileNameFor(QStringLiteral("pc"), sampleYear, QLatin1String(code));
         }
     }
 

@@ -7,22 +7,33 @@
 // Archives and their initial content:
 //   dataz     the company registry: 380 codes, "AB" "Azienda di prova" and
 //             "AC" "Azienda AAAAAAAAA" registered, the rest free
-//   civa      the 25 VAT slots "0", "01".."24", all with empty codes
+//   civa      the 25 VAT slots "0", "01".."24": the rates and kinds in force
+//             in Italy in the first thirteen (22, 10, 5 and 4 %, exempt,
+//             non-taxable, excluded, reverse charge, 22 % non-deductible),
+//             the rest empty (InstalledVatCodes, shell/InstalledSampleData.h)
 //   param     the parameter record "1", ParametersInitialised 0
 //             (InstalledParameters)
 //   parnot    the notes settings record "1", empty
-//   cpag      the payment condition "0001" "Rimessa diretta a vista"
-//             (DefaultPaymentCondition)
+//   cpag      "0001" "Rimessa diretta a vista" (DefaultPaymentCondition),
+//             "0002" "Bonifico 30 gg d.f.", "0003" "Ri.Ba. 30/60 gg f.m."
+//             (InstalledPaymentConditions)
 //   gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
 // When the registry is created, the two sample companies also receive the
 // archives of their current year (the whole company set), so that they can
-// be chosen at the first start.
+// be chosen at the first start, and each of them a chart of accounts for a
+// small trading business under the simplified regime (ledgers and accounts
+// of revenues and costs, three customers, three suppliers), six articles and
+// its counter "conto" past the codes used (FillSampleCompany): a new company
+// takes them from a sample company with "Copia archivi".
 //
 // Nothing that exists is ever overwritten: each archive is created only
 // when the folder does not hold it, and the sample companies' archives only
-// together with a new registry, each only when missing. The one addition to
-// an existing archive: a `cpag` without "Rimessa diretta a vista" receives
-// it under its lowest free key, since every installation must hold it.
+// together with a new registry, each only when missing; the sample data go
+// only into a sample company's year whose chart and articles are empty.
+// The additions to an existing archive: a `cpag` without "Rimessa diretta a
+// vista" receives it under its lowest free key, since every installation
+// must hold it, and, when the sample data are written, the other two
+// conditions the sample accounts name when it lacks them.
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +42,9 @@ struct ParameterRecord;
 // The parameter record a new installation holds: the values the parameters
 // window stores for its empty fields ("Courier New", size 9, 65 rows per
 // page, 10 search entries, a backup reminder after 1 day, 2 decimals of unit
-// prices), status bar shown, grey background, preview at 100%, JPEG images;
-// everything else empty or 0, ParametersInitialised 0.
+// prices), status bar shown, grey background, preview at 100%, JPEG images,
+// "Vendite merci" as the revenue account of issued invoices (the sample
+// chart's); everything else empty or 0, ParametersInitialised 0.
 ParameterRecord InstalledParameters();
 
 // The archive suffixes of the installation, in creation order.

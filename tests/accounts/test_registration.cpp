@@ -265,7 +265,7 @@ TEST_F(Registration, InstalledConditionIsTheDefault)
 {
     ASSERT_TRUE(VmxKill(Name("cpag")) == VmxStat::Ok);
     ASSERT_TRUE(CreateInstallation(DataFolder, QStringLiteral("2099")).ok());
-    EXPECT_EQ(ReadPaymentConditions(), QStringList{"Rimessa diretta a vista"});
+    EXPECT_TRUE(ReadPaymentConditions().contains("Rimessa diretta a vista"));
 
     RCLIENTE customers;
     customers.show();

@@ -171,25 +171,36 @@ TEST_F(CompanyChoiceTest, ConfirmedChoiceOpensTheCompanyAndYear)
     EXPECT_EQ(VmxGet(HandleCt, 0, VmxOp::Find, key, key2, primary, status), 0);
     EXPECT_EQ(VmxBOF(HandlePc, 1), 0);
 
+    // The installed parameters name the sample chart's revenue account: its
+    // code, no warning.
+    EXPECT_EQ(ReadBufferParam.RevenueAccountName, "Vendite merci");
+    EXPECT_FALSE(messages.Contains(
+        "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
+        "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti."));
+    EXPECT_EQ(RevenueAccount, "00004");
+    // No marker files: both notices, modally.
+    EXPECT_EQ(notices, QStringList({"SUGGER8 modale", "INFO5 modale"}));
+    EXPECT_EQ(archiveBeeps, 0);
+
     // No revenue account in the parameters: the warning, and "" as the account.
+    ReadBufferParam.RevenueAccountName.clear();
+    messages.Clear();
+    EXPECT_FALSE(LookUpRevenueAccount());
     EXPECT_TRUE(messages.Contains(
         "Non risulta registrato il conto al quale imputare i ricavi dall'emissione fatture. Vedi "
         "Parametri di gestione. Questo dato è molto importante per l'emissione di documenti."));
     EXPECT_EQ(messages.Last().title, "Attenzione");
     EXPECT_EQ(RevenueAccount, "");
-    // No marker files: both notices, modally.
-    EXPECT_EQ(notices, QStringList({"SUGGER8 modale", "INFO5 modale"}));
-    EXPECT_EQ(archiveBeeps, 0);
 
-    // With the account in the year's chart: its code, no warning.
+    // With another account of the year's chart named: its code, no warning.
     AccountRecord revenue;
     revenue.AccountName = "Ricavi vendite";
     revenue.AccountKind = "cc";
-    ASSERT_EQ(VmxPut(HandlePc, "00051", revenue, VmxMode::Insert), 0);
+    ASSERT_EQ(VmxPut(HandlePc, "00090", revenue, VmxMode::Insert), 0);
     ReadBufferParam.RevenueAccountName = "Ricavi vendite";
     messages.Clear();
     EXPECT_TRUE(LookUpRevenueAccount());
-    EXPECT_EQ(RevenueAccount, "00051");
+    EXPECT_EQ(RevenueAccount, "00090");
     EXPECT_EQ(messages.Count(), 0);
 }
 

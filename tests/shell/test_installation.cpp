@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "shell/InstalledSampleData.h"
 #include "shell/Registry.h"
 
 namespace {
@@ -92,16 +93,19 @@ TEST_F(InstallationTest, CreatesEveryArchiveOnceAndNeverOverwrites)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(param, InstalledParameters());
     EXPECT_EQ(param.ParametersInitialised, 0);
-    for (const char* slot : {"0", "01", "12", "24"}) {
-        const VatCodeRecord vat = ReadRecord<VatCodeRecord>(dataFolder + "civa", slot, &status);
+    // The VAT table (its rows are checked one by one with the sample data).
+    for (const char* slot : {"0", "01", "12", "13", "24"}) {
+        ReadRecord<VatCodeRecord>(dataFolder + "civa", slot, &status);
         EXPECT_EQ(status, 0) << slot;
-        EXPECT_EQ(vat, VatCodeRecord{}) << slot;
     }
+    EXPECT_EQ(ReadRecord<VatCodeRecord>(dataFolder + "civa", "0").Code, "22");
+    EXPECT_EQ(ReadRecord<VatCodeRecord>(dataFolder + "civa", "24"), VatCodeRecord{});
     ReadRecord<VatCodeRecord>(dataFolder + "civa", "00", &status);
     EXPECT_NE(status, 0);
     ReadRecord<NotesSettingsRecord>(dataFolder + "parnot", "1", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ABpr", "conto").Value, 50);
+    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ABpr", "conto").Value, SampleAccountCounter());
+    EXPECT_EQ(ReadRecord<CounterRecord>(dataFolder + "2017ACpr", "conto").Value, SampleAccountCounter());
     ReadRecord<YearStatusRecord>(dataFolder + "2017ACct", "1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadRecord<BankAccountRecord>(dataFolder + "2017ACcc", "99999").Description, "Cassa contante");
@@ -140,14 +144,18 @@ TEST_F(InstallationTest, DefaultPaymentConditionIsAlwaysThere)
     EXPECT_EQ(DefaultPaymentCondition().Description, "Rimessa diretta a vista");
     EXPECT_EQ(DefaultPaymentCondition().PaymentType, "rd");
     EXPECT_EQ(DefaultPaymentCondition().Instalments, 0);
-    ReadRecord<PaymentConditionRecord>(cpag, "0002", &status);
+    // Two more conditions come with it (checked with the sample data).
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0002", &status).Description, "Bonifico 30 gg d.f.");
+    EXPECT_EQ(ReadRecord<PaymentConditionRecord>(cpag, "0003", &status).Description, "Ri.Ba. 30/60 gg f.m.");
+    ReadRecord<PaymentConditionRecord>(cpag, "0004", &status);
     EXPECT_EQ(status, 1);
 
     // An older folder: the condition deleted, two others stored, "0001"
     // taken by one of them.
     VmxHandle handle = 0;
     ASSERT_EQ(VmxOpen(EngineName(cpag), 0, 3, handle, ArchivePassword), 0);
-    ASSERT_EQ(VmxDelete(handle, "0001"), 0);
+    for (const char* key : {"0001", "0002", "0003"})
+        ASSERT_EQ(VmxDelete(handle, key), 0);
     VmxClose(handle);
     PaymentConditionRecord bank;
     bank.Description = "Ricevuta bancaria 30 gg";

@@ -5,7 +5,8 @@
 // Creates in DATAFOLDER the archives that come with the installation, those
 // it does not hold yet (nothing present is overwritten), and with a new
 // company registry the archives of the two sample companies for the current
-// year. With PROGRAMFOLDER, writes the file "rr" there so that the program
+// year, with their chart of accounts, customers, suppliers and articles.
+// With PROGRAMFOLDER, writes the file "rr" there so that the program
 // uses DATAFOLDER.
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
