@@ -13,15 +13,21 @@
 //   parnot    the notes settings record "1", empty
 //   cpag      the payment condition "0001" "Rimessa diretta a vista"
 //             (DefaultPaymentCondition)
-//   gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
+//   modulo, modulo2, modulo2c, modulo2r   the installed print layouts, one
+//             character and one graphic layout for every kind of document
+//             (InstalledLayouts.h)
+//   gg, nn    empty
 // When the registry is created, the two sample companies also receive the
 // archives of their current year (the whole company set), so that they can
-// be chosen at the first start.
+// be chosen at the first start; their `ssmod` chooses the installed graphic
+// layouts for every kind (the character ones where a graphic one is not in
+// the folder's `modulo2`).
 //
 // Nothing that exists is ever overwritten: each archive is created only
 // when the folder does not hold it, and the sample companies' archives only
-// together with a new registry, each only when missing. The one addition to
-// an existing archive: a `cpag` without "Rimessa diretta a vista" receives
+// together with a new registry, each only when missing. An existing layout
+// archive is kept as it is, even when it holds no layout: its layouts are the
+// operator's. The one addition to an existing archive: a `cpag` without "Rimessa diretta a vista" receives
 // it under its lowest free key, since every installation must hold it.
 #include <QString>
 #include <QStringList>
