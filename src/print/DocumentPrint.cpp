@@ -390,12 +390,14 @@ std::optional<PaymentConditionRecord> ReadAccountPaymentCondition(const AccountR
 {
     if (account.PaymentCondition.empty())
         return std::nullopt;
-    OpenCpag();
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(DataFolder + QStringLiteral("cpag")), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
+        return std::nullopt;
     std::string key = account.PaymentCondition, key2, primaryKey;
     PaymentConditionRecord condition;
-    const int status = VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primaryKey, condition);
-    CloseCpag();
-    if (status != 0)
+    const int status = VmxGet(handle, 1, VmxOp::Find, key, key2, primaryKey, condition);
+    VmxClose(handle);
+    if (status != 0 || condition.Description != account.PaymentCondition)
         return std::nullopt;
     return condition;
 }

@@ -378,10 +378,10 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
 
     // Company heading, title, number, date and page.
     g.Field(kHead, 0, 1.0, 10.5, 1, companyName);
-    g.Field(kHead, 0, 1.7, 10.5, 2);
-    g.Field(kHead, 0, 2.2, 10.5, 3);
-    g.Text(kHead, 0, 2.7, 1.9, QStringLiteral("Partita IVA"));
-    g.Field(kHead, 1.9, 2.7, 8.6, 4);
+    g.Field(kHead, 0, 1.6, 10.5, 2);
+    g.Field(kHead, 0, 2.1, 10.5, 3);
+    g.Text(kHead, 0, 2.6, 1.9, QStringLiteral("Partita IVA"));
+    g.Field(kHead, 1.9, 2.6, 8.6, 4);
     g.Text(kHead, 10.5, 1.0, 8.5, QString::fromUtf8(kind.title), title);
     const double cells[] = {10.5, 13.3, 16.2};
     const char* cellLabels[] = {"Numero", "Data", "Pagina"};

@@ -411,3 +411,38 @@ TEST_F(InstalledLayoutsTest, ExistingLayoutsAndChoicesAreKept)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadRecord<LayoutChoiceRecord>(other + "ACssmod", "1"), InstalledLayoutChoice(1));
 }
+
+// A document longer than a page: the heading and the column headings on
+// every page with its number, the tail (VAT summary, totals) only on the
+// last page, in both layout types.
+TEST_F(InstalledLayoutsTest, LongDocumentsGoOnToANewPageWithTheTailAtTheEnd)
+{
+    TakeSampleCompany();
+    DocumentRecord doc = Document(kKinds[5], year);  // "fa"
+    for (int i = 4; i <= 30; ++i) {
+        doc.LineCodes[size_t(i)] = "**";
+        doc.LineDescriptions[size_t(i)] = QStringLiteral("Riga di testo %1").arg(i).toStdString();
+    }
+    WriteRecord(dataFolder + year + "ABxx", "00000001", doc);
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "character" : "graphic");
+        WriteRecord(dataFolder + "ABssmod", "1", InstalledLayoutChoice(type));
+        const QString text = PrintToPdf("00000001", "fa", folder + QStringLiteral("lungo-%1.pdf").arg(type));
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), 2) << text.toStdString();
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_TRUE(pages[p].contains("FATTURA ACCOMPAGNATORIA")) << p;
+            EXPECT_TRUE(pages[p].contains("ROSSI MARIO SRL")) << p;
+            EXPECT_TRUE(pages[p].contains("Descrizione")) << p;
+            EXPECT_EQ(pages[p].contains("TOTALE DOCUMENTO"), p == 1) << p;
+            EXPECT_EQ(pages[p].contains("Iva 22%"), p == 1) << p;
+        }
+        EXPECT_TRUE(pages[0].contains("Viti inox testa piana"));
+        EXPECT_TRUE(pages[1].contains("Riga di testo 30"));
+        // The page number: beside "Pagina", or under it beside the date.
+        const QRegularExpression second(type == 1 ? QStringLiteral("Pagina +2\\b")
+                                                  : QStringLiteral("15/03/\\d{4} +2\\b"));
+        EXPECT_TRUE(pages[1].contains(second)) << pages[1].toStdString();
+        EXPECT_FALSE(pages[0].contains(second));
+    }
+}
