@@ -103,7 +103,7 @@ private:
     int printed_ = 0;
 };
 
-std::string Rule()
+std::string LayoutRule()
 {
     return std::string(kLineLength, '-');
 }
@@ -148,7 +148,7 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
             l.Text(50, QStringLiteral("Rif. DDT n.")).Field(62, 162).Text(68, QStringLiteral("del")).Field(72, 163);
         add(head, l);
     }
-    head.push_back(Rule());
+    head.push_back(LayoutRule());
     add(head, TemplateLine()
                   .Text(kColCode, QStringLiteral("Codice"))
                   .Text(kColDescription, QStringLiteral("Descrizione"))
@@ -157,7 +157,7 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
                   .Text(kColDiscounts + 1, QStringLiteral("Sconti %"))
                   .TextEndingAt(kColAmountEnd, QStringLiteral("Importo"))
                   .Text(kColVat, QStringLiteral("IVA")));
-    head.push_back(Rule());
+    head.push_back(LayoutRule());
 
     const TemplateLine body = TemplateLine()
                                   .Field(kColCode, 45)
@@ -170,7 +170,7 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
 
     // Tail: the VAT summary on the left, the totals on the right.
     std::vector<std::string> tail;
-    tail.push_back(Rule());
+    tail.push_back(LayoutRule());
     struct Total {
         const char* label;
         int code;
@@ -211,7 +211,7 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
         }
     }
     if (c.transport) {
-        tail.push_back(Rule());
+        tail.push_back(LayoutRule());
         add(tail, TemplateLine().Text(0, QStringLiteral("Porto:")).Field(7, 151)
                       .Text(25, QStringLiteral("Trasporto a mezzo:")).Field(44, 152)
                       .Text(58, QStringLiteral("Causale:")).Field(67, 157));
@@ -223,7 +223,7 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
         add(tail, TemplateLine().Text(0, QStringLiteral("Inizio trasporto:")).Field(18, 158)
                       .Text(30, QStringLiteral("ore")).Field(34, 159));
     }
-    tail.push_back(Rule());
+    tail.push_back(LayoutRule());
     add(tail, TemplateLine().Text(0, QStringLiteral("Note:")).Field(6, 171));
     if (c.signatures) {
         tail.emplace_back();
@@ -248,12 +248,12 @@ CharacterLayoutRecord CharacterLayout(const InstalledLayoutKind& kind, const Kin
 // -------------------------------------------------------------- graphic layouts
 
 // Colours as the layout records keep them (red in the low byte).
-constexpr double kBlack = 0;
-constexpr double kWhite = 0xFFFFFF;
-constexpr double kGrey = 0xE6E6E6;
-constexpr double kLineGrey = 0x808080;
+constexpr double kLayoutBlack = 0;
+constexpr double kLayoutWhite = 0xFFFFFF;
+constexpr double kLayoutGrey = 0xE6E6E6;
+constexpr double kLayoutLineGrey = 0x808080;
 
-constexpr int kHead = 1, kTail = 2;
+constexpr int kHeadElement = 1, kTailElement = 2;
 
 struct BoxStyle {
     int size = 9;
@@ -261,14 +261,14 @@ struct BoxStyle {
     bool italic = false;
     const char* align = "Sinistra";
     const char* borders = "Nessuno";
-    double back = kWhite;
+    double back = kLayoutWhite;
 };
 
-const BoxStyle kPlain{};
+const BoxStyle kPlainBox{};
 const BoxStyle kSmallLabel{7, false, true};
-const BoxStyle kHeading{8, true, false, "Centro", "Tutti", kGrey};
-const BoxStyle kCell{9, false, false, "Centro", "Tutti"};
-const BoxStyle kRight{9, false, false, "Destra"};
+const BoxStyle kHeadingBox{8, true, false, "Centro", "Tutti", kLayoutGrey};
+const BoxStyle kValueCell{9, false, false, "Centro", "Tutti"};
+const BoxStyle kRightBox{9, false, false, "Destra"};
 
 // The catalogue entry of a code: "[045]" and the caption.
 std::string FieldEntry(int code)
@@ -285,14 +285,14 @@ std::string FieldEntry(int code)
 
 class GraphicLayout {
 public:
-    void Text(int placement, double x, double y, double width, const QString& text, const BoxStyle& style = kPlain,
+    void Text(int placement, double x, double y, double width, const QString& text, const BoxStyle& style = kPlainBox,
               double height = 0)
     {
         GraphicLayoutFieldRecord& e = Box(placement, x, y, width, style, height);
         e.FieldKind = 2;
         e.FieldText = text.toStdString();
     }
-    void Field(int placement, double x, double y, double width, int code, const BoxStyle& style = kPlain,
+    void Field(int placement, double x, double y, double width, int code, const BoxStyle& style = kPlainBox,
                double height = 0)
     {
         GraphicLayoutFieldRecord& e = Box(placement, x, y, width, style, height);
@@ -315,7 +315,7 @@ public:
         e.LineY1 = y1;
         e.LineY2 = y2;
         e.LineWidth = widthMm;
-        e.LineColor = kBlack;
+        e.LineColor = kLayoutBlack;
         elements.push_back(e);
     }
 
@@ -336,10 +336,10 @@ private:
         e.FieldFontSize = std::to_string(style.size);
         e.FieldBold = style.bold ? 1 : 0;
         e.FieldItalic = style.italic ? 1 : 0;
-        e.FieldFontColor = kBlack;
+        e.FieldFontColor = kLayoutBlack;
         e.FieldBorders = style.borders;
         e.FieldAlignment = style.align;
-        e.FieldBorderColor = kLineGrey;
+        e.FieldBorderColor = kLayoutLineGrey;
         e.FieldBackColor = style.back;
         elements.push_back(e);
         return elements.back();
@@ -377,53 +377,53 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
     BoxStyle bold{10, true};
 
     // Company heading, title, number, date and page.
-    g.Field(kHead, 0, 1.0, 10.5, 1, companyName);
-    g.Field(kHead, 0, 1.6, 10.5, 2);
-    g.Field(kHead, 0, 2.1, 10.5, 3);
-    g.Text(kHead, 0, 2.6, 1.9, QStringLiteral("Partita IVA"));
-    g.Field(kHead, 1.9, 2.6, 8.6, 4);
-    g.Text(kHead, 10.5, 1.0, 8.5, QString::fromUtf8(kind.title), title);
+    g.Field(kHeadElement, 0, 1.0, 10.5, 1, companyName);
+    g.Field(kHeadElement, 0, 1.6, 10.5, 2);
+    g.Field(kHeadElement, 0, 2.1, 10.5, 3);
+    g.Text(kHeadElement, 0, 2.6, 1.9, QStringLiteral("Partita IVA"));
+    g.Field(kHeadElement, 1.9, 2.6, 8.6, 4);
+    g.Text(kHeadElement, 10.5, 1.0, 8.5, QString::fromUtf8(kind.title), title);
     const double cells[] = {10.5, 13.3, 16.2};
     const char* cellLabels[] = {"Numero", "Data", "Pagina"};
     const int cellCodes[] = {6, 7, 10};
     for (int i = 0; i < 3; ++i) {
         const double width = (i < 2 ? cells[i + 1] : 19.0) - cells[i];
-        g.Text(kHead, cells[i], 1.75, width, QLatin1String(cellLabels[i]), kHeading, 0.45);
-        g.Field(kHead, cells[i], 2.2, width, cellCodes[i], kCell, 0.5);
+        g.Text(kHeadElement, cells[i], 1.75, width, QLatin1String(cellLabels[i]), kHeadingBox, 0.45);
+        g.Field(kHeadElement, cells[i], 2.2, width, cellCodes[i], kValueCell, 0.5);
     }
 
     // The customer or supplier.
-    g.Text(kHead, 10.5, 3.1, 8.5, QString::fromUtf8(c.partyLabel), kSmallLabel);
-    g.Field(kHead, 10.5, 3.5, 8.5, 11, bold);
-    g.Field(kHead, 10.5, 4.0, 8.5, 12);
-    g.Field(kHead, 10.5, 4.5, 8.5, 13);
-    g.Field(kHead, 10.5, 5.0, 1.2, 14);
-    g.Field(kHead, 11.7, 5.0, 6.3, 15);
-    g.Field(kHead, 18.0, 5.0, 1.0, 16);
-    g.Text(kHead, 10.5, 5.5, 2.4, QStringLiteral("Partita IVA"));
-    g.Field(kHead, 12.9, 5.5, 6.1, 17);
-    g.Text(kHead, 10.5, 6.0, 2.4, QStringLiteral("Codice fiscale"));
-    g.Field(kHead, 12.9, 6.0, 6.1, 19);
+    g.Text(kHeadElement, 10.5, 3.1, 8.5, QString::fromUtf8(c.partyLabel), kSmallLabel);
+    g.Field(kHeadElement, 10.5, 3.5, 8.5, 11, bold);
+    g.Field(kHeadElement, 10.5, 4.0, 8.5, 12);
+    g.Field(kHeadElement, 10.5, 4.5, 8.5, 13);
+    g.Field(kHeadElement, 10.5, 5.0, 1.2, 14);
+    g.Field(kHeadElement, 11.7, 5.0, 6.3, 15);
+    g.Field(kHeadElement, 18.0, 5.0, 1.0, 16);
+    g.Text(kHeadElement, 10.5, 5.5, 2.4, QStringLiteral("Partita IVA"));
+    g.Field(kHeadElement, 12.9, 5.5, 6.1, 17);
+    g.Text(kHeadElement, 10.5, 6.0, 2.4, QStringLiteral("Codice fiscale"));
+    g.Field(kHeadElement, 12.9, 6.0, 6.1, 19);
 
     // Destination, payment, delivery note.
     if (c.destination) {
-        g.Text(kHead, 0, 3.1, 9.5, QStringLiteral("Destinazione merce"), kSmallLabel);
+        g.Text(kHeadElement, 0, 3.1, 9.5, QStringLiteral("Destinazione merce"), kSmallLabel);
         for (int n = 0; n < 3; ++n)
-            g.Field(kHead, 0, 3.5 + 0.5 * n, 9.5, 20 + n);
+            g.Field(kHeadElement, 0, 3.5 + 0.5 * n, 9.5, 20 + n);
     }
-    g.Text(kHead, 0, 5.5, 2.0, QStringLiteral("Pagamento"));
-    g.Field(kHead, 2.0, 5.5, 7.5, c.paymentKind ? 189 : 26);
+    g.Text(kHeadElement, 0, 5.5, 2.0, QStringLiteral("Pagamento"));
+    g.Field(kHeadElement, 2.0, 5.5, 7.5, c.paymentKind ? 189 : 26);
     if (c.deliveryNote) {
-        g.Text(kHead, 0, 6.0, 2.0, QStringLiteral("Rif. DDT n."));
-        g.Field(kHead, 2.0, 6.0, 1.3, 162);
-        g.Text(kHead, 3.3, 6.0, 0.8, QStringLiteral("del"));
-        g.Field(kHead, 4.1, 6.0, 2.5, 163);
+        g.Text(kHeadElement, 0, 6.0, 2.0, QStringLiteral("Rif. DDT n."));
+        g.Field(kHeadElement, 2.0, 6.0, 1.3, 162);
+        g.Text(kHeadElement, 3.3, 6.0, 0.8, QStringLiteral("del"));
+        g.Field(kHeadElement, 4.1, 6.0, 2.5, 163);
     }
 
     // The headings of the body table.
     double x = 0;
     for (const BodyColumn& col : kBodyColumns) {
-        g.Text(kHead, x, kHeadingY, col.width, QString::fromUtf8(col.heading), kHeading, 0.55);
+        g.Text(kHeadElement, x, kHeadingY, col.width, QString::fromUtf8(col.heading), kHeadingBox, 0.55);
         x += col.width;
     }
 
@@ -431,19 +431,19 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
     const double vatX[] = {0, 1.6, 3.2, 7.2, 9.7, 12.0};
     const char* vatHeadings[] = {"Cod. IVA", "Aliquota %", "Descrizione IVA", "Imponibile", "Imposta"};
     for (int i = 0; i < 5; ++i)
-        g.Text(kTail, vatX[i], kTailY, vatX[i + 1] - vatX[i], QLatin1String(vatHeadings[i]), kHeading, 0.5);
+        g.Text(kTailElement, vatX[i], kTailY, vatX[i + 1] - vatX[i], QLatin1String(vatHeadings[i]), kHeadingBox, 0.5);
     BoxStyle vatRow{9, false, false, "Sinistra"};
     BoxStyle vatAmount{9, false, false, "Destra"};
     BoxStyle vatCentre{9, false, false, "Centro"};
     for (int r = 1; r <= 5; ++r) {
         const double y = kTailY + 0.5 * r;
-        g.Field(kTail, vatX[0], y, vatX[1] - vatX[0], 105 + r, vatCentre, 0.5);
-        g.Field(kTail, vatX[1], y, vatX[2] - vatX[1], 110 + r, vatCentre, 0.5);
-        g.Field(kTail, vatX[2], y, vatX[3] - vatX[2], 115 + r, vatRow, 0.5);
-        g.Field(kTail, vatX[3], y, vatX[4] - vatX[3], 120 + 3 * r, vatAmount, 0.5);
-        g.Field(kTail, vatX[4], y, vatX[5] - vatX[4], 135 + 3 * r, vatAmount, 0.5);
+        g.Field(kTailElement, vatX[0], y, vatX[1] - vatX[0], 105 + r, vatCentre, 0.5);
+        g.Field(kTailElement, vatX[1], y, vatX[2] - vatX[1], 110 + r, vatCentre, 0.5);
+        g.Field(kTailElement, vatX[2], y, vatX[3] - vatX[2], 115 + r, vatRow, 0.5);
+        g.Field(kTailElement, vatX[3], y, vatX[4] - vatX[3], 120 + 3 * r, vatAmount, 0.5);
+        g.Field(kTailElement, vatX[4], y, vatX[5] - vatX[4], 135 + 3 * r, vatAmount, 0.5);
     }
-    g.Line(kTail, 0, kTailY + 3.0, vatX[5], kTailY + 3.0, 0.2);
+    g.Line(kTailElement, 0, kTailY + 3.0, vatX[5], kTailY + 3.0, 0.2);
     struct Total {
         const char* label;
         int code;
@@ -454,50 +454,50 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
         totals.push_back({"Ritenuta d'acconto", 219});
     for (size_t i = 0; i < totals.size(); ++i) {
         const double y = kTailY + 0.5 * double(i);
-        g.Text(kTail, 12.4, y, 3.8, QString::fromUtf8(totals[i].label));
-        g.Field(kTail, 16.2, y, 2.8, totals[i].code, kRight);
+        g.Text(kTailElement, 12.4, y, 3.8, QString::fromUtf8(totals[i].label));
+        g.Field(kTailElement, 16.2, y, 2.8, totals[i].code, kRightBox);
     }
     const double totalY = kTailY + 0.5 * double(totals.size()) + 0.1;
-    BoxStyle totalLabel{9, true, false, "Sinistra", "Tutti", kGrey};
-    BoxStyle totalValue{10, true, false, "Destra", "Tutti", kGrey};
-    g.Text(kTail, 12.4, totalY, 3.8, QStringLiteral("TOTALE DOCUMENTO"), totalLabel, 0.6);
-    g.Field(kTail, 16.2, totalY, 2.8, 100, totalValue, 0.6);
+    BoxStyle totalLabel{9, true, false, "Sinistra", "Tutti", kLayoutGrey};
+    BoxStyle totalValue{10, true, false, "Destra", "Tutti", kLayoutGrey};
+    g.Text(kTailElement, 12.4, totalY, 3.8, QStringLiteral("TOTALE DOCUMENTO"), totalLabel, 0.6);
+    g.Field(kTailElement, 16.2, totalY, 2.8, 100, totalValue, 0.6);
 
     double y = totalY + 0.8;
     if (c.dueDates) {
-        g.Text(kTail, 0, y, 3.0, QStringLiteral("Scadenze"), BoxStyle{9, true});
+        g.Text(kTailElement, 0, y, 3.0, QStringLiteral("Scadenze"), BoxStyle{9, true});
         for (int n = 0; n < 4; ++n) {
-            g.Field(kTail, 4.75 * n, y + 0.5, 2.1, kDueDateFirstCode + n);
-            g.Field(kTail, 4.75 * n + 2.1, y + 0.5, 2.4, kDueAmountFirstCode + n, kRight);
+            g.Field(kTailElement, 4.75 * n, y + 0.5, 2.1, kDueDateFirstCode + n);
+            g.Field(kTailElement, 4.75 * n + 2.1, y + 0.5, 2.4, kDueAmountFirstCode + n, kRightBox);
         }
         y += 1.1;
     }
     if (c.transport) {
-        g.Text(kTail, 0, y, 19.0, QStringLiteral("Dati del trasporto"), BoxStyle{9, true, false, "Sinistra", "In basso"});
+        g.Text(kTailElement, 0, y, 19.0, QStringLiteral("Dati del trasporto"), BoxStyle{9, true, false, "Sinistra", "In basso"});
         y += 0.6;
-        g.Labelled(kTail, 0, y, 6.3, QStringLiteral("Porto"), 151);
-        g.Labelled(kTail, 6.3, y, 6.3, QStringLiteral("Trasporto a mezzo"), 152);
-        g.Labelled(kTail, 12.6, y, 6.4, QStringLiteral("Causale del trasporto"), 157);
+        g.Labelled(kTailElement, 0, y, 6.3, QStringLiteral("Porto"), 151);
+        g.Labelled(kTailElement, 6.3, y, 6.3, QStringLiteral("Trasporto a mezzo"), 152);
+        g.Labelled(kTailElement, 12.6, y, 6.4, QStringLiteral("Causale del trasporto"), 157);
         y += 0.9;
-        g.Labelled(kTail, 0, y, 7.0, QStringLiteral("Aspetto esteriore dei beni"), 153);
-        g.Labelled(kTail, 7.0, y, 4.0, QStringLiteral("Numero colli"), 154);
-        g.Labelled(kTail, 11.0, y, 4.0, QStringLiteral("Peso netto"), 155);
-        g.Labelled(kTail, 15.0, y, 4.0, QStringLiteral("Peso lordo"), 156);
+        g.Labelled(kTailElement, 0, y, 7.0, QStringLiteral("Aspetto esteriore dei beni"), 153);
+        g.Labelled(kTailElement, 7.0, y, 4.0, QStringLiteral("Numero colli"), 154);
+        g.Labelled(kTailElement, 11.0, y, 4.0, QStringLiteral("Peso netto"), 155);
+        g.Labelled(kTailElement, 15.0, y, 4.0, QStringLiteral("Peso lordo"), 156);
         y += 0.9;
-        g.Labelled(kTail, 0, y, 7.0, QStringLiteral("Vettore"), 160);
-        g.Labelled(kTail, 7.0, y, 7.0, QStringLiteral("Indirizzo del vettore"), 161);
-        g.Labelled(kTail, 14.0, y, 2.8, QStringLiteral("Inizio trasporto"), 158);
-        g.Labelled(kTail, 16.8, y, 2.2, QStringLiteral("Ora"), 159);
+        g.Labelled(kTailElement, 0, y, 7.0, QStringLiteral("Vettore"), 160);
+        g.Labelled(kTailElement, 7.0, y, 7.0, QStringLiteral("Indirizzo del vettore"), 161);
+        g.Labelled(kTailElement, 14.0, y, 2.8, QStringLiteral("Inizio trasporto"), 158);
+        g.Labelled(kTailElement, 16.8, y, 2.2, QStringLiteral("Ora"), 159);
         y += 0.9;
     }
-    g.Text(kTail, 0, y + 0.1, 1.2, QStringLiteral("Note:"));
-    g.Field(kTail, 1.2, y + 0.1, 17.8, 171);
+    g.Text(kTailElement, 0, y + 0.1, 1.2, QStringLiteral("Note:"));
+    g.Field(kTailElement, 1.2, y + 0.1, 17.8, 171);
     if (c.signatures) {
         y += 0.8;
         const char* signatures[] = {"Firma del conducente", "Firma del vettore", "Firma del destinatario"};
         for (int i = 0; i < 3; ++i) {
-            g.Text(kTail, 6.4 * i, y, 6.0, QLatin1String(signatures[i]), kSmallLabel);
-            g.Line(kTail, 6.4 * i, y + 1.0, 6.4 * i + 6.0, y + 1.0, 0.2);
+            g.Text(kTailElement, 6.4 * i, y, 6.0, QLatin1String(signatures[i]), kSmallLabel);
+            g.Line(kTailElement, 6.4 * i, y + 1.0, 6.4 * i + 6.0, y + 1.0, 0.2);
         }
     }
 
@@ -507,7 +507,7 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
     out.header.BodyX = 0;
     out.header.BodyY = kBodyY;
     out.header.BodyGridLines = "Colonne";
-    out.header.BodyBorderColor = kLineGrey;
+    out.header.BodyBorderColor = kLayoutLineGrey;
     out.elements = std::move(g.elements);
     for (size_t i = 0; i < out.elements.size(); ++i)
         out.elements[i].ElementNumber = std::int16_t(i + 1);
@@ -516,9 +516,9 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
         r.ColumnWidth = col.width;
         r.ColumnFontName = "Arial";
         r.ColumnFontSize = "9";
-        r.ColumnFontColor = kBlack;
+        r.ColumnFontColor = kLayoutBlack;
         r.ColumnAlignment = col.align;
-        r.ColumnBackColor = kWhite;
+        r.ColumnBackColor = kLayoutWhite;
         r.ColumnKind = 1;
         r.ColumnCode = FieldEntry(col.code);
         out.columns.push_back(r);
@@ -526,7 +526,7 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
     return out;
 }
 
-std::string Numbered(const char* name, int n, int digits)
+std::string NumberedLayoutKey(const char* name, int n, int digits)
 {
     return name + QStringLiteral("%1").arg(n, digits, 10, QLatin1Char('0')).toStdString();
 }
@@ -566,7 +566,7 @@ std::vector<std::pair<std::string, GraphicLayoutFieldRecord>> InstalledGraphicLa
     for (const KindRow& row : KindRows()) {
         const InstalledGraphic g = GraphicLayoutOf(row.kind, row.content);
         for (const GraphicLayoutFieldRecord& e : g.elements)
-            out.emplace_back(Numbered(row.kind.name, e.ElementNumber, 3), e);
+            out.emplace_back(NumberedLayoutKey(row.kind.name, e.ElementNumber, 3), e);
     }
     return out;
 }
@@ -577,7 +577,7 @@ std::vector<std::pair<std::string, GraphicLayoutColumnRecord>> InstalledGraphicL
     for (const KindRow& row : KindRows()) {
         const InstalledGraphic g = GraphicLayoutOf(row.kind, row.content);
         for (size_t c = 0; c < g.columns.size(); ++c)
-            out.emplace_back(Numbered(row.kind.name, int(c + 1), 2), g.columns[c]);
+            out.emplace_back(NumberedLayoutKey(row.kind.name, int(c + 1), 2), g.columns[c]);
     }
     return out;
 }
@@ -620,7 +620,7 @@ LayoutChoiceRecord ChoiceBy(Choose&& typeOf)
 
 // True when the archive `fileName` holds a record under `key`.
 template <class R>
-bool Holds(const QString& fileName, const std::string& key)
+bool LayoutArchiveHolds(const QString& fileName, const std::string& key)
 {
     VmxHandle handle = 0;
     if (VmxOpen(EngineName(fileName), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
@@ -642,9 +642,9 @@ LayoutChoiceRecord InstalledLayoutChoice(int layoutType)
 bool WriteInstalledLayoutChoice(const QString& ssmodFileName, const QString& dataFolder)
 {
     const LayoutChoiceRecord record = ChoiceBy([&](const InstalledLayoutKind& k) {
-        if (Holds<GraphicLayoutRecord>(dataFolder + QStringLiteral("modulo2"), k.name))
+        if (LayoutArchiveHolds<GraphicLayoutRecord>(dataFolder + QStringLiteral("modulo2"), k.name))
             return 2;
-        if (Holds<CharacterLayoutRecord>(dataFolder + QStringLiteral("modulo"), k.name))
+        if (LayoutArchiveHolds<CharacterLayoutRecord>(dataFolder + QStringLiteral("modulo"), k.name))
             return 1;
         return 0;
     });
