@@ -7,7 +7,9 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
