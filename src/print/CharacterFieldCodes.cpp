@@ -49,6 +49,10 @@ int CharacterFieldColumns(int code)
     case 165: return 9;
     default: break;
     }
+    if (code >= kDueDateFirstCode && code < kDueDateFirstCode + 4)
+        return 10;
+    if (code >= kDueAmountFirstCode && code < kDueAmountFirstCode + 4)
+        return 14;
     if (code >= 77 && code <= 92) {
         static const int widths[] = {8, 10, 11, 13};
         return widths[(code - 77) % 4];

@@ -8,7 +8,8 @@
 // goes on after the columns the field takes. For almost every code the two
 // are the same, the width the catalogue gives the code (LayoutCatalogue.h),
 // or the width listed here for the codes the catalogue does not offer
-// ([024], [025], [050], [077]-[092], [164], [165]), so the columns of the
+// ([024], [025], [050], [077]-[092], [164], [165], and the due dates
+// [195]-[202] of DocumentFieldValues.h), so the columns of the
 // template are the columns of the printed line. A few codes print wider or
 // narrower than the columns they take, or print their value as it is, and
 // move the rest of the line: the layouts in use were drawn that way.

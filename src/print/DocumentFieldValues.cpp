@@ -111,6 +111,9 @@ bool SharedFieldText(int code, const DocumentFieldSources& src, QString& text)
         return set(printed.VatRows[size_t(code - 105)].Code);
     if (code >= 116 && code <= 120)
         return set(printed.VatRows[size_t(code - 115)].Description);
+    // Due dates 1..4: date.
+    if (code >= kDueDateFirstCode && code < kDueDateFirstCode + 4)
+        return set(printed.DueDates[size_t(code - kDueDateFirstCode + 1)].Date);
     return false;
 }
 
@@ -173,6 +176,9 @@ bool SharedFieldNumber(int code, const DocumentFieldSources& src, double& value,
         static const QString pictures[] = {kWhole14Picture, kWhole11Picture, kCents14Picture};
         return set(vat ? row.Vat : row.Taxable, pictures[offset % 3]);
     }
+    // Due dates 1..4: amount.
+    if (code >= kDueAmountFirstCode && code < kDueAmountFirstCode + 4)
+        return set(printed.DueDates[size_t(code - kDueAmountFirstCode + 1)].Amount, kCents14Picture);
     // The four document amounts that the issuing windows leave at 0.
     if (code >= 77 && code <= 92) {
         const double amounts[] = {doc.SpareAmount1, doc.SpareAmount2, doc.SpareAmount3, doc.SpareAmount4};

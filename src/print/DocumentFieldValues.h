@@ -37,6 +37,13 @@ struct FieldLine {
 // discounts, 2 for code 068 and 3 for code 069; empty without a line.
 QString LineDiscountCells(const DocumentFieldSources& sources, int count);
 
+// The due dates of the document (DocumentPrintMembers::DueDates), which the
+// editors' catalogue does not list: codes 195 to 198 print the date of due
+// dates 1 to 4 ("dd/mm/yyyy", 10 columns in a character layout), codes 199
+// to 202 their amount ("###,###,##0.00", 14 columns, blank when zero).
+constexpr int kDueDateFirstCode = 195;
+constexpr int kDueAmountFirstCode = 199;
+
 // Pictures of the totals and of the VAT summary amounts.
 extern const QString kWhole14Picture;  // "##,###,###,###"
 extern const QString kWhole11Picture;  // "###,###,###"

@@ -8,6 +8,7 @@
 
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
 #include "common/Currency.h"
 #include "common/Dates.h"
@@ -15,6 +16,7 @@
 #include "common/VbFunctions.h"
 
 #include <QApplication>
+#include <optional>
 
 QString PrintDocumentKind;
 std::int16_t DocumentPrintFlags[2] = {0, 0};
@@ -169,6 +171,32 @@ PrintedDocumentTotals ComputeDocumentTotals(const DocumentRecord& doc)
     const long long netCents = FloorDiv(goods * (100 - percent), 10000);
     totals.NetOfCashDiscount = Currency::FromCents(netCents).ToDouble();
     return totals;
+}
+
+// ---------------------------------------------------------------- due dates
+
+std::array<PrintedDueDate, 5> PrintedDueDatesFor(const PaymentConditionRecord* condition, double documentTotal,
+                                                 const QString& dateKey, const QString& kind)
+{
+    std::array<PrintedDueDate, 5> rows{};
+    if (!condition || dateKey.size() < 8 || dateKey.left(8).toInt() == 0)
+        return rows;
+    PaymentTerms terms;
+    terms.type = QString::fromStdString(condition->PaymentType);
+    terms.instalments = condition->Instalments;
+    terms.intervalMonths = condition->FirstDelayMonths;
+    terms.dayRule = condition->DayRule;
+    terms.augustRule = condition->AugustRule;
+    terms.skipAugust = condition->SkipAugust;
+    Currency total = Currency::FromDouble(documentTotal);
+    if (kind == QLatin1String("nc"))
+        total = Currency() - total;
+    const std::vector<ScheduledDueDate> schedule = ComputeDueDateSchedule(terms, total, dateKey);
+    for (size_t i = 0; i < schedule.size() && i < 4; ++i) {
+        rows[i + 1].Date = ConvertKeyToDate(schedule[i].dueDateKey);
+        rows[i + 1].Amount = schedule[i].amount.ToDouble();
+    }
+    return rows;
 }
 
 // -------------------------------------------------------------------- lines
@@ -355,6 +383,25 @@ void FinishDocumentOutput(const DocumentOutputDecision& decision)
 
 namespace {
 
+// The payment condition of an account, by its description; nothing when the
+// account has none or the condition is no longer stored (the registration
+// says so; the print leaves the due dates empty).
+std::optional<PaymentConditionRecord> ReadAccountPaymentCondition(const AccountRecord& account)
+{
+    if (account.PaymentCondition.empty())
+        return std::nullopt;
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(DataFolder + QStringLiteral("cpag")), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
+        return std::nullopt;
+    std::string key = account.PaymentCondition, key2, primaryKey;
+    PaymentConditionRecord condition;
+    const int status = VmxGet(handle, 1, VmxOp::Find, key, key2, primaryKey, condition);
+    VmxClose(handle);
+    if (status != 0 || condition.Description != account.PaymentCondition)
+        return std::nullopt;
+    return condition;
+}
+
 bool LoadChosenLayout(DocumentPrintMembers& m)
 {
     OpenSsmod();
@@ -466,6 +513,10 @@ bool stampamodulo()
     });
     m.PrintedDocumentNumber = PrintedNumberFor(ReadBufferXx, m.PrintedDocumentKind);
     m.PrintedDocumentDate = PrintedDateFor(ReadBufferXx, m.PrintedDocumentKind);
+    const std::optional<PaymentConditionRecord> condition = ReadAccountPaymentCondition(ReadBufferPc);
+    m.DueDates = PrintedDueDatesFor(condition ? &*condition : nullptr, m.Totals.DocumentTotal,
+                                    DateSlotText(ReadBufferXx, KindSlots(m.PrintedDocumentKind).dateSlot),
+                                    m.PrintedDocumentKind);
 
     if (m.LayoutType == 1)
         stampamodulo2();

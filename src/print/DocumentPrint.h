@@ -31,6 +31,7 @@
 #include "archive/GraphicLayoutColumnRecord.h"
 #include "archive/GraphicLayoutFieldRecord.h"
 #include "archive/GraphicLayoutRecord.h"
+#include "archive/PaymentConditionRecord.h"
 #include "print/DocumentOutput.h"
 #include "print/DocumentPrintInputs.h"
 
@@ -68,6 +69,14 @@ struct GraphicLayoutTables {
     std::array<GraphicLayoutColumnRecord, 31> Columns{};
 };
 
+// One due date of the document as printed (rows 1 to 4 of the schedule that
+// the payment condition of its account gives).
+struct PrintedDueDate {
+    QString Date;      // "dd/mm/yyyy"
+    double Amount = 0;
+    bool operator==(const PrintedDueDate&) const = default;
+};
+
 struct PrintedDocumentTotals {
     double TaxableTotal = 0;        // taxable of the VAT slots with VAT
     double VatTotal = 0;
@@ -87,6 +96,7 @@ struct DocumentPrintMembers {
     QString PrintedDocumentDate;  // "dd/mm/yyyy", "//" when the kind's date is empty
     PrintedDocumentTotals Totals;
     std::array<VatSummaryRow, 6> VatRows{};  // rows 1..5 (element 0 unused)
+    std::array<PrintedDueDate, 5> DueDates{};  // rows 1..4 (element 0 unused)
     GraphicLayoutTables Graphic;
     // Kept by the layout printers while they compose.
     int PageNumber = 1;
@@ -150,6 +160,15 @@ std::array<VatSummaryRow, 6> BuildVatSummary(const DocumentRecord& doc, Describe
     }
     return rows;
 }
+
+// The due dates printed for a document of `kind` dated `dateKey` (yyyymmdd)
+// whose account has the payment condition `condition` (nullptr: none, or
+// not stored): the schedule of the registration of an invoice or a credit
+// note on `documentTotal` (a credit note's total counts as negative), at
+// most four rows. A condition without a payment type, and a document
+// without a date, give no rows.
+std::array<PrintedDueDate, 5> PrintedDueDatesFor(const PaymentConditionRecord* condition, double documentTotal,
+                                                 const QString& dateKey, const QString& kind);
 
 // The number of document lines to print: 400 when line 400 has an article
 // code, otherwise the lines before the first empty code.

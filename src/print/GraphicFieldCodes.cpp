@@ -23,7 +23,8 @@ bool IsGraphicFieldCode(int code)
 {
     if (const FieldCodeEntry* e = FindFieldCode(code); e && e->graphicWidth > 0)
         return true;
-    return code == 24 || code == 25 || code == 50 || (code >= 77 && code <= 92);
+    return code == 24 || code == 25 || code == 50 || (code >= 77 && code <= 92) ||
+           (code >= kDueDateFirstCode && code < kDueAmountFirstCode + 4);
 }
 
 QString EvaluateGraphicField(const QString& entry, const DocumentFieldSources& sources)

@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "common/RunState.h"
+#include "shell/InstalledLayouts.h"
 #include "shell/InstalledSampleData.h"
 #include "shell/Registry.h"
 
@@ -96,6 +97,14 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
     if (suffix == QLatin1String("parnot"))
         return CreateFilled(suffix, fileName,
                             std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", NotesSettingsRecord{}}});
+    if (suffix == QLatin1String("modulo"))
+        return CreateFilled(suffix, fileName, InstalledCharacterLayouts());
+    if (suffix == QLatin1String("modulo2"))
+        return CreateFilled(suffix, fileName, InstalledGraphicLayouts());
+    if (suffix == QLatin1String("modulo2c"))
+        return CreateFilled(suffix, fileName, InstalledGraphicLayoutFields());
+    if (suffix == QLatin1String("modulo2r"))
+        return CreateFilled(suffix, fileName, InstalledGraphicLayoutColumns());
     return CreateFilled(suffix, fileName, std::vector<std::pair<std::string, CounterRecord>>{});
 }
 
@@ -178,7 +187,10 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
                 if (ArchivePresent(fileName))
                     continue;
                 CreateSetArchive(*spec, sampleYear, QLatin1String(code), kSampleSetPosition);
-                if (ArchivePresent(fileName))
+                // The sample companies print with the installed layouts.
+                const bool choice = QLatin1String(spec->suffix) != QLatin1String("ssmod") ||
+                                    WriteInstalledLayoutChoice(fileName, DataFolder);
+                if (ArchivePresent(fileName) && choice)
                     report.created << fileName;
                 else
                     report.failed << fileName;

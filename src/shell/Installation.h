@@ -17,19 +17,26 @@
 //   cpag      "0001" "Rimessa diretta a vista" (DefaultPaymentCondition),
 //             "0002" "Bonifico 30 gg d.f.", "0003" "Ri.Ba. 30/60 gg f.m."
 //             (InstalledPaymentConditions)
-//   gg, nn, modulo, modulo2, modulo2c, modulo2r   empty
+//   modulo, modulo2, modulo2c, modulo2r   the installed print layouts, one
+//             character and one graphic layout for every kind of document
+//             (InstalledLayouts.h)
+//   gg, nn    empty
 // When the registry is created, the two sample companies also receive the
 // archives of their current year (the whole company set), so that they can
 // be chosen at the first start, and each of them a chart of accounts for a
 // small trading business under the simplified regime (ledgers and accounts
 // of revenues and costs, three customers, three suppliers), six articles and
 // its counter "conto" past the codes used (FillSampleCompany): a new company
-// takes them from a sample company with "Copia archivi".
+// takes them from a sample company with "Copia archivi". Their `ssmod`
+// chooses the installed graphic layouts for every kind (the character ones
+// where a graphic one is not in the folder's `modulo2`).
 //
 // Nothing that exists is ever overwritten: each archive is created only
 // when the folder does not hold it, and the sample companies' archives only
 // together with a new registry, each only when missing; the sample data go
-// only into a sample company's year whose chart and articles are empty.
+// only into a sample company's year whose chart and articles are empty. An
+// existing layout archive is kept as it is, even when it holds no layout:
+// its layouts are the operator's.
 // The additions to an existing archive: a `cpag` without "Rimessa diretta a
 // vista" receives it under its lowest free key, since every installation
 // must hold it, and, when the sample data are written, the other two

@@ -197,8 +197,9 @@ TEST(CharacterFieldCodes, EveryCodePrintsExactlyItsWidth)
             EXPECT_EQ(text.size(), width) << "code " << code << " line " << line << ": [" << text.toStdString() << "]";
         }
     }
-    // 138 catalogue codes, [024], [025], [050], [077]-[092], [164], [165].
-    EXPECT_EQ(known, 159);
+    // 138 catalogue codes, [024], [025], [050], [077]-[092], [164], [165],
+    // and the due dates [195]-[202].
+    EXPECT_EQ(known, 167);
 }
 
 TEST(CharacterFieldCodes, ValuesAndForms)
@@ -434,7 +435,7 @@ TEST(GraphicFieldCodes, ValuesAndForms)
     int known = 0;
     for (int code = 0; code <= 999; ++code)
         known += IsGraphicFieldCode(code);
-    EXPECT_EQ(known, 159);
+    EXPECT_EQ(known, 167);
 }
 
 TEST(PrintedDocumentTotals, ExactCentsAndVatSummary)
@@ -523,4 +524,61 @@ TEST(DocumentKinds, NumberAndDateByKind)
     EXPECT_TRUE(LineLeftOut("*", "fa"));
     EXPECT_FALSE(LineLeftOut("*", "co"));
     EXPECT_FALSE(LineLeftOut("**", "fa"));
+}
+
+// The due dates a document prints: the schedule of the payment condition of
+// its account on the document total and date, as the registration of an
+// invoice writes it (a credit note: one direct remittance of the negative
+// total on its date), at most four; codes 195-198 print their dates and
+// 199-202 their amounts, in both layout types.
+TEST(PrintedDueDates, ScheduleOfTheAccountsConditionAndTheirCodes)
+{
+    PaymentConditionRecord rb;
+    rb.Description = "Ri.Ba. 30/60 gg f.m.";
+    rb.PaymentType = "rb";
+    rb.Instalments = 2;
+    rb.FirstDelayMonths = 1;
+    rb.DayRule = 30;
+    const auto rows = PrintedDueDatesFor(&rb, 111.45, "20240315", "fa");
+    EXPECT_EQ(rows[1], (PrintedDueDate{"30/04/2024", 55.73}));
+    EXPECT_EQ(rows[2], (PrintedDueDate{"31/05/2024", 55.72}));
+    EXPECT_EQ(rows[3], PrintedDueDate{});
+    const auto credit = PrintedDueDatesFor(&rb, 111.45, "20240315", "nc");
+    EXPECT_EQ(credit[1], (PrintedDueDate{"15/03/2024", -111.45}));
+    EXPECT_EQ(credit[2], PrintedDueDate{});
+    PaymentConditionRecord four = rb;
+    four.Instalments = 4;
+    const auto many = PrintedDueDatesFor(&four, 100, "20240131", "fv");
+    EXPECT_EQ(many[4].Date, "31/05/2024");
+    EXPECT_DOUBLE_EQ(many[4].Amount, 25);
+    // No condition, a condition kept only as a description, no date: none.
+    PaymentConditionRecord description = rb;
+    description.PaymentType.clear();
+    for (const auto& none : {PrintedDueDatesFor(nullptr, 10, "20240315", "fa"),
+                             PrintedDueDatesFor(&description, 10, "20240315", "fa"),
+                             PrintedDueDatesFor(&rb, 10, "", "fa")})
+        for (const PrintedDueDate& row : none)
+            EXPECT_EQ(row, PrintedDueDate{});
+
+    Sources src;
+    src.printed.DueDates = rows;
+    const DocumentFieldSources s = src.At(0);
+    struct Case {
+        int code;
+        const char* character;
+        const char* graphic;
+    };
+    const Case cases[] = {
+        {195, "30/04/2024", "30/04/2024"},      {196, "31/05/2024", "31/05/2024"},
+        {197, "          ", ""},                {198, "          ", ""},
+        {199, "         55,73", "55,73"},       {200, "         55,72", "55,72"},
+        {201, "              ", ""},            {202, "              ", ""},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        ASSERT_TRUE(EvaluateCharacterField(c.code, s, text)) << c.code;
+        EXPECT_EQ(text, c.character) << c.code;
+        EXPECT_EQ(CharacterFieldColumns(c.code), int(QString(c.character).size())) << c.code;
+        EXPECT_EQ(EvaluateGraphicCode(c.code, s), c.graphic) << c.code;
+    }
 }
