@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "shell/InstalledLayouts.h"
 
 #include <QApplication>
 #include <QDate>
@@ -116,7 +117,15 @@ void APRIAZ::registraAzienda()
     if (ctOpen) CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 657);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CreateArchiveSet(m_text5->text(), code);
+    // A new company prints with the installation's layouts until the operator
+    // chooses others.
+    if (CreateArchiveSet(m_text5->text(), code) &&
+        !WriteInstalledLayoutChoice(ArchiveFileNameFor(QStringLiteral("ssmod"), m_text5->text(), code),
+                                    DataFolder)) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("La scelta dei moduli di stampa della nuova azienda non è stata registrata."),
+                    MsgWarning, QStringLiteral("Attenzione"));
+    }
 
     if (pcOpen) OpenArchive(HandlePc, "pc", 770);
     if (prOpen) OpenArchive(HandlePr, "pr", 771);

@@ -86,6 +86,10 @@ TEST_F(SampleChartCopyTest, ANewCompanyTakesTheSampleChartWithCopiaArchivi)
     EXPECT_TRUE(ReadAll<AccountRecord>(target + "pc").empty());
     EXPECT_EQ(ReadAll<CounterRecord>(target + "pr")["conto"].Value, 50);
     EXPECT_EQ(CompanyCode, "AB");  // still on the sample company
+    // It prints with the installed layouts, as the sample company does.
+    EXPECT_EQ(ReadAll<LayoutChoiceRecord>(DataFolder + "ADssmod")["1"],
+              ReadAll<LayoutChoiceRecord>(DataFolder + "ABssmod")["1"]);
+    EXPECT_FALSE(ReadAll<LayoutChoiceRecord>(DataFolder + "ADssmod")["1"].SalesInvoiceLayout.empty());
 
     // "Copia archivi" from the sample company, every box ticked.
     {
