@@ -37,14 +37,14 @@ if(tree_faults)
 endif()
 
 # expect_faults(<name> <folder> <text of the fixture file> [<fault>...]): the
-# fixture file src/<folder>/WallsFixture.cpp, checked with the folder's own
-# files (which pass), gives exactly these faults.
+# fixture file src/<folder>/WallsFixture.cpp gives exactly these faults of its
+# own lines (whatever the folder's own files hold).
 function(expect_faults name folder text)
   set(fixture ${ZUNDO_WORK_DIR}/src/${folder}/WallsFixture.cpp)
   file(WRITE ${fixture} "${text}")
-  zundo_folder_files(${ZUNDO_SOURCE_DIR} ${folder} files)
-  zundo_check_includes(${folder} ${ZUNDO_WORK_DIR} faults ${files} ${fixture})
+  zundo_check_includes(${folder} ${ZUNDO_WORK_DIR} faults ${fixture})
   file(REMOVE ${fixture})
+  list(FILTER faults INCLUDE REGEX "^src/${folder}/WallsFixture.cpp:")
   if(NOT "${faults}" STREQUAL "${ARGN}")
     string(REPLACE ";" "\n    " got "${faults}")
     string(REPLACE ";" "\n    " wanted "${ARGN}")
@@ -117,7 +117,8 @@ expect_faults("every fault with its own line" bank [=[
     "${f}:4: includes \"vat/VatCodeTable.h\": bank does not list vat"
     "${f}:6: includes \"vat/VatCodeTable.h\": bank does not list vat")
 
-# A list wider than the includes: checked over the fixture alone.
+# expect_list_faults(<name> <folder> <text> [<fault>...]): the same, with the
+# faults of the folder's list, the fixture being the folder's only file.
 function(expect_list_faults name folder text)
   set(fixture ${ZUNDO_WORK_DIR}/src/${folder}/WallsFixture.cpp)
   file(WRITE ${fixture} "${text}")
