@@ -36,19 +36,32 @@ endfunction()
 # - a header of a project folder included with angle brackets, or any include
 #   through "..": project headers are written "<folder>/<name>.h";
 # - a folder listed whose headers none of the files includes.
-# Only the lines that may be faults are read: the check costs about as much
-# as reading the files' include lines once.
+# Only the include lines naming a folder or ".." are read, and only those not
+# plainly allowed are looked at one by one: the check costs about as much as
+# reading the files' include lines once.
 function(zundo_check_includes folder root out)
   get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
   get_property(listed GLOBAL PROPERTY ZUNDO_DEPENDS_${folder})
   list(FIND declared ${folder} level)
   string(JOIN "|" names ${declared})
+  string(JOIN "|" allowed ${folder} ${listed})
   set(head "^[ \t]*#[ \t]*include[ \t]*")
   set(faults "")
   set(used "")
   foreach(file IN LISTS ARGN)
     file(STRINGS ${file} lines REGEX
          "${head}(\"[A-Za-z0-9_]+/|<(${names})/|[<\"][^>\"]*\\.\\.)")
+    if(NOT lines)
+      continue()
+    endif()
+    # The folders included, and the lines that are not plainly allowed (a
+    # header of the folder or of one it lists, in quotes, with no ".."):
+    # nearly always none, so most files cost three list operations.
+    set(folders ${lines})
+    list(TRANSFORM folders REPLACE "${head}[<\"]([A-Za-z0-9_]+)/.*" "\\1")
+    list(APPEND used ${folders})
+    list(FILTER lines EXCLUDE REGEX
+         "${head}\"(${allowed})/([^\".]|\\.[^\".])*\\.?\"")
     if(NOT lines)
       continue()
     endif()
@@ -77,7 +90,6 @@ function(zundo_check_includes folder root out)
       if(path MATCHES "(^|/)\\.\\.(/|$)")
         set(fault "includes ${written} through \"..\"")
       elseif(NOT used_folder STREQUAL "")
-        list(APPEND used ${used_folder})
         list(FIND declared ${used_folder} used_level)
         if(quote STREQUAL "<")
           set(fault "includes ${written} with angle brackets")
