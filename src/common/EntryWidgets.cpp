@@ -384,11 +384,24 @@ QString DateField::value() const
 
 void DateField::setValue(const QString& text)
 {
-    if (text.isEmpty() || text == EmptyText()) {
+    if (text.isEmpty() || text == EmptyText())
         clear();
-        return;
+    else
+        setText(text);
+    // A value set while the field is entered (the year proposed on entry)
+    // leaves the caret where the typing starts.
+    setCursorPosition(0);
+}
+
+void DateField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
+        deselect();
+        setCursorPosition(0);
     }
-    setText(text);
 }
 
 bool DateField::isEmpty() const

@@ -98,7 +98,9 @@ private:
 };
 
 // The masked date field. The mask keeps "__/__/____" in view; digits replace
-// the blanks from left to right.
+// the blanks from left to right. Whether entered from the keyboard, moved
+// into by the program or given a value (setValue) the caret stands on the
+// first position: "0312" typed into "__/__/2026" gives "03/12/2026".
 class DateField : public QLineEdit {
     Q_OBJECT
 public:
@@ -114,6 +116,12 @@ public:
     void setValue(const QString& text);
     bool isEmpty() const;     // no digit typed
     bool isComplete() const;  // all eight digits typed
+
+protected:
+    // Entered by any way but a click, the caret goes to the first position,
+    // so that the digits typed fill the mask from the day on (a proposed
+    // year or date is typed over, not appended to).
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // An amount typed with the Italian comma. The text may carry "." as the

@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         StartupTest::SetUp();
+        savedToday = Today;
+        Today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         Install();
         DataFolder = dataFolder;
         ASSERT_EQ(VmxOpen(EngineName(dataFolder + "dataz"), 0, 3, HandleDataz, ArchivePassword), 0);
@@ -38,7 +40,10 @@ protected:
     {
         Dispatcher::ClearRegistrations();
         StartupTest::TearDown();
+        Today = savedToday;
     }
+
+    QString savedToday;
 
     static void Settle()
     {
