@@ -13,6 +13,11 @@
 //    (QPushButton::setDefault), when it has one, after the control has had
 //    the key, unless the control moved the focus (a field whose Enter moves
 //    to the next field keeps doing just that).
+//  - Access keys (Alt and the letter marked with "&" in a button's text, or
+//    in a label's that leads to a buddy field) of the working window that
+//    holds the focus come before the menu bar's: Alt+R presses "&Registra"
+//    of the window rather than opening "&Registrazioni". Keys the window
+//    does not use still reach the menu bar.
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).
