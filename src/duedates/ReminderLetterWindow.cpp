@@ -77,6 +77,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
         body->addWidget(m_text[i]);
     }
     layout->addLayout(body);
+    layout->addStretch(1);
     for (QLineEdit* f : {m_customer, static_cast<QLineEdit*>(m_limit), static_cast<QLineEdit*>(m_letterDate), m_skip})
         f->setFont(courier);
     for (QLineEdit* f : m_text) f->setFont(courier);
@@ -121,7 +122,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     m_limit->setValue(Today);
     m_letterDate->setValue(Today);
     m_skip->setText(QString::number(ReadBufferParam.ReminderLetterSkipLines));
-    resize(620, 560);
+    resize(620, 500);
 }
 
 void SOLL::stampa()
