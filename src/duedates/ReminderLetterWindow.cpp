@@ -93,7 +93,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(buttons);
 
     connect(m_single, &QRadioButton::toggled, m_customer, &QWidget::setEnabled);
-    connect(ok, &QPushButton::clicked, this, &SOLL::stampa);
+    connect(ok, &QPushButton::clicked, this, &SOLL::PrintReminderLetters);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     OnFieldLeft(m_customer, [this] {
         ClearHelpLine();
@@ -119,7 +119,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     resize(620, 640);
 }
 
-void SOLL::stampa()
+void SOLL::PrintReminderLetters()
 {
     std::optional<ReminderAddress> single;
     if (m_single->isChecked()) {
