@@ -44,15 +44,26 @@ std::string DocumentNumberKey(std::int32_t number)
     return FiveDigitKey(number).toStdString();
 }
 
-std::optional<std::int32_t> ProposeDocumentNumber(int slot)
+std::optional<std::int32_t> ProposeDocumentNumber(int slot, int readPosition)
 {
     std::string key = CounterOfSlot(slot), key2, primaryKey;
     ArchiveStatus = HandlePr ? VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferPr)
                              : VmxStat::BadHandle;
-    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 1288);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, readPosition);
     if (ArchiveStatus != VmxStat::Ok)
         return std::nullopt;
-    return ReadBufferPr.Value + 1;
+    const std::int32_t next = ReadBufferPr.Value + 1;
+    // The counter does not see every number of the family: the sales entry
+    // numbers its invoices in the register without it, a number may have
+    // been typed over the counter. The proposal is the first free one.
+    NumberingArchive xx("xx");
+    std::optional<NumberingArchive> iv;
+    if (FamilyUsesSalesVatRegister(slot))
+        iv.emplace("iv");
+    const VmxHandle ivHandle = iv ? iv->handle : 0;
+    if (next < 1 || next > kMaxDocumentNumber || !DocumentNumberTakenOn(xx.handle, ivHandle, slot, next))
+        return next;
+    return NextFreeDocumentNumberOn(xx.handle, ivHandle, slot, next).value_or(next);
 }
 
 bool DocumentNumberTakenOn(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number)
