@@ -113,6 +113,21 @@ DocumentNumberCheck CheckTypedDocumentNumber(int slot, const QString& typed)
     return DocumentNumberCheck::Free;
 }
 
+QString RefusedDocumentNumberMessage(int slot, const QString& typed)
+{
+    bool ok = false;
+    const qlonglong number = typed.trimmed().toLongLong(&ok);
+    if (!ok || number <= 0)
+        return QStringLiteral("Non è stato inserito il numero del documento");
+    if (FamilyUsesSalesVatRegister(slot))
+        return QStringLiteral("Il numero %1 è già stato usato per un altro documento o per una fattura del registro "
+                              "iva vendite: indicare un altro numero.")
+            .arg(number);
+    return QStringLiteral("Il numero %1 è già stato usato per un altro documento della stessa numerazione: "
+                          "indicare un altro numero.")
+        .arg(number);
+}
+
 QString DefaultDocumentDate(const QString& typed, const QString& dateMask, const QString& today)
 {
     if (typed.isEmpty() || typed == QStringLiteral("__/__/____") || typed == dateMask)

@@ -61,6 +61,11 @@ enum class DocumentNumberCheck {
 // 0, counts as taken.
 DocumentNumberCheck CheckTypedDocumentNumber(int slot, const QString& typed);
 
+// The message of a number refused on leaving the number field of the family
+// of `slot`: an empty field or 0 asks for a number, a taken number says
+// where it is taken.
+QString RefusedDocumentNumberMessage(int slot, const QString& typed);
+
 // The date of the document after its field is left: an empty field, or one
 // still showing only the mask ("__/__/____" or `dateMask`), takes `today`;
 // anything else stays as typed (the registration validates it).

@@ -508,6 +508,7 @@ void EMDOC::numberLeft()
         return;
     case DocumentNumberCheck::Taken:
         Beep();
+        ShowMessage(RefusedDocumentNumberMessage(kind.Slot, m_number->text()), MsgWarning, QStringLiteral("Errore"));
         m_numberRefused = 1;
         m_number->setFocus();
         return;

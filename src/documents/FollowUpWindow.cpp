@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "documents/DocumentEntryRules.h"
+#include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
@@ -375,7 +376,7 @@ void PREDOC::checkNumber()
         }
     if (!target) return;
     if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
-    Beep();
+    RefuseFollowUp(RefusedDocumentNumberMessage(target->slot, m_number->text()));
     m_numberRefused = true;
     QTimer::singleShot(0, m_number, [field = m_number] { field->setFocus(Qt::OtherFocusReason); });
 }

@@ -160,6 +160,8 @@ TEST_F(DocumentKeyboardTest, KeysGoToTheActiveWindowAfterARegistrationAndPrint)
     Key(Qt::Key_Tab);
     EXPECT_EQ(Focus(), "EMDOC.Text1");
     EXPECT_EQ(number->text(), "");
+    EXPECT_EQ(messages->Texts(), QStringList{"Il numero 1 è già stato usato per un altro documento della stessa "
+                                             "numerazione: indicare un altro numero."});
     // A free number is fixed for the document.
     Keys("7");
     Key(Qt::Key_Tab);
@@ -254,6 +256,16 @@ TEST_F(DocumentKeyboardTest, FollowUpProposesTheNextNumberFreeInTheSalesRegister
     EXPECT_EQ(Focus(), "PREDOC.text3");
     EXPECT_EQ(number->text(), "4");
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    // A number of the register typed over it is refused, and says why.
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focus(), "PREDOC.text2");
+    EXPECT_EQ(number->selectedText(), "4");
+    Keys("2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(messages->Texts(), QStringList{"Il numero 2 è già stato usato per un altro documento o per una fattura "
+                                             "del registro iva vendite: indicare un altro numero."});
+    EXPECT_EQ(Focus(), "PREDOC.text2");
+    EXPECT_EQ(number->text(), "");
 }
 
 // 6. A source whose follow-up is issued already keeps PREDOC's source number
