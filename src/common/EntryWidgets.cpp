@@ -316,13 +316,13 @@ QHash<const WorkWindow*, QPointer<QWidget>>& FieldsLeftForAnotherWindow()
 //    left field's exit check runs first.
 //  - While the window is being closed its fields get the focus events
 //    without any check: closing or cancelling never runs a field's check.
-// The help line is emptied as usual.
+// The help line follows the focus as usual.
 //
 // The access key of a cancel button presses it without taking the focus
 // from the field being typed in.
 class WindowFocusFilter : public QObject {
 public:
-    using QObject::QObject;
+    explicit WindowFocusFilter(QObject* parent) : QObject(parent), m_focus(QApplication::focusWidget()) {}
 
     bool eventFilter(QObject* obj, QEvent* event) override
     {
@@ -339,6 +339,13 @@ public:
         if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !obj->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(obj);
+        // The widget that last took the focus for real (the focus widget is
+        // set before its focus events are sent): while the focus leaves it,
+        // it is the one the focus event is for. A focus event sent by hand
+        // to another widget is no move of the focus.
+        QWidget* leaving = m_focus;
+        if (type == QEvent::FocusIn && QApplication::focusWidget() == widget)
+            m_focus = widget;
         WorkWindow* window = OuterWorkWindow(widget->parentWidget());
         if (!window)
             return false;
@@ -349,12 +356,14 @@ public:
         if (type == QEvent::FocusOut) {
             // The focus widget is already the one the focus goes to.
             QWidget* next = QApplication::focusWidget();
-            if (!next || next == widget || window->isAncestorOf(next))
+            if (leaving != widget || !next || next == widget || window->isAncestorOf(next))
                 return false;
             FieldsLeftForAnotherWindow().insert(window, widget);
             return deliverToFieldOnly(obj, event);
         }
         // Focus in: back from another window.
+        if (QApplication::focusWidget() != widget)
+            return false;
         const QPointer<QWidget> left = FieldsLeftForAnotherWindow().take(window);
         if (!left)
             return false;
@@ -372,15 +381,21 @@ public:
 private:
     static bool deliverToFieldOnly(QObject* obj, QEvent* event)
     {
-        if (event->type() == QEvent::FocusOut) {
-            if (QWidget* field = FieldFor(obj, kHintProperty);
-                field && field->property(kHintProperty).toInt() != int(SearchHint::None))
+        if (QWidget* field = FieldFor(obj, kHintProperty)) {
+            const int hint = field->property(kHintProperty).toInt();
+            if (event->type() == QEvent::FocusOut && hint != int(SearchHint::None))
                 ClearHelpLine();
+            else if (event->type() == QEvent::FocusIn && hint == int(SearchHint::F5))
+                ShowSearchHint();
+            else if (event->type() == QEvent::FocusIn && hint == int(SearchHint::F5F6F7))
+                ShowSearchHintExtended();
         }
         // QObject::event is public: the field's own handling only.
         static_cast<QObject*>(obj)->event(event);
         return true;
     }
+
+    QPointer<QWidget> m_focus;  // the widget that last took the focus
 };
 
 void InstallWindowFocusFilter()
