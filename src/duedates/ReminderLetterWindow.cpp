@@ -99,7 +99,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(buttons);
 
     connect(m_single, &QRadioButton::toggled, m_customer, &QWidget::setEnabled);
-    connect(ok, &QPushButton::clicked, this, &SOLL::stampa);
+    connect(ok, &QPushButton::clicked, this, &SOLL::PrintReminderLetters);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     OnFieldLeft(m_customer, [this] {
         ClearHelpLine();
@@ -125,7 +125,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     resize(620, 500);
 }
 
-void SOLL::stampa()
+void SOLL::PrintReminderLetters()
 {
     std::optional<ReminderAddress> single;
     if (m_single->isChecked()) {
