@@ -5,6 +5,7 @@
 #include "archive/AccountRecord.h"
 #include "archive/Archives.h"
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ReportPrint.h"
@@ -126,10 +127,9 @@ ParametricListWindow::ParametricListWindow(const char* windowName, const char* t
     m_preview->setObjectName(QStringLiteral("Check1"));
     m_width = new QLabel(this);
     m_width->setObjectName(QStringLiteral("Label13"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     connect(ok, &QPushButton::clicked, this, [this] { print(); });
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -140,10 +140,6 @@ ParametricListWindow::ParametricListWindow(const char* windowName, const char* t
     row->addStretch();
     row->addWidget(m_width);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
     resize(480, 260);
 }

@@ -732,7 +732,6 @@ AccountEditWindow::AccountEditWindow(const char* kind, QWidget* parent) : WorkWi
             SearchFromField(m_account, customer ? AccountSearch::Customers : AccountSearch::Suppliers);
             loadNamed();
         }
-        SearchResult.clear();
         return f5;
     });
     OnFieldLeft(m_account, [this] {

@@ -1,6 +1,6 @@
 #pragma once
 // Two more search lists of the chart of accounts, with the protocol of every
-// search list (SearchText in, SearchResult out, see SearchLists.h):
+// search list (SearchText in, the name chosen out, see SearchLists.h):
 //   ricerca9  ledgers and ordinary accounts ("m", "cc"): the account view
 //   ricerca7  customers and suppliers ("c", "f"): the stock movement prints
 //             and the label window

@@ -4,6 +4,7 @@
 #include "accounts/AccountPickers.h"
 #include "accounts/NameCompletion.h"
 #include "common/EditPopup.h"
+#include "common/WindowKit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -26,10 +27,9 @@ vispc::vispc(QWidget* parent) : WorkWindow(parent)
     m_ledger = new QLabel(this);
     m_ledger->setObjectName(QStringLiteral("Label3"));
     m_ledger->setTextFormat(Qt::PlainText);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     connect(ok, &QPushButton::clicked, this, [this] { display(); });
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -40,10 +40,6 @@ vispc::vispc(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(row);
     layout->addWidget(m_nature);
     layout->addWidget(m_ledger);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
     resize(420, 160);
 

@@ -6,6 +6,7 @@
 #include "archive/CustomerDueDateRecord.h"
 #include "archive/DocumentRecord.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -126,19 +127,11 @@ QString DocumentKeyOfLine(const QString& line)
 
 namespace {
 
-QFont FixedFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    if (!QFontDatabase::families().contains(font.family())) font.setFamily(QStringLiteral("Liberation Mono"));
-    return font;
-}
-
 // The widest text of `chars` characters in the value font: the font is
 // fixed-pitch, so every text of that length fits.
 int ValueWidth(int chars)
 {
-    const QFontMetrics metrics(FixedFont());
+    const QFontMetrics metrics(ListFont());
     return metrics.horizontalAdvance(QString(chars, QLatin1Char('W'))) + 4;
 }
 
@@ -150,7 +143,7 @@ QLabel* MakeValue(const char* objectName, int chars, QWidget* parent)
     auto* value = new QLabel(parent);
     value->setObjectName(QLatin1String(objectName));
     value->setTextFormat(Qt::PlainText);
-    value->setFont(FixedFont());
+    value->setFont(ListFont());
     value->setFixedSize(ValueWidth(chars), QFontMetrics(value->font()).height() + 4);
     return value;
 }
@@ -240,11 +233,11 @@ AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWin
     dueLayout->addLayout(options);
     auto* dueHeading = new QLabel(QLatin1String(spec.dueHeading), due);
     dueHeading->setObjectName(QStringLiteral("label14"));
-    dueHeading->setFont(FixedFont());
+    dueHeading->setFont(ListFont());
     dueLayout->addWidget(dueHeading);
     m_dueDates = new QListWidget(due);
     m_dueDates->setObjectName(QStringLiteral("List2"));
-    m_dueDates->setFont(FixedFont());
+    m_dueDates->setFont(ListFont());
     dueLayout->addWidget(m_dueDates);
     auto* totalRow = new QHBoxLayout;
     totalRow->addStretch();
@@ -252,7 +245,7 @@ AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWin
     m_totalCaption->setObjectName(QStringLiteral("Label18"));
     m_total = new QLabel(due);
     m_total->setObjectName(QStringLiteral("Label83"));
-    m_total->setFont(FixedFont());
+    m_total->setFont(ListFont());
     totalRow->addWidget(m_totalCaption);
     totalRow->addWidget(m_total);
     dueLayout->addLayout(totalRow);
@@ -265,11 +258,11 @@ AccountCard::AccountCard(const AccountCardSpec& spec, QWidget* parent) : WorkWin
     auto* docsLayout = new QVBoxLayout(docs);
     auto* docHeading = new QLabel(QLatin1String(spec.documentHeading), docs);
     docHeading->setObjectName(QLatin1String(spec.documentHeadingObject));
-    docHeading->setFont(FixedFont());
+    docHeading->setFont(ListFont());
     docsLayout->addWidget(docHeading);
     m_documents = new QListWidget(docs);
     m_documents->setObjectName(QStringLiteral("List1"));
-    m_documents->setFont(FixedFont());
+    m_documents->setFont(ListFont());
     docsLayout->addWidget(m_documents);
     connect(m_documents, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { openDocumentLine(m_documents->row(item)); });

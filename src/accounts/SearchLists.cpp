@@ -95,7 +95,6 @@ AccountSearchList::AccountSearchList(const SearchListSpec& spec, QWidget* parent
     resize(320, 360);
     ApplyWindowBackground(this);
 
-    SearchResult.clear();
     // Names are shown exactly as stored ("&" included): the list control
     // takes no access keys.
     m_list->addItems(ReadSearchList(spec, SearchText, SearchListRows()));
@@ -106,13 +105,13 @@ AccountSearchList::AccountSearchList(const SearchListSpec& spec, QWidget* parent
 void AccountSearchList::pick()
 {
     QListWidgetItem* item = m_list->currentItem();
-    SearchResult = item && item->isSelected() ? item->text() : QString();
+    m_choice = item && item->isSelected() ? item->text() : QString();
     accept();
 }
 
 void AccountSearchList::cancel()
 {
-    SearchResult.clear();
+    m_choice.clear();
     reject();
 }
 
@@ -157,32 +156,32 @@ QString ShowSearchList(AccountSearch which)
     case AccountSearch::All: {
         ricerca1 list(parent);
         ExecModal(list);
-        break;
+        return list.choice();
     }
     case AccountSearch::Customers: {
         ricerca2 list(parent);
         ExecModal(list);
-        break;
+        return list.choice();
     }
     case AccountSearch::Suppliers: {
         ricerca3 list(parent);
         ExecModal(list);
-        break;
+        return list.choice();
     }
     case AccountSearch::Accounts: {
         ricerca5 list(parent);
         ExecModal(list);
-        break;
+        return list.choice();
     }
     }
-    return SearchResult;
+    return QString();
 }
 
 QString ShowSearchList(const SearchListSpec& spec)
 {
     AccountSearchList list(spec, QApplication::activeWindow());
     ExecModal(list);
-    return SearchResult;
+    return list.choice();
 }
 
 QString SearchFromField(QLineEdit* field, AccountSearch which)

@@ -1,14 +1,14 @@
 #pragma once
 // The search lists of the chart of accounts: small modal windows that list
 // the names of `pc` from the typed text onward, in name order, and hand the
-// name picked back in SearchResult.
+// name picked back (choice(), and the return value of ShowSearchList).
 //
 //   ricerca1  every kind          ricerca2  customers ("c")
 //   ricerca3  suppliers ("f")     ricerca5  ordinary accounts ("cc")
 //
 // Protocol of a name field (F5 in the field), as SearchFromField does it:
 // SearchText = the field's text; the field is emptied; the list is shown
-// modally; the field takes SearchResult ("" when the list was cancelled).
+// modally; the field takes the name chosen ("" when the list was cancelled).
 //
 // Inside a list: Enter or a double click hands back the selected name and
 // closes; Esc, or closing the window, hands back "". The list starts with the
@@ -30,8 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 
-// The window. Builds its list from SearchText when it is created and empties
-// SearchResult.
+// The window. Builds its list from SearchText when it is created.
 class AccountSearchList : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +41,8 @@ public:
     void pick();
     // Hands back "" and closes.
     void cancel();
+    // The name handed back: "" until a pick, and after a cancel.
+    const QString& choice() const { return m_choice; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +50,7 @@ protected:
 
 private:
     QListWidget* m_list;
+    QString m_choice;
 };
 
 class ricerca1 : public AccountSearchList {
@@ -72,12 +74,13 @@ public:
     explicit ricerca5(QWidget* parent = nullptr);
 };
 
-// Shows the list modally: SearchText in, SearchResult out (also returned).
+// Shows the list modally: SearchText in, the name chosen returned ("" when
+// the list was cancelled).
 QString ShowSearchList(AccountSearch which);
 QString ShowSearchList(const SearchListSpec& spec);
 
 // The F5 protocol of a name field: SearchText = the field's text, the field
-// emptied, the list shown, the field set to SearchResult (also returned).
+// emptied, the list shown, the field set to the name chosen (also returned).
 QString SearchFromField(QLineEdit* field, AccountSearch which);
 QString SearchFromField(QLineEdit* field, const SearchListSpec& spec);
 

@@ -68,7 +68,7 @@ void REGDATI::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (first) {
         setProperty("zundoPlaced", true);
-        PlaceAtOneEighth(this);
+        PlaceWindow(this, WindowTop::Fraction(8));
     }
 }
 

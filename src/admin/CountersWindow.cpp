@@ -114,7 +114,7 @@ void PROGRES::showEvent(QShowEvent* event)
     WorkWindow::showEvent(event);
     if (first) {
         setProperty("zundoPlaced", true);
-        PlaceAtOneEighth(this);
+        PlaceWindow(this, WindowTop::Fraction(8));
     }
 }
 

@@ -8,20 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-QHBoxLayout* NewOkCancelRow(QWidget* owner, QPushButton*& ok, QPushButton*& cancel, const char* okName,
-                            const char* cancelName)
-{
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok = new QPushButton(QStringLiteral("OK"), owner);
-    ok->setObjectName(QString::fromLatin1(okName));
-    cancel = new QPushButton(QStringLiteral("&Annulla"), owner);
-    cancel->setObjectName(QString::fromLatin1(cancelName));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    return buttons;
-}
-
 QProgressBar* NewPercentBar(QWidget* owner)
 {
     auto* bar = new QProgressBar(owner);

@@ -1,8 +1,10 @@
 #pragma once
-// Pieces the administration windows build alike: the row of "OK" and
-// "&Annulla" at the foot of a window, the progress bar of the long
+// Pieces the administration windows build alike (beside the common window
+// kit, common/WindowKit.h): the progress bar of the long
 // operations and a captioned text field of a form grid.
 #include <QString>
+
+#include "common/WindowKit.h"
 
 #include <functional>
 
@@ -12,11 +14,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
-
-// A row pushed to the right: "OK" (`okName`) and "&Annulla" (`cancelName`),
-// both children of `owner`. The caller connects them and places the row.
-QHBoxLayout* NewOkCancelRow(QWidget* owner, QPushButton*& ok, QPushButton*& cancel,
-                            const char* okName = "command1", const char* cancelName = "Command2");
 
 // "ProgressBar1", a child of `owner`, from 0 to 100 and at 0.
 QProgressBar* NewPercentBar(QWidget* owner);

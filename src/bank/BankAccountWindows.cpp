@@ -206,7 +206,7 @@ REGCC::REGCC(QWidget* parent) : WorkWindow(parent)
 
 void REGCC::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_form->description()->setFocus();
 }
 
@@ -255,7 +255,7 @@ VARCC::VARCC(QWidget* parent) : WorkWindow(parent)
 
 void VARCC::firstShown()
 {
-    PlaceBankWindow(this, 0);
+    PlaceWindow(this, WindowTop::Twips(0));
     m_list->setFocus();
 }
 
@@ -323,7 +323,7 @@ ANNCC::ANNCC(QWidget* parent) : WorkWindow(parent)
 
 void ANNCC::firstShown()
 {
-    PlaceBankWindow(this, 2);
+    PlaceWindow(this, WindowTop::Fraction(2));
     m_list->setFocus();
 }
 
@@ -384,7 +384,7 @@ VISCC::VISCC(QWidget* parent) : WorkWindow(parent)
 
 void VISCC::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_list->setFocus();
 }
 

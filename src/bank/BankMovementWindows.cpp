@@ -5,6 +5,7 @@
 #include "bank/BankMovementViews.h"
 #include "bank/BankSituation.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
@@ -48,15 +49,6 @@ void RefuseBankEntry(const QString& text)
     ShowMessage(text, MsgWarning, kBankErrorTitle);
 }
 
-// The fixed-pitch font of the movement and balance lists.
-QFont BankListFont()
-{
-    QFont fixed(ResolveFontFamily(QStringLiteral("Courier New")));
-    fixed.setStyleHint(QFont::Monospace);
-    fixed.setPointSize(9);
-    return fixed;
-}
-
 // At most six digits before the comma (with or without the thousands
 // points) and two after.
 AmountField* NewBankAmountField(QWidget* parent, const char* name)
@@ -96,24 +88,6 @@ bool EnteredByFocusMove(QEvent* event)
 }
 
 }  // namespace
-
-void PlaceBankWindow(QWidget* window, int topDivisor)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2), topDivisor ? qMax(0, (space.height() - frame->height()) / topDivisor) : 0);
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + (topDivisor ? qMax(0, (free.height() - size.height()) / topDivisor) : 0));
-}
 
 QComboBox* NewBankAccountCombo(QWidget* parent, const std::vector<BankAccountChoice>& choices, const char* name)
 {
@@ -194,7 +168,7 @@ REGMOVCC::REGMOVCC(QWidget* parent) : WorkWindow(parent)
 
 void REGMOVCC::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_account->setFocus();
 }
 
@@ -313,7 +287,7 @@ REGMVCC2::REGMVCC2(QWidget* parent) : WorkWindow(parent)
 
 void REGMVCC2::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_date->setFocus();
 }
 
@@ -373,7 +347,7 @@ ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
     setClosesOnEscape(true);
     setObjectName(QStringLiteral("ANNMOVCA"));
     setWindowTitle(QStringLiteral("Annullamento movimenti cassa"));
-    const QFont fixed = BankListFont();
+    const QFont fixed = ListFont(9);
 
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("text1"));
@@ -412,7 +386,7 @@ ANNMOVCA::ANNMOVCA(QWidget* parent) : WorkWindow(parent)
 
 void ANNMOVCA::firstShown()
 {
-    PlaceBankWindow(this, 2);
+    PlaceWindow(this, WindowTop::Fraction(2));
     m_date->setValue(DateMask);  // the field is entered as the window opens
     m_date->setFocus();
 }
@@ -464,10 +438,10 @@ SITCC::SITCC(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Situazione conti correnti e cassa contante"));
     auto* heading = new QLabel(AccountSituationHeading(), this);
     heading->setObjectName(QStringLiteral("Label1"));
-    heading->setFont(BankListFont());
+    heading->setFont(ListFont(9));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(BankListFont());
+    m_list->setFont(ListFont(9));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(m_list);
@@ -477,7 +451,7 @@ SITCC::SITCC(QWidget* parent) : WorkWindow(parent)
 
 void SITCC::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_list->setFocus();
 }
 
@@ -489,7 +463,7 @@ QTableWidget* NewMovementGrid(QWidget* parent, bool withReference)
 {
     auto* grid = new QTableWidget(parent);
     grid->setObjectName(QStringLiteral("Grid1"));
-    grid->setFont(BankListFont());
+    grid->setFont(ListFont(9));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     ShowMovementRows(grid, {}, withReference);
@@ -538,10 +512,10 @@ VISMOVCA::VISMOVCA(QWidget* parent) : WorkWindow(parent)
     setWindowTitle(QStringLiteral("Movimenti cassa"));
     m_from = new DateField(this);
     m_from->setObjectName(QStringLiteral("text1"));
-    m_from->setFont(BankListFont());
+    m_from->setFont(ListFont(9));
     m_to = new DateField(this);
     m_to->setObjectName(QStringLiteral("text2"));
-    m_to->setFont(BankListFont());
+    m_to->setFont(ListFont(9));
     m_grid = NewMovementGrid(this, true);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -559,7 +533,7 @@ VISMOVCA::VISMOVCA(QWidget* parent) : WorkWindow(parent)
 
 void VISMOVCA::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_from->setValue(DateMask);  // the field is entered as the window opens
     m_from->setFocus();
 }
@@ -598,7 +572,7 @@ VISMOVCC::VISMOVCC(QWidget* parent) : WorkWindow(parent)
     setObjectName(QStringLiteral("VISMOVCC"));
     setWindowTitle(QStringLiteral("Movimenti conto corrente/cassa contante"));
     m_account = NewBankAccountCombo(this, LoadAccountChoices(true), "combo1");
-    m_account->setFont(BankListFont());
+    m_account->setFont(ListFont(9));
     m_grid = NewMovementGrid(this, false);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -612,7 +586,7 @@ VISMOVCC::VISMOVCC(QWidget* parent) : WorkWindow(parent)
 
 void VISMOVCC::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_account->setFocus();
 }
 
@@ -641,16 +615,16 @@ BankMovementPrintWindow::BankMovementPrintWindow(bool forOneAccount, QWidget* pa
     if (forOneAccount) {
         m_choices = LoadAccountChoices(true);
         m_account = NewBankAccountCombo(this, m_choices, "combo1");
-        m_account->setFont(BankListFont());
+        m_account->setFont(ListFont(9));
         grid->addWidget(BankCaption(QStringLiteral("Conto corrente/cassa contante"), m_account, this), row, 0);
         grid->addWidget(m_account, row++, 1, 1, 3);
     }
     m_from = new DateField(this);
     m_from->setObjectName(QStringLiteral("text1"));
-    m_from->setFont(BankListFont());
+    m_from->setFont(ListFont(9));
     m_to = new DateField(this);
     m_to->setObjectName(QStringLiteral("text2"));
-    m_to->setFont(BankListFont());
+    m_to->setFont(ListFont(9));
     grid->addWidget(BankCaption(QStringLiteral("Dalla data:"), m_from, this), row, 0);
     grid->addWidget(m_from, row, 1);
     grid->addWidget(BankCaption(QStringLiteral("Alla data:"), m_to, this), row, 2);
@@ -663,14 +637,9 @@ BankMovementPrintWindow::BankMovementPrintWindow(bool forOneAccount, QWidget* pa
         m_reference->setObjectName(QStringLiteral("check2"));
         grid->addWidget(m_reference, row++, 1, 1, 3);
     }
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     grid->addLayout(buttons, row, 0, 1, 4);
     resize(560, forOneAccount ? 200 : 190);
     connect(ok, &QPushButton::clicked, this, &BankMovementPrintWindow::conferma);
@@ -681,7 +650,7 @@ BankMovementPrintWindow::BankMovementPrintWindow(bool forOneAccount, QWidget* pa
 
 void BankMovementPrintWindow::firstShown()
 {
-    PlaceBankWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
     if (m_account) {
         m_account->setFocus();
     } else {

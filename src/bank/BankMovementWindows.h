@@ -14,11 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// Places a window horizontally centred with its top at 1/topDivisor of the
-// height it leaves free (8 for most windows, 2 for the centred ones; 0 puts
-// it at the top edge).
-void PlaceBankWindow(QWidget* window, int topDivisor);
-
 // The account list of the movement windows: every account in description
 // order, cash included, completing what is typed.
 QComboBox* NewBankAccountCombo(QWidget* parent, const std::vector<BankAccountChoice>& choices,

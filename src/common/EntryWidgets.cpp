@@ -641,7 +641,7 @@ void WorkWindow::showEvent(QShowEvent* event)
     m_shownOnce = true;
     applyFieldConventions();
     applyBackground();
-    centre();
+    place();
     firstShown();
 }
 
@@ -660,8 +660,12 @@ void WorkWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void WorkWindow::centre()
+void WorkWindow::place()
 {
+    if (m_placement) {
+        PlaceWindow(this, *m_placement);
+        return;
+    }
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         QMdiArea* area = frame->mdiArea();
         if (!area)

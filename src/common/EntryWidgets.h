@@ -3,7 +3,7 @@
 //
 //  - WorkWindow: the base class of the working windows. When first shown it
 //    centres itself (in the main window's MDI area, or on the screen when it
-//    is a window of its own), takes the main window's window background
+//    is a window of its own; or where setPlacement says), takes the main window's window background
 //    (WindowBackgroundPicture()) when the run-wide WindowBackgroundStyle is
 //    greater than 0, and gives every text field the right-click edit popup.
 //    Closing it closes the MDI frame around it as well. Give it its designed
@@ -48,10 +48,13 @@
 //       }
 //   };
 
+#include <optional>
+
 #include <QLineEdit>
 #include <QWidget>
 
 #include "common/Currency.h"
+#include "common/WindowSupport.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -115,6 +118,10 @@ protected:
     // default placing): windows that place themselves or put the focus in
     // their opening field do it here.
     virtual void firstShown() {}
+    // Where the first show places the window (PlaceWindow) in place of the
+    // default centring: windows that stand elsewhere say so in their
+    // constructor, e.g. setPlacement(WindowTop::Fraction(8)).
+    void setPlacement(WindowTop top) { m_placement = top; }
     // Esc anywhere in the window closes it (the windows that say so).
     void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
     // The button that closes the window without doing anything ("&Annulla"):
@@ -124,8 +131,9 @@ protected:
     void setCancelButton(QAbstractButton* button);
 
 private:
-    void centre();
+    void place();
     void applyBackground();
+    std::optional<WindowTop> m_placement;
     bool m_shownOnce = false;
     bool m_closesOnEscape = false;
     bool m_closing = false;

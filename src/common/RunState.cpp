@@ -29,7 +29,6 @@ int DocumentImageCapture = 0;
 
 int ArchiveStatus = 0;
 QString SearchText;
-QString SearchResult;
 QString ChosenFolder;
 QString AccountToOpen;
 int AccountSearchKind = 0;

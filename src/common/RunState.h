@@ -33,7 +33,6 @@ extern int DocumentImageCapture;  // 0, 1, 2, 3, 11, 12, 13
 // Hand-over values between windows and shared routines.
 extern int ArchiveStatus;         // last engine status
 extern QString SearchText;        // search lists: input
-extern QString SearchResult;      // search lists: the chosen name, "" when closed without a choice
 extern QString ChosenFolder;      // directory picker: chosen folder, "" after cancelling
 extern QString AccountToOpen;     // customer/supplier card and edit windows take and empty it
 extern int AccountSearchKind;     // 1 customers, 2 suppliers

@@ -104,13 +104,15 @@ void CentreOnScreen(QWidget* window)
                  area.y() + (area.height() - size.height()) / 2);
 }
 
-void PlaceAtOneEighth(QWidget* window)
+void PlaceWindow(QWidget* window, WindowTop top)
 {
+    const auto topOf = [top](int freeHeight) {
+        return top.divisor > 0 ? qMax(0, freeHeight / top.divisor) : TwipsToPixels(top.twips);
+    };
     if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         if (QMdiArea* area = frame->mdiArea()) {
             const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2),
-                        qMax(0, (space.height() - frame->height()) / 8));
+            frame->move(qMax(0, (space.width() - frame->width()) / 2), topOf(space.height() - frame->height()));
         }
         return;
     }
@@ -120,7 +122,7 @@ void PlaceAtOneEighth(QWidget* window)
     const QRect free = screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
     window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / 8));
+                 free.y() + topOf(free.height() - size.height()));
 }
 
 void ApplyWindowBackground(QWidget* window)

@@ -13,9 +13,21 @@ QPixmap WindowBackgroundPicture();
 // Places the window in the middle of its screen.
 void CentreOnScreen(QWidget* window);
 
-// Places a working window centred horizontally, its top at one eighth of the
-// free height (of the main window's work area, or of the screen).
-void PlaceAtOneEighth(QWidget* window);
+// Where a working window's top stands when it is placed: at a fraction of
+// the free height (the height left below the window: 1/2 centres it, 1/8 is
+// the usual place of the working windows), or at a fixed distance from the
+// top, in twips.
+struct WindowTop {
+    static WindowTop Fraction(int divisor) { return {divisor, 0}; }
+    static WindowTop Twips(int twips) { return {0, twips}; }
+    int divisor = 0;  // 0: at `twips` from the top
+    int twips = 0;
+};
+
+// Places a working window centred horizontally, its top at `top`, in the
+// main window's work area (the window being in an MDI frame) or in the free
+// area of its screen. A window never goes above or left of the area.
+void PlaceWindow(QWidget* window, WindowTop top);
 
 // When WindowBackgroundStyle is above 0, the window takes the current
 // window background as its picture.

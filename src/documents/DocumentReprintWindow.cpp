@@ -111,7 +111,7 @@ RISTDOC::RISTDOC(QWidget* parent) : WorkWindow(parent)
 
 void RISTDOC::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
 }
 
 void RISTDOC::clearReprintNumber()

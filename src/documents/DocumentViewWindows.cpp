@@ -66,27 +66,6 @@ int ViewPriceDecimals()
     return ReadBufferParam.UnitPriceDecimals;
 }
 
-// Places the window horizontally centred, its top at 1/divisor of the free
-// height (of the main window's work area, or of the screen).
-void PlaceViewWindow(QWidget* window, int divisor)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea()) {
-            const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2),
-                        qMax(0, (space.height() - frame->height()) / divisor));
-        }
-        return;
-    }
-    if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + qMax(0, (free.height() - size.height()) / divisor));
-}
-
 bool ViewRightPress(QEvent* event)
 {
     return event->type() == QEvent::MouseButtonPress &&
@@ -267,7 +246,7 @@ void VISDOC1::closeView()
 
 void VISDOC1::firstShown()
 {
-    PlaceViewWindow(this, 4);
+    PlaceWindow(this, WindowTop::Fraction(4));
 }
 
 bool VISDOC1::eventFilter(QObject* watched, QEvent* event)
@@ -459,7 +438,7 @@ void VISDOC::escapePressed()
 
 void VISDOC::firstShown()
 {
-    PlaceViewWindow(this, 8);
+    PlaceWindow(this, WindowTop::Fraction(8));
 }
 
 bool VISDOC::eventFilter(QObject* watched, QEvent* event)

@@ -654,7 +654,7 @@ void EMDOC::firstShown()
 {
     // Centred, its top at one eighth of the free height; on a low screen at
     // the left edge.
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     if (screen() && PixelsToTwips(screen()->geometry().height()) < 9500) {
         QWidget* placed = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
         placed->move(1, placed->y());

@@ -1,7 +1,6 @@
 #include "duedates/DueDateChangeWindow.h"
 
 #include "accounts/AccountPanel.h"
-#include "duedates/DueDatePlacement.h"
 #include "duedates/ManualDueDates.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
@@ -38,7 +37,7 @@ const char* const kChangeHeaderSuppliers =
 VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
 {
     setClosesOnEscape(true);
-    PlaceDueDateWindow(this);
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("VARSCA"));
     setWindowTitle(QStringLiteral("Variazione scadenzario"));
     QFont courier(QStringLiteral("Courier New"));

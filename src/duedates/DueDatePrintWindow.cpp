@@ -2,7 +2,6 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
-#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -41,7 +40,7 @@ QRadioButton* PrintOption(const char* caption, const char* name, QButtonGroup* g
 
 STSCAD::STSCAD(QWidget* parent) : WorkWindow(parent)
 {
-    PlaceDueDateWindow(this);
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("STSCAD"));
     setWindowTitle(QStringLiteral("Stampa scadenzario"));
     QFont courier(QStringLiteral("Courier New"));

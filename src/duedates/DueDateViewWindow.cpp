@@ -1,7 +1,6 @@
 #include "duedates/DueDateViewWindow.h"
 
 #include "accounts/AccountPanel.h"
-#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
@@ -22,7 +21,7 @@
 VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
 {
     setClosesOnEscape(true);
-    PlaceDueDateWindow(this);
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("VISSCA"));
     setWindowTitle(QStringLiteral("Scadenzario"));
     QFont courier(QStringLiteral("Courier New"));

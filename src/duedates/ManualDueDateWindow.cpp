@@ -1,7 +1,6 @@
 #include "duedates/ManualDueDateWindow.h"
 
 #include "accounts/AccountPanel.h"
-#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -39,7 +38,7 @@ REGSCA2::REGSCA2(QWidget* parent) : REGSCA(true, parent)
 
 REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(residual)
 {
-    if (!residual) PlaceDueDateWindow(this);
+    if (!residual) setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGSCA"));
     setWindowTitle(QStringLiteral("Registrazione scadenze"));
     QFont courier(QStringLiteral("Courier New"));

@@ -1,6 +1,5 @@
 #include "duedates/PaymentConditionsWindow.h"
 
-#include "duedates/DueDatePlacement.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/WindowSupport.h"
@@ -64,7 +63,7 @@ void REGPAG::SetBeep(std::function<void()> beep) { PaymentConditionsBeepHook() =
 
 REGPAG::REGPAG(QWidget* parent) : WorkWindow(parent)
 {
-    PlaceDueDateWindow(this);
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGPAG"));
     setWindowTitle(QStringLiteral("Registrazione condizioni pagamento"));
 

@@ -1,7 +1,6 @@
 #include "duedates/PaymentWindow.h"
 
 #include "accounts/AccountPanel.h"
-#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -41,7 +40,7 @@ QFont PaymentCourier()
 
 REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
 {
-    PlaceDueDateWindow(this);
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGPF"));
     setWindowTitle(QStringLiteral("Registrazione pagamenti"));
     auto* layout = new QVBoxLayout(this);

@@ -2,8 +2,8 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
-#include "duedates/DueDatePlacement.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -27,7 +27,7 @@
 
 SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
 {
-    PlaceDueDateWindowNearTop(this, 10);
+    setPlacement(WindowTop::Twips(10));
     setObjectName(QStringLiteral("SOLL"));
     setWindowTitle(QStringLiteral("Stampa lettera di sollecito pagamenti"));
     QFont courier(QStringLiteral("Courier New"));
@@ -88,14 +88,9 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     m_preview = new QCheckBox(QStringLiteral("Anteprima di stampa"), this);
     m_preview->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_preview);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     layout->addLayout(buttons);
 
     connect(m_single, &QRadioButton::toggled, m_customer, &QWidget::setEnabled);

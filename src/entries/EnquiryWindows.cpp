@@ -4,6 +4,7 @@
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -37,14 +38,6 @@ void EnquiryBeep()
     AccountsBeep();
 }
 
-QFont EnquiryFixedFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    if (!QFontDatabase::families().contains(font.family())) font.setFamily(QStringLiteral("Liberation Mono"));
-    return font;
-}
-
 // The hourglass for the time of one object's life.
 class EnquiryWaitCursor {
 public:
@@ -58,7 +51,7 @@ QListWidget* MakeEnquiryList(QWidget* parent, const char* name)
 {
     auto* list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
-    list->setFont(EnquiryFixedFont());
+    list->setFont(ListFont());
     list->setUniformItemSizes(true);
     return list;
 }
@@ -118,7 +111,7 @@ DateField* MakeEnquiryDate(QWidget* parent, const char* name)
 {
     auto* field = new DateField(parent);
     field->setObjectName(QLatin1String(name));
-    field->setFont(EnquiryFixedFont());
+    field->setFont(ListFont());
     return field;
 }
 
@@ -157,7 +150,7 @@ ANN::ANN(QWidget* parent) : WorkWindow(parent)
     cancel->setObjectName(QStringLiteral("Command2"));
     m_heading = new QLabel(ListingOpeningHeading(), this);
     m_heading->setObjectName(QStringLiteral("Label2"));
-    m_heading->setFont(EnquiryFixedFont());
+    m_heading->setFont(ListFont());
     auto* dateLabel = new QLabel(QStringLiteral("Dalla data registraz.:"), this);
     dateLabel->setObjectName(QStringLiteral("Label1"));
 
@@ -274,7 +267,7 @@ VISREG::VISREG(QWidget* parent) : WorkWindow(parent)
     m_options[2] = MakeEnquiryOption(this, "Option3", "Corrispettivi");
     m_heading = new QLabel(ListingOpeningHeading(), this);
     m_heading->setObjectName(QStringLiteral("Label2"));
-    m_heading->setFont(EnquiryFixedFont());
+    m_heading->setFont(ListFont());
 
     auto* top = new QHBoxLayout;
     for (QRadioButton* o : m_options) top->addWidget(o);
@@ -313,7 +306,7 @@ RIEP1::RIEP1(QWidget* parent) : WorkWindow(parent)
     auto makeTotal = [this](const char* name) {
         auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(name));
-        label->setFont(EnquiryFixedFont());
+        label->setFont(ListFont());
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
     };
@@ -363,10 +356,9 @@ riep2::riep2(QWidget* parent) : WorkWindow(parent)
     m_to = MakeEnquiryDate(this, "text2");
     m_preview = new QCheckBox(QStringLiteral("Anteprima di stampa"), this);
     m_preview->setObjectName(QStringLiteral("Check1"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(fromLabel, 0, 0);
@@ -374,10 +366,6 @@ riep2::riep2(QWidget* parent) : WorkWindow(parent)
     grid->addWidget(toLabel, 1, 0);
     grid->addWidget(m_to, 1, 1);
     grid->addWidget(m_preview, 2, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
     resize(340, 170);
 

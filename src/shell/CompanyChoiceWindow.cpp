@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -24,13 +25,6 @@ namespace {
 
 const char kArchivesNotOpen[] = "Archivi azienda non aperti";
 
-QFont CourierFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
 }  // namespace
 
 
@@ -48,7 +42,7 @@ SCELTA::SCELTA(QWidget* parent) : WorkWindow(parent)
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
-    m_combo1->setFont(CourierFont());
+    m_combo1->setFont(ListFont());
     m_combo1->completer()->setCompletionMode(QCompleter::InlineCompletion);
     m_combo1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_combo1->setGeometry(140, 18, 260, 26);
@@ -61,7 +55,7 @@ SCELTA::SCELTA(QWidget* parent) : WorkWindow(parent)
     m_combo2->setObjectName(QStringLiteral("Combo2"));
     m_combo2->setEditable(true);
     m_combo2->setInsertPolicy(QComboBox::NoInsert);
-    m_combo2->setFont(CourierFont());
+    m_combo2->setFont(ListFont());
     m_combo2->completer()->setCompletionMode(QCompleter::InlineCompletion);
     m_combo2->setGeometry(140, 60, 100, 26);
 

@@ -12,7 +12,6 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
-#include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
 #include "shell/ShellParameters.h"
@@ -56,6 +55,12 @@ ParametersFileChooser& FileChooser()
 {
     static ParametersFileChooser chooser;
     return chooser;
+}
+
+ParametersAccountSearch& AccountSearchList()
+{
+    static ParametersAccountSearch search;
+    return search;
 }
 
 ParametersColourChooser& ColourChooser()
@@ -210,6 +215,11 @@ QString DialogFilter(const QString& filter)
 void SetParametersFileChooser(ParametersFileChooser chooser)
 {
     FileChooser() = std::move(chooser);
+}
+
+void SetParametersAccountSearch(ParametersAccountSearch search)
+{
+    AccountSearchList() = std::move(search);
 }
 
 void SetParametersColourChooser(ParametersColourChooser chooser)
@@ -978,16 +988,13 @@ void Parges::leaveRevenueAccount()
 void Parges::searchRevenueAccount()
 {
     // The account-name search list of the chart of accounts.
-    const QString key = QStringLiteral("ricerca5");
-    if (!Dispatcher::IsRegistered(key)) {
+    if (!AccountSearchList()) {
         Beep();
         return;
     }
-    SearchText = m_revenueAccount->text();
-    SearchResult.clear();
+    const QString typed = m_revenueAccount->text();
     m_revenueAccount->clear();
-    Dispatcher::Open(key);
-    m_revenueAccount->setText(SearchResult);
+    m_revenueAccount->setText(AccountSearchList()(typed));
 }
 
 bool Parges::typeAheadRevenueAccount(QKeyEvent* key)

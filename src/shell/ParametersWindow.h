@@ -55,6 +55,13 @@ void SetParametersColourChooser(ParametersColourChooser chooser);
 //  "Excel": CheckUseExcel, LabelExcelPath, CommandExcel "Sfoglia".
 //  "Posta elettr.": OptionOutlook, OptionThunderbird, OptionOtherMail,
 //    LabelThunderbirdPath, CommandThunderbird "...".
+// The account-name search list F5 opens in the revenue-account field
+// (ricerca5 of the chart of accounts, a folder above this one): the typed
+// text in, the name chosen out ("" when the list was closed without a
+// choice). Without one, F5 in the field beeps.
+using ParametersAccountSearch = std::function<QString(const QString& typed)>;
+void SetParametersAccountSearch(ParametersAccountSearch search);
+
 class Parges : public WorkWindow {
     Q_OBJECT
 public:

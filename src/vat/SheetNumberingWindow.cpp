@@ -1,6 +1,7 @@
 #include "vat/SheetNumberingWindow.h"
 
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 
@@ -86,16 +87,11 @@ NUMERAZ::NUMERAZ(QWidget* parent) : WorkWindow(parent)
     m_year->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_year);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     connect(ok, &QPushButton::clicked, this, &NUMERAZ::conferma);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
     QWidget* previous = m_lines[0];
@@ -112,7 +108,7 @@ NUMERAZ::NUMERAZ(QWidget* parent) : WorkWindow(parent)
 
 void NUMERAZ::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
 }
 
 SheetNumberingInput NUMERAZ::input() const

@@ -1,6 +1,7 @@
 #include "vat/VatCodeTableWindows.h"
 
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 
@@ -29,13 +30,6 @@ QLabel* VatHeading(const char* name, const char* text, QWidget* parent)
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
-}
-
-QFont VatFixedPitchFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ rtiva::rtiva(QWidget* parent) : WorkWindow(parent)
         m_description[s] = new QLineEdit(this);
         m_description[s]->setObjectName(QStringLiteral("Text4"));
         m_description[s]->setMaxLength(15);
-        m_description[s]->setFont(VatFixedPitchFont());
+        m_description[s]->setFont(ListFont());
         for (QWidget* w : {static_cast<QWidget*>(m_code[s]), static_cast<QWidget*>(m_rate[s]),
                            static_cast<QWidget*>(m_mark[s]), static_cast<QWidget*>(m_description[s])}) {
             w->setProperty("index", s);

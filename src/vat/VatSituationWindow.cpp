@@ -1,6 +1,7 @@
 #include "vat/VatSituationWindow.h"
 
 #include "common/VbFunctions.h"
+#include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 
 #include <QApplication>
@@ -100,10 +101,9 @@ VIVA::VIVA(QWidget* parent) : WorkWindow(parent)
     rule->setFrameShape(QFrame::HLine);
     values->addWidget(rule, 4, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     connect(ok, &QPushButton::clicked, this, &VIVA::conferma);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -113,10 +113,6 @@ VIVA::VIVA(QWidget* parent) : WorkWindow(parent)
     left->addWidget(monthBox);
     top->addLayout(left);
     top->addWidget(quarterBox, 0, Qt::AlignTop);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(values);
@@ -132,7 +128,7 @@ VIVA::VIVA(QWidget* parent) : WorkWindow(parent)
 
 void VIVA::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
 }
 
 VatSituationPeriod VIVA::period() const

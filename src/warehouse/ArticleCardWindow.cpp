@@ -279,7 +279,7 @@ void VISMAG::colourTabStrip()
 
 void VISMAG::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_code->setFocus();
 }
 

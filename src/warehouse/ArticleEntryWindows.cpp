@@ -275,7 +275,7 @@ REGMAG::REGMAG(QWidget* parent) : WorkWindow(parent)
 
 void REGMAG::firstShown()
 {
-    PlaceArticleWindow(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_form->code()->setFocus();
 }
 
@@ -379,7 +379,7 @@ VARMAG::VARMAG(QWidget* parent) : WorkWindow(parent)
 
 void VARMAG::firstShown()
 {
-    PlaceArticleWindow(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_lookup->setFocus();
 }
 

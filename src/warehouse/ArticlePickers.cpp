@@ -3,6 +3,7 @@
 #include "accounts/AccountPanel.h"
 #include "accounts/SearchLists.h"
 #include "common/EntryWidgets.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "print/PrintFonts.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-QFont PickerFont()
-{
-    QFont font(ResolveFontFamily(QStringLiteral("Courier New")));
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 bool IsPickerEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 }  // namespace
@@ -35,11 +29,11 @@ ArticlePickerList::ArticlePickerList(ArticlePickerOrder order, QWidget* parent) 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_heading = new QLabel(ArticlePickerHeading(order), this);
     m_heading->setObjectName(QStringLiteral("Label1"));
-    m_heading->setFont(PickerFont());
+    m_heading->setFont(ListFont());
     m_heading->setTextFormat(Qt::PlainText);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(PickerFont());
+    m_list->setFont(ListFont());
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { pick(); });
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +43,6 @@ ArticlePickerList::ArticlePickerList(ArticlePickerOrder order, QWidget* parent) 
     resize(order == ArticlePickerOrder::ByDescription ? 440 : 400, 360);
     ApplyWindowBackground(this);
 
-    SearchResult.clear();
     m_list->addItems(ReadArticlePickerLines(order, SearchText, ArticlePickerRows()));
     if (m_list->count() > 0) m_list->setCurrentRow(0);
     m_list->setFocus();
@@ -58,13 +51,13 @@ ArticlePickerList::ArticlePickerList(ArticlePickerOrder order, QWidget* parent) 
 void ArticlePickerList::pick()
 {
     QListWidgetItem* item = m_list->currentItem();
-    SearchResult = item && item->isSelected() ? ArticleCodeOfPickerLine(m_order, item->text()) : QString();
+    m_choice = item && item->isSelected() ? ArticleCodeOfPickerLine(m_order, item->text()) : QString();
     accept();
 }
 
 void ArticlePickerList::cancel()
 {
-    SearchResult.clear();
+    m_choice.clear();
     reject();
 }
 
@@ -120,20 +113,20 @@ QString ShowArticlePicker(ArticlePicker which)
     case ArticlePicker::ByDescription: {
         ricercam picker(parent);
         ExecModal(picker);
-        break;
+        return picker.choice();
     }
     case ArticlePicker::ByCode: {
         ricercam2 picker(parent);
         ExecModal(picker);
-        break;
+        return picker.choice();
     }
     case ArticlePicker::Search: {
         ricercam7 window(parent);
         ExecModal(window);
-        break;
+        return window.choice();
     }
     }
-    return SearchResult;
+    return QString();
 }
 
 QString PickArticleFromField(QLineEdit* field, ArticlePicker which)

@@ -5,8 +5,9 @@
 //   ricercam2  F6  articles in code order from the typed text
 //   ricercam7  F7  the article search window (any part of chosen fields)
 //
-// Every picker hands back an article code: SearchText in (the search window
-// does not use it), SearchResult out ("" when closed without a choice).
+// Every picker hands back an article code (choice()): SearchText in (the
+// search window does not use it), the code chosen out ("" when closed
+// without a choice).
 //
 // An article-code field gets its keys with InstallArticleCodeKeys:
 //
@@ -14,7 +15,7 @@
 //   InstallArticleCodeKeys(code, ArticleCodeKeys::F5F6F7, [this] { lookUpArticle(); });
 //
 // F5, F6 or F7 in the field: SearchText = the field's text, the field is
-// emptied, the picker is shown modally, the field takes SearchResult, and
+// emptied, the picker is shown modally, the field takes the code chosen, and
 // then `afterPick` runs (the field's own lookup, for the windows that look
 // the code up at once; it runs also when the picker was cancelled and the
 // field is empty). While the field has the focus the help line shows
@@ -42,11 +43,12 @@ enum class ArticleCodeKeys { F5F6F7, F5F6 };
 // The picker a key opens in a field with `keys`; nothing for other keys.
 std::optional<ArticlePicker> ArticlePickerForKey(int key, ArticleCodeKeys keys);
 
-// Shows a picker modally: SearchText in, SearchResult out (also returned).
+// Shows a picker modally: SearchText in, the code chosen returned ("" when
+// closed without a choice).
 QString ShowArticlePicker(ArticlePicker which);
 
 // The protocol of a code field: SearchText = the field's text, the field
-// emptied, the picker shown, the field set to SearchResult (also returned).
+// emptied, the picker shown, the field set to the code chosen (also returned).
 QString PickArticleFromField(QLineEdit* field, ArticlePicker which);
 
 // Gives an article-code field its keys and its help line (see above).
@@ -54,7 +56,7 @@ void InstallArticleCodeKeys(QLineEdit* field, ArticleCodeKeys keys = ArticleCode
                             std::function<void()> afterPick = {});
 
 // The window of ricercam and ricercam2. Builds its list from SearchText when
-// it is created and empties SearchResult.
+// it is created.
 class ArticlePickerList : public QDialog {
     Q_OBJECT
 public:
@@ -65,6 +67,8 @@ public:
     void pick();
     // Hands back "" and closes.
     void cancel();
+    // The code handed back: "" until a pick, and after a cancel.
+    const QString& choice() const { return m_choice; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,6 +78,7 @@ private:
     ArticlePickerOrder m_order;
     QLabel* m_heading;
     QListWidget* m_list;
+    QString m_choice;
 };
 
 class ricercam : public ArticlePickerList {

@@ -114,7 +114,6 @@ ricercam7::ricercam7(QWidget* parent) : QDialog(parent)
         const Qt::Alignment align = IsTextColumn(c + 1) ? Qt::AlignLeft : Qt::AlignRight;
         m_list->headerItem()->setTextAlignment(c, align | Qt::AlignVCenter);
     }
-    SearchResult.clear();
     const ArticleSearchSettings s = ReadArticleSearchSettings();
     for (int i = 0; i < 6; ++i) m_fields[i]->setChecked(s.fields[i]);
     for (int i = 0; i < 13; ++i) {
@@ -172,13 +171,13 @@ void ricercam7::runSearch()
 void ricercam7::chooseCurrentRow()
 {
     QTreeWidgetItem* item = m_list->currentItem();
-    SearchResult = item ? item->text(0).trimmed() : QString();
+    m_choice = item ? item->text(0).trimmed() : QString();
     accept();
 }
 
 void ricercam7::done(int result)
 {
-    if (result != QDialog::Accepted) SearchResult.clear();
+    if (result != QDialog::Accepted) m_choice.clear();
     WriteArticleSearchSettings(settings());
     QDialog::done(result);
 }

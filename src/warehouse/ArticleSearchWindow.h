@@ -2,7 +2,7 @@
 // The article search window ricercam7 (F7 in an article-code field, see
 // ArticlePickers.h): the operator types a piece of text, ticks the fields to
 // search and the columns to show, and chooses one row; the window hands the
-// article code back in SearchResult ("" when closed without a choice). The
+// article code back (choice(); "" when closed without a choice). The
 // switches and price lists persist in "ricm.dat" and "ricm2.dat".
 #include "warehouse/ArticleSearch.h"
 
@@ -24,6 +24,8 @@ public:
     void runSearch();
     // Hands back the code of the current row ("" when none) and closes.
     void chooseCurrentRow();
+    // The code handed back: "" unless the window closed on a chosen row.
+    const QString& choice() const { return m_choice; }
     // The switches and price lists now set.
     ArticleSearchSettings settings() const;
 
@@ -45,4 +47,5 @@ private:
     QTreeWidget* m_list;
     bool m_shownOnce = false;
     bool m_searchedByEnter = false;
+    QString m_choice;
 };

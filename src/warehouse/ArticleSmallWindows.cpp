@@ -170,7 +170,7 @@ ArticleNumberWindow::ArticleNumberWindow(Kind kind, QWidget* parent)
 
 void ArticleNumberWindow::firstShown()
 {
-    PlaceArticleWindow(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_code->setFocus();
 }
 
@@ -255,7 +255,7 @@ REGES::REGES(QWidget* parent) : ArticleCodeWindow("text1", ArticleCodeKeys::F5F6
 
 void REGES::firstShown()
 {
-    PlaceArticleWindow(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_code->setFocus();
 }
 
@@ -356,7 +356,7 @@ ELMAG::ELMAG(QWidget* parent) : WorkWindow(parent)
 
 void ELMAG::firstShown()
 {
-    PlaceArticleWindow(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
 }
 
 void ELMAG::buildList()

@@ -64,4 +64,3 @@ void ColourArticleTabs(QTabWidget* tabs)
     }
 }
 
-void PlaceArticleWindow(QWidget* window) { PlaceAtOneEighth(window); }

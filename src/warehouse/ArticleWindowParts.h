@@ -28,6 +28,3 @@ void ArticleRefusal(const QString& text, const QString& title = QStringLiteral("
 // The tab strip's colour of background styles 1, 2 and 3.
 void ColourArticleTabs(QTabWidget* tabs);
 
-// Places a window horizontally centred with its top at one eighth of the
-// free height.
-void PlaceArticleWindow(QWidget* window);

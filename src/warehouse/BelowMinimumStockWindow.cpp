@@ -1,6 +1,7 @@
 #include "warehouse/BelowMinimumStockWindow.h"
 
 #include "common/WindowSupport.h"
+#include "common/WindowKit.h"
 #include "warehouse/BelowMinimumStock.h"
 
 #include <QCheckBox>
@@ -39,10 +40,9 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
     m_free2 = MinimumFilterField(this, "text4");
     m_preview = new QCheckBox(QStringLiteral("Anteprima"), this);
     m_preview->setObjectName(QStringLiteral("Check1"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(MinimumFilterCaption(QStringLiteral("Categoria:"), m_category, this), 0, 0);
@@ -52,10 +52,6 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
     grid->addWidget(MinimumFilterCaption(QStringLiteral("Campo libero 2:"), m_free2, this), 2, 0);
     grid->addWidget(m_free2, 2, 1);
     grid->addWidget(m_preview, 3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
     resize(380, 190);
     connect(ok, &QPushButton::clicked, this, &STASCOR::conferma);
@@ -64,7 +60,7 @@ STASCOR::STASCOR(QWidget* parent) : WorkWindow(parent)
 
 void STASCOR::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     FocusOpeningField(this, m_category);
 }
 

@@ -4,6 +4,7 @@
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
@@ -102,14 +103,9 @@ STAMOVM2::STAMOVM2(QWidget* parent) : WorkWindow(parent)
     grid->addWidget(new QLabel(QStringLiteral("Campo libero 2:"), this), 6, 0);
     grid->addWidget(m_free2, 6, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -129,7 +125,7 @@ STAMOVM2::STAMOVM2(QWidget* parent) : WorkWindow(parent)
 
 void STAMOVM2::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_from->setValue(DateMask);  // entered as the window opens
     m_from->setFocus();
 }
@@ -217,20 +213,22 @@ void STAMOVM2::searchAccount()
 {
     SearchText = m_account->text();
     m_account->clear();
+    QString chosen;
     switch (MovementSheetOptions()[size_t(ChosenOption())].searchList) {
     case 2:
-        ShowSearchList(AccountSearch::Customers);
+        chosen = ShowSearchList(AccountSearch::Customers);
         break;
     case 3:
-        ShowSearchList(AccountSearch::Suppliers);
+        chosen = ShowSearchList(AccountSearch::Suppliers);
         break;
     default: {
         ricerca7 list(QApplication::activeWindow());
         ExecModal(list);
+        chosen = list.choice();
         break;
     }
     }
-    m_account->setText(SearchResult);
+    m_account->setText(chosen);
     m_account->setFocus();
 }
 

@@ -203,7 +203,7 @@ REGMOVM::REGMOVM(QWidget* parent) : WorkWindow(parent)
 
 void REGMOVM::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_account->setFocus();
 }
 

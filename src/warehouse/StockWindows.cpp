@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
@@ -27,14 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont StockListFont()
-{
-    QFont fixed(ResolveFontFamily(QStringLiteral("Courier New")));
-    fixed.setStyleHint(QFont::Monospace);
-    fixed.setPointSize(9);
-    return fixed;
-}
 
 // Focus that comes and goes with the window's activation or a popup is no
 // entering or leaving of a field.
@@ -88,7 +81,7 @@ bool TakeListDate(DateField* field)
 
 StockDateListWindow::StockDateListWindow(const QString& dateCaption, QWidget* parent) : WorkWindow(parent)
 {
-    const QFont fixed = StockListFont();
+    const QFont fixed = ListFont(9);
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("text1"));
     auto* heading = new QLabel(StockMovementListHeading(), this);
@@ -148,7 +141,7 @@ VISMOVM::VISMOVM(QWidget* parent)
 
 void VISMOVM::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_date->setValue(DateMask);  // the field is entered as the window opens
     m_date->setFocus();
 }
@@ -257,10 +250,9 @@ SITMAG::SITMAG(QWidget* parent) : WorkWindow(parent)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
 
     auto* grid = new QGridLayout;
     grid->addWidget(StockCaption(QStringLiteral("Fino alla data:"), m_date, this), 0, 0);
@@ -275,10 +267,6 @@ SITMAG::SITMAG(QWidget* parent) : WorkWindow(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_progress);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
     resize(420, 260);
 
@@ -290,7 +278,7 @@ SITMAG::SITMAG(QWidget* parent) : WorkWindow(parent)
 
 void SITMAG::firstShown()
 {
-    PlaceAtOneEighth(this);
+    PlaceWindow(this, WindowTop::Fraction(8));
     m_date->setValue(DateMask);
     m_date->setFocus();
 }
@@ -338,17 +326,12 @@ RICMAG::RICMAG(QWidget* parent) : WorkWindow(parent)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("command1"));
-    auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    auto* buttons = NewOkCancelRow(this, ok, cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_progress);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
     resize(420, 140);
     connect(ok, &QPushButton::clicked, this, &RICMAG::rebuild);

@@ -33,7 +33,6 @@ protected:
         WorkingYear = QStringLiteral("2024");
         Today = QStringLiteral("01/02/2024");
         SearchText.clear();
-        SearchResult.clear();
         AccountToOpen.clear();
         AccountKey.clear();
         WindowBackgroundStyle = 0;

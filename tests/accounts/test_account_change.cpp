@@ -228,7 +228,6 @@ TEST_F(AccountChange, SupplierPickedWithF5)
     EXPECT_EQ(modals.Shown(), QStringList({"ricerca3"}));
     EXPECT_EQ(SearchText, "ROSS");
     EXPECT_EQ(window.loadedCode(), "00070");
-    EXPECT_EQ(SearchResult, "");
 
     // Cancelled: the field stays empty and the supplier loaded stays.
     modals.SetDriver([](QDialog& dialog) {

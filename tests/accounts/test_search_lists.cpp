@@ -99,9 +99,7 @@ TEST_F(SearchLists, PickCancelAndAmpersands)
 
     // Enter hands back the first entry, selected as the list opens.
     SearchText = "RO";
-    SearchResult = "stale";
     EXPECT_EQ(ShowSearchList(AccountSearch::Customers), "ROSSI MARIO SRL");
-    EXPECT_EQ(SearchResult, "ROSSI MARIO SRL");
     EXPECT_EQ(modals.Shown(), QStringList({"ricerca2"}));
 
     // A name with "&" is shown and handed back exactly as stored.

@@ -83,7 +83,6 @@ protected:
         SetWorkingYear(QStringLiteral("2024"));
         Today = QStringLiteral("15/03/2024");
         SearchText.clear();
-        SearchResult.clear();
         WindowBackgroundStyle = 0;
         DocumentImageCapture = 0;
         ReadBufferParam = ParameterRecord{};

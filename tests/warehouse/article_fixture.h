@@ -38,7 +38,6 @@ protected:
         ReadBufferParam.UnitPriceDecimals = 2;
         ReadBufferParam.SearchListMaxRows = 50;
         SearchText.clear();
-        SearchResult.clear();
         for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
         ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
                   VmxStat::Ok);

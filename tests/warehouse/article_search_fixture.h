@@ -31,7 +31,6 @@ protected:
         Today = QStringLiteral("20/06/2024");
         WindowBackgroundStyle = 0;
         SearchText.clear();
-        SearchResult.clear();
         ReadBufferParam = ParameterRecord{};
         ReadBufferParam.SearchListMaxRows = 50;
         ReadBufferParam.UnitPriceDecimals = 2;

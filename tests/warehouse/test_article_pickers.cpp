@@ -202,9 +202,8 @@ TEST_F(ArticlePickers, CodeFieldKeysOpenThePickersAndTakeTheCode)
 TEST_F(ArticlePickers, PickerWindowDoubleClickAndClose)
 {
     SearchText = "VITE M6";
-    SearchResult = "stale";
     ricercam picker;
-    EXPECT_TRUE(SearchResult.isEmpty());  // cleared at load
+    EXPECT_TRUE(picker.choice().isEmpty());  // nothing chosen at load
     EXPECT_TRUE(picker.windowTitle().isEmpty());
     EXPECT_EQ(picker.findChild<QLabel*>("Label1")->text(), ArticlePickerHeading(ArticlePickerOrder::ByDescription));
     QListWidget* list = picker.list();
@@ -215,7 +214,7 @@ TEST_F(ArticlePickers, PickerWindowDoubleClickAndClose)
     const QRect second = list->visualItemRect(list->item(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    EXPECT_EQ(SearchResult, "B100");
+    EXPECT_EQ(picker.choice(), "B100");
     EXPECT_FALSE(picker.isVisible());
 
     // Closed any other way: nothing comes back.
@@ -223,7 +222,7 @@ TEST_F(ArticlePickers, PickerWindowDoubleClickAndClose)
     ricercam2 other;
     other.show();
     other.close();
-    EXPECT_TRUE(SearchResult.isEmpty());
+    EXPECT_TRUE(other.choice().isEmpty());
 }
 
 TEST_F(ArticlePickers, HelpLineOfTheCodeFields)
