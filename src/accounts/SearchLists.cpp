@@ -1,6 +1,7 @@
 #include "accounts/SearchLists.h"
 
 #include "accounts/AccountPanel.h"
+#include "accounts/NameCompletion.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -198,6 +199,23 @@ QString SearchFromField(QLineEdit* field, const SearchListSpec& spec)
     field->clear();
     field->setText(ShowSearchList(spec));
     return field->text();
+}
+
+void AttachAccountNameSearch(QLineEdit* field, std::function<QString()> kind, SearchHint hint)
+{
+    field->setMaxLength(30);
+    if (hint != SearchHint::None) SetSearchHint(field, hint);
+    NameCompletion* completion = NameCompletion::Attach(field, NameCompletionConfig{{kind()}, false, {}, {}});
+    OnFieldKey(field, [field, kind, completion](QKeyEvent* e) {
+        // The kind may have changed since the last key.
+        const QString now = kind();
+        completion->setKinds({now});
+        if (e->key() != Qt::Key_F5) return false;
+        SearchFromField(field, now == QLatin1String("c")   ? AccountSearch::Customers
+                               : now == QLatin1String("f") ? AccountSearch::Suppliers
+                                                           : AccountSearch::Accounts);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- modal windows

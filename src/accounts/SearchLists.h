@@ -20,6 +20,7 @@
 // Other lists of the chart (ledgers and accounts, customers and suppliers
 // together) are the same window with another SearchListSpec.
 #include "accounts/SearchListReading.h"
+#include "common/EntryWidgets.h"
 
 #include <QDialog>
 #include <QString>
@@ -83,6 +84,16 @@ QString ShowSearchList(const SearchListSpec& spec);
 // emptied, the list shown, the field set to the name chosen (also returned).
 QString SearchFromField(QLineEdit* field, AccountSearch which);
 QString SearchFromField(QLineEdit* field, const SearchListSpec& spec);
+
+// The name field of an account of one kind, as the windows of several
+// folders have it (the customer or supplier of the due-date windows, the
+// accounts of the first-note windows): at most 30 characters; `hint` in the
+// help line while it has the focus; the name completes while typed with the
+// names of the kind `kind` answers (asked at each key, so that the window's
+// customer/supplier choice may change it); F5 runs SearchFromField with the
+// list of that kind ("c" customers, "f" suppliers, any other kind the
+// ordinary accounts). Checking the name on leaving is the window's business.
+void AttachAccountNameSearch(QLineEdit* field, std::function<QString()> kind, SearchHint hint = SearchHint::F5);
 
 // ---------------------------------------------------------------- modal windows
 

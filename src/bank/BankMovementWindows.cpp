@@ -196,7 +196,7 @@ bool REGMOVCC::eventFilter(QObject* watched, QEvent* event)
 void REGMOVCC::dateLeft()
 {
     const QString text = m_date->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+    if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (!CheckDate(m_date->value())) m_date->setFocus();
 }
 
@@ -300,7 +300,7 @@ bool REGMVCC2::eventFilter(QObject* watched, QEvent* event)
 void REGMVCC2::dateLeft()
 {
     const QString text = m_date->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+    if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (!CheckDate(m_date->value())) m_date->setFocus();
 }
 
@@ -398,7 +398,7 @@ bool ANNMOVCA::eventFilter(QObject* watched, QEvent* event)
             m_date->setValue(DateMask);
         } else if (LeftByFocusMove(event)) {
             const QString text = m_date->value();
-            if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+            if (DateField::IsUntouched(text)) m_date->setValue(Today);
             fillMovementList();
         }
     }
@@ -546,7 +546,7 @@ bool VISMOVCA::eventFilter(QObject* watched, QEvent* event)
             field->setValue(DateMask);
         } else if (LeftByFocusMove(event)) {
             const QString text = field->value();
-            const bool untouched = text == DateMask || text == DateField::EmptyText();
+            const bool untouched = DateField::IsUntouched(text);
             if (field == m_from) {
                 if (untouched) m_from->setValue(Today);
             } else {
@@ -667,7 +667,7 @@ bool BankMovementPrintWindow::eventFilter(QObject* watched, QEvent* event)
             field->setValue(DateMask);
         } else if (LeftByFocusMove(event)) {
             const QString text = field->value();
-            if (text == DateMask || text == DateField::EmptyText()) field->setValue(Today);
+            if (DateField::IsUntouched(text)) field->setValue(Today);
         }
     }
     return WorkWindow::eventFilter(watched, event);
@@ -684,14 +684,7 @@ void BankMovementPrintWindow::conferma()
             return;
         }
     }
-    if (!CheckDate(m_from->value())) {
-        m_from->setFocus();
-        return;
-    }
-    if (!CheckDate(m_to->value())) {
-        m_to->setFocus();
-        return;
-    }
+    if (!CheckDateRange(m_from, m_to)) return;
     if (m_oneAccount)
         PrintAccountMovements(m_account->currentText(), m_from->value(), m_to->value(), m_preview->isChecked());
     else

@@ -698,6 +698,11 @@ const QString& DateField::EmptyText()
     return text;
 }
 
+bool DateField::IsUntouched(const QString& text)
+{
+    return text == DateMask || text == EmptyText();
+}
+
 QString DateField::value() const
 {
     return displayText();

@@ -157,6 +157,10 @@ public:
     // presets the year.
     void setValue(const QString& text);
     bool isEmpty() const;     // no digit typed
+    // True for a text nothing was typed into: empty ("__/__/____") or the
+    // working year's proposal alone (DateMask, "__/__/2024"). A field left
+    // so takes its default (today, the first date of a range...).
+    static bool IsUntouched(const QString& text);
     bool isComplete() const;  // all eight digits typed
 
 protected:

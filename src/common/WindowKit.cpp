@@ -1,7 +1,12 @@
 #include "common/WindowKit.h"
 
+#include "common/Dates.h"
+#include "common/EntryWidgets.h"
+
 #include <QFontDatabase>
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QRadioButton>
 #include <QPushButton>
 
 QFont ListFont(int pointSize)
@@ -13,6 +18,32 @@ QFont ListFont(int pointSize)
     font.setStyleHint(QFont::Monospace);
     if (pointSize > 0) font.setPointSize(pointSize);
     return font;
+}
+
+bool CheckDateRange(DateField* from, DateField* to, DateRangeLimit limit)
+{
+    for (DateField* field : {from, to}) {
+        const QString date = field->value();
+        if (!(limit == DateRangeLimit::WorkingYear ? CheckDateInYear(date) : CheckDate(date))) {
+            field->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+CustomerSupplierChoice NewCustomerSupplierChoice(QWidget* owner, const char* customersName,
+                                                 const char* suppliersName, const QString& customersText)
+{
+    CustomerSupplierChoice choice;
+    choice.group = new QButtonGroup(owner);
+    choice.customers = new QRadioButton(customersText, owner);
+    choice.customers->setObjectName(QString::fromLatin1(customersName));
+    choice.suppliers = new QRadioButton(QStringLiteral("Fornitori"), owner);
+    choice.suppliers->setObjectName(QString::fromLatin1(suppliersName));
+    choice.group->addButton(choice.customers);
+    choice.group->addButton(choice.suppliers);
+    return choice;
 }
 
 QHBoxLayout* NewOkCancelRow(QWidget* owner, QPushButton*& ok, QPushButton*& cancel, const char* okName,

@@ -4,6 +4,12 @@
 //
 //  - the list font: the fixed-pitch font of the list boxes and of the
 //    columns laid out by spaces (ListFont);
+//  - the working year's date fields: DateField (EntryWidgets.h) with
+//    DateMask proposed on entry and DateField::IsUntouched on leaving, and
+//    the check of a "from/to" pair (CheckDateRange);
+//  - the "Clienti"/"Fornitori" option pair (NewCustomerSupplierChoice); its
+//    account name field, which completes and searches the chart of
+//    accounts, is accounts' AttachAccountNameSearch (accounts/SearchLists.h);
 //  - the row of "OK" and "&Annulla" at the foot of a window (NewOkCancelRow);
 //  - the window placement: WorkWindow::setPlacement (in the constructor) or
 //    PlaceWindow (in firstShown()), see WindowSupport.h.
@@ -18,14 +24,41 @@
 //       setCancelButton(cancel);
 //   }
 #include <QFont>
+#include <QString>
 
+class DateField;
+class QButtonGroup;
 class QHBoxLayout;
+class QRadioButton;
 class QPushButton;
 class QWidget;
 
 // "Courier New" where it is installed, else the metric-compatible
 // "Liberation Mono"; `pointSize` when above 0, else the default size.
 QFont ListFont(int pointSize = 0);
+
+// Which dates a from/to pair takes: any date from 1900 to 2099 (CheckDate)
+// or only the working year's (CheckDateInYear).
+enum class DateRangeLimit { AnyYear, WorkingYear };
+
+// The check of a from/to pair before it is used: the first date, then the
+// second, each valid within `limit`. A wrong date beeps with "La data
+// inserita non è valida" (the date check's own message) and puts the focus
+// on its field; then false.
+bool CheckDateRange(DateField* from, DateField* to, DateRangeLimit limit = DateRangeLimit::AnyYear);
+
+// The customer/supplier choice: "Clienti" (`customersName`) and "Fornitori"
+// (`suppliersName`), option buttons of `owner` in a group of their own,
+// created in that order; neither is checked. `customersText` is the
+// customers' caption where a window writes it otherwise.
+struct CustomerSupplierChoice {
+    QButtonGroup* group = nullptr;
+    QRadioButton* customers = nullptr;
+    QRadioButton* suppliers = nullptr;
+};
+CustomerSupplierChoice NewCustomerSupplierChoice(QWidget* owner, const char* customersName = "Option1",
+                                                 const char* suppliersName = "Option3",
+                                                 const QString& customersText = QStringLiteral("Clienti"));
 
 // A row pushed to the right: "OK" (`okName`) and "&Annulla" (`cancelName`),
 // both children of `owner`, created in that order (so that they follow the

@@ -3,6 +3,7 @@
 #include "accounts/AccountPanel.h"
 #include "duedates/ManualDueDates.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -45,13 +46,9 @@ VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
-    m_customers = new QRadioButton(QStringLiteral("Clienti"), this);
-    m_customers->setObjectName(QStringLiteral("Option1"));
-    m_suppliers = new QRadioButton(QStringLiteral("Fornitori"), this);
-    m_suppliers->setObjectName(QStringLiteral("Option3"));
-    group->addButton(m_customers);
-    group->addButton(m_suppliers);
+    const CustomerSupplierChoice choice = NewCustomerSupplierChoice(this);
+    m_customers = choice.customers;
+    m_suppliers = choice.suppliers;
     auto* startLabel = new QLabel(QStringLiteral("Dalla scadenza:"), this);
     startLabel->setObjectName(QStringLiteral("Label1"));
     m_start = new DateField(this);
@@ -147,7 +144,7 @@ void VARSCA::sideChosen()
 void VARSCA::startLeft()
 {
     const QString text = m_start->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_start->setValue(Today);
+    if (DateField::IsUntouched(text)) m_start->setValue(Today);
     if (!CheckDate(m_start->value())) QTimer::singleShot(0, m_start, [f = m_start] { f->setFocus(); });
     supplier() ? FillSupplierDueDates() : FillCustomerDueDates();
 }
@@ -188,7 +185,7 @@ void VARSCA::varia()
     }
     const QString due = m_dueDate->value();
     // Only a whole calendar date is stored as a due date.
-    if (due == DateMask || due == DateField::EmptyText() || due.isEmpty() || !IsCompleteDate(due)) {
+    if (DateField::IsUntouched(due) || due.isEmpty() || !IsCompleteDate(due)) {
         AccountsBeep();
         ShowMessage(QStringLiteral("Non è stata inserita la data"), MsgWarning, QStringLiteral("Errore"));
         m_dueDate->setFocus();

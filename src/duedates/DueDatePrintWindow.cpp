@@ -3,6 +3,7 @@
 #include "accounts/AccountPanel.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -48,11 +49,11 @@ STSCAD::STSCAD(QWidget* parent) : WorkWindow(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* groups = new QHBoxLayout;
-    auto* g1 = new QButtonGroup(this);
     auto* g2 = new QButtonGroup(this);
     auto* g3 = new QButtonGroup(this);
-    m_customers = PrintOption("Clienti", "Option1", g1, this);
-    m_suppliers = PrintOption("Fornitori", "Option3", g1, this);
+    const CustomerSupplierChoice choice = NewCustomerSupplierChoice(this);
+    m_customers = choice.customers;
+    m_suppliers = choice.suppliers;
     m_general = PrintOption("Generale", "Option6", g2, this);
     m_single = PrintOption("Singolo cliente", "Option7", g2, this);
     m_all = PrintOption("Tutte", "Option2", g3, this);
@@ -140,7 +141,7 @@ STSCAD::STSCAD(QWidget* parent) : WorkWindow(parent)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     OnFieldLeft(m_from, [this] {
         const QString text = m_from->value();
-        if (text == DateMask || text == DateField::EmptyText()) m_from->setValue(Today);
+        if (DateField::IsUntouched(text)) m_from->setValue(Today);
         if (!CheckDate(m_from->value())) QTimer::singleShot(0, m_from, [f = m_from] { f->setFocus(); });
     });
     m_from->installEventFilter(this);
@@ -173,15 +174,8 @@ void STSCAD::conferma()
     // The initial date as its own check leaves it: never a print from a
     // half-typed date.
     const QString from = m_from->value();
-    if (from == DateMask || from == DateField::EmptyText()) m_from->setValue(Today);
-    if (!CheckDate(m_from->value())) {
-        m_from->setFocus();
-        return;
-    }
-    if (!CheckDate(m_to->value())) {
-        m_to->setFocus();
-        return;
-    }
+    if (DateField::IsUntouched(from)) m_from->setValue(Today);
+    if (!CheckDateRange(m_from, m_to)) return;
     DueDatePrintFrame frame;
     frame.startKey = ExpandTwoDigitYear(m_from->value());
     frame.endKey = ExpandTwoDigitYear(m_to->value());

@@ -64,7 +64,7 @@ VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
     m_remittances->setChecked(true);
     OnFieldLeft(m_start, [this] {
         const QString text = m_start->value();
-        if (text == DateMask || text == DateField::EmptyText()) m_start->setValue(Today);
+        if (DateField::IsUntouched(text)) m_start->setValue(Today);
         if (!CheckDate(m_start->value())) QTimer::singleShot(0, m_start, [f = m_start] { f->setFocus(); });
         fill();
     });

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -46,13 +47,9 @@ REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(
 
     auto* layout = new QVBoxLayout(this);
     auto* kinds = new QHBoxLayout;
-    auto* kindGroup = new QButtonGroup(this);
-    m_customers = new QRadioButton(QStringLiteral("Clienti"), this);
-    m_customers->setObjectName(QStringLiteral("Option1"));
-    m_suppliers = new QRadioButton(QStringLiteral("Fornitori"), this);
-    m_suppliers->setObjectName(QStringLiteral("Option2"));
-    kindGroup->addButton(m_customers);
-    kindGroup->addButton(m_suppliers);
+    const CustomerSupplierChoice choice = NewCustomerSupplierChoice(this, "Option1", "Option2");
+    m_customers = choice.customers;
+    m_suppliers = choice.suppliers;
     auto* typeGroup = new QButtonGroup(this);
     m_remittance = new QRadioButton(QStringLiteral("Rimesse dirette"), this);
     m_remittance->setObjectName(QStringLiteral("Option3"));

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -46,13 +47,9 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* kinds = new QHBoxLayout;
-    auto* kindGroup = new QButtonGroup(this);
-    m_customers = new QRadioButton(QStringLiteral("Clienti "), this);
-    m_customers->setObjectName(QStringLiteral("Option1"));
-    m_suppliers = new QRadioButton(QStringLiteral("Fornitori"), this);
-    m_suppliers->setObjectName(QStringLiteral("Option3"));
-    kindGroup->addButton(m_customers);
-    kindGroup->addButton(m_suppliers);
+    const CustomerSupplierChoice choice = NewCustomerSupplierChoice(this, "Option1", "Option3", QStringLiteral("Clienti "));
+    m_customers = choice.customers;
+    m_suppliers = choice.suppliers;
     auto* meansGroup = new QButtonGroup(this);
     m_cash = new QRadioButton(QStringLiteral("Contanti"), this);
     m_cash->setObjectName(QStringLiteral("Option5"));
@@ -276,7 +273,7 @@ void REGPF::tickChanged(QListWidgetItem* item)
 void REGPF::paymentDateLeft()
 {
     const QString text = m_date->value();
-    if (text == DateField::EmptyText() || text == DateMask) m_date->setValue(Today);
+    if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (!CheckDate(m_date->value())) QTimer::singleShot(0, m_date, [f = m_date] { f->setFocus(); });
 }
 
@@ -322,7 +319,7 @@ void REGPF::registra()
     }
     // The payment date as stored must be a date.
     QString date = m_date->value();
-    if (date == DateField::EmptyText() || date == DateMask) {
+    if (DateField::IsUntouched(date)) {
         m_date->setValue(Today);
         date = Today;
     }

@@ -1,26 +1,13 @@
 #include "entries/AccountNameField.h"
 
 #include "accounts/AccountPanel.h"
-#include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
 #include "common/EditPopup.h"
 #include "common/EntryWidgets.h"
 #include "common/RunState.h"
 #include "entries/EntryWrite.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-
-namespace {
-
-AccountSearch SearchListOfKind(const QString& kind)
-{
-    if (kind == QLatin1String("c")) return AccountSearch::Customers;
-    if (kind == QLatin1String("f")) return AccountSearch::Suppliers;
-    return AccountSearch::Accounts;
-}
-
-}  // namespace
 
 bool CheckAccountNameField(QLineEdit* field, const QString& kind, EntryAccount* found)
 {
@@ -38,14 +25,7 @@ bool CheckAccountNameField(QLineEdit* field, const QString& kind, EntryAccount* 
 
 void AttachAccountNameField(QLineEdit* field, const QString& kind, std::function<void(const EntryAccount&)> accepted)
 {
-    field->setMaxLength(30);
-    SetSearchHint(field, SearchHint::F5);
-    NameCompletion::Attach(field, NameCompletionConfig{{kind}, false, {}, {}});
-    OnFieldKey(field, [field, kind](QKeyEvent* e) {
-        if (e->key() != Qt::Key_F5) return false;
-        SearchFromField(field, SearchListOfKind(kind));
-        return true;
-    });
+    AttachAccountNameSearch(field, [kind] { return kind; });
     OnFieldLeft(field, [field, kind, accepted] {
         ClearHelpLine();
         EntryAccount account;

@@ -87,17 +87,8 @@ QString EnquiryPrintDate()
 // mend.
 bool CheckEnquiryRange(DateField* from, DateField* to, DateKeyRange& range)
 {
-    QString start = from->value();
-    if (!CheckDate(start)) {
-        from->setFocus();
-        return false;
-    }
-    QString end = to->value();
-    if (!CheckDate(end)) {
-        to->setFocus();
-        return false;
-    }
-    range = {ConvertDateToKey(start), ConvertDateToKey(end)};
+    if (!CheckDateRange(from, to)) return false;
+    range = {ConvertDateToKey(from->value()), ConvertDateToKey(to->value())};
     if (range.to < range.from) {
         EnquiryBeep();
         ShowMessage(QStringLiteral("La data finale è minore della data iniziale"), 48, QStringLiteral("Errore"));

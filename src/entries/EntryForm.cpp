@@ -322,7 +322,7 @@ void EntryForm::registrationDateEntered()
 bool EntryForm::registrationDateLeft()
 {
     QString text = m_registrationDate->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_registrationDate->setValue(Today);
+    if (DateField::IsUntouched(text)) m_registrationDate->setValue(Today);
     text = m_registrationDate->value();
     if (!CheckDateInYear(text)) {
         m_registrationDate->setFocus();
@@ -352,7 +352,7 @@ void EntryForm::documentDateEntered()
 bool EntryForm::documentDateLeft()
 {
     const QString text = m_documentDate->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_documentDate->setValue(m_registrationDate->value());
+    if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
     QString date = m_documentDate->value();
     if (!CheckDate(date)) {
         m_documentDate->setFocus();

@@ -277,7 +277,7 @@ void MCINTRA::closeEvent(QCloseEvent* event)
 void MCINTRA::registrationDateLeft()
 {
     const QString text = m_registrationDate->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_registrationDate->setValue(Today);
+    if (DateField::IsUntouched(text)) m_registrationDate->setValue(Today);
     if (!CheckDateInYear(m_registrationDate->value())) returnTo(m_registrationDate);
 }
 
@@ -312,7 +312,7 @@ void MCINTRA::protocolLeft()
 void MCINTRA::documentDateLeft()
 {
     const QString text = m_documentDate->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_documentDate->setValue(m_registrationDate->value());
+    if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
     if (!CheckDate(m_documentDate->value())) returnTo(m_documentDate);
 }
 

@@ -114,7 +114,7 @@ void mcyy::closeEvent(QCloseEvent* event)
 void mcyy::dateLeft()
 {
     const QString text = m_date->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+    if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (!CheckDateInYear(m_date->value())) m_date->setFocus();
 }
 

@@ -155,7 +155,7 @@ bool STAMOVM2::eventFilter(QObject* watched, QEvent* event)
             field->setValue(DateMask);
         } else if (MshLeft(event)) {
             const QString text = field->value();
-            const bool untouched = text == DateMask || text == DateField::EmptyText();
+            const bool untouched = DateField::IsUntouched(text);
             if (field == m_from) {
                 if (untouched) m_from->setValue(Today);
                 if (!CheckDateInYear(m_from->value())) m_from->setFocus();
@@ -238,14 +238,7 @@ void STAMOVM2::FillSheet()
     if (m_to->isEmpty()) m_to->setValue(m_from->value());
     // A first date left wrong would narrow the walk to nonsense: it is
     // checked here as well as on leaving its field.
-    if (!CheckDateInYear(m_from->value())) {
-        m_from->setFocus();
-        return;
-    }
-    if (!CheckDateInYear(m_to->value())) {
-        m_to->setFocus();
-        return;
-    }
+    if (!CheckDateRange(m_from, m_to, DateRangeLimit::WorkingYear)) return;
     const MovementSheetOption& option = MovementSheetOptions()[size_t(ChosenOption())];
     MovementSheetFilter filter;
     if (!m_account->text().isEmpty()) {

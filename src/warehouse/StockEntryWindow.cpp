@@ -270,7 +270,7 @@ void REGMOVM::dateLeft()
 {
     if (!isVisible()) return;
     const QString text = m_date->value();
-    if (text == DateMask || text == DateField::EmptyText()) m_date->setValue(Today);
+    if (DateField::IsUntouched(text)) m_date->setValue(Today);
     QString date = m_date->value();
     if (!CheckDateInYear(date)) returnTo(m_date);
 }
@@ -316,7 +316,7 @@ void REGMOVM::registerStockMovement()
         return;
     }
     const QString date = m_date->value();
-    if (date == DateMask || date == DateField::EmptyText() || date.trimmed().isEmpty()) {
+    if (DateField::IsUntouched(date) || date.trimmed().isEmpty()) {
         RefuseStockEntry(QStringLiteral("Non è stata inserita la data"));
         returnTo(m_date);
         return;

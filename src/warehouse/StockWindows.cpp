@@ -70,7 +70,7 @@ QLabel* StockCaption(const QString& text, QWidget* buddy, QWidget* parent)
 bool TakeListDate(DateField* field)
 {
     const QString text = field->value();
-    if (text == DateMask || text == DateField::EmptyText() || text.trimmed().isEmpty()) field->setValue(Today);
+    if (DateField::IsUntouched(text) || text.trimmed().isEmpty()) field->setValue(Today);
     QString date = field->value();
     return CheckDateInYear(date);
 }
