@@ -3,9 +3,11 @@
 //
 //  - WorkWindow: the base class of the working windows. When first shown it
 //    centres itself (in the main window's MDI area, or on the screen when it
-//    is a window of its own; or where setPlacement says), takes the main window's window background
-//    (WindowBackgroundPicture()) when the run-wide WindowBackgroundStyle is
-//    greater than 0, and gives every text field the right-click edit popup.
+//    is a window of its own), or stands where setPlacement says, takes the
+//    main window's window background (WindowBackgroundPicture()) when the
+//    run-wide WindowBackgroundStyle is greater than 0, and gives every text
+//    field the right-click edit popup. The pieces windows build alike (list
+//    font, "OK"/"Annulla" row, date range check...) are in WindowKit.h.
 //    Closing it closes the MDI frame around it as well. Give it its designed
 //    size with resize(); the dispatcher fits the MDI frame around it.
 //  - Enter, like Space, presses the push or tool button that has the focus.

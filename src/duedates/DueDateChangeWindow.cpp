@@ -41,8 +41,7 @@ VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("VARSCA"));
     setWindowTitle(QStringLiteral("Variazione scadenzario"));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::Monospace);
+    const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

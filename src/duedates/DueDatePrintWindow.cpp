@@ -44,8 +44,7 @@ STSCAD::STSCAD(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("STSCAD"));
     setWindowTitle(QStringLiteral("Stampa scadenzario"));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::Monospace);
+    const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);
     auto* groups = new QHBoxLayout;

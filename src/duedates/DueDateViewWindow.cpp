@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "common/Dates.h"
+#include "common/WindowKit.h"
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "duedates/DueDateView.h"
@@ -24,8 +25,7 @@ VISSCA::VISSCA(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("VISSCA"));
     setWindowTitle(QStringLiteral("Scadenzario"));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::Monospace);
+    const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

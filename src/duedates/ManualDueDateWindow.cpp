@@ -42,8 +42,7 @@ REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(
     if (!residual) setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGSCA"));
     setWindowTitle(QStringLiteral("Registrazione scadenze"));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::Monospace);
+    const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);
     auto* kinds = new QHBoxLayout;

@@ -28,17 +28,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QFont PaymentCourier()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
-}  // namespace
-
 REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
 {
     setPlacement(WindowTop::Fraction(8));
@@ -73,11 +62,11 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
 
     auto* header = new QLabel(QStringLiteral("  N. fatt.         Data fatt.        Importo  Scadenza "), this);
     header->setObjectName(QStringLiteral("Label2"));
-    header->setFont(PaymentCourier());
+    header->setFont(ListFont());
     layout->addWidget(header);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(PaymentCourier());
+    m_list->setFont(ListFont());
     layout->addWidget(m_list, 1);
 
     auto* totals = new QHBoxLayout;
@@ -90,7 +79,7 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
     totalLabel->setObjectName(QStringLiteral("Label4"));
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("Label5"));
-    m_total->setFont(PaymentCourier());
+    m_total->setFont(ListFont());
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_total->setFrameShape(QFrame::Box);
     m_total->setMinimumWidth(140);

@@ -30,8 +30,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Twips(10));
     setObjectName(QStringLiteral("SOLL"));
     setWindowTitle(QStringLiteral("Stampa lettera di sollecito pagamenti"));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::Monospace);
+    const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);
     auto* group = new QButtonGroup(this);
