@@ -1,5 +1,6 @@
 #include "documents/FollowUpChoice.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/CounterRecord.h"
 #include "archive/ErrorReport.h"
@@ -41,14 +42,13 @@ bool FollowUpAlreadyIssued(int sourceIndex, const DocumentRecord& r)
 
 std::optional<int> ProposeFollowUpNumber(const FollowUpTarget& target)
 {
-    std::string key = target.counter, key2, primaryKey;
-    CounterRecord counter;
-    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
-    if (ArchiveStatus != 0) {
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(target.counter));
+    ArchiveStatus = read.status;
+    if (!read.found()) {
         ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kFollowUpCounterReadAt);
         return std::nullopt;
     }
-    return counter.Value + 1;
+    return read.record->Value + 1;
 }
 
 bool FollowUpNumberTaken(const FollowUpTarget& target, int number)
