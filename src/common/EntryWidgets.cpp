@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -237,6 +239,111 @@ EnterKeyFilter* EnterFilter()
     return filter;
 }
 
+// The text of a control that carries an access key ("&Registra"): a button,
+// or a label that leads to its buddy field.
+QString AccessKeyText(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->buddy() ? label->text() : QString();
+    return QString();
+}
+
+// The controls of `window` whose access key is the key combination of
+// `key` (Alt and a letter or digit): visible, enabled, of this window and
+// not of a working window inside it.
+QList<QWidget*> AccessKeyControls(WorkWindow* window, const QKeyEvent* key)
+{
+    QList<QWidget*> found;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::AltModifier) || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return found;
+    if (key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_ScrollLock)
+        return found;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const QString text = AccessKeyText(w);
+        if (text.isEmpty() || !w->isVisible() || !w->isEnabled() || OwningWorkWindow(w) != window)
+            continue;
+        if (QKeySequence::mnemonic(text) == pressed)
+            found << w;
+    }
+    return found;
+}
+
+// What an access key does: a button is pressed (a check box or option
+// button also takes the focus), a label puts the focus into its buddy.
+void UseAccessKey(QWidget* control)
+{
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QWidget* buddy = label->buddy();
+        if (buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(buddy))
+            button->click();
+        return;
+    }
+    auto* button = static_cast<QAbstractButton*>(control);
+    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+        button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+}
+
+// Access keys (Alt and a letter) in the working windows. The menu bar's
+// titles have access keys of their own ("&Registrazioni", "&Azienda"), and
+// the window's "&Registra" and "&Annulla" would share them: the key goes to
+// the working window that holds the focus when one of its controls carries
+// it, and to the menu bar otherwise. The key is claimed when Qt asks whether
+// the focus wants it (before the shortcuts are looked up) and used when it
+// arrives. Two controls of the window with the same key take the focus in
+// turn, as Qt does with its own ambiguous keys.
+class AccessKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        if (widget != widget->window()->focusWidget())
+            return false;  // the key travelling up to the parents
+        WorkWindow* window = OwningWorkWindow(widget);
+        if (!window)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QList<QWidget*> controls = AccessKeyControls(window, key);
+        if (controls.isEmpty())
+            return false;
+        event->accept();
+        if (type == QEvent::ShortcutOverride)
+            return true;
+        if (key->isAutoRepeat())
+            return true;
+        if (controls.size() == 1) {
+            UseAccessKey(controls.front());
+            return true;
+        }
+        const qsizetype at = controls.indexOf(widget);
+        QWidget* next = controls.at((at + 1) % controls.size());
+        next->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+};
+
+AccessKeyFilter* AccessFilter()
+{
+    static AccessKeyFilter* filter = [] {
+        auto* f = new AccessKeyFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(f);
+        return f;
+    }();
+    return filter;
+}
+
 QString DecimalsMask(int decimals)
 {
     QString mask = QStringLiteral("###,###,##0");
@@ -283,6 +390,7 @@ void SetFieldPopup(QWidget* field, const char* popupName)
 WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
 {
     EnterFilter();
+    AccessFilter();
 }
 
 void WorkWindow::keyPressEvent(QKeyEvent* event)
@@ -384,11 +492,24 @@ QString DateField::value() const
 
 void DateField::setValue(const QString& text)
 {
-    if (text.isEmpty() || text == EmptyText()) {
+    if (text.isEmpty() || text == EmptyText())
         clear();
-        return;
+    else
+        setText(text);
+    // A value set while the field is entered (the year proposed on entry)
+    // leaves the caret where the typing starts.
+    setCursorPosition(0);
+}
+
+void DateField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
+        deselect();
+        setCursorPosition(0);
     }
-    setText(text);
 }
 
 bool DateField::isEmpty() const

@@ -13,6 +13,11 @@
 //    (QPushButton::setDefault), when it has one, after the control has had
 //    the key, unless the control moved the focus (a field whose Enter moves
 //    to the next field keeps doing just that).
+//  - Access keys (Alt and the letter marked with "&" in a button's text, or
+//    in a label's that leads to a buddy field) of the working window that
+//    holds the focus come before the menu bar's: Alt+R presses "&Registra"
+//    of the window rather than opening "&Registrazioni". Keys the window
+//    does not use still reach the menu bar.
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).
@@ -98,7 +103,9 @@ private:
 };
 
 // The masked date field. The mask keeps "__/__/____" in view; digits replace
-// the blanks from left to right.
+// the blanks from left to right. Whether entered from the keyboard, moved
+// into by the program or given a value (setValue) the caret stands on the
+// first position: "0312" typed into "__/__/2026" gives "03/12/2026".
 class DateField : public QLineEdit {
     Q_OBJECT
 public:
@@ -114,6 +121,12 @@ public:
     void setValue(const QString& text);
     bool isEmpty() const;     // no digit typed
     bool isComplete() const;  // all eight digits typed
+
+protected:
+    // Entered by any way but a click, the caret goes to the first position,
+    // so that the digits typed fill the mask from the day on (a proposed
+    // year or date is typed over, not appended to).
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // An amount typed with the Italian comma. The text may carry "." as the

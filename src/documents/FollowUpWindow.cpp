@@ -283,13 +283,18 @@ void PREDOC::sourceNumberEntered()
     setPrintOffered(false);
 }
 
+std::optional<StoredDocument> PREDOC::ReadSourceDocument() const
+{
+    return FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+}
+
 void PREDOC::loadSource()
 {
     if (Val(m_sourceNumber->text()) == 0) return;
     const FollowUpSource* source = FollowUpSourceOf(selectedSource());
     if (!source) return;
     m_sourceSlot = source->slot;
-    const std::optional<StoredDocument> found = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    const std::optional<StoredDocument> found = ReadSourceDocument();
     const auto backToSourceNumber = [this] {
         if (QApplication::focusWidget() == m_sourceNumber)
             sourceNumberEntered();
@@ -399,7 +404,7 @@ void PREDOC::registra()
         return;
     }
     // The source as it is stored now (the id of the chain holding the number).
-    const std::optional<StoredDocument> source = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    const std::optional<StoredDocument> source = ReadSourceDocument();
     m_sourceId = source ? source->id : QString();
 
     const ShipmentFields fields = m_shipment->values();
