@@ -183,12 +183,11 @@ void EMDOC::previewDocument()
     QString code;
     if (!m_account->text().isEmpty()) {
         const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_account->text());
-        if (read.found()) {
+        ArchiveStatus = read.status;
+        if (read.found())
             code = QString::fromStdString(read.key);
-        } else {
-            ArchiveStatus = read.status;
+        else
             ReportArchiveError(5, 1, 1212);
-        }
     }
     ReadBufferXx = PreviewDocument(m_draft, Std(code), transportFields(), ReadBufferParam.WithholdingTaxRate);
     PrintDocumentKind = QString::fromUtf8(chosenKind().Code);
