@@ -1,6 +1,5 @@
 #include "documents/FollowUpChoice.h"
 
-#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/CounterRecord.h"
 #include "archive/ErrorReport.h"
@@ -42,13 +41,7 @@ bool FollowUpAlreadyIssued(int sourceIndex, const DocumentRecord& r)
 
 std::optional<int> ProposeFollowUpNumber(const FollowUpTarget& target)
 {
-    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(target.counter));
-    ArchiveStatus = read.status;
-    if (!read.found()) {
-        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kFollowUpCounterReadAt);
-        return std::nullopt;
-    }
-    return read.record->Value + 1;
+    return ProposeDocumentNumber(target.slot, kFollowUpCounterReadAt);
 }
 
 bool FollowUpNumberTaken(const FollowUpTarget& target, int number)

@@ -8,6 +8,8 @@
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "documents/DocumentEntryRules.h"
+#include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
@@ -54,6 +56,7 @@ QLineEdit* FollowUpNumberField(QWidget* parent, const char* name)
     edit->setMaximumWidth(90);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,6}$")), edit));
     SetNumericField(edit);
+    SetRefusedCharacterMessage(edit, QString::fromUtf8(kNumberCharacterRefused));
     return edit;
 }
 
@@ -184,6 +187,7 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
     connect(m_register, &QPushButton::clicked, this, &PREDOC::registra);
     connect(m_print, &QPushButton::clicked, this, &PREDOC::stampa);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    setCancelButton(cancel);
     m_sourceNumber->installEventFilter(this);
     m_number->installEventFilter(this);
     m_date->installEventFilter(this);
@@ -362,8 +366,10 @@ void PREDOC::proposeNumber()
             break;
         }
     if (!target) return;
-    if (const std::optional<int> proposed = ProposeFollowUpNumber(*target))
+    if (const std::optional<int> proposed = ProposeFollowUpNumber(*target)) {
         m_number->setText(QString::number(*proposed));
+        SelectProposedValue(m_number);
+    }
 }
 
 void PREDOC::checkNumber()
@@ -377,7 +383,7 @@ void PREDOC::checkNumber()
         }
     if (!target) return;
     if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
-    Beep();
+    RefuseFollowUp(RefusedDocumentNumberMessage(target->slot, m_number->text()));
     m_numberRefused = true;
     QTimer::singleShot(0, m_number, [field = m_number] { field->setFocus(Qt::OtherFocusReason); });
 }
