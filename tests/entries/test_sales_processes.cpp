@@ -75,19 +75,13 @@ TEST_F(SalesProcessesTest, TwoProcessesNeverShareAnIdOrANumber)
         for (int n = 1; n <= kNumbers; ++n) {
             const int r = creditNotes ? RegisterInProcess(SalesCreditNoteConfig(), ProcessInput("BIANCHI SPA", n))
                                       : RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
-            if (r < 0) _exit(100);
+            if (r < 0) return 100;
             written += r;
         }
-        _exit(written);
+        return written;
     };
-    const pid_t invoices = fork();
-    if (invoices == 0) worker(false);
-    const pid_t notes = fork();
-    if (notes == 0) worker(true);
     int total = 0;
-    for (pid_t p : {invoices, notes}) {
-        int status = 0;
-        waitpid(p, &status, 0);
+    for (int status : testsupport::RunWorkstations({[&] { return worker(false); }, [&] { return worker(true); }})) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 100);
         total += WEXITSTATUS(status);
@@ -123,15 +117,19 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
     VmxClose(HandlePr);
     int base = 0;
     for (int delayMs : {40, 90, 150, 230, 320}) {
-        const pid_t child = fork();
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([base] {
             ReopenCompanyArchives();
             alarm(30);
-            for (int n = base + 1;; ++n) RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+            for (int n = base + 1;; ++n) {
+                RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
+                testsupport::TellParent('w');
+            }
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        // The kill lands after a registration tried, however busy the machine.
+        EXPECT_TRUE(child.WaitForMark('w'));
+        child.KillAfter(std::chrono::milliseconds(delayMs));
         base += 10000;
     }
     ReopenCompanyArchives();
