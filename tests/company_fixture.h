@@ -3,8 +3,9 @@
 // fresh data folder with the company's archive set; messages scripted and
 // archive-error beeps counted. After each test the shared handles are closed
 // and the run-wide values cleared. A fixture adds its own records in its
-// SetUp after StartCompany, and its own clean-up before CompanyTest's
-// TearDown. Windows' tests use CompanyWindowTest (company_window_fixture.h).
+// SetUp after StartCompany, and its own clean-up before CompanySetUp's
+// TearDown. CompanyTest adds helpers for records and counters; windows'
+// tests use CompanyWindowTest (company_window_fixture.h).
 #include <gtest/gtest.h>
 
 #include "archive/Archives.h"
@@ -22,7 +23,7 @@
 
 namespace testsupport {
 
-class CompanyTest : public ::testing::Test {
+class CompanySetUp : public ::testing::Test {
 protected:
     // The run-wide values of a process working on company "AB" of 2024 in
     // `dataFolder` on `today` ("dd/mm/yyyy"; empty leaves the day as it is):
@@ -76,13 +77,25 @@ protected:
     // the archive set and the installation's archives named created.
     void StartCompany(const char* prefix, const char* today, std::initializer_list<const char*> installation = {})
     {
+        StartInstallation(prefix, today, {});
+        CreateArchives(installation);
+        ArchiveStatus = 0;
+    }
+
+    // As StartCompany, without the company's archive set: only the
+    // installation's archives named are created.
+    void StartInstallation(const char* prefix, const char* today, std::initializer_list<const char*> installation)
+    {
         folder = FreshFolder(std::string(prefix) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         EnterCompany(folder, today);
         messages = std::make_unique<ScriptedMessages>();
         archiveBeeps = 0;
         SetArchiveErrorBeep([this] { ++archiveBeeps; });
-        CreateArchives(installation);
+        for (const char* suffix : installation)
+            ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
+                      VmxStat::Ok)
+                << suffix;
         ArchiveStatus = 0;
     }
 
@@ -99,16 +112,20 @@ protected:
 
     static std::string Name(const char* suffix) { return ArchiveName(suffix); }
 
+    std::string folder;
+    std::unique_ptr<ScriptedMessages> messages;
+    int archiveBeeps = 0;
+};
+
+// CompanySetUp with helpers that write and read whole records and the
+// counters.
+class CompanyTest : public CompanySetUp {
+protected:
     // Stores `record` under `key` (added or replaced): the status.
     template <class R>
     static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
-        if (s != VmxStat::Ok) return s;
-        s = VmxPut(h, key, record, VmxMode::Store);
-        VmxClose(h);
-        return s;
+        return StoreRecord(suffix, key, record);
     }
 
     // Stores `record` under `key` (added or replaced); a failure fails the test.
@@ -126,23 +143,8 @@ protected:
     }
 
     // The value of counter `name` in `pr` (open on HandlePr); -1 when missing.
-    static std::int32_t Counter(const char* name)
-    {
-        CounterRecord c;
-        std::string key = name, key2, pk;
-        return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
-    }
-
-    static void SetCounter(const char* name, std::int32_t value)
-    {
-        CounterRecord c;
-        c.Value = value;
-        ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok) << name;
-    }
-
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
+    static std::int32_t Counter(const char* name) { return CounterValue(name); }
+    static void SetCounter(const char* name, std::int32_t value) { SetCounterValue(name, value); }
 };
 
 }  // namespace testsupport

@@ -122,15 +122,7 @@ protected:
     template <class R>
     static std::vector<std::pair<std::string, R>> All(const char* suffix)
     {
-        std::vector<std::pair<std::string, R>> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
-        VmxClose(h);
-        return out;
+        return testsupport::RecordList<R>(suffix);
     }
 
     // The operator leaves a field: the focus goes elsewhere by Tab.
