@@ -50,18 +50,7 @@ protected:
     }
 
     // Every stored condition by its key.
-    static std::map<std::string, PaymentConditionRecord> Stored()
-    {
-        std::map<std::string, PaymentConditionRecord> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        PaymentConditionRecord r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out[pk] = r;
-        VmxClose(h);
-        return out;
-    }
+    static std::map<std::string, PaymentConditionRecord> Stored() { return Rows<PaymentConditionRecord>("cpag"); }
 
     static PaymentConditionRecord Condition(const char* description, const char* type, int instalments, int delay,
                                             int day, int august = 0, int skip = 0)

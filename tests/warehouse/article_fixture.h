@@ -41,17 +41,7 @@ protected:
         CompanyWindowTest::TearDown();
     }
 
-    static std::map<std::string, ArticleRecord> Articles()
-    {
-        std::map<std::string, ArticleRecord> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name("ma"), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        ArticleRecord r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
-    }
+    static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
     static ArticleRecord Article(const std::string& code) { return Articles()[code]; }
     static bool HasArticle(const std::string& code) { return Articles().count(code) == 1; }
 
