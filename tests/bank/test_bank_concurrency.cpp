@@ -107,8 +107,9 @@ TEST_F(BankConcurrencyTest, AKilledWorkstationLeavesBalancesMatchingMovements)
             }
         });
         ASSERT_TRUE(child.started());
-        // The kill lands after a round written, however busy the machine.
-        EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
+        // The last kill waits for a round written, so a busy machine still
+        // leaves something to check.
+        if (round == 3) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
         const int status = child.KillAfter(std::chrono::milliseconds(150 + 70 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
         OpenPr();

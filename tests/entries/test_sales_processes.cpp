@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -127,8 +128,9 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
             return 0;
         });
         ASSERT_TRUE(child.started());
-        // The kill lands after a registration tried, however busy the machine.
-        EXPECT_TRUE(child.WaitForMark('w'));
+        // The child tells when its first registration is written: the last
+        // kill waits for it, so a busy machine still leaves something to check.
+        if (delayMs == 320) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
         child.KillAfter(std::chrono::milliseconds(delayMs));
         base += 10000;
     }

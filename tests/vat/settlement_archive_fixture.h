@@ -58,7 +58,7 @@ protected:
     // `civa` open.
     static void FillCompany()
     {
-        ReadBufferParam.MinimumVatPayable = 25.82;
+        ReadBufferParam.MinimumVatDebt = 25.82;
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "ZUNDO SRL";
         ReadBufferDataz.Address = "VIA ROMA 1";
