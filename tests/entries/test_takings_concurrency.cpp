@@ -11,7 +11,6 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {

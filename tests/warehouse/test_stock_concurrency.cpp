@@ -14,12 +14,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
