@@ -18,7 +18,6 @@
 #include <thread>
 #include <unistd.h>
 
-
 namespace {
 
 const char* const kWorkerVariable = "ZUNDO_STOCK_WORKER";
