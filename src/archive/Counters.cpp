@@ -91,6 +91,25 @@ bool AdvanceCounter(const QString& name, int readPosition, int writePosition, bo
     return true;
 }
 
+bool InsertUnderNextNumber(const QString& counter, int readPosition, int writePosition, int archiveNumber,
+                           int insertPosition, const std::function<VmxStatus(std::int32_t number)>& insert,
+                           std::optional<std::int32_t> first)
+{
+    std::optional<std::int32_t> number = first;
+    for (;;) {
+        if (!number) {
+            std::int32_t value = 0;
+            if (!AdvanceCounter(counter, readPosition, writePosition, false, value)) return false;
+            number = value;
+        }
+        ArchiveStatus = insert(*number);
+        number.reset();
+        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // taken: the next number
+        ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
+        return ArchiveStatus == VmxStat::Ok;
+    }
+}
+
 bool TakeCounterNumber(const QString& name, int readPosition, int writePosition, std::int32_t& value)
 {
     if (LockCounter(name, readPosition) != VmxStat::Ok) return false;

@@ -4,6 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -252,9 +253,9 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             }
 
             // The purchase side.
-            std::int32_t id = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, id)) return false;
-            purchaseId = EightDigitKey(id).toStdString();
+            const std::optional<QString> id = TakeVatRegistrationId({intraat::IdRead, intraat::IdWrite, 0});
+            if (!id) return false;
+            purchaseId = id->toStdString();
             Currency taxableTotal;
             for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
                 const IntraEuLine& l = entry.lines[i];
@@ -277,8 +278,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                 r.RegistrationId = purchaseId;
                 r.WithoutAccountFlag = 0;
                 r.EarlierYearFlag = 0;
-                if (!InsertUnderCounter(ia.handle, r, QStringLiteral("iv"), intraat::LineRead, intraat::LineWrite,
-                                        PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert))
+                if (!PostVatRow(ia.handle, r, {intraat::LineRead, intraat::LineWrite, intraat::PurchaseInsert}))
                     return false;
             }
             for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
@@ -301,9 +301,9 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             }
 
             // The integrated invoice.
-            std::int32_t salesNumber = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, salesNumber)) return false;
-            salesId = EightDigitKey(salesNumber).toStdString();
+            const std::optional<QString> salesNumber = TakeVatRegistrationId({intraat::IdRead, intraat::IdWrite, 0});
+            if (!salesNumber) return false;
+            salesId = salesNumber->toStdString();
             if (!salesLine) return true;
             SalesVatRecord r;
             r.Month = month;
@@ -321,9 +321,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             r.OriginMark = 0;
             r.WithoutAccountFlag = 1;
             r.EarlierYearFlag = "0";
-            if (!InsertUnderCounter(iv.handle, r, QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite,
-                                    SalesVatRecord::kArchiveNumber, intraat::SalesInsert))
-                return false;
+            if (!PostVatRow(iv.handle, r, {intraat::IdRead, intraat::IdWrite, intraat::SalesInsert})) return false;
             const EntryRowRecord t{salesId, std::string(), entry.sales.taxableText.toStdString(),
                                    salesCode.toStdString(), entry.sales.vatText.toStdString()};
             return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,

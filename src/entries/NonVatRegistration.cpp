@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -53,22 +54,14 @@ struct NonVatArchive {
     EntryArchive archive;
 };
 
-// Inserts the row under the next free number of counter "iv" (inside the
-// group); the number gives both the key and the registration id.
+// Posts the row as a registration of its own (inside the group): one number
+// of counter "iv" gives both the key and the registration id.
 template <class R>
 bool InsertNonVatRow(VmxHandle handle, R row, const NonVatPositions& at, std::string& id, std::string& key)
 {
-    for (;;) {
-        std::int32_t n = 0;
-        if (!NextEntryCounter(QStringLiteral("iv"), at.counterRead, at.counterWrite, n)) return false;
-        id = EightDigitKey(n).toStdString();
-        key = NumberTextKey(n).toStdString();
-        row.RegistrationId = id;
-        ArchiveStatus = VmxPut(handle, key, row, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) continue;
-        ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
-        return ArchiveStatus == VmxStat::Ok;
-    }
+    if (!PostVatRegistrationRow(handle, row, {at.counterRead, at.counterWrite, at.insert}, key)) return false;
+    id = row.RegistrationId;
+    return true;
 }
 
 bool InsertNonVatEntry(VmxHandle handle, const NonVatEntry& entry, const std::string& accountCode,

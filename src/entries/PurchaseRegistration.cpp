@@ -4,6 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -515,12 +516,13 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return false;
             }
         }
-        if (!TakeRegistrationId(result.registrationId)) return false;
+        const std::optional<QString> id = TakeVatRegistrationId({244, 245, 0});
+        if (!id) return false;
+        result.registrationId = *id;
         out.plan = PlanPurchase(input, lookups, result.registrationId, creditNoteDueDates, nonDeductibleCost);
         const PurchasePlan& plan = out.plan;
         for (const PurchaseVatRecord& row : plan.vatRows)
-            if (!InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 267, 268, PurchaseVatRecord::kArchiveNumber, 268))
-                return false;
+            if (!PostVatRow(ia.handle, row, {267, 268, 268})) return false;
         for (const EntryRowRecord& row : plan.typedRows)
             if (!InsertUnderCounter(tt.handle, row, QStringLiteral("dati"), 269, 270, EntryRowRecord::kArchiveNumber, 271))
                 return false;
@@ -590,17 +592,14 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {HandlePr, ia.handle}, [&](EntryWriteResult& result) {
+            // The row goes under the number of its registration id, or the
+            // next free one when that key is taken.
             std::int32_t n = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), 244, 245, n)) return false;
+            if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, false, n)) return false;
             result.registrationId = EightDigitKey(n);
             const PurchaseVatRecord row = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount,
                                                                    account->code, description, result.registrationId);
-            ArchiveStatus = VmxPut(ia.handle, NumberTextKey(n).toStdString(), row, VmxMode::Insert);
-            if (ArchiveStatus == VmxStat::DuplicateKey)
-                return InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 244, 245,
-                                          PurchaseVatRecord::kArchiveNumber, 268);
-            ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-            return ArchiveStatus == VmxStat::Ok;
+            return PostVatRow(ia.handle, row, {244, 245, 268}, n);
         });
     return PurchaseOutcomeOf(written);
 }

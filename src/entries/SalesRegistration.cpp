@@ -3,6 +3,7 @@
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -233,15 +234,14 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
             out.refusal = r;
             return false;
         }
-        QString id;
-        if (!TakeRegistrationId(id)) return false;
-        out.registrationId = id;
+        const std::optional<QString> id = TakeVatRegistrationId({244, 245, 0});
+        if (!id) return false;
+        out.registrationId = *id;
         for (SalesVatRecord row : plan.ivRows) {
-            row.RegistrationId = id.toStdString();
-            if (!InsertUnderCounter(iv.handle, row, QStringLiteral("iv"), 244, 245, SalesVatRecord::kArchiveNumber, 246))
-                return false;
+            row.RegistrationId = id->toStdString();
+            if (!PostVatRow(iv.handle, row, {244, 245, 246})) return false;
         }
-        if (!WriteEntryRows(tt.handle, plan.ttRows, id)) return false;
+        if (!WriteEntryRows(tt.handle, plan.ttRows, *id)) return false;
         if (plan.dueDates) {
             QString name = plan.customer.name;
             const int status = GenerateDueDates(name, plan.dueAmount.ToDouble(), plan.numberKey, plan.dueDateKey);

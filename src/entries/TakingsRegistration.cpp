@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -180,16 +181,13 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
                 return false;
             }
-            std::int32_t id = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), takingsat::CounterRead, takingsat::CounterWrite, id))
-                return false;
-            result.registrationId = EightDigitKey(id);
+            const VatPostingPositions at{takingsat::CounterRead, takingsat::CounterWrite, takingsat::RowInsert};
+            const std::optional<QString> id = TakeVatRegistrationId(at);
+            if (!id) return false;
+            result.registrationId = *id;
             for (TakingsVatRecord row : plan.registerRows) {
                 row.RegistrationId = result.registrationId.toStdString();
-                if (!InsertUnderCounter(ic.handle, row, QStringLiteral("iv"), takingsat::CounterRead,
-                                        takingsat::CounterWrite, TakingsVatRecord::kArchiveNumber,
-                                        takingsat::RowInsert))
-                    return false;
+                if (!PostVatRow(ic.handle, row, at)) return false;
             }
             for (EntryRowRecord typed : plan.typedRows) {
                 typed.RegistrationId = result.registrationId.toStdString();
