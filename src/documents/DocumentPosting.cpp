@@ -6,7 +6,6 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentNumbering.h"
-#include "entries/VatRowNumbering.h"
 #include "warehouse/StockTotals.h"
 
 #include <algorithm>

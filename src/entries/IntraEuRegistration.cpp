@@ -1,5 +1,6 @@
 #include "entries/IntraEuRegistration.h"
 
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -9,7 +10,6 @@
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <vector>
 
@@ -241,12 +241,12 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
             // Both numbers are checked under the lock before anything is
             // written.
-            if (KeyTaken<PurchaseVatRecord>(ia.handle, 2, protocolKey.toStdString())) {
+            if (PurchaseVatProtocolTaken(ia.handle, protocolKey.toStdString()).taken) {
                 out.refusal = IntraEuRefusal{QStringLiteral("Protocollo già registrato"), QString(), true,
                                              IntraEuField::Protocol, -1};
                 return false;
             }
-            if (KeyTaken<SalesVatRecord>(iv.handle, 2, invoiceKey.toStdString())) {
+            if (SalesVatNumberTaken(iv.handle, invoiceKey.toStdString()).taken) {
                 out.refusal = IntraEuRefusal{QStringLiteral("Fattura già registrata"), QString(), true,
                                              IntraEuField::SalesNumber, -1};
                 return false;

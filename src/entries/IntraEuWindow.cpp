@@ -1,6 +1,7 @@
 #include "entries/IntraEuWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -11,7 +12,6 @@
 #include "common/VbFunctions.h"
 #include "entries/AccountNameField.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -295,7 +295,7 @@ void MCINTRA::protocolLeft()
 {
     const std::string key = IntraEuNumberKey(m_protocol->text()).toStdString();
     OpenIa();
-    const bool taken = KeyTaken<PurchaseVatRecord>(HandleIa, 2, key);
+    const bool taken = PurchaseVatProtocolTaken(HandleIa, key).taken;
     CloseIa();
     if (taken) {
         AccountsBeep();
@@ -320,7 +320,7 @@ void MCINTRA::salesNumberLeft()
 {
     const std::string key = IntraEuNumberKey(m_salesNumber->text()).toStdString();
     OpenIv();
-    const bool taken = KeyTaken<SalesVatRecord>(HandleIv, 2, key);
+    const bool taken = SalesVatNumberTaken(HandleIv, key).taken;
     CloseIv();
     if (!taken) return;
     AccountsBeep();

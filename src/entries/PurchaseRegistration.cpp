@@ -5,6 +5,7 @@
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
 #include "archive/VatRegisterPosting.h"
+#include "archive/VatRegisters.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -282,15 +283,9 @@ struct PurchaseStoredRows {
 PurchaseStoredRows ReadPurchaseRows(VmxHandle ia, const QString& registrationId)
 {
     PurchaseStoredRows out;
-    const std::string id = registrationId.toStdString();
-    std::string key = id, key2, primary;
-    PurchaseVatRecord row;
-    VmxStatus s = VmxGet(ia, 15, VmxOp::Find, key, key2, primary, row);
-    while (s == VmxStat::Ok && row.RegistrationId == id) {
-        if (out.keys.empty()) out.first = row;
-        out.keys.push_back(primary);
-        key = id;
-        s = VmxGet(ia, 15, VmxOp::Next, key, key2, primary, row);
+    for (const auto& row : VatRowsOfRegistration<PurchaseVatRecord>(ia, registrationId.toStdString()).rows) {
+        if (out.keys.empty()) out.first = row.record;
+        out.keys.push_back(row.key);
     }
     return out;
 }
@@ -503,9 +498,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         }
         // The protocol, again under the locks.
         {
-            std::string key = PurchaseProtocolKey(input.protocolText).toStdString(), key2, primary;
-            PurchaseVatRecord taken;
-            if (VmxGet(ia.handle, 2, VmxOp::Find, key, key2, primary, taken) == VmxStat::Ok) {
+            if (PurchaseVatProtocolTaken(ia.handle, PurchaseProtocolKey(input.protocolText).toStdString()).taken) {
                 PurchaseRefusal r = PurchaseMessage(QStringLiteral("Protocollo già registrato"));
                 if (v.protocolCheckedFirst) {
                     r.focus = EntryFocus::Protocol;
@@ -610,20 +603,7 @@ bool PurchaseProtocolTaken(const QString& protocolKey, const QString& exceptId)
 {
     OpenIa();
     if (ArchiveStatus != VmxStat::Ok) return false;
-    const std::string wanted = protocolKey.toStdString();
-    const std::string except = exceptId.toStdString();
-    std::string key = wanted, key2, primary;
-    PurchaseVatRecord row;
-    bool taken = false;
-    VmxStatus s = VmxGet(HandleIa, 2, VmxOp::Find, key, key2, primary, row);
-    while (s == VmxStat::Ok && row.Protocol == wanted) {
-        if (except.empty() || row.RegistrationId != except) {
-            taken = true;
-            break;
-        }
-        key = wanted;
-        s = VmxGet(HandleIa, 2, VmxOp::Next, key, key2, primary, row);
-    }
+    const bool taken = PurchaseVatProtocolTaken(HandleIa, protocolKey.toStdString(), exceptId.toStdString()).taken;
     CloseIa();
     return taken;
 }

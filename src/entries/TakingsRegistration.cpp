@@ -1,5 +1,6 @@
 #include "entries/TakingsRegistration.h"
 
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -8,7 +9,6 @@
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <cmath>
 
@@ -177,7 +177,8 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
-            if (!revisedId.empty() && !DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, revisedId)) {
+            if (!revisedId.empty() &&
+                (ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, revisedId)) != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
                 return false;
             }
@@ -208,13 +209,13 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
     TakingsLoaded loaded;
     const auto rows = [&] {
         EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
-        return RowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId);
+        return VatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId).rows;
     }();
     if (!rows.empty()) {
         loaded.found = true;
         loaded.registerRows = int(rows.size());
-        loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().second.RegistrationDateKey));
-        loaded.entry.description = QString::fromStdString(rows.front().second.Description);
+        loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().record.RegistrationDateKey));
+        loaded.entry.description = QString::fromStdString(rows.front().record.Description);
     }
     const std::vector<EntryRowRecord> typed = ReadEntryRows(QString::fromStdString(registrationId), kTakingsLines);
     for (int i = 0; i < kTakingsLines && i < int(typed.size()); ++i) {
@@ -234,7 +235,8 @@ bool DeleteTakings(const std::string& registrationId)
 {
     EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
     return RunEntryRegistration({}, {ic.handle}, [&](EntryWriteResult&) {
-               if (DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId)) return true;
+               ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
+               if (ArchiveStatus == VmxStat::Ok) return true;
                ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
                return false;
            })
