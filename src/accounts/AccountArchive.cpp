@@ -7,6 +7,7 @@
 #include "common/VbFunctions.h"
 #include "isam/fold.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 // ---------------------------------------------------------------- lookups
@@ -208,9 +209,11 @@ AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedN
 
 std::optional<std::int16_t> DiscountFromText(const QString& text)
 {
-    const double v = std::nearbyint(Val(text));  // the default rounding: halves to even
-    if (!(v >= -32768 && v <= 32767)) return std::nullopt;
-    return static_cast<std::int16_t>(v);
+    static const QRegularExpression whole(QStringLiteral("^\\s*([+-]?)([0-9]{0,2})\\s*$"));
+    const QRegularExpressionMatch m = whole.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const int value = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    return static_cast<std::int16_t>(m.captured(1) == QLatin1String("-") ? -value : value);
 }
 
 QString DiscountToText(std::int16_t value)

@@ -32,7 +32,8 @@ inline constexpr const char* kAccountCounter = "conto";
 inline constexpr const char* kMsgNoCompanyName = "Non è stata inserita la ragione sociale";
 inline constexpr const char* kMsgAlreadyRegistered = "Già registrato";
 inline constexpr const char* kMsgNameTaken = "Descrizione già registrata";
-inline constexpr const char* kMsgBadDiscount = "Sconto/maggiorazione non valido";
+inline constexpr const char* kMsgBadDiscount =
+    "Sconto/maggiorazione non valido: indicare una percentuale intera da -99 a +99, senza decimali";
 
 // ---------------------------------------------------------------- lookups
 
@@ -102,11 +103,11 @@ void AddAccountToNextYear(const QString& code, const AccountRecord& record);
 AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
                                      int rewritePosition, int flushPosition);
 
-// The percentage typed in a discount field: the number at its start, read
-// with the rules of Val ("." before the decimals; "-7,5" gives -7, "13.5abc"
-// 13.5), taken to the nearest whole number, halves to even; "", "-" and a
-// text without a number at its start are 0. Nothing when the number does not
-// fit the record's 16-bit field.
+// The percentage a discount field holds: a whole number from -99 to +99,
+// with or without its sign ("+5", "-10", "7"); an empty field (or a lone
+// sign) is 0. Anything else, a decimal ("-7,5", "12.5") included, is not a
+// discount the record can hold: nothing, and the window refuses it with
+// kMsgBadDiscount rather than store a number the operator did not type.
 std::optional<std::int16_t> DiscountFromText(const QString& text);
 // The longest text a discount field takes.
 inline constexpr int kDiscountMaxLength = 8;

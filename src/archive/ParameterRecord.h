@@ -42,7 +42,7 @@ struct ParameterRecord {
     double Reserved19 = 0;
     double WithholdingTaxRate = 0;        // 20: withholding-tax rate, percent
     double AlternativeVatSettlement = 0;  // 21: the settlement menu opens the alternative window
-    double MinimumVatPayable = 0;         // 22: minimum VAT payable, euro
+    double MinimumVatDebt = 0;            // 22: minimum VAT debt to be paid, euro
     std::int16_t Reserved23 = 0;              // 23: zeroed by every save
     std::int16_t ShowToolbar = 0;             // 24
     std::int16_t ShowStatusBar = 0;           // 25
@@ -108,7 +108,7 @@ struct ParameterRecord {
         v(PrintFont); v(Reserved6); v(Reserved7); v(Reserved8); v(Reserved9);
         v(PosFiscalReceipt); v(PosLayoutChoice); v(Reserved12); v(Reserved13); v(Reserved14);
         v(Reserved15); v(Reserved16); v(Reserved17); v(Reserved18); v(Reserved19);
-        v(WithholdingTaxRate); v(AlternativeVatSettlement); v(MinimumVatPayable);
+        v(WithholdingTaxRate); v(AlternativeVatSettlement); v(MinimumVatDebt);
         v(Reserved23); v(ShowToolbar); v(ShowStatusBar); v(BarcodeWithoutEnter);
         v(AutoQuantityOne); v(Reserved28); v(WarnMissingArticle); v(WarnUnavailableArticle);
         v(DocumentSwitch31); v(DocumentSwitch32); v(Reserved33); v(Reserved34); v(Reserved35);

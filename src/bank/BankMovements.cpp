@@ -98,7 +98,7 @@ private:
 
 // Inserts the movement of one side under the next number of "mcc". Answers
 // the status of the failed step (reported) or 0 with the key in `key`.
-int InsertBankMovement(const BankSide& side, const QString& dateKey, const QString& description, QString& key)
+int InsertCashMovement(const BankSide& side, const QString& dateKey, const QString& description, QString& key)
 {
     WriteBufferCx = CashMovementRecord{};
     WriteBufferCx.AccountCode = side.code.toStdString();
@@ -190,7 +190,7 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
     keys.clear();
     for (const BankSide& side : sides) {
         QString key;
-        if (int s = InsertBankMovement(side, dateKey, description, key); s != VmxStat::Ok) return s;
+        if (int s = InsertCashMovement(side, dateKey, description, key); s != VmxStat::Ok) return s;
         if (int s = ApplyToBalance(side, refusal); s != VmxStat::Ok) return s;
         keys.push_back(key);
     }

@@ -1,6 +1,7 @@
 #include "common/EntryWidgets.h"
 
 #include "common/EditPopup.h"
+#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
@@ -12,15 +13,19 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QHash>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +33,52 @@ constexpr const char* kNumericProperty = "zundoNumeric";
 constexpr const char* kHintProperty = "zundoSearchHint";
 constexpr const char* kPopupProperty = "zundoPopup";
 constexpr const char* kFilteredProperty = "zundoFiltered";
+constexpr const char* kRefusedProperty = "zundoRefusedCharacter";
+constexpr const char* kCancelProperty = "zundoCancelButton";
+
+// What the text of `field` becomes when `typed` is typed at its caret (over
+// its selection).
+QString TextAfterTyping(const QLineEdit* field, const QString& typed)
+{
+    QString text = field->text();
+    if (field->hasSelectedText()) {
+        const int start = field->selectionStart();
+        text.remove(start, field->selectedText().size());
+        text.insert(start, typed);
+    } else {
+        text.insert(field->cursorPosition(), typed);
+    }
+    return text;
+}
+
+// When `field` cannot hold the character `typed` (its validator or its
+// length refuses the text it would make): the beep and the message, and
+// true. A masked field places its characters by its mask and is left alone.
+bool RefuseTypedText(QLineEdit* field, const QString& typed, const QString& message)
+{
+    if (message.isEmpty() || typed.isEmpty() || !typed.front().isPrint() || field->isReadOnly() ||
+        !field->inputMask().isEmpty())
+        return false;
+    QString after = TextAfterTyping(field, typed);
+    bool refused = after.size() > field->maxLength();
+    if (!refused && field->validator()) {
+        int position = int(after.size());
+        refused = field->validator()->validate(after, position) == QValidator::Invalid;
+    }
+    if (!refused)
+        return false;
+    Beep();
+    ShowMessage(message.contains(QLatin1String("%1")) ? message.arg(typed) : message, MsgWarning,
+                QStringLiteral("Errore"));
+    return true;
+}
+
+bool RefuseTypedKey(QLineEdit* field, const QKeyEvent* key, const QString& message)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return RefuseTypedText(field, key->text(), message);
+}
 
 // The object that carries the field settings for `obj`: the object itself,
 // or the control around it when `obj` is the viewport of a text box or the
@@ -80,6 +131,12 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (auto* edit = qobject_cast<QLineEdit*>(obj)) {
+                const QVariant message = edit->property(kRefusedProperty);
+                if (message.isValid() && !IsKeypadDecimalKey(key) &&
+                    RefuseTypedKey(edit, key, message.toString()))
+                    return true;
+            }
             if (IsKeypadDecimalKey(key) && FieldFor(obj, kNumericProperty)) {
                 QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier,
                                 QStringLiteral(","));
@@ -227,10 +284,241 @@ private:
     bool m_delivering = false;
 };
 
+// The outermost working window a widget lies in, within its own window (a
+// working window inside the main window's MDI area, or one of its own).
+WorkWindow* OuterWorkWindow(QWidget* widget)
+{
+    WorkWindow* found = nullptr;
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<WorkWindow*>(w))
+            found = window;
+        if (w->isWindow())
+            break;
+    }
+    return found;
+}
+
+// The field each working window was left from for another window, whose
+// exit check waits until the operator moves on inside the window.
+QHash<const WorkWindow*, QPointer<QWidget>>& FieldsLeftForAnotherWindow()
+{
+    static QHash<const WorkWindow*, QPointer<QWidget>> fields;
+    return fields;
+}
+
+// The exit checks of a working window's fields (event filters on the
+// fields) run only while the operator moves within the window, as the entry
+// handling does:
+//  - When the focus leaves a field for another window (another window of
+//    the MDI area, the menu bar), the focus event reaches the field itself
+//    but not those checks, so that a check that fails cannot pull the
+//    keyboard back from the window the operator went to. Back in the window,
+//    the same field takes the focus again as it was left (no entry
+//    handling either); when another field of the window takes it, the
+//    left field's exit check runs first.
+//  - While the window is being closed its fields get the focus events
+//    without any check: closing or cancelling never runs a field's check.
+// The help line follows the focus as usual.
+//
+// The access key of a cancel button presses it without taking the focus
+// from the field being typed in.
+class WindowFocusFilter : public QObject {
+public:
+    explicit WindowFocusFilter(QObject* parent) : QObject(parent), m_focus(QApplication::focusWidget()) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Shortcut) {
+            if (obj->property(kCancelProperty).toBool()) {
+                if (auto* button = qobject_cast<QAbstractButton*>(obj); button && button->isEnabled()) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        }
+        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !obj->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        // The widget that last took the focus for real (the focus widget is
+        // set before its focus events are sent): while the focus leaves it,
+        // it is the one the focus event is for. A focus event sent by hand
+        // to another widget is no move of the focus.
+        QWidget* leaving = m_focus;
+        if (type == QEvent::FocusIn && QApplication::focusWidget() == widget)
+            m_focus = widget;
+        WorkWindow* window = OuterWorkWindow(widget->parentWidget());
+        if (!window)
+            return false;
+        if (window->closing()) {
+            FieldsLeftForAnotherWindow().remove(window);
+            return deliverToFieldOnly(obj, event);
+        }
+        if (type == QEvent::FocusOut) {
+            // The focus widget is already the one the focus goes to.
+            QWidget* next = QApplication::focusWidget();
+            if (leaving != widget || !next || next == widget || window->isAncestorOf(next))
+                return false;
+            FieldsLeftForAnotherWindow().insert(window, widget);
+            return deliverToFieldOnly(obj, event);
+        }
+        // Focus in: back from another window.
+        if (QApplication::focusWidget() != widget)
+            return false;
+        const QPointer<QWidget> left = FieldsLeftForAnotherWindow().take(window);
+        if (!left)
+            return false;
+        if (left == widget)
+            return deliverToFieldOnly(obj, event);
+        // Another field: the one left runs its exit check first, now that the
+        // operator moves inside the window.
+        const QPointer<QWidget> entered(widget);
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(left, &out);
+        // The check sent the focus elsewhere: this field is not entered.
+        return !entered || QApplication::focusWidget() != entered;
+    }
+
+private:
+    static bool deliverToFieldOnly(QObject* obj, QEvent* event)
+    {
+        if (QWidget* field = FieldFor(obj, kHintProperty)) {
+            const int hint = field->property(kHintProperty).toInt();
+            if (event->type() == QEvent::FocusOut && hint != int(SearchHint::None))
+                ClearHelpLine();
+            else if (event->type() == QEvent::FocusIn && hint == int(SearchHint::F5))
+                ShowSearchHint();
+            else if (event->type() == QEvent::FocusIn && hint == int(SearchHint::F5F6F7))
+                ShowSearchHintExtended();
+        }
+        // QObject::event is public: the field's own handling only.
+        static_cast<QObject*>(obj)->event(event);
+        return true;
+    }
+
+    QPointer<QWidget> m_focus;  // the widget that last took the focus
+};
+
+void InstallWindowFocusFilter()
+{
+    static WindowFocusFilter* filter = [] {
+        auto* f = new WindowFocusFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(f);
+        return f;
+    }();
+    (void)filter;
+}
+
 EnterKeyFilter* EnterFilter()
 {
     static EnterKeyFilter* filter = [] {
         auto* f = new EnterKeyFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(f);
+        return f;
+    }();
+    return filter;
+}
+
+// The text of a control that carries an access key ("&Registra"): a button,
+// or a label that leads to its buddy field.
+QString AccessKeyText(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->buddy() ? label->text() : QString();
+    return QString();
+}
+
+// The controls of `window` whose access key is the key combination of
+// `key` (Alt and a letter or digit): visible, enabled, of this window and
+// not of a working window inside it.
+QList<QWidget*> AccessKeyControls(WorkWindow* window, const QKeyEvent* key)
+{
+    QList<QWidget*> found;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::AltModifier) || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return found;
+    if (key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_ScrollLock)
+        return found;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const QString text = AccessKeyText(w);
+        if (text.isEmpty() || !w->isVisible() || !w->isEnabled() || OwningWorkWindow(w) != window)
+            continue;
+        if (QKeySequence::mnemonic(text) == pressed)
+            found << w;
+    }
+    return found;
+}
+
+// What an access key does: a button is pressed (a check box or option
+// button also takes the focus), a label puts the focus into its buddy.
+void UseAccessKey(QWidget* control)
+{
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QWidget* buddy = label->buddy();
+        if (buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(buddy))
+            button->click();
+        return;
+    }
+    auto* button = static_cast<QAbstractButton*>(control);
+    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+        button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+}
+
+// Access keys (Alt and a letter) in the working windows. The menu bar's
+// titles have access keys of their own ("&Registrazioni", "&Azienda"), and
+// the window's "&Registra" and "&Annulla" would share them: the key goes to
+// the working window that holds the focus when one of its controls carries
+// it, and to the menu bar otherwise. The key is claimed when Qt asks whether
+// the focus wants it (before the shortcuts are looked up) and used when it
+// arrives. Two controls of the window with the same key take the focus in
+// turn, as Qt does with its own ambiguous keys.
+class AccessKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        if (widget != widget->window()->focusWidget())
+            return false;  // the key travelling up to the parents
+        WorkWindow* window = OwningWorkWindow(widget);
+        if (!window)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QList<QWidget*> controls = AccessKeyControls(window, key);
+        if (controls.isEmpty())
+            return false;
+        event->accept();
+        if (type == QEvent::ShortcutOverride)
+            return true;
+        if (key->isAutoRepeat())
+            return true;
+        if (controls.size() == 1) {
+            UseAccessKey(controls.front());
+            return true;
+        }
+        const qsizetype at = controls.indexOf(widget);
+        QWidget* next = controls.at((at + 1) % controls.size());
+        next->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+};
+
+AccessKeyFilter* AccessFilter()
+{
+    static AccessKeyFilter* filter = [] {
+        auto* f = new AccessKeyFilter(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(f);
         return f;
     }();
@@ -262,6 +550,25 @@ void SetNumericField(QWidget* field)
     Watch(field);
 }
 
+void SetRefusedCharacterMessage(QLineEdit* field, const QString& message)
+{
+    if (!field)
+        return;
+    field->setProperty(kRefusedProperty, message);
+    Watch(field);
+}
+
+void SelectProposedValue(QLineEdit* field)
+{
+    if (!field)
+        return;
+    field->selectAll();
+    QTimer::singleShot(0, field, [guard = QPointer<QLineEdit>(field)] {
+        if (guard && guard->hasFocus())
+            guard->selectAll();
+    });
+}
+
 void SetSearchHint(QWidget* field, SearchHint hint)
 {
     if (!field)
@@ -283,6 +590,17 @@ void SetFieldPopup(QWidget* field, const char* popupName)
 WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
 {
     EnterFilter();
+    AccessFilter();
+    InstallWindowFocusFilter();
+}
+
+void WorkWindow::setCancelButton(QAbstractButton* button)
+{
+    if (!button)
+        return;
+    // Tab still reaches it; a click does not take the focus.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setProperty(kCancelProperty, true);
 }
 
 void WorkWindow::keyPressEvent(QKeyEvent* event)
@@ -320,6 +638,7 @@ void WorkWindow::applyFieldConventions()
 void WorkWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_closing = false;
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -334,6 +653,7 @@ void WorkWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
+    m_closing = true;
     // Closing the window closes its MDI frame too (it would otherwise stay
     // behind, empty). When the frame is what is closing, the queued close
     // finds it gone.
@@ -384,11 +704,24 @@ QString DateField::value() const
 
 void DateField::setValue(const QString& text)
 {
-    if (text.isEmpty() || text == EmptyText()) {
+    if (text.isEmpty() || text == EmptyText())
         clear();
-        return;
+    else
+        setText(text);
+    // A value set while the field is entered (the year proposed on entry)
+    // leaves the caret where the typing starts.
+    setCursorPosition(0);
+}
+
+void DateField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
+        deselect();
+        setCursorPosition(0);
     }
-    setText(text);
 }
 
 bool DateField::isEmpty() const
@@ -456,15 +789,39 @@ QString AmountField::AmountText(const Currency& value, int decimals)
     return Format(value, DecimalsMask(decimals));
 }
 
+QString AmountField::refusalMessage() const
+{
+    if (m_decimals == 0)
+        return QStringLiteral("Il carattere \"%1\" non è ammesso: il campo accetta un numero intero, senza decimali.");
+    return QStringLiteral("Il carattere \"%1\" non è ammesso: il campo accetta un numero con al massimo %2 "
+                          "decimali dopo la virgola.")
+        .arg(QStringLiteral("%1"), QString::number(m_decimals));
+}
+
 void AmountField::keyPressEvent(QKeyEvent* event)
 {
     if (IsKeypadDecimalKey(event)) {
-        if (m_decimals > 0)
+        if (!RefuseTypedText(this, QStringLiteral(","), refusalMessage()))
             insert(QStringLiteral(","));
         event->accept();
         return;
     }
+    if (RefuseTypedKey(this, event, refusalMessage())) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void AmountField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entered from the keyboard or moved to by the window: the value is
+    // selected, so that what is typed replaces it (a click places the caret).
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::ActiveWindowFocusReason)
+        selectAll();
 }
 
 void AmountField::focusOutEvent(QFocusEvent* event)

@@ -13,6 +13,11 @@
 //    (QPushButton::setDefault), when it has one, after the control has had
 //    the key, unless the control moved the focus (a field whose Enter moves
 //    to the next field keeps doing just that).
+//  - Access keys (Alt and the letter marked with "&" in a button's text, or
+//    in a label's that leads to a buddy field) of the working window that
+//    holds the focus come before the menu bar's: Alt+R presses "&Registra"
+//    of the window rather than opening "&Registrazioni". Keys the window
+//    does not use still reach the menu bar.
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).
@@ -21,7 +26,11 @@
 //  - DateField: the masked date field, "dd/mm/yyyy"; empty it reads
 //    "__/__/____".
 //  - AmountField: an amount with the Italian comma ("." thousands, ","
-//    decimals); the keypad's decimal key types a comma.
+//    decimals); the keypad's decimal key types a comma. Entered by any way
+//    but a click, its text is selected, so that typing replaces it; a
+//    character it cannot hold is refused with a beep and a message.
+//  - Closing a window (its close box, Esc, its cancel button) never runs the
+//    exit check of the field being left (WorkWindow::closing()).
 //  - SetSearchHint: the help line shown while a field has the focus
 //    ("F5 ricerca facilitata" or "F5 F6 F7 ricerca facilitata").
 //  - SetFieldPopup: which popup a field opens on a right click.
@@ -44,6 +53,7 @@
 
 #include "common/Currency.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QPushButton;
 
@@ -60,6 +70,18 @@ void SetNumericField(QWidget* field);
 // when the field loses it.
 enum class SearchHint { None, F5, F5F6F7 };
 void SetSearchHint(QWidget* field, SearchHint hint);
+
+// A line edit whose validator or length refuses a typed character: the
+// character is refused with a beep and `message` (its "%1" replaced by the
+// character) instead of being dropped without a word, so that the digits
+// typed after it never shift into its place. AmountField does it by itself.
+void SetRefusedCharacterMessage(QLineEdit* field, const QString& message);
+
+// Selects the whole text of a field that has just been given a proposed
+// value on entry, so that what the operator types replaces it: at once, and
+// again once the event that brought the focus has been handled (a click
+// would otherwise leave the caret where it fell).
+void SelectProposedValue(QLineEdit* field);
 
 // The popup a field opens on a right click: kEditPopup ("PopMenu1", the
 // default of every text field in a WorkWindow), kNotesPopup, kChartPopup,
@@ -79,6 +101,12 @@ public:
     // The visible, enabled default button of the window, or nullptr.
     QPushButton* defaultButton() const;
 
+    // True from an accepted close until the window is shown again. While it
+    // closes, the focus leaving its fields reaches the fields themselves but
+    // not the exit checks the window watches them with (event filters):
+    // closing or cancelling a window never runs a field's exit check.
+    bool closing() const { return m_closing; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,16 +117,24 @@ protected:
     virtual void firstShown() {}
     // Esc anywhere in the window closes it (the windows that say so).
     void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
+    // The button that closes the window without doing anything ("&Annulla"):
+    // a click or its access key closes the window without taking the focus
+    // from the field being typed in, so that the field's exit check does not
+    // run (see closing()).
+    void setCancelButton(QAbstractButton* button);
 
 private:
     void centre();
     void applyBackground();
     bool m_shownOnce = false;
     bool m_closesOnEscape = false;
+    bool m_closing = false;
 };
 
 // The masked date field. The mask keeps "__/__/____" in view; digits replace
-// the blanks from left to right.
+// the blanks from left to right. Whether entered from the keyboard, moved
+// into by the program or given a value (setValue) the caret stands on the
+// first position: "0312" typed into "__/__/2026" gives "03/12/2026".
 class DateField : public QLineEdit {
     Q_OBJECT
 public:
@@ -114,6 +150,12 @@ public:
     void setValue(const QString& text);
     bool isEmpty() const;     // no digit typed
     bool isComplete() const;  // all eight digits typed
+
+protected:
+    // Entered by any way but a click, the caret goes to the first position,
+    // so that the digits typed fill the mask from the day on (a proposed
+    // year or date is typed over, not appended to).
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // An amount typed with the Italian comma. The text may carry "." as the
@@ -138,9 +180,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void updateValidator();
+    QString refusalMessage() const;  // "%1" stands for the refused character
     int m_decimals = 2;
 };

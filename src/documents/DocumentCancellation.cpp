@@ -58,6 +58,15 @@ bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std
     return true;
 }
 
+// Rewrites a delivery note of a cancelled summary invoice, released from it,
+// under its id, inside the caller's group.
+bool RewriteDeliveryNote(VmxHandle xx, const std::string& noteKey, const DocumentRecord& note)
+{
+    ArchiveStatus = VmxPut(xx, noteKey, note, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kChainRewriteAt);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
 }  // namespace
 
 const std::vector<CancellationKind>& CancellationKinds()
@@ -285,9 +294,7 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
                     note.SummaryInvoiceNumber.clear();
                     note.NumberSlot6.clear();
                     note.DateSlot6.clear();
-                    ArchiveStatus = VmxPut(xx.handle(), noteKey, note, VmxMode::Replace);
-                    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kChainRewriteAt);
-                    if (ArchiveStatus != VmxStat::Ok) return false;
+                    if (!RewriteDeliveryNote(xx.handle(), noteKey, note)) return false;
                 }
             }
             return true;

@@ -59,6 +59,13 @@ inline constexpr const char* kAmountNotAllowedMessage =
 inline constexpr const char* kLinesFullMessage =
     "Il documento ha già 100 righe: la seconda riga di descrizione dell'articolo non può essere aggiunta";
 inline constexpr const char* kLinesFullTitle = "Attenzione";
+// A character the discount or the number field cannot hold ("%1" stands for
+// it): refused as it is typed, never dropped so that the digits shift.
+inline constexpr const char* kDiscountCharacterRefused =
+    "Il carattere \"%1\" non è ammesso: lo sconto o la maggiorazione è una percentuale intera, un segno "
+    "\"+\" o \"-\" seguito da due cifre al massimo, senza decimali.";
+inline constexpr const char* kNumberCharacterRefused =
+    "Il carattere \"%1\" non è ammesso: il numero del documento è un numero intero fino a 99999, senza decimali.";
 
 // --- lines --------------------------------------------------------------------
 

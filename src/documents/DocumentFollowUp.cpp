@@ -95,7 +95,8 @@ DocumentRefusal MissingSource()
     return r;
 }
 
-void StoreTransport(const FollowUpInput& in, DocumentRecord& r)
+// The transport data and the note typed in the window, into the chain record.
+void StoreTransportData(const FollowUpInput& in, DocumentRecord& r)
 {
     if (in.transportBy >= 1 && in.transportBy <= 3) r.ShipTransportBy = static_cast<std::int16_t>(in.transportBy);
     if (in.carriageTerms >= 1 && in.carriageTerms <= 2) r.ShipCarriageTerms = static_cast<std::int16_t>(in.carriageTerms);
@@ -113,6 +114,15 @@ void StoreTransport(const FollowUpInput& in, DocumentRecord& r)
         r.ShipCarrierName.clear();
         r.ShipCarrierAddress.clear();
     }
+}
+
+// Rewrites the chain record of the source under its id, inside the caller's
+// group.
+bool registraxx2(VmxHandle xx, const QString& sourceDocumentKey, const DocumentRecord& rec)
+{
+    ArchiveStatus = VmxPut(xx, sourceDocumentKey.toStdString(), rec, VmxMode::Replace);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kFollowRewriteAt);
+    return ArchiveStatus == VmxStat::Ok;
 }
 
 }  // namespace
@@ -234,7 +244,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
                                       id))
                     return false;
                 rec.SalesRegistrationId = id.toStdString();
-                result.registrationId = id;
+                result.VatRegistrationId = id;
             }
             if (moves) {
                 StockWritePositions at;
@@ -276,15 +286,13 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
                     }
                 }
             }
-            StoreTransport(input, rec);
+            StoreTransportData(input, rec);
             NumberSlot(rec, slot) = numberKey.toStdString();
             DateSlot(rec, slot) = dateKey.toStdString();
             if (kind == FollowUpKind::AccompanyingInvoice) rec.InvoiceKind = 1;
             rec.SpareText6.clear();
             rec.SpareText7.clear();
-            ArchiveStatus = VmxPut(xx.handle(), input.sourceDocumentKey.toStdString(), rec, VmxMode::Replace);
-            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kFollowRewriteAt);
-            if (ArchiveStatus != VmxStat::Ok) return false;
+            if (!registraxx2(xx.handle(), input.sourceDocumentKey, rec)) return false;
             return RaiseNumberingCounter(counter, number, dateKey, kFollowCounterReadAt, kFollowCounterWriteAt);
         };
         if (body()) {
@@ -301,7 +309,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     if (written) {
         result.documentKey = input.sourceDocumentKey;
     } else {
-        result.registrationId.clear();
+        result.VatRegistrationId.clear();
     }
     return result;
 }

@@ -45,15 +45,26 @@ std::string DocumentNumberKey(std::int32_t number)
     return FiveDigitKey(number).toStdString();
 }
 
-std::optional<std::int32_t> ProposeDocumentNumber(int slot)
+std::optional<std::int32_t> ProposeDocumentNumber(int slot, int readPosition)
 {
     std::string key = CounterOfSlot(slot), key2, primaryKey;
     ArchiveStatus = HandlePr ? VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferPr)
                              : VmxStat::BadHandle;
-    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 1288);
+    ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, readPosition);
     if (ArchiveStatus != VmxStat::Ok)
         return std::nullopt;
-    return ReadBufferPr.Value + 1;
+    const std::int32_t next = ReadBufferPr.Value + 1;
+    // The counter does not see every number of the family: the sales entry
+    // numbers its invoices in the register without it, a number may have
+    // been typed over the counter. The proposal is the first free one.
+    NumberingArchive xx("xx");
+    std::optional<NumberingArchive> iv;
+    if (FamilyUsesSalesVatRegister(slot))
+        iv.emplace("iv");
+    const VmxHandle ivHandle = iv ? iv->handle : 0;
+    if (next < 1 || next > kMaxDocumentNumber || !DocumentNumberTakenOn(xx.handle, ivHandle, slot, next))
+        return next;
+    return NextFreeDocumentNumberOn(xx.handle, ivHandle, slot, next).value_or(next);
 }
 
 bool DocumentNumberTakenOn(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number)
@@ -101,6 +112,21 @@ DocumentNumberCheck CheckTypedDocumentNumber(int slot, const QString& typed)
     if (DocumentNumberTaken(slot, static_cast<std::int32_t>(value)))
         return DocumentNumberCheck::Taken;
     return DocumentNumberCheck::Free;
+}
+
+QString RefusedDocumentNumberMessage(int slot, const QString& typed)
+{
+    bool ok = false;
+    const qlonglong number = typed.trimmed().toLongLong(&ok);
+    if (!ok || number <= 0)
+        return QStringLiteral("Non è stato inserito il numero del documento");
+    if (FamilyUsesSalesVatRegister(slot))
+        return QStringLiteral("Il numero %1 è già stato usato per un altro documento o per una fattura del registro "
+                              "iva vendite: indicare un altro numero.")
+            .arg(number);
+    return QStringLiteral("Il numero %1 è già stato usato per un altro documento della stessa numerazione: "
+                          "indicare un altro numero.")
+        .arg(number);
 }
 
 QString DefaultDocumentDate(const QString& typed, const QString& dateMask, const QString& today)

@@ -27,11 +27,15 @@ inline constexpr std::int32_t kMaxDocumentNumber = 99999;
 // "00042": the form in which the number slots and `iv` key 2 hold a number.
 std::string DocumentNumberKey(std::int32_t number);
 
-// Reads the counter of the family of `slot` from `pr` (open from the company
-// choice) and answers its value plus 1; a counter that cannot be read is
-// reported as "lettura dati" of "progressivi" at position 1288 and nothing
-// is proposed. No lock is taken and nothing is written.
-std::optional<std::int32_t> ProposeDocumentNumber(int slot);
+// The number proposed for a new document of the family of `slot`, by the
+// document window and the follow-up window alike: the counter of the family,
+// read from `pr` (open from the company choice), plus 1; when that number is
+// taken already (DocumentNumberTaken: the family's documents and, for
+// invoices and credit notes, the sales VAT register), the first free number
+// after it. A counter that cannot be read is reported as "lettura dati" of
+// "progressivi" at `readPosition` and nothing is proposed. No lock is taken
+// and nothing is written.
+std::optional<std::int32_t> ProposeDocumentNumber(int slot, int readPosition = 1288);
 
 // True when `number` is taken in the family of `slot`, on archives the caller
 // has open (`iv` is read only for invoices and credit notes; pass 0 when the
@@ -56,6 +60,11 @@ enum class DocumentNumberCheck {
 // Checks the text of the number field: a text that is not a whole number, or
 // 0, counts as taken.
 DocumentNumberCheck CheckTypedDocumentNumber(int slot, const QString& typed);
+
+// The message of a number refused on leaving the number field of the family
+// of `slot`: an empty field or 0 asks for a number, a taken number says
+// where it is taken.
+QString RefusedDocumentNumberMessage(int slot, const QString& typed);
 
 // The date of the document after its field is left: an empty field, or one
 // still showing only the mask ("__/__/____" or `dateMask`), takes `today`;

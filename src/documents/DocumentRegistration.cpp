@@ -70,6 +70,17 @@ bool TakeDocumentId(VmxHandle xx, QString& id)
     }
 }
 
+// The chain record of a new document, inserted under the next free document
+// id of counter "xx" (the caller holds the counter's lock), inside the
+// caller's group. The id goes into `id`.
+bool registradocumentoxx(VmxHandle xx, const DocumentRecord& rec, QString& id)
+{
+    if (!TakeDocumentId(xx, id)) return false;
+    ArchiveStatus = VmxPut(xx, id.toStdString(), rec, VmxMode::Insert);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
 // The value of an internal unload line net of the VAT of its code (a code
 // missing from the VAT table counts as without VAT).
 double NetOfVat(double amount, const std::string& vatCode)
@@ -276,15 +287,12 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
                 };
                 if (creditNote ? !(rows() && due()) : !(due() && rows())) return false;
                 rec.SalesRegistrationId = id.toStdString();
-                result.registrationId = id;
+                result.VatRegistrationId = id;
             }
 
             // The chain record under the next free id.
             QString id;
-            if (!TakeDocumentId(xx.handle(), id)) return false;
-            ArchiveStatus = VmxPut(xx.handle(), id.toStdString(), rec, VmxMode::Insert);
-            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
-            if (ArchiveStatus != VmxStat::Ok) return false;
+            if (!registradocumentoxx(xx.handle(), rec, id)) return false;
             result.documentKey = id;
 
             return RaiseNumberingCounter(numbering.counter, doc.number, dateKey, kCounterReadAt, kCounterWriteAt);
@@ -302,7 +310,7 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     result.written = written;
     if (!written) {
         result.documentKey.clear();
-        result.registrationId.clear();
+        result.VatRegistrationId.clear();
         return result;
     }
     result.movementKeys.assign(doc.lineOfElement.empty() ? 0 : *std::max_element(doc.lineOfElement.begin(),

@@ -64,7 +64,7 @@ struct DocumentRegistrationResult {
     int status = 0;                           // engine status of a failure (already reported)
     int number = 0;                           // the number the document was registered under
     QString documentKey;                      // eight-digit id of the chain record
-    QString registrationId;                   // sales VAT registration id ("" when none)
+    QString VatRegistrationId;                // id of the sales VAT rows written ("" when none)
     std::vector<QString> movementKeys;        // per window line (index 0 = line 1): "" when none
 };
 

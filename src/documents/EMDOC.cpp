@@ -110,6 +110,7 @@ EMDOC::EMDOC(QWidget* parent) : WorkWindow(parent)
     connect(m_preview, &QPushButton::clicked, this, &EMDOC::previewDocument);
     connect(m_newDocument, &QPushButton::clicked, this, &EMDOC::newDocument);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    setCancelButton(m_cancel);
     connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int page) {
         if (page == 1 && m_tabs->isTabEnabled(1) && m_code[1]->text().isEmpty()) {
             m_tabs->setCurrentIndex(1);
@@ -158,6 +159,7 @@ void EMDOC::buildDocumentPage(QWidget* page)
     m_number = EmdocText(page, "Text1", 6);
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_number));
     SetNumericField(m_number);
+    SetRefusedCharacterMessage(m_number, QString::fromUtf8(kNumberCharacterRefused));
     m_label7 = EmdocLabel(page, "Label7", QStringLiteral("Data:"));
     m_date = new DateField(page);
     m_date->setObjectName(QStringLiteral("text2"));
@@ -487,7 +489,7 @@ void EMDOC::numberEntered()
         // waits for a typed number.
         if (const std::optional<std::int32_t> proposed = ProposeDocumentNumber(kind.Slot))
             m_number->setText(QString::number(*proposed));
-        m_number->selectAll();
+        SelectProposedValue(m_number);
     }
     // A new document starts without account: the name field is looked up
     // again when it is left.
@@ -506,6 +508,7 @@ void EMDOC::numberLeft()
         return;
     case DocumentNumberCheck::Taken:
         Beep();
+        ShowMessage(RefusedDocumentNumberMessage(kind.Slot, m_number->text()), MsgWarning, QStringLiteral("Errore"));
         m_numberRefused = 1;
         m_number->setFocus();
         return;

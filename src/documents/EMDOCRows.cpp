@@ -82,6 +82,7 @@ void EMDOC::buildLinesPage(QWidget* page)
             discounts[size_t(d)]->setMaxLength(3);
             discounts[size_t(d)]->setValidator(discountValidator);
             discounts[size_t(d)]->setMaximumWidth(48);
+            SetRefusedCharacterMessage(discounts[size_t(d)], QString::fromUtf8(kDiscountCharacterRefused));
         }
         auto* amount = new AmountField(page);
         amount->setObjectName(QStringLiteral("importo"));

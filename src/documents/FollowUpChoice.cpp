@@ -41,14 +41,7 @@ bool FollowUpAlreadyIssued(int sourceIndex, const DocumentRecord& r)
 
 std::optional<int> ProposeFollowUpNumber(const FollowUpTarget& target)
 {
-    std::string key = target.counter, key2, primaryKey;
-    CounterRecord counter;
-    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
-    if (ArchiveStatus != 0) {
-        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kFollowUpCounterReadAt);
-        return std::nullopt;
-    }
-    return counter.Value + 1;
+    return ProposeDocumentNumber(target.slot, kFollowUpCounterReadAt);
 }
 
 bool FollowUpNumberTaken(const FollowUpTarget& target, int number)

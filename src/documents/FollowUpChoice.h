@@ -47,10 +47,11 @@ const FollowUpTarget* FollowUpTargetOf(int index);
 // delivery note with an invoice; a supplier order with a goods receipt.
 bool FollowUpAlreadyIssued(int sourceIndex, const DocumentRecord& source);
 
-// The number proposed for a follow-up: the value of its family's counter
-// plus 1, read from `pr` (open from the company choice) without a lock. A
-// counter that cannot be read is reported ("lettura dati", "progressivi",
-// position 1474) and nothing is proposed.
+// The number proposed for a follow-up: the one the document window proposes
+// for the slot the follow-up fills (ProposeDocumentNumber: its family's
+// counter plus 1, or the first free number after it). A counter that cannot
+// be read is reported ("lettura dati", "progressivi", position 1474) and
+// nothing is proposed.
 std::optional<int> ProposeFollowUpNumber(const FollowUpTarget& target);
 
 // True when `number` is taken in the family of the follow-up: by a document

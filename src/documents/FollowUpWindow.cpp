@@ -7,6 +7,8 @@
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "documents/DocumentEntryRules.h"
+#include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
@@ -53,6 +55,7 @@ QLineEdit* FollowUpNumberField(QWidget* parent, const char* name)
     edit->setMaximumWidth(90);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,6}$")), edit));
     SetNumericField(edit);
+    SetRefusedCharacterMessage(edit, QString::fromUtf8(kNumberCharacterRefused));
     return edit;
 }
 
@@ -183,6 +186,7 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
     connect(m_register, &QPushButton::clicked, this, &PREDOC::registra);
     connect(m_print, &QPushButton::clicked, this, &PREDOC::stampa);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    setCancelButton(cancel);
     m_sourceNumber->installEventFilter(this);
     m_number->installEventFilter(this);
     m_date->installEventFilter(this);
@@ -282,13 +286,18 @@ void PREDOC::sourceNumberEntered()
     setPrintOffered(false);
 }
 
+std::optional<StoredDocument> PREDOC::ReadSourceDocument() const
+{
+    return FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+}
+
 void PREDOC::loadSource()
 {
     if (Val(m_sourceNumber->text()) == 0) return;
     const FollowUpSource* source = FollowUpSourceOf(selectedSource());
     if (!source) return;
     m_sourceSlot = source->slot;
-    const std::optional<StoredDocument> found = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    const std::optional<StoredDocument> found = ReadSourceDocument();
     const auto backToSourceNumber = [this] {
         if (QApplication::focusWidget() == m_sourceNumber)
             sourceNumberEntered();
@@ -355,8 +364,10 @@ void PREDOC::proposeNumber()
             break;
         }
     if (!target) return;
-    if (const std::optional<int> proposed = ProposeFollowUpNumber(*target))
+    if (const std::optional<int> proposed = ProposeFollowUpNumber(*target)) {
         m_number->setText(QString::number(*proposed));
+        SelectProposedValue(m_number);
+    }
 }
 
 void PREDOC::checkNumber()
@@ -370,7 +381,7 @@ void PREDOC::checkNumber()
         }
     if (!target) return;
     if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
-    Beep();
+    RefuseFollowUp(RefusedDocumentNumberMessage(target->slot, m_number->text()));
     m_numberRefused = true;
     QTimer::singleShot(0, m_number, [field = m_number] { field->setFocus(Qt::OtherFocusReason); });
 }
@@ -397,7 +408,7 @@ void PREDOC::registra()
         return;
     }
     // The source as it is stored now (the id of the chain holding the number).
-    const std::optional<StoredDocument> source = FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
+    const std::optional<StoredDocument> source = ReadSourceDocument();
     m_sourceId = source ? source->id : QString();
 
     const ShipmentFields fields = m_shipment->values();

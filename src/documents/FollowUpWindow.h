@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ShipmentPanel;
+struct StoredDocument;
 
 class PREDOC : public WorkWindow {
     Q_OBJECT
@@ -53,6 +55,9 @@ private:
     int selectedFollowUp() const;  // 0 when none is enabled and selected
     void sourceNumberEntered();
     void setPrintOffered(bool offered);
+    // The source document as stored now: the chain holding the typed number
+    // in the slot of the source kind, with its id; nothing when none.
+    std::optional<StoredDocument> ReadSourceDocument() const;
 
     std::array<QRadioButton*, 4> m_sources{};    // indices 1, 2, 5, 6
     std::array<QRadioButton*, 4> m_followUps{};  // indices 4 .. 7

@@ -124,7 +124,7 @@ bool VARSCA::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_start && event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            clearFields();
+            ClearDueDateFields();
             m_start->setValue(DateMask);
             QTimer::singleShot(0, m_start, [f = m_start] { f->setCursorPosition(0); });
         }
@@ -132,7 +132,7 @@ bool VARSCA::eventFilter(QObject* watched, QEvent* event)
     return WorkWindow::eventFilter(watched, event);
 }
 
-void VARSCA::clearFields()
+void VARSCA::ClearDueDateFields()
 {
     m_list->clear();
     m_amount->clear();
@@ -142,7 +142,7 @@ void VARSCA::clearFields()
 void VARSCA::sideChosen()
 {
     m_header->setText(QString::fromLatin1(supplier() ? kChangeHeaderSuppliers : kChangeHeaderCustomers));
-    clearFields();
+    ClearDueDateFields();
 }
 
 void VARSCA::startLeft()
@@ -150,14 +150,18 @@ void VARSCA::startLeft()
     const QString text = m_start->value();
     if (text == DateMask || text == DateField::EmptyText()) m_start->setValue(Today);
     if (!CheckDate(m_start->value())) QTimer::singleShot(0, m_start, [f = m_start] { f->setFocus(); });
-    fill();
+    supplier() ? FillSupplierDueDates() : FillCustomerDueDates();
 }
 
-void VARSCA::fill()
+void VARSCA::FillCustomerDueDates() { fillList(false); }
+
+void VARSCA::FillSupplierDueDates() { fillList(true); }
+
+void VARSCA::fillList(bool supplierSide)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const DueDateEntry& e : ReadDueDatesFrom(supplier(), m_start->value()))
-        m_list->addItem(DueDateChangeLine(e, supplier()));
+    for (const DueDateEntry& e : ReadDueDatesFrom(supplierSide, m_start->value()))
+        m_list->addItem(DueDateChangeLine(e, supplierSide));
     QApplication::restoreOverrideCursor();
 }
 
@@ -203,8 +207,8 @@ void VARSCA::varia()
     }
     const QString key = item->text().right(8);
     if (!ChangeDueDate(supplier(), key, m_amount->amount(), due)) return;  // reported
-    clearFields();
-    fill();
+    ClearDueDateFields();
+    supplier() ? FillSupplierDueDates() : FillCustomerDueDates();
 }
 
 void VARSCA::elimina()

@@ -16,13 +16,17 @@ public:
 
     void varia();      // "&Varia"
     void elimina();    // "&Elimina"
-    void fill();       // the list from the starting date
+    // The due dates of `sd` (customers) or `sf` (suppliers) from the
+    // starting date on, appended to the list.
+    void FillCustomerDueDates();
+    void FillSupplierDueDates();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void clearFields();
+    void ClearDueDateFields();
+    void fillList(bool supplierSide);
     void sideChosen();
     void startLeft();
     void lineClicked();

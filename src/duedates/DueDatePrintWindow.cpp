@@ -198,26 +198,90 @@ void STSCAD::conferma()
     const bool preview = m_preview->isChecked();
 
     if (m_single->isChecked()) {
-        const QString name = m_account->text();
-        if (name.isEmpty()) return;
-        // Only an account of the chosen kind has a statement: a name that
-        // is not one prints nothing rather than another account's lines.
-        const std::optional<DueDateAccount> account = ReadDueDateAccount(name);
-        if (!account || account->kind != (supplier() ? QLatin1String("f") : QLatin1String("c"))) {
-            AccountsBeep();
-            ShowMessage(supplier() ? QStringLiteral("Il fornitore indicato non è registrato")
-                                   : QStringLiteral("Il cliente indicato non è registrato"),
-                        MsgWarning, QStringLiteral("Errore"));
-            m_account->setFocus();
-            return;
-        }
-        const auto records = ReadDueDatesForPrint(supplier(), frame.startKey);
-        PrintDueDateSteps(DueDateStatementSteps(supplier(), account->code, name, records, frame), preview);
+        if (supplier())
+            PrintSupplierStatement(frame, preview);
+        else
+            PrintCustomerStatement(frame, preview);
         return;
     }
-    const DueDateListFilter filter = m_unpaid->isChecked() ? DueDateListFilter::Unpaid
-                                     : m_paid->isChecked() ? DueDateListFilter::Paid
-                                                           : DueDateListFilter::All;
-    const auto records = ReadDueDatesForPrint(supplier(), frame.startKey);
-    PrintDueDateSteps(DueDateListSteps(supplier(), filter, records, frame), preview);
+    if (supplier()) {
+        if (m_unpaid->isChecked())
+            PrintSupplierUnpaidDueDates(frame, preview);
+        else if (m_paid->isChecked())
+            PrintSupplierPaidDueDates(frame, preview);
+        else
+            PrintSupplierDueDates(frame, preview);
+    } else {
+        if (m_unpaid->isChecked())
+            PrintCustomerUnpaidDueDates(frame, preview);
+        else if (m_paid->isChecked())
+            PrintCustomerPaidDueDates(frame, preview);
+        else
+            PrintCustomerDueDates(frame, preview);
+    }
+}
+
+void STSCAD::PrintCustomerDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(false, DueDateListFilter::All, frame, preview);
+}
+
+void STSCAD::PrintCustomerUnpaidDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(false, DueDateListFilter::Unpaid, frame, preview);
+}
+
+void STSCAD::PrintCustomerPaidDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(false, DueDateListFilter::Paid, frame, preview);
+}
+
+void STSCAD::PrintSupplierDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(true, DueDateListFilter::All, frame, preview);
+}
+
+void STSCAD::PrintSupplierUnpaidDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(true, DueDateListFilter::Unpaid, frame, preview);
+}
+
+void STSCAD::PrintSupplierPaidDueDates(const DueDatePrintFrame& frame, bool preview)
+{
+    printList(true, DueDateListFilter::Paid, frame, preview);
+}
+
+void STSCAD::PrintCustomerStatement(const DueDatePrintFrame& frame, bool preview)
+{
+    printStatement(false, frame, preview);
+}
+
+void STSCAD::PrintSupplierStatement(const DueDatePrintFrame& frame, bool preview)
+{
+    printStatement(true, frame, preview);
+}
+
+void STSCAD::printList(bool supplierSide, DueDateListFilter filter, const DueDatePrintFrame& frame, bool preview)
+{
+    const auto records = ReadDueDatesForPrint(supplierSide, frame.startKey);
+    PrintDueDateSteps(DueDateListSteps(supplierSide, filter, records, frame), preview);
+}
+
+void STSCAD::printStatement(bool supplierSide, const DueDatePrintFrame& frame, bool preview)
+{
+    const QString name = m_account->text();
+    if (name.isEmpty()) return;
+    // Only an account of the chosen kind has a statement: a name that is
+    // not one prints nothing rather than another account's lines.
+    const std::optional<DueDateAccount> account = ReadDueDateAccount(name);
+    if (!account || account->kind != (supplierSide ? QLatin1String("f") : QLatin1String("c"))) {
+        AccountsBeep();
+        ShowMessage(supplierSide ? QStringLiteral("Il fornitore indicato non è registrato")
+                                 : QStringLiteral("Il cliente indicato non è registrato"),
+                    MsgWarning, QStringLiteral("Errore"));
+        m_account->setFocus();
+        return;
+    }
+    const auto records = ReadDueDatesForPrint(supplierSide, frame.startKey);
+    PrintDueDateSteps(DueDateStatementSteps(supplierSide, account->code, name, records, frame), preview);
 }

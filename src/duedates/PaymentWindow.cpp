@@ -359,7 +359,7 @@ void REGPF::registra()
                                            Format(residual, QStringLiteral("###,##0.00")) +
                                            QStringLiteral(" come nuova scadenza ?"),
                                        MsgConfirmDefaultNo, QString());
-        if (answer == MsgYes) openResidualDueDateEntry();
+        if (answer == MsgYes) OpenResidualDueDateEntry();
     }
     m_account->clear();
     clearDueDateList();
@@ -367,7 +367,7 @@ void REGPF::registra()
     m_ticked->clear();
 }
 
-void REGPF::openResidualDueDateEntry()
+void REGPF::OpenResidualDueDateEntry()
 {
     ResidualAccountKind = supplier() ? QStringLiteral("f") : QStringLiteral("c");
     ResidualAccountName = m_account->text();

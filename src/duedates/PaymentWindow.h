@@ -34,7 +34,7 @@ private:
     void accountLeft();
     void paymentDateLeft();
     void tickChanged(QListWidgetItem* item);
-    void openResidualDueDateEntry();
+    void OpenResidualDueDateEntry();
     bool supplier() const;
     QStringList tickedKeys() const;
 

@@ -65,13 +65,19 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(form);
 
     layout->addWidget(new QLabel(QStringLiteral("Testo:"), this));
+    // The twelve lines of the letter's text, one block, so that the window
+    // keeps its buttons within a 1024 x 720 main window.
+    auto* body = new QVBoxLayout;
+    body->setSpacing(1);
     for (int i = 0; i < 12; ++i) {
         m_text[i] = new QLineEdit(this);
         m_text[i]->setObjectName(QStringLiteral("Testo"));
         m_text[i]->setProperty("index", i + 1);
         m_text[i]->setText(QString::fromStdString(ReadBufferParam.ReminderLetterText[i + 1]));
-        layout->addWidget(m_text[i]);
+        body->addWidget(m_text[i]);
     }
+    layout->addLayout(body);
+    layout->addStretch(1);
     for (QLineEdit* f : {m_customer, static_cast<QLineEdit*>(m_limit), static_cast<QLineEdit*>(m_letterDate), m_skip})
         f->setFont(courier);
     for (QLineEdit* f : m_text) f->setFont(courier);
@@ -93,7 +99,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     layout->addLayout(buttons);
 
     connect(m_single, &QRadioButton::toggled, m_customer, &QWidget::setEnabled);
-    connect(ok, &QPushButton::clicked, this, &SOLL::stampa);
+    connect(ok, &QPushButton::clicked, this, &SOLL::PrintReminderLetters);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     OnFieldLeft(m_customer, [this] {
         ClearHelpLine();
@@ -116,10 +122,10 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     m_limit->setValue(Today);
     m_letterDate->setValue(Today);
     m_skip->setText(QString::number(ReadBufferParam.ReminderLetterSkipLines));
-    resize(620, 640);
+    resize(620, 500);
 }
 
-void SOLL::stampa()
+void SOLL::PrintReminderLetters()
 {
     std::optional<ReminderAddress> single;
     if (m_single->isChecked()) {

@@ -16,7 +16,7 @@ class SOLL : public WorkWindow {
 public:
     explicit SOLL(QWidget* parent = nullptr);
 
-    void stampa();   // "OK"
+    void PrintReminderLetters();  // "OK": prints the letters and keeps their settings
 
 private:
     QRadioButton* m_single = nullptr;

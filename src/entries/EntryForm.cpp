@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 void EntryBeep() { AccountsBeep(); }
@@ -44,9 +45,15 @@ public:
         }
         case QEvent::FocusOut: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (m_left && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && widget &&
-                widget->isVisible())
+            // A check that sends the operator back to its field takes the
+            // focus from the field the operator was moving to before that
+            // field was ever entered: its own check does not run then (two
+            // wrong dates would send the focus back and forth for ever).
+            if (m_left && !s_leaving && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                widget && widget->isVisible()) {
+                const QScopedValueRollback<bool> leaving(s_leaving, true);
                 m_left();
+            }
             break;
         }
         case QEvent::MouseButtonDblClick:
@@ -59,6 +66,7 @@ public:
     }
 
 private:
+    static inline bool s_leaving = false;
     std::function<void()> m_entered;
     std::function<void()> m_left;
     std::function<void()> m_double;

@@ -662,7 +662,7 @@ void Parges::showRecord(const ParameterRecord& p)
     m_posPrint->setText(ParamText(p.Reserved75));
     m_reportManager->setText(ParamText(p.Reserved74));
 
-    m_minimumVat->setAmount(Currency::FromDouble(p.MinimumVatPayable));
+    m_minimumVat->setAmount(Currency::FromDouble(p.MinimumVatDebt));
     m_creditNoteDueDates->setChecked(p.CreditNoteDueDates == 1);
     m_nonDeductibleCost->setChecked(p.AutoNonDeductibleVatCost == 1);
 
@@ -842,7 +842,7 @@ void Parges::setFieldsFromControls(ParameterRecord& w) const
 
     // Contabile
     w.RevenueAccountName = Std(m_revenueAccount->text());
-    w.MinimumVatPayable = m_minimumVat->amount().ToDouble();
+    w.MinimumVatDebt = m_minimumVat->amount().ToDouble();
     w.CreditNoteDueDates = on(m_creditNoteDueDates);
     w.AutoNonDeductibleVatCost = onDouble(m_nonDeductibleCost);
 

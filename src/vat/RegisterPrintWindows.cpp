@@ -170,9 +170,9 @@ VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : Wor
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("command1"));
+    ok_ = ok;
     auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, &VatRegisterPrintWindow::PrintRegister);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(companyBox_, &QCheckBox::toggled, this, &VatRegisterPrintWindow::onCompanyBox);
     connect(sheetBox_, &QCheckBox::toggled, this, &VatRegisterPrintWindow::onSheetBox);
@@ -245,7 +245,46 @@ RegisterPrintOptions VatRegisterPrintWindow::options() const
     return o;
 }
 
-void VatRegisterPrintWindow::PrintRegister()
+STRIA::STRIA(QWidget* parent) : VatRegisterPrintWindow(Kind::Purchases, parent)
+{
+    connect(okButton(), &QPushButton::clicked, this, &STRIA::PrintPurchaseVatRegister);
+}
+
+STRIV::STRIV(QWidget* parent) : VatRegisterPrintWindow(Kind::Sales, parent)
+{
+    connect(okButton(), &QPushButton::clicked, this, &STRIV::PrintSalesVatRegister);
+}
+
+STRIC::STRIC(QWidget* parent) : VatRegisterPrintWindow(Kind::Takings, parent)
+{
+    connect(okButton(), &QPushButton::clicked, this, &STRIC::PrintTakingsVatRegister);
+}
+
+void STRIA::PrintPurchaseVatRegister()
+{
+    printMonth([](const RegisterPrintOptions& o, const RegisterCompanyLines& company, const RegisterVatSlots& vatSlots,
+                  const RegisterVatNote& note) {
+        return ComposePurchaseRegister(o, company, ReadPurchaseRegisterRows(), vatSlots, RegisterAccountName, note);
+    });
+}
+
+void STRIV::PrintSalesVatRegister()
+{
+    printMonth([](const RegisterPrintOptions& o, const RegisterCompanyLines& company, const RegisterVatSlots& vatSlots,
+                  const RegisterVatNote& note) {
+        return ComposeSalesRegister(o, company, ReadSalesRegisterRows(), vatSlots, RegisterAccountName, note);
+    });
+}
+
+void STRIC::PrintTakingsVatRegister()
+{
+    printMonth([](const RegisterPrintOptions& o, const RegisterCompanyLines& company, const RegisterVatSlots& vatSlots,
+                  const RegisterVatNote& note) {
+        return ComposeTakingsRegister(o, company, ReadTakingsRegisterRows(), vatSlots, note);
+    });
+}
+
+void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
 {
     const RegisterPrintOptions o = options();
     const QString refusal = RegisterPrintRefusal(o);
@@ -264,18 +303,7 @@ void VatRegisterPrintWindow::PrintRegister()
     };
     const RegisterCompanyLines company = CurrentRegisterCompany();
 
-    RegisterPrintResult result;
-    switch (kind_) {
-    case Kind::Purchases:
-        result = ComposePurchaseRegister(o, company, ReadPurchaseRegisterRows(), vatSlots, RegisterAccountName, note);
-        break;
-    case Kind::Sales:
-        result = ComposeSalesRegister(o, company, ReadSalesRegisterRows(), vatSlots, RegisterAccountName, note);
-        break;
-    case Kind::Takings:
-        result = ComposeTakingsRegister(o, company, ReadTakingsRegisterRows(), vatSlots, note);
-        break;
-    }
+    const RegisterPrintResult result = compose(o, company, vatSlots, note);
 
     const bool preview = previewBox_->isChecked();
     const int deliveredBefore = DeliveredDocumentCount();

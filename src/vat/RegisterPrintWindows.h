@@ -11,6 +11,7 @@
 #include "vat/RegisterPrintCore.h"
 
 #include <QVector>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -23,13 +24,18 @@ class VatRegisterPrintWindow : public WorkWindow {
 public:
     enum class Kind { Purchases, Sales, Takings };
 
-    // "OK": runs the print with the window's choices.
-    void PrintRegister();
-
     QRadioButton* monthOption(int month) const { return months_.value(month - 1); }
 
 protected:
     VatRegisterPrintWindow(Kind kind, QWidget* parent);
+
+    // The month's rows of the window's register composed into the print.
+    using RegisterComposer = std::function<RegisterPrintResult(
+        const RegisterPrintOptions&, const RegisterCompanyLines&, const RegisterVatSlots&, const RegisterVatNote&)>;
+    // What "OK" runs: checks the choices, composes the register with
+    // `compose`, prints it and records a final print.
+    void printMonth(const RegisterComposer& compose);
+    QPushButton* okButton() const { return ok_; }
 
 private:
     void load();
@@ -50,22 +56,32 @@ private:
     QCheckBox* finalBox_ = nullptr;     // Check1
     QCheckBox* invoiceYearBox_ = nullptr;  // Check9
     QLabel* lastMonth_ = nullptr;       // Label2
+    QPushButton* ok_ = nullptr;         // command1
 };
 
 class STRIA : public VatRegisterPrintWindow {
     Q_OBJECT
 public:
-    explicit STRIA(QWidget* parent = nullptr) : VatRegisterPrintWindow(Kind::Purchases, parent) {}
+    explicit STRIA(QWidget* parent = nullptr);
+
+    // "OK": prints the chosen month with the window's choices.
+    void PrintPurchaseVatRegister();
 };
 
 class STRIV : public VatRegisterPrintWindow {
     Q_OBJECT
 public:
-    explicit STRIV(QWidget* parent = nullptr) : VatRegisterPrintWindow(Kind::Sales, parent) {}
+    explicit STRIV(QWidget* parent = nullptr);
+
+    // "OK": prints the chosen month with the window's choices.
+    void PrintSalesVatRegister();
 };
 
 class STRIC : public VatRegisterPrintWindow {
     Q_OBJECT
 public:
-    explicit STRIC(QWidget* parent = nullptr) : VatRegisterPrintWindow(Kind::Takings, parent) {}
+    explicit STRIC(QWidget* parent = nullptr);
+
+    // "OK": prints the chosen month with the window's choices.
+    void PrintTakingsVatRegister();
 };

@@ -205,32 +205,32 @@ VentilationOutcome Ventilate(const SettlementCodeTable& table, const std::array<
                              const std::array<double, 25>& vat, double takingsAmount)
 {
     VentilationOutcome out;
-    Currency base;
+    Currency VentilationBase;
     bool anyPositive = false;
     for (int k = 0; k < 25; ++k) {
-        base += Currency::FromDouble(taxable[k]) + Currency::FromDouble(vat[k]);
+        VentilationBase += Currency::FromDouble(taxable[k]) + Currency::FromDouble(vat[k]);
         if (taxable[k] > 0) anyPositive = true;
     }
     if (!anyPositive) return out;
-    if (base <= Currency()) {
+    if (VentilationBase <= Currency()) {
         out.baseInvalid = true;
         return out;
     }
-    const double baseValue = base.ToDouble();
+    const double baseValue = VentilationBase.ToDouble();
     Currency total;
     for (int k = 0; k < 25; ++k) {
         if (!(taxable[k] > 0)) continue;
         const double rate = table[k].rate;
         const double gross = (vat[k] + taxable[k]) * takingsAmount / baseValue;
         VentilationRow row;
-        row.rate = rate;
-        row.taxable = gross / ((rate + 100) / 100);
-        const Currency v = RoundHalfUpCents(Currency::FromDouble(row.taxable * rate / 100));
-        row.vat = v.ToDouble();
+        row.VentilatedRate = rate;
+        row.VentilatedTaxable = gross / ((rate + 100) / 100);
+        const Currency v = RoundHalfUpCents(Currency::FromDouble(row.VentilatedTaxable * rate / 100));
+        row.VentilatedVat = v.ToDouble();
         total += v;
         out.rows.push_back(row);
     }
-    out.total = total.ToDouble();
+    out.VentilatedVatTotal = total.ToDouble();
     return out;
 }
 
@@ -336,11 +336,11 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
         out << QStringLiteral("           VENTILAZIONE IVA CORRISPETTIVI") << shortRule
             << QStringLiteral("Aliquota                Imposta");
         for (const VentilationRow& row : vent.rows) {
-            if (!(row.vat > 0)) continue;
-            out << SettlementLeft(SettlementRateText(row.rate), 4) + QString(13, ' ') +
-                       SettlementRight(FormatAmount(row.vat), 14);
+            if (!(row.VentilatedVat > 0)) continue;
+            out << SettlementLeft(SettlementRateText(row.VentilatedRate), 4) + QString(13, ' ') +
+                       SettlementRight(FormatAmount(row.VentilatedVat), 14);
         }
-        takingsVat = Currency::FromDouble(vent.total);
+        takingsVat = Currency::FromDouble(vent.VentilatedVatTotal);
         out << shortRule
             << QString(17, ' ') +
                    SettlementRight(yearly ? FormatAmount(takingsVat) : SettlementSectionAmount(takingsVat), 14)
@@ -383,7 +383,7 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
     res.purchaseVat = pv.ToDouble();
     res.salesVat = sv.ToDouble();
     res.takingsVat = tv.ToDouble();
-    res.previousBalance = previous.ToDouble();
+    res.PreviousBalance = previous.ToDouble();
     res.deductibleVat = deductible.ToDouble();
     res.balance = balance.ToDouble();
 
@@ -394,11 +394,12 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
 
     const double debt = std::fabs(res.balance);
     if (options.interest && options.kind == SettlementPeriodKind::Quarterly && options.interestPercent > 0 &&
-        balance < Currency() && debt > options.minimumDebt) {
-        res.interest = options.interestPercent * debt / 100;
+        balance < Currency() && debt > options.MinimumVatDebt) {
+        res.Interest = options.interestPercent * debt / 100;
         res.interestApplied = true;
-        out << SettlementSummaryLine(QStringLiteral("Interessi:         "), res.interest) << shortRule
-            << SettlementSummaryLine(QStringLiteral("Totale a debito:   "), res.interest + debt);
+        const double TotalDebt = res.Interest + debt;
+        out << SettlementSummaryLine(QStringLiteral("Interessi:         "), res.Interest) << shortRule
+            << SettlementSummaryLine(QStringLiteral("Totale a debito:   "), TotalDebt);
     }
     out << shortRule << QStringLiteral(" ") << options.note1 << options.note2;
 
@@ -406,7 +407,7 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
         res.storeSlot = PeriodSlot(options);
         // A payable debt is paid in the period: nothing is carried, and a
         // credit stored by an earlier final run of the period is cleared.
-        res.storeAmount = (res.balance > 0 || debt < options.minimumDebt) ? res.balance : 0.0;
+        res.storeAmount = (res.balance > 0 || debt < options.MinimumVatDebt) ? res.balance : 0.0;
     }
     return res;
 }

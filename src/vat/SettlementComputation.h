@@ -53,7 +53,7 @@ struct SettlementOptions {
     QString note1, note2;
 
     bool definitive = false;
-    double minimumDebt = 0;
+    double MinimumVatDebt = 0;  // a debt below it is carried, not paid
 };
 
 // The thirteen balances of the balance record: [0..11] periods 1..12,
@@ -65,10 +65,10 @@ struct SettlementResult {
     double purchaseVat = 0;
     double salesVat = 0;
     double takingsVat = 0;
-    double previousBalance = 0;
+    double PreviousBalance = 0;
     double deductibleVat = 0;
     double balance = 0;  // positive or 0: credit; negative: debt
-    double interest = 0;
+    double Interest = 0;
     bool interestApplied = false;
     // Purchase rows whose code the table lacks, met by the ventilation (one
     // entry per row, in register order).
@@ -109,13 +109,13 @@ int FindSlotExact(const SettlementCodeTable& table, const QString& code);
 
 // Ventilation of takings over per-slot purchase sums.
 struct VentilationRow {
-    double rate = 0;
-    double taxable = 0;
-    double vat = 0;  // to the cent
+    double VentilatedRate = 0;
+    double VentilatedTaxable = 0;
+    double VentilatedVat = 0;  // to the cent
 };
 struct VentilationOutcome {
     std::vector<VentilationRow> rows;
-    double total = 0;
+    double VentilatedVatTotal = 0;
     bool baseInvalid = false;
 };
 VentilationOutcome Ventilate(const SettlementCodeTable& table, const std::array<double, 25>& taxable,

@@ -138,7 +138,7 @@ SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
     const bool yearly = options.kind == SettlementPeriodKind::Year;
     options.companyLines = QStringList{SettlementText(ReadBufferDataz.Name), SettlementText(ReadBufferDataz.Address),
                                        SettlementText(ReadBufferDataz.City), SettlementText(ReadBufferDataz.VatNumber)};
-    options.minimumDebt = ReadBufferParam.MinimumVatPayable;
+    options.MinimumVatDebt = ReadBufferParam.MinimumVatDebt;
     if (options.workingYear.isEmpty()) options.workingYear = WorkingYear;
 
     const SettlementCodeTable table = ReadSettlementCodeTable(yearly);

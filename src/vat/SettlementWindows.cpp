@@ -326,14 +326,13 @@ void LIQIVA::runSettlement() { RunVatSettlement(options(), previewChecked()); }
 LIQIVAXX::LIQIVAXX(QWidget* parent) : SettlementFormBase(true, parent)
 {
     setObjectName(QStringLiteral("LIQIVAXX"));
-    connect(m_ok, &QPushButton::clicked, this, &LIQIVAXX::runSettlement);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        PrintVatSettlement();
+        close();
+    });
 }
 
-void LIQIVAXX::runSettlement()
-{
-    RunVatSettlement(options(), previewChecked());
-    close();
-}
+void LIQIVAXX::PrintVatSettlement() { RunVatSettlement(options(), previewChecked()); }
 
 // ---------------------------------------------------------------- LIQIVA1
 

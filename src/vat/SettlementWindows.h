@@ -72,7 +72,9 @@ class LIQIVAXX : public SettlementFormBase {
     Q_OBJECT
 public:
     explicit LIQIVAXX(QWidget* parent = nullptr);
-    void runSettlement();
+    // Computes and prints the settlement chosen in the window ("OK" runs it,
+    // then closes the window).
+    void PrintVatSettlement();
 };
 
 // "Liquidazione Iva annuale".

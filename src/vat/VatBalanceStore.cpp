@@ -17,18 +17,16 @@ std::function<void()>& VatBalanceWriteHook()
 
 SettlementBalances VatBalancesOf(const VatBalanceRecord& r)
 {
-    return {r.PeriodBalance1, r.PeriodBalance2, r.PeriodBalance3,  r.PeriodBalance4,  r.PeriodBalance5,
-            r.PeriodBalance6, r.PeriodBalance7, r.PeriodBalance8,  r.PeriodBalance9,  r.PeriodBalance10,
-            r.PeriodBalance11, r.PeriodBalance12, r.PreviousYearCredit};
+    SettlementBalances balances{};
+    for (int n = 1; n <= 12; ++n) balances[n - 1] = r.PeriodBalance[n];
+    balances[12] = r.PreviousYearCredit;
+    return balances;
 }
 
 double* VatBalanceSlotOf(VatBalanceRecord& r, int slot)
 {
-    double* slotFields[13] = {&r.PeriodBalance1, &r.PeriodBalance2, &r.PeriodBalance3,  &r.PeriodBalance4,
-                         &r.PeriodBalance5, &r.PeriodBalance6, &r.PeriodBalance7,  &r.PeriodBalance8,
-                         &r.PeriodBalance9, &r.PeriodBalance10, &r.PeriodBalance11, &r.PeriodBalance12,
-                         &r.PreviousYearCredit};
-    return slot >= 1 && slot <= 13 ? slotFields[slot - 1] : nullptr;
+    if (slot >= 1 && slot <= 12) return &r.PeriodBalance[slot];
+    return slot == 13 ? &r.PreviousYearCredit : nullptr;
 }
 
 constexpr const char* kVatBalanceKey = "1";

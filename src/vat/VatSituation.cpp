@@ -60,22 +60,8 @@ int QuarterOfMonth(int month) { return (month - 1) / 3 + 1; }
 
 double VatBalanceSlot(const VatBalanceRecord& r, int slot)
 {
-    switch (slot) {
-    case 1: return r.PeriodBalance1;
-    case 2: return r.PeriodBalance2;
-    case 3: return r.PeriodBalance3;
-    case 4: return r.PeriodBalance4;
-    case 5: return r.PeriodBalance5;
-    case 6: return r.PeriodBalance6;
-    case 7: return r.PeriodBalance7;
-    case 8: return r.PeriodBalance8;
-    case 9: return r.PeriodBalance9;
-    case 10: return r.PeriodBalance10;
-    case 11: return r.PeriodBalance11;
-    case 12: return r.PeriodBalance12;
-    case 13: return r.PreviousYearCredit;
-    default: return 0;
-    }
+    if (slot >= 1 && slot <= 12) return r.PeriodBalance[slot];
+    return slot == 13 ? r.PreviousYearCredit : 0;
 }
 
 VatSituationSums::VatSituationSums(const VatSituationPeriod& period, VatMarkLookup lookup)
@@ -85,7 +71,7 @@ VatSituationSums::VatSituationSums(const VatSituationPeriod& period, VatMarkLook
 
 void VatSituationSums::SetBalances(const std::optional<VatBalanceRecord>& record)
 {
-    m_result.previousBalance =
+    m_result.PreviousBalance =
         record ? Currency::FromDouble(VatBalanceSlot(*record, m_period.PreviousBalanceSlot())) : Currency();
 }
 

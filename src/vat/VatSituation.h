@@ -37,12 +37,12 @@ int QuarterOfMonth(int month);
 double VatBalanceSlot(const VatBalanceRecord& record, int slot);
 
 struct VatSituation {
-    Currency previousBalance;
+    Currency PreviousBalance;
     Currency purchaseVat;
     Currency salesVat;
     Currency takingsVat;
-    // previous + purchases - sales - takings; 0 or more is a credit.
-    Currency Balance() const { return previousBalance + purchaseVat - salesVat - takingsVat; }
+    // PreviousBalance + purchases - sales - takings; 0 or more is a credit.
+    Currency Balance() const { return PreviousBalance + purchaseVat - salesVat - takingsVat; }
     bool IsDebt() const { return Balance() < Currency(); }
 };
 

@@ -157,7 +157,7 @@ void VIVA::conferma()
     clearValues();
     const std::optional<VatSituation> s = ReadVatSituation(period());
     if (s) {
-        m_values[0]->setText(FormatAmount(s->previousBalance));
+        m_values[0]->setText(FormatAmount(s->PreviousBalance));
         m_values[1]->setText(FormatAmount(s->purchaseVat));
         m_values[2]->setText(FormatAmount(s->salesVat));
         m_values[3]->setText(FormatAmount(s->takingsVat));

@@ -9,7 +9,9 @@
 #include "accounts/SearchLists.h"
 #include "accounts/SupplierRegistration.h"
 #include "archive/Counters.h"
+#include "shell/Dispatcher.h"
 #include "shell/Installation.h"
+#include "shell/MainWindow.h"
 #include "platform/Rtf.h"
 
 #include <QCheckBox>
@@ -23,6 +25,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <optional>
+
+void RegisterAccountsWindowsA();
 
 namespace {
 
@@ -208,18 +212,20 @@ TEST_F(Registration, NotesKeepAlignmentFontAndColour)
     EXPECT_EQ(format.foreground().color(), QColor(255, 0, 0));
 }
 
-TEST_F(Registration, DiscountTextsTakeTheWholeNumberAtTheirStart)
+TEST_F(Registration, DiscountTextsAreWholePercentages)
 {
-    // The number at the start of the text as Val reads it ("." before the
-    // decimals; a comma or a letter ends it), halves to even.
+    // A whole number from -99 to +99, with or without its sign; empty (or a
+    // lone sign) is 0. A decimal, or anything else, is no discount: the
+    // record holds whole numbers and nothing typed is cut off.
     const struct {
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"10,5", 10},    {"12.5", 12},   {"13.5", 14},     {"+5", 5},       {"-10", -10},    {"", 0},
-        {"-", 0},        {"abc", 0},     {"-7,5", -7},     {"13.5abc", 14}, {"-13.5", -14},  {"-12.5", -12},
-        {" 7.6", 8},     {".5", 0},      {"+0.51", 1},     {"1e2", 100},    {"32767", 32767}, {"-32768", -32768},
-        {"32768", std::nullopt}, {"99999999", std::nullopt}, {"-40000", std::nullopt},
+        {"+5", 5},          {"-10", -10},         {"7", 7},            {"", 0},
+        {"-", 0},           {" -7 ", -7},         {"99", 99},          {"-99", -99},
+        {"-7,5", std::nullopt}, {"10,5", std::nullopt}, {"12.5", std::nullopt}, {"13.5abc", std::nullopt},
+        {"abc", std::nullopt},  {"+0.51", std::nullopt}, {"1e2", std::nullopt},  {"100", std::nullopt},
+        {"-100", std::nullopt}, {"32768", std::nullopt}, {"--5", std::nullopt},  {"5-", std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<std::int16_t> got = DiscountFromText(c.text);
@@ -232,7 +238,8 @@ TEST_F(Registration, DiscountTextsTakeTheWholeNumberAtTheirStart)
 }
 
 // Typed into the window, the discount keeps every character the operator
-// typed and is stored as read above; a number beyond the field is refused.
+// typed; one that is not a whole percentage is refused with a message when
+// the customer is registered, and nothing is written.
 TEST_F(Registration, DiscountFieldsKeepWhatIsTyped)
 {
     RCLIENTE window;
@@ -246,17 +253,47 @@ TEST_F(Registration, DiscountFieldsKeepWhatIsTyped)
     EXPECT_EQ(panel->discountField(1)->text(), "13.5abc");
 
     EXPECT_FALSE(window.registerAccount());
-    EXPECT_EQ(messages->Texts(), QStringList{"Sconto/maggiorazione non valido"});
+    EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8(kMsgBadDiscount)});
     EXPECT_EQ(Counter("conto"), 50);
     EXPECT_EQ(CodeOf("CLIENTE SCONTI"), "");
     EXPECT_EQ(panel->discountField(2)->text(), "99999");  // kept for correcting
 
-    panel->discountField(2)->setText("+2.5");
+    panel->discountField(0)->setText("-7");
+    panel->discountField(1)->setText("+14");
+    panel->discountField(2)->setText("2");
     ASSERT_TRUE(window.registerAccount());
     const AccountRecord c = Stored(window.lastCode());
     EXPECT_EQ(c.Discount1, -7);
     EXPECT_EQ(c.Discount2, 14);
     EXPECT_EQ(c.Discount3, 2);
+}
+
+// The customer registration from its menu key: "-7,5" typed in the first
+// discount is refused with a message, never stored as -7.
+TEST_F(Registration, DecimalDiscountRefusedFromTheMenuWindow)
+{
+    Dispatcher::ClearRegistrations();
+    auto* main = new MDIForm1(false);
+    main->show();
+    RegisterAccountsWindowsA();
+    ASSERT_TRUE(Dispatcher::Open("g2"));
+    auto* window = qobject_cast<RCLIENTE*>(Dispatcher::Instance("RCLIENTE"));
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    auto keys = [](const QString& text) { QTest::keyClicks(static_cast<QWidget*>(nullptr), text); };
+    window->panel()->field("Text1")->setFocus(Qt::MouseFocusReason);
+    keys("CLIENTE DECIMALE");
+    auto* discount = window->panel()->discountField(0);
+    QTest::mouseClick(discount, Qt::LeftButton);
+    keys("-7,5");
+    QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8(kMsgBadDiscount)});
+    EXPECT_EQ(CodeOf("CLIENTE DECIMALE"), "");
+    EXPECT_EQ(discount->text(), "-7,5");
+    EXPECT_TRUE(discount->hasFocus());
+    delete main;
+    Dispatcher::ClearRegistrations();
+    QCoreApplication::processEvents();
 }
 
 // A new installation holds "Rimessa diretta a vista": the registration

@@ -59,7 +59,7 @@ TEST_F(ChainTest, ADeliveryNoteFollowedByItsInvoice)
     EXPECT_EQ(x.NumberSlot6, "00021");
     EXPECT_EQ(x.DateSlot6, "20240320");
     EXPECT_EQ(x.InvoiceKind, 0);
-    EXPECT_EQ(x.SalesRegistrationId, r.registrationId.toStdString());
+    EXPECT_EQ(x.SalesRegistrationId, r.VatRegistrationId.toStdString());
     EXPECT_EQ(x.ShipTransportBy, 1);
     EXPECT_EQ(x.ShipCarriageTerms, 2);
     EXPECT_EQ(x.ShipCarrierName, "");  // not by carrier

@@ -209,18 +209,21 @@ TEST_F(FollowUpWindowTest, NumberProposalAndCheck)
     w->checkNumber();
     w->proposeNumber();
     EXPECT_EQ(number->text(), "");
-    // Once a free number is accepted, the next entry proposes again.
+    // Once a free number is accepted, the next entry proposes again: the
+    // first number after the counter that the register leaves free.
     number->setText("22");
     w->checkNumber();
     w->proposeNumber();
-    EXPECT_EQ(number->text(), "21");
-    // A delivery note number is checked over its family: a return note 7.
+    EXPECT_EQ(number->text(), "22");
+    // A delivery note number is checked over its family: a return note 7
+    // is passed over by the proposal, and refused when typed.
     DocumentRecord ret;
     ret.NumberSlot7 = "00007";
     Put("xx", "00000020", ret);
     w->followUpOption(4)->click();
     w->proposeNumber();
-    EXPECT_EQ(number->text(), "7");
+    EXPECT_EQ(number->text(), "8");
+    number->setText("7");
     w->checkNumber();
     w->proposeNumber();
     EXPECT_EQ(number->text(), "");

@@ -48,6 +48,28 @@ TEST_F(DocumentNumbering, ProposalIsTheFamilyCounterPlusOne)
     EXPECT_EQ(beeps, 0);
 }
 
+// The counter does not see every number of its family: invoices of the sales
+// entry (register only), numbers typed over the counter. The proposal is the
+// first free number from the counter plus 1, for the document window and the
+// follow-up window alike.
+TEST_F(DocumentNumbering, ProposalPassesOverNumbersTakenInTheFamily)
+{
+    SetCounter("fv1", 0);
+    SetCounter("bv", 41);
+    SetCounter("co", 9);
+    for (const char* n : {"00001", "00002", "00003"}) AddSalesRow(std::string(" ") + n[4], n);
+    AddDocument(1, 9, "00004");   // a credit note 4
+    AddDocument(2, 8, "00042");   // slot 8 of the delivery-note family
+    AddDocument(3, 7, "00043");   // a return note 43
+    AddDocument(4, 4, "00010");   // a delivery note: not of the order family
+    EXPECT_EQ(ProposeDocumentNumber(KindInfo(DocumentKind::AccompanyingInvoice).Slot), 5);
+    EXPECT_EQ(ProposeDocumentNumber(KindInfo(DocumentKind::CreditNote).Slot), 5);
+    EXPECT_EQ(ProposeDocumentNumber(KindInfo(DocumentKind::DeliveryNote).Slot), 44);
+    EXPECT_EQ(ProposeDocumentNumber(KindInfo(DocumentKind::OrderConfirmation).Slot), 10);
+    EXPECT_EQ(Counter("fv1"), 0);  // nothing written
+    EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(DocumentNumbering, MissingCounterIsReportedAndProposesNothing)
 {
     ASSERT_EQ(VmxDelete(HandlePr, "bc"), VmxStat::Ok);

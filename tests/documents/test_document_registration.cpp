@@ -35,7 +35,7 @@ TEST_F(RegistrationFixture, AnInvoiceWritesItsRecordMovementsVatRowsAndDueDatesF
     ASSERT_TRUE(r.written) << r.status;
     EXPECT_EQ(r.number, 12);
     EXPECT_EQ(r.documentKey, "00000042");
-    EXPECT_EQ(r.registrationId, "00000008");
+    EXPECT_EQ(r.VatRegistrationId, "00000008");
 
     // The chain record.
     const auto docs = Documents();

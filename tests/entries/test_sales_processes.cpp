@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -123,15 +124,30 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
     VmxClose(HandlePr);
     int base = 0;
     for (int delayMs : {40, 90, 150, 230, 320}) {
+        // The child tells through a pipe when its first registration is
+        // written: the last kill waits for it, so a busy machine still leaves
+        // something to check.
+        int written[2];
+        ASSERT_EQ(pipe(written), 0);
         const pid_t child = fork();
         if (child == 0) {
+            close(written[0]);
             ReopenCompanyArchives();
             alarm(30);
-            for (int n = base + 1;; ++n) RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
+            for (int n = base + 1;; ++n) {
+                RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
+                if (n == base + 1 && ::write(written[1], "w", 1) != 1) _exit(4);
+            }
+        }
+        close(written[1]);
+        if (delayMs == 320) {
+            pollfd ready{written[0], POLLIN, 0};
+            EXPECT_EQ(poll(&ready, 1, 30000), 1) << "the child wrote nothing in 30 s";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
+        close(written[0]);
         base += 10000;
     }
     ReopenCompanyArchives();

@@ -76,12 +76,17 @@ TEST_F(OpenFocusTest, EveryRegisteredWindowOpensWithTheFocusInAField)
         bool insideWhileOpen = false;
         bool seen = false;
         std::string modalName;
+        int modalLooks = 0;
         // Modal windows are looked at and closed from inside their wait.
         QTimer modalCheck;
         modalCheck.setInterval(100);
         QObject::connect(&modalCheck, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w)
+                return;
+            // A busy machine may show the window a moment before its focus
+            // lands: look again for up to two seconds.
+            if (!w->isAncestorOf(QApplication::focusWidget()) && ++modalLooks < 20)
                 return;
             modalCheck.stop();
             seen = true;

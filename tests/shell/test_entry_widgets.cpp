@@ -7,6 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
 
 #include "common/EntryWidgets.h"
 #include "common/WindowSupport.h"
@@ -60,6 +64,9 @@ TEST(DateField, MaskShowsBlanksAndTakesDigitsOnly)
 
 TEST(AmountField, TypingWithTheItalianCommaAndTheKeypad)
 {
+    // A character the field cannot hold is refused with a message, never
+    // dropped without a word.
+    ScriptedMessages messages;
     struct Case {
         const char* before;  // typed before the keypad key ("" none)
         bool keypad;
@@ -67,25 +74,28 @@ TEST(AmountField, TypingWithTheItalianCommaAndTheKeypad)
         const char* text;
         long long cents;     // the amount
         bool isAmount = true;
+        int refused = 0;     // characters refused with a message
     };
     const Case cases[] = {
         {"12", true, "5", "12,5", 1250},
-        {"12", true, "345", "12,34", 1234},  // two decimals at most
+        {"12", true, "345", "12,34", 1234, true, 1},  // two decimals at most
         {"1.234,56", false, "", "1.234,56", 123456},
         {"-7", false, "", "-7", -700},
-        {"abc", false, "", "", 0},
+        {"abc", false, "", "", 0, true, 3},
         {"", false, "", "", 0},
         {"3", true, "", "3,", 300},
         {"12.5", false, "", "12.5", 0, false},  // "." only between groups of three
-        {"1,2,3", false, "", "1,23", 123},
+        {"1,2,3", false, "", "1,23", 123, true, 1},
     };
     for (const Case& c : cases) {
+        messages.Clear();
         AmountField field;
         QTest::keyClicks(&field, c.before);
         if (c.keypad)
             KeypadDecimal(&field);
         QTest::keyClicks(&field, c.after);
         EXPECT_EQ(field.text(), c.text) << c.before << "|" << c.after;
+        EXPECT_EQ(messages.Count(), c.refused) << c.before << "|" << c.after;
         bool ok = false;
         const Currency amount = field.amount(&ok);
         if (!c.isAmount) {
@@ -95,6 +105,8 @@ TEST(AmountField, TypingWithTheItalianCommaAndTheKeypad)
             EXPECT_EQ(amount, Currency::FromCents(c.cents)) << c.text;
         }
     }
+    EXPECT_EQ(messages.Last().text,
+              "Il carattere \",\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la virgola.");
 
     // The keypad key that a comma layout reports is a comma too.
     AmountField field;
@@ -128,9 +140,12 @@ TEST(AmountField, LeavingTheFieldShowsTheAmountFormatted)
     field.setAmount(Currency::FromCents(123456));
     EXPECT_EQ(field.text(), "1.235");
     field.clear();
+    ScriptedMessages messages;
     QTest::keyClicks(&field, "7,");
     KeypadDecimal(&field);
-    EXPECT_EQ(field.text(), "7");  // no decimals: no comma
+    EXPECT_EQ(field.text(), "7");  // no decimals: no comma, and a word why
+    EXPECT_EQ(messages.Texts(),
+              QStringList(2, "Il carattere \",\" non è ammesso: il campo accetta un numero intero, senza decimali."));
 }
 
 TEST(NumericFields, KeypadDecimalTypesACommaOnlyInNumericFields)
@@ -215,4 +230,96 @@ TEST_F(ShellTest, ClosingAWorkingWindowClosesItsFrame)
     QCoreApplication::processEvents();
     EXPECT_EQ(main->OtherVisibleWindowCount(), 0);
     delete guard.data();
+}
+
+namespace {
+
+// Two fields, the first with an exit check that refuses an empty field by
+// taking the focus back (as the windows' checks do), and a cancel button.
+class CheckedWindow : public WorkWindow {
+public:
+    explicit CheckedWindow(const char* name)
+    {
+        setObjectName(QLatin1String(name));
+        resize(300, 120);
+        checked = new QLineEdit(this);
+        checked->setObjectName("Text1");
+        checked->setGeometry(10, 10, 120, 24);
+        other = new QLineEdit(this);
+        other->setObjectName("Text2");
+        other->setGeometry(10, 40, 120, 24);
+        cancel = new QPushButton("&Annulla", this);
+        cancel->setGeometry(10, 70, 80, 24);
+        connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+        setCancelButton(cancel);
+        checked->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == checked && event->type() == QEvent::FocusOut &&
+            IsFocusMove(static_cast<QFocusEvent*>(event))) {
+            ++checks;
+            if (checked->text().isEmpty())
+                QTimer::singleShot(0, checked, [this] { checked->setFocus(); });
+        }
+        return WorkWindow::eventFilter(watched, event);
+    }
+    QLineEdit* checked;
+    QLineEdit* other;
+    QPushButton* cancel;
+    int checks = 0;
+};
+
+}  // namespace
+
+// The exit check of a field runs when the operator moves within its window,
+// not when the focus goes to another window (it would pull the keyboard
+// back from there) nor when the window closes; back in the window, moving
+// to another field runs it.
+TEST_F(ShellTest, FieldChecksRunOnlyWithinTheirWindow)
+{
+    auto* first = new CheckedWindow("PRIMA");
+    auto* second = new CheckedWindow("SECONDA");
+    second->checked->setText("1");  // its check lets it go
+    for (CheckedWindow* w : {first, second}) main->mdiArea()->addSubWindow(w)->show();
+    QCoreApplication::processEvents();
+    auto keys = [](const QString& text) { QTest::keyClicks(static_cast<QWidget*>(nullptr), text); };
+
+    first->checked->setFocus(Qt::MouseFocusReason);
+    // Within the window: refused, the focus stays.
+    QCoreApplication::processEvents();
+    first->checks = second->checks = 0;
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->checks, 1);
+    EXPECT_TRUE(first->checked->hasFocus());
+    // To the other window: no check, the keys go there.
+    QTest::mouseClick(second->other, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->checks, 1);
+    ASSERT_TRUE(second->other->hasFocus());
+    keys("12");
+    EXPECT_EQ(second->other->text(), "12");
+    EXPECT_EQ(first->checked->text(), "");
+    // Back with a click in another field of the first window: the check of
+    // the field left runs now, and keeps the focus.
+    QTest::mouseClick(first->other, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->checks, 2);
+    EXPECT_TRUE(first->checked->hasFocus());
+
+    // Closing with the cancel button, its access key or the frame: no check.
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    QTest::mouseClick(first->cancel, Qt::LeftButton);
+    EXPECT_EQ(first->checks, 2);
+    EXPECT_FALSE(first->isVisible());
+    QTest::mouseClick(second->checked, Qt::LeftButton);
+    second->checked->clear();
+    second->checks = 0;
+    QPointer<QMdiSubWindow> secondFrame = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    secondFrame->close();
+    EXPECT_EQ(second->checks, 0);
+    EXPECT_FALSE(second->isVisible());
+    delete frame.data();
+    delete secondFrame.data();
 }

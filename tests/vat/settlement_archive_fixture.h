@@ -80,7 +80,7 @@ protected:
         Today = QStringLiteral("15/08/2024");
         WindowBackgroundStyle = 0;
         ReadBufferParam = ParameterRecord{};
-        ReadBufferParam.MinimumVatPayable = 25.82;
+        ReadBufferParam.MinimumVatDebt = 25.82;
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "ZUNDO SRL";
         ReadBufferDataz.Address = "VIA ROMA 1";

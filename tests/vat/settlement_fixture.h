@@ -30,7 +30,7 @@ inline SettlementOptions MonthlySettlementOptions(int month)
     o.workingYear = QStringLiteral("2024");
     o.companyLines = {QStringLiteral("ZUNDO SRL"), QStringLiteral("VIA ROMA 1"), QStringLiteral("MILANO"),
                       QStringLiteral("01234567890")};
-    o.minimumDebt = 25.82;
+    o.MinimumVatDebt = 25.82;
     return o;
 }
 

@@ -161,7 +161,7 @@ TEST(SettlementBalance, PreviousAndStoredSlots)
         SettlementOptions o = c.options;
         o.definitive = true;
         const SettlementResult r = ComputeSettlement(SettlementVatTable(), {}, {}, {}, b, o);
-        EXPECT_DOUBLE_EQ(r.previousBalance, 10.0 * c.previous);
+        EXPECT_DOUBLE_EQ(r.PreviousBalance, 10.0 * c.previous);
         ASSERT_TRUE(r.storeSlot);
         EXPECT_EQ(*r.storeSlot, c.stored);
         EXPECT_DOUBLE_EQ(r.storeAmount, 10.0 * c.previous);  // a credit carried on
@@ -218,7 +218,7 @@ TEST(SettlementBalance, MinimumInterestAndStore)
     };
     for (const Case& c : cases) {
         SettlementOptions o = QuarterlySettlementOptions(2);
-        o.minimumDebt = c.minimum;
+        o.MinimumVatDebt = c.minimum;
         o.interest = c.interest;
         o.interestPercent = c.interestPercent;
         o.definitive = true;
@@ -228,7 +228,7 @@ TEST(SettlementBalance, MinimumInterestAndStore)
             ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("05", c.salesVat * 10, "10", c.salesVat)}, {}, b, o);
         EXPECT_NEAR(r.balance, -c.salesVat, 1e-9) << c.name;
         EXPECT_EQ(r.interestApplied, c.applied) << c.name;
-        EXPECT_NEAR(r.interest, c.interestAmount, 1e-9) << c.name;
+        EXPECT_NEAR(r.Interest, c.interestAmount, 1e-9) << c.name;
         ASSERT_TRUE(r.storeSlot) << c.name;
         EXPECT_EQ(*r.storeSlot, 2) << c.name;
         EXPECT_NEAR(r.storeAmount, c.stored, 1e-9) << c.name;
@@ -358,15 +358,15 @@ TEST(SettlementVentilation, SharesToTheCentAndBaseNotPositive)
                                                [] { std::array<double, 25> a{}; a[22] = 66; a[10] = 70; return a; }(), amount);
         ASSERT_EQ(v.rows.size(), 2u);
         for (const VentilationRow& row : v.rows) {
-            EXPECT_NEAR(row.vat * 100, std::round(row.vat * 100), 1e-6) << amount;
-            const double exact = row.taxable * row.rate / 100;
-            EXPECT_LE(std::fabs(row.vat - exact), 0.005 + 1e-9) << amount;
+            EXPECT_NEAR(row.VentilatedVat * 100, std::round(row.VentilatedVat * 100), 1e-6) << amount;
+            const double exact = row.VentilatedTaxable * row.VentilatedRate / 100;
+            EXPECT_LE(std::fabs(row.VentilatedVat - exact), 0.005 + 1e-9) << amount;
         }
-        EXPECT_NEAR(v.total, v.rows[0].vat + v.rows[1].vat, 1e-9);
+        EXPECT_NEAR(v.VentilatedVatTotal, v.rows[0].VentilatedVat + v.rows[1].VentilatedVat, 1e-9);
     }
     std::array<double, 25> tx{}, vt{};
     tx[22] = 100;
-    EXPECT_NEAR(Ventilate(SettlementVatTable(), tx, vt, 110.0016).rows[0].vat, 19.84, 1e-9);  // 19,8363...
+    EXPECT_NEAR(Ventilate(SettlementVatTable(), tx, vt, 110.0016).rows[0].VentilatedVat, 19.84, 1e-9);  // 19,8363...
     // A code with negative purchases gets no row but counts in the base.
     tx[10] = -50;
     vt[10] = -5;
@@ -378,7 +378,7 @@ TEST(SettlementVentilation, SharesToTheCentAndBaseNotPositive)
     v = Ventilate(SettlementVatTable(), tx, vt, 95);
     EXPECT_TRUE(v.baseInvalid);
     EXPECT_TRUE(v.rows.empty());
-    EXPECT_EQ(v.total, 0);
+    EXPECT_EQ(v.VentilatedVatTotal, 0);
 
     SettlementOptions o = MonthlySettlementOptions(1);
     o.ventilation = true;
@@ -410,7 +410,7 @@ TEST(SettlementYearly, SummaryOfTheYear)
         {SettlementTestRow("06", 5000, "22", 1100)}, {SettlementTestRow("11", 100, "10", 10)}, b, o);
     EXPECT_EQ(r.lines[0], kSettlementLongRule);
     EXPECT_EQ(r.lines[1], SettlementBlanks(35) + "LIQUIDAZIONE IVA Anno: 2024");
-    EXPECT_DOUBLE_EQ(r.previousBalance, 150);
+    EXPECT_DOUBLE_EQ(r.PreviousBalance, 150);
     EXPECT_DOUBLE_EQ(r.purchaseVat, 440);
     EXPECT_DOUBLE_EQ(r.salesVat, 1100);
     EXPECT_DOUBLE_EQ(r.takingsVat, 10);

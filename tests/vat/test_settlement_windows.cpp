@@ -88,8 +88,8 @@ TEST_F(SettlementWindowsTest, FinalMonthlyRunStoresTheBalance)
     Sale("03", 500, "22", 110);
     Takings("03", 100, "10", 10);
     VatBalanceRecord b;
-    b.PeriodBalance2 = 40;
-    b.PeriodBalance5 = 7;
+    b.PeriodBalance[2] = 40;
+    b.PeriodBalance[5] = 7;
     b.PreviousYearCredit = 300;
     SetBalances(b);
 
@@ -114,9 +114,9 @@ TEST_F(SettlementWindowsTest, FinalMonthlyRunStoresTheBalance)
     EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              140,00")));
     EXPECT_TRUE(Printed(QStringLiteral("Versamento F24")));
     VatBalanceRecord after = Balances();
-    EXPECT_DOUBLE_EQ(after.PeriodBalance3, 140);
+    EXPECT_DOUBLE_EQ(after.PeriodBalance[3], 140);
     VatBalanceRecord expected = b;
-    expected.PeriodBalance3 = 140;
+    expected.PeriodBalance[3] = 140;
     EXPECT_EQ(after, expected);
     EXPECT_TRUE(w->isVisible());  // stays open for another run
 
@@ -124,7 +124,7 @@ TEST_F(SettlementWindowsTest, FinalMonthlyRunStoresTheBalance)
     Sale("03", 10000, "22", 2200);
     Click(w, "command1");
     EXPECT_TRUE(Printed(QStringLiteral("Iva a debito:             2.060,00")));
-    EXPECT_DOUBLE_EQ(Balances().PeriodBalance3, 0);
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
 
     // Not final: nothing written.
     SetBalances(expected);
@@ -222,7 +222,7 @@ TEST_F(SettlementWindowsTest, AlternativeWindowClosesAfterItsRun)
     QCoreApplication::processEvents();
     EXPECT_TRUE(Printed(QStringLiteral("Iva a debito:                22,00")));
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
-    EXPECT_DOUBLE_EQ(Balances().PeriodBalance8, -22);  // below the minimum: carried
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[8], -22);  // below the minimum: carried
 }
 
 TEST_F(SettlementWindowsTest, YearlySummaryReadsOnly)
@@ -231,7 +231,7 @@ TEST_F(SettlementWindowsTest, YearlySummaryReadsOnly)
     Sale("12", 100, "22", 22);
     VatBalanceRecord b;
     b.PreviousYearCredit = 50;
-    b.PeriodBalance1 = 999;
+    b.PeriodBalance[1] = 999;
     SetBalances(b);
     EXPECT_TRUE(Dispatcher::IsAvailable(QStringLiteral("e7")));
     LIQIVA1 w;
@@ -249,7 +249,7 @@ TEST_F(SettlementWindowsTest, YearlySummaryReadsOnly)
 TEST_F(SettlementWindowsTest, PreviousYearCreditKeepsOtherSlots)
 {
     VatBalanceRecord b;
-    b.PeriodBalance4 = 12;
+    b.PeriodBalance[4] = 12;
     b.PreviousYearCredit = 300;
     SetBalances(b);
     REGCRED* w = Opened<REGCRED>("e10", "REGCRED");
@@ -261,7 +261,7 @@ TEST_F(SettlementWindowsTest, PreviousYearCreditKeepsOtherSlots)
 
     w = Opened<REGCRED>("e10", "REGCRED");
     ASSERT_NE(w, nullptr);
-    b.PeriodBalance6 = 77;  // written by another workstation meanwhile
+    b.PeriodBalance[6] = 77;  // written by another workstation meanwhile
     SetBalances(b);
     Type(w, "text1", QStringLiteral("1.234,56"));
     Click(w, "command1");
@@ -284,7 +284,7 @@ TEST_F(SettlementWindowsTest, PreviousYearCreditKeepsOtherSlots)
 TEST_F(SettlementWindowsTest, BalanceChangeAfterConfirmation)
 {
     VatBalanceRecord b;
-    b.PeriodBalance1 = 5;
+    b.PeriodBalance[1] = 5;
     b.PreviousYearCredit = 300;
     SetBalances(b);
     varsi* w = Opened<varsi>("e14", "varsi");
@@ -301,7 +301,7 @@ TEST_F(SettlementWindowsTest, BalanceChangeAfterConfirmation)
     messages->Answer(6);
     Click(w, "command1");
     VatBalanceRecord expected = b;
-    expected.PeriodBalance2 = -300.5;
+    expected.PeriodBalance[2] = -300.5;
     EXPECT_EQ(Balances(), expected);
 }
 

@@ -16,7 +16,7 @@ using VatBalanceStoreTest = SettlementArchiveTest;
 TEST_F(VatBalanceStoreTest, ChangeKeepsSlotsWrittenSinceTheRead)
 {
     VatBalanceRecord b;
-    b.PeriodBalance1 = 10;
+    b.PeriodBalance[1] = 10;
     b.PreviousYearCredit = 100;
     SetBalances(b);
     const auto read = ReadVatBalances(994);
@@ -24,11 +24,11 @@ TEST_F(VatBalanceStoreTest, ChangeKeepsSlotsWrittenSinceTheRead)
     EXPECT_DOUBLE_EQ((*read)[0], 10);
     EXPECT_DOUBLE_EQ((*read)[12], 100);
 
-    b.PeriodBalance7 = 70;  // another workstation, after the read
+    b.PeriodBalance[7] = 70;  // another workstation, after the read
     SetBalances(b);
     ASSERT_TRUE(StoreVatBalanceSlot(3, 33.33, 994, 1000));
     VatBalanceRecord expected = b;
-    expected.PeriodBalance3 = 33.33;
+    expected.PeriodBalance[3] = 33.33;
     EXPECT_EQ(Balances(), expected);
     EXPECT_EQ(messages->Count(), 0);
 }
@@ -48,7 +48,7 @@ TEST_F(VatBalanceStoreTest, MissingRecordIsReportedAndNothingWritten)
 TEST_F(VatBalanceStoreTest, KilledBeforeTheCommitLeavesTheOldRecord)
 {
     VatBalanceRecord b;
-    b.PeriodBalance2 = 20;
+    b.PeriodBalance[2] = 20;
     b.PreviousYearCredit = 100;
     SetBalances(b);
     for (bool kill : {true, false}) {
@@ -67,7 +67,7 @@ TEST_F(VatBalanceStoreTest, KilledBeforeTheCommitLeavesTheOldRecord)
         } else {
             ASSERT_TRUE(WIFEXITED(status));
             VatBalanceRecord expected = b;
-            expected.PeriodBalance2 = 555;
+            expected.PeriodBalance[2] = 555;
             EXPECT_EQ(Balances(), expected);
         }
     }

@@ -15,7 +15,7 @@ using VatBalanceRefusalTest = SettlementArchiveTest;
 TEST_F(VatBalanceRefusalTest, AbsurdBalancesAreRefusedAndNothingIsWritten)
 {
     VatBalanceRecord b;
-    b.PeriodBalance3 = 10;
+    b.PeriodBalance[3] = 10;
     SetBalances(b);
     struct Case {
         double amount;

@@ -73,9 +73,9 @@ TEST(VatSituationRules, PeriodsAndTheBalanceTheyCarryIn)
     for (int m = 1; m <= 12; ++m) EXPECT_EQ(QuarterOfMonth(m), (m + 2) / 3);
 
     VatBalanceRecord b;
-    b.PeriodBalance1 = 1;
-    b.PeriodBalance3 = 3;
-    b.PeriodBalance12 = 12;
+    b.PeriodBalance[1] = 1;
+    b.PeriodBalance[3] = 3;
+    b.PeriodBalance[12] = 12;
     b.PreviousYearCredit = 13;
     for (int slot : {1, 3, 12, 13}) EXPECT_EQ(VatBalanceSlot(b, slot), slot);
     EXPECT_EQ(VatBalanceSlot(b, 2), 0);
@@ -91,7 +91,7 @@ TEST(VatSituationRules, SumsCountDeductiblePurchasesAndEverySaleAndTakings)
         return std::nullopt;
     };
     VatBalanceRecord balances;
-    balances.PeriodBalance2 = 150.25;
+    balances.PeriodBalance[2] = 150.25;
     balances.PreviousYearCredit = 999;
 
     VatSituationSums sums(Monthly(3), lookup);
@@ -106,7 +106,7 @@ TEST(VatSituationRules, SumsCountDeductiblePurchasesAndEverySaleAndTakings)
         sums.AddTakings(r);
 
     const VatSituation& s = sums.Result();
-    EXPECT_EQ(s.previousBalance, Eur("150.25"));
+    EXPECT_EQ(s.PreviousBalance, Eur("150.25"));
     EXPECT_EQ(s.purchaseVat, Eur("208.10"));  // 220 + 10,10 - 22
     EXPECT_EQ(s.salesVat, Eur("341.33"));     // sales count whatever their code
     EXPECT_EQ(s.takingsVat, Eur("12.34"));
@@ -116,7 +116,7 @@ TEST(VatSituationRules, SumsCountDeductiblePurchasesAndEverySaleAndTakings)
     // A record that could not be read carries nothing in.
     VatSituationSums unread(Monthly(1), lookup);
     unread.SetBalances(std::nullopt);
-    EXPECT_EQ(unread.Result().previousBalance, Currency());
+    EXPECT_EQ(unread.Result().PreviousBalance, Currency());
     EXPECT_FALSE(unread.Result().IsDebt());  // exactly 0 is a credit
 }
 
@@ -127,8 +127,8 @@ protected:
         VatTableTest::SetUp();
         VIVA::SetClock([] { return QDate(2026, 5, 20); });
         VatBalanceRecord b;
-        b.PeriodBalance1 = -80.5;     // carried into February and the second quarter
-        b.PeriodBalance4 = 10;
+        b.PeriodBalance[1] = -80.5;     // carried into February and the second quarter
+        b.PeriodBalance[4] = 10;
         b.PreviousYearCredit = 1234.56;
         AddRow("si", "1", b);
         int key = 1;
@@ -207,7 +207,7 @@ TEST_F(VatSituationWindowTest, UnreadableBalanceRecordIsReportedAndCarriesNothin
     ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
     VmxClose(h);
     // Whatever an earlier read left in the shared buffer is not used.
-    ReadBufferSi.PeriodBalance1 = 777;
+    ReadBufferSi.PeriodBalance[1] = 777;
 
     VIVA w;
     Click(w, "mese2");

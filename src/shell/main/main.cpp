@@ -64,7 +64,11 @@ void ScheduleScreenshot(MDIForm1& main)
 // runs the start-up up to the company and year choice.
 int main(int argc, char** argv)
 {
+    // Italian whatever the environment's language: Qt's system locale is
+    // read as the application starts.
+    ItalianSystemLocale italian;
     QApplication app(argc, argv);
+    italian.settle();
     app.setWindowIcon(ProductIcon());
     InstallItalianTranslations();
     InstallWindowCaptions();

@@ -1,0 +1,314 @@
+// The document window EMDOC (q1) and the follow-up window PREDOC (q2) driven
+// from the keyboard as the operator drives them: the keys go wherever the
+// focus is, as a real keyboard's do. A refused character of a discount or a
+// number, the keys after a registration and print, the proposed number
+// selected on entry, the quantity typed after the article code, the number
+// proposed over the sales register, and closing a window whose field check
+// fails.
+#include "document_entry_fixture.h"
+
+#include "archive/DocumentRecord.h"
+#include "archive/SalesVatRecord.h"
+#include "documents/FollowUpWindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+void RegisterDocumentLookupWindows();
+
+namespace {
+
+class DocumentKeyboardTest : public DocumentEntryTest {
+protected:
+    // The keys, sent to the window with the focus as the keyboard sends
+    // them (not to a chosen widget).
+    static void Keys(const QString& text)
+    {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+        QCoreApplication::processEvents();
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    static QString Focus()
+    {
+        QWidget* f = QApplication::focusWidget();
+        if (!f) return QStringLiteral("<none>");
+        QString where = f->objectName();
+        for (QWidget* w = f->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<WorkWindow*>(w)) return w->objectName() + QLatin1Char('.') + where;
+        return where;
+    }
+
+    // EMDOC and PREDOC from their menu keys, inside one main window.
+    EMDOC* OpenBoth()
+    {
+        EMDOC* w = OpenFromMenu();
+        RegisterDocumentLookupWindows();
+        return w;
+    }
+    PREDOC* OpenFollowUp()
+    {
+        EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q2")));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return qobject_cast<PREDOC*>(Dispatcher::Instance(QStringLiteral("PREDOC")));
+    }
+    static QMdiSubWindow* Frame(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+};
+
+// 1. "-7,5" in "Sconto/Magg.": the field holds a sign and two digits, a whole
+// percentage (so does the document record), so the comma is refused with a
+// beep and a message, and never dropped so that "-75" is read. The amount
+// and quantity fields refuse what they cannot hold in the same way.
+TEST_F(DocumentKeyboardTest, ACharacterAFieldCannotHoldIsRefusedWithAMessage)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    TypeLine(w, 1, "ART1", "10");  // 10 x 10,00
+    ASSERT_EQ(w->draft().Lines[1].Amount, 100);
+    messages->Clear();
+
+    auto* discount = Element<QLineEdit>(w, "Sconto1", 1);
+    Enter(discount);
+    Keys("-7,");
+    EXPECT_EQ(discount->text(), "-7");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text,
+              "Il carattere \",\" non è ammesso: lo sconto o la maggiorazione è una percentuale intera, un segno "
+              "\"+\" o \"-\" seguito da due cifre al massimo, senza decimali.");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    // The line takes what the field shows, -7 %, never -75 %.
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w->draft().Lines[1].Discount1, -7);
+    EXPECT_EQ(w->draft().Lines[1].Amount, 93);
+    // A fourth character does not fit either.
+    Enter(discount);
+    discount->selectAll();
+    Keys("-105");
+    EXPECT_EQ(discount->text(), "-10");
+    EXPECT_EQ(messages->Count(), 2);
+
+    // Number fields: a comma in a whole number, a third decimal.
+    struct Case {
+        const char* field;
+        int row;  // 0: not a row field
+        const char* typed;
+        const char* shown;
+        const char* message;
+    } cases[] = {
+        {"Quantita", 2, "1,234", "1,23",
+         "Il carattere \"4\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la virgola."},
+        {"Quantita", 3, "2a", "2",
+         "Il carattere \"a\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la virgola."},
+        {"colli", 0, "3,", "3",
+         "Il carattere \",\" non è ammesso: il campo accetta un numero intero, senza decimali."},
+    };
+    for (const Case& c : cases) {
+        messages->Clear();
+        Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(c.row ? 1 : 2);
+        auto* field = c.row ? Element<QLineEdit>(w, c.field, c.row) : Field<QLineEdit>(w, c.field);
+        Enter(field);
+        field->clear();
+        Keys(QString::fromUtf8(c.typed));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.field;
+        EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8(c.message)}) << c.field;
+    }
+}
+
+// 2. After a delivery note is registered and printed in EMDOC, the keys
+// typed into another window go to that window, not to EMDOC's "Numero":
+// leaving EMDOC for another window runs no check of its field (a failing
+// one pulled the focus back). Back in EMDOC, the field is as it was left,
+// and its check runs when the operator moves on inside the window.
+TEST_F(DocumentKeyboardTest, KeysGoToTheActiveWindowAfterARegistrationAndPrint)
+{
+    EMDOC* w = OpenBoth();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4);
+    TypeLine(w, 1, "ART1", "1");
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    // "&Stampa" has the focus: Enter prints; the cursor goes to "Numero".
+    EXPECT_EQ(Focus(), "EMDOC.command2");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(prints, 1);
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    auto* number = Field<QLineEdit>(w, "Text1");
+    EXPECT_EQ(number->text(), "2");
+    // The operator types the number of the note just printed, which is
+    // taken, and goes to the follow-up window from the menu.
+    Keys("1");
+    PREDOC* p = OpenFollowUp();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Focus(), "PREDOC.Text1");
+    Keys("15");
+    EXPECT_EQ(p->findChild<QLineEdit*>("Text1")->text(), "15");
+    EXPECT_EQ(number->text(), "1");
+    EXPECT_TRUE(number->isEnabled());
+    messages->Clear();
+
+    // Back to EMDOC with a click in "Numero": as it was left (nothing is
+    // proposed over it); Tab now refuses the number.
+    QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(number->width() - 4, number->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(Frame(w)->mdiArea()->activeSubWindow(), Frame(w));
+    EXPECT_EQ(number->text(), "1");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(number->text(), "");
+    EXPECT_EQ(messages->Texts(), QStringList{"Il numero 1 è già stato usato per un altro documento della stessa "
+                                             "numerazione: indicare un altro numero."});
+    // A free number is fixed for the document.
+    Keys("7");
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(number->isEnabled());
+    EXPECT_EQ(w->draft().Number, 7);
+}
+
+// 3. The number proposed on entry into "Numero" is selected, whether the
+// field is reached with Tab, by a click or by the window itself: typing
+// replaces it.
+TEST_F(DocumentKeyboardTest, TheProposedNumberIsSelectedOnEntry)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* number = Field<QLineEdit>(w, "Text1");
+    // The window opens on the kind options; Tab goes to "Numero".
+    EXPECT_EQ(Focus(), "EMDOC.Option1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(number->selectedText(), "1");
+    Keys("1");
+    EXPECT_EQ(number->text(), "1");
+
+    // A click in the field: the proposal is selected all the same.
+    QTest::mouseClick(Field<QPushButton>(w, "Command3"), Qt::LeftButton);  // "&Nuovo docum."
+    Element<QRadioButton>(w, "Option1", 4)->click();
+    QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(number->width() - 4, number->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(number->text(), "1");
+    Keys("3");
+    EXPECT_EQ(number->text(), "3");
+}
+
+// 4. "ART1", Tab: the window moves the cursor to "Quantità" itself; the
+// quantity typed there at once is taken.
+TEST_F(DocumentKeyboardTest, QuantityTypedRightAfterTheCodeIsTaken)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Enter(Element(w, "Codice", 1));
+    Keys("ART1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "EMDOC.Quantita");
+    Keys("10");
+    EXPECT_EQ(Element<QLineEdit>(w, "Quantita", 1)->text(), "10");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w->draft().Lines[1].Quantity, 10);
+    EXPECT_EQ(w->draft().Lines[1].Amount, 100);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// 5. Invoices 1 to 3 are in the sales register (typed in the sales entry,
+// which leaves counter "fv1" alone): PREDOC proposes 4 for the invoice of a
+// delivery note, as EMDOC does for an invoice.
+TEST_F(DocumentKeyboardTest, FollowUpProposesTheNextNumberFreeInTheSalesRegister)
+{
+    for (int n = 1; n <= 3; ++n) {
+        SalesVatRecord row;
+        row.InvoiceNumber = Format(n, "00000").toStdString();
+        row.InvoiceDate = "10/06/2024";
+        row.Taxable = 100;
+        Put("iv", " " + std::to_string(n), row);
+    }
+    DocumentRecord note;
+    note.NumberSlot4 = "00004";
+    note.DateSlot4 = "20240601";
+    note.AccountCode = "00051";
+    note.VatSummaryCodes[1] = "01";
+    note.VatSummaryTaxable[1] = 10;
+    Put("xx", "00000001", note);
+
+    EMDOC* w = OpenBoth();
+    ASSERT_NE(w, nullptr);
+    // EMDOC, "Fattura accomp.": Tab into "Numero".
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(Field<QLineEdit>(w, "Text1")->text(), "4");
+
+    // PREDOC: delivery note 4 to a deferred invoice.
+    PREDOC* p = OpenFollowUp();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(Focus(), "PREDOC.Text1");
+    Keys("4");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "PREDOC.text2");
+    auto* number = p->findChild<QLineEdit*>("text2");
+    EXPECT_EQ(number->text(), "4");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "PREDOC.text3");
+    EXPECT_EQ(number->text(), "4");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    // A number of the register typed over it is refused, and says why.
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focus(), "PREDOC.text2");
+    EXPECT_EQ(number->selectedText(), "4");
+    Keys("2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(messages->Texts(), QStringList{"Il numero 2 è già stato usato per un altro documento o per una fattura "
+                                             "del registro iva vendite: indicare un altro numero."});
+    EXPECT_EQ(Focus(), "PREDOC.text2");
+    EXPECT_EQ(number->text(), "");
+}
+
+// 6. A source whose follow-up is issued already keeps PREDOC's source number
+// field; the close box, Esc and "&Annulla" still close the window without
+// showing the message again.
+TEST_F(DocumentKeyboardTest, AWindowClosesWhileItsFieldCheckFails)
+{
+    DocumentRecord invoiced;
+    invoiced.NumberSlot4 = "00004";
+    invoiced.DateSlot4 = "20240601";
+    invoiced.NumberSlot6 = "00001";
+    invoiced.DateSlot6 = "20240610";
+    invoiced.AccountCode = "00051";
+    Put("xx", "00000001", invoiced);
+    OpenBoth();
+
+    const QString issued = QStringLiteral("Documento successivo già emesso");
+    enum class Way { Escape, Click, CloseBox };
+    for (Way way : {Way::Escape, Way::Click, Way::CloseBox}) {
+        messages->Clear();
+        PREDOC* p = OpenFollowUp();
+        ASSERT_NE(p, nullptr);
+        QPointer<PREDOC> guard(p);
+        QPointer<QMdiSubWindow> frame(Frame(p));
+        Keys("4");
+
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(messages->Texts(), QStringList{issued});
+        EXPECT_EQ(Focus(), "PREDOC.Text1");
+        switch (way) {
+        case Way::Escape: Key(Qt::Key_Escape); break;
+        case Way::Click: QTest::mouseClick(p->findChild<QPushButton*>("Command3"), Qt::LeftButton); break;
+        case Way::CloseBox: frame->close(); break;
+        }
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(guard.isNull()) << int(way);
+        EXPECT_TRUE(frame.isNull()) << int(way);
+        EXPECT_EQ(messages->Texts(), QStringList{issued}) << int(way);
+        if (guard) guard->close();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The access keys of the working window that holds the focus come before
+// the menu bar's: in the customer window and in the sales invoice entry,
+// Alt+R presses "&Registra" (not the menu "Registrazioni") and Alt+A
+// "&Annulla" (not the menu "Azienda"); with no working window Alt opens the
+// menus as before.
+#include "program_fixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+namespace {
+
+class AccessKeyTest : public ProgramTest {
+protected:
+    // The push button of `window` with the text `text`.
+    static QAbstractButton* ButtonNamed(QWidget* window, const QString& text)
+    {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (b->text() == text && b->isVisible())
+                return b;
+        }
+        return nullptr;
+    }
+
+    // The menu of the menu bar that is open, or "".
+    QString OpenMenuTitle() const
+    {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return menu->title();
+        if (QAction* action = main->menuBar()->activeAction())
+            return action->text();
+        return QString();
+    }
+
+    void CloseMenus()
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        Settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(AccessKeyTest, TheWorkWindowsKeysComeBeforeTheMenuBars)
+{
+    for (const char* key : {"g2", "b1"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(Dispatcher::Open(QString::fromLatin1(key)));
+        Settle();
+        QWidget* window = Dispatcher::Instance(Dispatcher::WindowNameOf(QString::fromLatin1(key)));
+        ASSERT_NE(window, nullptr);
+        QAbstractButton* registra = ButtonNamed(window, QStringLiteral("&Registra"));
+        QAbstractButton* annulla = ButtonNamed(window, QStringLiteral("&Annulla"));
+        ASSERT_NE(registra, nullptr);
+        ASSERT_NE(annulla, nullptr);
+        QSignalSpy registered(registra, &QAbstractButton::clicked);
+        QSignalSpy cancelled(annulla, &QAbstractButton::clicked);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(window->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_R, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(OpenMenuTitle().toStdString(), "");
+        EXPECT_EQ(registered.count(), 1);
+        // The letter is not typed into the field.
+        if (auto* edit = qobject_cast<QLineEdit*>(focus))
+            EXPECT_FALSE(edit->text().contains(QLatin1Char('r'), Qt::CaseInsensitive)) << edit->text().toStdString();
+        CloseMenus();
+        messages.Clear();
+
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(OpenMenuTitle().toStdString(), "");
+        EXPECT_EQ(cancelled.count(), 1);
+        CloseMenus();
+        if (QWidget* still = Dispatcher::Instance(Dispatcher::WindowNameOf(QString::fromLatin1(key))))
+            still->close();
+        Settle();
+    }
+}
+
+TEST_F(AccessKeyTest, WithoutAWorkWindowAltOpensTheMenus)
+{
+    main->activateWindow();
+    Settle();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+    QTest::keyClick(target, Qt::Key_R, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(OpenMenuTitle().toStdString(), "&Registrazioni");
+    CloseMenus();
+
+    // A work window's key that none of its controls uses still opens the
+    // menu ("&Contabilità").
+    ASSERT_TRUE(Dispatcher::Open(QStringLiteral("g2")));
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_C, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(OpenMenuTitle().toStdString(), "&Contabilità");
+    CloseMenus();
+}
