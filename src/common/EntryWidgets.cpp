@@ -400,24 +400,26 @@ private:
     QPointer<QWidget> m_focus;  // the widget that last took the focus
 };
 
-void InstallWindowFocusFilter()
+// One application-wide filter of type F, installed on first use.
+template <typename F>
+F* ApplicationFilter()
 {
-    static WindowFocusFilter* filter = [] {
-        auto* f = new WindowFocusFilter(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(f);
-        return f;
-    }();
-    (void)filter;
-}
-
-EnterKeyFilter* EnterFilter()
-{
-    static EnterKeyFilter* filter = [] {
-        auto* f = new EnterKeyFilter(QCoreApplication::instance());
+    static F* filter = [] {
+        auto* f = new F(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(f);
         return f;
     }();
     return filter;
+}
+
+void InstallWindowFocusFilter()
+{
+    ApplicationFilter<WindowFocusFilter>();
+}
+
+EnterKeyFilter* EnterFilter()
+{
+    return ApplicationFilter<EnterKeyFilter>();
 }
 
 // The text of a control that carries an access key ("&Registra"): a button,
@@ -517,12 +519,7 @@ public:
 
 AccessKeyFilter* AccessFilter()
 {
-    static AccessKeyFilter* filter = [] {
-        auto* f = new AccessKeyFilter(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(f);
-        return f;
-    }();
-    return filter;
+    return ApplicationFilter<AccessKeyFilter>();
 }
 
 QString DecimalsMask(int decimals)

@@ -1,7 +1,7 @@
 // Every window the menus, the toolbar and the other windows open through the
 // dispatcher opens with the focus in one of its own fields, so that the help
 // line and the search keys work at once.
-#include "shell/startup_fixture.h"
+#include "program_fixture.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -12,40 +12,7 @@
 
 namespace {
 
-class OpenFocusTest : public StartupTest {
-protected:
-    void SetUp() override
-    {
-        StartupTest::SetUp();
-        Install();
-        DataFolder = dataFolder;
-        ASSERT_EQ(VmxOpen(EngineName(dataFolder + "dataz"), 0, 3, HandleDataz, ArchivePassword), 0);
-        ASSERT_EQ(VmxOpen(EngineName(dataFolder + "civa"), 0, 3, HandleCiva, ArchivePassword), 0);
-        ReadBufferParam = ReadRecord<ParameterRecord>(dataFolder + "param", "1");
-        WriteText(dataFolder + "www", "Azienda di prova\r\n");
-        WriteText(dataFolder + "sugg8.dat", "n\r\n");
-        WriteText(dataFolder + "sugg5y.dat", "nn\r\n");
-        SCELTA choice;
-        choice.show();
-        QTest::mouseClick(choice.findChild<QPushButton*>("command1"), Qt::LeftButton);
-        ASSERT_TRUE(choice.choiceMade());
-        RegisterAllWindows();
-    }
-
-    void TearDown() override
-    {
-        Dispatcher::ClearRegistrations();
-        StartupTest::TearDown();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-};
+using OpenFocusTest = ProgramTest;
 
 // Where the focus is, for the messages of the test.
 std::string Describe(const QWidget* w)
