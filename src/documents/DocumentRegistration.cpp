@@ -1,5 +1,6 @@
 #include "documents/DocumentRegistration.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -12,7 +13,6 @@
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 #include "warehouse/StockMovementWrite.h"
 
 #include <QApplication>
@@ -65,7 +65,9 @@ bool TakeDocumentId(VmxHandle xx, QString& id)
         std::int32_t value = 0;
         if (!AdvanceCounter(QStringLiteral("xx"), kIdReadAt, kIdWriteAt, false, value)) return false;
         id = EightDigitKey(value);
-        if (!KeyTaken<DocumentRecord>(xx, 0, id.toStdString())) return true;
+        std::string key = id.toStdString(), key2, primaryKey;
+        DocumentRecord taken;
+        if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
     }
 }
 
@@ -149,8 +151,12 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     AccountRecord account;
     std::string accountCode;
     if (!doc.accountName.isEmpty()) {
-        std::string key = doc.accountName.toStdString(), key2;
-        ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, accountCode, account);
+        ArchiveRead<AccountRecord> read = AccountByName(HandlePc, doc.accountName);
+        ArchiveStatus = read.status;
+        if (read.found()) {
+            accountCode = std::move(read.key);
+            account = std::move(*read.record);
+        }
         if (ArchiveStatus != VmxStat::Ok && doc.kind == QLatin1String("rr")) {
             // An internal unload may name no account: a name that is none
             // leaves the document without one.

@@ -1,6 +1,8 @@
 #include "entries/IntraEuWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -11,7 +13,6 @@
 #include "common/VbFunctions.h"
 #include "entries/AccountNameField.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -295,7 +296,7 @@ void MCINTRA::protocolLeft()
 {
     const std::string key = IntraEuNumberKey(m_protocol->text()).toStdString();
     OpenIa();
-    const bool taken = KeyTaken<PurchaseVatRecord>(HandleIa, 2, key);
+    const bool taken = PurchaseVatProtocolTaken(HandleIa, key).taken;
     CloseIa();
     if (taken) {
         AccountsBeep();
@@ -303,10 +304,10 @@ void MCINTRA::protocolLeft()
         returnTo(m_protocol);
         return;
     }
-    std::string counter = PurchaseRegisterCounterName(PurchaseProtocolCounter).toStdString(), key2, pk;
-    CounterRecord printed;
-    if (VmxGet(HandlePr, 0, VmxOp::Find, counter, key2, pk, printed) == VmxStat::Ok)
-        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.Text));
+    const ArchiveRead<CounterRecord> printed =
+        CounterByName(HandlePr, PurchaseRegisterCounterName(PurchaseProtocolCounter));
+    if (printed.found())
+        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.record->Text));
 }
 
 void MCINTRA::documentDateLeft()
@@ -320,7 +321,7 @@ void MCINTRA::salesNumberLeft()
 {
     const std::string key = IntraEuNumberKey(m_salesNumber->text()).toStdString();
     OpenIv();
-    const bool taken = KeyTaken<SalesVatRecord>(HandleIv, 2, key);
+    const bool taken = SalesVatNumberTaken(HandleIv, key).taken;
     CloseIv();
     if (!taken) return;
     AccountsBeep();
