@@ -31,6 +31,7 @@ constexpr int kCompanyDataWindowReadPosition = 446;
 
 REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
 {
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGDATI"));
     setWindowTitle(QStringLiteral("Variazione dati aziendali"));
 
@@ -59,16 +60,6 @@ REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
         if (!e.City.empty()) m_text3->setText(QString::fromStdString(e.City));
         if (!e.VatNumber.empty()) m_text4->setText(QString::fromStdString(e.VatNumber));
         LoadedCompanyName = QString::fromStdString(e.Name);
-    }
-}
-
-void REGDATI::showEvent(QShowEvent* event)
-{
-    const bool first = !property("zundoPlaced").toBool();
-    WorkWindow::showEvent(event);
-    if (first) {
-        setProperty("zundoPlaced", true);
-        PlaceWindow(this, WindowTop::Fraction(8));
     }
 }
 

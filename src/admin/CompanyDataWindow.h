@@ -17,9 +17,6 @@ public:
 
     QString LoadedCompanyName;  // the name read when the window opened
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QLineEdit* m_text1 = nullptr;
     QLineEdit* m_text2 = nullptr;

@@ -25,6 +25,7 @@
 
 PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
 {
+    setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("PROGRES"));
     setWindowTitle(QStringLiteral("Progressivi contabili"));
 
@@ -106,16 +107,6 @@ PROGRES::PROGRES(QWidget* parent) : WorkWindow(parent)
     month("regia1", m_ria);
     month("regiv1", m_riv);
     load("of");
-}
-
-void PROGRES::showEvent(QShowEvent* event)
-{
-    const bool first = !property("zundoPlaced").toBool();
-    WorkWindow::showEvent(event);
-    if (first) {
-        setProperty("zundoPlaced", true);
-        PlaceWindow(this, WindowTop::Fraction(8));
-    }
 }
 
 void PROGRES::setLocked(bool locked)

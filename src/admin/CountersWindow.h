@@ -19,9 +19,6 @@ public:
     // closes.
     void conferma();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     struct Field {
         CounterField def;
