@@ -7,7 +7,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 #include "duedates/DueDatePrints.h"
 #include "duedates/ManualDueDates.h"
 #include "print/PrintSettings.h"

@@ -6,7 +6,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>

@@ -7,7 +7,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 #include "duedates/ManualDueDates.h"
 #include "shell/Dispatcher.h"
 

@@ -7,7 +7,7 @@
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 #include "duedates/ReminderLetters.h"
 
 #include <QApplication>
