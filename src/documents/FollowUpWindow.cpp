@@ -10,6 +10,7 @@
 #include "documents/DocumentEntryRules.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
+#include "documents/DocumentWindowQuestions.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/FollowUpChoice.h"
@@ -430,7 +431,7 @@ void PREDOC::registra()
     input.startTime = fields.startTime;
     input.note = fields.note;
 
-    const DocumentRegistrationResult result = RegisterFollowUp(input);
+    const DocumentRegistrationResult result = RegisterFollowUp(input, AskNextFreeNumber);
     if (result.refusal) {
         Beep();
         if (!result.refusal->text.isEmpty() && !result.refusal->shown)
