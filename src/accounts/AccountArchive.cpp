@@ -1,5 +1,6 @@
 #include "accounts/AccountArchive.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -28,34 +29,13 @@ QString FoldedName(const QString& text)
     return folded;
 }
 
-bool FindAccountByName(const QString& name, QString* code, AccountRecord* record)
-{
-    std::string key = name.toStdString(), key2, primary;
-    AccountRecord found;
-    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, found);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    if (code) *code = QString::fromStdString(primary);
-    if (record) *record = std::move(found);
-    return true;
-}
-
-bool FindAccountByCode(const QString& code, AccountRecord* record)
-{
-    std::string key = code.toStdString(), key2, primary;
-    AccountRecord found;
-    ArchiveStatus = VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, found);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    if (record) *record = std::move(found);
-    return true;
-}
-
 bool AccountNameTaken(const QString& name, const QString& exceptCode)
 {
     const QString trimmed = TrimBlanks(name);
     if (trimmed.isEmpty()) return false;
-    QString code;
-    if (!FindAccountByName(trimmed, &code)) return false;
-    return exceptCode.isEmpty() || code != exceptCode;
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, trimmed);
+    if (!read.found()) return false;
+    return exceptCode.isEmpty() || QString::fromStdString(read.key) != exceptCode;
 }
 
 QStringList ReadPaymentConditions()

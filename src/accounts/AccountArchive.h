@@ -3,7 +3,8 @@
 // company and year (HandlePc, open from the company choice on): the lookups
 // every window makes, and the registration and rewrite of a customer or
 // supplier.
-//  - FindAccountByName / FindAccountByCode: the lookups;
+//  - the lookups (by name and by code: AccountByName and AccountByCode of
+//    archive/ArchiveReads.h, on HandlePc);
 //  - RegisterNewAccount: a new customer or supplier under the next code of
 //    counter "conto", counter and record written as one atomic group, then
 //    copied into the next year's chart when that year exists;
@@ -13,6 +14,7 @@
 // without leading and trailing blanks and checks that trimmed name against
 // the archive right before it writes, so two accounts never share a name.
 #include "archive/AccountRecord.h"
+#include "archive/ArchiveReads.h"
 #include "archive/PaymentConditionRecord.h"
 
 #include <QString>
@@ -47,13 +49,6 @@ QString TrimBlanks(const QString& text);
 // positions a walk before all of them, where a find of the typed text itself
 // would pass over "VERDI" when "verdi" was typed.
 QString FoldedName(const QString& text);
-
-// Finds the account named exactly `name` in `pc` (key 1). True when found;
-// `code` and `record` (when given) receive its code and record. A miss is an
-// expected answer and is not reported; ArchiveStatus holds the status.
-bool FindAccountByName(const QString& name, QString* code = nullptr, AccountRecord* record = nullptr);
-// Finds the account of `code` (key 0); as above.
-bool FindAccountByCode(const QString& code, AccountRecord* record = nullptr);
 
 // True when an account other than `exceptCode` bears `name` trimmed (an
 // empty trimmed name is never taken).

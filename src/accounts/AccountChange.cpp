@@ -2,6 +2,7 @@
 
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -21,12 +22,14 @@ AccountSaveResult ChangeAccountName(const QString& code, const QString& newName)
 {
     if (TrimBlanks(newName).isEmpty()) return AccountSaveResult::EmptyName;
     if (code.isEmpty()) return AccountSaveResult::NoAccount;
-    AccountRecord record;
-    if (!FindAccountByCode(code, &record)) {
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+    if (!read.found()) {
         // Deleted meanwhile: nothing to rewrite.
+        ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Write, AccountRecord::kArchiveNumber, 199);
         return AccountSaveResult::Failed;
     }
+    AccountRecord record = *read.record;
     const QString stored = QString::fromStdString(record.AccountName);
     record.AccountName = newName.toStdString();
     return SaveChangedAccount(code, stored, record, 199, 200);
@@ -97,13 +100,13 @@ bool VARPC::accountLeft()
     ClearHelpLine();
     const QString name = m_account->text();
     if (name.isEmpty()) return false;
-    QString code;
-    if (!FindAccountByName(name, &code)) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (!read.found()) {
         AccountsBeep();
         m_account->setFocus();
         return false;
     }
-    m_code = code;
+    m_code = QString::fromStdString(read.key);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
@@ -109,8 +110,9 @@ DeletionRefusal CheckOpen(const QString& code, const AccountRecord& record)
 
 DeletionRefusal CheckAccountDeletion(const QString& code)
 {
-    AccountRecord record;
-    if (!FindAccountByCode(code, &record)) return DeletionRefusal::None;
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+    if (!read.found()) return DeletionRefusal::None;
+    const AccountRecord& record = *read.record;
     if (IsPredefinedAccount(code)) return DeletionRefusal::Predefined;
     if (!OpenRegisters()) return DeletionRefusal::RegistersUnreadable;
     const DeletionRefusal refusal = CheckOpen(code, record);
@@ -131,8 +133,8 @@ DeletionRefusal DeleteAccount(const QString& code)
             ReportArchiveError(ArchiveOp::Delete, pc, 221);
             refusal = DeletionRefusal::RegistersUnreadable;
         } else {
-            AccountRecord record;
-            if (FindAccountByCode(code, &record)) refusal = CheckOpen(code, record);
+            const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+            if (read.found()) refusal = CheckOpen(code, *read.record);
             if (refusal == DeletionRefusal::None) {
                 ArchiveStatus = VmxDelete(HandlePc, code.toStdString());
                 if (ArchiveStatus != VmxStat::Ok) {
@@ -246,12 +248,13 @@ bool anpc::nameLeft()
 
 bool anpc::check(bool afterPick)
 {
-    QString code;
-    if (!FindAccountByName(m_name->text(), &code)) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_name->text());
+    if (!read.found()) {
         AccountsBeep();
         m_name->setFocus();
         return false;
     }
+    const QString code = QString::fromStdString(read.key);
     AccountKey = code;
     if (IsPredefinedAccount(code)) {
         ShowDeletionRefusal(DeletionRefusal::Predefined);
@@ -268,8 +271,9 @@ bool anpc::remove()
         close();
         return false;
     }
-    QString code;
-    if (!FindAccountByName(name, &code)) return false;
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (!read.found()) return false;
+    const QString code = QString::fromStdString(read.key);
     AccountKey = code;
     const DeletionRefusal refusal = CheckAccountDeletion(code);
     if (refusal != DeletionRefusal::None) {

@@ -2,6 +2,7 @@
 
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -756,14 +757,14 @@ bool AccountEditWindow::loadNamed()
     ClearHelpLine();
     const QString name = m_account->text();
     if (name.isEmpty()) return false;
-    QString code;
-    AccountRecord record;
-    if (!FindAccountByName(name, &code, &record) || QString::fromStdString(record.AccountKind) != m_kind) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    const AccountRecord record = read.record.value_or(AccountRecord{});
+    if (!read.found() || QString::fromStdString(record.AccountKind) != m_kind) {
         AccountsBeep();
         m_account->setFocus();
         return false;
     }
-    m_code = code;
+    m_code = QString::fromStdString(read.key);
     m_stored = record;
     m_loadedName = QString::fromStdString(record.AccountName);
     m_panel->clearFields();

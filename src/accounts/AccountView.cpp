@@ -3,6 +3,7 @@
 #include "accounts/AccountPanel.h"
 #include "accounts/AccountPickers.h"
 #include "accounts/NameCompletion.h"
+#include "archive/ArchiveReads.h"
 #include "common/EditPopup.h"
 
 #include <QCloseEvent>
@@ -70,8 +71,9 @@ bool vispc::display()
 {
     ClearHelpLine();
     if (m_name->text().isEmpty()) return false;
-    AccountRecord record;
-    if (!FindAccountByName(m_name->text(), nullptr, &record) ||
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_name->text());
+    const AccountRecord record = read.record.value_or(AccountRecord{});
+    if (!read.found() ||
         (record.AccountKind != "m" && record.AccountKind != "cc")) {
         AccountsBeep();
         m_name->setFocus();
@@ -80,10 +82,9 @@ bool vispc::display()
     if (record.Nature == "c") m_nature->setText(QStringLiteral("Costi"));
     if (record.Nature == "r") m_nature->setText(QStringLiteral("Ricavi"));
     if (record.AccountKind == "cc") {
-        AccountRecord ledger;
-        m_ledger->setText(FindAccountByCode(QString::fromStdString(record.LedgerCode), &ledger)
-                              ? QStringLiteral("Mastro: ") + QString::fromStdString(ledger.AccountName)
-                              : QString());
+        const ArchiveRead<AccountRecord> ledger = AccountByCode(HandlePc, QString::fromStdString(record.LedgerCode));
+        m_ledger->setText(ledger.found() ? QStringLiteral("Mastro: ") + QString::fromStdString(ledger.record->AccountName)
+                                         : QString());
     } else {
         // A ledger has no ledger of its own to show.
         m_ledger->clear();

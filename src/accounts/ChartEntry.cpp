@@ -1,6 +1,7 @@
 #include "accounts/ChartEntry.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -35,7 +36,7 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
 {
     const QString trimmed = TrimBlanks(name);
     if (trimmed.isEmpty()) return ChartEntryResult::EmptyName;
-    if (FindAccountByName(name)) return ChartEntryResult::NameTaken;
+    if (AccountByName(HandlePc, name).found()) return ChartEntryResult::NameTaken;
     if (!ledger && ledgerName.isEmpty()) return ChartEntryResult::NoLedger;
 
     constexpr int pc = AccountRecord::kArchiveNumber;
@@ -45,11 +46,14 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
     if (ledger) record.Nature = costs ? "c" : "r";
     AccountRecord ledgerRecord;
     if (!ledger) {
-        if (!FindAccountByName(ledgerName, nullptr, &ledgerRecord)) {
+        const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, ledgerName);
+        if (!read.found()) {
             // The ledger has gone meanwhile: nothing is registered.
+            ArchiveStatus = read.status;
             ReportArchiveError(ArchiveOp::Read, pc, 192);
             return ChartEntryResult::Failed;
         }
+        ledgerRecord = *read.record;
         record.LedgerCode = ledgerRecord.LedgerCode;
         record.Nature = ledgerRecord.Nature;
     }

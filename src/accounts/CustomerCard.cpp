@@ -2,6 +2,7 @@
 
 #include "accounts/CardReading.h"
 #include "accounts/NameCompletion.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/CustomerDueDateRecord.h"
 #include "archive/DocumentRecord.h"
@@ -372,22 +373,22 @@ bool AccountCard::loadCard()
     m_loading = true;
     m_dueDates->clear();
     m_total->setText(QString());
-    QString code;
-    AccountRecord record;
-    if (!FindAccountByName(m_name->text(), &code, &record) || record.AccountKind != m_spec.kind) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_name->text());
+    const AccountRecord record = read.record.value_or(AccountRecord{});
+    if (!read.found() || record.AccountKind != m_spec.kind) {
         AccountsBeep();
         m_name->setFocus();
         m_loading = false;
         return false;
     }
-    m_code = code;
+    m_code = QString::fromStdString(read.key);
     fillMasterData(record);
     m_options[0]->setChecked(true);
     showDueDates(DueDateFilter::All);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_documents->clear();
-    m_documents->addItems(m_spec.readDocuments(code));
+    m_documents->addItems(m_spec.readDocuments(m_code));
     m_name->setText(QString());
     m_name->setText(label("Label1")->text());
     QApplication::restoreOverrideCursor();
@@ -403,9 +404,10 @@ void AccountCard::showDueDates(DueDateFilter filter)
     m_totalCaption->setVisible(withTotal);
     m_total->setVisible(withTotal);
     if (!m_options[int(filter)]->isChecked()) m_options[int(filter)]->setChecked(true);
-    QString code;
-    AccountRecord record;
-    if (!FindAccountByName(m_name->text(), &code, &record) || record.AccountKind != m_spec.kind) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_name->text());
+    const QString code = QString::fromStdString(read.key);
+    const AccountRecord record = read.record.value_or(AccountRecord{});
+    if (!read.found() || record.AccountKind != m_spec.kind) {
         AccountsBeep();
         m_name->setFocus();
         return;

@@ -1,5 +1,6 @@
 #include "admin/AccountingCounters.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -28,8 +29,9 @@ constexpr int kCountersArchive = CounterRecord::kArchiveNumber;
 
 VmxStatus ReadAccountingCounter(const char* name, CounterRecord& counter)
 {
-    std::string key = name, key2, primaryKey;
-    return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
+    ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(name));
+    if (read.found()) counter = std::move(*read.record);
+    return read.status;
 }
 
 const std::vector<CounterField>& CounterFields()

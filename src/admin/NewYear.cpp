@@ -1,6 +1,7 @@
 #include "admin/NewYear.h"
 
 #include "admin/ArchiveSet.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
@@ -69,12 +70,9 @@ bool CopyArchive(VmxHandle from, int keyNumber, int fromNumber, VmxHandle to, in
 // Reads a counter of the working year's `pr`; NotFound leaves `value` at 0.
 VmxStatus ReadWorkingCounter(const char* name, std::int32_t& value)
 {
-    std::string key = name, key2, primaryKey;
-    CounterRecord counter;
-    value = 0;
-    const VmxStatus s = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter);
-    if (s == VmxStat::Ok) value = counter.Value;
-    return s;
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(name));
+    value = read.found() ? read.record->Value : 0;
+    return read.status;
 }
 
 // Writes the records of the new year, all in one group over the new `pr`,

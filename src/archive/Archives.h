@@ -74,8 +74,7 @@ void CreateSetArchive(const ArchiveSpec& spec, const QString& year, const QStrin
 // other at 0, each with an empty text.
 const std::vector<std::pair<const char*, std::int32_t>>& NewArchiveSetCounters();
 
-// The cash account "99999" "Cassa contante", balance 0.
-inline constexpr const char* CashAccountKey = "99999";
+// The cash account CashAccountKey ("99999") "Cassa contante", balance 0.
 BankAccountRecord CashAccountRecord();
 
 // --- handles and buffers ----------------------------------------------------

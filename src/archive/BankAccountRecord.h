@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The account code of the cash account, which every `cc` holds.
+inline constexpr const char* CashAccountKey = "99999";
+
 struct BankAccountRecord {
     static constexpr const char* kSuffix = "cc";
     static constexpr const char* kLayout = "x30$,$,$,$,$,$,$,$,$,$,#,#,#,#,#,$,$";

@@ -1,5 +1,6 @@
 #include "archive/DueDates.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -198,41 +199,42 @@ int GenerateDueDates(QString& accountName, double amount, const QString& documen
                      const QString& documentDateKey)
 {
     // The account, by its name.
-    std::string key = accountName.toStdString(), key2, accountCode;
-    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, accountCode, ReadBufferPc);
+    const ArchiveRead<AccountRecord> accountRead = AccountByName(HandlePc, accountName);
+    ArchiveStatus = accountRead.status;
     ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 64);
-    // Without the account nothing is known of its condition: the buffer
-    // would still hold some other account.
-    if (ArchiveStatus != VmxStat::Ok) return ArchiveStatus;
-    accountName = QString::fromStdString(ReadBufferPc.AccountName);
+    // Without the account nothing is known of its condition.
+    if (!accountRead.found()) return ArchiveStatus;
+    const AccountRecord& account = *accountRead.record;
+    const std::string& accountCode = accountRead.key;
+    accountName = QString::fromStdString(account.AccountName);
 
-    const QString kind = QString::fromStdString(ReadBufferPc.AccountKind);
+    const QString kind = QString::fromStdString(account.AccountKind);
     const bool customer = kind == QLatin1String("c");
     const bool supplier = kind == QLatin1String("f") || kind == QLatin1String("ag");
     if (!customer && !supplier) return VmxStat::Ok;
 
-    const QString condition = QString::fromStdString(ReadBufferPc.PaymentCondition);
+    const QString condition = QString::fromStdString(account.PaymentCondition);
     if (condition.isEmpty()) return VmxStat::Ok;
 
     OpenCpag();
-    std::string conditionKey = condition.toStdString(), conditionKey2, conditionCode;
-    const int found = VmxGet(HandleCpag, 1, VmxOp::Find, conditionKey, conditionKey2, conditionCode, ReadBufferCpag);
+    const ArchiveRead<PaymentConditionRecord> conditionRead = PaymentConditionByDescription(HandleCpag, condition);
     CloseCpag();
-    if (found != VmxStat::Ok) {
+    if (!conditionRead.found()) {
         QApplication::beep();
         ShowMessage(QStringLiteral("La condizione di pagamento ") + condition +
                         QStringLiteral(" non risulta più registrata"),
                     MsgWarning, QStringLiteral("Errore"));
         return VmxStat::Ok;
     }
+    const PaymentConditionRecord& paymentCondition = *conditionRead.record;
 
     PaymentTerms terms;
-    terms.type = QString::fromStdString(ReadBufferCpag.PaymentType);
-    terms.instalments = ReadBufferCpag.Instalments;
-    terms.intervalMonths = ReadBufferCpag.FirstDelayMonths;
-    terms.dayRule = ReadBufferCpag.DayRule;
-    terms.augustRule = ReadBufferCpag.AugustRule;
-    terms.skipAugust = ReadBufferCpag.SkipAugust;
+    terms.type = QString::fromStdString(paymentCondition.PaymentType);
+    terms.instalments = paymentCondition.Instalments;
+    terms.intervalMonths = paymentCondition.FirstDelayMonths;
+    terms.dayRule = paymentCondition.DayRule;
+    terms.augustRule = paymentCondition.AugustRule;
+    terms.skipAugust = paymentCondition.SkipAugust;
     const Currency total = Currency::FromDouble(amount);
     const std::vector<ScheduledDueDate> schedule = ComputeDueDateSchedule(terms, total, documentDateKey);
     if (schedule.empty()) return VmxStat::Ok;

@@ -1,5 +1,6 @@
 #include "archive/SharedArchiveRoutines.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -15,13 +16,12 @@ constexpr int kWarningPosition = 56;
 // read (the failure is reported).
 bool ReadCounterForWarning(const QString& name)
 {
-    std::string key = name.toStdString(), key2, primary;
-    CounterRecord counter;
-    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter);
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, name);
+    ArchiveStatus = read.status;
     ReportArchiveError(kReadOperation, kCountersArchive, kWarningPosition);
-    if (ArchiveStatus != 0)
+    if (!read.found())
         return false;
-    ReadBufferPr = counter;
+    ReadBufferPr = *read.record;
     return true;
 }
 

@@ -1,27 +1,17 @@
 #include "documents/DocumentAccount.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
-
-std::optional<FoundAccount> DocumentAccountByName(const std::string& name)
-{
-    if (HandlePc == 0 || name.empty())
-        return std::nullopt;
-    std::string key = name, key2;
-    FoundAccount found;
-    if (VmxGet(HandlePc, 1, VmxOp::Find, key, key2, found.code, found.record) != VmxStat::Ok)
-        return std::nullopt;
-    return found;
-}
 
 AccountLookup LookUpDocumentAccount(DocumentDraft& draft, const std::string& name)
 {
     if (name.empty())
         return AccountLookup::Empty;
-    const std::optional<FoundAccount> found = DocumentAccountByName(name);
+    ArchiveRead<AccountRecord> found = AccountByName(HandlePc, QString::fromStdString(name));
     AccountLookup outcome = AccountLookup::Found;
-    if (!found)
+    if (!found.found())
         outcome = AccountLookup::NotFound;
-    else if (!AccountKindAccepted(draft.Kind, found->record.AccountKind))
+    else if (!AccountKindAccepted(draft.Kind, found.record->AccountKind))
         outcome = AccountLookup::WrongKind;
     if (outcome != AccountLookup::Found) {
         draft.AccountCode.clear();
@@ -29,17 +19,17 @@ AccountLookup LookUpDocumentAccount(DocumentDraft& draft, const std::string& nam
         return outcome;
     }
     draft.AccountName = name;
-    draft.AccountCode = found->code;
-    draft.Account = found->record;
+    draft.AccountCode = std::move(found.key);
+    draft.Account = std::move(*found.record);
     return outcome;
 }
 
 bool RefreshDocumentAccount(DocumentDraft& draft)
 {
-    const std::optional<FoundAccount> found = DocumentAccountByName(draft.AccountName);
-    if (!found)
+    ArchiveRead<AccountRecord> found = AccountByName(HandlePc, QString::fromStdString(draft.AccountName));
+    if (!found.found())
         return false;
-    draft.AccountCode = found->code;
-    draft.Account = found->record;
+    draft.AccountCode = std::move(found.key);
+    draft.Account = std::move(*found.record);
     return true;
 }

@@ -1,22 +1,13 @@
 #pragma once
 // The customer or supplier of a document, kept as the draft's own copy of
 // its AccountRecord: found by name when the name field is left, read again
-// when the window comes back to the front. The reads go through the `pc`
-// handle into a record of their own and leave the shared read buffer alone.
+// when the window comes back to the front. The reads are AccountByName on
+// the `pc` handle (archive/ArchiveReads.h): the shared read buffer is left
+// alone, and a name that is not there or cannot be read is not reported.
 
 #include "documents/DocumentDraft.h"
 
-#include <optional>
 #include <string>
-
-struct FoundAccount {
-    std::string code;      // five-digit primary key
-    AccountRecord record;
-};
-
-// The account named exactly `name` (key 1 of `pc`, open from the company
-// choice); nothing when it is not there or cannot be read. No report.
-std::optional<FoundAccount> DocumentAccountByName(const std::string& name);
 
 enum class AccountLookup {
     Empty,      // the name field is empty: nothing looked up, nothing shown

@@ -1,5 +1,6 @@
 #include "documents/DocumentCancellationWindow.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -154,9 +155,9 @@ void ANNDOC::lookUp()
         backToNumber();
         return;
     }
-    AccountRecord account;
-    std::string key = m_found->record.AccountCode, key2, pk;
-    const bool known = !key.empty() && VmxGet(HandlePc, 0, VmxOp::Find, key, key2, pk, account) == VmxStat::Ok;
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(m_found->record.AccountCode));
+    const bool known = read.found();
+    const AccountRecord account = read.record.value_or(AccountRecord{});
     if (!known && QLatin1String(k->kind) != QLatin1String("rr")) {
         WarnCancellation(QStringLiteral("Il nominativo non risulta registrato nel piano dei conti"));
         backToNumber();

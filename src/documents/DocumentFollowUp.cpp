@@ -1,5 +1,6 @@
 #include "documents/DocumentRegistration.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -173,10 +174,11 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     AccountRecord account;
     bool accountFound = false;
     if (!rec.AccountCode.empty()) {
-        std::string key = rec.AccountCode, key2, pk;
-        ArchiveStatus = VmxGet(HandlePc, 0, VmxOp::Find, key, key2, pk, account);
+        ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(rec.AccountCode));
+        ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kFollowAccountReadAt);
-        accountFound = ArchiveStatus == VmxStat::Ok;
+        accountFound = read.found();
+        if (accountFound) account = std::move(*read.record);
     }
     const bool dueDates = invoice && accountFound && !account.PaymentCondition.empty();
     const bool supplierAccount = account.AccountKind == "f" || account.AccountKind == "ag";

@@ -1,4 +1,5 @@
 #include "documents/DocumentDraft.h"
+#include "archive/ArchiveReads.h"
 #include "documents/DocumentRegistration.h"
 
 #include "archive/Archives.h"
@@ -24,9 +25,7 @@ std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft)
 {
     const DocumentKindInfo& info = KindInfo(draft.Kind);
     if (draft.Kind != DocumentKind::InternalUnload) {
-        AccountRecord account;
-        std::string key = draft.AccountName, key2, pk;
-        if (draft.AccountName.empty() || VmxGet(HandlePc, 1, VmxOp::Find, key, key2, pk, account) != VmxStat::Ok) {
+        if (!AccountByName(HandlePc, QString::fromStdString(draft.AccountName)).found()) {
             DocumentRefusal r;
             r.text = QStringLiteral("Non è stato inserito il cliente/fornitore");
             r.focus = DocumentRefusal::Focus::Account;

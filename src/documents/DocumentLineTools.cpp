@@ -1,5 +1,6 @@
 #include "documents/DocumentLineTools.h"
 
+#include "archive/ArchiveReads.h"
 #include "documents/DocumentComputations.h"
 #include "archive/Archives.h"
 #include "vat/VatCodeTable.h"
@@ -92,12 +93,9 @@ std::vector<VatCodeRecord> DeductibleVatCodes()
 {
     std::vector<VatCodeRecord> codes;
     for (int slot = 0; slot < kVatSlots; ++slot) {
-        std::string key = VatSlotKey(slot).toStdString(), key2, primaryKey;
-        VatCodeRecord record;
-        if (VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primaryKey, record) != VmxStat::Ok)
-            continue;
-        if (!record.Code.empty() && record.NonDeductible == 0)
-            codes.push_back(record);
+        ArchiveRead<VatCodeRecord> read = VatCodeBySlot(HandleCiva, slot);
+        if (read.found() && !read.record->Code.empty() && read.record->NonDeductible == 0)
+            codes.push_back(std::move(*read.record));
     }
     return codes;
 }

@@ -1,5 +1,6 @@
 #include "documents/DocumentPosting.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -60,8 +61,10 @@ void DocumentLocks::ReleaseAll()
 
 bool ReadArticle(VmxHandle ma, const std::string& code, ArticleRecord& article)
 {
-    std::string key = code, key2, pk;
-    return VmxGet(ma, 0, VmxOp::Find, key, key2, pk, article) == VmxStat::Ok;
+    ArchiveRead<ArticleRecord> read = ArticleByKey(ma, ArticleKey::Code, QString::fromStdString(code));
+    if (!read.found()) return false;
+    article = std::move(*read.record);
+    return true;
 }
 
 std::string ArticleCategory(const std::string& code)

@@ -10,21 +10,6 @@
 #include <cmath>
 #include <limits>
 
-std::optional<ArticleRecord> FindArticleByMode(ArticleSearchMode mode, const std::string& text)
-{
-    VmxHandle ma = 0;
-    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("ma"))), 0, 3, ma, ArchivePassword) != VmxStat::Ok)
-        return std::nullopt;
-    const int keyNumber = mode == ArticleSearchMode::Code ? 0 : mode == ArticleSearchMode::Barcode ? 3 : 2;
-    std::string key = text, key2, primaryKey;
-    ArticleRecord article;
-    const VmxStatus status = VmxGet(ma, keyNumber, VmxOp::Find, key, key2, primaryKey, article);
-    VmxClose(ma);
-    if (status != VmxStat::Ok)
-        return std::nullopt;
-    return article;
-}
-
 std::int16_t NearestPercent(double x)
 {
     const double n = std::nearbyint(x);  // the default rounding mode takes halves to even

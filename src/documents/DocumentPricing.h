@@ -15,16 +15,6 @@
 #include <optional>
 #include <string>
 
-enum class ArticleSearchMode {
-    Code,          // " Articolo": primary key
-    Barcode,       // " Barre": key 3
-    SupplierCode,  // " Fornitore": key 2
-};
-
-// Finds the article in `ma` (opened and closed here). Nothing when it is not
-// there or cannot be read; no failure of the lookup is reported.
-std::optional<ArticleRecord> FindArticleByMode(ArticleSearchMode mode, const std::string& text);
-
 // The switches of the management parameters the article path reads.
 struct ArticlePathSettings {
     bool automaticQuantity = false;   // put quantity 1 on a new line

@@ -1,5 +1,6 @@
 #include "documents/DocumentRegistration.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -141,8 +142,12 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     AccountRecord account;
     std::string accountCode;
     if (!doc.accountName.isEmpty()) {
-        std::string key = doc.accountName.toStdString(), key2;
-        ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, accountCode, account);
+        ArchiveRead<AccountRecord> read = AccountByName(HandlePc, doc.accountName);
+        ArchiveStatus = read.status;
+        if (read.found()) {
+            accountCode = std::move(read.key);
+            account = std::move(*read.record);
+        }
         if (ArchiveStatus != VmxStat::Ok && doc.kind == QLatin1String("rr")) {
             // An internal unload may name no account: a name that is none
             // leaves the document without one.

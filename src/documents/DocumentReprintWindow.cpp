@@ -1,6 +1,7 @@
 #include "documents/DocumentReprintWindow.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -160,9 +161,9 @@ void RISTDOC::loadReprintDocument()
     DocumentPrintFlags[0] = 0;
 
     const QString code = QString::fromStdString(doc.AccountCode);
-    AccountRecord account;
-    if (!FindAccountByCode(code, &account)) {
-        account = AccountRecord{};
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+    const AccountRecord account = read.record.value_or(AccountRecord{});
+    if (!read.found()) {
         if (!code.isEmpty()) {
             Beep();
             ShowMessage(kReprintNoAccount, MsgWarning, QStringLiteral("Errore"));

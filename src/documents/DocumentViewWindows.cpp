@@ -2,6 +2,7 @@
 
 #include "accounts/AccountArchive.h"
 #include "accounts/CardLines.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -416,9 +417,9 @@ void VISDOC::findAndShowDocument()
     m_date->setText(SlotDateText(doc, kind.slot));
 
     const QString code = QString::fromStdString(doc.AccountCode);
-    AccountRecord account;
-    if (!FindAccountByCode(code, &account)) {
-        account = AccountRecord{};
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+    const AccountRecord account = read.record.value_or(AccountRecord{});
+    if (!read.found()) {
         if (!code.isEmpty()) {
             Beep();
             ShowMessage(kViewNoAccount, MsgWarning, kViewErrorTitle);

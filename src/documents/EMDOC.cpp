@@ -7,6 +7,7 @@
 #include "accounts/AccountPanel.h"
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
@@ -612,9 +613,9 @@ void EMDOC::showCard(bool edit)
 {
     const QString name = m_account->text();
     if (name.isEmpty()) return;
-    const std::optional<FoundAccount> found = DocumentAccountByName(Std(name));
-    if (!found) return;
-    const AccountRecord& account = found->record;
+    const ArchiveRead<AccountRecord> found = AccountByName(HandlePc, name);
+    if (!found.found()) return;
+    const AccountRecord& account = *found.record;
     if (account.AccountKind == "c")
         OpenOnAccount(edit ? "VARCLI" : "VISCLI", edit ? "VARCLI" : "VISCLI", name);
     else if (account.AccountKind == "f")
@@ -635,8 +636,8 @@ void EMDOC::activated()
     if (!m_account->text().isEmpty()) {
         if (m_draft.AccountName == Std(m_account->text())) {
             if (RefreshDocumentAccount(m_draft)) showAccount(m_draft.Account);
-        } else if (const std::optional<FoundAccount> found = DocumentAccountByName(Std(m_account->text()))) {
-            showAccount(found->record);
+        } else if (const ArchiveRead<AccountRecord> found = AccountByName(HandlePc, m_account->text()); found.found()) {
+            showAccount(*found.record);
         }
     }
     m_busy = true;

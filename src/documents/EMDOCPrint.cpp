@@ -2,6 +2,7 @@
 #include "documents/EMDOC.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -185,10 +186,12 @@ void EMDOC::previewDocument()
     m_draft.Number = static_cast<std::int32_t>(std::min<qlonglong>(number, 99999));
     QString code;
     if (!m_account->text().isEmpty()) {
-        if (!FindAccountByName(m_account->text(), &code)) {
+        const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_account->text());
+        ArchiveStatus = read.status;
+        if (read.found())
+            code = QString::fromStdString(read.key);
+        else
             ReportArchiveError(5, 1, 1212);
-            code.clear();
-        }
     }
     DocumentPrintRequest request;
     request.kind = QString::fromUtf8(chosenKind().Code);

@@ -19,6 +19,7 @@
 #include "documents/EMDOC3.h"
 #include "shell/Dispatcher.h"
 #include "warehouse/ArticlePickers.h"
+#include "warehouse/Articles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,10 +338,11 @@ void EMDOC::articlePath(int row)
 {
     const int n = lineOfRow(row);
     QLineEdit* codeField = m_code[size_t(row)];
-    const ArticleSearchMode mode = m_searchBarcode->isChecked()    ? ArticleSearchMode::Barcode
-                                   : m_searchSupplier->isChecked() ? ArticleSearchMode::SupplierCode
-                                                                   : ArticleSearchMode::Code;
-    const std::optional<ArticleRecord> found = FindArticleByMode(mode, Std(codeField->text()));
+    // The search mode: " Articolo" the code, " Barre" the barcode, " Fornitore" the supplier code.
+    const ArticleKey key = m_searchBarcode->isChecked()    ? ArticleKey::Barcode
+                           : m_searchSupplier->isChecked() ? ArticleKey::SupplierCode
+                                                           : ArticleKey::Code;
+    const std::optional<ArticleRecord> found = FindArticle(key, codeField->text());
     if (!found) {
         Beep();
         codeField->clear();

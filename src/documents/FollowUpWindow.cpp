@@ -1,6 +1,7 @@
 #include "documents/FollowUpWindow.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -318,12 +319,13 @@ void PREDOC::loadSource()
         backToSourceNumber();
         return;
     }
-    AccountRecord account;
-    if (!FindAccountByCode(QString::fromStdString(doc.AccountCode), &account)) {
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(doc.AccountCode));
+    if (!read.found()) {
         RefuseFollowUp(kFollowUpNoAccount);
         backToSourceNumber();
         return;
     }
+    const AccountRecord& account = *read.record;
     m_accountName->setText(QString::fromStdString(account.AccountName).left(23));
     m_sourceDate->setText(SlotDateText(doc, m_sourceSlot));
 

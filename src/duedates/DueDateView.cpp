@@ -1,6 +1,7 @@
 #include "duedates/DueDateView.h"
 
 #include "archive/AccountRecord.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -13,10 +14,8 @@ constexpr int kViewLinesAfterStart = 500;
 
 QString ViewAccountName(const std::string& code)
 {
-    std::string k = code, k2, pk;
-    AccountRecord r;
-    if (code.empty() || VmxGet(HandlePc, 0, VmxOp::Find, k, k2, pk, r) != VmxStat::Ok) return QString();
-    return QString::fromStdString(r.AccountName);
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(code));
+    return read.found() ? QString::fromStdString(read.record->AccountName) : QString();
 }
 
 template <class R>

@@ -1,6 +1,7 @@
 #include "duedates/ManualDueDates.h"
 
 #include "archive/AccountRecord.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -34,11 +35,10 @@ bool NoDateTyped(const QString& date)
 std::optional<DueDateAccount> ReadDueDateAccount(const QString& name)
 {
     if (name.isEmpty()) return std::nullopt;
-    std::string key = name.toStdString(), key2, code;
-    AccountRecord record;
-    ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, code, record);
-    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
-    return DueDateAccount{QString::fromStdString(code), QString::fromStdString(record.AccountKind)};
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    ArchiveStatus = read.status;
+    if (!read.found()) return std::nullopt;
+    return DueDateAccount{QString::fromStdString(read.key), QString::fromStdString(read.record->AccountKind)};
 }
 
 std::optional<QString> DueDateAmountRefusal(const Currency& amount)

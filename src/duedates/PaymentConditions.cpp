@@ -1,6 +1,7 @@
 #include "duedates/PaymentConditions.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -34,14 +35,11 @@ std::optional<PaymentConditionRecord> LoadPaymentCondition(const QString& descri
 {
     OpenCpag();
     if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
-    std::string key = description.toStdString(), key2, primary;
-    PaymentConditionRecord record;
-    ArchiveStatus = VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, record);
+    ArchiveRead<PaymentConditionRecord> read = PaymentConditionByDescription(HandleCpag, description);
+    ArchiveStatus = read.status;
     ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1149);
-    const bool found = ArchiveStatus == VmxStat::Ok && record.Description == description.toStdString();
     CloseCpag();
-    if (!found) return std::nullopt;
-    return record;
+    return std::move(read.record);
 }
 
 PaymentConditionInsert InsertPaymentCondition(const PaymentConditionRecord& record, QString* keyUsed)

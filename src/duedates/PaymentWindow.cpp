@@ -304,7 +304,7 @@ void REGPF::registra()
     }
     PaymentInput in;
     in.supplier = supplier();
-    in.movementAccount = QString::fromLatin1(kCashAccountCode);
+    in.movementAccount = QString::fromLatin1(CashAccountKey);
     if (m_bank->isChecked()) {
         const QString text = m_banks->currentText();
         if (text.isEmpty()) {

@@ -85,7 +85,7 @@ std::vector<BankAccountChoice> ReadBankAccountChoices()
     BankAccountRecord r;
     std::string k, k2, pk;
     while (VmxGet(HandleCc, 1, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) {
-        if (pk == kCashAccountCode) continue;
+        if (pk == CashAccountKey) continue;
         out.push_back({QString::fromStdString(r.Description), QString::fromStdString(pk)});
     }
     CloseCc();

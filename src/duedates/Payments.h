@@ -5,14 +5,13 @@
 // movement, marks the due dates paid and moves the account's balance all
 // together or not at all.
 #include "archive/BankAccountChoice.h"
+#include "archive/BankAccountRecord.h"
 #include "common/Currency.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
-
-inline constexpr const char* kCashAccountCode = "99999";
 
 struct OpenDueDate {
     QString key;           // eight digits

@@ -1,6 +1,7 @@
 #include "duedates/ReminderLetters.h"
 
 #include "archive/AccountRecord.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -88,11 +89,9 @@ std::vector<CustomerDueDateRecord> ReadCustomerDueDatesOf(const QString& code)
 
 std::optional<ReminderAddress> ReminderCustomerByName(const QString& name)
 {
-    if (name.isEmpty()) return std::nullopt;
-    std::string k = name.toStdString(), k2, pk;
-    AccountRecord r;
-    if (VmxGet(HandlePc, 1, VmxOp::Find, k, k2, pk, r) != VmxStat::Ok || r.AccountKind != "c") return std::nullopt;
-    return ReminderAddressOf(pk, r);
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (!read.found() || read.record->AccountKind != "c") return std::nullopt;
+    return ReminderAddressOf(read.key, *read.record);
 }
 
 std::vector<ReminderAddress> ReminderCustomers()

@@ -1,6 +1,7 @@
 #include "entries/EnquiryLedgers.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -76,10 +77,10 @@ void AccumulateLedgerTotals(std::vector<LedgerTotal>& ledgers, const std::option
         const QString code = QString::fromStdString(counterAccount);
         auto known = ledgerOfAccount.constFind(code);
         if (known == ledgerOfAccount.cend()) {
-            AccountRecord account;
+            const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, code);
             int index = -1;
-            if (FindAccountByCode(code, &account))
-                index = ledgerIndex.value(QString::fromStdString(account.LedgerCode), -1);
+            if (account.found())
+                index = ledgerIndex.value(QString::fromStdString(account.record->LedgerCode), -1);
             known = ledgerOfAccount.insert(code, index);
         }
         if (*known < 0) return;
@@ -169,8 +170,9 @@ namespace {
 
 QString LedgerCardAccountName(const std::string& code)
 {
-    AccountRecord account;
-    if (FindAccountByCode(QString::fromStdString(code), &account)) return QString::fromStdString(account.AccountName);
+    const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(code));
+    if (account.found()) return QString::fromStdString(account.record->AccountName);
+    ArchiveStatus = account.status;
     ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 802);
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "entries/EnquiryListing.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -81,8 +82,9 @@ ListingColumns ListingAmountColumns(const Row& row)
 // is reported and gives "".
 QString ListingAccountName(const std::string& code)
 {
-    AccountRecord account;
-    if (FindAccountByCode(QString::fromStdString(code), &account)) return QString::fromStdString(account.AccountName);
+    const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(code));
+    if (account.found()) return QString::fromStdString(account.record->AccountName);
+    ArchiveStatus = account.status;
     ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 802);
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountArchive.h"
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
@@ -455,9 +456,9 @@ void STASCHE::printLedgerCard()
 {
     const QString name = m_account->text();
     if (name.isEmpty()) return;
-    QString code;
-    AccountRecord account;
-    if (!FindAccountByName(name, &code, &account) || account.AccountKind != "cc") {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    const QString code = QString::fromStdString(read.key);
+    if (!read.found() || read.record->AccountKind != "cc") {
         EnquiryBeep();
         m_account->setFocus();
         return;
@@ -467,7 +468,7 @@ void STASCHE::printLedgerCard()
     std::vector<QStringList> pages;
     {
         EnquiryWaitCursor wait;
-        pages = LedgerCardPages(CollectLedgerCard(code, range), QString::fromStdString(account.AccountName),
+        pages = LedgerCardPages(CollectLedgerCard(code, range), QString::fromStdString(read.record->AccountName),
                                 EnquiryPrintDate(), QString::fromStdString(ReadBufferDataz.Name),
                                 EffectivePrintRowsPerPage());
     }

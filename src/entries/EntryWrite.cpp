@@ -1,8 +1,8 @@
 #include "entries/EntryWrite.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
-#include "archive/VatCodeLookup.h"
 #include "common/RunState.h"
 
 #include <QFile>
@@ -109,17 +109,19 @@ std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
     VmxHandle h = 0;
     const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, h, ArchivePassword);
     if (opened != VmxStat::Ok) return std::nullopt;
-    std::optional<VatCodeRecord> record = MatchVatCode(h, code);
+    ArchiveRead<VatCodeRecord> read = VatCodeByCode(h, code);
     VmxClose(h);
-    return record;
+    return std::move(read.record);
 }
 
 namespace {
 
-EntryAccount EntryAccountOf(const AccountRecord& r, const std::string& code)
+std::optional<EntryAccount> EntryAccountOf(const ArchiveRead<AccountRecord>& read)
 {
+    if (!read.found()) return std::nullopt;
+    const AccountRecord& r = *read.record;
     EntryAccount a;
-    a.code = QString::fromStdString(code);
+    a.code = QString::fromStdString(read.key);
     a.name = QString::fromStdString(r.AccountName);
     a.kind = QString::fromStdString(r.AccountKind);
     a.paymentCondition = QString::fromStdString(r.PaymentCondition);
@@ -130,20 +132,12 @@ EntryAccount EntryAccountOf(const AccountRecord& r, const std::string& code)
 
 std::optional<EntryAccount> ReadEntryAccountByName(const QString& name)
 {
-    if (name.isEmpty()) return std::nullopt;
-    AccountRecord r;
-    std::string key = name.toStdString(), key2, pk;
-    if (VmxGet(HandlePc, 1, VmxOp::Find, key, key2, pk, r) != VmxStat::Ok) return std::nullopt;
-    return EntryAccountOf(r, pk);
+    return EntryAccountOf(AccountByName(HandlePc, name));
 }
 
 std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code)
 {
-    if (code.isEmpty()) return std::nullopt;
-    AccountRecord r;
-    std::string key = code.toStdString(), key2, pk;
-    if (VmxGet(HandlePc, 0, VmxOp::Find, key, key2, pk, r) != VmxStat::Ok) return std::nullopt;
-    return EntryAccountOf(r, pk);
+    return EntryAccountOf(AccountByCode(HandlePc, code));
 }
 
 EntryLookups ArchiveEntryLookups()

@@ -72,12 +72,13 @@ bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counte
 // The registration id: the next value of counter "iv", eight digits.
 bool TakeRegistrationId(QString& id);
 
-// A VAT code of the VAT table (installation-wide "civa"), by code, matched
-// without regard to case (MatchVatCode); the record holds the code as the
-// table spells it.
+// A VAT code of the VAT table (installation-wide "civa", opened and closed
+// here), by code: VatCodeByCode, matched without regard to case; the record
+// holds the code as the table spells it.
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code);
 
-// An account of the chart by exact name (the open `pc`).
+// An account of the chart by exact name (AccountByName on the open `pc`),
+// as a registration plan sees it.
 struct EntryAccount {
     QString code;
     QString name;

@@ -1,5 +1,6 @@
 #include "entries/IntraEuRegistration.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -41,13 +42,13 @@ IntraEuRefusal IntraEuError(const char* message, IntraEuField field, int line = 
 // value; the counter never goes back. Inside the registration's group.
 bool RaiseIntraEuProtocolCounter(std::int32_t typed)
 {
-    std::string key = "prot1", key2, pk;
-    CounterRecord counter;
-    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, counter);
-    if (ArchiveStatus != VmxStat::Ok) {
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QStringLiteral("prot1"));
+    ArchiveStatus = read.status;
+    if (!read.found()) {
         ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, intraat::ProtocolWrite);
         return false;
     }
+    CounterRecord counter = *read.record;
     if (typed <= counter.Value) return true;
     counter.Value = typed;
     ArchiveStatus = VmxPut(HandlePr, "prot1", counter, VmxMode::Store);

@@ -1,6 +1,7 @@
 #include "entries/IntraEuWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -303,10 +304,10 @@ void MCINTRA::protocolLeft()
         returnTo(m_protocol);
         return;
     }
-    std::string counter = PurchaseRegisterCounterName(PurchaseProtocolCounter).toStdString(), key2, pk;
-    CounterRecord printed;
-    if (VmxGet(HandlePr, 0, VmxOp::Find, counter, key2, pk, printed) == VmxStat::Ok)
-        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.Text));
+    const ArchiveRead<CounterRecord> printed =
+        CounterByName(HandlePr, PurchaseRegisterCounterName(PurchaseProtocolCounter));
+    if (printed.found())
+        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.record->Text));
 }
 
 void MCINTRA::documentDateLeft()

@@ -1,5 +1,6 @@
 #include "entries/PurchaseRegistration.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -337,11 +338,8 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
     out.supplierCode = QString::fromStdString(first.SupplierCode);
     out.earlierYear = first.EarlierYearFlag == 1;
     {
-        AccountRecord supplier;
-        std::string key = first.SupplierCode, key2, primary;
-        if (!first.SupplierCode.empty() &&
-            VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, supplier) == VmxStat::Ok)
-            out.party = QString::fromStdString(supplier.AccountName);
+        const ArchiveRead<AccountRecord> supplier = AccountByCode(HandlePc, QString::fromStdString(first.SupplierCode));
+        if (supplier.found()) out.party = QString::fromStdString(supplier.record->AccountName);
     }
     OpenTt();
     {
@@ -526,15 +524,15 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return false;
         if (plan.raiseProtocol) {
             // The counter is compared under its lock and never goes backwards.
-            CounterRecord counter;
-            std::string key = "prot1", key2, primary;
-            ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter);
+            const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QStringLiteral("prot1"));
+            ArchiveStatus = read.status;
             ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
-            if (ArchiveStatus != VmxStat::Ok) return false;
+            if (!read.found()) return false;
+            const CounterRecord& counter = *read.record;
             if (counter.Value < plan.protocol) {
                 WriteBufferPr = counter;
                 WriteBufferPr.Value = plan.protocol;
-                ArchiveStatus = VmxPut(HandlePr, key, WriteBufferPr, VmxMode::Store);
+                ArchiveStatus = VmxPut(HandlePr, "prot1", WriteBufferPr, VmxMode::Store);
                 ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, 273);
                 if (ArchiveStatus != VmxStat::Ok) return false;
             }
@@ -631,11 +629,10 @@ bool PurchaseProtocolTaken(const QString& protocolKey, const QString& exceptId)
 
 std::int32_t ProposePurchaseProtocol(std::int32_t& counter)
 {
-    CounterRecord record;
-    std::string key = "prot1", key2, primary;
-    ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, record);
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QStringLiteral("prot1"));
+    ArchiveStatus = read.status;
     ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
-    counter = ArchiveStatus == VmxStat::Ok ? record.Value : 0;
+    counter = read.found() ? read.record->Value : 0;
     return counter + 1;
 }
 

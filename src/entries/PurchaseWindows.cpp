@@ -1,6 +1,7 @@
 #include "entries/PurchaseWindows.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
@@ -113,10 +114,9 @@ private:
 // The last printed month of purchase register 1.
 QString PurchaseRegisterPrintedMonth()
 {
-    CounterRecord counter;
-    std::string key = "regia1", key2, primary;
-    if (VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, counter) != VmxStat::Ok) return {};
-    return QString::fromStdString(counter.Text);
+    const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("regia1"));
+    if (!counter.found()) return {};
+    return QString::fromStdString(counter.record->Text);
 }
 
 }  // namespace

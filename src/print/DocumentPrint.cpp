@@ -6,6 +6,7 @@
 #include "print/LayoutCatalogue.h"
 #include "print/PrintHooks.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
@@ -393,13 +394,10 @@ std::optional<PaymentConditionRecord> ReadAccountPaymentCondition(const AccountR
     VmxHandle handle = 0;
     if (VmxOpen(EngineName(DataFolder + QStringLiteral("cpag")), 0, 3, handle, ArchivePassword) != VmxStat::Ok)
         return std::nullopt;
-    std::string key = account.PaymentCondition, key2, primaryKey;
-    PaymentConditionRecord condition;
-    const int status = VmxGet(handle, 1, VmxOp::Find, key, key2, primaryKey, condition);
+    ArchiveRead<PaymentConditionRecord> read =
+        PaymentConditionByDescription(handle, QString::fromStdString(account.PaymentCondition));
     VmxClose(handle);
-    if (status != 0 || condition.Description != account.PaymentCondition)
-        return std::nullopt;
-    return condition;
+    return std::move(read.record);
 }
 
 bool LoadChosenLayout(DocumentPrintMembers& m)

@@ -1,5 +1,6 @@
 #include "shell/CompanyChoice.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -118,12 +119,10 @@ bool LookUpRevenueAccount()
 {
     const std::string name = ReadBufferParam.RevenueAccountName;
     if (!name.empty()) {
-        std::string key = name;
-        std::string key2;
-        std::string primary;
-        ArchiveStatus = VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primary, ReadBufferPc);
-        if (ArchiveStatus == 0) {
-            RevenueAccount = QString::fromStdString(primary);
+        const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, QString::fromStdString(name));
+        ArchiveStatus = read.status;
+        if (read.found()) {
+            RevenueAccount = QString::fromStdString(read.key);
             return true;
         }
     }

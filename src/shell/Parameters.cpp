@@ -1,5 +1,6 @@
 #include "shell/Parameters.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/PosHandOff.h"
@@ -61,12 +62,8 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
         // The read, the change and the write are one unit: a save made
         // meanwhile elsewhere is either wholly before it or wholly after.
         VmxGroup group{HandleParam};
-        std::string key = "1";
-        std::string key2;
-        std::string primary;
-        ParameterRecord current;
-        if (VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, current) == VmxStat::Ok)
-            ReadBufferParam = current;
+        if (const ArchiveRead<ParameterRecord> current = ParametersRecord(HandleParam); current.found())
+            ReadBufferParam = *current.record;
         CopyReadToWriteParam();
         setFields(WriteBufferParam);
         ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);

@@ -1,4 +1,5 @@
 #include "common/VbFunctions.h"
+#include "archive/ArchiveReads.h"
 #include "shell/ParametersWindow.h"
 #include "shell/Parameters.h"
 
@@ -168,14 +169,6 @@ int SelectedOption(std::initializer_list<const QRadioButton*> group)
         ++i;
     }
     return -1;
-}
-
-// An account of the open chart by its name (key 1); fills ReadBufferPc.
-VmxStatus FindAccountByName(const QString& name, std::string& code)
-{
-    std::string key = Std(name);
-    std::string key2;
-    return VmxGet(HandlePc, 1, VmxOp::Find, key, key2, code, ReadBufferPc);
 }
 
 QString FirstItemOfFile(const QString& path, bool* ok)
@@ -617,8 +610,7 @@ void Parges::load()
         }
     }
 
-    std::string code;
-    if (FindAccountByName(ParamText(Parameters().RevenueAccountName), code) != VmxStat::Ok) {
+    if (!AccountByName(HandlePc, ParamText(Parameters().RevenueAccountName)).found()) {
         Beep();
         ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
     }
@@ -754,13 +746,13 @@ bool Parges::Save()
     if (IntegerOf(m_backupDays) == 0)
         SetInteger(m_backupDays, 1);
 
-    std::string code;
-    if (FindAccountByName(m_revenueAccount->text(), code) != VmxStat::Ok) {
+    const ArchiveRead<AccountRecord> revenue = AccountByName(HandlePc, m_revenueAccount->text());
+    if (!revenue.found()) {
         Beep();
         ShowMessage(QString::fromUtf8(kParamRevenueAccountMissing), MsgWarning, QString::fromLatin1(kErrorTitle));
         return false;
     }
-    m_revenueCode = ParamText(code);
+    m_revenueCode = ParamText(revenue.key);
 
     if (!m_imagePurchase->isChecked() && !m_imageSale->isChecked())
         m_imageQuestion->setChecked(false);
@@ -965,8 +957,8 @@ void Parges::leaveRevenueAccount()
     const QString name = m_revenueAccount->text();
     if (name.isEmpty())
         return;
-    std::string code;
-    if (FindAccountByName(name, code) == VmxStat::Ok && ReadBufferPc.AccountKind == "cc")
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (read.found() && read.record->AccountKind == "cc")
         return;
     Beep();
     QTimer::singleShot(0, m_revenueAccount, [field = m_revenueAccount] {

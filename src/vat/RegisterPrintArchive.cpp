@@ -1,5 +1,6 @@
 #include "vat/RegisterPrintArchive.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -31,13 +32,12 @@ RegisterVatSlots LoadRegisterVatSlots(const std::function<int(int slot)>& positi
 {
     RegisterVatSlots vatSlots;
     for (int n = 0; n < 25; ++n) {
-        std::string key = RegisterSlotKey(n).toStdString(), key2, primary;
-        VatCodeRecord record;
-        ArchiveStatus = HandleCiva ? VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primary, record)
-                                   : VmxStatus(VmxStat::BadHandle);
+        const ArchiveRead<VatCodeRecord> read = VatCodeBySlot(HandleCiva, n);
+        ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, positionOf(n));
-        if (ArchiveStatus != 0 || record.Code.empty())
+        if (!read.found() || read.record->Code.empty())
             continue;
+        const VatCodeRecord& record = *read.record;
         RegisterVatSlot& slot = vatSlots[size_t(n)];
         slot.code = QString::fromStdString(record.Code);
         slot.rate = record.Rate;
@@ -64,13 +64,8 @@ std::optional<QString> RegisterVatDescription(const std::string& code, int posit
 
 QString RegisterAccountName(const std::string& code)
 {
-    if (!HandlePc)
-        return QString();
-    std::string key = code, key2, primary;
-    AccountRecord record;
-    if (VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, record) != VmxStat::Ok)
-        return QString();
-    return QString::fromStdString(record.AccountName);
+    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(code));
+    return read.found() ? QString::fromStdString(read.record->AccountName) : QString();
 }
 
 std::vector<PurchaseVatRecord> ReadPurchaseRegisterRows()
@@ -109,14 +104,12 @@ RegisterCompanyLines CurrentRegisterCompany()
 
 std::optional<RegisterFinalMark> ReadRegisterMark(const QString& counter, int position)
 {
-    std::string key = counter.toStdString(), key2, primary;
-    CounterRecord record;
-    ArchiveStatus = HandlePr ? VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, record)
-                             : VmxStatus(VmxStat::BadHandle);
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, counter);
+    ArchiveStatus = read.status;
     ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, position);
-    if (ArchiveStatus != 0)
+    if (!read.found())
         return std::nullopt;
-    return RegisterFinalMark{record.Value, QString::fromStdString(record.Text)};
+    return RegisterFinalMark{read.record->Value, QString::fromStdString(read.record->Text)};
 }
 
 bool WriteRegisterMark(const QString& counter, const RegisterFinalMark& mark, int position)

@@ -332,11 +332,6 @@ RegisterVatSlots RegisterEmptySums(const RegisterVatSlots& vatSlots)
 
 }  // namespace
 
-QString RegisterSlotKey(int slot)
-{
-    return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
-}
-
 QString RegisterPrintRefusal(const RegisterPrintOptions& options)
 {
     if (options.sheetNumbering && options.firstSheet == 0)

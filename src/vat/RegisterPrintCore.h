@@ -35,9 +35,6 @@ struct RegisterVatSlot {
 };
 using RegisterVatSlots = std::array<RegisterVatSlot, 25>;
 
-// The slot keys of the VAT table: "0", "01" .. "24".
-QString RegisterSlotKey(int slot);
-
 struct RegisterCompanyLines {
     QString name, address, city, vatNumber;
 };

@@ -1,5 +1,6 @@
 #include "vat/SettlementRun.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -25,8 +26,6 @@ constexpr int kSettlementBalanceRead = 994;
 constexpr int kSettlementBalanceWrite = 1000;
 constexpr int kYearlyBalanceRead = 1027;
 constexpr int kYearlyVentilationLookup = 1026;
-
-QString SettlementSlotKey(int slot) { return slot == 0 ? QStringLiteral("0") : QStringLiteral("%1").arg(slot, 2, 10, QChar('0')); }
 
 bool ReadSettlementVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
 {
@@ -159,12 +158,12 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
         if (s == VmxStat::Ok) h = own;
     }
     for (int k = 0; k < 25; ++k) {
-        std::string key = SettlementSlotKey(k).toStdString(), key2, pk;
-        VatCodeRecord record;
-        ArchiveStatus = h ? VmxGet(h, 0, VmxOp::Find, key, key2, pk, record) : VmxStat::BadHandle;
+        const ArchiveRead<VatCodeRecord> read = VatCodeBySlot(h, k);
+        ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber,
                            yearly ? 1001 + k : SettlementCodePosition(k));
-        if (ArchiveStatus != 0 || record.Code.empty()) continue;
+        if (!read.found() || read.record->Code.empty()) continue;
+        const VatCodeRecord& record = *read.record;
         table[k].code = SettlementText(record.Code);
         table[k].rate = record.Rate;
         table[k].nonDeductible = record.NonDeductible;

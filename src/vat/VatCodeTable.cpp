@@ -2,7 +2,6 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
-#include "archive/VatCodeLookup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -13,24 +12,12 @@ constexpr int kVatTableFirstWritePosition = 139;
 
 }  // namespace
 
-QString VatSlotKey(int slot)
-{
-    if (slot == 0) return QStringLiteral("0");
-    return QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
-}
-
 std::optional<VatCodeRecord> ReadVatSlot(int slot, int position)
 {
-    std::string key = VatSlotKey(slot).toStdString(), key2, primary;
-    ArchiveStatus = VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primary, ReadBufferCiva);
+    ArchiveRead<VatCodeRecord> read = VatCodeBySlot(HandleCiva, slot);
+    ArchiveStatus = read.status;
     ReportArchiveError(ArchiveOp::Read, kVatTableArchive, position);
-    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
-    return ReadBufferCiva;
-}
-
-std::optional<VatCodeRecord> FindVatCode(const std::string& code)
-{
-    return MatchVatCode(HandleCiva, QString::fromStdString(code));
+    return std::move(read.record);
 }
 
 std::array<std::optional<VatCodeRecord>, kVatSlotCount> ReadVatCodeTable(int firstPosition)

@@ -7,6 +7,7 @@
 // from start-up to exit. Every read and write leaves its engine status in
 // ArchiveStatus and is reported through ReportArchiveError with the position
 // its caller gives.
+#include "archive/ArchiveReads.h"
 #include "archive/VatCodeRecord.h"
 
 #include <QString>
@@ -14,20 +15,12 @@
 #include <optional>
 #include <string>
 
-inline constexpr int kVatSlotCount = 25;
+// The slots and their keys: kVatSlotCount and VatSlotKey (archive/ArchiveReads.h).
 
-// The primary key of a slot: "0" for slot 0, "01" to "24" for the others.
-QString VatSlotKey(int slot);
-
-// Reads one slot by its key into ReadBufferCiva (ArchiveStatus = the status)
-// and reports a failure as a read of "codici iva" at `position`. The record,
-// or nothing when it could not be read.
+// Reads one slot by its key (ArchiveStatus = the status) and reports a
+// failure as a read of "codici iva" at `position`. The record, or nothing
+// when it could not be read.
 std::optional<VatCodeRecord> ReadVatSlot(int slot, int position);
-
-// Finds a code by key 1, without regard to case (MatchVatCode), without
-// reporting. The record, or nothing when no slot holds that code or the read
-// failed.
-std::optional<VatCodeRecord> FindVatCode(const std::string& code);
 
 // One row of the table as the entry window edits it.
 struct VatTableRow {

@@ -1,5 +1,6 @@
 #include "vat/VatSituation.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -104,9 +105,9 @@ void VatSituationSums::AddTakings(const TakingsVatRecord& row)
 std::optional<VatSituation> ReadVatSituation(const VatSituationPeriod& period)
 {
     VatSituationSums sums(period, [](const std::string& code) -> std::optional<int> {
-        const std::optional<VatCodeRecord> found = FindVatCode(code);
-        if (!found) return std::nullopt;
-        return found->NonDeductible;
+        const ArchiveRead<VatCodeRecord> found = VatCodeByCode(HandleCiva, QString::fromStdString(code));
+        if (!found.found()) return std::nullopt;
+        return found.record->NonDeductible;
     });
 
     OpenSi();

@@ -67,21 +67,6 @@ ArticleCardTexts ArticleCardView(const ArticleRecord& a, int priceDecimals)
     return t;
 }
 
-std::optional<ArticleRecord> ReadCardArticle(const QString& code)
-{
-    OpenMa();
-    const bool opened = ArchiveStatus == 0;  // a failed open is reported once, not closed
-    std::string key = code.toStdString(), key2, primaryKey;
-    ArticleRecord r;
-    ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r);
-    const int status = ArchiveStatus;
-    if (opened) CloseMa();
-    ArchiveStatus = status;
-    if (status != 0) return std::nullopt;
-    ReadBufferMa = r;
-    return r;
-}
-
 std::optional<QString> NeighbourArticleCode(const QString& code, bool next)
 {
     OpenMa();

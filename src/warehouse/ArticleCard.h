@@ -34,9 +34,8 @@ struct ArticleCardTexts {
 
 ArticleCardTexts ArticleCardView(const ArticleRecord& article, int priceDecimals);
 
-// The article of exactly that code (opens and closes the article archive,
-// leaves the status in ArchiveStatus and the record in ReadBufferMa).
-std::optional<ArticleRecord> ReadCardArticle(const QString& code);
+// (The article of exactly that code is FindArticle, warehouse/Articles.h.)
+
 // The code of the article after (next) or before `code` in code order; none
 // at either end of the archive.
 std::optional<QString> NeighbourArticleCode(const QString& code, bool next);

@@ -325,7 +325,7 @@ void VISMAG::ShowArticle()
     ClearHelpLine();
     const QString code = m_code->text();
     if (code.isEmpty()) return;
-    const std::optional<ArticleRecord> found = ReadCardArticle(code);
+    const std::optional<ArticleRecord> found = FindArticle(ArticleKey::Code, code);
     if (!found) {
         Beep();
         m_code->setFocus();

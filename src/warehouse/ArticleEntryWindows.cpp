@@ -293,7 +293,7 @@ bool REGMAG::checkCode()
         m_form->code()->setFocus();
         return false;
     }
-    if (!code.isEmpty() && FindArticle(code)) {
+    if (!code.isEmpty() && FindArticle(ArticleKey::Code, code)) {
         ArticleRefusal(kArticleTaken);
         m_form->code()->setFocus();
         return false;
@@ -394,7 +394,7 @@ void VARMAG::loadArticle()
     ClearHelpLine();
     const QString code = m_lookup->text();
     if (code.isEmpty()) return;
-    const std::optional<ArticleRecord> article = FindArticle(code);
+    const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, code);
     if (!article) {
         // An article already loaded stays loaded.
         Beep();

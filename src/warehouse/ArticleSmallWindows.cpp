@@ -87,7 +87,7 @@ void ArticleCodeWindow::lookup()
     ClearHelpLine();
     const QString code = m_code->text();
     if (code.isEmpty()) return;
-    const std::optional<ArticleRecord> article = FindArticle(code);
+    const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, code);
     if (!article) {
         Beep();
         m_code->setFocus();

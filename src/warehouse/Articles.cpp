@@ -97,21 +97,15 @@ bool IsReservedArticleCode(const QString& code)
     return code == QLatin1String("*") || code == QLatin1String("**");
 }
 
-std::optional<ArticleRecord> FindArticle(const QString& code)
+std::optional<ArticleRecord> FindArticle(ArticleKey key, const QString& text)
 {
-    if (code.isEmpty()) return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     OpenMa();
     if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
-    std::string key = ArticleText(code), key2, primaryKey;
-    ArticleRecord r;
-    ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r);
-    const bool found = ArchiveStatus == VmxStat::Ok;
-    if (found) ReadBufferMa = r;
-    const int status = ArchiveStatus;
+    ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, key, text);
     CloseMa();
-    ArchiveStatus = status;
-    if (!found) return std::nullopt;
-    return r;
+    ArchiveStatus = read.status;
+    return std::move(read.record);
 }
 
 bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode)

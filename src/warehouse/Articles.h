@@ -13,6 +13,7 @@
 // Each call opens `ma` and closes it again. Writes are reported through
 // ReportArchiveError (archive 14); the results say what happened so that the
 // windows can keep or clear their fields.
+#include "archive/ArchiveReads.h"
 #include "archive/Records.h"
 #include "common/Currency.h"
 
@@ -46,8 +47,11 @@ struct ArticleData {
 // The codes that mark document lines without an article: "*" and "**".
 bool IsReservedArticleCode(const QString& code);
 
-// The article whose code is exactly `code` (primary key), or nothing.
-std::optional<ArticleRecord> FindArticle(const QString& code);
+// The article whose code (ArticleKey::Code, the primary key), supplier code
+// or barcode is exactly `text` (ArticleByKey), or nothing; an empty text is
+// not looked up. Opens and closes `ma` (a failed open is reported);
+// ArchiveStatus holds the status of the read.
+std::optional<ArticleRecord> FindArticle(ArticleKey key, const QString& text);
 
 // True when an article other than `ownCode` holds the non-empty `value` in
 // the barcode (key 3) or supplier-code (key 2) index; codes are compared

@@ -1,5 +1,6 @@
 #include "warehouse/MovementSheet.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -21,11 +22,9 @@ const std::vector<MovementSheetOption>& MovementSheetOptions()
 
 std::string AccountCodeOfName(const QString& name, const QStringList& kinds)
 {
-    std::string key = name.toStdString(), key2, primaryKey;
-    AccountRecord account;
-    if (VmxGet(HandlePc, 1, VmxOp::Find, key, key2, primaryKey, account) != VmxStat::Ok) return {};
-    if (!kinds.contains(QString::fromStdString(account.AccountKind))) return {};
-    return primaryKey;
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (!read.found() || !kinds.contains(QString::fromStdString(read.record->AccountKind))) return {};
+    return read.key;
 }
 
 namespace {
@@ -52,19 +51,14 @@ std::vector<MovementSheetRow> CollectSheetMovements(const MovementSheetFilter& f
             && filter.articleCode.toUpper() != QString::fromStdString(m.ArticleCode).toUpper())
             return;
         if (filter.byAccount && m.AccountCode != filter.accountCode) return;
-        std::string key, key2, primaryKey;
-        AccountRecord account;
         QString accountName;
-        if (!m.AccountCode.empty()) {
-            key = m.AccountCode;
-            if (VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primaryKey, account) == VmxStat::Ok)
-                accountName = QString::fromStdString(account.AccountName);
-        }
+        if (const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(m.AccountCode));
+            account.found())
+            accountName = QString::fromStdString(account.record->AccountName);
         // A movement whose article is gone keeps its own code and empty
         // article cells.
-        ArticleRecord article;
-        key = m.ArticleCode;
-        if (VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, article) != VmxStat::Ok) article = ArticleRecord{};
+        const ArticleRecord article =
+            ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(m.ArticleCode)).record.value_or(ArticleRecord{});
         if (article.Category == "**********") return;
         if (!MshSameUpper(filter.category, article.Category) || !MshSameUpper(filter.freeField1, article.FreeField1)
             || !MshSameUpper(filter.freeField2, article.FreeField2))

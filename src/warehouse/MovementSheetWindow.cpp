@@ -9,6 +9,7 @@
 #include "common/WindowSupport.h"
 #include "warehouse/ArticleCard.h"
 #include "warehouse/ArticlePickers.h"
+#include "warehouse/Articles.h"
 #include "warehouse/MovementSheet.h"
 #include "warehouse/SpreadsheetCopy.h"
 
@@ -191,7 +192,7 @@ bool STAMOVM2::checkArticleField()
 {
     const QString code = m_article->text();
     if (code.isEmpty()) return true;
-    const std::optional<ArticleRecord> article = ReadCardArticle(code);
+    const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, code);
     if (!article) {
         Beep();
         m_article->setFocus();

@@ -62,19 +62,6 @@ double StockEntryValue(double quantity, double price, double d1, double d2, doub
     return value;
 }
 
-std::optional<ArticleRecord> FindArticleForEntry(const QString& text, int keyNumber)
-{
-    OpenMa();
-    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
-    std::string key = text.toStdString(), key2, primaryKey;
-    ArticleRecord article;
-    const VmxStatus s = VmxGet(HandleMa, keyNumber, VmxOp::Find, key, key2, primaryKey, article);
-    CloseMa();
-    ArchiveStatus = s;
-    if (s != VmxStat::Ok) return std::nullopt;
-    return article;
-}
-
 std::optional<double> ListPriceOf(const ArticleRecord& article, int list)
 {
     if (list < 0 || list > 50) return std::nullopt;

@@ -35,10 +35,6 @@ QString DiscountBoxText(int discount);
 // quantity × price, then each discount applied in turn (value += value × d / 100).
 double StockEntryValue(double quantity, double price, double d1, double d2, double d3);
 
-// The article whose code (lookup 0), supplier code (2) or barcode (3) is
-// exactly `text`. Opens and closes `ma`.
-std::optional<ArticleRecord> FindArticleForEntry(const QString& text, int keyNumber);
-
 // The price a list gives: element `list` of the article's prices when the
 // list is 0 to 50, nothing otherwise.
 std::optional<double> ListPriceOf(const ArticleRecord& article, int list);

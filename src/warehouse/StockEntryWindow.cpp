@@ -4,6 +4,7 @@
 #include "accounts/AccountPanel.h"
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
@@ -11,6 +12,7 @@
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "warehouse/ArticlePickers.h"
+#include "warehouse/Articles.h"
 #include "warehouse/StockEntry.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -234,9 +236,10 @@ void REGMOVM::accountLeft()
     if (!isVisible()) return;
     const QString name = m_account->text();
     if (name.isEmpty()) return;
-    QString code;
-    AccountRecord account;
-    if (!FindAccountByName(name, &code, &account)) {
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    const QString code = QString::fromStdString(read.key);
+    const AccountRecord account = read.record.value_or(AccountRecord{});
+    if (!read.found()) {
         ArchiveStatus = 0;
         Beep();
         returnTo(m_account);
@@ -280,10 +283,10 @@ void REGMOVM::articleLeft()
     if (!isVisible()) return;
     const QString text = m_article->text();
     if (text.isEmpty()) return;
-    int keyNumber = 0;
-    if (m_lookups[1]->isChecked()) keyNumber = 3;
-    else if (m_lookups[2]->isChecked()) keyNumber = 2;
-    const std::optional<ArticleRecord> article = FindArticleForEntry(text, keyNumber);
+    ArticleKey key = ArticleKey::Code;
+    if (m_lookups[1]->isChecked()) key = ArticleKey::Barcode;
+    else if (m_lookups[2]->isChecked()) key = ArticleKey::SupplierCode;
+    const std::optional<ArticleRecord> article = FindArticle(key, text);
     if (!article) {
         ArchiveStatus = 0;
         Beep();
@@ -333,9 +336,10 @@ void REGMOVM::registerStockMovement()
     const StockEntryType& type = StockEntryTypeAt(chosenType());
     // The account and the article as they stand now: the field may have
     // been changed since they were looked up.
-    QString code;
-    AccountRecord account;
-    if (!FindAccountByName(m_account->text(), &code, &account) ||
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_account->text());
+    const QString code = QString::fromStdString(read.key);
+    const AccountRecord account = read.record.value_or(AccountRecord{});
+    if (!read.found() ||
         !AccountKindAcceptedForRegistration(type, account.AccountKind)) {
         ArchiveStatus = 0;
         Beep();
@@ -347,7 +351,7 @@ void REGMOVM::registerStockMovement()
         returnTo(m_date);
         return;
     }
-    const std::optional<ArticleRecord> article = FindArticleForEntry(m_article->text(), 0);
+    const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, m_article->text());
     if (!article) {
         ArchiveStatus = 0;
         Beep();

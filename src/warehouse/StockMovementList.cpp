@@ -1,6 +1,7 @@
 #include "warehouse/StockMovementList.h"
 
 #include "accounts/AccountArchive.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -44,9 +45,8 @@ std::vector<ListedStockMovement> WalkListedStockMovements(const QString& dateKey
     CloseMm();
     ArchiveStatus = 0;
     for (ListedStockMovement& l : out) {
-        AccountRecord account;
-        if (!l.record.AccountCode.empty() && FindAccountByCode(QString::fromStdString(l.record.AccountCode), &account))
-            l.accountName = QString::fromStdString(account.AccountName);
+        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(l.record.AccountCode));
+        if (account.found()) l.accountName = QString::fromStdString(account.record->AccountName);
     }
     ArchiveStatus = 0;
     return out;

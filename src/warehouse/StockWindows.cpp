@@ -1,5 +1,6 @@
 #include "warehouse/StockWindows.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
@@ -365,11 +366,8 @@ void RICMAG::rebuild()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The number of the last movement, twice, as the bar's length.
-    std::string key = "mm", key2, primaryKey;
-    CounterRecord counter;
-    if (HandlePr && VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primaryKey, counter) == VmxStat::Ok &&
-        counter.Value != 0)
-        m_progress->setMaximum(2 * counter.Value);
+    const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));
+    if (counter.found() && counter.record->Value != 0) m_progress->setMaximum(2 * counter.record->Value);
     const StockRebuildResult result = RebuildArticleTotals([this](int count) {
         if (count <= m_progress->maximum()) m_progress->setValue(count);
     });

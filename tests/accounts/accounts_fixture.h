@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/AccountPanel.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -148,8 +149,7 @@ protected:
 
     static QString CodeOf(const QString& name)
     {
-        QString code;
-        return FindAccountByName(name, &code) ? code : QString();
+        return QString::fromStdString(AccountByName(HandlePc, name).key);
     }
 
     static std::int32_t Counter(const char* name)

@@ -2,7 +2,7 @@
 // to case, and the record gives the code as the table spells it.
 #include "archive_fixture.h"
 
-#include "archive/VatCodeLookup.h"
+#include "archive/ArchiveReads.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(VatCodeLookup, TypedCodesMatchWithoutRegardToCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::optional<VatCodeRecord> found = MatchVatCode(civa, QString::fromUtf8(c.typed));
+        const std::optional<VatCodeRecord> found = VatCodeByCode(civa, QString::fromUtf8(c.typed)).record;
         if (*c.code == 0) {
             EXPECT_FALSE(found.has_value());
             continue;
@@ -72,6 +72,6 @@ TEST_F(VatCodeLookup, TypedCodesMatchWithoutRegardToCase)
         EXPECT_EQ(found->Description, c.description);
     }
     // No handle, nothing found and nothing reported.
-    EXPECT_FALSE(MatchVatCode(0, QStringLiteral("22")).has_value());
+    EXPECT_FALSE(VatCodeByCode(0, QStringLiteral("22")).found());
     EXPECT_EQ(messages->Count(), 0);
 }

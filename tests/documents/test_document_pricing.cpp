@@ -5,6 +5,7 @@
 
 #include "document_fixture.h"
 #include "documents/DocumentPricing.h"
+#include "warehouse/Articles.h"
 
 namespace {
 
@@ -282,10 +283,10 @@ TEST_F(ArticleLookup, ByCodeBarcodeOrSupplierCode)
     a.Barcode = "8001234567890";
     a.SupplierCode = "FORN-77";
     ASSERT_EQ(WriteRecord("ma", "ART1", a), VmxStat::Ok);
-    ASSERT_TRUE(FindArticleByMode(ArticleSearchMode::Code, "ART1"));
-    EXPECT_EQ(FindArticleByMode(ArticleSearchMode::Barcode, "8001234567890")->Code, "ART1");
-    EXPECT_EQ(FindArticleByMode(ArticleSearchMode::SupplierCode, "FORN-77")->Code, "ART1");
-    EXPECT_FALSE(FindArticleByMode(ArticleSearchMode::Code, "8001234567890"));
-    EXPECT_FALSE(FindArticleByMode(ArticleSearchMode::Code, "ART"));
+    ASSERT_TRUE(FindArticle(ArticleKey::Code, "ART1"));
+    EXPECT_EQ(FindArticle(ArticleKey::Barcode, "8001234567890")->Code, "ART1");
+    EXPECT_EQ(FindArticle(ArticleKey::SupplierCode, "FORN-77")->Code, "ART1");
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, "8001234567890"));
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, "ART"));
     EXPECT_EQ(beeps, 0);
 }

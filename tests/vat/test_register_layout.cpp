@@ -1,5 +1,6 @@
 // The VAT register prints composed from plain rows: entries, numbering,
 // notices, page breaks, closing lines and the summaries by VAT code.
+#include "archive/ArchiveReads.h"
 #include "vat/RegisterPrintCore.h"
 
 #include "common/RunState.h"
@@ -494,7 +495,7 @@ TEST(RegisterLayout, FinalMarkNeverGoesBackSilently)
         EXPECT_EQ(RegisterMarkGoesBack({10, c.recorded}, c.printing), c.back) << c.recorded << " " << c.printing;
     EXPECT_EQ(RegisterLastPrintedMonthName(""), "");
     EXPECT_EQ(RegisterLastPrintedMonthName("03"), "Marzo");
-    EXPECT_EQ(RegisterSlotKey(0), "0");
-    EXPECT_EQ(RegisterSlotKey(7), "07");
-    EXPECT_EQ(RegisterSlotKey(24), "24");
+    EXPECT_EQ(VatSlotKey(0), "0");
+    EXPECT_EQ(VatSlotKey(7), "07");
+    EXPECT_EQ(VatSlotKey(24), "24");
 }

@@ -1,6 +1,7 @@
 // The VAT register print windows over a small company: opened from their menu
 // keys, printed through the print window (the PDF text of one page of each
 // register against its golden text), and the bookkeeping of final prints.
+#include "archive/ArchiveReads.h"
 #include "vat/RegisterPrintWindows.h"
 
 #include "archive/Archives.h"
@@ -84,7 +85,7 @@ protected:
             v.Rate = table[n].rate;
             v.NonDeductible = static_cast<std::int16_t>(table[n].nd);
             v.Description = table[n].description ? table[n].description : "";
-            ASSERT_EQ(VmxPut(HandleCiva, RegisterSlotKey(n).toStdString(), v, VmxMode::Store), VmxStat::Ok);
+            ASSERT_EQ(VmxPut(HandleCiva, VatSlotKey(n).toStdString(), v, VmxMode::Store), VmxStat::Ok);
         }
         OpenArchive(HandlePc, "pc", 1);
         OpenArchive(HandlePr, "pr", 1);

@@ -100,10 +100,10 @@ TEST_F(CardTest, ReadsAnArticleByExactCodeAndStepsInCodeOrder)
     PutArticle(Article("B", "SECONDO"));
     PutArticle(Article("A", "PRIMO"));
     PutArticle(Article("C", "TERZO"));
-    ASSERT_TRUE(ReadCardArticle(QStringLiteral("B")).has_value());
-    EXPECT_EQ(ReadCardArticle(QStringLiteral("B"))->Description, "SECONDO");
-    EXPECT_FALSE(ReadCardArticle(QStringLiteral("b")).has_value());
-    EXPECT_FALSE(ReadCardArticle(QStringLiteral("Z")).has_value());
+    ASSERT_TRUE(FindArticle(ArticleKey::Code, QStringLiteral("B")).has_value());
+    EXPECT_EQ(FindArticle(ArticleKey::Code, QStringLiteral("B"))->Description, "SECONDO");
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, QStringLiteral("b")).has_value());
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, QStringLiteral("Z")).has_value());
     EXPECT_NE(ArchiveStatus, 0);
 
     EXPECT_EQ(NeighbourArticleCode(QStringLiteral("B"), true).value_or(QString()), "C");

@@ -133,7 +133,7 @@ TEST_F(ArticleTest, BarcodeAndSupplierCodeAreTakenOnlyByAnotherArticle)
 TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfterTheLookup)
 {
     Put("ma", "A100", BusyArticle("A100"));
-    ASSERT_TRUE(FindArticle(QStringLiteral("A100")));  // the lookup
+    ASSERT_TRUE(FindArticle(ArticleKey::Code, QStringLiteral("A100")));  // the lookup
 
     // Another workstation registers a movement meanwhile.
     ArticleRecord moved = BusyArticle("A100");

@@ -2,6 +2,7 @@
 // discounts, the discount boxes, the account kinds of each type, the article
 // lookup by code, barcode or supplier code.
 #include "movement_fixture.h"
+#include "warehouse/Articles.h"
 #include "warehouse/StockEntry.h"
 
 namespace {
@@ -61,11 +62,11 @@ TEST_F(StockEntryTest, ArticleByCodeBarcodeOrSupplierCode)
     a.SupplierCode = "FOR-77";
     a.ListPrices[3] = 12.5;
     Put("ma", "A1", a);
-    EXPECT_EQ(FindArticleForEntry("A1", 0)->Description, "ARTICOLO A1");
-    EXPECT_EQ(FindArticleForEntry("8001234567890", 3)->Code, "A1");
-    EXPECT_EQ(FindArticleForEntry("FOR-77", 2)->Code, "A1");
-    EXPECT_FALSE(FindArticleForEntry("8001234567890", 0));
-    EXPECT_FALSE(FindArticleForEntry("A2", 0));
+    EXPECT_EQ(FindArticle(ArticleKey::Code, "A1")->Description, "ARTICOLO A1");
+    EXPECT_EQ(FindArticle(ArticleKey::Barcode, "8001234567890")->Code, "A1");
+    EXPECT_EQ(FindArticle(ArticleKey::SupplierCode, "FOR-77")->Code, "A1");
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, "8001234567890"));
+    EXPECT_FALSE(FindArticle(ArticleKey::Code, "A2"));
     EXPECT_EQ(ListPriceOf(a, 3), 12.5);
     EXPECT_EQ(ListPriceOf(a, 0), 0);
     EXPECT_FALSE(ListPriceOf(a, 51));
