@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "duedates/DueDateWindowAccountField.h"
+#include "duedates/DueDateWindowPrint.h"
 #include "duedates/DueDatePrints.h"
 #include "duedates/ManualDueDates.h"
 #include "print/PrintSettings.h"

@@ -8,6 +8,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "duedates/DueDateWindowAccountField.h"
+#include "duedates/DueDateWindowPrint.h"
 #include "duedates/ReminderLetters.h"
 
 #include <QApplication>
