@@ -1,8 +1,20 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -15,6 +27,202 @@ std::string FreshFolder(const std::string& name)
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string() + "/";
+}
+
+namespace {
+
+// A spawned child finds the write end of its pipe under this descriptor,
+// named in this variable.
+constexpr int kSpawnedMarkFd = 100;
+const char* const kMarkFdVariable = "ZUNDO_TEST_PARENT_FD";
+
+// The write end of the pipe to the parent, in a child; -1 elsewhere.
+int& ParentFd()
+{
+    static int fd = [] {
+        const char* v = std::getenv(kMarkFdVariable);
+        return v ? std::atoi(v) : -1;
+    }();
+    return fd;
+}
+
+}  // namespace
+
+void TellParent(char mark)
+{
+    // Each mark once: a child that loops on without a reader never fills
+    // the pipe.
+    static bool told[256] = {};
+    const int fd = ParentFd();
+    if (fd < 0 || told[static_cast<unsigned char>(mark)]) return;
+    told[static_cast<unsigned char>(mark)] = true;
+    ssize_t n;
+    do n = ::write(fd, &mark, 1);
+    while (n < 0 && errno == EINTR);
+}
+
+Workstation Workstation::Fork(const std::function<int()>& work)
+{
+    Workstation w;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the workstation";
+        return w;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ParentFd() = fds[1];
+        _exit(work());
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        ADD_FAILURE() << "the workstation could not be started";
+        return w;
+    }
+    w.pid_ = pid;
+    w.marks_ = fds[0];
+    return w;
+}
+
+Workstation Workstation::Spawn(const std::string& filter, const std::vector<std::string>& environment)
+{
+    Workstation w;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the workstation";
+        return w;
+    }
+    // The parent's environment, less the variables given anew.
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    std::vector<std::string> replaced{kMarkFdVariable};
+    for (const std::string& e : environment) replaced.push_back(nameOf(e));
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::find(replaced.begin(), replaced.end(), nameOf(*e)) == replaced.end()) env.emplace_back(*e);
+    for (const std::string& e : environment) env.push_back(e);
+    env.push_back(std::string(kMarkFdVariable) + "=" + std::to_string(kSpawnedMarkFd));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe", gtestFilter = "--gtest_filter=" + filter;
+    char* argv[] = {exe.data(), gtestFilter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // dup2 to another descriptor leaves the copy open across exec.
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kSpawnedMarkFd);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        ADD_FAILURE() << "the workstation could not be started";
+        return w;
+    }
+    w.pid_ = pid;
+    w.marks_ = fds[0];
+    return w;
+}
+
+Workstation::Workstation(Workstation&& other) noexcept : pid_(other.pid_), marks_(other.marks_)
+{
+    other.pid_ = -1;
+    other.marks_ = -1;
+}
+
+Workstation& Workstation::operator=(Workstation&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        pid_ = other.pid_;
+        marks_ = other.marks_;
+        other.pid_ = -1;
+        other.marks_ = -1;
+    }
+    return *this;
+}
+
+Workstation::~Workstation() { Release(); }
+
+void Workstation::Release()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    if (marks_ >= 0) ::close(marks_);
+    marks_ = -1;
+}
+
+bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
+{
+    if (marks_ < 0) return false;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{marks_, POLLIN, 0};
+        const int r = ::poll(&ready, 1, int(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        char c = 0;
+        const ssize_t n = ::read(marks_, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // the child ended
+        if (c == mark) return true;
+    }
+}
+
+int Workstation::Wait()
+{
+    int status = 0;
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "no workstation to wait for";
+        return -1;
+    }
+    pid_t r;
+    do r = ::waitpid(pid_, &status, 0);
+    while (r < 0 && errno == EINTR);
+    EXPECT_EQ(r, pid_) << "the workstation could not be waited for";
+    pid_ = -1;
+    if (marks_ >= 0) ::close(marks_);
+    marks_ = -1;
+    return status;
+}
+
+int Workstation::KillAfter(std::chrono::milliseconds delay)
+{
+    std::this_thread::sleep_for(delay);
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    return Wait();
+}
+
+std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works)
+{
+    int start[2];
+    std::vector<int> statuses;
+    if (::pipe2(start, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe to start the workstations";
+        return statuses;
+    }
+    std::vector<Workstation> children;
+    for (const auto& work : works)
+        children.push_back(Workstation::Fork([&work, &start] {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 1) return 120;
+            return work();
+        }));
+    ::close(start[0]);
+    const std::string go(works.size(), 'g');
+    if (::write(start[1], go.data(), go.size()) != ssize_t(go.size())) ADD_FAILURE() << "the workstations never started";
+    ::close(start[1]);
+    for (Workstation& child : children) statuses.push_back(child.started() ? child.Wait() : -1);
+    return statuses;
 }
 
 }

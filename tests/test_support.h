@@ -1,10 +1,65 @@
 #pragma once
 // Small helpers shared by the tests.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // A fresh, empty folder for one test, ending with "/".
 std::string FreshFolder(const std::string& name);
+
+// A second workstation: a child process of the test, sharing its data
+// folder. The child tells the parent how far it got through a pipe
+// (TellParent), so that a kill on a busy machine still lands after the
+// child did some work. A workstation still running when its object goes is
+// killed and waited for.
+class Workstation {
+public:
+    // Forks a child that runs `work` and ends with its result (or ends
+    // itself with _exit). Close the shared handles before: each process
+    // opens its own.
+    static Workstation Fork(const std::function<int()>& work);
+    // Starts this test program again, running only the tests of `filter`
+    // with `environment` ("NAME=value") added to the parent's; its standard
+    // output is discarded.
+    static Workstation Spawn(const std::string& filter, const std::vector<std::string>& environment);
+
+    Workstation(Workstation&& other) noexcept;
+    Workstation& operator=(Workstation&& other) noexcept;
+    Workstation(const Workstation&) = delete;
+    Workstation& operator=(const Workstation&) = delete;
+    ~Workstation();
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+
+    // Waits at most `timeout` until the child tells `mark`; false when it
+    // ended or the time ran out first.
+    bool WaitForMark(char mark = 'w', std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Waits for the child's end: its wait status (as waitpid gives it).
+    int Wait();
+    // Kills the child after `delay` and waits: its wait status.
+    int KillAfter(std::chrono::milliseconds delay);
+
+private:
+    Workstation() = default;
+    void Release();
+
+    pid_t pid_ = -1;
+    int marks_ = -1;  // the read end of the child's pipe
+};
+
+// In a child workstation: tells the parent `mark` ('s' at the start of its
+// work, 'w' once a registration is written); each mark is told once.
+// Nothing outside a child.
+void TellParent(char mark = 'w');
+
+// Runs every work in a child of its own, released together once all are
+// forked, and waits for them all: their wait statuses, in order.
+std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works);
 
 }

@@ -63,9 +63,10 @@ bool TransferKind(PendingKind kind, int& count)
         if (!IsPendingDocument(ReadBufferXx, kind)) continue;
         CopyReadToWriteXx();
         ok = InsertUnderNextNumber(QStringLiteral("xx"), kDocTransferCounterReadPosition, kDocTransferCounterWritePosition,
-                                   kDocumentArchive, kDocTransferInsertPosition, [](const QString& number) {
-                                       NewDocumentKey = number;
-                                       return VmxPut(HandleXx, number.toStdString(), WriteBufferXx, VmxMode::Insert);
+                                   kDocumentArchive, kDocTransferInsertPosition, [](std::int32_t number) {
+                                       NewDocumentKey = EightDigitKey(number);
+                                       return VmxPut(HandleXx, NewDocumentKey.toStdString(), WriteBufferXx,
+                                                     VmxMode::Insert);
                                    });
         if (ok) ++count;
     }

@@ -64,8 +64,8 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         // The paying cash movement (field 9) stays empty.
         const bool inserted =
             InsertUnderNextNumber(QLatin1String(counter), kDueTransferCounterReadPosition, kDueTransferCounterWritePosition, archiveNumber,
-                                  kDueTransferInsertPosition, [&](const QString& number) {
-                                      return VmxPut(to, number.toStdString(), carried, VmxMode::Insert);
+                                  kDueTransferInsertPosition, [&](std::int32_t number) {
+                                      return VmxPut(to, EightDigitKey(number).toStdString(), carried, VmxMode::Insert);
                                   });
         if (!inserted) return false;
         ++count;
@@ -134,22 +134,6 @@ bool OpenPreviousYearArchive(const QString& suffix, int archiveNumber, int posit
     ArchiveStatus = VmxOpen(EngineName(name), 0, 3, handle, ArchivePassword);
     ReportArchiveError(ArchiveOp::Open, archiveNumber, position);
     return ArchiveStatus == VmxStat::Ok;
-}
-
-bool InsertUnderNextNumber(const QString& counter, int counterReadPosition, int counterWritePosition,
-                           int archiveNumber, int insertPosition,
-                           const std::function<VmxStatus(const QString& key)>& insert)
-{
-    for (;;) {
-        std::int32_t value = 0;
-        if (!AdvanceCounter(counter, counterReadPosition, counterWritePosition, true, value)) return false;
-        ArchiveStatus = insert(EightDigitKey(value));
-        if (ArchiveStatus == VmxStat::Ok) return true;
-        if (ArchiveStatus != VmxStat::DuplicateKey) {
-            ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
-            return false;
-        }
-    }
 }
 
 YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)

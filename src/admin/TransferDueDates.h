@@ -73,12 +73,4 @@ bool FinishYearTransfer(VmxGroup& group, const YearStatusRecord& status, YearTra
 // failure reported ("apertura file", `archiveNumber`, `position`).
 bool OpenPreviousYearArchive(const QString& suffix, int archiveNumber, int position, VmxHandle& handle);
 
-// Takes numbers from `counter` until `insert` (called with the number as an
-// eight-digit key, its answer kept in ArchiveStatus) succeeds; a key already
-// taken is passed over with the next number. A failed counter is reported by
-// the counter; any other failed insert at `insertPosition`. False on a
-// failure.
-bool InsertUnderNextNumber(const QString& counter, int counterReadPosition, int counterWritePosition,
-                           int archiveNumber, int insertPosition,
-                           const std::function<VmxStatus(const QString& key)>& insert);
 

@@ -91,6 +91,39 @@ bool AdvanceCounter(const QString& name, int readPosition, int writePosition, bo
     return true;
 }
 
+namespace {
+
+// The counter-and-retry loop: `insert` under the next numbers of `counter`
+// (the first try under `first` when given) until it answers anything but a
+// taken key. False when the counter failed (reported by the counter);
+// otherwise ArchiveStatus holds the final insert's status, not reported.
+bool InsertUntilFree(const QString& counter, int readPosition, int writePosition, bool flush,
+                     const std::function<VmxStatus(std::int32_t number)>& insert, std::optional<std::int32_t> first)
+{
+    std::optional<std::int32_t> number = first;
+    for (;;) {
+        if (!number) {
+            std::int32_t value = 0;
+            if (!AdvanceCounter(counter, readPosition, writePosition, flush, value)) return false;
+            number = value;
+        }
+        ArchiveStatus = insert(*number);
+        number.reset();
+        if (ArchiveStatus != VmxStat::DuplicateKey) return true;  // taken: the next number
+    }
+}
+
+}  // namespace
+
+bool InsertUnderNextNumber(const QString& counter, int readPosition, int writePosition, int archiveNumber,
+                           int insertPosition, const std::function<VmxStatus(std::int32_t number)>& insert,
+                           std::optional<std::int32_t> first)
+{
+    if (!InsertUntilFree(counter, readPosition, writePosition, false, insert, first)) return false;
+    ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
 bool TakeCounterNumber(const QString& name, int readPosition, int writePosition, std::int32_t& value)
 {
     if (LockCounter(name, readPosition) != VmxStat::Ok) return false;
@@ -139,13 +172,10 @@ template <class R>
 void InsertWithNextNumber(VmxHandle handle, const R& buffer, const char* counter, bool eightDigits,
                           bool flush, int readPosition, int writePosition)
 {
-    for (;;) {
-        std::int32_t value = 0;
-        if (!AdvanceCounter(QLatin1String(counter), readPosition, writePosition, flush, value)) return;
+    InsertUntilFree(QLatin1String(counter), readPosition, writePosition, flush, [&](std::int32_t value) {
         const QString key = eightDigits ? EightDigitKey(value) : NumberTextKey(value);
-        ArchiveStatus = VmxPut(handle, key.toStdString(), buffer, VmxMode::Insert);
-        if (ArchiveStatus != VmxStat::DuplicateKey) return;
-    }
+        return VmxPut(handle, key.toStdString(), buffer, VmxMode::Insert);
+    }, std::nullopt);
 }
 
 }  // namespace

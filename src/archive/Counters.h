@@ -15,8 +15,13 @@
 // that group; such a registration takes its counter locks before it begins
 // the group (a lock waited for inside a group would keep other workstations
 // from advancing their counters).
+#include "isam/vmx.h"
+#include "isam/vmx_record.h"
+
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 // Shared keys of the document and stock movement routines.
@@ -76,3 +81,29 @@ void WriteDocument();
 void ReadDocument();
 // Reads the document WorkKey2 from the open `xx` into ReadBufferXx.
 void RereadDocument();
+
+// Inside a group (the caller holds the counter's lock): `insert` stores a
+// record under a number of `counter`, the next value of the counter (the
+// first try under `first` instead, when given), and is called again with
+// the following values while it answers that the key is taken. The final
+// insert is reported as "registrazione dati" of archive `archiveNumber` at
+// `insertPosition`. False on failure, with ArchiveStatus set (a failed
+// advance of the counter is reported at its positions).
+bool InsertUnderNextNumber(const QString& counter, int readPosition, int writePosition, int archiveNumber,
+                           int insertPosition, const std::function<VmxStatus(std::int32_t number)>& insert,
+                           std::optional<std::int32_t> first = std::nullopt);
+
+// The same for `record` stored in the open archive under the number text
+// (leading blank) of the number.
+template <class R>
+bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counter, int readPosition,
+                        int writePosition, int archiveNumber, int insertPosition,
+                        std::optional<std::int32_t> first = std::nullopt)
+{
+    return InsertUnderNextNumber(
+        counter, readPosition, writePosition, archiveNumber, insertPosition,
+        [&](std::int32_t number) {
+            return VmxPut(handle, NumberTextKey(number).toStdString(), record, VmxMode::Insert);
+        },
+        first);
+}

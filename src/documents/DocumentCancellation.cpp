@@ -1,5 +1,6 @@
 #include "documents/DocumentRegistration.h"
 
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -7,7 +8,6 @@
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 #include "warehouse/StockMovementWrite.h"
 #include "warehouse/StockTotals.h"
 
@@ -244,7 +244,8 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
             }
             if (invoice || creditNote) {
                 if (!rec.SalesRegistrationId.empty() &&
-                    !DeleteRowsOfRegistration<SalesVatRecord>(iv.handle(), 14, rec.SalesRegistrationId)) {
+                    (ArchiveStatus = DeleteVatRowsOfRegistration<SalesVatRecord>(iv.handle(), rec.SalesRegistrationId)) !=
+                        VmxStat::Ok) {
                     ReportArchiveError(ArchiveOp::Delete, SalesVatRecord::kArchiveNumber, kCancelGroupAt);
                     return false;
                 }

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisters.h"
 #include "common/RunState.h"
 #include "documents/DocumentKinds.h"
 
@@ -74,7 +75,7 @@ bool DocumentNumberTakenOn(VmxHandle xx, VmxHandle iv, int slot, std::int32_t nu
     for (int familySlot : FamilySlots(slot))
         if (NumberingKeyHolds<DocumentRecord>(xx, familySlot, key))
             return true;
-    return FamilyUsesSalesVatRegister(slot) && NumberingKeyHolds<SalesVatRecord>(iv, 2, key);
+    return FamilyUsesSalesVatRegister(slot) && SalesVatNumberTaken(iv, key).taken;
 }
 
 bool DocumentNumberTaken(int slot, std::int32_t number)

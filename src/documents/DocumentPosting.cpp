@@ -7,7 +7,6 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentNumbering.h"
-#include "entries/VatRowNumbering.h"
 #include "warehouse/StockTotals.h"
 
 #include <algorithm>
@@ -120,11 +119,11 @@ SharedHandleScope::~SharedHandleScope()
 
 bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString& numberKey, const QString& dateText,
                       const QString& customerCode, bool negate, const QString& earlierYearMark,
-                      const SalesRowsPositions& at, QString& registrationId)
+                      const VatPostingPositions& at, QString& registrationId)
 {
-    std::int32_t value = 0;
-    if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, false, value)) return false;
-    registrationId = EightDigitKey(value);
+    const std::optional<QString> id = TakeVatRegistrationId({244, 245, 0});
+    if (!id) return false;
+    registrationId = *id;
     const double sign = negate ? -1.0 : 1.0;
     for (int n = 0; n < DocumentRecord::kVatSlotCount; ++n) {
         if (record.VatSummaryTaxable[n] == 0) continue;
@@ -144,14 +143,7 @@ bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString&
         row.RegistrationId = registrationId.toStdString();
         row.OriginMark = 2;
         row.EarlierYearFlag = earlierYearMark.toStdString();
-        for (;;) {
-            if (!AdvanceCounter(QStringLiteral("iv"), at.rowRead, at.rowWrite, false, value)) return false;
-            ArchiveStatus = VmxPut(iv, NumberTextKey(value).toStdString(), row, VmxMode::Insert);
-            if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // taken: the next number
-            ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, at.insert);
-            if (ArchiveStatus != VmxStat::Ok) return false;
-            break;
-        }
+        if (!PostVatRow(iv, row, at)) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // cancellation; no window.
 #include "archive/Archives.h"
 #include "archive/DocumentRecord.h"
+#include "archive/VatRegisterPosting.h"
 #include "documents/DocumentKinds.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -93,16 +94,13 @@ private:
 };
 
 // Inside the group: the registration id and one sales VAT row per VAT slot
-// of `record` with a taxable amount, each under the next value of counter
-// "iv". `negate` for a credit note. False on failure (reported).
-struct SalesRowsPositions {
-    int rowRead;
-    int rowWrite;
-    int insert;
-};
+// of `record` with a taxable amount, each posted to the register under the
+// next value of counter "iv" (the id's counter steps are reported at 244 and
+// 245, the rows' at `at`). `negate` for a credit note. False on failure
+// (reported).
 bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString& numberKey, const QString& dateText,
                       const QString& customerCode, bool negate, const QString& earlierYearMark,
-                      const SalesRowsPositions& at, QString& registrationId);
+                      const VatPostingPositions& at, QString& registrationId);
 
 // Inside the group: raises the numbering counter to `number` (with the date
 // key as its text) when the number is higher. False on failure (reported).

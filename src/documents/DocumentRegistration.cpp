@@ -12,7 +12,6 @@
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 #include "warehouse/StockMovementWrite.h"
 
 #include <cmath>
@@ -58,7 +57,9 @@ bool TakeDocumentId(VmxHandle xx, QString& id)
         std::int32_t value = 0;
         if (!AdvanceCounter(QStringLiteral("xx"), kIdReadAt, kIdWriteAt, false, value)) return false;
         id = EightDigitKey(value);
-        if (!KeyTaken<DocumentRecord>(xx, 0, id.toStdString())) return true;
+        std::string key = id.toStdString(), key2, primaryKey;
+        DocumentRecord taken;
+        if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisters.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -219,28 +220,17 @@ std::vector<ListingEntry> ReadRegisterListing(VatRegisterChoice reg, const std::
 namespace {
 
 template <class Record>
-RegistrationFacts ReadRegistrationFactsOf(const char* suffix, int openPosition, int closePosition, int keyNumber,
-                              const QString& id, std::string Record::*idField, double Record::*taxableField)
+RegistrationFacts ReadRegistrationFactsOf(const char* suffix, int openPosition, int closePosition, const QString& id)
 {
     RegistrationFacts facts;
     VmxHandle handle = 0;
     OpenArchive(handle, suffix, openPosition);
     if (ArchiveStatus != VmxStat::Ok) return facts;
-    std::string key = id.toStdString(), key2, primary;
-    Record row;
-    VmxStatus status = VmxGet(handle, keyNumber, VmxOp::Find, key, key2, primary, row);
-    if (status == VmxStat::Ok) {
+    const auto rows = VatRowsOfRegistration<Record>(handle, id.toStdString()).rows;
+    if (!rows.empty()) {
         facts.found = true;
-        facts.flag = 0;
-        bool first = true;
-        while (status == VmxStat::Ok && row.*idField == id.toStdString()) {
-            if (first) {
-                facts.flag = row.WithoutAccountFlag;
-                first = false;
-            }
-            facts.totalTaxable += Currency::FromDouble(row.*taxableField);
-            status = VmxGet(handle, keyNumber, VmxOp::Next, key, key2, primary, row);
-        }
+        facts.flag = rows.front().record.WithoutAccountFlag;
+        for (const auto& row : rows) facts.totalTaxable += Currency::FromDouble(row.record.Taxable);
     }
     CloseArchive(handle, FindArchiveSpec(QLatin1String(suffix))->number, closePosition);
     return facts;
@@ -252,11 +242,9 @@ RegistrationFacts ReadRegistrationFacts(VatRegisterChoice reg, const QString& id
 {
     switch (reg) {
     case VatRegisterChoice::Purchases:
-        return ReadRegistrationFactsOf<PurchaseVatRecord>("ia", 23, 42, 15, id, &PurchaseVatRecord::RegistrationId,
-                                              &PurchaseVatRecord::Taxable);
+        return ReadRegistrationFactsOf<PurchaseVatRecord>("ia", 23, 42, id);
     case VatRegisterChoice::Sales:
-        return ReadRegistrationFactsOf<SalesVatRecord>("iv", 25, 44, 14, id, &SalesVatRecord::RegistrationId,
-                                           &SalesVatRecord::Taxable);
+        return ReadRegistrationFactsOf<SalesVatRecord>("iv", 25, 44, id);
     case VatRegisterChoice::Takings:
         break;
     }

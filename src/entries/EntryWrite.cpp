@@ -90,19 +90,6 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
     return result;
 }
 
-bool NextEntryCounter(const QString& counter, int readPosition, int writePosition, std::int32_t& value)
-{
-    return AdvanceCounter(counter, readPosition, writePosition, false, value);
-}
-
-bool TakeRegistrationId(QString& id)
-{
-    std::int32_t value = 0;
-    if (!NextEntryCounter(QStringLiteral("iv"), 244, 245, value)) return false;
-    id = EightDigitKey(value);
-    return true;
-}
-
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
 {
     if (code.isEmpty()) return std::nullopt;

@@ -1,9 +1,9 @@
 #pragma once
 // Writing a first-note registration: the archives on handles of their own,
 // the counter locks, one atomic group for everything the registration
-// writes, and the steps every register shares (registration id, rows under
-// a counter's numbers, typed rows, due dates removed or written, last-used
-// record). No window.
+// writes, and the steps every register shares (typed rows, due dates
+// removed, last-used record). The register rows and their registration id
+// are posted by archive/VatRegisterPosting.h. No window.
 //
 // A registration runs as
 //
@@ -18,6 +18,9 @@
 // counters), and released after it ends. When the body answers false, or
 // the commit fails, nothing of the registration is left written.
 #include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
 #include "entries/EntryCore.h"
 
 #include <QString>
@@ -56,21 +59,6 @@ struct EntryWriteResult {
 // own archive failures (and stores a refusal or a status in the result).
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
                                       const std::function<bool(EntryWriteResult&)>& body);
-
-// Inside the group: the next value of a counter of `pr` (read and write
-// reported at the positions). False on failure (reported, ArchiveStatus set).
-bool NextEntryCounter(const QString& counter, int readPosition, int writePosition, std::int32_t& value);
-
-// Inside the group: inserts `record` under the number text (leading blank)
-// of the next value of `counter`, taking the following numbers while a key
-// is taken. The insert is reported as "registrazione dati" of archive
-// `archiveNumber` at `insertPosition`. False on failure.
-template <class R>
-bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counter, int readPosition,
-                        int writePosition, int archiveNumber, int insertPosition);
-
-// The registration id: the next value of counter "iv", eight digits.
-bool TakeRegistrationId(QString& id);
 
 // A VAT code of the VAT table (installation-wide "civa", opened and closed
 // here), by code: VatCodeByCode, matched without regard to case; the record
@@ -118,23 +106,3 @@ bool WriteEntryRows(VmxHandle tt, const std::vector<EntryRowRecord>& rows, const
 
 // The typed rows of a registration, in record order (at most `max`).
 std::vector<EntryRowRecord> ReadEntryRows(const QString& registrationId, int max);
-
-// ---------------------------------------------------------------- template
-
-#include "archive/ErrorReport.h"
-#include "archive/Counters.h"
-#include "common/RunState.h"
-
-template <class R>
-bool InsertUnderCounter(VmxHandle handle, const R& record, const QString& counter, int readPosition,
-                        int writePosition, int archiveNumber, int insertPosition)
-{
-    for (;;) {
-        std::int32_t value = 0;
-        if (!NextEntryCounter(counter, readPosition, writePosition, value)) return false;
-        ArchiveStatus = VmxPut(handle, NumberTextKey(value).toStdString(), record, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // taken: the next number
-        ReportArchiveError(ArchiveOp::Write, archiveNumber, insertPosition);
-        return ArchiveStatus == VmxStat::Ok;
-    }
-}

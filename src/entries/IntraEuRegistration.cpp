@@ -1,15 +1,16 @@
 #include "entries/IntraEuRegistration.h"
 
 #include "archive/ArchiveReads.h"
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <vector>
 
@@ -241,21 +242,21 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
             // Both numbers are checked under the lock before anything is
             // written.
-            if (KeyTaken<PurchaseVatRecord>(ia.handle, 2, protocolKey.toStdString())) {
+            if (PurchaseVatProtocolTaken(ia.handle, protocolKey.toStdString()).taken) {
                 out.refusal = IntraEuRefusal{QStringLiteral("Protocollo già registrato"), QString(), true,
                                              IntraEuField::Protocol, -1};
                 return false;
             }
-            if (KeyTaken<SalesVatRecord>(iv.handle, 2, invoiceKey.toStdString())) {
+            if (SalesVatNumberTaken(iv.handle, invoiceKey.toStdString()).taken) {
                 out.refusal = IntraEuRefusal{QStringLiteral("Fattura già registrata"), QString(), true,
                                              IntraEuField::SalesNumber, -1};
                 return false;
             }
 
             // The purchase side.
-            std::int32_t id = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, id)) return false;
-            purchaseId = EightDigitKey(id).toStdString();
+            const std::optional<QString> id = TakeVatRegistrationId({intraat::IdRead, intraat::IdWrite, 0});
+            if (!id) return false;
+            purchaseId = id->toStdString();
             Currency taxableTotal;
             for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
                 const IntraEuLine& l = entry.lines[i];
@@ -278,8 +279,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                 r.RegistrationId = purchaseId;
                 r.WithoutAccountFlag = 0;
                 r.EarlierYearFlag = 0;
-                if (!InsertUnderCounter(ia.handle, r, QStringLiteral("iv"), intraat::LineRead, intraat::LineWrite,
-                                        PurchaseVatRecord::kArchiveNumber, intraat::PurchaseInsert))
+                if (!PostVatRow(ia.handle, r, {intraat::LineRead, intraat::LineWrite, intraat::PurchaseInsert}))
                     return false;
             }
             for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
@@ -302,9 +302,9 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             }
 
             // The integrated invoice.
-            std::int32_t salesNumber = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite, salesNumber)) return false;
-            salesId = EightDigitKey(salesNumber).toStdString();
+            const std::optional<QString> salesNumber = TakeVatRegistrationId({intraat::IdRead, intraat::IdWrite, 0});
+            if (!salesNumber) return false;
+            salesId = salesNumber->toStdString();
             if (!salesLine) return true;
             SalesVatRecord r;
             r.Month = month;
@@ -322,9 +322,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             r.OriginMark = 0;
             r.WithoutAccountFlag = 1;
             r.EarlierYearFlag = "0";
-            if (!InsertUnderCounter(iv.handle, r, QStringLiteral("iv"), intraat::IdRead, intraat::IdWrite,
-                                    SalesVatRecord::kArchiveNumber, intraat::SalesInsert))
-                return false;
+            if (!PostVatRow(iv.handle, r, {intraat::IdRead, intraat::IdWrite, intraat::SalesInsert})) return false;
             const EntryRowRecord t{salesId, std::string(), entry.sales.taxableText.toStdString(),
                                    salesCode.toStdString(), entry.sales.vatText.toStdString()};
             return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/ArchiveReads.h"
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
@@ -12,7 +13,6 @@
 #include "common/VbFunctions.h"
 #include "entries/EntryWindowAccountField.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -296,7 +296,7 @@ void MCINTRA::protocolLeft()
 {
     const std::string key = IntraEuNumberKey(m_protocol->text()).toStdString();
     OpenIa();
-    const bool taken = KeyTaken<PurchaseVatRecord>(HandleIa, 2, key);
+    const bool taken = PurchaseVatProtocolTaken(HandleIa, key).taken;
     CloseIa();
     if (taken) {
         AccountsBeep();
@@ -321,7 +321,7 @@ void MCINTRA::salesNumberLeft()
 {
     const std::string key = IntraEuNumberKey(m_salesNumber->text()).toStdString();
     OpenIv();
-    const bool taken = KeyTaken<SalesVatRecord>(HandleIv, 2, key);
+    const bool taken = SalesVatNumberTaken(HandleIv, key).taken;
     CloseIv();
     if (!taken) return;
     AccountsBeep();

@@ -3,11 +3,12 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
+#include "archive/VatRegisters.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <memory>
 
@@ -53,22 +54,14 @@ struct NonVatArchive {
     EntryArchive archive;
 };
 
-// Inserts the row under the next free number of counter "iv" (inside the
-// group); the number gives both the key and the registration id.
+// Posts the row as a registration of its own (inside the group): one number
+// of counter "iv" gives both the key and the registration id.
 template <class R>
 bool InsertNonVatRow(VmxHandle handle, R row, const NonVatPositions& at, std::string& id, std::string& key)
 {
-    for (;;) {
-        std::int32_t n = 0;
-        if (!NextEntryCounter(QStringLiteral("iv"), at.counterRead, at.counterWrite, n)) return false;
-        id = EightDigitKey(n).toStdString();
-        key = NumberTextKey(n).toStdString();
-        row.RegistrationId = id;
-        ArchiveStatus = VmxPut(handle, key, row, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) continue;
-        ReportArchiveError(ArchiveOp::Write, at.archive, at.insert);
-        return ArchiveStatus == VmxStat::Ok;
-    }
+    if (!PostVatRegistrationRow(handle, row, {at.counterRead, at.counterWrite, at.insert}, key)) return false;
+    id = row.RegistrationId;
+    return true;
 }
 
 bool InsertNonVatEntry(VmxHandle handle, const NonVatEntry& entry, const std::string& accountCode,
@@ -117,10 +110,9 @@ bool InsertNonVatEntry(VmxHandle handle, const NonVatEntry& entry, const std::st
 // (inside the group); a row already gone leaves nothing to undo.
 bool DeleteNonVatOrigin(VmxHandle handle, const NonVatOrigin& origin)
 {
-    std::string k = origin.primaryKey, k2, pk;
     auto stillThere = [&](auto record) {
-        return VmxGet(handle, 0, VmxOp::Find, k, k2, pk, record) == VmxStat::Ok &&
-               RegistrationIdOf(record) == origin.registrationId;
+        const auto read = VatRowByKey<decltype(record)>(handle, origin.primaryKey);
+        return read.row && read.row->RegistrationId == origin.registrationId;
     };
     bool present = false;
     switch (origin.reg) {
@@ -232,7 +224,7 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
         };
         switch (reg) {
         case NonVatRegister::Purchases:
-            for (const auto& [pk, r] : RowsOfRegistration<PurchaseVatRecord>(handle, 15, registrationId))
+            for (const auto& [pk, r] : VatRowsOfRegistration<PurchaseVatRecord>(handle, registrationId).rows)
                 if (r.NonVatAmount != 0) {
                     fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
                          r.CounterAccount);
@@ -240,7 +232,7 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
                 }
             break;
         case NonVatRegister::Sales:
-            for (const auto& [pk, r] : RowsOfRegistration<SalesVatRecord>(handle, 14, registrationId))
+            for (const auto& [pk, r] : VatRowsOfRegistration<SalesVatRecord>(handle, registrationId).rows)
                 if (r.NonVatAmount != 0) {
                     fill(pk, QString::fromStdString(r.RegistrationDate), r.Description, r.NonVatAmount,
                          r.CounterAccount);
@@ -248,7 +240,7 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
                 }
             break;
         case NonVatRegister::Takings:
-            for (const auto& [pk, r] : RowsOfRegistration<TakingsVatRecord>(handle, 10, registrationId))
+            for (const auto& [pk, r] : VatRowsOfRegistration<TakingsVatRecord>(handle, registrationId).rows)
                 if (r.NonVatAmount != 0) {
                     fill(pk, ConvertKeyToDate(QString::fromStdString(r.RegistrationDateKey)), r.Description,
                          r.NonVatAmount, r.CounterAccount);

@@ -5,6 +5,8 @@
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
+#include "archive/VatRegisters.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -282,15 +284,9 @@ struct PurchaseStoredRows {
 PurchaseStoredRows ReadPurchaseRows(VmxHandle ia, const QString& registrationId)
 {
     PurchaseStoredRows out;
-    const std::string id = registrationId.toStdString();
-    std::string key = id, key2, primary;
-    PurchaseVatRecord row;
-    VmxStatus s = VmxGet(ia, 15, VmxOp::Find, key, key2, primary, row);
-    while (s == VmxStat::Ok && row.RegistrationId == id) {
-        if (out.keys.empty()) out.first = row;
-        out.keys.push_back(primary);
-        key = id;
-        s = VmxGet(ia, 15, VmxOp::Next, key, key2, primary, row);
+    for (const auto& row : VatRowsOfRegistration<PurchaseVatRecord>(ia, registrationId.toStdString()).rows) {
+        if (out.keys.empty()) out.first = row.record;
+        out.keys.push_back(row.key);
     }
     return out;
 }
@@ -500,9 +496,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         }
         // The protocol, again under the locks.
         {
-            std::string key = PurchaseProtocolKey(input.protocolText).toStdString(), key2, primary;
-            PurchaseVatRecord taken;
-            if (VmxGet(ia.handle, 2, VmxOp::Find, key, key2, primary, taken) == VmxStat::Ok) {
+            if (PurchaseVatProtocolTaken(ia.handle, PurchaseProtocolKey(input.protocolText).toStdString()).taken) {
                 PurchaseRefusal r = PurchaseMessage(QStringLiteral("Protocollo già registrato"));
                 if (v.protocolCheckedFirst) {
                     r.focus = EntryFocus::Protocol;
@@ -513,12 +507,13 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return false;
             }
         }
-        if (!TakeRegistrationId(result.registrationId)) return false;
+        const std::optional<QString> id = TakeVatRegistrationId({244, 245, 0});
+        if (!id) return false;
+        result.registrationId = *id;
         out.plan = PlanPurchase(input, lookups, result.registrationId, creditNoteDueDates, nonDeductibleCost);
         const PurchasePlan& plan = out.plan;
         for (const PurchaseVatRecord& row : plan.vatRows)
-            if (!InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 267, 268, PurchaseVatRecord::kArchiveNumber, 268))
-                return false;
+            if (!PostVatRow(ia.handle, row, {267, 268, 268})) return false;
         for (const EntryRowRecord& row : plan.typedRows)
             if (!InsertUnderCounter(tt.handle, row, QStringLiteral("dati"), 269, 270, EntryRowRecord::kArchiveNumber, 271))
                 return false;
@@ -588,17 +583,14 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {HandlePr, ia.handle}, [&](EntryWriteResult& result) {
+            // The row goes under the number of its registration id, or the
+            // next free one when that key is taken.
             std::int32_t n = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), 244, 245, n)) return false;
+            if (!AdvanceCounter(QStringLiteral("iv"), 244, 245, false, n)) return false;
             result.registrationId = EightDigitKey(n);
             const PurchaseVatRecord row = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount,
                                                                    account->code, description, result.registrationId);
-            ArchiveStatus = VmxPut(ia.handle, NumberTextKey(n).toStdString(), row, VmxMode::Insert);
-            if (ArchiveStatus == VmxStat::DuplicateKey)
-                return InsertUnderCounter(ia.handle, row, QStringLiteral("iv"), 244, 245,
-                                          PurchaseVatRecord::kArchiveNumber, 268);
-            ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 268);
-            return ArchiveStatus == VmxStat::Ok;
+            return PostVatRow(ia.handle, row, {244, 245, 268}, n);
         });
     return PurchaseOutcomeOf(written);
 }
@@ -609,20 +601,7 @@ bool PurchaseProtocolTaken(const QString& protocolKey, const QString& exceptId)
 {
     OpenIa();
     if (ArchiveStatus != VmxStat::Ok) return false;
-    const std::string wanted = protocolKey.toStdString();
-    const std::string except = exceptId.toStdString();
-    std::string key = wanted, key2, primary;
-    PurchaseVatRecord row;
-    bool taken = false;
-    VmxStatus s = VmxGet(HandleIa, 2, VmxOp::Find, key, key2, primary, row);
-    while (s == VmxStat::Ok && row.Protocol == wanted) {
-        if (except.empty() || row.RegistrationId != except) {
-            taken = true;
-            break;
-        }
-        key = wanted;
-        s = VmxGet(HandleIa, 2, VmxOp::Next, key, key2, primary, row);
-    }
+    const bool taken = PurchaseVatProtocolTaken(HandleIa, protocolKey.toStdString(), exceptId.toStdString()).taken;
     CloseIa();
     return taken;
 }

@@ -1,8 +1,10 @@
 #include "entries/SalesRegistration.h"
 
+#include "archive/VatRegisters.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -118,43 +120,13 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
 
 namespace {
 
-// The register rows of a registration on an open handle: their keys and
-// records, in key order of the id.
-std::vector<std::pair<std::string, SalesVatRecord>> SalesRowsOf(VmxHandle iv, const QString& id)
-{
-    std::vector<std::pair<std::string, SalesVatRecord>> rows;
-    const std::string wanted = id.toStdString();
-    SalesVatRecord r;
-    std::string key = wanted, key2, pk;
-    VmxStatus s = VmxGet(iv, 14, VmxOp::Find, key, key2, pk, r);
-    while (s == VmxStat::Ok && r.RegistrationId == wanted) {
-        rows.emplace_back(pk, r);
-        s = VmxGet(iv, 14, VmxOp::Next, key, key2, pk, r);
-    }
-    return rows;
-}
-
-bool SalesNumberTakenOn(VmxHandle iv, const QString& numberKey, const QString& exceptId)
-{
-    const std::string number = numberKey.toStdString();
-    const std::string except = exceptId.toStdString();
-    SalesVatRecord r;
-    std::string key = number, key2, pk;
-    VmxStatus s = VmxGet(iv, 2, VmxOp::Find, key, key2, pk, r);
-    while (s == VmxStat::Ok && r.InvoiceNumber == number) {
-        if (except.empty() || r.RegistrationId != except) return true;
-        s = VmxGet(iv, 2, VmxOp::Next, key, key2, pk, r);
-    }
-    return false;
-}
-
 // Inside the group: takes a registration out (rows and the due dates of its
 // document). False with a refusal or a reported failure.
 bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, EntryWriteResult& out)
 {
-    const auto rows = SalesRowsOf(iv, id);
+    const auto rows = VatRowsOfRegistration<SalesVatRecord>(iv, id.toStdString()).rows;
     if (rows.empty()) return true;
-    const SalesVatRecord& first = rows.front().second;
+    const SalesVatRecord& first = rows.front().record;
     bool paid = false;
     if (!first.CustomerCode.empty()) {
         if (!RemoveDocumentDueDates(sd, true, QString::fromStdString(first.CustomerCode),
@@ -166,7 +138,7 @@ bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, Ent
         }
     }
     for (const auto& row : rows) {
-        ArchiveStatus = VmxDelete(iv, row.first);
+        ArchiveStatus = VmxDelete(iv, row.key);
         ReportArchiveError(ArchiveOp::Delete, SalesVatRecord::kArchiveNumber, 600);
         if (ArchiveStatus != VmxStat::Ok) {
             out.status = ArchiveStatus;
@@ -183,7 +155,7 @@ bool SalesNumberTaken(const QString& numberKey, const QString& exceptId)
     VmxHandle h = 0;
     if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("iv"))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
         return false;
-    const bool taken = SalesNumberTakenOn(h, numberKey, exceptId);
+    const bool taken = SalesVatNumberTaken(h, numberKey.toStdString(), exceptId.toStdString()).taken;
     VmxClose(h);
     return taken;
 }
@@ -226,22 +198,21 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     return RunEntryRegistration(locks, handles, [&](EntryWriteResult& out) {
         if (!revisedId.isEmpty() && !TakeOutSalesRegistration(iv.handle, sd.handle, revisedId, out)) return false;
         // Under the lock: no other workstation can register the number now.
-        if (SalesNumberTakenOn(iv.handle, plan.numberKey, QString())) {
+        if (SalesVatNumberTaken(iv.handle, plan.numberKey.toStdString()).taken) {
             EntryRefusal r;
             r.text = config.numberTaken;
             r.focus = EntryFocus::Number;
             out.refusal = r;
             return false;
         }
-        QString id;
-        if (!TakeRegistrationId(id)) return false;
-        out.registrationId = id;
+        const std::optional<QString> id = TakeVatRegistrationId({244, 245, 0});
+        if (!id) return false;
+        out.registrationId = *id;
         for (SalesVatRecord row : plan.ivRows) {
-            row.RegistrationId = id.toStdString();
-            if (!InsertUnderCounter(iv.handle, row, QStringLiteral("iv"), 244, 245, SalesVatRecord::kArchiveNumber, 246))
-                return false;
+            row.RegistrationId = id->toStdString();
+            if (!PostVatRow(iv.handle, row, {244, 245, 246})) return false;
         }
-        if (!WriteEntryRows(tt.handle, plan.ttRows, id)) return false;
+        if (!WriteEntryRows(tt.handle, plan.ttRows, *id)) return false;
         if (plan.dueDates) {
             QString name = plan.customer.name;
             const int status = GenerateDueDates(name, plan.dueAmount.ToDouble(), plan.numberKey, plan.dueDateKey);
@@ -270,7 +241,8 @@ std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registratio
     VmxHandle h = 0;
     if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("iv"))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
         return rows;
-    for (auto& row : SalesRowsOf(h, registrationId)) rows.push_back(row.second);
+    for (auto& row : VatRowsOfRegistration<SalesVatRecord>(h, registrationId.toStdString()).rows)
+        rows.push_back(row.record);
     VmxClose(h);
     return rows;
 }

@@ -1,13 +1,14 @@
 #include "entries/TakingsRegistration.h"
 
+#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
-#include "entries/VatRowNumbering.h"
 
 #include <cmath>
 
@@ -176,20 +177,18 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
-            if (!revisedId.empty() && !DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, revisedId)) {
+            if (!revisedId.empty() &&
+                (ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, revisedId)) != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
                 return false;
             }
-            std::int32_t id = 0;
-            if (!NextEntryCounter(QStringLiteral("iv"), takingsat::CounterRead, takingsat::CounterWrite, id))
-                return false;
-            result.registrationId = EightDigitKey(id);
+            const VatPostingPositions at{takingsat::CounterRead, takingsat::CounterWrite, takingsat::RowInsert};
+            const std::optional<QString> id = TakeVatRegistrationId(at);
+            if (!id) return false;
+            result.registrationId = *id;
             for (TakingsVatRecord row : plan.registerRows) {
                 row.RegistrationId = result.registrationId.toStdString();
-                if (!InsertUnderCounter(ic.handle, row, QStringLiteral("iv"), takingsat::CounterRead,
-                                        takingsat::CounterWrite, TakingsVatRecord::kArchiveNumber,
-                                        takingsat::RowInsert))
-                    return false;
+                if (!PostVatRow(ic.handle, row, at)) return false;
             }
             for (EntryRowRecord typed : plan.typedRows) {
                 typed.RegistrationId = result.registrationId.toStdString();
@@ -210,13 +209,13 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
     TakingsLoaded loaded;
     const auto rows = [&] {
         EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
-        return RowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId);
+        return VatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId).rows;
     }();
     if (!rows.empty()) {
         loaded.found = true;
         loaded.registerRows = int(rows.size());
-        loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().second.RegistrationDateKey));
-        loaded.entry.description = QString::fromStdString(rows.front().second.Description);
+        loaded.entry.date = ConvertKeyToDate(QString::fromStdString(rows.front().record.RegistrationDateKey));
+        loaded.entry.description = QString::fromStdString(rows.front().record.Description);
     }
     const std::vector<EntryRowRecord> typed = ReadEntryRows(QString::fromStdString(registrationId), kTakingsLines);
     for (int i = 0; i < kTakingsLines && i < int(typed.size()); ++i) {
@@ -236,7 +235,8 @@ bool DeleteTakings(const std::string& registrationId)
 {
     EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
     return RunEntryRegistration({}, {ic.handle}, [&](EntryWriteResult&) {
-               if (DeleteRowsOfRegistration<TakingsVatRecord>(ic.handle, 10, registrationId)) return true;
+               ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
+               if (ArchiveStatus == VmxStat::Ok) return true;
                ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
                return false;
            })

@@ -246,27 +246,10 @@ bool FieldTexts(const std::vector<VmxField>& layout, const std::string& d,
                 std::vector<std::string_view>& texts)
 {
     texts.assign(layout.size(), std::string_view());
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        const VmxField& f = layout[i];
-        for (int e = 0; e < f.count; ++e) {
-            switch (f.type) {
-            case '$': {
-                std::uint32_t n;
-                if (!vmxdetail::GetVarint(d, pos, n) || d.size() - pos < n) return false;
-                if (!f.isArray) texts[i] = std::string_view(d).substr(pos, n);
-                pos += n;
-                break;
-            }
-            case '#': pos += 8; break;
-            case '%': pos += 2; break;
-            case '&': pos += 4; break;
-            default: return false;
-            }
-            if (pos > d.size()) return false;
-        }
-    }
-    return pos == d.size();
+    VmxStoredFields fields(layout);
+    if (!fields.LocateWhole(d)) return false;
+    for (std::size_t i = 0; i < layout.size(); ++i) texts[i] = fields.Text(static_cast<int>(i) + 1);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

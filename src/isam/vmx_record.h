@@ -17,11 +17,14 @@
 
 #include "isam/vmx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct VmxField {
@@ -64,7 +67,7 @@ inline void PutVarint(std::string& out, std::uint32_t v)
     out.push_back(static_cast<char>(v));
 }
 
-inline bool GetVarint(const std::string& in, std::size_t& pos, std::uint32_t& v)
+inline bool GetVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
 {
     v = 0;
     for (int shift = 0; shift < 35; shift += 7) {
@@ -170,6 +173,92 @@ private:
 };
 
 }  // namespace vmxdetail
+
+// The fields of a stored record read where they lie, without decoding the
+// record into its struct: for walks over a whole archive that need a few
+// fields of every row. Field numbers count from 1, as the layouts do. The
+// object is reused from record to record; what Text answers points into the
+// bytes last located.
+class VmxStoredFields {
+public:
+    explicit VmxStoredFields(const std::vector<VmxField>& layout) : m_layout(layout), m_spans(layout.size()) {}
+
+    // Finds fields 1..`last` of `in` (those of the layout, when it has fewer);
+    // false when the bytes do not follow the layout that far.
+    bool Locate(std::string_view in, int last)
+    {
+        m_in = in;
+        m_pos = 0;
+        const std::size_t count = std::min(m_layout.size(), static_cast<std::size_t>(std::max(last, 0)));
+        for (std::size_t i = 0; i < count; ++i) {
+            const VmxField& f = m_layout[i];
+            for (int e = 0; e < f.count; ++e) {
+                std::size_t start = m_pos, size = 0;
+                switch (f.type) {
+                case '$': {
+                    std::uint32_t n;
+                    if (!vmxdetail::GetVarint(in, m_pos, n) || in.size() - m_pos < n) return Fail();
+                    start = m_pos;
+                    size = n;
+                    break;
+                }
+                case '#': size = 8; break;
+                case '%': size = 2; break;
+                case '&': size = 4; break;
+                default: return Fail();
+                }
+                if (in.size() - start < size) return Fail();
+                m_pos = start + size;
+                if (!f.isArray) m_spans[i] = {start, size};
+            }
+        }
+        m_located = count;
+        return true;
+    }
+
+    // Every field, and the bytes end with the last one: the whole record
+    // follows the layout.
+    bool LocateWhole(std::string_view in)
+    {
+        return Locate(in, static_cast<int>(m_layout.size())) && m_pos == in.size();
+    }
+
+    // The text of a single text field; "" for any other field or one not located.
+    std::string_view Text(int field) const
+    {
+        if (!Single(field, '$')) return {};
+        const auto& [start, size] = m_spans[std::size_t(field - 1)];
+        return m_in.substr(start, size);
+    }
+
+    // The value of a single number field ('#'); 0 for any other field or one
+    // not located.
+    double Number(int field) const
+    {
+        double value = 0;
+        if (Single(field, '#')) std::memcpy(&value, m_in.data() + m_spans[std::size_t(field - 1)].first, sizeof value);
+        return value;
+    }
+
+private:
+    bool Fail()
+    {
+        m_located = 0;
+        return false;
+    }
+    bool Single(int field, char type) const
+    {
+        if (field < 1 || std::size_t(field) > m_located) return false;
+        const VmxField& f = m_layout[std::size_t(field - 1)];
+        return !f.isArray && f.type == type;
+    }
+
+    const std::vector<VmxField>& m_layout;
+    std::vector<std::pair<std::size_t, std::size_t>> m_spans;  // start and size of single fields
+    std::string_view m_in;
+    std::size_t m_pos = 0;
+    std::size_t m_located = 0;
+};
 
 // Encodes a record by the layout; false when its fields do not match.
 template <class R>

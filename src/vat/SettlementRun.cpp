@@ -7,7 +7,6 @@
 #include "vat/VatBalanceStore.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -26,68 +25,6 @@ constexpr int kSettlementBalanceRead = 994;
 constexpr int kSettlementBalanceWrite = 1000;
 constexpr int kYearlyBalanceRead = 1027;
 constexpr int kYearlyVentilationLookup = 1026;
-
-bool ReadSettlementVarint(std::string_view in, std::size_t& pos, std::uint32_t& v)
-{
-    v = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-        if (pos >= in.size()) return false;
-        const auto b = static_cast<unsigned char>(in[pos++]);
-        v |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-        if (!(b & 0x80)) return true;
-    }
-    return false;
-}
-
-// The four fields a settlement reads of a register row, taken straight from
-// the stored bytes without decoding the rest of the record (the walks read
-// whole registers month after month). Field numbers count from 1.
-class SettlementFieldPicker {
-public:
-    SettlementFieldPicker(const std::vector<VmxField>& layout, int month, int taxable, int code, int vat)
-        : layout_(layout), month_(month - 1), taxable_(taxable - 1), code_(code - 1), vat_(vat - 1)
-    {
-    }
-
-    // False when the bytes do not follow the layout.
-    bool Pick(std::string_view in, std::string_view& month, double& taxable, std::string_view& code,
-              double& vat) const
-    {
-        std::size_t pos = 0;
-        const int last = std::max({month_, taxable_, code_, vat_});
-        for (int i = 0; i <= last && i < int(layout_.size()); ++i) {
-            const VmxField& f = layout_[i];
-            for (int n = 0; n < f.count; ++n) {
-                switch (f.type) {
-                case '$': {
-                    std::uint32_t len = 0;
-                    if (!ReadSettlementVarint(in, pos, len) || in.size() - pos < len) return false;
-                    if (!f.isArray && i == month_) month = in.substr(pos, len);
-                    if (!f.isArray && i == code_) code = in.substr(pos, len);
-                    pos += len;
-                    break;
-                }
-                case '#': {
-                    if (in.size() - pos < sizeof(double)) return false;
-                    if (!f.isArray && i == taxable_) std::memcpy(&taxable, in.data() + pos, sizeof(double));
-                    if (!f.isArray && i == vat_) std::memcpy(&vat, in.data() + pos, sizeof(double));
-                    pos += sizeof(double);
-                    break;
-                }
-                case '%': pos += 2; break;
-                case '&': pos += 4; break;
-                default: return false;
-                }
-                if (pos > in.size()) return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    const std::vector<VmxField>& layout_;
-    int month_, taxable_, code_, vat_;
-};
 
 // Walks a register from its first row; rows with a VAT code whose month
 // `wanted` accepts become settlement rows. A register that cannot be opened
@@ -108,18 +45,21 @@ std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open
         handle = 0;
         return rows;
     }
-    const SettlementFieldPicker picker(*layout, month, taxable, code, vat);
+    // Only four fields of each row are read, where they lie in the stored
+    // bytes (the walks read whole registers month after month).
+    VmxStoredFields fields(*layout);
+    const int last = std::max({month, taxable, code, vat});
     // Only sums are built, so the rows are taken in the order they are
     // stored. The period test runs once per distinct month text.
     std::array<int, 13> accepted{};  // 0 unknown, 1 yes, 2 no; [0] for texts outside "01".."12"
     bool damaged = false;
     ArchiveStatus = VmxScan(handle, [&](std::string_view encoded) {
-        std::string_view m, c;
-        double t = 0, v = 0;
-        if (!picker.Pick(encoded, m, t, c, v)) {
+        if (!fields.Locate(encoded, last)) {
             damaged = true;
             return false;
         }
+        const std::string_view m = fields.Text(month), c = fields.Text(code);
+        const double t = fields.Number(taxable), v = fields.Number(vat);
         if (c.empty()) return true;
         int slot = 0;
         if (m.size() == 2 && m[0] >= '0' && m[0] <= '1' && m[1] >= '0' && m[1] <= '9') {

@@ -3,53 +3,31 @@
 // payment conditions, and a small chart of accounts with ledgers, accounts,
 // customers and suppliers; `pc` and `pr` open as after the company choice;
 // messages scripted, beeps counted.
-#include <gtest/gtest.h>
-
 #include "accounts/AccountPanel.h"
 #include "archive/ArchiveReads.h"
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <ostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "qt_printers.h"
 
-class AccountsTest : public ::testing::Test {
+class AccountsTest : public testsupport::CompanyTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("accounts_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        WorkingYear = QStringLiteral("2024");
-        Today = QStringLiteral("01/02/2024");
-        SearchText.clear();
-        SearchResult.clear();
+        StartCompany("accounts", "01/02/2024", {"cpag"});
+        if (HasFatalFailure()) return;
         AccountToOpen.clear();
         AccountKey.clear();
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
         ReadBufferParam.SearchListMaxRows = 50;
         ReadBufferParam.AutoCompleteNames = 1;
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
         beeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
         SetAccountsBeep([this] { ++beeps; });
 
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("cpag")), ArchiveFileName(QStringLiteral("cpag"))),
-                  VmxStat::Ok);
         int n = 1;
         for (const char* c : {"Rimessa diretta a vista", "Ricevuta bancaria 30 gg", "Bonifico 60 gg"}) {
             PaymentConditionRecord p;
@@ -67,18 +45,8 @@ protected:
     {
         QApplication::closeAllWindows();
         QCoreApplication::processEvents();
-        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCpag, &HandleIa, &HandleIv, &HandleIc}) {
-            VmxClose(*h);
-            *h = 0;
-        }
-        ArchiveStatus = 0;
-        SetArchiveErrorBeep({});
         SetAccountsBeep({});
-        messages.reset();
-        DataFolder.clear();
-        CompanyCode.clear();
-        WorkingYear.clear();
-        ReadBufferParam = ParameterRecord{};
+        CompanyTest::TearDown();
     }
 
     virtual bool FillChart() const { return true; }
@@ -125,19 +93,6 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
-    template <class R>
-    static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
-    {
-        VmxHandle h = 0;
-        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
-        if (s != VmxStat::Ok) return s;
-        s = VmxPut(h, key, record, VmxMode::Store);
-        VmxClose(h);
-        return s;
-    }
-
     // The record of `code` in `pc` (an empty record named "<missing>" when none).
     static AccountRecord Stored(const QString& code)
     {
@@ -150,20 +105,6 @@ protected:
     static QString CodeOf(const QString& name)
     {
         return QString::fromStdString(AccountByName(HandlePc, name).key);
-    }
-
-    static std::int32_t Counter(const char* name)
-    {
-        CounterRecord c;
-        std::string key = name, key2, pk;
-        return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
-    }
-
-    static void SetCounter(const char* name, std::int32_t value)
-    {
-        CounterRecord c;
-        c.Value = value;
-        ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok);
     }
 
     // Every primary key of `pc`, in code order.
@@ -192,8 +133,5 @@ protected:
         return w;
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
     int beeps = 0;
 };

@@ -152,42 +152,34 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
     for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
         if (IsOpen(*h)) VmxClose(*h);
 
-    int locked[2];
-    ASSERT_EQ(pipe(locked), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(locked[0]);
+    auto child = testsupport::Workstation::Fork([] {
         VmxHandle pr = 0;
-        if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) _exit(2);
-        if (VmxLock(pr, "fv1") != 0) _exit(3);
-        if (write(locked[1], "L", 1) != 1) _exit(4);
+        if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) return 2;
+        if (VmxLock(pr, "fv1") != 0) return 3;
+        testsupport::TellParent('L');
         usleep(400 * 1000);
         CounterRecord c;
         c.Value = 121;
         c.Text = "20170420";
-        if (VmxPut(pr, "fv1", c, VmxMode::Store) != 0) _exit(5);
+        if (VmxPut(pr, "fv1", c, VmxMode::Store) != 0) return 5;
         VmxUnlock(pr, "fv1");
         VmxClose(pr);
-        _exit(0);
-    }
-    close(locked[1]);
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
     OpenCurrentYear();
     OpenArchive(HandleDataz, "dataz", 1);
 
     Open();
     click("Command1");
     field("fv")->setText("100");
-    char signal = 0;
-    ASSERT_EQ(read(locked[0], &signal, 1), 1);
-    close(locked[0]);
+    ASSERT_TRUE(child.WaitForMark('L'));
 
     QElapsedTimer timer;
     timer.start();
     click("command2");
     const qint64 waited = timer.elapsed();
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     EXPECT_GE(waited, 200);

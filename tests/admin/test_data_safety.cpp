@@ -100,16 +100,15 @@ void WriteZip(const QString& zip, const std::vector<std::pair<std::string, QByte
 // first). Answers the child's exit code; 77 when it died at the step.
 int RunKilledAt(int step, const std::function<int()>& body)
 {
-    const pid_t child = fork();
-    if (child == 0) {
+    auto child = testsupport::Workstation::Fork([&] {
         int count = 0;
         SetFileStepHook([&](const char*) {
             if (++count == step) ::kill(::getpid(), SIGKILL);
         });
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        return body();
+    });
+    if (!child.started()) return 100;
+    const int status = child.Wait();
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 77;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
@@ -280,13 +279,12 @@ TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatA
 {
     // The other workstation: each registration writes a document, its VAT
     // row and the counter in one group.
-    const pid_t writer = fork();
-    if (writer == 0) {
+    auto writer = testsupport::Workstation::Fork([this] {
         VmxHandle pr = 0, xx = 0, iv = 0;
         if (VmxOpen(EngineName(YearFile("AB", "2017", "pr")), 0, 3, pr, ArchivePassword) ||
             VmxOpen(EngineName(YearFile("AB", "2017", "xx")), 0, 3, xx, ArchivePassword) ||
             VmxOpen(EngineName(YearFile("AB", "2017", "iv")), 0, 3, iv, ArchivePassword))
-            _exit(1);
+            return 1;
         for (;;) {
             VmxGroup group({pr, xx, iv});
             if (group.Status() != 0) continue;
@@ -303,16 +301,9 @@ TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatA
             if (VmxPut(pr, "zz", counter, VmxMode::Store) != 0) continue;
             group.Commit();
         }
-    }
-    struct KillWriter {
-        pid_t pid;
-        ~KillWriter()
-        {
-            if (pid <= 0) return;
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } killWriter{writer};
+    });
+    // (A failed assertion leaves the writer to the helper, which kills it.)
+    ASSERT_TRUE(writer.started());
     auto registered = [&] {
         const Dump counters = DumpArchive(YearFile("AB", "2017", "pr"));
         for (const auto& [key, record] : counters)
@@ -327,9 +318,7 @@ TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatA
         zips << out + QStringLiteral("c%1.zip").arg(i);
         ASSERT_EQ(WriteBackupZip(zips.last(), SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0) << i;
     }
-    ::kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
-    killWriter.pid = 0;
+    writer.KillAfter(std::chrono::milliseconds(0));
 
     auto countNines = [](const QString& archive) {
         int n = 0;

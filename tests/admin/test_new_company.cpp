@@ -323,25 +323,18 @@ TEST_F(NewCompanyTest, ARegistrationWaitsWhileAnotherWorkstationHoldsTheRegistry
     for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
         if (IsOpen(*h)) VmxClose(*h);
 
-    int locked[2];
-    ASSERT_EQ(pipe(locked), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(locked[0]);
+    auto child = testsupport::Workstation::Fork([] {
         OpenArchive(HandleDataz, "dataz", 1);
-        if (ArchiveStatus != 0) _exit(2);
-        if (VmxLock(HandleDataz, CompanyRegistryLockKey) != 0) _exit(3);
-        if (write(locked[1], "L", 1) != 1) _exit(4);
+        if (ArchiveStatus != 0) return 2;
+        if (VmxLock(HandleDataz, CompanyRegistryLockKey) != 0) return 3;
+        testsupport::TellParent('L');
         usleep(400 * 1000);
         QString code;
-        if (RegisterNewCompany("Prima", "", "", "", code) != CompanyRegistration::Registered) _exit(5);
-        _exit(code == "AD" ? 0 : 6);
-    }
-    close(locked[1]);
-    char signal = 0;
-    ASSERT_EQ(read(locked[0], &signal, 1), 1);
-    close(locked[0]);
+        if (RegisterNewCompany("Prima", "", "", "", code) != CompanyRegistration::Registered) return 5;
+        return code == "AD" ? 0 : 6;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
 
     OpenArchive(HandleDataz, "dataz", 1);
     QElapsedTimer timer;
@@ -349,8 +342,7 @@ TEST_F(NewCompanyTest, ARegistrationWaitsWhileAnotherWorkstationHoldsTheRegistry
     QString code;
     EXPECT_EQ(RegisterNewCompany("Seconda", "", "", "", code), CompanyRegistration::Registered);
     EXPECT_GE(timer.elapsed(), 200);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The holder registered first; this registration took the next code.
     EXPECT_EQ(code, "AE");

@@ -2,30 +2,18 @@
 // A fresh data folder with the archive set of company "AB", year 2024, its
 // `pc` and `pr` open as after the company choice, messages scripted and the
 // reporter's beeps counted.
-#include <gtest/gtest.h>
-
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_fixture.h"
 
 #include <QFile>
 #include <filesystem>
-#include <memory>
+#include <vector>
 #include <string>
 
-class ArchiveFixture : public ::testing::Test {
+class ArchiveFixture : public testsupport::CompanySetUp {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        WorkingYear = QStringLiteral("2024");
-        Today = QStringLiteral("01/02/2024");
-        messages = std::make_unique<ScriptedMessages>();
+        StartInstallation("archive", "01/02/2024", {});
         beeps = 0;
         SetArchiveErrorBeep([this] { ++beeps; });
         if (CreateSet()) {
@@ -34,19 +22,6 @@ protected:
             OpenArchive(HandlePr, "pr", 1);
         }
         ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
-    }
-
-    void TearDown() override
-    {
-        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleSd, &HandleSf, &HandleXx, &HandleMm, &HandleTt, &HandleCc,
-                             &HandleCx, &HandleFx, &HandleBa, &HandleNx, &HandleCpag})
-            VmxClose(*h);
-        ArchiveStatus = 0;
-        SetArchiveErrorBeep({});
-        messages.reset();
-        DataFolder.clear();
-        CompanyCode.clear();
-        WorkingYear.clear();
     }
 
     // The set is created once per run and copied into each test's folder.
@@ -66,8 +41,6 @@ protected:
 
     // Fixtures that build their own archives say so.
     virtual bool CreateSet() const { return true; }
-
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     static bool ArchiveExists(const char* suffix)
     {
@@ -90,12 +63,7 @@ protected:
     template <class R>
     static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
-        if (s != VmxStat::Ok) return s;
-        s = VmxPut(h, key, record, VmxMode::Store);
-        VmxClose(h);
-        return s;
+        return testsupport::StoreRecord(suffix, key, record);
     }
 
     // Every primary key of an archive, in key order.
@@ -103,16 +71,11 @@ protected:
     static std::vector<std::string> Keys(const char* suffix)
     {
         std::vector<std::string> keys;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return keys;
-        VmxBOF(h, 0);
-        R record;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, record) == VmxStat::Ok) keys.push_back(pk);
-        VmxClose(h);
+        for (const auto& [key, record] : testsupport::RecordList<R>(suffix)) keys.push_back(key);
         return keys;
     }
 
+    // The counters, read and written on a handle of their own.
     static std::int32_t Counter(const char* name)
     {
         CounterRecord c;
@@ -126,7 +89,5 @@ protected:
         ASSERT_EQ(WriteRecord("pr", name, c), VmxStat::Ok);
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
     int beeps = 0;
 };

@@ -161,14 +161,12 @@ TEST_F(CountersTest, TwoProcessesNumberWithoutCollisions)
 {
     constexpr int kPerProcess = 200;
     VmxClose(HandlePr);
-    pid_t children[2];
-    for (int c = 0; c < 2; ++c) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    std::vector<std::function<int()>> processes;
+    for (int c = 0; c < 2; ++c)
+        processes.push_back([c] {
             OpenArchive(HandlePr, "pr", 1);
             QFile out(DataFolder + QStringLiteral("keys%1.txt").arg(c));
-            if (!out.open(QIODevice::WriteOnly)) _exit(2);
+            if (!out.open(QIODevice::WriteOnly)) return 2;
             int failures = ArchiveStatus != 0;
             for (int i = 0; i < kPerProcess; ++i) {
                 WriteBufferMm = {};
@@ -179,15 +177,10 @@ TEST_F(CountersTest, TwoProcessesNumberWithoutCollisions)
                 out.write((WorkKey + "\n").toUtf8());
             }
             out.close();
-            _exit(failures == 0 ? 0 : 1);
-        }
-        children[c] = pid;
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            return failures == 0 ? 0 : 1;
+        });
+    for (int status : testsupport::RunWorkstations(processes))
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
 
     std::set<QString> given;
     int count = 0;

@@ -300,15 +300,13 @@ TEST_F(PosHandOffTest, DatabaseFailureLeavesTheTablesAsTheyWere)
     EXPECT_EQ(Header()[0][1], "13");
     EXPECT_EQ(launches.size(), 1u);
 
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    auto child = testsupport::Workstation::Fork([] {
         VmxHandle h = 0;
-        if (VmxOpen(Name("pr"), 0, 3, h, ArchivePassword) != VmxStat::Ok) _exit(2);
-        _exit(VmxLock(h, "xx") == VmxStat::Ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (VmxOpen(Name("pr"), 0, 3, h, ArchivePassword) != VmxStat::Ok) return 2;
+        return VmxLock(h, "xx") == VmxStat::Ok ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
+    const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

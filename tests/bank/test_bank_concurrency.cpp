@@ -48,24 +48,17 @@ TEST_F(BankConcurrencyTest, TwoWorkstationsLoseNoBalanceUpdate)
 {
     constexpr int kRounds = 15;
     ClosePr();
-    pid_t children[2];
-    for (int station = 1; station <= 2; ++station) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    std::vector<std::function<int()>> stations;
+    for (int station = 1; station <= 2; ++station)
+        stations.push_back([station] {
             OpenArchive(HandlePr, "pr", 1);
-            if (ArchiveStatus) _exit(2);
+            if (ArchiveStatus) return 2;
             for (int n = 0; n < kRounds; ++n)
-                if (!Round(station, n)) _exit(10 + n);
-            _exit(0);
-        }
-        children[station - 1] = child;
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+                if (!Round(station, n)) return 10 + n;
+            return 0;
+        });
+    for (int status : testsupport::RunWorkstations(stations))
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    }
     OpenPr();
     EXPECT_EQ(Movements().size(), std::size_t(2 * kRounds * 4));
     ExpectBalancesMatchMovements();
@@ -79,16 +72,15 @@ TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorks
 {
     constexpr int kRounds = 20;
     ClosePr();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = testsupport::Workstation::Fork([] {
         OpenArchive(HandlePr, "pr", 1);
-        if (ArchiveStatus) _exit(2);
+        if (ArchiveStatus) return 2;
         for (int n = 0; n < kRounds; ++n)
             if (!RegisterCashMovement({"00051", "10/02/2024", "V", Currency::FromInt(1), Currency()}).written)
-                _exit(10 + n);
-        _exit(0);
-    }
+                return 10 + n;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
     OpenPr();
     for (int n = 0; n < kRounds; ++n) {
         BankAccountData d;
@@ -96,8 +88,7 @@ TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorks
         d.city = QString::number(n);
         EXPECT_TRUE(ChangeBankAccount("BANCA VERDE", d).written);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     EXPECT_DOUBLE_EQ(Balance("00051"), 50 + kRounds);
     ExpectBalancesMatchMovements();
@@ -107,18 +98,19 @@ TEST_F(BankConcurrencyTest, AKilledWorkstationLeavesBalancesMatchingMovements)
 {
     for (int round = 0; round < 4; ++round) {
         ClosePr();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([round] {
             OpenArchive(HandlePr, "pr", 1);
-            if (ArchiveStatus) _exit(2);
-            for (int n = 0;; ++n)
-                if (!Round(round + 1, n)) _exit(3);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (ArchiveStatus) return 2;
+            for (int n = 0;; ++n) {
+                if (!Round(round + 1, n)) return 3;
+                testsupport::TellParent('w');
+            }
+        });
+        ASSERT_TRUE(child.started());
+        // The last kill waits for a round written, so a busy machine still
+        // leaves something to check.
+        if (round == 3) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
+        const int status = child.KillAfter(std::chrono::milliseconds(150 + 70 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
         OpenPr();
         ExpectBalancesMatchMovements();

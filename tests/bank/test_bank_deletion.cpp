@@ -146,20 +146,16 @@ TEST_F(BankDeletionTest, AKilledDeletionIsWholeOrAbsent)
         Put("sd", key, Due<CustomerDueDateRecord>("00201", "20240430", 1, key.c_str()));
     }
     ClosePr();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = testsupport::Workstation::Fork([] {
         for (int n = 1; n <= kMovements; ++n)
-            if (DeleteCashMovement(QString::asprintf("%08d", n)) != MovementDeletion::Deleted) _exit(3);
-        _exit(0);
-    }
+            if (DeleteCashMovement(QString::asprintf("%08d", n)) != MovementDeletion::Deleted) return 3;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
     // Once the deletions are under way, kill it in the middle of one.
     for (int wait = 0; wait < 1000 && Movements().size() == std::size_t(kMovements); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(37));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.KillAfter(std::chrono::milliseconds(37));
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
     OpenPr();
 

@@ -9,22 +9,13 @@
 // discounts. Supplier "00060" FORNITORI RIUNITI SPA. Articles ART1 (VAT
 // "01", list 1 at 10.00, stock 5) and ART2 (VAT "02", list 1 at 20.00,
 // stock 0).
-#include <gtest/gtest.h>
-
-#include "archive/Archives.h"
 #include "archive/Counters.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "documents/EMDOC.h"
 #include "print/ANTEP.h"
 #include "print/DocumentPrint.h"
 #include "print/PrintHooks.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +29,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "qt_printers.h"
@@ -47,27 +37,16 @@ void RegisterAccountsWindowsA();
 void RegisterAccountsWindowsB();
 void RegisterArticleWindows();
 
-class DocumentEntryTest : public ::testing::Test {
+class DocumentEntryTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("docentry_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("20/06/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
+        StartCompany("docentry", "20/06/2024", {"civa", "cpag", "modulo", "modulo2", "modulo2c", "modulo2r"});
+        if (HasFatalFailure()) return;
         ReadBufferParam.UnitPriceDecimals = 2;
         ReadBufferParam.SearchListMaxRows = 20;
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "FERRAMENTA BIANCHI SNC";
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        for (const char* suffix : {"civa", "cpag", "modulo", "modulo2", "modulo2c", "modulo2r"})
-            ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
-                      VmxStat::Ok)
-                << suffix;
 
         Put("civa", "0", VatCodeRecord{"0", 0, 0, "Esente"});
         Put("civa", "01", VatCodeRecord{"01", 22, 0, "Iva 22%"});
@@ -124,9 +103,6 @@ protected:
         OpenArchive(HandlePc, "pc", 1);
         OpenArchive(HandleCiva, "civa", 1);
 
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
         ArchiveStatus = 0;
 
         PrintHooks& h = PrintOutputHooks();
@@ -147,37 +123,11 @@ protected:
             delete main;
             main = nullptr;
         }
-        if (MDIForm1* m = MDIForm1::Existing()) m->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseWindows();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatcher::ClearRegistrations();
-        for (VmxHandle* h : {&HandlePr, &HandlePc, &HandleCiva}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
         PrintOutputHooks() = PrintHooks();
-        SetArchiveErrorBeep({});
-        messages.reset();
-    }
-
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
-    template <class R>
-    static void Put(const char* suffix, const std::string& key, const R& record)
-    {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok) << suffix;
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok) << suffix;
-        VmxClose(h);
-    }
-
-    template <class R>
-    static std::map<std::string, R> Rows(const char* suffix)
-    {
-        return testsupport::ReadRecords<R>(suffix);
+        CompanyWindowTest::TearDown();
     }
 
     static std::int32_t Counter(const char* name)
@@ -282,10 +232,7 @@ protected:
         Enter(Element(w, "des", row));
     }
 
-    std::string folder;
     MDIForm1* main = nullptr;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
     int prints = 0;
     int previews = 0;
 };

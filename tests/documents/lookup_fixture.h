@@ -6,52 +6,31 @@
 //
 // Accounts: "00101" "ROSSI MARIO & FIGLI" customer, "00102" "FORNITORE SPA"
 // supplier, "00103" "AGENTE BIANCHI" agent.
-#include <gtest/gtest.h>
-
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
 #include "print/ANTEP.h"
 #include "print/DocumentPrintInputs.h"
 #include "print/PageModel.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "qt_printers.h"
 
-class LookupTest : public ::testing::Test {
+class LookupTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("lookup_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("20/06/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
+        StartCompany("lookup", "20/06/2024");
         ReadBufferParam.UnitPriceDecimals = 2;
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        ASSERT_EQ(VmxOpen(Name("pr"), 0, 3, HandlePr, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxOpen(Name("pc"), 0, 3, HandlePc, ArchivePassword), VmxStat::Ok);
+        Open(HandlePr, "pr");
+        Open(HandlePc, "pc");
         PutAccount("00101", "ROSSI MARIO & FIGLI", "c");
         PutAccount("00102", "FORNITORE SPA", "f");
         PutAccount("00103", "AGENTE BIANCHI", "ag");
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
         ArchiveStatus = 0;
     }
 
@@ -62,20 +41,11 @@ protected:
             delete main;  // and the windows inside it
             main = nullptr;
         }
-        if (MDIForm1* existing = MDIForm1::Existing()) existing->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatcher::ClearRegistrations();
+        CloseWindows();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintOutputHooks() = PrintHooks();
-        for (VmxHandle* h : {&HandlePr, &HandlePc, &HandleCiva}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
-        SetArchiveErrorBeep({});
-        messages.reset();
+        CompanyWindowTest::TearDown();
     }
 
     // Printing without a printer: a character layout "RISTAMPA" chosen for
@@ -159,26 +129,12 @@ protected:
         return w;
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
     static void PutAccount(const char* code, const char* name, const char* kind)
     {
         AccountRecord r;
         r.AccountName = name;
         r.AccountKind = kind;
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Store), VmxStat::Ok);
-    }
-
-    template <class R>
-    static void Put(const char* suffix, const std::string& key, const R& record)
-    {
-        testsupport::PutRecord(suffix, key, record);
-    }
-
-    template <class R>
-    static std::map<std::string, R> Rows(const char* suffix)
-    {
-        return testsupport::ReadRecords<R>(suffix);
     }
 
     static DocumentRecord StoredDocument(const std::string& id) { return Rows<DocumentRecord>("xx")[id]; }
@@ -236,7 +192,4 @@ protected:
     MDIForm1* main = nullptr;
     QStringList printed;  // first page of each print run
     int previews = 0;
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
 };

@@ -11,14 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -71,57 +67,17 @@ bool RegisterProposedInvoice()
     return RegisterDocument(ProcessInvoice(*number), [](int, int) { return true; }).written;
 }
 
-pid_t StartChild(const std::string& role, const std::string& folder)
+// The children tell when they start their loop ('s') and when their first
+// registration is written ('w'), so that a busy machine, slow to start a
+// process, does not make a kill land before anything was tried.
+testsupport::Workstation StartChild(const std::string& role, const std::string& folder)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("ZUNDO_DOCUMENT_CHILD=" + role);
-    env.push_back("ZUNDO_DOCUMENT_FOLDER=" + folder);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = "/proc/self/exe", filter = "--gtest_filter=DocumentProcessChild.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return testsupport::Workstation::Spawn("DocumentProcessChild.Run",
+                                           {"ZUNDO_DOCUMENT_CHILD=" + role, "ZUNDO_DOCUMENT_FOLDER=" + folder});
 }
 
-// The children mark in the shared folder when they start their loop and
-// when their first registration is written, so that a busy machine, slow to
-// start a process, does not make a kill land before anything was tried.
-void MarkChild(const char* folder, const char* mark)
-{
-    const std::string name = std::string(folder) + mark;
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0) ::close(fd);
-}
-
-bool WaitForMark(const std::string& folder, const char* mark)
-{
-    const std::string name = folder + mark;
-    for (int i = 0; i < 3000; ++i) {
-        if (::access(name.c_str(), F_OK) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-void ClearMarks(const std::string& folder)
-{
-    for (const char* mark : {"child-started", "child-written"}) ::unlink((folder + mark).c_str());
-}
-
-int WaitExit(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// The exit code of a wait status, or 128 + the signal that ended the child.
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 // The child's side: the company of the parent, then its role.
 TEST(DocumentProcessChild, Run)
@@ -140,7 +96,7 @@ TEST(DocumentProcessChild, Run)
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
     if (ArchiveStatus != 0) _exit(2);
-    MarkChild(folder, "child-started");
+    testsupport::TellParent('s');
     const std::string r = role;
     if (r == "documents") {
         for (int n = 0; n < kProcessInvoices; ++n)
@@ -172,7 +128,7 @@ TEST(DocumentProcessChild, Run)
             in.dateText = QStringLiteral("12/03/2024");
             const DocumentRegistrationResult invoice = RegisterFollowUp(in, [](int, int) { return true; });
             if (!invoice.written) _exit(16);
-            MarkChild(folder, "child-written");
+            testsupport::TellParent('w');
             if (i % 2 == 0) {
                 if (!CancelDocument(note.documentKey, QStringLiteral("fv"), invoice.number).written) _exit(17);
                 if (!CancelDocument(note.documentKey, QStringLiteral("bv"), note.number).written) _exit(18);
@@ -182,7 +138,7 @@ TEST(DocumentProcessChild, Run)
     if (r == "endless") {
         for (;;) {
             if (!RegisterProposedInvoice()) _exit(13);
-            MarkChild(folder, "child-written");
+            testsupport::TellParent('w');
         }
     }
     _exit(3);
@@ -248,12 +204,12 @@ protected:
 TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoiceNumber)
 {
     ReleaseCompany();
-    const pid_t documents = StartChild("documents", folder);
-    const pid_t sales = StartChild("sales", folder);
-    ASSERT_GT(documents, 0);
-    ASSERT_GT(sales, 0);
-    EXPECT_EQ(WaitExit(documents), 0);
-    EXPECT_EQ(WaitExit(sales), 0);
+    auto documents = StartChild("documents", folder);
+    auto sales = StartChild("sales", folder);
+    ASSERT_TRUE(documents.started());
+    ASSERT_TRUE(sales.started());
+    EXPECT_EQ(ExitCode(documents.Wait()), 0);
+    EXPECT_EQ(ExitCode(sales.Wait()), 0);
     ReopenCompany();
 
     std::map<std::string, std::set<std::string>> numbersById;
@@ -273,15 +229,13 @@ TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeO
     const std::vector<int> delays{80, 170, 260, 380, 520};
     for (int delayMs : delays) {
         ReleaseCompany();
-        ClearMarks(folder);
-        const pid_t child = StartChild("chains", folder);
-        ASSERT_GT(child, 0);
-        EXPECT_TRUE(WaitForMark(folder, "child-started"));
+        auto child = StartChild("chains", folder);
+        ASSERT_TRUE(child.started());
+        EXPECT_TRUE(child.WaitForMark('s'));
         // The last kill lands after at least one whole registration.
-        if (delayMs == delays.back()) EXPECT_TRUE(WaitForMark(folder, "child-written"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGKILL);
-        EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
+        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
+        EXPECT_EQ(ExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
+            << "the child stopped by itself";
         ReopenCompany();
 
         const auto docs = Documents();
@@ -326,15 +280,13 @@ TEST_F(DocumentProcessesTest, AKilledRegistrationLeavesEachDocumentWholeOrAbsent
     const std::vector<int> delays{60, 140, 230, 330, 450};
     for (int delayMs : delays) {
         ReleaseCompany();
-        ClearMarks(folder);
-        const pid_t child = StartChild("endless", folder);
-        ASSERT_GT(child, 0);
-        EXPECT_TRUE(WaitForMark(folder, "child-started"));
+        auto child = StartChild("endless", folder);
+        ASSERT_TRUE(child.started());
+        EXPECT_TRUE(child.WaitForMark('s'));
         // The last kill lands after at least one whole registration.
-        if (delayMs == delays.back()) EXPECT_TRUE(WaitForMark(folder, "child-written"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGKILL);
-        EXPECT_EQ(WaitExit(child), 128 + SIGKILL) << "the child stopped by itself";
+        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
+        EXPECT_EQ(ExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
+            << "the child stopped by itself";
         ReopenCompany();
         ExpectEveryDocumentWholeOrAbsent();
     }

@@ -2,26 +2,15 @@
 // A company "AB" of 2024 with its archive set, `pc` and `pr` open, two
 // customers, two suppliers and a ledger account; messages scripted, beeps
 // counted.
-#include <gtest/gtest.h>
-
 #include "accounts/AccountPanel.h"
 #include "archive/AccountRecord.h"
-#include "archive/Archives.h"
 #include "archive/CounterRecord.h"
-#include "archive/ErrorReport.h"
 #include "archive/Records.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "isam/vmx_record.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
-#include <QApplication>
 #include <QTest>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -34,43 +23,13 @@ inline void PrintTo(const CustomerDueDateRecord& r, std::ostream* os)
         << r.PaymentMovementKey << '}';
 }
 
-class DueDatesTest : public ::testing::Test {
+class DueDatesTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("duedates_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetUpCompany(folder);
-        messages = std::make_unique<ScriptedMessages>();
-        beeps = 0;
-        archiveBeeps = 0;
-        SetAccountsBeep([this] { ++beeps; });
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
-    }
-
-    void TearDown() override
-    {
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        Dispatcher::ClearRegistrations();
-        CloseCompany();
-        SetAccountsBeep({});
-        SetArchiveErrorBeep({});
-        messages.reset();
-    }
-
-    static void SetUpCompany(const std::string& dataFolder)
-    {
-        DataFolder = QString::fromStdString(dataFolder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("15/03/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
+        StartCompany("duedates", "15/03/2024");
         ReadBufferParam.SearchListMaxRows = 50;
         ReadBufferParam.AutoCompleteNames = 1;
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
         OpenArchive(HandlePc, "pc", 1);
         OpenArchive(HandlePr, "pr", 1);
         AddAccount("00001", "CLIENTI", "m");
@@ -79,16 +38,15 @@ protected:
         AddAccount("00070", "ROSSETTI SPA", "f");
         AddAccount("00071", "NERI FORNITURE", "f");
         ArchiveStatus = 0;
+        beeps = 0;
+        SetAccountsBeep([this] { ++beeps; });
     }
 
-    static void CloseCompany()
+    void TearDown() override
     {
-        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleSd, &HandleSf, &HandleCc, &HandleCx}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
-        ArchiveStatus = 0;
-        ReadBufferParam = ParameterRecord{};
+        CloseWindows();
+        SetAccountsBeep({});
+        CompanyWindowTest::TearDown();
     }
 
     static void AddAccount(const char* code, const char* name, const char* kind)
@@ -99,20 +57,10 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
     template <class R>
     static std::map<std::string, R> All(const char* suffix)
     {
-        std::map<std::string, R> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out[pk] = r;
-        VmxClose(h);
-        return out;
+        return Rows<R>(suffix);
     }
 
     template <class R>
@@ -124,15 +72,5 @@ protected:
         VmxClose(h);
     }
 
-    static std::int32_t Counter(const char* name)
-    {
-        std::string key = name, key2, pk;
-        CounterRecord c;
-        return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
-    }
-
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
     int beeps = 0;
-    int archiveBeeps = 0;
 };

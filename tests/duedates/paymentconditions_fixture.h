@@ -1,23 +1,14 @@
 #pragma once
 // An installation with the payment condition table `cpag` holding only
 // "Rimessa diretta a vista" under "0001"; messages scripted, beeps counted.
-#include <gtest/gtest.h>
-
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "duedates/PaymentConditions.h"
 #include "duedates/PaymentConditionsWindow.h"
 #include "isam/vmx_record.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -29,37 +20,23 @@ inline void PrintTo(const PaymentConditionRecord& r, std::ostream* os)
         << ' ' << r.DayRule << ' ' << r.AugustRule << ' ' << r.SkipAugust << '}';
 }
 
-class PaymentConditionsTest : public ::testing::Test {
+class PaymentConditionsTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("paycond_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        WindowBackgroundStyle = 0;
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("cpag")), ArchiveFileName(QStringLiteral("cpag"))),
-                  VmxStat::Ok);
+        StartInstallation("paycond", "", {"cpag"});
+        if (HasFatalFailure()) return;
         Put("0001", DefaultPaymentCondition());
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
         beeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
         REGPAG::SetBeep([this] { ++beeps; });
         ArchiveStatus = 0;
     }
 
     void TearDown() override
     {
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        Dispatcher::ClearRegistrations();
+        CloseWindows();
         REGPAG::SetBeep({});
-        SetArchiveErrorBeep({});
-        messages.reset();
-        ArchiveStatus = 0;
+        CompanyWindowTest::TearDown();
     }
 
     static std::string Name() { return EngineName(ArchiveFileName(QStringLiteral("cpag"))); }
@@ -73,18 +50,7 @@ protected:
     }
 
     // Every stored condition by its key.
-    static std::map<std::string, PaymentConditionRecord> Stored()
-    {
-        std::map<std::string, PaymentConditionRecord> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        PaymentConditionRecord r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out[pk] = r;
-        VmxClose(h);
-        return out;
-    }
+    static std::map<std::string, PaymentConditionRecord> Stored() { return Rows<PaymentConditionRecord>("cpag"); }
 
     static PaymentConditionRecord Condition(const char* description, const char* type, int instalments, int delay,
                                             int day, int august = 0, int skip = 0)
@@ -100,8 +66,5 @@ protected:
         return r;
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
     int beeps = 0;
 };

@@ -198,13 +198,11 @@ TEST_F(PaymentsTest, TwoProcessesPayingOneAccountLoseNoUpdateAndPayNoDueDateTwic
         VmxClose(*h);
         *h = 0;
     }
-    std::vector<pid_t> children;
-    for (int station = 0; station < 2; ++station) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    std::vector<std::function<int()>> stations;
+    for (int station = 0; station < 2; ++station)
+        stations.push_back([station] {
             OpenArchive(HandlePr, "pr", 1);
-            if (ArchiveStatus) _exit(2);
+            if (ArchiveStatus) return 2;
             // Each pays the open due dates from its own end of the list,
             // so the two meet in the middle and race for the same ones.
             for (int round = 0; round < 30; ++round) {
@@ -215,15 +213,11 @@ TEST_F(PaymentsTest, TwoProcessesPayingOneAccountLoseNoUpdateAndPayNoDueDateTwic
                 if (mine.empty()) break;
                 const OpenDueDate& d = station == 0 ? mine.front() : mine.back();
                 const PaymentResult r = RegisterPayment(Pay(false, "00001", 1000, {d.key}));
-                if (r.outcome == PaymentOutcome::Failed) _exit(3);
+                if (r.outcome == PaymentOutcome::Failed) return 3;
             }
-            _exit(0);
-        }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+            return 0;
+        });
+    for (int status : testsupport::RunWorkstations(stations)) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
@@ -386,23 +380,23 @@ TEST_F(PaymentsTest, AKilledWorkstationLeavesEveryPaymentWholeOrAbsent)
             VmxClose(*h);
             *h = 0;
         }
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([round] {
             OpenArchive(HandlePr, "pr", 1);
-            if (ArchiveStatus) _exit(2);
+            if (ArchiveStatus) return 2;
             for (;;) {
                 const std::vector<OpenDueDate> open = ReadOpenDueDates(false, "00061");
-                if (open.empty()) _exit(4);
+                if (open.empty()) return 4;
                 if (RegisterPayment(Pay(false, round == 1 ? "99999" : "00001", 125, {open.front().key})).outcome ==
                     PaymentOutcome::Failed)
-                    _exit(3);
+                    return 3;
+                testsupport::TellParent('w');
             }
-        }
-        usleep(300000 + 150000 * round);
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        });
+        ASSERT_TRUE(child.started());
+        // The last kill waits for a payment written, so a busy machine still
+        // leaves something to check.
+        if (round == 2) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
+        const int status = child.KillAfter(std::chrono::milliseconds(300 + 150 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
         OpenArchive(HandlePc, "pc", 1);
         OpenArchive(HandlePr, "pr", 1);

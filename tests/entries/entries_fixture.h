@@ -12,22 +12,12 @@
 // diretta a vista), NERI FORNITURE 00071 (no condition). Accounts: VENDITE
 // MERCI 00121, PRESTAZIONI SERVIZI 00122 (revenues), ACQUISTI MERCI 00111,
 // AFFITTI PASSIVI 00112 (costs).
-#include <gtest/gtest.h>
-
 #include "accounts/AccountPanel.h"
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryCore.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
-#include <QApplication>
 #include <QTest>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,51 +38,30 @@ inline EntryRowInput TextRow(const char* account, const char* taxable, const cha
     return r;
 }
 
-class EntriesTest : public ::testing::Test {
+class EntriesTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("entries_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetUpCompany(folder);
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
+        StartCompany("entries", "15/03/2024", {"cpag", "civa"});
+        if (HasFatalFailure()) return;
+        FillCompany();
         beeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
         SetAccountsBeep([this] { ++beeps; });
     }
 
     void TearDown() override
     {
-        // Closing a main window runs the program's end, and an ended run
-        // returns at once from every modal wait of the later tests.
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        CloseCompany();
-        SetArchiveErrorBeep({});
+        CloseWindows();
         SetAccountsBeep({});
-        messages.reset();
+        CompanyWindowTest::TearDown();
     }
 
-    // The whole company in `dataFolder` (also used by child processes).
-    static void SetUpCompany(const std::string& dataFolder)
+    // The company's records, and `pc` and `pr` open.
+    static void FillCompany()
     {
-        DataFolder = QString::fromStdString(dataFolder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("15/03/2024");
-        SearchText.clear();
-        SearchResult.clear();
-        WindowBackgroundStyle = 0;
         DocumentImageCapture = 0;
-        ReadBufferParam = ParameterRecord{};
         ReadBufferParam.SearchListMaxRows = 50;
         ReadBufferParam.AutoCompleteNames = 1;
-
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        for (const char* s : {"cpag", "civa"})
-            ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(s)), ArchiveFileName(QLatin1String(s))), VmxStat::Ok);
 
         PaymentConditionRecord rd = DefaultPaymentCondition();
         ASSERT_EQ(WriteRecord("cpag", "0001", rd), VmxStat::Ok);
@@ -126,17 +95,6 @@ protected:
         AddAccount("00071", "NERI FORNITURE", "f", "00002", "", "");
     }
 
-    static void CloseCompany()
-    {
-        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCpag, &HandleIa, &HandleIv, &HandleIc, &HandleSd,
-                             &HandleSf, &HandleTt, &HandleNx}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
-        ArchiveStatus = 0;
-        ReadBufferParam = ParameterRecord{};
-    }
-
     static void AddVat(const char* code, double rate, int nonDeductible, const char* description)
     {
         VatCodeRecord v;
@@ -160,46 +118,11 @@ protected:
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
-    template <class R>
-    static VmxStatus WriteRecord(const char* suffix, const std::string& key, const R& record)
-    {
-        VmxHandle h = 0;
-        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
-        if (s != VmxStat::Ok) return s;
-        s = VmxPut(h, key, record, VmxMode::Store);
-        VmxClose(h);
-        return s;
-    }
-
     // Every record of an archive in primary-key order, with its key.
     template <class R>
     static std::vector<std::pair<std::string, R>> All(const char* suffix)
     {
-        std::vector<std::pair<std::string, R>> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        VmxBOF(h, 0);
-        R r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
-        VmxClose(h);
-        return out;
-    }
-
-    static std::int32_t Counter(const char* name)
-    {
-        CounterRecord c;
-        std::string key = name, key2, pk;
-        return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
-    }
-
-    static void SetCounter(const char* name, std::int32_t value)
-    {
-        CounterRecord c;
-        c.Value = value;
-        ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok);
+        return testsupport::RecordList<R>(suffix);
     }
 
     // The operator leaves a field: the focus goes elsewhere by Tab.
@@ -214,8 +137,5 @@ protected:
         QApplication::sendEvent(field, &in);
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
     int beeps = 0;
 };

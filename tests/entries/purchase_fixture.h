@@ -4,79 +4,34 @@
 // cost accounts, suppliers with and without a payment condition and a
 // customer; `pc`, `pr` and `civa` open as while the program runs; messages
 // scripted, beeps counted.
-#include <gtest/gtest.h>
-
-#include "shell/MainWindow.h"
-#include "archive/Archives.h"
 #include "archive/Counters.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "entries/PurchaseRegistration.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
-#include <QApplication>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace purchasefixture {
 
-inline std::string EngineNameOf(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
+inline std::string EngineNameOf(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
 template <class R>
 VmxStatus Store(const char* suffix, const std::string& key, const R& record)
 {
-    VmxHandle h = 0;
-    VmxStatus s = VmxOpen(EngineNameOf(suffix), 0, 3, h, ArchivePassword);
-    if (s != VmxStat::Ok) return s;
-    s = VmxPut(h, key, record, VmxMode::Store);
-    VmxClose(h);
-    return s;
+    return testsupport::StoreRecord(suffix, key, record);
 }
 
 // Every record of an archive with its primary key, in primary key order.
 template <class R>
 std::vector<std::pair<std::string, R>> All(const char* suffix)
 {
-    std::vector<std::pair<std::string, R>> out;
-    VmxHandle h = 0;
-    if (VmxOpen(EngineNameOf(suffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-    VmxBOF(h, 0);
-    std::string k, k2, pk;
-    R r;
-    while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
-    VmxClose(h);
-    return out;
+    return testsupport::RecordList<R>(suffix);
 }
 
-inline std::int32_t Counter(const char* name)
-{
-    CounterRecord c;
-    std::string key = name, key2, pk;
-    return VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, c) == VmxStat::Ok ? c.Value : -1;
-}
-
-inline void SetCounter(const char* name, std::int32_t value)
-{
-    CounterRecord c;
-    c.Value = value;
-    ASSERT_EQ(VmxPut(HandlePr, name, c, VmxMode::Store), VmxStat::Ok);
-}
-
-// The run state of a process working on company AB of 2024 in `folder`.
-inline void EnterCompany(const std::string& folder)
-{
-    DataFolder = QString::fromStdString(folder);
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    Today = QStringLiteral("15/03/2024");
-    ReadBufferParam = ParameterRecord{};
-    ReadBufferParam.SearchListMaxRows = 50;
-    ReadBufferParam.AutoCompleteNames = 1;
-}
+inline std::int32_t Counter(const char* name) { return testsupport::CounterValue(name); }
+inline void SetCounter(const char* name, std::int32_t value) { testsupport::SetCounterValue(name, value); }
 
 inline void OpenCompanyArchives()
 {
@@ -114,14 +69,11 @@ inline void AddVatCode(const char* key, const char* code, double rate, int nonDe
     ASSERT_EQ(Store("civa", key, v), VmxStat::Ok);
 }
 
-// Creates the company in `folder` (no archive open afterwards).
-inline void CreateCompany(const std::string& folder)
+// The company's records (its archives created, none open afterwards).
+inline void FillCompany()
 {
-    EnterCompany(folder);
-    for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-    for (const char* suffix : {"cpag", "civa"})
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
-                  VmxStat::Ok);
+    ReadBufferParam.SearchListMaxRows = 50;
+    ReadBufferParam.AutoCompleteNames = 1;
     PaymentConditionRecord p;
     p.Description = "Rimessa diretta 30 gg";
     p.PaymentType = "rd";
@@ -152,33 +104,15 @@ inline void CreateCompany(const std::string& folder)
 
 }  // namespace purchasefixture
 
-class PurchaseTest : public ::testing::Test {
+class PurchaseTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("purchase_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        messages = std::make_unique<ScriptedMessages>();
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
-        purchasefixture::CreateCompany(folder);
+        StartCompany("purchase", "15/03/2024", {"cpag", "civa"});
+        if (HasFatalFailure()) return;
+        purchasefixture::FillCompany();
         purchasefixture::OpenCompanyArchives();
         ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
-    }
-
-    void TearDown() override
-    {
-        // Closing a main window runs the program's end, and an ended run
-        // returns at once from every modal wait of the later tests.
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        purchasefixture::CloseCompanyArchives();
-        ArchiveStatus = 0;
-        SetArchiveErrorBeep({});
-        messages.reset();
-        DataFolder.clear();
-        CompanyCode.clear();
-        ReadBufferParam = ParameterRecord{};
     }
 
     // A grid row as the window would hand it over.
@@ -223,7 +157,4 @@ protected:
         ASSERT_EQ(purchasefixture::Store("sf", sf[0].first, sf[0].second), VmxStat::Ok);
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
 };

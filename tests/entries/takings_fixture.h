@@ -31,13 +31,6 @@ protected:
         ASSERT_EQ(ArchiveStatus, VmxStat::Ok);
     }
 
-    void TearDown() override
-    {
-        VmxClose(HandleCiva);
-        HandleCiva = 0;
-        EntriesTest::TearDown();
-    }
-
     template <class T>
     static T* Child(QWidget* window, const char* name)
     {
@@ -50,15 +43,7 @@ protected:
     template <class R>
     static std::map<std::string, R> Rows()
     {
-        std::map<std::string, R> rows;
-        VmxHandle h = 0;
-        if (VmxOpen(Name(R::kSuffix), 0, 3, h, ArchivePassword) != VmxStat::Ok) return rows;
-        VmxBOF(h, 0);
-        std::string k, k2, pk;
-        R r;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) rows[pk] = r;
-        VmxClose(h);
-        return rows;
+        return testsupport::ReadRecords<R>(R::kSuffix);
     }
 
     template <class R>

@@ -69,31 +69,20 @@ TEST_F(PurchaseTest, TwoProcessesNeverShareAnIdOrAProtocolAndLoseNothing)
     CloseBeforeFork();
     constexpr int kPerProcess = 12;
     ReadBufferParam.CreditNoteDueDates = 1;
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    pid_t children[2];
-    for (int k = 0; k < 2; ++k) {
-        children[k] = fork();
-        ASSERT_GE(children[k], 0);
-        if (children[k] == 0) {
-            close(start[1]);
-            char go;
-            if (read(start[0], &go, 1) != 1) _exit(2);
+    std::vector<std::function<int()>> processes;
+    for (int k = 0; k < 2; ++k)
+        processes.push_back([k] {
             OpenCompanyArchives();
             for (int i = 0; i < kPerProcess; ++i) {
                 const PurchaseWindow w = i % 2 ? PurchaseWindow::CreditNote : PurchaseWindow::Invoice;
-                if (!RegisterFromProcess(k, i, w)) _exit(10 + i);
+                if (!RegisterFromProcess(k, i, w)) return 10 + i;
             }
             CloseCompanyArchives();
-            _exit(0);
-        }
-    }
-    close(start[0]);
-    ASSERT_EQ(write(start[1], "gg", 2), 2);
-    close(start[1]);
+            return 0;
+        });
+    const std::vector<int> statuses = testsupport::RunWorkstations(processes);
     for (int k = 0; k < 2; ++k) {
-        int status = 0;
-        ASSERT_EQ(waitpid(children[k], &status, 0), children[k]);
+        const int status = statuses[std::size_t(k)];
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << k << " status " << status;
     }
     OpenCompanyArchives();
@@ -186,20 +175,14 @@ void RegisterAndRevise(int round, int i, bool revise)
 // Runs a child that registers (and revises) in a loop, and kills it.
 void KillRegisteringChild(int round, bool revise, int afterMs)
 {
-    int started[2];
-    ASSERT_EQ(pipe(started), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(started[0]);
+    auto child = testsupport::Workstation::Fork([round, revise] {
         OpenCompanyArchives();
-        if (write(started[1], "s", 1) != 1) _exit(2);
+        testsupport::TellParent('s');
         for (int i = 0;; ++i) RegisterAndRevise(round, i, revise);
-    }
-    close(started[1]);
-    char s = 0;
-    ASSERT_EQ(read(started[0], &s, 1), 1);
-    close(started[0]);
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('s'));
     // However slow the machine, the child has registered a few times before
     // it is killed at a moment of its work that changes from round to round.
     OpenArchive(HandlePr, "pr", 1);
@@ -209,10 +192,7 @@ void KillRegisteringChild(int round, bool revise, int afterMs)
     while (Counter("iv") < from + 12 && waited.elapsed() < 30000) usleep(10000);
     VmxClose(HandlePr);
     HandlePr = 0;
-    usleep(afterMs * 1000);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = child.KillAfter(std::chrono::milliseconds(afterMs));
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
 }
 

@@ -76,19 +76,13 @@ TEST_F(SalesProcessesTest, TwoProcessesNeverShareAnIdOrANumber)
         for (int n = 1; n <= kNumbers; ++n) {
             const int r = creditNotes ? RegisterInProcess(SalesCreditNoteConfig(), ProcessInput("BIANCHI SPA", n))
                                       : RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
-            if (r < 0) _exit(100);
+            if (r < 0) return 100;
             written += r;
         }
-        _exit(written);
+        return written;
     };
-    const pid_t invoices = fork();
-    if (invoices == 0) worker(false);
-    const pid_t notes = fork();
-    if (notes == 0) worker(true);
     int total = 0;
-    for (pid_t p : {invoices, notes}) {
-        int status = 0;
-        waitpid(p, &status, 0);
+    for (int status : testsupport::RunWorkstations({[&] { return worker(false); }, [&] { return worker(true); }})) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 100);
         total += WEXITSTATUS(status);
@@ -124,30 +118,20 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
     VmxClose(HandlePr);
     int base = 0;
     for (int delayMs : {40, 90, 150, 230, 320}) {
-        // The child tells through a pipe when its first registration is
-        // written: the last kill waits for it, so a busy machine still leaves
-        // something to check.
-        int written[2];
-        ASSERT_EQ(pipe(written), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(written[0]);
+        auto child = testsupport::Workstation::Fork([base] {
             ReopenCompanyArchives();
             alarm(30);
             for (int n = base + 1;; ++n) {
                 RegisterInProcess(SalesInvoiceConfig(), ProcessInput("ROSSI MARIO SRL", n));
-                if (n == base + 1 && ::write(written[1], "w", 1) != 1) _exit(4);
+                testsupport::TellParent('w');
             }
-        }
-        close(written[1]);
-        if (delayMs == 320) {
-            pollfd ready{written[0], POLLIN, 0};
-            EXPECT_EQ(poll(&ready, 1, 30000), 1) << "the child wrote nothing in 30 s";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        close(written[0]);
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        // The child tells when its first registration is written: the last
+        // kill waits for it, so a busy machine still leaves something to check.
+        if (delayMs == 320) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
+        child.KillAfter(std::chrono::milliseconds(delayMs));
         base += 10000;
     }
     ReopenCompanyArchives();

@@ -11,7 +11,6 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -164,23 +163,16 @@ TEST_F(TakingsConcurrencyTest, TwoWorkstationsShareNoNumberAndLoseNothing)
 {
     constexpr int kRounds = 12;
     CloseForFork();
-    pid_t children[2];
-    for (int station = 1; station <= 2; ++station) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!OpenInChild()) _exit(2);
+    std::vector<std::function<int()>> stations;
+    for (int station = 1; station <= 2; ++station)
+        stations.push_back([station] {
+            if (!OpenInChild()) return 2;
             for (int n = 0; n < kRounds; ++n)
-                if (!RegisterRound(station, n)) _exit(10 + n);
-            _exit(0);
-        }
-        children[station - 1] = child;
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+                if (!RegisterRound(station, n)) return 10 + n;
+            return 0;
+        });
+    for (int status : testsupport::RunWorkstations(stations))
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    }
     Reopen();
 
     const auto ic = Rows<TakingsVatRecord>();
@@ -214,30 +206,18 @@ TEST_F(TakingsConcurrencyTest, AKilledWorkstationLeavesEveryRegistrationWholeOrA
 {
     for (int round = 0; round < 3; ++round) {
         CloseForFork();
-        // The child tells through a pipe when a round is written: the last
-        // kill waits for one, so a busy machine still leaves something to check.
-        int written[2];
-        ASSERT_EQ(pipe(written), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(written[0]);
-            if (!OpenInChild()) _exit(2);
+        auto child = testsupport::Workstation::Fork([round] {
+            if (!OpenInChild()) return 2;
             for (int n = 0;; ++n) {
-                if (!RegisterRound(round + 1, n)) _exit(3);
-                if (n == 0 && ::write(written[1], "w", 1) != 1) _exit(4);
+                if (!RegisterRound(round + 1, n)) return 3;
+                if (n == 0) testsupport::TellParent('w');
             }
-        }
-        close(written[1]);
-        if (round == 2) {
-            pollfd ready{written[0], POLLIN, 0};
-            EXPECT_EQ(poll(&ready, 1, 30000), 1) << "the child wrote nothing in 30 s";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250 + 120 * round));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(written[0]);
+        });
+        ASSERT_TRUE(child.started());
+        // The last kill waits for a round written, so a busy machine still
+        // leaves something to check.
+        if (round == 2) EXPECT_TRUE(child.WaitForMark('w')) << "the child wrote nothing in 30 s";
+        const int status = child.KillAfter(std::chrono::milliseconds(250 + 120 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
         Reopen();
     }

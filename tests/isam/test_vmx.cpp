@@ -117,6 +117,57 @@ TEST(Layout, ParsesTheNotations)
         EXPECT_FALSE(VmxParseLayout(bad, f)) << bad;
 }
 
+struct StoredRow {
+    std::string Month;
+    std::array<std::string, 3> Lines;
+    double Taxable = 0;
+    std::int16_t Flag = 0;
+    std::int32_t Count = 0;
+    std::array<double, 2> Totals{};
+    std::string Code;
+    double Vat = 0;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Month); v(Lines); v(Taxable); v(Flag); v(Count); v(Totals); v(Code); v(Vat);
+    }
+};
+
+// The fields of stored bytes read in place agree with the decoded record,
+// past arrays of texts and numbers; bytes cut short are refused.
+TEST(Layout, StoredFieldsReadInPlace)
+{
+    std::vector<VmxField> layout;
+    ASSERT_TRUE(VmxParseLayout("x2$,A3$,#,%,&,A2#,$,#", layout));
+    StoredRow row{"03", {"a", "righe più lunghe di sedici caratteri", ""}, -12.3456, 7, 40000, {1.5, 2.5}, "22", 99.01};
+    std::string bytes;
+    ASSERT_TRUE(VmxEncodeRecord(layout, row, bytes));
+
+    VmxStoredFields fields(layout);
+    ASSERT_TRUE(fields.Locate(bytes, 8));
+    EXPECT_EQ(fields.Text(1), "03");
+    EXPECT_EQ(fields.Number(3), -12.3456);
+    EXPECT_EQ(fields.Text(7), "22");
+    EXPECT_EQ(fields.Number(8), 99.01);
+    // Arrays, other types and fields outside the layout read as nothing.
+    EXPECT_EQ(fields.Text(2), "");
+    EXPECT_EQ(fields.Number(6), 0);
+    EXPECT_EQ(fields.Text(3), "");
+    EXPECT_EQ(fields.Text(9), "");
+    EXPECT_TRUE(fields.LocateWhole(bytes));
+    EXPECT_FALSE(fields.LocateWhole(bytes + "x"));
+
+    // Located only as far as asked: the later fields are not read.
+    ASSERT_TRUE(fields.Locate(bytes, 3));
+    EXPECT_EQ(fields.Number(3), -12.3456);
+    EXPECT_EQ(fields.Text(7), "");
+    // Cut inside a text, inside a number: refused, and nothing reads.
+    for (std::size_t cut : {std::size_t(2), bytes.size() - 4}) {
+        EXPECT_FALSE(fields.Locate(std::string_view(bytes).substr(0, cut), 8)) << cut;
+        EXPECT_EQ(fields.Text(1), "");
+    }
+}
+
 TEST_F(Archive, RecordRoundTripsFieldForField)
 {
     TestRecord r = Rec("Rossi Mario àèìòù & C.", "c", 1234.5678);

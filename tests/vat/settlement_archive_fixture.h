@@ -2,31 +2,21 @@
 // A company "AB", year 2024, with its archive set (record "1" of "si" all
 // zeros), the VAT table by slot, the company record and parameters as after
 // the company choice; messages scripted; printing captured without blocking.
-#include "shell/MainWindow.h"
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
-#include <gtest/gtest.h>
-#include <QApplication>
-#include <memory>
 #include <string>
 
-class SettlementArchiveTest : public ::testing::Test {
+class SettlementArchiveTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("vat_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetUpCompany(folder);
-        messages = std::make_unique<ScriptedMessages>();
+        StartCompany("vat", "15/08/2024", {"civa"});
+        if (HasFatalFailure()) return;
         SetArchiveErrorBeep([] {});
+        FillCompany();
         PrintFontName = QStringLiteral("Courier New");
         PrintFontSize = 9;
         PrintRowsPerPage = 60;
@@ -50,19 +40,11 @@ protected:
 
     void TearDown() override
     {
-        // Closing a main window runs the program's end, and an ended run
-        // returns at once from every modal wait of the later tests.
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
+        CloseWindows();
         if (ANTEP* w = ANTEP::Existing()) w->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintOutputHooks() = PrintHooks();
-        if (HandleCiva) VmxClose(HandleCiva);
-        HandleCiva = 0;
-        SetArchiveErrorBeep({});
-        messages.reset();
-        ReadBufferParam = ParameterRecord{};
+        CompanyWindowTest::TearDown();
     }
 
     static QStringList AllLines(const PageDocument& doc)
@@ -72,30 +54,23 @@ protected:
         return out;
     }
 
-    static void SetUpCompany(const std::string& dataFolder)
+    // The company record, the parameters and the VAT table by slot,
+    // `civa` open.
+    static void FillCompany()
     {
-        DataFolder = QString::fromStdString(dataFolder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("15/08/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
         ReadBufferParam.MinimumVatDebt = 25.82;
         ReadBufferDataz = CompanyRecord{};
         ReadBufferDataz.Name = "ZUNDO SRL";
         ReadBufferDataz.Address = "VIA ROMA 1";
         ReadBufferDataz.City = "MILANO";
         ReadBufferDataz.VatNumber = "01234567890";
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
-                  VmxStat::Ok);
         for (int k = 0; k < 25; ++k) AddVatSlot(k, "", 0, 0, "");
         AddVatSlot(0, "0", 0, 0, "Esente art.10");
         AddVatSlot(4, "04", 4, 0, "Iva 4%");
         AddVatSlot(10, "10", 10, 0, "Iva 10%");
         AddVatSlot(22, "22", 22, 0, "Iva 22%");
         AddVatSlot(24, "99", 22, 100, "Indetraibile");
-        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+        Open(HandleCiva, "civa");
     }
 
     static std::string SlotKey(int k)
@@ -113,17 +88,10 @@ protected:
         ASSERT_EQ(Write("civa", SlotKey(slot), v), VmxStat::Ok);
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
     template <class R>
     static VmxStatus Write(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        VmxStatus s = VmxOpen(Name(suffix), 0, 3, h, ArchivePassword);
-        if (s != VmxStat::Ok) return s;
-        s = VmxPut(h, key, record, VmxMode::Store);
-        VmxClose(h);
-        return s;
+        return WriteRecord(suffix, key, record);
     }
 
     static VatBalanceRecord Balances()
@@ -165,8 +133,6 @@ protected:
         VatRow<TakingsVatRecord>("ic", month, taxable, code, vat);
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
     int prints = 0;
     int previews = 0;
     QStringList printed;

@@ -52,15 +52,14 @@ TEST_F(VatBalanceStoreTest, KilledBeforeTheCommitLeavesTheOldRecord)
     b.PreviousYearCredit = 100;
     SetBalances(b);
     for (bool kill : {true, false}) {
-        const pid_t child = fork();
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([kill] {
             alarm(30);
             if (kill) SetVatBalanceWriteHook([] { ::kill(getpid(), SIGKILL); });
             StoreVatBalanceSlot(2, 555, 994, 1000);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        const int status = child.Wait();
         if (kill) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(Balances(), b);

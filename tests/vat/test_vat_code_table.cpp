@@ -252,17 +252,19 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
     HandleCiva = 0;
     int seenA = 0, seenB = 0;
     for (int delayMs : {5, 15, 30, 45, 70, 100, 140}) {
-        const pid_t child = fork();
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([&a, &b] {
             SetMessageResponder([](const QString&, int, const QString&) { return 1; });
-            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) _exit(2);
+            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
             alarm(30);
+            testsupport::TellParent('s');
             for (int n = 0;; ++n) WriteVatCodeTable(n % 2 ? a : b);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        // The delay counts from the start of the child's writing, however busy
+        // the machine.
+        EXPECT_TRUE(child.WaitForMark('s'));
+        const int status = child.KillAfter(std::chrono::milliseconds(delayMs));
         ASSERT_TRUE(WIFSIGNALED(status));
 
         ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);

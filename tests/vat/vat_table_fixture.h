@@ -6,68 +6,26 @@
 //
 // Slots: 0 "22" 22 %, 01 "10" 10 %, 02 "04" 4 %, 03 "E10" 0 % "Esente art.10",
 // 04 "I22" 22 % non-deductible, 05 "5" 5,5 %; the others empty.
-#include <gtest/gtest.h>
-
-#include "shell/MainWindow.h"
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
-#include "shell/Dispatcher.h"
-#include "company_archives.h"
-#include "test_support.h"
 #include "vat/VatCodeTable.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QTest>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "qt_printers.h"
 
-class VatTableTest : public ::testing::Test {
+class VatTableTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("vattable_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetUpInstallation(folder);
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
-    }
-
-    void TearDown() override
-    {
-        // Closing a main window runs the program's end, and an ended run
-        // returns at once from every modal wait of the later tests.
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        if (ANTEP* w = ANTEP::Existing()) w->Unload();
-        PrintOutputHooks() = PrintHooks{};
-        Dispatcher::ClearRegistrations();
-        CloseInstallation();
-        SetArchiveErrorBeep({});
-        messages.reset();
-    }
-
-    // The installation in `dataFolder` (also used by child processes).
-    static void SetUpInstallation(const std::string& dataFolder)
-    {
-        DataFolder = QString::fromStdString(dataFolder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
-                  VmxStat::Ok);
-        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+        StartCompany("vattable", "", {"civa"});
+        if (HasFatalFailure()) return;
+        Open(HandleCiva, "civa");
         for (int s = 0; s < kVatSlotCount; ++s) PutSlot(s, VatCodeRecord{});
         PutSlot(0, Vat("22", 22, 0, "Iva 22%"));
         PutSlot(1, Vat("10", 10, 0, "Iva 10%"));
@@ -78,13 +36,12 @@ protected:
         ArchiveStatus = 0;
     }
 
-    static void CloseInstallation()
+    void TearDown() override
     {
-        for (VmxHandle* h : {&HandleCiva, &HandleIa, &HandleIv, &HandleIc, &HandleSi}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
-        ArchiveStatus = 0;
+        CloseWindows();
+        if (ANTEP* w = ANTEP::Existing()) w->Unload();
+        PrintOutputHooks() = PrintHooks{};
+        CompanyWindowTest::TearDown();
     }
 
     static VatCodeRecord Vat(const char* code, double rate, int mark, const char* description)
@@ -113,18 +70,10 @@ protected:
         return out;
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
     template <class R>
     static void AddRow(const char* suffix, const std::string& key, const R& record)
     {
-        VmxHandle h = 0;
-        ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, h, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxPut(h, key, record, VmxMode::Store), VmxStat::Ok);
-        VmxClose(h);
+        Put(suffix, key, record);
     }
 
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
 };

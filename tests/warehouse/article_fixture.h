@@ -5,92 +5,43 @@
 // articles.
 #include <gtest/gtest.h>
 
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "qt_printers.h"
 
-class ArticleTest : public ::testing::Test {
+class ArticleTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("article_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("20/06/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
+        StartCompany("article", "20/06/2024", {"civa"});
+        if (HasFatalFailure()) return;
         ReadBufferParam.UnitPriceDecimals = 2;
         ReadBufferParam.SearchListMaxRows = 50;
-        SearchText.clear();
-        SearchResult.clear();
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa"))),
-                  VmxStat::Ok);
         for (const char* code : {"22", "0", "04"}) {
             VatCodeRecord v;
             v.Code = code;
             Put("civa", code, v);
         }
-        ASSERT_EQ(VmxOpen(Name("pr"), 0, 3, HandlePr, ArchivePassword), VmxStat::Ok);
-        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
-        messages = std::make_unique<ScriptedMessages>();
-        archiveBeeps = 0;
-        SetArchiveErrorBeep([this] { ++archiveBeeps; });
+        Open(HandlePr, "pr");
+        Open(HandleCiva, "civa");
         SetLogClock([] { return QDateTime(QDate(2024, 6, 20), QTime(10, 30, 0)); });
         ArchiveStatus = 0;
     }
 
     void TearDown() override
     {
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatcher::ClearRegistrations();
-        for (VmxHandle* h : {&HandlePr, &HandleCiva}) {
-            if (*h) VmxClose(*h);
-            *h = 0;
-        }
-        SetArchiveErrorBeep({});
+        CloseWindows();
         SetLogClock({});
-        messages.reset();
+        CompanyWindowTest::TearDown();
     }
 
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
-
-    template <class R>
-    static void Put(const char* suffix, const std::string& key, const R& record)
-    {
-        testsupport::PutRecord(suffix, key, record);
-    }
-
-    static std::map<std::string, ArticleRecord> Articles()
-    {
-        std::map<std::string, ArticleRecord> out;
-        VmxHandle h = 0;
-        if (VmxOpen(Name("ma"), 0, 3, h, ArchivePassword) != VmxStat::Ok) return out;
-        ArticleRecord r;
-        std::string k, k2, pk;
-        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace(pk, r);
-        VmxClose(h);
-        return out;
-    }
+    static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
     static ArticleRecord Article(const std::string& code) { return Articles()[code]; }
     static bool HasArticle(const std::string& code) { return Articles().count(code) == 1; }
 
@@ -130,8 +81,4 @@ protected:
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll());
     }
-
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
-    int archiveBeeps = 0;
 };

@@ -3,61 +3,33 @@
 // folder, company "AB", year 2024 with its archive set, `pc` open on
 // HandlePc, messages scripted. Helpers write articles, movements (of 2024
 // or of the year before) and accounts straight into the archives.
-#include <gtest/gtest.h>
-
-#include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
-#include "common/RunState.h"
 #include "common/SheetExport.h"
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
-#include "company_archives.h"
-#include "test_support.h"
+#include "company_window_fixture.h"
 
 #include <QApplication>
 #include <QTest>
-#include <memory>
 #include <string>
 
 #include "qt_printers.h"
 
-class CardTest : public ::testing::Test {
+class CardTest : public testsupport::CompanyWindowTest {
 protected:
     void SetUp() override
     {
-        folder = testsupport::FreshFolder(std::string("wcard_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        DataFolder = QString::fromStdString(folder);
-        CompanyCode = QStringLiteral("AB");
-        SetWorkingYear(QStringLiteral("2024"));
-        Today = QStringLiteral("20/06/2024");
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
-        for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
-        QDir().mkpath(DataFolder + QStringLiteral("ImmaginiArticoli"));
-        ASSERT_EQ(VmxOpen(Name("pc"), 0, 3, HandlePc, ArchivePassword), VmxStat::Ok);
-        messages = std::make_unique<ScriptedMessages>();
+        StartCompany("wcard", "20/06/2024");
         SetArchiveErrorBeep([] {});
+        QDir().mkpath(DataFolder + QStringLiteral("ImmaginiArticoli"));
+        Open(HandlePc, "pc");
         ArchiveStatus = 0;
     }
 
     void TearDown() override
     {
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatcher::ClearRegistrations();
+        CloseWindows();
         SetSheetWindowProvider({});
         SetSpreadsheetLauncher({});
-        if (HandlePc) VmxClose(HandlePc);
-        HandlePc = 0;
-        SetArchiveErrorBeep({});
-        messages.reset();
+        CompanyWindowTest::TearDown();
     }
-
-    static std::string Name(const char* suffix) { return testsupport::ArchiveName(suffix); }
 
     // Creates the movement archive of the year before.
     static void CreatePreviousYearMovements()
@@ -113,7 +85,4 @@ protected:
         r.AccountKind = kind;
         ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Store), VmxStat::Ok);
     }
-
-    std::string folder;
-    std::unique_ptr<ScriptedMessages> messages;
 };

@@ -4,8 +4,6 @@
 // windows closed and the menus cleared after each test.
 #include "stock_fixture.h"
 
-#include "shell/Dispatcher.h"
-#include "shell/MainWindow.h"
 #include "archive/Counters.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -18,23 +16,9 @@ protected:
     void SetUp() override
     {
         StockTest::SetUp();
-        WindowBackgroundStyle = 0;
-        ReadBufferParam = ParameterRecord{};
         PutAccount("00101", "ROSSI & FIGLI", "f", "MI");
         PutAccount("00201", "BIANCHI SRL", "c", "RM");
-        ASSERT_EQ(VmxOpen(Name("pc"), 0, 3, HandlePc, ArchivePassword), VmxStat::Ok);
-    }
-
-    void TearDown() override
-    {
-        if (MDIForm1* main = MDIForm1::Existing()) main->SetProgramEnd([] {});
-        QApplication::closeAllWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatcher::ClearRegistrations();
-        if (HandlePc) VmxClose(HandlePc);
-        HandlePc = 0;
-        StockTest::TearDown();
+        Open(HandlePc, "pc");
     }
 
     static void PutAccount(const char* code, const char* name, const char* kind, const char* province)

@@ -14,12 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -28,20 +25,10 @@ const std::vector<std::string> kSharedArticles = {"A1", "B2", "C3"};
 
 // Starts this program as a workstation: `order` is "register <station>
 // <rounds>" (rounds 0: without end) or "delete".
-pid_t StartWorkstation(const std::string& folder, const std::string& order)
+testsupport::Workstation StartWorkstation(const std::string& folder, const std::string& order)
 {
-    const std::string variable = std::string(kWorkerVariable) + "=" + folder + "|" + order;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind(kWorkerVariable, 0) != 0) env.push_back(*e);
-    env.push_back(const_cast<char*>(variable.c_str()));
-    env.push_back(nullptr);
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=StockChildWorker.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return -1;
-    return pid;
+    return testsupport::Workstation::Spawn("StockChildWorker.Run",
+                                           {std::string(kWorkerVariable) + "=" + folder + "|" + order});
 }
 
 StockMovementRecord WorkerMovement(int station, int n)
@@ -117,13 +104,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    static int WaitFor(pid_t pid)
-    {
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        return status;
-    }
-
     void SetUp() override
     {
         MovementTest::SetUp();
@@ -134,12 +114,12 @@ protected:
 TEST_F(StockConcurrencyTest, TwoWorkstationsOnTheSameArticlesLoseNoUpdate)
 {
     constexpr int kRounds = 40;
-    const pid_t first = StartWorkstation(folder, "register 1 " + std::to_string(kRounds));
-    const pid_t second = StartWorkstation(folder, "register 2 " + std::to_string(kRounds));
-    ASSERT_GT(first, 0);
-    ASSERT_GT(second, 0);
-    for (pid_t pid : {first, second}) {
-        const int status = WaitFor(pid);
+    auto first = StartWorkstation(folder, "register 1 " + std::to_string(kRounds));
+    auto second = StartWorkstation(folder, "register 2 " + std::to_string(kRounds));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(second.started());
+    for (testsupport::Workstation* w : {&first, &second}) {
+        const int status = w->Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "workstation status " << status;
     }
     const auto movements = Movements();
@@ -154,12 +134,10 @@ TEST_F(StockConcurrencyTest, AKilledRegistrationLeavesTotalsEqualToTheMovements)
 {
     for (int round = 0; round < 4; ++round) {
         const std::size_t before = Movements().size();
-        const pid_t pid = StartWorkstation(folder, "register " + std::to_string(round + 1) + " 0");
-        ASSERT_GT(pid, 0);
+        auto station = StartWorkstation(folder, "register " + std::to_string(round + 1) + " 0");
+        ASSERT_TRUE(station.started());
         WaitWhileCount([&](std::size_t n) { return n < before + 5; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
-        kill(pid, SIGKILL);
-        const int status = WaitFor(pid);
+        const int status = station.KillAfter(std::chrono::milliseconds(3 + 7 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the workstation stopped by itself: " << status;
         ExpectTotalsEqualTheRebuild();
     }
@@ -179,12 +157,10 @@ TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
     for (int n = 0; n < 300; ++n) ASSERT_FALSE(Register(WorkerMovement(n % 3, n)).isEmpty());
     std::size_t left = Movements().size();
     for (int round = 0; round < 3 && left > 0; ++round) {
-        const pid_t pid = StartWorkstation(folder, "delete");
-        ASSERT_GT(pid, 0);
+        auto station = StartWorkstation(folder, "delete");
+        ASSERT_TRUE(station.started());
         WaitWhileCount([&](std::size_t n) { return n + 5 > left && n > 0; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
-        kill(pid, SIGKILL);
-        WaitFor(pid);
+        station.KillAfter(std::chrono::milliseconds(3 + 7 * round));
         ExpectTotalsEqualTheRebuild();
         const std::size_t now = Movements().size();
         EXPECT_LE(now, left);
