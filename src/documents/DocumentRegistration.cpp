@@ -6,7 +6,6 @@
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
-#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -15,18 +14,11 @@
 #include "entries/EntryWrite.h"
 #include "warehouse/StockMovementWrite.h"
 
-#include <QApplication>
 #include <cmath>
 
 const char* const kNumberTakenQuestion =
     "Un'altra registrazione è stata nel frattempo effettuata con il numero di documento inserito. Si vuole "
     "effettuare la registrazione con il primo numero successivo disponibile ?";
-
-bool AskNextFreeNumber(int, int)
-{
-    QApplication::beep();
-    return ShowMessage(QString::fromUtf8(kNumberTakenQuestion), 36, QStringLiteral("Zundo")) == MsgYes;
-}
 
 DocumentKindNumbering NumberingOfKind(const QString& kind)
 {

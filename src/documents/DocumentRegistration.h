@@ -47,14 +47,13 @@ struct DocumentRefusal {
 // Asked under the lock when the typed number has been taken meanwhile in its
 // family: true registers the document under `nextFree` (the first free number
 // after the typed one). Empty: the number is not taken over and the
-// registration stops.
+// registration stops. The windows pass their question
+// (documents/DocumentWindowQuestions.h).
 using NextFreeNumberQuestion = std::function<bool(int typedNumber, int nextFree)>;
 
-// The question of the windows: "Un'altra registrazione è stata nel frattempo
-// effettuata con il numero di documento inserito. Si vuole effettuare la
-// registrazione con il primo numero successivo disponibile ?" (style 36,
-// title "Zundo") through ShowMessage, true on "SI".
-bool AskNextFreeNumber(int typedNumber, int nextFree);
+// The text of the windows' question: "Un'altra registrazione è stata nel
+// frattempo effettuata con il numero di documento inserito. Si vuole
+// effettuare la registrazione con il primo numero successivo disponibile ?"
 extern const char* const kNumberTakenQuestion;
 
 struct DocumentRegistrationResult {
@@ -105,7 +104,7 @@ struct PreparedDocument {
 // the checks of "&Registra". One group. Figures that DocumentFiguresRefusal
 // refuses are answered as a refusal before anything is locked or written.
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
-                                                    const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+                                                    const NextFreeNumberQuestion& askNextFree);
 
 // The figures of a document record, checked before anything is written: on
 // every line in use the quantity (0 to 999.999,99), the unit price (0 to
@@ -131,7 +130,7 @@ DocumentKindNumbering NumberingOfKind(const QString& kind);
 // totals, sales VAT rows and due dates of an invoice or credit note, the
 // chain record under the next document id, the kind's counter. One group.
 DocumentRegistrationResult RegisterDocument(const DocumentDraft& draft,
-                                            const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+                                            const NextFreeNumberQuestion& askNextFree);
 
 // ------------------------------------------------------------ follow-up
 
@@ -177,7 +176,7 @@ std::vector<int> FollowUpFamilySlots(FollowUpKind kind);
 // writes movements, article totals, VAT rows and due dates as the kind asks,
 // rewrites the chain record with the new slot, raises the counter. One group.
 DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input,
-                                            const NextFreeNumberQuestion& askNextFree = AskNextFreeNumber);
+                                            const NextFreeNumberQuestion& askNextFree);
 
 // ---------------------------------------------------------- cancellation
 

@@ -36,14 +36,10 @@ bool RewriteReprintDocument(const QString& id, const ShipmentFields& fields)
 int PrintStoredDocument(const QString& id, const QString& kind, const ShipmentFields& fields, bool preview,
                         int copies)
 {
-    NewDocumentKey = id;
-    PrintDocumentKind = kind;
-    SetShipmentPrintValues(fields);
-    DocumentPrintFlags[0] = 0;
-    DocumentPrintFlags[1] = preview ? 1 : 0;
-    DocumentInBuffer = 0;
-    int composed = 0;
-    for (int copy = 1; copy <= copies; ++copy)
-        if (stampamodulo()) ++composed;
-    return composed;
+    DocumentPrintRequest request;
+    request.documentKey = id;
+    request.kind = kind;
+    request.preview = preview;
+    request.transport = ShipmentPrintValues(fields);
+    return PrintDocumentCopies(request, copies);
 }

@@ -6,7 +6,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
-#include "documents/DocumentLookupFields.h"
+#include "documents/DocumentLookupWindowFields.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/ShipmentPanel.h"

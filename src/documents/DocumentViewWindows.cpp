@@ -8,7 +8,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
-#include "documents/DocumentLookupFields.h"
+#include "documents/DocumentLookupWindowFields.h"
 #include "documents/DocumentViewText.h"
 #include "print/PrintFonts.h"
 #include "shell/Dispatcher.h"

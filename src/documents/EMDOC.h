@@ -132,6 +132,7 @@ private:
     DocumentDraft m_draft;
     QString m_lastDocumentKey;
     QString m_lastKindCode;
+    TransportValues m_lastTransport;  // the transport data "&Stampa" prints with
     int m_numberRefused = 0;
     int m_rowFilledFlag = 0;
     int m_rowFilledIndex = 0;

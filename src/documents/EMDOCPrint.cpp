@@ -15,6 +15,7 @@
 #include "documents/DocumentAccount.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentRegistration.h"
+#include "documents/DocumentWindowQuestions.h"
 #include "print/DocumentPrint.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ void EMDOC::registerDocument()
     DocumentRegistrationResult result;
     {
         EmdocBusyPointer busy;
-        result = RegisterDocument(m_draft);
+        result = RegisterDocument(m_draft, AskNextFreeNumber);
     }
     if (!result.written) {
         // Nothing was written: the window keeps the document as typed.
@@ -130,8 +131,10 @@ void EMDOC::registerDocument()
     }
 
     const DocumentKindInfo& kind = chosenKind();
-    SetCurrentTransportValues(
-        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues()));
+    // The transport data go with the document to "&Stampa"; the print keeps
+    // them as its current ones from the registration on, as it always has.
+    m_lastTransport = TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues());
+    SetCurrentTransportValues(m_lastTransport);
     ImageDocumentNumber = result.number;
     m_lastDocumentKey = result.documentKey;
     m_lastKindCode = QString::fromUtf8(kind.Code);
@@ -153,15 +156,16 @@ void EMDOC::printDocument()
     // as, whatever option has been chosen since.
     const DocumentKindInfo* kind = KindFromCode(Std(m_lastKindCode));
     if (!kind) return;
-    NewDocumentKey = m_lastDocumentKey;
-    PrintDocumentKind = m_lastKindCode;
-    DocumentPrintFlags[0] = 0;
     if (kind->Kind == DocumentKind::InternalUnload && ReadBufferParam.PosFiscalReceipt == 1) {
+        // The hand-off takes the document NewDocumentKey of `xx`.
+        NewDocumentKey = m_lastDocumentKey;
         SendDocumentToPos();
     } else {
-        DocumentPrintFlags[1] = 0;
-        const int copies = static_cast<int>(Val(m_copies->currentText()));
-        for (int copy = 1; copy <= copies; ++copy) stampamodulo();
+        DocumentPrintRequest request;
+        request.documentKey = m_lastDocumentKey;
+        request.kind = m_lastKindCode;
+        request.transport = m_lastTransport;
+        PrintDocumentCopies(request, static_cast<int>(Val(m_copies->currentText())));
         m_print->setEnabled(false);
         m_copies->hide();
         m_copiesLabel->hide();
@@ -189,13 +193,11 @@ void EMDOC::previewDocument()
         else
             ReportArchiveError(5, 1, 1212);
     }
-    ReadBufferXx = PreviewDocument(m_draft, Std(code), transportFields(), ReadBufferParam.WithholdingTaxRate);
-    PrintDocumentKind = QString::fromUtf8(chosenKind().Code);
-    SetCurrentTransportValues(
-        TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues()));
-    DocumentPrintFlags[0] = 0;
-    DocumentPrintFlags[1] = 1;
-    DocumentInBuffer = 1;
-    stampamodulo();
-    DocumentInBuffer = 0;
+    DocumentPrintRequest request;
+    request.kind = QString::fromUtf8(chosenKind().Code);
+    request.preview = true;
+    request.unregistered =
+        PreviewDocument(m_draft, Std(code), transportFields(), ReadBufferParam.WithholdingTaxRate);
+    request.transport = TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues());
+    PrintDocumentCopies(request, 1);
 }

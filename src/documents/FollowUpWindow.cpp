@@ -11,6 +11,7 @@
 #include "documents/DocumentEntryRules.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
+#include "documents/DocumentWindowQuestions.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/FollowUpChoice.h"
@@ -432,7 +433,7 @@ void PREDOC::registra()
     input.startTime = fields.startTime;
     input.note = fields.note;
 
-    const DocumentRegistrationResult result = RegisterFollowUp(input);
+    const DocumentRegistrationResult result = RegisterFollowUp(input, AskNextFreeNumber);
     if (result.refusal) {
         Beep();
         if (!result.refusal->text.isEmpty() && !result.refusal->shown)

@@ -35,7 +35,7 @@ void StoreShipmentFields(DocumentRecord& doc, const ShipmentFields& f)
     doc.NoteLine = Std(f.note);
 }
 
-void SetShipmentPrintValues(const ShipmentFields& f)
+TransportValues ShipmentPrintValues(const ShipmentFields& f)
 {
     TransportFields t;
     t.transportBy = f.transportBy;
@@ -49,5 +49,7 @@ void SetShipmentPrintValues(const ShipmentFields& f)
     t.reason = f.reason;
     t.startDate = f.startDate;
     t.startTime = f.startTime;
-    SetCurrentTransportValues(TransportPrintValues(t, true, CurrentTransportValues()));
+    return TransportPrintValues(t, true, CurrentTransportValues());
 }
+
+void SetShipmentPrintValues(const ShipmentFields& f) { SetCurrentTransportValues(ShipmentPrintValues(f)); }

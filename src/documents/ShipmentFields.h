@@ -4,6 +4,7 @@
 // store into the document record and the transport values they hand to the
 // print engine.
 #include "archive/DocumentRecord.h"
+#include "print/DocumentPrintInputs.h"
 
 #include <QString>
 #include <cstdint>
@@ -39,5 +40,6 @@ void StoreShipmentFields(DocumentRecord& doc, const ShipmentFields& fields);
 // / "Vettore" / "Destinatario", "Porto franco" / "Porto assegnato" (a group
 // with none selected leaves its value as it was), the texts of the numeric
 // fields without leading blanks, carrier name and address only when carried
-// by "Vettore".
+// by "Vettore". ShipmentPrintValues answers the values without setting them.
+TransportValues ShipmentPrintValues(const ShipmentFields& fields);
 void SetShipmentPrintValues(const ShipmentFields& fields);

@@ -7,11 +7,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
-#include "print/ANTEP.h"
-#include "print/PrintSettings.h"
-#include "print/PrintSurface.h"
 
-#include <QApplication>
 
 namespace {
 
@@ -202,20 +198,4 @@ std::vector<DueDatePrintStep> DueDateStatementSteps(bool supplier, const QString
                                      ? QStringLiteral("Totale a credito: ") + FormatAmount(Currency() - balance)
                                      : QStringLiteral("Totale a debito: ") + FormatAmount(balance)});
     return page.steps;
-}
-
-void PrintDueDateSteps(const std::vector<DueDatePrintStep>& steps, bool preview)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintSurface& surface = ANTEP::Surface();
-    StartRunDocument(surface, true, preview);
-    for (const DueDatePrintStep& s : steps) {
-        if (s.newPage)
-            surface.DocumentAction(PrintSurface::NewPageAction);
-        else
-            surface.AppendLine(s.text);
-    }
-    surface.DocumentAction(PrintSurface::EndDocument);
-    QApplication::restoreOverrideCursor();
-    if (preview) ANTEP::Instance()->ShowModal();
 }

@@ -48,6 +48,3 @@ std::vector<DueDatePrintStep> DueDateStatementSteps(bool supplier, const QString
                                                     const std::vector<DueDatePrintRecord>& records,
                                                     const DueDatePrintFrame& frame);
 
-// Prints the steps through the print window: to the preview, or straight
-// to the printer.
-void PrintDueDateSteps(const std::vector<DueDatePrintStep>& steps, bool preview);

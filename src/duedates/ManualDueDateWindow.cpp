@@ -6,7 +6,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -36,6 +36,8 @@ REGSCA2::REGSCA2(QWidget* parent) : REGSCA(true, parent)
 {
     setObjectName(QStringLiteral("REGSCA2"));
 }
+
+void REGSCA2::ShowResidual(const ResidualDueDate& residual) { fillResidual(residual); }
 
 REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(residual)
 {
@@ -141,20 +143,22 @@ REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(
     m_customers->setChecked(true);
     m_remittance->setChecked(true);
 
-    if (m_residual) {
-        if (ResidualAccountKind == QLatin1String("f")) {
-            m_suppliers->setChecked(true);
-            m_supplierNumber->setText(ResidualDocumentNumber);
-        } else {
-            m_customers->setChecked(true);
-            m_number->setText(QString::number(ResidualDocumentNumber.toLongLong()));
-        }
-        m_account->setText(ResidualAccountName);
-        m_documentDate->setValue(ResidualDocumentDate);
-        m_amount->setAmount(Currency::FromDouble(ResidualAmount));
-        m_dueDate->setValue(ResidualDueDate);
-    }
     resize(460, 260);
+}
+
+void REGSCA::fillResidual(const ResidualDueDate& residual)
+{
+    if (residual.AccountKind == QLatin1String("f")) {
+        m_suppliers->setChecked(true);
+        m_supplierNumber->setText(residual.DocumentNumber);
+    } else {
+        m_customers->setChecked(true);
+        m_number->setText(QString::number(residual.DocumentNumber.toLongLong()));
+    }
+    m_account->setText(residual.AccountName);
+    m_documentDate->setValue(residual.DocumentDate);
+    m_amount->setAmount(Currency::FromDouble(residual.Amount));
+    m_dueDate->setValue(residual.DueDate);
 }
 
 QString REGSCA::kind() const { return m_suppliers->isChecked() ? QStringLiteral("f") : QStringLiteral("c"); }

@@ -21,6 +21,7 @@ public:
 
 protected:
     REGSCA(bool residual, QWidget* parent);
+    void fillResidual(const ResidualDueDate& residual);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -43,10 +44,11 @@ private:
     DateField* m_dueDate = nullptr;
 };
 
-// Filled from the Residual... values when it opens; closes itself after one
-// registration.
+// Filled with the residual its opener hands it (ShowResidual, before it is
+// shown); closes itself after one registration.
 class REGSCA2 : public REGSCA {
     Q_OBJECT
 public:
     explicit REGSCA2(QWidget* parent = nullptr);
+    void ShowResidual(const ResidualDueDate& residual);
 };

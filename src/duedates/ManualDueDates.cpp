@@ -124,9 +124,3 @@ bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountC
     return stored;
 }
 
-QString ResidualAccountKind;
-QString ResidualAccountName;
-double ResidualAmount = 0;
-QString ResidualDocumentNumber;
-QString ResidualDocumentDate;
-QString ResidualDueDate;

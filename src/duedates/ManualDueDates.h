@@ -54,9 +54,11 @@ bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accou
 
 // What the registration of collections and payments hands to the prefilled
 // due-date entry: the residual of a payment still to be registered.
-extern QString ResidualAccountKind;     // "c" or "f"
-extern QString ResidualAccountName;
-extern double ResidualAmount;
-extern QString ResidualDocumentNumber;  // the one due date's number, else "0"
-extern QString ResidualDocumentDate;    // "dd/mm/yyyy" or empty
-extern QString ResidualDueDate;         // "dd/mm/yyyy" or empty
+struct ResidualDueDate {
+    QString AccountKind;                       // "c" or "f"
+    QString AccountName;
+    double Amount = 0;
+    QString DocumentNumber = QStringLiteral("0");  // the one due date's number, else "0"
+    QString DocumentDate;                      // "dd/mm/yyyy" or empty
+    QString DueDate;                           // "dd/mm/yyyy" or empty
+};

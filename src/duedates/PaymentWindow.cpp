@@ -7,7 +7,8 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
+#include "duedates/ManualDueDateWindow.h"
 #include "duedates/ManualDueDates.h"
 #include "shell/Dispatcher.h"
 
@@ -338,13 +339,12 @@ void REGPF::registra()
     if (result.outcome != PaymentOutcome::Registered) return;
 
     const Currency residual = m_ticked->amount() - paid;
-    ResidualAmount = residual.ToDouble();
     if (residual > Currency()) {
         const int answer = ShowMessage(QStringLiteral("Registrare la differenza di ") +
                                            Format(residual, QStringLiteral("###,##0.00")) +
                                            QStringLiteral(" come nuova scadenza ?"),
                                        MsgConfirmDefaultNo, QString());
-        if (answer == MsgYes) OpenResidualDueDateEntry();
+        if (answer == MsgYes) OpenResidualDueDateEntry(residual);
     }
     m_account->clear();
     clearDueDateList();
@@ -352,20 +352,21 @@ void REGPF::registra()
     m_ticked->clear();
 }
 
-void REGPF::OpenResidualDueDateEntry()
+void REGPF::OpenResidualDueDateEntry(const Currency& residual)
 {
-    ResidualAccountKind = supplier() ? QStringLiteral("f") : QStringLiteral("c");
-    ResidualAccountName = m_account->text();
-    ResidualDocumentNumber = QStringLiteral("0");
-    ResidualDocumentDate.clear();
-    ResidualDueDate.clear();
+    ResidualDueDate values;
+    values.AccountKind = supplier() ? QStringLiteral("f") : QStringLiteral("c");
+    values.AccountName = m_account->text();
+    values.Amount = residual.ToDouble();
     const QStringList keys = tickedKeys();
     if (keys.size() == 1) {
         if (const std::optional<OpenDueDate> d = ReadDueDate(supplier(), keys.first())) {
-            ResidualDocumentNumber = d->documentNumber;
-            ResidualDocumentDate = ConvertKeyToDate(d->documentDate);
-            ResidualDueDate = ConvertKeyToDate(d->dueDate);
+            values.DocumentNumber = d->documentNumber;
+            values.DocumentDate = ConvertKeyToDate(d->documentDate);
+            values.DueDate = ConvertKeyToDate(d->dueDate);
         }
     }
-    Dispatcher::Open(QStringLiteral("REGSCA2"));
+    Dispatcher::Open(QStringLiteral("REGSCA2"), [&values](QWidget* window) {
+        if (auto* entry = qobject_cast<REGSCA2*>(window)) entry->ShowResidual(values);
+    });
 }

@@ -34,7 +34,7 @@ private:
     void accountLeft();
     void paymentDateLeft();
     void tickChanged(QListWidgetItem* item);
-    void OpenResidualDueDateEntry();
+    void OpenResidualDueDateEntry(const Currency& residual);
     bool supplier() const;
     QStringList tickedKeys() const;
 

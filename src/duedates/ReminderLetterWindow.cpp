@@ -7,7 +7,8 @@
 #include "common/EditPopup.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
+#include "duedates/DueDateWindowPrint.h"
 #include "duedates/ReminderLetters.h"
 
 #include <QApplication>

@@ -6,7 +6,6 @@
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-#include "duedates/DueDatePrints.h"
 #include "isam/vmx_record.h"
 #include "shell/Parameters.h"
 
@@ -113,11 +112,4 @@ bool SaveReminderLetterText(const ReminderLetterText& text)
             p.ReminderLetterSkipLines = static_cast<std::int16_t>(text.skipLines);
         },
         2402, 2404);
-}
-
-void PrintReminderLetter(const QStringList& lines, bool preview)
-{
-    std::vector<DueDatePrintStep> steps;
-    for (const QString& l : lines) steps.push_back({false, l});
-    PrintDueDateSteps(steps, preview);
 }

@@ -51,5 +51,3 @@ std::vector<ReminderAddress> ReminderCustomers();
 // Stores the twelve lines and the blank-line count in the parameters.
 bool SaveReminderLetterText(const ReminderLetterText& text);
 
-// Prints one letter through the print window.
-void PrintReminderLetter(const QStringList& lines, bool preview);

@@ -9,7 +9,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "entries/AccountNameField.h"
+#include "entries/EntryWindowAccountField.h"
 #include "entries/EnquiryLedgers.h"
 #include "print/ANTEP.h"
 #include "print/PrintSettings.h"

@@ -11,7 +11,7 @@
 #include "common/RunState.h"
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
-#include "entries/AccountNameField.h"
+#include "entries/EntryWindowAccountField.h"
 #include "entries/EntryWrite.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "entries/AccountNameField.h"
+#include "entries/EntryWindowAccountField.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>

@@ -451,6 +451,22 @@ bool LoadChosenLayout(DocumentPrintMembers& m)
 
 }  // namespace
 
+int PrintDocumentCopies(const DocumentPrintRequest& request, int copies)
+{
+    if (!request.unregistered) NewDocumentKey = request.documentKey;
+    PrintDocumentKind = request.kind;
+    if (request.transport) SetCurrentTransportValues(*request.transport);
+    DocumentPrintFlags[0] = 0;
+    DocumentPrintFlags[1] = request.preview ? 1 : 0;
+    if (request.unregistered) ReadBufferXx = *request.unregistered;
+    DocumentInBuffer = request.unregistered ? 1 : 0;
+    int composed = 0;
+    for (int copy = 1; copy <= copies; ++copy)
+        if (stampamodulo()) ++composed;
+    DocumentInBuffer = 0;
+    return composed;
+}
+
 bool stampamodulo()
 {
     DocumentPrintMembers& m = PrintedDocument();

@@ -1,9 +1,13 @@
 #pragma once
 // What a window hands to the document print (print/DocumentPrint.h) and the
 // call itself, for the windows that print a document and need nothing else
-// of the print: the inputs below, then stampamodulo() once per copy.
+// of the print. A window hands its document as a DocumentPrintRequest to
+// PrintDocumentCopies; the inputs below are the print's own, set from it.
+#include "archive/DocumentRecord.h"
+
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // --- inputs set by the document windows -------------------------------------
 
@@ -40,3 +44,22 @@ void SetCurrentTransportValues(const TransportValues& values);
 // Prints the document NewDocumentKey of kind PrintDocumentKind (see DocumentPrint.h).
 // True when the document was composed and its output done.
 bool stampamodulo();
+
+// --- what a document window hands to the print -------------------------------
+
+// One document to print, as the window that registered (or is typing) it
+// hands it over. PrintDocumentCopies takes it into the inputs above.
+struct DocumentPrintRequest {
+    QString documentKey;  // the document in `xx` (NewDocumentKey); unused with `unregistered`
+    QString kind;         // as PrintDocumentKind
+    bool preview = false;
+    // A document not registered (the window's own, for a preview): printed
+    // from this record instead of `xx`, and previewed only.
+    std::optional<DocumentRecord> unregistered;
+    // The transport data of the calling window; none: the current ones stay.
+    std::optional<TransportValues> transport;
+};
+
+// Sets the inputs from `request` (layout source 0) and calls stampamodulo()
+// `copies` times; answers how many copies were composed.
+int PrintDocumentCopies(const DocumentPrintRequest& request, int copies);

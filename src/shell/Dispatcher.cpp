@@ -431,11 +431,16 @@ QWidget* Instance(const QString& windowName)
 }
 
 // Open (guard true) or OpenWithoutGuard (guard false).
-static bool OpenChecked(const QString& key, bool guard);
+static bool OpenChecked(const QString& key, bool guard, const std::function<void(QWidget*)>& prepare = {});
 
 bool Open(const QString& key)
 {
     return OpenChecked(key, true);
+}
+
+bool Open(const QString& key, const std::function<void(QWidget*)>& prepare)
+{
+    return OpenChecked(key, true, prepare);
 }
 
 bool OpenWithoutGuard(const QString& key)
@@ -443,7 +448,7 @@ bool OpenWithoutGuard(const QString& key)
     return OpenChecked(key, false);
 }
 
-static bool OpenChecked(const QString& key, bool guard)
+static bool OpenChecked(const QString& key, bool guard, const std::function<void(QWidget*)>& prepare)
 {
     const QString target = Target(key);
     if (target.isEmpty())
@@ -496,6 +501,8 @@ static bool OpenChecked(const QString& key, bool guard)
             window->setObjectName(name);
         Instances().insert(name, window);
     }
+    if (prepare)
+        prepare(window);
 
     if (registration.rule == OpenRule::Modeless) {
         ShowModeless(window, created);

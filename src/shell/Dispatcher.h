@@ -95,6 +95,10 @@ bool IsAvailable(const QString& key);
 // action run), false when nothing is registered for it, the guard refused,
 // or the parameters choose no window.
 bool Open(const QString& key);
+// The same, with `prepare` run on the window (created, or the loaded
+// instance) just before it is shown: a window that opens another hands it
+// its values so.
+bool Open(const QString& key, const std::function<void(QWidget*)>& prepare);
 // The same, without the only-main-window test of guarded keys (the backup
 // offered at exit opens while other windows may still be open).
 bool OpenWithoutGuard(const QString& key);

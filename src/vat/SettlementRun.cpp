@@ -3,13 +3,9 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
-#include "common/Messages.h"
 #include "common/RunState.h"
-#include "print/ANTEP.h"
-#include "print/PrintSettings.h"
 #include "vat/VatBalanceStore.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -157,16 +153,15 @@ SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
     return ComputeSettlement(table, purchases, sales, takings, balances, options);
 }
 
-SettlementRunOutcome RunVatSettlement(SettlementOptions options, bool preview)
+SettlementRunOutcome RunVatSettlement(SettlementOptions options)
 {
     SettlementRunOutcome outcome;
     if (SettlementNeedsTakingsAmount(options)) {
-        ShowMessage(QString::fromUtf8(kNoTakingsAmountMessage), 48, QStringLiteral("Errore"));
         outcome.refused = true;
+        outcome.messages << QString::fromUtf8(kNoTakingsAmountMessage);
         return outcome;
     }
     const bool yearly = options.kind == SettlementPeriodKind::Year;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     outcome.result = ComputeSettlementFromArchives(options);
     const SettlementResult& r = outcome.result;
 
@@ -180,21 +175,13 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options, bool preview)
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, lookupPosition);
     }
     ArchiveStatus = 0;
-    if (r.ventilationBaseInvalid) ShowMessage(VentilationBaseMessage(), 48, QStringLiteral("Errore"));
-
-    PrintSurface& surface = ANTEP::Surface();
-    StartRunDocument(surface, true, preview);
-    for (const QString& line : r.lines) surface.AppendLine(line);
-    surface.DocumentAction(PrintSurface::EndDocument);
-
-    if (r.storeSlot)
-        outcome.stored = StoreVatBalanceSlot(*r.storeSlot, r.storeAmount, kSettlementBalanceRead,
-                                             kSettlementBalanceWrite);
-
-    QApplication::restoreOverrideCursor();
-    if (preview)
-        ANTEP::Instance()->ShowModal();
-    else
-        surface.SetPreview(false);
+    if (r.ventilationBaseInvalid) outcome.messages << VentilationBaseMessage();
     return outcome;
+}
+
+bool StoreVatSettlement(const SettlementResult& result)
+{
+    if (!result.storeSlot) return false;
+    return StoreVatBalanceSlot(*result.storeSlot, result.storeAmount, kSettlementBalanceRead,
+                               kSettlementBalanceWrite);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // One run of the periodic settlement or of the yearly summary: reads the VAT
 // table, the balances and the three registers, computes the settlement
-// (SettlementComputation.h), prints it on the print window's surface, stores
-// the balance of a final run and shows the preview. Both settlement windows
-// and the yearly summary window call it. No window of its own.
+// (SettlementComputation.h) and stores the balance of a final run. Both
+// settlement windows and the yearly summary window call it and show, print
+// and preview what it answers. No window.
 #include "vat/SettlementComputation.h"
 
 #include <functional>
@@ -21,17 +21,26 @@ std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(c
 std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted);
 std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted);
 
+// What a run found, for the window to show: the messages (style 48, title
+// "Errore") in the order they are shown, and the lines to print.
 struct SettlementRunOutcome {
-    bool refused = false;  // the takings amount was missing; nothing read or printed
-    SettlementResult result;
-    bool stored = false;   // a final run stored its balance
+    bool refused = false;  // the takings amount was missing; nothing read, to print or to store
+    QStringList messages;  // the refusal, or the refused ventilation base
+    SettlementResult result;  // result.lines: the lines to print
 };
 
-// Reads the archives and computes, without printing, reporting or storing
-// (the run below does those). The company lines and the minimum debt come
-// from the current company and parameters.
+// Reads the archives and computes, without reporting or storing (the run
+// below reports). The company lines and the minimum debt come from the
+// current company and parameters.
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options);
 
-// The whole run. Options about the company heading lines and the minimum
-// debt are filled from the current company and parameters here.
-SettlementRunOutcome RunVatSettlement(SettlementOptions options, bool preview);
+// The computation of a run: the refusal of a ventilation without a takings
+// amount, else the settlement computed from the archives, each purchase code
+// the VAT table lacks reported as a failed lookup. Shows nothing, prints and
+// stores nothing: the window shows the messages, prints the lines, stores
+// the balance (StoreVatSettlement) and shows the preview.
+SettlementRunOutcome RunVatSettlement(SettlementOptions options);
+
+// Stores the balance of a final run (result.storeSlot); true when stored,
+// false when the run stores nothing or the store failed (reported).
+bool StoreVatSettlement(const SettlementResult& result);

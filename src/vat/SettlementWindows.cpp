@@ -3,6 +3,8 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "print/ANTEP.h"
+#include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
 #include "vat/SettlementRun.h"
 #include "vat/VatBalanceStore.h"
@@ -128,6 +130,31 @@ QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
     QStringList out;
     for (const QLineEdit* b : boxes) out << b->text();
     return out;
+}
+
+// A run of the settlement windows: the run's messages, then the lines on the
+// print window's surface, the balance of a final run stored, and the
+// preview. The wait pointer shows while the archives are read and the
+// print is composed.
+void ShowSettlementRun(const SettlementOptions& options, bool preview)
+{
+    // A refused run reads nothing: its message shows without the pointer.
+    if (!SettlementNeedsTakingsAmount(options)) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SettlementRunOutcome outcome = RunVatSettlement(options);
+    for (const QString& message : outcome.messages) ShowMessage(message, 48, QStringLiteral("Errore"));
+    if (outcome.refused) return;
+
+    PrintSurface& surface = ANTEP::Surface();
+    StartRunDocument(surface, true, preview);
+    for (const QString& line : outcome.result.lines) surface.AppendLine(line);
+    surface.DocumentAction(PrintSurface::EndDocument);
+    StoreVatSettlement(outcome.result);
+
+    QApplication::restoreOverrideCursor();
+    if (preview)
+        ANTEP::Instance()->ShowModal();
+    else
+        surface.SetPreview(false);
 }
 
 }  // namespace
@@ -321,7 +348,7 @@ LIQIVA::LIQIVA(QWidget* parent) : SettlementFormBase(false, parent)
     connect(m_ok, &QPushButton::clicked, this, &LIQIVA::runSettlement);
 }
 
-void LIQIVA::runSettlement() { RunVatSettlement(options(), previewChecked()); }
+void LIQIVA::runSettlement() { ShowSettlementRun(options(), previewChecked()); }
 
 LIQIVAXX::LIQIVAXX(QWidget* parent) : SettlementFormBase(true, parent)
 {
@@ -332,7 +359,7 @@ LIQIVAXX::LIQIVAXX(QWidget* parent) : SettlementFormBase(true, parent)
     });
 }
 
-void LIQIVAXX::PrintVatSettlement() { RunVatSettlement(options(), previewChecked()); }
+void LIQIVAXX::PrintVatSettlement() { ShowSettlementRun(options(), previewChecked()); }
 
 // ---------------------------------------------------------------- LIQIVA1
 
@@ -424,7 +451,7 @@ SettlementOptions LIQIVA1::options() const
     return o;
 }
 
-void LIQIVA1::runSummary() { RunVatSettlement(options(), m_check1->isChecked()); }
+void LIQIVA1::runSummary() { ShowSettlementRun(options(), m_check1->isChecked()); }
 
 // ---------------------------------------------------------------- REGCRED
 

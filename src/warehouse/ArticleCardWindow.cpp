@@ -10,7 +10,7 @@
 #include "warehouse/ArticleCard.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/Articles.h"
-#include "warehouse/SpreadsheetCopy.h"
+#include "warehouse/SpreadsheetWindowCopy.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

@@ -12,7 +12,7 @@
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/Articles.h"
 #include "warehouse/MovementSheet.h"
-#include "warehouse/SpreadsheetCopy.h"
+#include "warehouse/SpreadsheetWindowCopy.h"
 
 #include <QApplication>
 #include <QButtonGroup>

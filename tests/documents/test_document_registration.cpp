@@ -2,6 +2,7 @@
 // field, for each kind; the checks; the number test under the lock; and a
 // registration that fails leaves nothing behind.
 #include "registration_fixture.h"
+#include "documents/DocumentWindowQuestions.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ TEST_F(RegistrationFixture, ANumberTakenInItsFamilyOrInTheSalesRegisterAsksForTh
 
     // Accepted through the window's question: registered as 14.
     messages->Answer(MsgYes);
-    const DocumentRegistrationResult yes = RegisterDocument(dn);
+    const DocumentRegistrationResult yes = RegisterDocument(dn, AskNextFreeNumber);
     ASSERT_TRUE(yes.written);
     EXPECT_EQ(yes.number, 14);
     EXPECT_EQ(messages->Last().text, QString::fromUtf8(kNumberTakenQuestion));

@@ -4,7 +4,7 @@
 #include "duedates_fixture.h"
 
 #include "accounts/SearchLists.h"
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 
 #include <QDialog>
 #include <QLineEdit>

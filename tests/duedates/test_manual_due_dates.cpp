@@ -223,13 +223,15 @@ TEST_F(DueDatesTest, WindowFromItsMenuKeyRegistersThroughItsControls)
 
 TEST_F(DueDatesTest, PrefilledWindowRegistersTheResidualOnceAndCloses)
 {
-    ResidualAccountKind = "c";
-    ResidualAccountName = "BIANCHI SPA";
-    ResidualAmount = 250.5;
-    ResidualDocumentNumber = "00042";
-    ResidualDocumentDate = "05/02/2024";
-    ResidualDueDate = "05/03/2024";
+    ResidualDueDate residual;
+    residual.AccountKind = "c";
+    residual.AccountName = "BIANCHI SPA";
+    residual.Amount = 250.5;
+    residual.DocumentNumber = "00042";
+    residual.DocumentDate = "05/02/2024";
+    residual.DueDate = "05/03/2024";
     auto* w = new REGSCA2;
+    w->ShowResidual(residual);
     w->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<REGSCA2> alive(w);
     w->show();

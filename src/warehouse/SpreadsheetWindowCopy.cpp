@@ -1,4 +1,4 @@
-#include "warehouse/SpreadsheetCopy.h"
+#include "warehouse/SpreadsheetWindowCopy.h"
 
 #include "archive/Archives.h"
 #include "common/Messages.h"

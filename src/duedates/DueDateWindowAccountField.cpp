@@ -1,4 +1,4 @@
-#include "duedates/DueDateAccountField.h"
+#include "duedates/DueDateWindowAccountField.h"
 
 #include "accounts/SearchLists.h"
 #include "common/EditPopup.h"

@@ -1,4 +1,4 @@
-#include "entries/AccountNameField.h"
+#include "entries/EntryWindowAccountField.h"
 
 #include "accounts/AccountPanel.h"
 #include "accounts/SearchLists.h"

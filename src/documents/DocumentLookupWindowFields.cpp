@@ -1,4 +1,4 @@
-#include "documents/DocumentLookupFields.h"
+#include "documents/DocumentLookupWindowFields.h"
 
 #include "common/EntryWidgets.h"
 #include "documents/DocumentViewText.h"
