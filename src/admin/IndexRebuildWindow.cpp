@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -35,10 +36,7 @@ VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
     auto* layout = new QVBoxLayout(this);
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
-    QFont fixed;
-    fixed.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-    fixed.setStyleHint(QFont::TypeWriter);
-    list1_->setFont(fixed);
+    list1_->setFont(ListFont());
     list1_->setMinimumSize(560, 300);
     layout->addWidget(list1_);
     progress_ = NewPercentBar(this);

@@ -1,4 +1,5 @@
 #include "common/VbFunctions.h"
+#include "common/WindowKit.h"
 #include "shell/PasswordWindows.h"
 
 #include "archive/Archives.h"
@@ -32,10 +33,7 @@ QLineEdit* PasswordField(QWidget* parent, const char* name)
     field->setMaxLength(kPasswordLength);
     field->setEchoMode(QLineEdit::Password);
     field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    field->setFont(font);
+    field->setFont(ListFont());
     SetFieldPopup(field, kEditPopup);
     return field;
 }

@@ -1,6 +1,7 @@
 #include "vat/SettlementWindows.h"
 
 #include "common/Messages.h"
+#include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
@@ -58,8 +59,7 @@ AmountField* SettlementNumber(QWidget* parent, const char* name, int decimals)
     auto* field = new AmountField(parent);
     field->setObjectName(QLatin1String(name));
     field->setDecimals(decimals);
-    QFont f(QStringLiteral("Courier New"));
-    field->setFont(f);
+    field->setFont(ListFont());
     return field;
 }
 
