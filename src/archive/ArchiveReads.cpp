@@ -100,3 +100,8 @@ ArchiveRead<CounterRecord> CounterByName(VmxHandle pr, const QString& name)
 {
     return FindByText<CounterRecord>(pr, 0, name);
 }
+
+ArchiveRead<BankAccountRecord> BankAccountByCode(VmxHandle cc, const QString& code)
+{
+    return FindByText<BankAccountRecord>(cc, 0, code);
+}

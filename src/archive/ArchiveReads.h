@@ -1,7 +1,8 @@
 #pragma once
 // Typed reads of the archives that several folders share: the chart of
 // accounts `pc`, the VAT table `civa`, the articles `ma`, the payment
-// conditions `cpag`, the parameters `param` and the counters `pr`.
+// conditions `cpag`, the parameters `param`, the counters `pr` and the bank
+// accounts `cc`.
 //
 // Every call reads on the handle the caller passes (`pc` and `pr` are open
 // from the company choice on, `civa` for the whole run; `ma`, `cpag` and
@@ -12,6 +13,7 @@
 // or a failure means is the caller's to say.
 #include "archive/AccountRecord.h"
 #include "archive/ArticleRecord.h"
+#include "archive/BankAccountRecord.h"
 #include "archive/CounterRecord.h"
 #include "archive/ParameterRecord.h"
 #include "archive/PaymentConditionRecord.h"
@@ -80,3 +82,9 @@ ArchiveRead<ParameterRecord> ParametersRecord(VmxHandle param);
 // The counter `name` of `pr` ("iv", "conto", "regia1"...), as stored; the
 // read takes no lock and advances nothing (Counters.h numbers).
 ArchiveRead<CounterRecord> CounterByName(VmxHandle pr, const QString& name);
+
+// ---------------------------------------------------------------- bank accounts
+
+// The bank account (or the cash account) of the five-digit `code` (primary
+// key of `cc`). An empty code is not looked up (NotFound).
+ArchiveRead<BankAccountRecord> BankAccountByCode(VmxHandle cc, const QString& code);

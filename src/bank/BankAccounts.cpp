@@ -1,5 +1,6 @@
 #include "bank/BankAccounts.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -111,10 +112,10 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
             // The cash account's code is never given to a bank account.
             continue;
         }
-        ArchiveStatus = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // a taken code: the next one
-        if (ArchiveStatus != VmxStat::Ok) {
-            result.status = ArchiveStatus;
+        const VmxStatus status = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
+        if (status == VmxStat::DuplicateKey) continue;  // a taken code: the next one
+        if (status != VmxStat::Ok) {
+            result.status = ArchiveStatus = status;
             ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountInsertAt);
             break;
         }
@@ -155,17 +156,16 @@ BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountDat
             return finish();
         }
         // Read again under the lock: the balance is the one stored now.
-        std::string key = found->code.toStdString(), key2, primaryKey;
-        ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferCc);
-        if (ArchiveStatus != VmxStat::Ok) {
-            result.status = ArchiveStatus;
+        const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, found->code);
+        if (!read.found()) {
+            result.status = read.status;
             return finish();
         }
-        WriteBufferCc = ReadBufferCc;
-        FillBankAccount(WriteBufferCc, data);
-        ArchiveStatus = VmxPut(HandleCc, primaryKey, WriteBufferCc, VmxMode::Replace);
-        if (ArchiveStatus != VmxStat::Ok) {
-            result.status = ArchiveStatus;
+        BankAccountRecord account = *read.record;
+        FillBankAccount(account, data);
+        const VmxStatus status = VmxPut(HandleCc, read.key, account, VmxMode::Replace);
+        if (status != VmxStat::Ok) {
+            result.status = ArchiveStatus = status;
             ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountRewriteAt);
             return finish();
         }
@@ -203,10 +203,11 @@ BankAccountDeletion DeleteBankAccount(const QString& listText)
                 ReportArchiveError(ArchiveOp::Read, CashMovementRecord::kArchiveNumber, kAccountDeleteAt);
                 outcome = BankAccountDeletion::Failed;
             } else {
-                ArchiveStatus = VmxDelete(HandleCc, found->code.toStdString());
-                if (ArchiveStatus == VmxStat::Ok) {
+                const VmxStatus deleted = VmxDelete(HandleCc, found->code.toStdString());
+                if (deleted == VmxStat::Ok) {
                     outcome = BankAccountDeletion::Deleted;
                 } else {
+                    ArchiveStatus = deleted;
                     ReportArchiveError(ArchiveOp::Delete, BankAccountRecord::kArchiveNumber, kAccountDeleteAt);
                     outcome = BankAccountDeletion::Failed;
                 }

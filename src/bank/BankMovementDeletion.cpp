@@ -1,5 +1,6 @@
 #include "bank/BankMovementDeletion.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "bank/BankMovements.h"
@@ -43,6 +44,13 @@ int ReopenDueDates(VmxHandle handle, const std::string& key)
         if (VmxStatus w = VmxPut(handle, pk, due, VmxMode::Replace); w != VmxStat::Ok) return w;
     }
     return VmxStat::Ok;
+}
+
+// The movement of primary key `key` on the open `cx`, into `movement`.
+VmxStatus FindMovement(const std::string& key, CashMovementRecord& movement)
+{
+    std::string k = key, k2, primaryKey;
+    return VmxGet(HandleCx, 0, VmxOp::Find, k, k2, primaryKey, movement);
 }
 
 class DeletionArchives {
@@ -116,12 +124,11 @@ MovementDeletion DeleteCashMovement(const QString& movementKey)
     const std::string key = movementKey.toStdString();
 
     // The account first, to lock it before anything is read for writing.
-    std::string k = key, k2, primaryKey;
     CashMovementRecord first;
-    ArchiveStatus = VmxGet(HandleCx, 0, VmxOp::Find, k, k2, primaryKey, first);
-    if (ArchiveStatus != VmxStat::Ok) {
+    if (const VmxStatus read = FindMovement(key, first); read != VmxStat::Ok) {
+        ArchiveStatus = read;
         ReportArchiveError(ArchiveOp::Read, CashMovementRecord::kArchiveNumber, kDeletionReadAt);
-        return ArchiveStatus == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
+        return read == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
     }
     const std::string account = first.AccountCode;
     if (VmxLockWait(HandleCc, account) != VmxStat::Ok) {
@@ -140,44 +147,44 @@ MovementDeletion DeleteCashMovement(const QString& movementKey)
         ReportArchiveError(ArchiveOp::Delete, CashMovementRecord::kArchiveNumber, kDeletionGroupAt);
         return MovementDeletion::Failed;
     }
-    auto fail = [](int operation, int archive, int position) {
+    auto fail = [](VmxStatus status, int operation, int archive, int position) {
+        ArchiveStatus = status;
         ReportArchiveError(operation, archive, position);
         return MovementDeletion::Failed;  // the group rolls back when left
     };
 
     // Read again inside the group: the movement as it is now.
-    k = key;
-    ArchiveStatus = VmxGet(HandleCx, 0, VmxOp::Find, k, k2, primaryKey, ReadBufferCx);
-    if (ArchiveStatus != VmxStat::Ok) {
+    CashMovementRecord movement;
+    if (const VmxStatus read = FindMovement(key, movement); read != VmxStat::Ok) {
+        ArchiveStatus = read;
         ReportArchiveError(ArchiveOp::Read, CashMovementRecord::kArchiveNumber, kDeletionReadAt);
-        return ArchiveStatus == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
+        return read == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
     }
-    const CashMovementRecord movement = ReadBufferCx;
-    ArchiveStatus = VmxDelete(HandleCx, key);
-    if (ArchiveStatus != VmxStat::Ok)
-        return fail(ArchiveOp::Delete, CashMovementRecord::kArchiveNumber, kDeletionDeleteAt);
+    VmxStatus status = VmxDelete(HandleCx, key);
+    if (status != VmxStat::Ok)
+        return fail(status, ArchiveOp::Delete, CashMovementRecord::kArchiveNumber, kDeletionDeleteAt);
 
-    std::string code = movement.AccountCode, c2, accountKey;
-    ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, code, c2, accountKey, ReadBufferCc);
-    if (ArchiveStatus != VmxStat::Ok)
-        return fail(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kDeletionAccountReadAt);
-    ReadBufferCc.Balance = MovedBalance(ReadBufferCc.Balance, Currency::FromDouble(movement.Credit),
-                                        Currency::FromDouble(movement.Debit));
-    WriteBufferCc = ReadBufferCc;
-    ArchiveStatus = VmxPut(HandleCc, accountKey, WriteBufferCc, VmxMode::Replace);
-    if (ArchiveStatus != VmxStat::Ok)
-        return fail(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kDeletionAccountWriteAt);
+    const ArchiveRead<BankAccountRecord> read =
+        BankAccountByCode(HandleCc, QString::fromStdString(movement.AccountCode));
+    if (!read.found())
+        return fail(read.status, ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kDeletionAccountReadAt);
+    BankAccountRecord accountRecord = *read.record;
+    accountRecord.Balance = MovedBalance(accountRecord.Balance, Currency::FromDouble(movement.Credit),
+                                         Currency::FromDouble(movement.Debit));
+    status = VmxPut(HandleCc, read.key, accountRecord, VmxMode::Replace);
+    if (status != VmxStat::Ok)
+        return fail(status, ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kDeletionAccountWriteAt);
 
     if (movement.FromPayment == 1) {
-        ArchiveStatus = ReopenDueDates<CustomerDueDateRecord>(HandleSd, key);
-        if (ArchiveStatus != VmxStat::Ok)
-            return fail(ArchiveOp::Write, CustomerDueDateRecord::kArchiveNumber, kDeletionDueDateAt);
-        ArchiveStatus = ReopenDueDates<SupplierDueDateRecord>(HandleSf, key);
-        if (ArchiveStatus != VmxStat::Ok)
-            return fail(ArchiveOp::Write, SupplierDueDateRecord::kArchiveNumber, kDeletionDueDateAt);
+        status = ReopenDueDates<CustomerDueDateRecord>(HandleSd, key);
+        if (status != VmxStat::Ok)
+            return fail(status, ArchiveOp::Write, CustomerDueDateRecord::kArchiveNumber, kDeletionDueDateAt);
+        status = ReopenDueDates<SupplierDueDateRecord>(HandleSf, key);
+        if (status != VmxStat::Ok)
+            return fail(status, ArchiveOp::Write, SupplierDueDateRecord::kArchiveNumber, kDeletionDueDateAt);
     }
-    ArchiveStatus = group.Commit();
-    if (ArchiveStatus != VmxStat::Ok)
-        return fail(ArchiveOp::Delete, CashMovementRecord::kArchiveNumber, kDeletionGroupAt);
+    status = group.Commit();
+    if (status != VmxStat::Ok)
+        return fail(status, ArchiveOp::Delete, CashMovementRecord::kArchiveNumber, kDeletionGroupAt);
     return MovementDeletion::Deleted;
 }

@@ -1,5 +1,6 @@
 #include "bank/BankMovementPrint.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
@@ -103,12 +104,11 @@ void PrintAllAccountsMovements(const QString& from, const QString& to, bool with
         WalkMovementsForPrint(2, std::string(), ConvertDateToKey(from).toStdString(), ConvertDateToKey(to).toStdString(),
                               [&](const CashMovementRecord& m, Currency balance) {
                                   QString reference;
-                                  if (ccOpen) {
-                                      std::string code = m.AccountCode, c2, ck;
-                                      BankAccountRecord account;
-                                      if (VmxGet(HandleCc, 0, VmxOp::Find, code, c2, ck, account) == VmxStat::Ok)
-                                          reference = QString::fromStdString(account.Description);
-                                  }
+                                  if (ccOpen)
+                                      if (const auto account =
+                                              BankAccountByCode(HandleCc, QString::fromStdString(m.AccountCode));
+                                          account.found())
+                                          reference = QString::fromStdString(account.record->Description);
                                   report.AddRow(MovementPrintLine(m, balance, withReference ? &reference : nullptr));
                               });
     if (ccOpen) CloseCc();

@@ -1,5 +1,6 @@
 #include "bank/BankMovementViews.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Currency.h"
 #include "common/Dates.h"
@@ -52,12 +53,10 @@ std::vector<MovementViewRow> AllAccountsMovementRows(const QString& startKey, co
             balance = ViewMovedBalance(balance, m);
             if (m.MovementDate < start) continue;
             MovementViewRow row = ViewRow(m, balance);
-            if (ccOpen) {
-                std::string code = m.AccountCode, c2, ck;
-                BankAccountRecord account;
-                if (VmxGet(HandleCc, 0, VmxOp::Find, code, c2, ck, account) == VmxStat::Ok)
-                    row.reference = QString::fromStdString(account.Description);
-            }
+            if (ccOpen)
+                if (const auto account = BankAccountByCode(HandleCc, QString::fromStdString(m.AccountCode));
+                    account.found())
+                    row.reference = QString::fromStdString(account.record->Description);
             rows.push_back(row);
         }
     }

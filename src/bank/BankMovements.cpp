@@ -1,5 +1,6 @@
 #include "bank/BankMovements.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
@@ -100,37 +101,42 @@ private:
 // the status of the failed step (reported) or 0 with the key in `key`.
 int InsertCashMovement(const BankSide& side, const QString& dateKey, const QString& description, QString& key)
 {
-    WriteBufferCx = CashMovementRecord{};
-    WriteBufferCx.AccountCode = side.code.toStdString();
-    WriteBufferCx.MovementDate = dateKey.toStdString();
-    WriteBufferCx.AccountDateKey = WriteBufferCx.AccountCode + WriteBufferCx.MovementDate;
-    WriteBufferCx.Description = description.toStdString();
-    WriteBufferCx.Debit = side.debit.ToDouble();
-    WriteBufferCx.Credit = side.credit.ToDouble();
-    WriteBufferCx.FromPayment = 0;
+    CashMovementRecord movement;
+    movement.AccountCode = side.code.toStdString();
+    movement.MovementDate = dateKey.toStdString();
+    movement.AccountDateKey = movement.AccountCode + movement.MovementDate;
+    movement.Description = description.toStdString();
+    movement.Debit = side.debit.ToDouble();
+    movement.Credit = side.credit.ToDouble();
+    movement.FromPayment = 0;
 
     for (;;) {
         std::int32_t value = 0;
         if (!AdvanceCounter(kMovementCounter, kCounterReadAt, kCounterWriteAt, true, value)) return ArchiveStatus;
         key = EightDigitKey(value);
-        ArchiveStatus = VmxPut(HandleCx, key.toStdString(), WriteBufferCx, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey && side.giving) {
-            // The giving side of a transfer leaps 1000 numbers and tries once more.
+        VmxStatus status = VmxPut(HandleCx, key.toStdString(), movement, VmxMode::Insert);
+        if (status == VmxStat::DuplicateKey && side.giving) {
+            // The giving side of a transfer leaps 1000 numbers and tries once
+            // more. The counter's record is the one AdvanceCounter just wrote
+            // back: its text stays, its value leaps.
             value += 1000;
-            WriteBufferPr.Value = value;
-            ArchiveStatus = VmxPut(HandlePr, kMovementCounter.toStdString(), WriteBufferPr, VmxMode::Store);
-            if (ArchiveStatus != VmxStat::Ok) {
+            CounterRecord counter = WriteBufferPr;
+            counter.Value = value;
+            status = VmxPut(HandlePr, kMovementCounter.toStdString(), counter, VmxMode::Store);
+            if (status != VmxStat::Ok) {
+                ArchiveStatus = status;
                 ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCounterWriteAt);
-                return ArchiveStatus;
+                return status;
             }
             key = EightDigitKey(value);
-            ArchiveStatus = VmxPut(HandleCx, key.toStdString(), WriteBufferCx, VmxMode::Insert);
-        } else if (ArchiveStatus == VmxStat::DuplicateKey) {
+            status = VmxPut(HandleCx, key.toStdString(), movement, VmxMode::Insert);
+        } else if (status == VmxStat::DuplicateKey) {
             continue;  // a taken number: the next one
         }
-        if (ArchiveStatus != VmxStat::Ok) {
+        if (status != VmxStat::Ok) {
+            ArchiveStatus = status;
             ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kInsertAt);
-            return ArchiveStatus;
+            return status;
         }
         return VmxStat::Ok;
     }
@@ -141,16 +147,17 @@ int InsertCashMovement(const BankSide& side, const QString& dateKey, const QStri
 // registration (kRefused, with the message in `refusal`).
 int ApplyToBalance(const BankSide& side, QString& refusal)
 {
-    std::string key = side.code.toStdString(), key2, primaryKey;
-    ArchiveStatus = VmxGet(HandleCc, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferCc);
-    if (ArchiveStatus != VmxStat::Ok) {
+    const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, side.code);
+    if (!read.found()) {
+        ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountReadAt);
-        return ArchiveStatus;
+        return read.status;
     }
+    BankAccountRecord account = *read.record;
     const QString what = QStringLiteral("il saldo risultante del conto \"%1\"")
-                             .arg(QString::fromStdString(ReadBufferCc.Description).trimmed());
+                             .arg(QString::fromStdString(account.Description).trimmed());
     CurrencyOverflowWatch watch;
-    const double moved = MovedBalance(ReadBufferCc.Balance, side.debit, side.credit);
+    const double moved = MovedBalance(account.Balance, side.debit, side.credit);
     if (watch.Overflowed()) {
         refusal = OverflowRefusal(what);
         return kRefused;
@@ -159,12 +166,12 @@ int ApplyToBalance(const BankSide& side, QString& refusal)
         refusal = *r;
         return kRefused;
     }
-    ReadBufferCc.Balance = moved;
-    WriteBufferCc = ReadBufferCc;
-    ArchiveStatus = VmxPut(HandleCc, primaryKey, WriteBufferCc, VmxMode::Replace);
-    if (ArchiveStatus != VmxStat::Ok) {
+    account.Balance = moved;
+    const VmxStatus status = VmxPut(HandleCc, read.key, account, VmxMode::Replace);
+    if (status != VmxStat::Ok) {
+        ArchiveStatus = status;
         ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountWriteAt);
-        return ArchiveStatus;
+        return status;
     }
     return VmxStat::Ok;
 }
@@ -194,10 +201,11 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
         if (int s = ApplyToBalance(side, refusal); s != VmxStat::Ok) return s;
         keys.push_back(key);
     }
-    ArchiveStatus = group.Commit();
-    if (ArchiveStatus != VmxStat::Ok) {
+    const VmxStatus committed = group.Commit();
+    if (committed != VmxStat::Ok) {
+        ArchiveStatus = committed;
         ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kGroupAt);
-        return ArchiveStatus;
+        return committed;
     }
     return VmxStat::Ok;
 }

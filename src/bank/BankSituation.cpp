@@ -1,5 +1,6 @@
 #include "bank/BankSituation.h"
 
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Currency.h"
 #include "common/VbFunctions.h"
@@ -71,8 +72,7 @@ QStringList LoadAccountSituation()
         std::string k, k2, primaryKey;
         while (VmxGet(HandleCc, 1, VmxOp::Next, k, k2, primaryKey, r) == VmxStat::Ok)
             if (primaryKey != CashAccountKey) banks.push_back(r);
-        std::string cashKey = CashAccountKey;
-        if (VmxGet(HandleCc, 0, VmxOp::Find, cashKey, k2, primaryKey, r) == VmxStat::Ok) cash = r;
+        cash = BankAccountByCode(HandleCc, QLatin1String(CashAccountKey)).record;
         CloseCc();
     }
     ArchiveStatus = 0;

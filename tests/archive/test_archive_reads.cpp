@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        for (const char* suffix : {"civa", "cpag", "param"})
+        for (const char* suffix : {"civa", "cpag", "param", "cc"})
             ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
                       VmxStat::Ok)
                 << suffix;
@@ -45,19 +45,23 @@ protected:
         parameters.RevenueAccountName = "Vendite merci";
         ASSERT_EQ(WriteRecord("param", "1", parameters), VmxStat::Ok);
 
+        BankAccountRecord bank;
+        bank.Description = "BANCA VERDE";
+        ASSERT_EQ(WriteRecord("cc", "00051", bank), VmxStat::Ok);
+
         SetCounter("conto", 123);
 
-        for (auto [handle, suffix] : {std::pair{&civa, "civa"}, {&ma, "ma"}, {&cpag, "cpag"}, {&param, "param"}})
+        for (auto [handle, suffix] : {std::pair{&civa, "civa"}, {&ma, "ma"}, {&cpag, "cpag"}, {&param, "param"}, {&cc, "cc"}})
             ASSERT_EQ(VmxOpen(Name(suffix), 0, 3, *handle, ArchivePassword), VmxStat::Ok) << suffix;
     }
 
     void TearDown() override
     {
-        for (VmxHandle h : {civa, ma, cpag, param}) VmxClose(h);
+        for (VmxHandle h : {civa, ma, cpag, param, cc}) VmxClose(h);
         ArchiveFixture::TearDown();
     }
 
-    VmxHandle civa = 0, ma = 0, cpag = 0, param = 0;
+    VmxHandle civa = 0, ma = 0, cpag = 0, param = 0, cc = 0;
 };
 
 // What a read answered, whatever its record type.
@@ -90,6 +94,8 @@ void MarkSharedBuffers()
     ReadBufferParam.RevenueAccountName = "buffer param";
     ReadBufferPr = WriteBufferPr = {};
     ReadBufferPr.Value = -5;
+    ReadBufferCc = WriteBufferCc = {};
+    ReadBufferCc.Description = "buffer cc";
     ArchiveStatus = 77;
 }
 
@@ -151,6 +157,12 @@ TEST_F(ArchiveReads, AnswerTheRecordOrNothingAndLeaveTheSharedStateAlone)
          true, "1", VmxStat::Ok, "Vendite merci"},
         {"counter", [] { return AnswerOf(CounterByName(HandlePr, "conto"), &CounterRecord::Text); },
          true, "conto", VmxStat::Ok, ""},
+        {"bank account by code",
+         [this] { return AnswerOf(BankAccountByCode(cc, "00051"), &BankAccountRecord::Description); },
+         true, "00051", VmxStat::Ok, "BANCA VERDE"},
+        {"bank account, unknown code",
+         [this] { return AnswerOf(BankAccountByCode(cc, "00052"), &BankAccountRecord::Description); },
+         false, "", VmxStat::NotFound, ""},
         {"counter not there", [] { return AnswerOf(CounterByName(HandlePr, "nessuno"), &CounterRecord::Text); },
          false, "", VmxStat::NotFound, ""},
     };
@@ -163,6 +175,7 @@ TEST_F(ArchiveReads, AnswerTheRecordOrNothingAndLeaveTheSharedStateAlone)
         const PaymentConditionRecord readCpag = ReadBufferCpag;
         const ParameterRecord readParam = ReadBufferParam;
         const CounterRecord readPr = ReadBufferPr;
+        const std::string readCc = ReadBufferCc.Description;
 
         const Answer a = c.read();
         EXPECT_EQ(a.found, c.found);
@@ -177,6 +190,7 @@ TEST_F(ArchiveReads, AnswerTheRecordOrNothingAndLeaveTheSharedStateAlone)
         EXPECT_TRUE(ReadBufferCpag == readCpag && WriteBufferCpag == PaymentConditionRecord{});
         EXPECT_TRUE(ReadBufferParam == readParam && WriteBufferParam == ParameterRecord{});
         EXPECT_TRUE(ReadBufferPr == readPr && WriteBufferPr == CounterRecord{});
+        EXPECT_TRUE(ReadBufferCc.Description == readCc && WriteBufferCc.Description.empty());
     }
     EXPECT_EQ(CounterByName(HandlePr, "conto").record->Value, 123);
     ArchiveStatus = 0;
