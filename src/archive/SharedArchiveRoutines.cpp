@@ -43,9 +43,9 @@ double RegisterTotal(VmxHandle handle, int key, const std::string& account, Amou
 
 }  // namespace
 
-void WarnPurchaseRegisterPrinted(const QString& date)
+void WarnPurchaseRegisterPrinted(const QString& protocolCounter, const QString& date)
 {
-    if (ReadCounterForWarning(PurchaseRegisterCounterName(PurchaseProtocolCounter)))
+    if (ReadCounterForWarning(PurchaseRegisterCounterName(protocolCounter)))
         WarnPurchaseRegisterPrintedAt(date, QString::fromStdString(ReadBufferPr.Text));
 }
 

@@ -5,10 +5,11 @@
 #include <QString>
 
 // The warnings of the purchase-side entry windows: they read the register
-// counter of `PurchaseProtocolCounter` ("regia1".."regia9") or "giornale"
+// counter of the protocol counter `protocolCounter` ("prot1".."prot9", read
+// as "regia1".."regia9") or "giornale"
 // from `pr` and warn when the typed date falls in a period already printed.
 // A counter that cannot be read is reported and gives no warning.
-void WarnPurchaseRegisterPrinted(const QString& date);
+void WarnPurchaseRegisterPrinted(const QString& protocolCounter, const QString& date);
 void WarnJournalPrinted(const QString& date);
 
 // Totals the taxable amounts and amounts outside VAT that the purchase, sales

@@ -34,7 +34,6 @@ QString AccountToOpen;
 int AccountSearchKind = 0;
 int ActiveNotesWindow = 0;
 int SheetDialogMode = 0;
-QString PurchaseProtocolCounter;
 QString AccountKey;
 double AccountRegisterTotal = 0;
 int ImageRegister = 0;

@@ -38,7 +38,6 @@ extern QString AccountToOpen;     // customer/supplier card and edit windows tak
 extern int AccountSearchKind;     // 1 customers, 2 suppliers
 extern int ActiveNotesWindow;     // 1, 2: the boxes of NOTES; 3: the box of NOTES2
 extern int SheetDialogMode;       // 1 row height, 2 column width
-extern QString PurchaseProtocolCounter; // "prot1".."prot9": purchase register chosen in the entry window
 extern QString AccountKey;        // input of the per-account register totals
 extern double AccountRegisterTotal;
 extern int ImageRegister;         // 1 purchase side, 2 sales side

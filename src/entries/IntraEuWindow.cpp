@@ -285,7 +285,7 @@ void MCINTRA::registrationDateLeft()
 void MCINTRA::protocolEntered()
 {
     // The proposal: the protocol counter plus one.
-    PurchaseProtocolCounter = QStringLiteral("prot1");
+    m_protocolCounter = QStringLiteral("prot1");
     std::string key = "prot1", key2, pk;
     ArchiveStatus = VmxGet(HandlePr, 0, VmxOp::Find, key, key2, pk, ReadBufferPr);
     ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 274);
@@ -305,7 +305,7 @@ void MCINTRA::protocolLeft()
         return;
     }
     const ArchiveRead<CounterRecord> printed =
-        CounterByName(HandlePr, PurchaseRegisterCounterName(PurchaseProtocolCounter));
+        CounterByName(HandlePr, PurchaseRegisterCounterName(m_protocolCounter));
     if (printed.found())
         WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.record->Text));
 }

@@ -60,4 +60,5 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_closing = false;
     QWidget* m_keepOnReturn = nullptr;  // a field the focus is sent back to
+    QString m_protocolCounter;          // "prot1": the purchase register whose printed month is checked
 };

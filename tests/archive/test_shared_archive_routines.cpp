@@ -34,7 +34,6 @@ protected:
 
 TEST_F(SharedArchiveRoutines, PurchaseRegisterWarningFollowsThePrintedMonth)
 {
-    PurchaseProtocolCounter = QStringLiteral("prot1");
     SetCounterText("regia1", "05");
     struct Case {
         const char* date;
@@ -42,7 +41,7 @@ TEST_F(SharedArchiveRoutines, PurchaseRegisterWarningFollowsThePrintedMonth)
     };
     for (const Case& c : {Case{"31/05/2024", true}, Case{"10/01/2024", true}, Case{"01/06/2024", false}}) {
         FreshMessages();
-        WarnPurchaseRegisterPrinted(QLatin1String(c.date));
+        WarnPurchaseRegisterPrinted(QStringLiteral("prot1"), QLatin1String(c.date));
         ASSERT_EQ(messages->Count(), c.warns ? 1 : 0) << c.date;
         if (c.warns) {
             EXPECT_EQ(messages->Last().text, QStringLiteral("Il registro iva acquisti è stato stampato al mese di Maggio"));
@@ -51,10 +50,9 @@ TEST_F(SharedArchiveRoutines, PurchaseRegisterWarningFollowsThePrintedMonth)
         }
     }
     // A register never printed never warns.
-    PurchaseProtocolCounter = QStringLiteral("prot2");
     SetCounterText("regia2", "");
     FreshMessages();
-    WarnPurchaseRegisterPrinted(QStringLiteral("10/01/2024"));
+    WarnPurchaseRegisterPrinted(QStringLiteral("prot2"), QStringLiteral("10/01/2024"));
     EXPECT_EQ(messages->Count(), 0);
 }
 
