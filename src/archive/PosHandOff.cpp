@@ -264,10 +264,10 @@ QString PosParameterString(double layoutChoice)
            (layoutChoice == 1 ? QStringLiteral("|Documenti") : QStringLiteral("|Documenti|OPOS"));
 }
 
-void SendDocumentToPos()
+void SendDocumentToPos(const QString& documentKey)
 {
     OpenXx();
-    std::string key = NewDocumentKey.toStdString(), key2, primaryKey;
+    std::string key = documentKey.toStdString(), key2, primaryKey;
     const int found = VmxGet(HandleXx, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferXx);
     CloseXx();
     ArchiveStatus = found;

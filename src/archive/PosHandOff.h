@@ -88,8 +88,8 @@ QString PosReportFolder();
 // "|Documenti|OPOS".
 QString PosParameterString(double layoutChoice);
 
-// Hands off the document NewDocumentKey of `xx` (which is read into
+// Hands off the document `documentKey` of `xx` (which is read into
 // ReadBufferXx). Nothing happens when no such document exists; without a
 // configured print command a message says so and nothing is written. The
 // print program starts in PosComponentFolder().
-void SendDocumentToPos();
+void SendDocumentToPos(const QString& documentKey);

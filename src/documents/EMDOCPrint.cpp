@@ -157,9 +157,7 @@ void EMDOC::printDocument()
     const DocumentKindInfo* kind = KindFromCode(Std(m_lastKindCode));
     if (!kind) return;
     if (kind->Kind == DocumentKind::InternalUnload && ReadBufferParam.PosFiscalReceipt == 1) {
-        // The hand-off takes the document NewDocumentKey of `xx`.
-        NewDocumentKey = m_lastDocumentKey;
-        SendDocumentToPos();
+        SendDocumentToPos(m_lastDocumentKey);
     } else {
         DocumentPrintRequest request;
         request.documentKey = m_lastDocumentKey;

@@ -124,8 +124,7 @@ protected:
 
 TEST_F(PosHandOffTest, DocumentIsWrittenAndThePrintProgramStarted)
 {
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     EXPECT_EQ(messages->Count(), 0);
 
     const Rows header = Header();
@@ -150,8 +149,7 @@ TEST_F(PosHandOffTest, DocumentIsWrittenAndThePrintProgramStarted)
 TEST_F(PosHandOffTest, AmountsTakeTheRegionalDecimalSeparator)
 {
     SetPosRegionalSettings(QLocale::c());
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     EXPECT_EQ(messages->Count(), 0);
     const Rows header = Header();
     ASSERT_EQ(header.size(), 1u);
@@ -178,8 +176,7 @@ TEST_F(PosHandOffTest, OneComponentFolderForDatabaseProgramAndReports)
     EXPECT_TRUE(PosDatabaseExists(DataFolder));
 
     database = folder + "rptdata.mdb";
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(Header().size(), 1u);
     ASSERT_EQ(launches.size(), 1u);
@@ -248,11 +245,9 @@ TEST(PosRegionalSettings, Probe)
 
 TEST_F(PosHandOffTest, SecondHandOffReplacesTheFirst)
 {
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     ReadBufferParam.PosLayoutChoice = 1;
-    NewDocumentKey = "00000008";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000008"));
     const Rows header = Header();
     ASSERT_EQ(header.size(), 1u);
     EXPECT_EQ(header[0][1], "13");
@@ -265,8 +260,7 @@ TEST_F(PosHandOffTest, SecondHandOffReplacesTheFirst)
 TEST_F(PosHandOffTest, MissingDocumentDoesNothing)
 {
     Exec("INSERT INTO DocumentiDettagli VALUES ('prima', '', '', '', '')");
-    NewDocumentKey = "00000099";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000099"));
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_TRUE(launches.empty());
     EXPECT_EQ(Lines().size(), 1u);
@@ -275,8 +269,7 @@ TEST_F(PosHandOffTest, MissingDocumentDoesNothing)
 TEST_F(PosHandOffTest, WithoutAConfiguredCommandNothingIsWritten)
 {
     PosPrintCommand = "  ";
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("non configurato"));
     EXPECT_TRUE(Header().empty());
@@ -287,11 +280,9 @@ TEST_F(PosHandOffTest, WithoutAConfiguredCommandNothingIsWritten)
 // counter lock released for the document registrations of other stations.
 TEST_F(PosHandOffTest, DatabaseFailureLeavesTheTablesAsTheyWere)
 {
-    NewDocumentKey = "00000008";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000008"));
     Exec("DROP TABLE DocumentiDettagli");
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
 
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().style, 48);
@@ -313,8 +304,7 @@ TEST_F(PosHandOffTest, DatabaseFailureLeavesTheTablesAsTheyWere)
 TEST_F(PosHandOffTest, MissingDatabaseIsNotCreated)
 {
     QFile::remove(database);
-    NewDocumentKey = "00000007";
-    SendDocumentToPos();
+    SendDocumentToPos(QStringLiteral("00000007"));
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("non trovato"));
     EXPECT_FALSE(QFile::exists(database));
