@@ -16,9 +16,6 @@ struct CustomerDueDateRecord;
 struct SupplierDueDateRecord;
 struct DocumentRecord;
 
-// The eight-digit key of the document that the document view is to show.
-extern QString DocumentToView;
-
 enum class DueDateFilter { All, Unpaid, Paid };
 
 struct DueDateList {

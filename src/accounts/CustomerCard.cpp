@@ -9,6 +9,7 @@
 #include "common/Dates.h"
 #include "common/WindowKit.h"
 #include "common/EditPopup.h"
+#include "common/HandOffValues.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "platform/Rtf.h"
@@ -33,7 +34,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-QString DocumentToView;
 
 // ---------------------------------------------------------------- lines
 
@@ -416,8 +416,7 @@ QString AccountCard::openDocumentLine(int row)
     if (!item) return QString();
     const QString key = DocumentKeyOfLine(item->text());
     if (key.isEmpty()) return QString();
-    DocumentToView = key;
-    if (Dispatcher::IsRegistered(QStringLiteral("VISDOC1"))) Dispatcher::Open(QStringLiteral("VISDOC1"));
+    Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{key});
     return key;
 }
 

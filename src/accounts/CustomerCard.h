@@ -4,8 +4,8 @@
 // dates (all, unpaid with their total, paid), the documents issued to it and
 // its notes. The card only reads; its lines come from CardLines.h.
 //
-// Opening a listed document sets DocumentToView and opens the read-only
-// document view through the dispatcher key "VISDOC1" (when registered).
+// Opening a listed document opens the read-only document view with its key
+// (a DocumentViewRequest) through the dispatcher key "VISDOC1" (when registered).
 #include "accounts/AccountPanel.h"
 #include "accounts/CardLines.h"
 #include "accounts/SearchLists.h"

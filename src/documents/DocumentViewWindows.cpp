@@ -1,7 +1,6 @@
 #include "documents/DocumentViewWindows.h"
 
 #include "accounts/AccountArchive.h"
-#include "accounts/CardLines.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Messages.h"
@@ -218,14 +217,13 @@ void VISDOC1::clearDocument()
     m_display.clear();
 }
 
-bool VISDOC1::showDocument()
+bool VISDOC1::showDocument(const QString& documentKey)
 {
-    const std::optional<StoredDocument> found = FindStoredDocument(0, DocumentToView);
+    const std::optional<StoredDocument> found = FindStoredDocument(0, documentKey);
     if (!found) {
         closeView();
         return false;
     }
-    DocumentToView = found->id;
     m_display.fill(found->record, ViewPriceDecimals());
     return true;
 }
@@ -289,9 +287,9 @@ void azzeravisdoc1()
     VISDOC1::Loaded().clearDocument();
 }
 
-void visualvisdoc1()
+void visualvisdoc1(const QString& documentKey)
 {
-    VISDOC1::Loaded().showDocument();
+    VISDOC1::Loaded().showDocument(documentKey);
 }
 
 void ShowDocumentView()

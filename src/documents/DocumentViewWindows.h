@@ -1,10 +1,10 @@
 #pragma once
 // The read-only document windows:
-//  - VISDOC1 "Documento": one stored document given by its id in
-//    DocumentToView, driven by the windows of other folders through
-//    azzeravisdoc1(), visualvisdoc1() and ShowDocumentView(), or through the
-//    dispatcher key "VISDOC1" (the customer and supplier cards), which does
-//    all three;
+//  - VISDOC1 "Documento": one stored document given by its id, driven by the
+//    windows of other folders through azzeravisdoc1(), visualvisdoc1(id) and
+//    ShowDocumentView(), or through the dispatcher key "VISDOC1" with a
+//    DocumentViewRequest (the customer and supplier cards), which does all
+//    three;
 //  - VISDOC "Visualizzazione documento" (menu key "q3"): a document found by
 //    kind and number.
 // Both show the lines, the totals and, on a right click, the transport panel
@@ -70,8 +70,9 @@ public:
     static VISDOC1* Existing();
 
     void clearDocument();
-    // False when the document is not in `xx`: the window has then closed.
-    bool showDocument();
+    // Shows the document of `xx` whose id is `documentKey`; false when it is
+    // not there: the window has then closed.
+    bool showDocument(const QString& documentKey);
 
     DocumentDisplay& display() { return m_display; }
 
@@ -89,10 +90,9 @@ private:
     DocumentDisplay m_display;
 };
 
-// The public procedures of the view (DocumentToView, accounts/CardLines.h,
-// names the document).
+// The public procedures of the view (`documentKey` names the document).
 void azzeravisdoc1();
-void visualvisdoc1();
+void visualvisdoc1(const QString& documentKey);
 // Shows the view (adding it to the main window when it is not there yet),
 // without waiting.
 void ShowDocumentView();

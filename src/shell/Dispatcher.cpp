@@ -195,6 +195,7 @@ struct Registration {
     Factory factory;
     std::function<void()> beforeShow;
     std::function<void()> action;
+    ValueAction valueAction;
 };
 
 QHash<QString, Registration>& Registrations()
@@ -387,6 +388,26 @@ void RegisterAction(const QString& key, std::function<void()> action)
     Changed();
 }
 
+void RegisterAnyValueAction(const QString& key, ValueAction action)
+{
+    Registration& r = Registrations()[key];
+    r = Registration{};
+    r.valueAction = std::move(action);
+    Changed();
+}
+
+bool OpenWithAnyValue(const QString& key, const std::any& value)
+{
+    const QString target = Target(key);
+    if (target.isEmpty())
+        return false;
+    const auto found = Registrations().constFind(target);
+    if (found == Registrations().cend() || !found->valueAction)
+        return false;
+    const ValueAction action = found->valueAction;  // a copy: the action may re-register
+    return action(value);
+}
+
 void Unregister(const QString& key)
 {
     if (Registrations().remove(key))
@@ -462,6 +483,8 @@ static bool OpenChecked(const QString& key, bool guard, const std::function<void
         registration.action();
         return true;
     }
+    if (registration.valueAction)
+        return false;  // opened only with its value (OpenWithValue)
 
     if (guard && registration.rule == OpenRule::Guarded &&
         MDIForm1::Instance().OtherVisibleWindowCount() > 0) {

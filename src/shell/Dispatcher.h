@@ -48,6 +48,7 @@
 //         entry); register it Modal.
 #include <QObject>
 #include <QString>
+#include <any>
 #include <functional>
 
 class QWidget;
@@ -75,6 +76,39 @@ void Register(const QString& key, OpenRule rule, Factory factory,
               std::function<void()> beforeShow);
 // Registers an action that opens no window of this program.
 void RegisterAction(const QString& key, std::function<void()> action);
+
+// Registers an action that takes a value from the window that opens it: a
+// window of a lower folder, which cannot name the opened one, hands it its
+// values so. T is a value type both folders see (common/HandOffValues.h).
+//
+//   Dispatcher::RegisterValueAction<DocumentViewRequest>(
+//       "VISDOC1", [](const DocumentViewRequest& r) { ... });
+//   Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{key});
+//
+// Open and OpenWithoutGuard run nothing for such a key, and neither does
+// OpenWithValue with a value of another type (both return false).
+using ValueAction = std::function<bool(const std::any&)>;
+void RegisterAnyValueAction(const QString& key, ValueAction action);
+bool OpenWithAnyValue(const QString& key, const std::any& value);
+
+template <class T>
+void RegisterValueAction(const QString& key, std::function<void(const T&)> action)
+{
+    RegisterAnyValueAction(key, [action = std::move(action)](const std::any& value) {
+        const T* typed = std::any_cast<T>(&value);
+        if (!typed) return false;
+        action(*typed);
+        return true;
+    });
+}
+
+// Runs the value action of `key` with `value`; false when `key` has no value
+// action taking a T.
+template <class T>
+bool OpenWithValue(const QString& key, const T& value)
+{
+    return OpenWithAnyValue(key, std::any(value));
+}
 void Unregister(const QString& key);
 // Forgets every registration (for tests).
 void ClearRegistrations();

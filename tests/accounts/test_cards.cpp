@@ -9,7 +9,9 @@
 #include "archive/CustomerDueDateRecord.h"
 #include "archive/DocumentRecord.h"
 #include "archive/SupplierDueDateRecord.h"
+#include "common/HandOffValues.h"
 #include "common/VbFunctions.h"
+#include "shell/Dispatcher.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -157,11 +159,14 @@ TEST_F(CardTest, CustomerMasterDataDocumentsAndRefusedNames)
     EXPECT_EQ(card.label("Label41A")->text(), "@z.it");
     EXPECT_EQ(card.mailLink(), "mailto:abcdefghijklmnopqrstuvwx@z.it");
     EXPECT_EQ(Items(card.documentList()), lines);
-    DocumentToView.clear();
+    QStringList viewed;  // the documents handed to the view
+    Dispatcher::RegisterValueAction<DocumentViewRequest>(
+        QStringLiteral("VISDOC1"), [&](const DocumentViewRequest& request) { viewed << request.documentKey; });
     EXPECT_EQ(card.openDocumentLine(2), "");
-    EXPECT_EQ(DocumentToView, "");
+    EXPECT_EQ(viewed, QStringList());
     EXPECT_EQ(card.openDocumentLine(1), "00000005");
-    EXPECT_EQ(DocumentToView, "00000005");
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("00000005")});
+    Dispatcher::Unregister(QStringLiteral("VISDOC1"));
 
     // A supplier's name, or an unknown one: a beep, the card stays as it was.
     for (const char* name : {"ROSSETTI SPA", "NESSUNO"}) {

@@ -3,7 +3,7 @@
 // and number.
 #include "lookup_fixture.h"
 
-#include "accounts/CardLines.h"
+#include "common/HandOffValues.h"
 #include "documents/DocumentViewText.h"
 #include "documents/DocumentViewWindows.h"
 
@@ -182,8 +182,7 @@ TEST_F(LookupTest, ViewShowsTheDocumentOfItsIdAndClosesForAMissingOne)
     RegisterLookupWindowsForTest();
     StartMain();
     Put("xx", "00000007", SampleInvoice());
-    DocumentToView = QStringLiteral("00000007");
-    ASSERT_TRUE(Dispatcher::Open(QLatin1String(kDocumentViewKey)));
+    ASSERT_TRUE(Dispatcher::OpenWithValue(QLatin1String(kDocumentViewKey), DocumentViewRequest{QStringLiteral("00000007")}));
     VISDOC1* view = VISDOC1::Existing();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
@@ -221,10 +220,8 @@ TEST_F(LookupTest, ViewShowsTheDocumentOfItsIdAndClosesForAMissingOne)
     other.WithholdingFlag = 1;
     other.WithholdingTaxAmount = 20;
     Put("xx", "00000008", other);
-    DocumentToView = QStringLiteral("00000007");
-    Dispatcher::Open(QLatin1String(kDocumentViewKey));
-    DocumentToView = QStringLiteral("00000008");
-    Dispatcher::Open(QLatin1String(kDocumentViewKey));
+    Dispatcher::OpenWithValue(QLatin1String(kDocumentViewKey), DocumentViewRequest{QStringLiteral("00000007")});
+    Dispatcher::OpenWithValue(QLatin1String(kDocumentViewKey), DocumentViewRequest{QStringLiteral("00000008")});
     view = VISDOC1::Existing();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ViewListLines(view).size(), 1);
@@ -233,8 +230,7 @@ TEST_F(LookupTest, ViewShowsTheDocumentOfItsIdAndClosesForAMissingOne)
     EXPECT_EQ(ViewLabelText(view, "Label23"), "-20,00");
     EXPECT_EQ(ViewLabelText(view, "Label39"), "");
 
-    DocumentToView = QStringLiteral("00000099");
-    Dispatcher::Open(QLatin1String(kDocumentViewKey));
+    Dispatcher::OpenWithValue(QLatin1String(kDocumentViewKey), DocumentViewRequest{QStringLiteral("00000099")});
     EXPECT_EQ(VISDOC1::Existing(), nullptr);
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(archiveBeeps, 0);
@@ -246,14 +242,13 @@ TEST_F(LookupTest, ViewProceduresShowAfterTheWindowIsShownFirst)
     RegisterLookupWindowsForTest();
     StartMain();
     Put("xx", "00000007", SampleInvoice());
-    DocumentToView = QStringLiteral("00000007");
     ShowDocumentView();
     azzeravisdoc1();
-    visualvisdoc1();
+    visualvisdoc1(QStringLiteral("00000007"));
     ASSERT_TRUE(DocumentViewVisible());
     EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 4);
     // Without the clear the lines add up.
-    visualvisdoc1();
+    visualvisdoc1(QStringLiteral("00000007"));
     EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 8);
 
     // The next document of the summary: the visible view is closed first,
@@ -263,7 +258,7 @@ TEST_F(LookupTest, ViewProceduresShowAfterTheWindowIsShownFirst)
     EXPECT_EQ(VISDOC1::Existing(), nullptr);
     ShowDocumentView();
     azzeravisdoc1();
-    visualvisdoc1();
+    visualvisdoc1(QStringLiteral("00000007"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(DocumentViewVisible());
     EXPECT_EQ(ViewListLines(VISDOC1::Existing()).size(), 4);
