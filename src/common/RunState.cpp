@@ -36,8 +36,6 @@ int ActiveNotesWindow = 0;
 int SheetDialogMode = 0;
 QString AccountKey;
 double AccountRegisterTotal = 0;
-int ImageRegister = 0;
-double ImageDocumentNumber = 0;
 int ImageCaptureRequested = 0;
 
 QString ApplicationTitle = QStringLiteral("Zundo");

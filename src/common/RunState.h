@@ -40,8 +40,6 @@ extern int ActiveNotesWindow;     // 1, 2: the boxes of NOTES; 3: the box of NOT
 extern int SheetDialogMode;       // 1 row height, 2 column width
 extern QString AccountKey;        // input of the per-account register totals
 extern double AccountRegisterTotal;
-extern int ImageRegister;         // 1 purchase side, 2 sales side
-extern double ImageDocumentNumber;
 extern int ImageCaptureRequested; // 1 when the image window is to capture that document
 
 // The application's title, shown by message windows with an empty title.

@@ -5,9 +5,9 @@
 #include <cmath>
 
 namespace {
-std::function<void()>& ImageWindowOpener()
+std::function<void(const DocumentImageRequest&)>& ImageWindowOpener()
 {
-    static std::function<void()> opener;
+    static std::function<void(const DocumentImageRequest&)> opener;
     return opener;
 }
 }
@@ -31,14 +31,14 @@ double ConvertLireToEuro(double& amount)
     return euro;
 }
 
-void AcquireDocumentImage()
+void AcquireDocumentImage(int imageRegister, double documentNumber)
 {
     ImageCaptureRequested = 0;
     int always = 0, asking = 0;
-    if (ImageRegister == 1) {
+    if (imageRegister == 1) {
         always = (DocumentImageCapture == 1 || DocumentImageCapture == 3);
         asking = (DocumentImageCapture == 11 || DocumentImageCapture == 13);
-    } else if (ImageRegister == 2) {
+    } else if (imageRegister == 2) {
         always = (DocumentImageCapture == 2 || DocumentImageCapture == 3);
         asking = (DocumentImageCapture == 12 || DocumentImageCapture == 13);
     }
@@ -50,10 +50,10 @@ void AcquireDocumentImage()
             ImageCaptureRequested = 0;
     }
     if (ImageCaptureRequested == 1 && ImageWindowOpener())
-        ImageWindowOpener()();
+        ImageWindowOpener()(DocumentImageRequest{imageRegister, documentNumber});
 }
 
-void SetImageCaptureWindowOpener(std::function<void()> opener)
+void SetImageCaptureWindowOpener(std::function<void(const DocumentImageRequest&)> opener)
 {
     ImageWindowOpener() = std::move(opener);
 }

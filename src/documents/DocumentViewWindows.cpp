@@ -3,6 +3,7 @@
 #include "accounts/AccountArchive.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "common/HandOffValues.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -409,13 +410,13 @@ void VISDOC::findAndShowDocument()
 
 void VISDOC::openDocumentImage()
 {
-    ImageDocumentNumber = 0;
+    DocumentImageRequest request;
     const int kind = chosenKind();
     if (kind == 4 || kind == 5) {
-        ImageRegister = 2;
-        ImageDocumentNumber = Val(m_number->text());
+        request.imageRegister = 2;
+        request.documentNumber = Val(m_number->text());
     }
-    if (ImageDocumentNumber == 0) return;
+    if (request.documentNumber == 0) return;
     ImageCaptureRequested = 1;
     if (!Dispatcher::IsRegistered(QStringLiteral("v12b"))) return;
     if (QWidget* image = Dispatcher::Instance(QStringLiteral("SCANN1"))) {
@@ -424,7 +425,7 @@ void VISDOC::openDocumentImage()
         else
             delete image;
     }
-    Dispatcher::Open(QStringLiteral("v12b"));
+    Dispatcher::OpenWithValue(QStringLiteral("v12b"), request);
 }
 
 void VISDOC::escapePressed()

@@ -131,6 +131,7 @@ private:
 
     DocumentDraft m_draft;
     QString m_lastDocumentKey;
+    double m_lastDocumentNumber = 0;  // its number, for the image offered after the print
     QString m_lastKindCode;
     TransportValues m_lastTransport;  // the transport data "&Stampa" prints with
     int m_numberRefused = 0;

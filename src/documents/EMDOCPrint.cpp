@@ -135,7 +135,7 @@ void EMDOC::registerDocument()
     // them as its current ones from the registration on, as it always has.
     m_lastTransport = TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues());
     SetCurrentTransportValues(m_lastTransport);
-    ImageDocumentNumber = result.number;
+    m_lastDocumentNumber = result.number;
     m_lastDocumentKey = result.documentKey;
     m_lastKindCode = QString::fromUtf8(kind.Code);
 
@@ -168,8 +168,7 @@ void EMDOC::printDocument()
         m_copies->hide();
         m_copiesLabel->hide();
         if (kind->Kind == DocumentKind::AccompanyingInvoice || kind->Kind == DocumentKind::CreditNote) {
-            ImageRegister = 2;
-            AcquireDocumentImage();
+            AcquireDocumentImage(2, m_lastDocumentNumber);
         }
     }
     m_number->setFocus();

@@ -451,7 +451,7 @@ void PREDOC::registra()
     m_printedId = m_sourceId;
     m_printFields = fields;
     SetShipmentPrintValues(fields);
-    ImageDocumentNumber = result.number;
+    m_printedNumber = result.number;
     for (QLineEdit* field : {m_number, m_shipment->packages, m_shipment->netWeight, m_shipment->grossWeight,
                              m_shipment->note})
         field->clear();
@@ -468,8 +468,7 @@ void PREDOC::stampa()
     setPrintOffered(false);
     const int followUp = selectedFollowUp();
     if (followUp == 5 || followUp == 6) {
-        ImageRegister = 2;
-        AcquireDocumentImage();
+        AcquireDocumentImage(2, m_printedNumber);
     }
     m_sourceNumber->clear();
     m_sourceNumber->setFocus(Qt::OtherFocusReason);

@@ -40,6 +40,8 @@ public:
     // "&Registra" and "&Stampa".
     void registra();
     void stampa();
+    // The number of the document registered last (0 before a registration).
+    double printedNumber() const { return m_printedNumber; }
 
     QRadioButton* sourceOption(int index) const;
     QRadioButton* followUpOption(int index) const;
@@ -81,5 +83,6 @@ private:
     bool m_numberRefused = false;
     QString m_printKind;         // "bv", "fv", "fa", "bc"
     QString m_printedId;         // the chain registered last
+    double m_printedNumber = 0;  // its number, for the image offered after the print
     ShipmentFields m_printFields;  // the transport values of that registration
 };

@@ -562,9 +562,7 @@ bool EntryForm::deleteEntry()
 void EntryForm::afterRegistration(const EntryInput& in)
 {
     if (!m_config.offersImage) return;
-    ImageDocumentNumber = Val(in.number);
-    ImageRegister = m_config.reg == EntryRegister::Purchase ? 1 : 2;
-    AcquireDocumentImage();
+    AcquireDocumentImage(m_config.reg == EntryRegister::Purchase ? 1 : 2, Val(in.number));
 }
 
 void EntryForm::clearForNext()

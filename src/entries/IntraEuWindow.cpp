@@ -444,9 +444,7 @@ bool MCINTRA::registerPurchase()
         }
         return false;
     }
-    ImageDocumentNumber = Val(IntraEuNumberKey(entry.protocol));
-    ImageRegister = 1;
-    AcquireDocumentImage();
+    AcquireDocumentImage(1, Val(IntraEuNumberKey(entry.protocol)));
     clearAfterRegistration();
     return true;
 }

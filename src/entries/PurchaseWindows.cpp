@@ -208,9 +208,7 @@ EntryWriteResult PurchaseEntryForm::deleteRegistration()
 
 void PurchaseEntryForm::offerImage(const QString& protocolText)
 {
-    ImageDocumentNumber = Val(protocolText);
-    ImageRegister = 1;
-    AcquireDocumentImage();
+    AcquireDocumentImage(1, Val(protocolText));
 }
 
 void PurchaseEntryForm::afterRegistration(const EntryInput& input)

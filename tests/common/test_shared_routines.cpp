@@ -37,7 +37,11 @@ TEST(ConvertLireToEuro, RoundsOnTheThirdDecimal)
 TEST(AcquireDocumentImage, CaptureSettingsBySide)
 {
     int opened = 0;
-    SetImageCaptureWindowOpener([&] { ++opened; });
+    DocumentImageRequest handed;  // what the image window was given
+    SetImageCaptureWindowOpener([&](const DocumentImageRequest& request) {
+        ++opened;
+        handed = request;
+    });
     struct Case {
         int setting, side, answer;
         int requested;
@@ -55,11 +59,15 @@ TEST(AcquireDocumentImage, CaptureSettingsBySide)
         if (c.asked)
             messages.Answer(c.answer);
         DocumentImageCapture = c.setting;
-        ImageRegister = c.side;
         opened = 0;
-        AcquireDocumentImage();
+        handed = {};
+        AcquireDocumentImage(c.side, 42);
         EXPECT_EQ(ImageCaptureRequested, c.requested);
         EXPECT_EQ(opened, c.requested);
+        if (opened) {
+            EXPECT_EQ(handed.imageRegister, c.side);
+            EXPECT_EQ(handed.documentNumber, 42);
+        }
         EXPECT_EQ(messages.Count(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(messages.Last().text, "Registrare l'immagine del documento?");

@@ -8,6 +8,8 @@
 #include "archive/DocumentRecord.h"
 #include "archive/SalesVatRecord.h"
 #include "archive/StockMovementRecord.h"
+#include "common/Messages.h"
+#include "common/SharedRoutines.h"
 #include "documents/EMDOC3.h"
 
 #include <QDialog>
@@ -84,14 +86,17 @@ TEST_F(DocumentEntryTest, InvoiceTypedFromItsMenuKeyIsRegisteredAndPrintedToPdf)
     // Two copies printed; then "&Stampa" is switched off and the scanned
     // image of the invoice is offered (sales side, with a question).
     DocumentImageCapture = 12;
-    messages->Answer(7);
+    DocumentImageRequest handed;  // what the image window is given
+    SetImageCaptureWindowOpener([&](const DocumentImageRequest& request) { handed = request; });
+    messages->Answer(MsgYes);
     Field<QComboBox>(w, "Combo2")->setCurrentIndex(1);
     QTest::mouseClick(Field<QPushButton>(w, "command2"), Qt::LeftButton);
     DocumentImageCapture = 0;
+    SetImageCaptureWindowOpener({});
     EXPECT_EQ(prints, 2);
     EXPECT_EQ(messages->Last().text, "Registrare l'immagine del documento?");
-    EXPECT_EQ(ImageRegister, 2);
-    EXPECT_EQ(ImageDocumentNumber, 1);
+    EXPECT_EQ(handed.imageRegister, 2);
+    EXPECT_EQ(handed.documentNumber, 1);
     EXPECT_FALSE(Field(w, "command2")->isEnabled());
     EXPECT_FALSE(Field(w, "Combo2")->isVisible());
 

@@ -281,7 +281,7 @@ TEST_F(FollowUpWindowTest, DeferredInvoiceFromDeliveryNoteRegisteredAndPrinted)
     EXPECT_TRUE(print->isEnabled());
     EXPECT_TRUE(w->findChild<QComboBox*>("Combo1")->isVisibleTo(w));
     EXPECT_EQ(number->text(), "");
-    EXPECT_EQ(ImageDocumentNumber, 21);
+    EXPECT_EQ(w->printedNumber(), 21);
     w->findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
     w->stampa();
     ASSERT_EQ(printed.size(), 2);

@@ -353,7 +353,11 @@ TEST_F(LookupTest, LookUpImageOnlyForInvoicesAndCreditNotes)
 {
     RegisterLookupWindowsForTest();
     int opened = 0;
-    Dispatcher::RegisterAction("v12b", [&] { ++opened; });
+    DocumentImageRequest handed;  // what the image view was given
+    Dispatcher::RegisterValueAction<DocumentImageRequest>("v12b", [&](const DocumentImageRequest& request) {
+        ++opened;
+        handed = request;
+    });
     auto* w = OpenWindow<VISDOC>("q3", "VISDOC");
     ASSERT_NE(w, nullptr);
     auto* number = w->findChild<QLineEdit*>("text3");
@@ -361,14 +365,13 @@ TEST_F(LookupTest, LookUpImageOnlyForInvoicesAndCreditNotes)
     w->findChild<QRadioButton*>("Option1")->click();
     number->setText("7");
     w->openDocumentImage();
-    EXPECT_EQ(ImageDocumentNumber, 0);
     EXPECT_EQ(ImageCaptureRequested, 0);
     EXPECT_EQ(opened, 0);
     w->findChild<QRadioButton*>("Option9")->click();
     number->setText("7");
     w->openDocumentImage();
-    EXPECT_EQ(ImageDocumentNumber, 7);
-    EXPECT_EQ(ImageRegister, 2);
+    EXPECT_EQ(handed.documentNumber, 7);
+    EXPECT_EQ(handed.imageRegister, 2);
     EXPECT_EQ(ImageCaptureRequested, 1);
     EXPECT_EQ(opened, 1);
 }
