@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "common/EntryWidgets.h"
+#include "common/HandOffValues.h"
 #include "shell/MenuBar.h"
 
 namespace {
@@ -364,6 +365,26 @@ TEST_F(ShellTest, PointOfSaleActionRunsWithoutAWindow)
     withPos.menuAction("sva5xxx")->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(ShellTest, ValueActionRunsOnlyWithAValueOfItsType)
+{
+    QStringList shown;
+    Dispatcher::RegisterValueAction<DocumentViewRequest>(
+        "VISDOC1", [&](const DocumentViewRequest& request) { shown << request.documentKey; });
+    EXPECT_TRUE(Dispatcher::IsRegistered("VISDOC1"));
+    EXPECT_TRUE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000007"}));
+    // Without its value, or with a value of another type, nothing runs.
+    EXPECT_FALSE(Dispatcher::Open("VISDOC1"));
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentImageRequest{2, 7}));
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC9"), DocumentViewRequest{"00000008"}));
+    EXPECT_EQ(shown, QStringList{"00000007"});
+    // A key of a plain action or window takes no value.
+    int runs = 0;
+    Dispatcher::RegisterAction("VISDOC1", [&] { ++runs; });
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000007"}));
+    EXPECT_EQ(runs, 0);
+    Dispatcher::Unregister("VISDOC1");
 }
 
 TEST_F(ShellTest, UnknownKeyIsReportedAndEveryCommandClearsTheHelpLine)
