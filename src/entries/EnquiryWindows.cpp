@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "entries/EntryWindowAccountField.h"
 #include "entries/EnquiryLedgers.h"
+#include "entries/RevisionRequest.h"
 #include "print/ANTEP.h"
 #include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
@@ -240,9 +241,15 @@ void ANN::reviseSelected()
                                         : RegistrationFacts{};
     const RevisionChoice choice = ChooseRevisionWindow(reg, entry.nonVatAmount, facts);
     if (!choice.window.isEmpty()) {
-        SearchText = entry.registrationId;
-        if (choice.window == QLatin1String("mcyy2")) AccountKey = QString::number(int(reg));
-        if (!Dispatcher::Open(choice.window)) EnquiryBeep();
+        RevisionRequest request;
+        request.registrationId = entry.registrationId;
+        request.nonVatRegister = reg == VatRegisterChoice::Sales     ? NonVatRegister::Sales
+                                 : reg == VatRegisterChoice::Takings ? NonVatRegister::Takings
+                                                                     : NonVatRegister::Purchases;
+        const bool opened = Dispatcher::Open(choice.window, [&request](QWidget* window) {
+            if (auto* revision = dynamic_cast<RevisionWindow*>(window)) revision->reviseRegistration(request);
+        });
+        if (!opened) EnquiryBeep();
     }
     if (choice.relist) fillRegistrationList();
 }

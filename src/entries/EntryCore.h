@@ -48,7 +48,7 @@ struct EntryFormConfig {
     QString accountKind = QStringLiteral("cc");  // the kind of the row accounts
     QString partyKind = QStringLiteral("c");     // the kind of the party field ("c", "f"; "" none)
     int sign = 1;                     // -1: amounts typed positive, stored negated
-    bool revision = false;            // loads a registration from SearchText, "&Elimina", closes after "&Registra"
+    bool revision = false;            // loads the registration it is handed, "&Elimina", closes after "&Registra"
     bool totalEditable = true;        // "text6" typed by the operator (false: read-only, the rows' sum)
     EntryTotalCheck totalCheck = EntryTotalCheck::AnyTaxable;
     EntryRowChecks rowChecks = EntryRowChecks::WithAccount;

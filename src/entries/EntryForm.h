@@ -26,8 +26,8 @@
 // checks of CheckEntry run, then writeRegistration(); a refusal or a failure
 // leaves everything typed in the window. After a registration an entry
 // window empties itself for the next document (the registration date
-// stays) and a revision window closes. A revision window reads its
-// registration from SearchText when it is created and writes nothing until
+// stays) and a revision window closes. A revision window reads the
+// registration it is handed (see RevisionRequest.h) and writes nothing until
 // "&Registra" (undo and new registration in one group) or "&Elimina"
 // (after a confirmation, the deletion in one group); closing it changes
 // nothing.
@@ -77,7 +77,7 @@ public:
     EntryInput input() const;
 
     // The id of the registration a revision window shows ("" in an entry
-    // window, or when SearchText named none).
+    // window, or when the window was handed none it could find).
     QString revisedId() const { return m_revisedId; }
 
     // "&Registra". True when the registration was written.

@@ -200,18 +200,21 @@ bool mcyy::registerAmount()
 
 mcyy2::mcyy2(QWidget* parent) : mcyy(true, parent)
 {
-    // Shown as the selector left it; the register is not touched until
+    connect(m_close, &QPushButton::clicked, this, [this] { deleteRegistration(); });
+}
+
+void mcyy2::reviseRegistration(const RevisionRequest& request)
+{
+    // Shown as the selector handed it; the register is not touched until
     // "Registra" or "Elimina".
-    const NonVatRegister reg = NonVatRegisterOfKey(AccountKey);
-    chooseRegister(reg);
-    m_loaded = LoadNonVat(reg, SearchText.toStdString());
+    chooseRegister(request.nonVatRegister);
+    m_loaded = LoadNonVat(request.nonVatRegister, request.registrationId.toStdString());
     if (m_loaded.found) {
         m_date->setValue(m_loaded.entry.date);
         m_causale->setText(m_loaded.entry.causale);
         m_amount->setAmount(m_loaded.entry.amount);
         m_account->setText(m_loaded.entry.account);
     }
-    connect(m_close, &QPushButton::clicked, this, [this] { deleteRegistration(); });
 }
 
 bool mcyy2::deleteRegistration()

@@ -1,9 +1,10 @@
 #pragma once
 // The window of amounts outside VAT ("mcyy") and its revision ("mcyy2"),
-// opened by the registration selector with the registration id in
-// SearchText and the register ("1", "2", "3") in AccountKey.
+// opened by the registration selector, which hands it the registration id
+// and its register.
 #include "common/EntryWidgets.h"
 #include "entries/NonVatRegistration.h"
+#include "entries/RevisionRequest.h"
 
 class QLineEdit;
 class QPushButton;
@@ -44,10 +45,13 @@ protected:
 // The revision: shows the registration without changing the register;
 // "&Registra" replaces it, "&Elimina" deletes it after a confirmation; any
 // other close leaves it as it was.
-class mcyy2 : public mcyy {
+class mcyy2 : public mcyy, public RevisionWindow {
     Q_OBJECT
 public:
     explicit mcyy2(QWidget* parent = nullptr);
+
+    // Chooses the register of the request and shows its registration.
+    void reviseRegistration(const RevisionRequest& request) override;
 
     // "&Elimina": true when the registration was deleted.
     bool deleteRegistration();

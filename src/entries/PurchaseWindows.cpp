@@ -218,9 +218,10 @@ void PurchaseEntryForm::afterRegistration(const EntryInput& input)
     if (config().offersImage) offerImage(m_lastProtocol);
 }
 
-void PurchaseEntryForm::loadRevised()
+void PurchaseEntryForm::reviseRegistration(const RevisionRequest& request)
 {
-    m_revisedId = SearchText;
+    if (!config().revision) return;
+    m_revisedId = request.registrationId;
     const LoadedPurchase loaded = LoadPurchaseRegistration(m_revisedId, config().rows);
     if (!loaded.found) {
         // Nothing to revise: the window starts empty and replaces nothing.
@@ -236,12 +237,9 @@ void PurchaseEntryForm::loadRevised()
     }
 }
 
-MCFA2::MCFA2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::InvoiceRevision, parent) { loadRevised(); }
-MCCA2::MCCA2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::CreditNoteRevision, parent) { loadRevised(); }
-MCFAW2::MCFAW2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::InvoiceWithoutAccountsRevision, parent)
-{
-    loadRevised();
-}
+MCFA2::MCFA2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::InvoiceRevision, parent) {}
+MCCA2::MCCA2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::CreditNoteRevision, parent) {}
+MCFAW2::MCFAW2(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::InvoiceWithoutAccountsRevision, parent) {}
 
 // ---------------------------------------------------------------- MCFA
 
@@ -359,7 +357,8 @@ void RegisterPurchaseWindows()
     Dispatcher::Register(QStringLiteral("b4"), OpenRule::Modeless, [] { return new MCFAW; });
     Dispatcher::Register(QStringLiteral("b7"), OpenRule::Modeless, [] { return new MCCA; });
     Dispatcher::Register(QStringLiteral("e13"), OpenRule::Modeless, [] { return new VARPROT; });
-    // The revisions, opened by the registration selector with SearchText set.
+    // The revisions, opened by the registration selector, which hands them
+    // the registration to revise.
     Dispatcher::Register(QStringLiteral("MCFA2"), OpenRule::Modal, [] { return new MCFA2; });
     Dispatcher::Register(QStringLiteral("MCCA2"), OpenRule::Modal, [] { return new MCCA2; });
     Dispatcher::Register(QStringLiteral("MCFAW2"), OpenRule::Modal, [] { return new MCFAW2; });

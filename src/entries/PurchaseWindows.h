@@ -4,19 +4,23 @@
 // number: the purchase invoice (MCFA, with the panel of amounts outside
 // VAT), the supplier credit note (MCCA), the purchase invoice without
 // counter-accounts (MCFAW) and their revisions (MCFA2, MCCA2, MCFAW2), which
-// the registration selector opens with the registration id in SearchText.
+// the registration selector opens, handing them the registration to revise.
 #include "entries/EntryForm.h"
 #include "entries/PurchaseRegistration.h"
+#include "entries/RevisionRequest.h"
 
 class QFrame;
 
 // The configuration of each purchase window.
 EntryFormConfig PurchaseFormConfig(PurchaseWindow window);
 
-class PurchaseEntryForm : public EntryForm {
+class PurchaseEntryForm : public EntryForm, public RevisionWindow {
     Q_OBJECT
 public:
     PurchaseEntryForm(PurchaseWindow window, QWidget* parent = nullptr);
+
+    // A revision window: reads the registration of the request into the form.
+    void reviseRegistration(const RevisionRequest& request) override;
 
     PurchaseWindow purchaseWindow() const { return m_window; }
     QLineEdit* protocolField() const { return m_protocol; }
@@ -33,8 +37,6 @@ protected:
     bool numberTaken(const QString& key) const override;
     EntryWriteResult deleteRegistration() override;
     void afterRegistration(const EntryInput& input) override;
-    // A revision window: reads the registration of SearchText into the form.
-    void loadRevised();
     // The document image of the registered protocol.
     void offerImage(const QString& protocolText);
 

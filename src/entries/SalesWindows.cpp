@@ -77,11 +77,13 @@ EntryFormConfig SalesCreditNoteRevisionConfig()
     return c;
 }
 
-SalesEntryForm::SalesEntryForm(EntryFormConfig config, QWidget* parent) : EntryForm(std::move(config), parent)
+SalesEntryForm::SalesEntryForm(EntryFormConfig config, QWidget* parent) : EntryForm(std::move(config), parent) {}
+
+void SalesEntryForm::reviseRegistration(const RevisionRequest& request)
 {
-    if (!this->config().revision) return;
-    m_revisedId = SearchText;
-    const LoadedSalesRegistration loaded = LoadSalesRegistration(m_revisedId, this->config().rows);
+    if (!config().revision) return;
+    m_revisedId = request.registrationId;
+    const LoadedSalesRegistration loaded = LoadSalesRegistration(m_revisedId, config().rows);
     if (!loaded.found) m_revisedId.clear();
     showLoaded(loaded.registrationDate, loaded.number, loaded.documentDate, loaded.customerName, loaded.earlierYear,
                loaded.rows);

@@ -6,9 +6,10 @@
 //   mcfv2   "Revisione fattura vendita"
 //   mcfv2w  "Revisione fattura vendita senza indicazione del conto"
 //   mccv2   "Revisione nota credito cliente"
-// The revision windows take the registration id from SearchText when they
-// are created (the registration selector opens them by their class name).
+// The revision windows show the registration the registration selector hands
+// them when it opens them by their class name.
 #include "entries/EntryForm.h"
+#include "entries/RevisionRequest.h"
 
 EntryFormConfig SalesInvoiceConfig();
 EntryFormConfig SalesInvoiceWithoutAccountConfig();
@@ -18,10 +19,13 @@ EntryFormConfig SalesInvoiceWithoutAccountRevisionConfig();
 EntryFormConfig SalesCreditNoteRevisionConfig();
 
 // The common part of the six windows: the sales registration.
-class SalesEntryForm : public EntryForm {
+class SalesEntryForm : public EntryForm, public RevisionWindow {
     Q_OBJECT
 public:
     explicit SalesEntryForm(EntryFormConfig config, QWidget* parent = nullptr);
+
+    // A revision window: reads the registration of the request into the form.
+    void reviseRegistration(const RevisionRequest& request) override;
 
 protected:
     EntryWriteResult writeRegistration(const EntryInput& input) override;

@@ -32,12 +32,14 @@ EntryFormConfig TakingsRevisionConfig()
     return c;
 }
 
-TakingsEntryForm::TakingsEntryForm(EntryFormConfig config, QWidget* parent) : EntryForm(std::move(config), parent)
+TakingsEntryForm::TakingsEntryForm(EntryFormConfig config, QWidget* parent) : EntryForm(std::move(config), parent) {}
+
+void TakingsEntryForm::reviseRegistration(const RevisionRequest& request)
 {
-    if (!this->config().revision) return;
+    if (!config().revision) return;
     // Shown as stored; the register is not touched until "Registra" or
     // "Elimina".
-    m_revisedId = SearchText;
+    m_revisedId = request.registrationId;
     const TakingsLoaded loaded = LoadTakings(m_revisedId.toStdString());
     if (!loaded.found) m_revisedId.clear();
     std::vector<EntryRowRecord> rows;

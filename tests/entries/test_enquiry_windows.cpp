@@ -1,6 +1,7 @@
 // The enquiry windows driven through their controls.
 #include "enquiry_fixture.h"
 
+#include "entries/RevisionRequest.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 
@@ -17,17 +18,24 @@ void RegisterEnquiryWindows();
 namespace {
 
 // Stands in for a revision window: notes what it was handed and closes.
-class RevisionProbe : public QWidget {
+class RevisionProbe : public QWidget, public RevisionWindow {
 public:
     struct Call {
         QString window, searchText, accountKey;
     };
-    RevisionProbe(const QString& name, std::vector<Call>* calls)
+    RevisionProbe(const QString& name, std::vector<Call>* calls) : m_name(name), m_calls(calls)
     {
         setObjectName(name);
-        calls->push_back({name, SearchText, AccountKey});
         QTimer::singleShot(0, this, &QWidget::close);
     }
+    void reviseRegistration(const RevisionRequest& request) override
+    {
+        m_calls->push_back({m_name, request.registrationId, QString::number(int(request.nonVatRegister))});
+    }
+
+private:
+    QString m_name;
+    std::vector<Call>* m_calls;
 };
 
 class EnquiryWindows : public EnquiryTest {

@@ -179,9 +179,10 @@ TEST_F(PurchaseWindowsTest, RevisionLoadsChangesAndRegistersOrDeletes)
     const auto sfBefore = All<SupplierDueDateRecord>("sf");
 
     // Opened and closed: nothing changes.
-    SearchText = reg.registrationId;
+    const RevisionRequest revised1{reg.registrationId};
     {
         auto* w = new MCFA2;
+        w->reviseRegistration(revised1);
         w->show();
         EXPECT_EQ(w->windowTitle(), "Revisione fattura acquisto");
         EXPECT_EQ(w->protocolField()->text(), "12");
@@ -203,6 +204,7 @@ TEST_F(PurchaseWindowsTest, RevisionLoadsChangesAndRegistersOrDeletes)
     QString newId;
     {
         QPointer<MCFA2> w = new MCFA2;
+        w->reviseRegistration(revised1);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         Type(w->taxableField(0), QStringLiteral("200,00"));
@@ -226,8 +228,9 @@ TEST_F(PurchaseWindowsTest, RevisionLoadsChangesAndRegistersOrDeletes)
     EXPECT_EQ(sf[0].second.Amount, 299);
 
     // "Elimina", answered "NO" then "SI".
-    SearchText = newId;
+    const RevisionRequest revised2{newId};
     QPointer<MCFA2> w = new MCFA2;
+    w->reviseRegistration(revised2);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     messages->Answer({MsgNo, MsgYes});
@@ -247,8 +250,9 @@ TEST_F(PurchaseWindowsTest, CreditNoteAndWithoutAccountsRevisionsFromTheSelector
     note.earlierYear = true;
     const PurchaseOutcome reg = RegisterPurchase(note, {});
     ASSERT_TRUE(reg.registered);
-    SearchText = reg.registrationId;
+    const RevisionRequest revised3{reg.registrationId};
     auto* w = new MCCA2;
+    w->reviseRegistration(revised3);
     w->show();
     EXPECT_TRUE(w->earlierYearBox()->isChecked());
     EXPECT_EQ(w->taxableField(0)->text(), "100,00");
@@ -264,8 +268,9 @@ TEST_F(PurchaseWindowsTest, CreditNoteAndWithoutAccountsRevisionsFromTheSelector
     const PurchaseOutcome plain = RegisterPurchase(
         Entry(PurchaseWindow::InvoiceWithoutAccounts, "21", "ABC FORNITURE", {Row("", "80,00", "4", "3,20")}), {});
     ASSERT_TRUE(plain.registered);
-    SearchText = plain.registrationId;
+    const RevisionRequest revised4{plain.registrationId};
     auto* w2 = new MCFAW2;
+    w2->reviseRegistration(revised4);
     w2->show();
     EXPECT_EQ(w2->taxableField(0)->text(), "80,00");
     EXPECT_EQ(w2->protocolField()->text(), "21");
@@ -366,8 +371,9 @@ TEST_F(PurchaseWindowsTest, RevisionOfAnInvoiceWithAPaidDueDateIsRefused)
     const auto sf = All<SupplierDueDateRecord>("sf");  // the paid due date
     const auto before = All<PurchaseVatRecord>("ia");
 
-    SearchText = reg.registrationId;
+    const RevisionRequest revised{reg.registrationId};
     auto* w = new MCFA2;
+    w->reviseRegistration(revised);
     w->show();
     EXPECT_EQ(messages->Last().text, PaidDueDateMessage());  // said at once
     QTest::mouseClick(w->registerButton(), Qt::LeftButton);

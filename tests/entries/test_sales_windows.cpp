@@ -254,8 +254,9 @@ TEST_F(SalesRevisionWindowTest, LoadChangeRegister)
     const auto sdBefore = All<CustomerDueDateRecord>("sd");
     ASSERT_EQ(sdBefore.size(), 1u);
 
-    SearchText = id;
+    const RevisionRequest revised{id};
     QPointer<mcfv2> w = new mcfv2;
+    w->reviseRegistration(revised);
     w->show();
     // Loading writes nothing.
     EXPECT_EQ(All<SalesVatRecord>("iv"), ivBefore);
@@ -302,8 +303,9 @@ TEST_F(SalesRevisionWindowTest, ClosingChangesNothingAndEliminaDeletesAfterTheQu
     const auto ivBefore = All<SalesVatRecord>("iv");
     const auto sdBefore = All<CustomerDueDateRecord>("sd");
 
-    SearchText = id;
+    const RevisionRequest revised{id};
     QPointer<mcfv2> w = new mcfv2;
+    w->reviseRegistration(revised);
     w->show();
     Type(w->taxableField(0), QStringLiteral("1,00"));
     w->close();
@@ -312,6 +314,7 @@ TEST_F(SalesRevisionWindowTest, ClosingChangesNothingAndEliminaDeletesAfterTheQu
     EXPECT_EQ(All<CustomerDueDateRecord>("sd"), sdBefore);
 
     w = new mcfv2;
+    w->reviseRegistration(revised);
     w->show();
     messages->Answer(MsgNo);
     QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
@@ -344,8 +347,9 @@ TEST_F(SalesRevisionWindowTest, CreditNoteAndInvoiceWithoutAccountsComeBackAsTyp
     const QString noteId = QString::fromStdString(iv[0].second.RegistrationId);
     const QString plainId = QString::fromStdString(iv[1].second.RegistrationId);
 
-    SearchText = noteId;
+    const RevisionRequest revised3{noteId};
     QPointer<mccv2> n2 = new mccv2;
+    n2->reviseRegistration(revised3);
     n2->show();
     EXPECT_EQ(n2->windowTitle(), "Revisione nota credito cliente");
     EXPECT_TRUE(n2->earlierYearBox()->isChecked());
@@ -359,8 +363,9 @@ TEST_F(SalesRevisionWindowTest, CreditNoteAndInvoiceWithoutAccountsComeBackAsTyp
     EXPECT_TRUE(ReadSalesRegistrationRows(noteId).empty());
     delete n2.data();
 
-    SearchText = plainId;
+    const RevisionRequest revised4{plainId};
     QPointer<mcfv2w> p2 = new mcfv2w;
+    p2->reviseRegistration(revised4);
     p2->show();
     EXPECT_EQ(p2->windowTitle(), "Revisione fattura vendita senza indicazione del conto");
     EXPECT_EQ(p2->taxableField(0)->text(), "50,00");  // row 1 comes back in row 0

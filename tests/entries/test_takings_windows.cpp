@@ -160,9 +160,10 @@ TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
 
     // Opening and closing without "Registra" changes nothing.
     const Snapshot before = Take();
-    SearchText = QString::fromStdString(id);
+    const RevisionRequest revised1{QString::fromStdString(id)};
     {
         auto* w = new mcco2;
+        w->reviseRegistration(revised1);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         EXPECT_EQ(w->windowTitle(), "Revisione corrispettivo");
@@ -178,6 +179,7 @@ TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
 
     // Change the amount and register: the old rows go, the new come.
     QPointer<mcco2> w = new mcco2;
+    w->reviseRegistration(revised1);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     Type(w, "imponibile_0", "90");
@@ -195,8 +197,9 @@ TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
     EXPECT_EQ(row.Description, "Incasso");
 
     // "Elimina" asks first; "NO" keeps the registration, "SI" deletes it.
-    SearchText = QString::fromStdString(row.RegistrationId);
+    const RevisionRequest revised2{QString::fromStdString(row.RegistrationId)};
     QPointer<mcco2> del = new mcco2;
+    del->reviseRegistration(revised2);
     del->setAttribute(Qt::WA_DeleteOnClose);
     del->show();
     messages->Answer(MsgNo);
@@ -244,9 +247,9 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatAndItsRevision)
 
     // The revision, moved to the takings register with an account.
     const Snapshot registered = Take();
-    SearchText = "00000041";
-    AccountKey = "2";
+    const RevisionRequest revised{"00000041", NonVatRegister::Sales};
     QPointer<mcyy2> r = new mcyy2;
+    r->reviseRegistration(revised);
     r->setAttribute(Qt::WA_DeleteOnClose);
     r->show();
     EXPECT_TRUE(Take() == registered);
@@ -278,13 +281,13 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
     e.amount = Currency::FromInt(2);
     const NonVatOutcome registered = RegisterNonVat(e, false);
     ASSERT_TRUE(registered.written);
-    SearchText = QString::fromStdString(registered.registrationId);
-    AccountKey = "1";
+    const RevisionRequest revised{QString::fromStdString(registered.registrationId), NonVatRegister::Purchases};
     const Snapshot before = Take();
 
     // Closed from its title bar: nothing changes.
     {
         QPointer<mcyy2> r = new mcyy2;
+        r->reviseRegistration(revised);
         r->setAttribute(Qt::WA_DeleteOnClose);
         r->show();
         EXPECT_EQ(Text(r, "text5"), "AFFITTI PASSIVI");
@@ -295,6 +298,7 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
 
     // "Elimina", confirmed: the row is gone and the window closes.
     QPointer<mcyy2> r = new mcyy2;
+    r->reviseRegistration(revised);
     r->setAttribute(Qt::WA_DeleteOnClose);
     r->show();
     messages->Answer(MsgYes);
