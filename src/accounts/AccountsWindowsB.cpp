@@ -8,11 +8,20 @@
 #include "accounts/ChartTree.h"
 #include "accounts/CustomerCard.h"
 #include "accounts/SupplierCard.h"
+#include "accounts/SearchLists.h"
+#include "common/RunState.h"
 #include "shell/Dispatcher.h"
+#include "shell/ParametersWindow.h"
 
 void RegisterAccountsWindowsB()
 {
     using Dispatcher::OpenRule;
+    // F5 in the parameters' revenue-account field: the list of ordinary
+    // account names.
+    SetParametersAccountSearch([](const QString& typed) {
+        SearchText = typed;
+        return ShowSearchList(AccountSearch::Accounts);
+    });
     Dispatcher::Register(QStringLiteral("d1"), OpenRule::Modeless, [] { return new RPC; });
     Dispatcher::Register(QStringLiteral("d3"), OpenRule::Modeless, [] { return new vispc; });
     Dispatcher::Register(QStringLiteral("d5"), OpenRule::Modeless, [] { return new STPC; });
