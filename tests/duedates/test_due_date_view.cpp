@@ -30,6 +30,19 @@ CustomerDueDateRecord ViewDue(const char* number, const char* account, double am
     return r;
 }
 
+// The main window with the due-date windows registered, and VISSCA opened
+// from its menu key "f3" (null when it did not open).
+VISSCA* OpenViewFromMenu(MDIForm1*& main)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    main = new MDIForm1(false);
+    main->show();
+    if (!Dispatcher::Open("f3"))
+        return nullptr;
+    return qobject_cast<VISSCA*>(Dispatcher::Instance("VISSCA"));
+}
+
 }  // namespace
 
 TEST_F(DueDatesTest, ViewListsTheOpenDueDatesOfTheGroupFromTheTypedDate)
@@ -87,12 +100,8 @@ TEST_F(DueDatesTest, ViewWindowFromItsMenuKeyListsFromTodayAndEmptiesOnAGroupCha
 {
     Put("sd", "00000001", ViewDue("00007", "00060", 100, "20240310", "rd"));
     Put("sd", "00000002", ViewDue("00008", "00060", 100, "20240320", "rd"));
-    Dispatcher::ClearRegistrations();
-    RegisterDueDateWindows();
-    auto* main = new MDIForm1(false);
-    main->show();
-    ASSERT_TRUE(Dispatcher::Open("f3"));
-    auto* w = qobject_cast<VISSCA*>(Dispatcher::Instance("VISSCA"));
+    MDIForm1* main = nullptr;
+    auto* w = OpenViewFromMenu(main);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Scadenzario");
     QApplication::setActiveWindow(main);
@@ -124,12 +133,8 @@ TEST_F(DueDatesTest, ViewWindowFillsTheListOnEnterInTheDate)
     Put("sd", "00000001", ViewDue("00007", "00060", 100, "20240310", "rd"));
     Put("sd", "00000002", ViewDue("00008", "00060", 100, "20240320", "rd"));
     Put("sd", "00000003", ViewDue("00009", "00060", 100, "20240325", "rd"));
-    Dispatcher::ClearRegistrations();
-    RegisterDueDateWindows();
-    auto* main = new MDIForm1(false);
-    main->show();
-    ASSERT_TRUE(Dispatcher::Open("f3"));
-    auto* w = qobject_cast<VISSCA*>(Dispatcher::Instance("VISSCA"));
+    MDIForm1* main = nullptr;
+    auto* w = OpenViewFromMenu(main);
     ASSERT_NE(w, nullptr);
     QApplication::setActiveWindow(main);
     QCoreApplication::processEvents();
