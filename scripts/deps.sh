@@ -12,6 +12,8 @@ PACKAGES=(
   # Qt's own Italian translations are loaded at start-up
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
+  # Qt Multimedia: the sound of a line added at the counter (without it, a beep)
+  qt6-multimedia-dev
   # outside libraries
   libsqlite3-dev libzip-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
   libgtest-dev libgmock-dev

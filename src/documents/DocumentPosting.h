@@ -102,6 +102,11 @@ bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString&
                       const QString& customerCode, bool negate, const QString& earlierYearMark,
                       const VatPostingPositions& at, QString& registrationId);
 
+// Inside the group, with counter "xx" locked: the next free document id of
+// counter "xx" (an id already present in `xx` is passed over), in `id`.
+// False on a failed counter step (reported at 1210 and 1211).
+bool TakeDocumentId(VmxHandle xx, QString& id);
+
 // Inside the group: raises the numbering counter to `number` (with the date
 // key as its text) when the number is higher. False on failure (reported).
 bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,

@@ -50,7 +50,8 @@ bool IsSalesKind(const QString& kind)
     return kind == QLatin1String("fa") || kind == QLatin1String("nc");
 }
 
-// The next free document id of counter "xx", inside the group.
+}  // namespace
+
 bool TakeDocumentId(VmxHandle xx, QString& id)
 {
     for (;;) {
@@ -62,6 +63,8 @@ bool TakeDocumentId(VmxHandle xx, QString& id)
         if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
     }
 }
+
+namespace {
 
 // The chain record of a new document, inserted under the next free document
 // id of counter "xx" (the caller holds the counter's lock), inside the

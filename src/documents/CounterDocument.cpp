@@ -1,0 +1,460 @@
+#include "documents/CounterDocument.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/ValueLimits.h"
+#include "common/VbFunctions.h"
+#include "documents/DocumentComputations.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentPosting.h"
+#include "documents/DocumentPricing.h"
+#include "documents/DocumentRegistration.h"
+#include "entries/EntryWrite.h"
+#include "warehouse/StockMovementWrite.h"
+#include "warehouse/StockTotals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+const char* const kCounterDocumentGone = "Il documento da revisionare non risulta più registrato";
+
+namespace counter_document {
+namespace {
+
+// Report positions of the counter registration.
+constexpr int kLineArticleReadAt = 1215;
+constexpr int kArticleReadAt = 1216;
+constexpr int kArticleWriteAt = 1217;
+constexpr int kReverseArticleReadAt = 2600;
+constexpr int kReverseArticleWriteAt = 2601;
+constexpr int kIdReadAt = 1210;
+constexpr int kDocumentInsertAt = 84;
+constexpr int kCounterReadAt = 1261;
+constexpr int kCounterWriteAt = 1262;
+constexpr int kGroupAt = 1263;
+constexpr int kCounterSlot = 12;
+
+// The number a text with the Italian comma holds ("1.234,50" is 1234.5).
+double ItalianNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+// A value to the cent as its "0.00" text shows it (half away from zero).
+double ToShownCents(double value)
+{
+    if (!std::isfinite(value)) return value;
+    return ItalianNumber(Format(value, QStringLiteral("0.00")));
+}
+
+QString PadRight(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString PadLeft(const QString& text, int width) { return text.rightJustified(width, QLatin1Char(' '), false); }
+
+bool SameDocument(const DocumentRecord& record, int number)
+{
+    return record.NumberSlot12 == FiveDigitKey(number).toStdString();
+}
+
+}  // namespace
+}  // namespace counter_document
+
+bool CounterLineMovesGoods(const CounterLine& line) { return IsArticleLine(line.code); }
+
+double CounterOfferDiscount(double typed, int rule, double offer)
+{
+    switch (rule) {
+    case 1:
+        return typed == 0 ? offer : typed;
+    case 2:
+        return typed < offer ? offer : typed;
+    case 3:
+        return typed == 0 ? typed : std::min(typed + offer, 99.0);
+    default:
+        return typed;
+    }
+}
+
+double CounterLineDiscount(double typed, const SalesOfferRecord& offer, const QString& dateText,
+                           const ArticleRecord& article)
+{
+    if (article.OfferDiscount == 0 || !OfferRunsOn(offer, Std(dateText))) return typed;
+    return CounterOfferDiscount(typed, offer.OfferRule, article.OfferDiscount);
+}
+
+CounterLine MakeCounterLine(const ArticleRecord& article, double quantity, double price, double discount)
+{
+    CounterLine line;
+    line.code = article.Code;
+    line.description = article.Description;
+    line.quantity = quantity;
+    line.price = counter_document::ToShownCents(price);
+    const double gross = line.price * quantity;
+    line.amount = counter_document::ToShownCents(gross - gross * discount / 100);
+    const double whole = std::floor(std::fabs(discount) + 0.5);
+    const double limit = std::numeric_limits<std::int16_t>::max();
+    line.discount1 = static_cast<std::int16_t>(-std::copysign(std::min(whole, limit), discount));
+    line.vatCode = article.VatCode;
+    return line;
+}
+
+QString CounterQuantityText(double quantity)
+{
+    QString text = Format(quantity, QStringLiteral("0.#####"));
+    if (text.endsWith(QLatin1Char(','))) text.chop(1);
+    return text;
+}
+
+QString CounterListText(const CounterLine& line, CounterListLayout layout)
+{
+    QString discount;
+    if (line.discount1 < 0) discount = QString::number(-line.discount1);
+    else if (line.discount1 > 0) discount = QStringLiteral("+") + QString::number(line.discount1);
+    const QString text = counter_document::PadRight(QString::fromStdString(line.code), 14) +
+                   counter_document::PadRight(QString::fromStdString(line.description), 30) +
+                   counter_document::PadLeft(CounterQuantityText(line.quantity), 9) +
+                   counter_document::PadLeft(Format(line.price, QStringLiteral("#####0.00")), 9) +
+                   QStringLiteral("  ") + counter_document::PadRight(discount, 2) +
+                   counter_document::PadLeft(Format(line.amount, QStringLiteral("#####0.00")),
+                           layout == CounterListLayout::Counter ? 10 : 9);
+    return text;
+}
+
+double CounterLinesTotal(const std::vector<CounterLine>& lines)
+{
+    Currency total;
+    for (const CounterLine& line : lines) total += Currency::FromDouble(line.amount);
+    return total.ToDouble();
+}
+
+DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVatTable& vat)
+{
+    DocumentLines draftLines{};
+    const std::size_t n = std::min<std::size_t>(lines.size(), kDraftLineCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        DocumentLine& d = draftLines[i + 1];
+        d.Code = lines[i].code;
+        d.Amount = lines[i].amount;
+        d.VatCode = lines[i].vatCode;
+    }
+    DocumentTotals totals;
+    ComputeTotalsVatIncluded(draftLines, vat, 0, totals);
+    totals.GoodsTotal = GoodsTotalOf(draftLines);
+    return totals;
+}
+
+double CounterMovementValue(double amount, double rate) { return Int(100 * amount / (rate / 100 + 1)) / 100; }
+
+void FillCounterVatCodes(std::vector<CounterLine>& lines)
+{
+    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+    for (CounterLine& line : lines) {
+        if (!CounterLineMovesGoods(line)) continue;
+        const ArchiveRead<ArticleRecord> read = ArticleByKey(
+            ma.ok() ? ma.handle() : 0, ArticleKey::Code, QString::fromStdString(TrimmedArticleCode(line.code)));
+        if (read.found()) {
+            line.vatCode = read.record->VatCode;
+        } else {
+            ArchiveStatus = read.status ? read.status : VmxStat::NotFound;
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, counter_document::kLineArticleReadAt);
+        }
+    }
+}
+
+DocumentRecord BuildCounterDocumentRecord(const CounterDocument& doc, const DocumentVatTable& vat,
+                                          const DocumentTotals& totals)
+{
+    DocumentRecord r;
+    r.NumberSlot12 = FiveDigitKey(doc.number).toStdString();
+    r.DateSlot12 = ConvertDateToKey(doc.dateText).toStdString();
+    r.SpareMark = "      ";
+    r.SalesRegistrationId = "0";
+    int e = 0;
+    for (const CounterLine& line : doc.lines) {
+        if (line.code.empty() || e + 1 >= DocumentRecord::kLineCount) continue;
+        ++e;
+        r.LineCodes[e] = line.code;
+        r.LineDescriptions[e] = line.description;
+        r.LineQuantities[e] = line.quantity;
+        r.LinePrices[e] = line.price;
+        r.LineDiscounts1[e] = line.discount1;
+        r.LineDiscounts2[e] = line.discount2;
+        r.LineDiscounts3[e] = line.discount3;
+        r.LineAmounts[e] = line.amount;
+        r.LineVatCodes[e] = line.vatCode;
+    }
+    r.GoodsAmountTotal = totals.GoodsTotal;
+    for (int k = 0; k < DocumentRecord::kVatSlotCount; ++k) {
+        r.VatSummaryCodes[k] = vat.CodeOfSlot[k];
+        r.VatSummaryRates[k] = vat.RateOfSlot[k].ToDouble();
+        r.VatSummaryTaxable[k] = totals.SlotTaxable[k].ToDouble();
+        r.VatSummaryVat[k] = totals.SlotVat[k].ToDouble();
+    }
+    r.NoteLine = Std(doc.note);
+    r.ShipCarriageTerms = 1;
+    r.ShipTransportBy = 3;
+    r.ShipReason = "Vendita";
+    r.PaymentMethodText = Std(doc.payment);
+    r.CounterDocumentTotal = doc.total;
+    return r;
+}
+
+std::vector<CounterLine> CounterLinesOfRecord(const DocumentRecord& r)
+{
+    std::vector<CounterLine> lines;
+    for (int e = 1; e <= kCounterMaxLines; ++e) {
+        if (r.LineCodes[e].empty()) continue;
+        CounterLine line;
+        line.code = r.LineCodes[e];
+        line.description = r.LineDescriptions[e];
+        line.quantity = r.LineQuantities[e];
+        line.price = r.LinePrices[e];
+        line.discount1 = r.LineDiscounts1[e];
+        line.discount2 = r.LineDiscounts2[e];
+        line.discount3 = r.LineDiscounts3[e];
+        line.amount = r.LineAmounts[e];
+        line.vatCode = r.LineVatCodes[e];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+namespace counter_document {
+namespace {
+
+// What the registration needs of each goods line, read before the locks.
+struct PlannedLine {
+    int element = 0;        // element of the record
+    std::string code;       // trimmed article code
+    double value = 0;       // movement value
+};
+
+// The old document's stock movements taken off their articles' totals and
+// deleted, and its record deleted, inside the group. False on a failure
+// (reported); a refusal when the record is no longer the one loaded.
+bool ReverseLoadedDocument(VmxHandle xx, VmxHandle mm, const CounterRevision& revision,
+                           CounterRegistrationResult& result)
+{
+    DocumentRecord old;
+    {
+        std::string key = revision.documentKey.toStdString(), key2, pk;
+        if (VmxGet(xx, 0, VmxOp::Find, key, key2, pk, old) != VmxStat::Ok || !SameDocument(old, revision.number)) {
+            result.refusal = QString::fromUtf8(kCounterDocumentGone);
+            result.refusalTitle = QStringLiteral("Errore");
+            return false;
+        }
+    }
+    StockWritePositions at;
+    at.articleRead = kReverseArticleReadAt;
+    at.articleWrite = kReverseArticleWriteAt;
+    const bool committed = !old.NumberSlot2.empty() || !old.NumberSlot3.empty();
+    for (int e = 1; e <= kCounterMaxLines; ++e) {
+        if (!IsArticleLine(old.LineCodes[e])) continue;
+        const std::string code = TrimmedArticleCode(old.LineCodes[e]);
+        StockMovementRecord mv;
+        std::string key = old.LineMovementKeys[e], key2, pk;
+        if (key.empty() || VmxGet(mm, 0, VmxOp::Find, key, key2, pk, mv) != VmxStat::Ok) {
+            result.missingMovements << QString::fromStdString(old.LineCodes[e]);
+            continue;
+        }
+        mv.ArticleCode = code;
+        const int applied = ApplyStockMovementInGroup(mv, -1, false, at);
+        if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
+        if (committed) {
+            const double q = old.LineQuantities[e];
+            if (!ChangeArticleTotals(code, [&](ArticleRecord& a) { a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q); },
+                                     at.articleRead, at.articleWrite))
+                return false;
+        }
+        ArchiveStatus = VmxDelete(mm, pk);
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Delete, StockMovementRecord::kArchiveNumber, kReverseArticleWriteAt);
+            return false;
+        }
+    }
+    ArchiveStatus = VmxDelete(xx, revision.documentKey.toStdString());
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Delete, DocumentRecord::kArchiveNumber, kGroupAt);
+        return false;
+    }
+    return true;
+}
+
+// The record inserted under the next free id of counter "xx" (locked).
+bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id)
+{
+    if (!TakeDocumentId(xx, id)) return false;
+    ArchiveStatus = VmxPut(xx, id.toStdString(), record, VmxMode::Insert);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+}  // namespace
+
+CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& vat,
+                                   const std::optional<CounterRevision>& revision)
+{
+    CounterRegistrationResult result;
+    doc.lines.erase(std::remove_if(doc.lines.begin(), doc.lines.end(), [](const CounterLine& l) { return l.code.empty(); }),
+                    doc.lines.end());
+    if (doc.number < 1 || doc.number > 99999 || doc.lines.empty() ||
+        doc.lines.size() > static_cast<std::size_t>(kCounterMaxLines) || (revision && revision->documentKey.isEmpty())) {
+        result.status = VmxStat::BadArgument;
+        return result;
+    }
+
+    // VAT codes from the articles, totals, the record and the movement
+    // values: all known, and checked, before anything is locked.
+    FillCounterVatCodes(doc.lines);
+    const DocumentTotals totals = calcola3(doc.lines, vat);
+    DocumentRecord record = BuildCounterDocumentRecord(doc, vat, totals);
+    std::vector<int> lineOfElement;
+    std::vector<PlannedLine> planned;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        const int element = static_cast<int>(i) + 1;
+        lineOfElement.push_back(element);
+        const CounterLine& line = doc.lines[i];
+        if (!CounterLineMovesGoods(line)) continue;
+        const auto code = ReadEntryVatCode(QString::fromStdString(line.vatCode));
+        PlannedLine p;
+        p.element = element;
+        p.code = TrimmedArticleCode(line.code);
+        p.value = CounterMovementValue(line.amount, code ? code->Rate : 0.0);
+        planned.push_back(p);
+    }
+    if (auto refused = DocumentFiguresRefusal(record, lineOfElement, doc.total)) {
+        result.refusal = refused->text;
+        result.refusalTitle = refused->title;
+        return result;
+    }
+    for (const PlannedLine& p : planned) {
+        StockMovementRecord mv;
+        mv.Quantity = record.LineQuantities[p.element];
+        mv.Value = p.value;
+        if (auto refused = StockMovementRefusal(mv)) {
+            result.refusal = *refused;
+            result.refusalTitle = ValueRefusalTitle();
+            return result;
+        }
+    }
+
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+    SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
+    if (!xx.ok() || !ma.ok() || !mm.ok()) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadHandle;
+        return result;
+    }
+    HandleMa = ma.handle();
+    HandleMm = mm.handle();
+
+    // The articles to lock: the new lines' and, for a revision, the old
+    // document's (read here for its codes; read again inside the group).
+    std::vector<std::string> codes;
+    for (const PlannedLine& p : planned) codes.push_back(p.code);
+    if (revision) {
+        DocumentRecord old;
+        std::string key = revision->documentKey.toStdString(), key2, pk;
+        if (VmxGet(xx.handle(), 0, VmxOp::Find, key, key2, pk, old) != VmxStat::Ok ||
+            !SameDocument(old, revision->number)) {
+            result.refusal = QString::fromUtf8(kCounterDocumentGone);
+            result.refusalTitle = QStringLiteral("Errore");
+            return result;
+        }
+        for (int e = 1; e <= kCounterMaxLines; ++e)
+            if (IsArticleLine(old.LineCodes[e])) codes.push_back(TrimmedArticleCode(old.LineCodes[e]));
+    }
+    DocumentLocks locks;
+    DocumentLocks::Needs needs;
+    needs.movements = true;
+    needs.articles = !codes.empty();
+    if (!locks.LockRegistration(kIdReadAt, needs, codes)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
+
+    const QString dateKey = ConvertDateToKey(doc.dateText);
+    bool written = false;
+    {
+        VmxGroup group({xx.handle(), ma.handle(), mm.handle(), HandlePr});
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = result.status = group.Status();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            return result;
+        }
+        auto body = [&]() -> bool {
+            if (revision && !ReverseLoadedDocument(xx.handle(), mm.handle(), *revision, result)) return false;
+
+            // The number, free among the counter documents (the revised
+            // document's own record is gone by now).
+            const auto number = NumberUnderLock(xx.handle(), 0, kCounterSlot, doc.number, [](int, int) { return true; });
+            if (!number) {
+                result.refusal = QStringLiteral("Non ci sono numeri liberi per il documento");
+                result.refusalTitle = QStringLiteral("Errore");
+                return false;
+            }
+            result.number = *number;
+            record.NumberSlot12 = FiveDigitKey(*number).toStdString();
+
+            StockWritePositions at;
+            at.articleRead = kArticleReadAt;
+            at.articleWrite = kArticleWriteAt;
+            for (const PlannedLine& p : planned) {
+                StockMovementRecord mv;
+                mv.MovementType = "sc";
+                mv.MovementDate = dateKey.toStdString();
+                mv.DocumentNumber = QString::number(*number).toStdString();
+                mv.ArticleCode = p.code;
+                mv.Quantity = record.LineQuantities[p.element];
+                mv.Value = p.value;
+                mv.ArticleCategory = ArticleCategory(p.code);
+                QString key;
+                if (InsertStockMovementInGroup(mv, key, at) != VmxStat::Ok) return false;
+                record.LineMovementKeys[p.element] = key.toStdString();
+                const int applied = ApplyStockMovementInGroup(mv, 1, true, at);
+                // A code that is no article keeps its movement (reported).
+                if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
+            }
+
+            QString id;
+            if (!registradocumentoxx(xx.handle(), record, id)) return false;
+            result.documentKey = id;
+            if (revision) return true;
+            return RaiseNumberingCounter(QStringLiteral("co1"), *number, dateKey, kCounterReadAt, kCounterWriteAt);
+        };
+        if (body()) {
+            ArchiveStatus = group.Commit();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            written = ArchiveStatus == VmxStat::Ok;
+        }
+        if (!written) {
+            if (result.status == 0 && result.refusal.isEmpty())
+                result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadArgument;
+            group.Rollback();
+        }
+    }
+    result.written = written;
+    if (!written) {
+        result.documentKey.clear();
+        result.missingMovements.clear();
+        result.number = 0;
+        return result;
+    }
+    result.record = record;
+    return result;
+}
+
+}  // namespace counter_document
+
+CounterRegistrationResult RegisterCounterDocument(CounterDocument document, const DocumentVatTable& vat,
+                                                  const std::optional<CounterRevision>& revision)
+{
+    return counter_document::Register(std::move(document), vat, revision);
+}

@@ -1,0 +1,229 @@
+// The counter document windows driven from the keyboard from their menu
+// keys: a sale rung up in DOCDOC ("q9") by code and by barcode with a
+// fractional quantity, and its revision in REVDOCDOC ("q10").
+#include "document_entry_fixture.h"
+
+#include "archive/DocumentRecord.h"
+#include "archive/StockMovementRecord.h"
+#include "documents/DOCDOC.h"
+#include "documents/DocumentRevisionLock.h"
+#include "documents/REVDOCDOC.h"
+
+#include <QListWidget>
+
+void RegisterCounterDocumentWindows();
+
+namespace {
+
+class CounterWindowTest : public DocumentEntryTest {
+protected:
+    template <class W>
+    W* OpenCounter(const char* key, const char* name)
+    {
+        Dispatcher::ClearRegistrations();
+        RegisterCounterDocumentWindows();
+        RegisterArticleWindows();
+        if (!main) {
+            main = new MDIForm1(false);
+            main->show();
+        }
+        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
+        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+        if (w) {
+            w->activateWindow();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
+        return w;
+    }
+    static void Keys(const QString& text)
+    {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+        QCoreApplication::processEvents();
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    static QString Focus()
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("<none>");
+    }
+    static std::map<std::string, DocumentRecord> Documents() { return Rows<DocumentRecord>("xx"); }
+    static std::map<std::string, StockMovementRecord> Movements() { return Rows<StockMovementRecord>("mm"); }
+
+    // Rings up ART1 x 1,5 by its code and ART1 x 2 by its barcode, quantities typed.
+    void RingUpSale(DOCDOC* w)
+    {
+        Field<QCheckBox>(w, "Check1")->setChecked(false);
+        Enter(Field(w, "Codice"));
+        Keys(QStringLiteral("ART1"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Focus(), "Quantita");
+        EXPECT_EQ(Field<QLabel>(w, "Label5")->text(), "VITI INOX");
+        EXPECT_EQ(Field<QLineEdit>(w, "text10")->text(), "10,00");
+        Keys(QStringLiteral("1,5"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Focus(), "Codice");
+        Keys(QStringLiteral("8001234567890"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Field<QLineEdit>(w, "Codice")->text(), "ART1");  // the barcode gives way to the code
+        Keys(QStringLiteral("2"));
+        Key(Qt::Key_Return);
+    }
+};
+
+TEST_F(CounterWindowTest, ASaleTypedAtTheCounterIsRegisteredWithItsFractionalQuantity)
+{
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Documento scarico interno/corrispettivo ric.fiscale");
+    EXPECT_EQ(Focus(), "Codice");
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), "20/06/2024");
+    EXPECT_EQ(Field<QLineEdit>(w, "text1")->text(), "1");
+    messages->Clear();
+
+    RingUpSale(w);
+    auto* list = Field<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().mid(44, 9).trimmed(), "1,5");
+    EXPECT_EQ(list->item(0)->text().right(10).trimmed(), "15,00");
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "35,00");
+    // The change of 50,00 received.
+    Type(Field(w, "text3"), QStringLiteral("50"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Field<QLineEdit>(w, "text4")->text(), "15,00");
+    EXPECT_EQ(Focus(), "Command1");
+
+    Key(Qt::Key_R, Qt::AltModifier);  // "Solo &registrazione"
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto docs = Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    const DocumentRecord& x = docs.begin()->second;
+    EXPECT_EQ(x.NumberSlot12, "00001");
+    EXPECT_EQ(x.DateSlot12, "20240620");
+    EXPECT_EQ(x.LineQuantities[1], 1.5);
+    EXPECT_EQ(x.LineQuantities[2], 2);
+    EXPECT_EQ(x.CounterDocumentTotal, 35);
+    EXPECT_EQ(x.VatSummaryTaxable[1] + x.VatSummaryVat[1], 35);
+    EXPECT_EQ(Movements().at(x.LineMovementKeys[1]).Quantity, 1.5);
+    EXPECT_EQ(Rows<ArticleRecord>("ma").at("ART1").StockQuantity, 1.5);
+    EXPECT_EQ(Counter("co1"), 1);
+    // The window is ready for the next customer.
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(Field<QLineEdit>(w, "text1")->text(), "2");
+    EXPECT_EQ(Focus(), "Codice");
+    EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
+}
+
+TEST_F(CounterWindowTest, AnUnknownCodeBeepsAndTheHundredAndFirstLineIsRefused)
+{
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    messages->Clear();
+    Keys(QStringLiteral("NOPE"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Field<QLineEdit>(w, "Codice")->text(), "");
+    EXPECT_EQ(Focus(), "Codice");
+    EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 0);
+    // With "Quantità automatica" each code adds its line at once.
+    for (int i = 0; i < 100; ++i) {
+        Keys(QStringLiteral("ART2"));
+        Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 100);
+    EXPECT_EQ(messages->Count(), 0);
+    Keys(QStringLiteral("ART2"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 100);
+    EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("Non si possono inserire più di 100 articoli")});
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "2.000,00");
+}
+
+TEST_F(CounterWindowTest, ARevisionFromItsMenuKeyReplacesTheDocument)
+{
+    {
+        DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+        ASSERT_NE(w, nullptr);
+        RingUpSale(w);
+        Field<QLineEdit>(w, "Riganote")->setText(QStringLiteral("Ritira domani"));
+        Key(Qt::Key_R, Qt::AltModifier);
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    const auto before = Documents();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string oldKey = before.begin()->first;
+    messages->Clear();
+
+    REVDOCDOC* r = OpenCounter<REVDOCDOC>("q10", "REVDOCDOC");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->windowTitle(), "Revisione documento scarico interno/corrispettivo ric.fiscale");
+    EXPECT_EQ(Focus(), "text1");
+    EXPECT_EQ(Field<QLineEdit>(r, "text1")->text(), "");
+    // A number no document has: a beep, and the field waits.
+    Keys(QStringLiteral("7"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "text1");
+    EXPECT_TRUE(r->loadedDocumentKey().isEmpty());
+    Field<QLineEdit>(r, "text1")->selectAll();
+    Keys(QStringLiteral("1"));
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(r->loadedDocumentKey().toStdString(), oldKey);
+    EXPECT_FALSE(Field(r, "text1")->isEnabled());
+    EXPECT_EQ(Field<DateField>(r, "text2")->value(), "20/06/2024");
+    auto* list = Field<QListWidget>(r, "List1");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().size(), 75);
+    EXPECT_EQ(Field<QLineEdit>(r, "text50")->text(), "35,00");
+    EXPECT_EQ(Field<QLineEdit>(r, "Riganote")->text(), "Ritira domani");
+    // Held: nobody else revises it meanwhile.
+    DocumentRevisionLock other;
+    EXPECT_FALSE(other.Take(QString::fromStdString(oldKey)));
+    // Closing or clearing changes nothing stored.
+    EXPECT_EQ(Documents(), before);
+
+    // The second line deleted, ART2 added.
+    list->setCurrentRow(1);
+    Key(Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(list->count(), 1);
+    Enter(Field(r, "Codice"));
+    Keys(QStringLiteral("ART2"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(list->count(), 2);
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    const auto after = Documents();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after.begin()->first, oldKey);
+    const DocumentRecord& x = after.begin()->second;
+    EXPECT_EQ(x.NumberSlot12, "00001");
+    EXPECT_EQ(x.LineCodes[1], "ART1");
+    EXPECT_EQ(x.LineQuantities[1], 1.5);
+    EXPECT_EQ(x.LineCodes[2], "ART2");
+    EXPECT_EQ(x.NoteLine, "Ritira domani");
+    EXPECT_EQ(Movements().size(), 2u);
+    const auto articles = Rows<ArticleRecord>("ma");
+    EXPECT_EQ(articles.at("ART1").UnloadQuantity, 1.5);
+    EXPECT_EQ(articles.at("ART2").UnloadQuantity, 1);
+    // Back to empty: the number field waits for the next document, and the
+    // hold is gone with the loaded key.
+    EXPECT_TRUE(r->loadedDocumentKey().isEmpty());
+    EXPECT_TRUE(Field(r, "text1")->isEnabled());
+    EXPECT_EQ(Field<QLineEdit>(r, "text1")->text(), "");
+    EXPECT_EQ(Focus(), "text1");
+    EXPECT_TRUE(other.Take(QString::fromStdString(after.begin()->first)));
+    other.Release();
+
+    // A registration with nothing loaded is refused, and nothing changes.
+    Enter(Field(r, "Codice"));
+    Keys(QStringLiteral("ART2"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(messages->Texts(), QStringList{REVDOCDOC::NothingLoadedMessage()});
+    EXPECT_EQ(Documents(), after);
+}
+
+}  // namespace
