@@ -4,6 +4,7 @@
 #include "document_entry_fixture.h"
 
 #include "archive/DocumentRecord.h"
+#include "archive/LayoutChoiceRecord.h"
 #include "archive/StockMovementRecord.h"
 #include "documents/DOCDOC.h"
 #include "documents/DocumentRevisionLock.h"
@@ -117,6 +118,44 @@ TEST_F(CounterWindowTest, ASaleTypedAtTheCounterIsRegisteredWithItsFractionalQua
     EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
 }
 
+TEST_F(CounterWindowTest, PrintAndRegisterPrintsTheCopiesChosenOrHandsTheDocumentToThePointOfSale)
+{
+    LayoutChoiceRecord choice;
+    choice.AccompanyingInvoiceLayout = "tipo 1 - FATTURA";
+    choice.CounterReceiptLayout = "tipo 1 - FATTURA";
+    Put("ssmod", "1", choice);
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    messages->Clear();
+
+    // The preview shows the document typed and stores nothing.
+    Keys(QStringLiteral("ART1"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_N, Qt::AltModifier);  // "A&nteprima"
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(prints, 0);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 1);
+
+    Field<QComboBox>(w, "Combo3")->setCurrentIndex(2);  // "3"
+    Key(Qt::Key_S, Qt::AltModifier);  // "&Stampa e registra"
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(prints, 3);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(NewDocumentKey.toStdString(), Documents().begin()->first);
+    EXPECT_TRUE(TransportBy.isEmpty());
+
+    // Fiscal receipts on the point-of-sale printer: handed off once, the
+    // copies not printed (without a print command the hand-off says so).
+    ReadBufferParam.PosFiscalReceipt = 1;
+    Keys(QStringLiteral("ART2"));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(prints, 3);
+    EXPECT_EQ(Documents().size(), 2u);
+    EXPECT_EQ(messages->Count(), 1);
+}
+
 TEST_F(CounterWindowTest, AnUnknownCodeBeepsAndTheHundredAndFirstLineIsRefused)
 {
     DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
@@ -224,6 +263,43 @@ TEST_F(CounterWindowTest, ARevisionFromItsMenuKeyReplacesTheDocument)
     Key(Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(messages->Texts(), QStringList{REVDOCDOC::NothingLoadedMessage()});
     EXPECT_EQ(Documents(), after);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CounterWindowTest, ADocumentRevisedElsewhereIsNotLoaded)
+{
+    {
+        DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+        ASSERT_NE(w, nullptr);
+        Keys(QStringLiteral("ART1"));
+        Key(Qt::Key_Return);
+        Key(Qt::Key_R, Qt::AltModifier);
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    const auto docs = Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    DocumentRevisionLock elsewhere;
+    ASSERT_TRUE(elsewhere.Take(QString::fromStdString(docs.begin()->first)));
+    messages->Clear();
+
+    REVDOCDOC* r = OpenCounter<REVDOCDOC>("q10", "REVDOCDOC");
+    ASSERT_NE(r, nullptr);
+    Keys(QStringLiteral("1"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(messages->Texts(), QStringList{REVDOCDOC::HeldElsewhereMessage()});
+    EXPECT_TRUE(r->loadedDocumentKey().isEmpty());
+    EXPECT_EQ(Field<QListWidget>(r, "List1")->count(), 0);
+    EXPECT_TRUE(Field(r, "text1")->isEnabled());
+    EXPECT_EQ(Focus(), "text1");
+    // Let go, the document loads.
+    elsewhere.Release();
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(r->loadedDocumentKey().isEmpty());
+    EXPECT_EQ(Field<QListWidget>(r, "List1")->count(), 1);
 }
 
 }  // namespace
