@@ -287,6 +287,26 @@ bool ReverseLoadedDocument(VmxHandle xx, VmxHandle mm, const CounterRevision& re
     return true;
 }
 
+// What a revision keeps of the stored document that the counter windows do
+// not show: the account of a document issued by the document window, its
+// destination and transport data.
+void KeepStoredHeader(const DocumentRecord& old, DocumentRecord& record)
+{
+    record.AccountCode = old.AccountCode;
+    record.DestinationNumber = old.DestinationNumber;
+    record.ShipCarriageTerms = old.ShipCarriageTerms;
+    record.ShipTransportBy = old.ShipTransportBy;
+    record.ShipCarrierName = old.ShipCarrierName;
+    record.ShipCarrierAddress = old.ShipCarrierAddress;
+    record.ShipGoodsAppearance = old.ShipGoodsAppearance;
+    record.ShipPackageCount = old.ShipPackageCount;
+    record.ShipNetWeight = old.ShipNetWeight;
+    record.ShipGrossWeight = old.ShipGrossWeight;
+    record.ShipReason = old.ShipReason;
+    record.ShipStartDate = old.ShipStartDate;
+    record.ShipStartTime = old.ShipStartTime;
+}
+
 // The record inserted under the next free id of counter "xx" (locked).
 bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id)
 {
@@ -359,6 +379,7 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
     // document's (read here for its codes; read again inside the group).
     std::vector<std::string> codes;
     for (const PlannedLine& p : planned) codes.push_back(p.code);
+    std::string movementAccount, movementProvince;
     if (revision) {
         DocumentRecord old;
         std::string key = revision->documentKey.toStdString(), key2, pk;
@@ -370,6 +391,12 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         }
         for (int e = 1; e <= kCounterMaxLines; ++e)
             if (IsArticleLine(old.LineCodes[e])) codes.push_back(TrimmedArticleCode(old.LineCodes[e]));
+        KeepStoredHeader(old, record);
+        movementAccount = old.AccountCode;
+        if (!movementAccount.empty()) {
+            const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(movementAccount));
+            if (account.found()) movementProvince = account.record->Province;
+        }
     }
     DocumentLocks locks;
     DocumentLocks::Needs needs;
@@ -415,6 +442,8 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
                 mv.Quantity = record.LineQuantities[p.element];
                 mv.Value = p.value;
                 mv.ArticleCategory = ArticleCategory(p.code);
+                mv.AccountCode = movementAccount;
+                mv.Province = movementProvince;
                 QString key;
                 if (InsertStockMovementInGroup(mv, key, at) != VmxStat::Ok) return false;
                 record.LineMovementKeys[p.element] = key.toStdString();

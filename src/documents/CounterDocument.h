@@ -135,7 +135,10 @@ extern const char* const kCounterDocumentGone;
 
 // Registers `document` (at least one line, a valid date of the working
 // year: the window checks both) as a new counter document, or, with
-// `revision`, in place of the document loaded. The number is kept when it
+// `revision`, in place of the document loaded; a revision keeps what the
+// counter windows do not show of the stored document (its account, also on
+// the new movements, its destination and transport data; the discounts and
+// amounts of its lines travel in the lines themselves). The number is kept when it
 // is free among the counter documents, else the next free one is taken
 // without asking. Counter "co1" is raised by a new document only. One
 // group; figures out of range or not numbers are refused before anything is

@@ -272,7 +272,7 @@ TEST_F(CounterDocumentTest, ARevisionReplacesTheDocumentItsMovementsAndTotals)
     ExpectCounterDocumentsWhole();
 }
 
-TEST_F(CounterDocumentTest, ARevisionKeepsTheStoredDiscountsAndAmountsOfLinesIssuedElsewhere)
+TEST_F(CounterDocumentTest, ARevisionKeepsWhatTheCounterWindowsDoNotShow)
 {
     const CounterRegistrationResult first = RegisterCounterDocument(Sale(8, {{"A1", 3, 10}}), CounterVat());
     ASSERT_TRUE(first.written);
@@ -282,6 +282,8 @@ TEST_F(CounterDocumentTest, ARevisionKeepsTheStoredDiscountsAndAmountsOfLinesIss
     stored.LineDiscounts2[1] = -20;
     stored.LineAmounts[1] = 25.20;
     stored.PaymentMethodText = "Bancomat";
+    stored.AccountCode = "00060";  // ROSSI MARIO SRL, of Milan
+    stored.ShipReason = "Campionatura";
     ASSERT_EQ(WriteRecord("xx", first.documentKey.toStdString(), stored), VmxStat::Ok);
 
     CounterDocument revised = Sale(8, {});
@@ -297,6 +299,11 @@ TEST_F(CounterDocumentTest, ARevisionKeepsTheStoredDiscountsAndAmountsOfLinesIss
     EXPECT_EQ(x.LineAmounts[1], 25.20);
     EXPECT_EQ(x.CounterDocumentTotal, 25.20);
     EXPECT_EQ(x.PaymentMethodText, "Bancomat");
+    EXPECT_EQ(x.AccountCode, "00060");
+    EXPECT_EQ(x.ShipReason, "Campionatura");
+    const StockMovementRecord m = Movements().at(x.LineMovementKeys[1]);
+    EXPECT_EQ(m.AccountCode, "00060");
+    EXPECT_EQ(m.Province, "MI");
     ExpectCounterDocumentsWhole();
 }
 
