@@ -280,8 +280,11 @@ TEST_F(CounterWindowTest, ADocumentRevisedElsewhereIsNotLoaded)
         w->close();
         QCoreApplication::processEvents();
     }
-    const auto docs = Documents();
+    auto docs = Documents();
     ASSERT_EQ(docs.size(), 1u);
+    // A payment kind the parameters do not list (any more): the revision keeps it.
+    docs.begin()->second.PaymentMethodText = "Buono pasto";
+    Put("xx", docs.begin()->first, docs.begin()->second);
     DocumentRevisionLock elsewhere;
     ASSERT_TRUE(elsewhere.Take(QString::fromStdString(docs.begin()->first)));
     messages->Clear();
@@ -300,6 +303,10 @@ TEST_F(CounterWindowTest, ADocumentRevisedElsewhereIsNotLoaded)
     Key(Qt::Key_Tab);
     EXPECT_FALSE(r->loadedDocumentKey().isEmpty());
     EXPECT_EQ(Field<QListWidget>(r, "List1")->count(), 1);
+    EXPECT_EQ(Field<QComboBox>(r, "Combo2")->currentText(), "Buono pasto");
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents().begin()->second.PaymentMethodText, "Buono pasto");
 }
 
 }  // namespace
