@@ -448,3 +448,36 @@ TEST_F(CounterSummaryTest, RiepdocFromItsMenuKeyListsOpensAndPrints)
         EXPECT_TRUE(text.contains(OneBlank(QString::fromUtf8(expected)))) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QString(20, QChar(0x00AF)))) << "the rule of high bars";
 }
+
+TEST_F(CounterSummaryTest, RiepcorrShowsEveryRateBeyondTheSeventhRow)
+{
+    // Four more rates, each with takings on the 15th: nine rows in all.
+    const double extra[] = {5, 6, 8, 9};
+    DocumentRecord d = CounterDocument(1, "20240315", "", {{"A1", "VITI INOX", 1, 12.2, "22"}, {"C9", "LIBRO", 1, 10.4, "4"}});
+    for (int i = 0; i < 4; ++i) {
+        Put("civa", Format(7 + i, "00").toStdString(), VatCodeRecord{"X" + std::to_string(i), extra[i], 0, "Iva"});
+        d.VatSummaryRates[std::size_t(7 + i)] = extra[i];
+        d.VatSummaryTaxable[std::size_t(7 + i)] = 100;
+        d.VatSummaryVat[std::size_t(7 + i)] = extra[i];
+    }
+    d.VatSummaryTaxable[0] = 1;  // exempt
+    d.VatSummaryTaxable[2] = 1;  // 10 %
+    d.VatSummaryVat[2] = 0.1;
+    d.VatSummaryTaxable[6] = 1;  // 7,5 %
+    d.VatSummaryVat[6] = 0.08;
+    Put("xx", "00000001", d);
+
+    QWidget* w = OpenFromMenu("e9", "RIEPCORR");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QPushButton*>(QStringLiteral("command1"))->click();
+    EXPECT_EQ(static_cast<RIEPCORR*>(w)->shownRows(), 9);
+    // Rows 8 and 9 stand under the seventh (elements 9 and 10; 8 is the heading).
+    EXPECT_EQ(LabelText(w, "Aliquota_7"), "6");
+    EXPECT_EQ(LabelText(w, "Aliquota_9"), "8");
+    EXPECT_EQ(LabelText(w, "Aliquota_10"), "9");
+    EXPECT_EQ(LabelText(w, "Totale_10"), "109,00");
+    EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("Aliquota_10"))->isVisible());
+    EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("Aliquota_11"))->isVisible());
+    EXPECT_EQ(LabelText(w, "Label3"), "453,78");
+    EXPECT_LE(w->parentWidget()->frameGeometry().height(), 720) << w->parentWidget()->metaObject()->className();
+}
