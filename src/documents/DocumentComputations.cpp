@@ -94,6 +94,20 @@ void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int 
     totals.DocumentTotal = TotalsDouble(TotalsFixed(totals.VatTotal + totals.TaxableTotal) - totals.WithholdingAmount);
 }
 
+VatIncludedSplit SplitVatIncluded(Currency gross, Currency rate)
+{
+    Currency net = TotalsFixed(TotalsDouble(gross) / (TotalsDouble(rate) / 100 + 1) + 0.005);
+    net = TotalsFixed(TotalsDouble(TotalsWholeCents(net)) / 100);
+    VatIncludedSplit split{net, gross - net};
+    Currency check = TotalsFixed(TotalsDouble(net * rate) / 100);
+    check = TotalsHalfUpCents(check);
+    if (net + check - gross == Currency::FromCents(1)) {
+        split.vat = check;
+        split.taxable = gross - check;
+    }
+    return split;
+}
+
 void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
                               int cashDiscountPercent, DocumentTotals& totals)
 {
@@ -102,17 +116,9 @@ void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable
         const Currency gross = totals.SlotTaxable[n];
         if (gross.IsZero())
             continue;
-        const Currency rate = vat.RateOfSlot[n];
-        Currency net = TotalsFixed(TotalsDouble(gross) / (TotalsDouble(rate) / 100 + 1) + 0.005);
-        net = TotalsFixed(TotalsDouble(TotalsWholeCents(net)) / 100);
-        totals.SlotTaxable[n] = net;
-        totals.SlotVat[n] = gross - net;
-        Currency check = TotalsFixed(TotalsDouble(net * rate) / 100);
-        check = TotalsHalfUpCents(check);
-        if (net + check - gross == Currency::FromCents(1)) {
-            totals.SlotVat[n] = check;
-            totals.SlotTaxable[n] = gross - check;
-        }
+        const VatIncludedSplit split = SplitVatIncluded(gross, vat.RateOfSlot[n]);
+        totals.SlotTaxable[n] = split.taxable;
+        totals.SlotVat[n] = split.vat;
     }
     TotalsSumSlots(totals);
     totals.DocumentTotal = totals.VatTotal + totals.TaxableTotal;

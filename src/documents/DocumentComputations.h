@@ -35,6 +35,17 @@ void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int 
 void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
                               int cashDiscountPercent, DocumentTotals& totals);
 
+// The split of a VAT-included gross amount at `rate` percent: taxable
+// G / (1 + r / 100) half up to the cent, VAT the rest, except that when the
+// VAT computed on that taxable (half up to the cent) would make the two
+// exceed G by exactly one cent, that VAT is taken and the taxable gives up
+// the cent. Taxable + VAT == gross always.
+struct VatIncludedSplit {
+    Currency taxable;
+    Currency vat;
+};
+VatIncludedSplit SplitVatIncluded(Currency gross, Currency rate);
+
 // After a change of line `line` (1..100): its amount, the goods total and the
 // totals, the way the draft's kind computes them.
 void RecomputeLine(DocumentDraft& draft, int line);

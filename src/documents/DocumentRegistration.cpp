@@ -13,6 +13,7 @@
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
 #include "warehouse/StockMovementWrite.h"
+#include "warehouse/StockTotals.h"
 
 #include <cmath>
 

@@ -29,4 +29,5 @@ void RegisterAllWindows()
     void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
     void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
     void RegisterCounterDocumentWindows(); RegisterCounterDocumentWindows();  // documents: q9, q10
+    void RegisterCounterSummaryWindows(); RegisterCounterSummaryWindows();  // documents: p7, e9, q11
 }
