@@ -128,8 +128,10 @@ bool OpenWithValue(const QString& key, const T& value)
 {
     return OpenWithAnyValue(key, std::any(value));
 }
+
+// Forgets the registration of `key`, its value receiver too.
 void Unregister(const QString& key);
-// Forgets every registration (for tests).
+// Forgets every registration and receiver (for tests).
 void ClearRegistrations();
 
 bool IsRegistered(const QString& key);
