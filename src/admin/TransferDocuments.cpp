@@ -64,9 +64,8 @@ bool TransferKind(PendingKind kind, int& count)
         CopyReadToWriteXx();
         ok = InsertUnderNextNumber(QStringLiteral("xx"), kDocTransferCounterReadPosition, kDocTransferCounterWritePosition,
                                    kDocumentArchive, kDocTransferInsertPosition, [](std::int32_t number) {
-                                       NewDocumentKey = EightDigitKey(number);
-                                       return VmxPut(HandleXx, NewDocumentKey.toStdString(), WriteBufferXx,
-                                                     VmxMode::Insert);
+                                       return VmxPut(HandleXx, EightDigitKey(number).toStdString(),
+                                                     WriteBufferXx, VmxMode::Insert);
                                    });
         if (ok) ++count;
     }

@@ -7,7 +7,6 @@
 
 #include <limits>
 
-QString NewDocumentKey;
 QString WorkKey;
 QString WorkKey2;
 int DocumentKeyField = 0;
@@ -187,10 +186,10 @@ void InsertIvWithNextNumber() { InsertWithNextNumber(HandleIv, WriteBufferIv, "i
 void InsertSfWithNextNumber() { InsertWithNextNumber(HandleSf, WriteBufferSf, "scafornrd", true, true, 78, 79); }
 void InsertSdWithNextNumber() { InsertWithNextNumber(HandleSd, WriteBufferSd, "scaclird", true, true, 66, 67); }
 
-void WriteDocument()
+void WriteDocument(const QString& documentKey)
 {
     OpenXx();
-    const int added = VmxPut(HandleXx, NewDocumentKey.toStdString(), WriteBufferXx, VmxMode::Insert);
+    const int added = VmxPut(HandleXx, documentKey.toStdString(), WriteBufferXx, VmxMode::Insert);
     ArchiveStatus = added;
     ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, 84);
     CloseXx();

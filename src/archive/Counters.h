@@ -25,7 +25,6 @@
 #include <string>
 
 // Shared keys of the document and stock movement routines.
-extern QString NewDocumentKey;   // key under which WriteDocument adds the document
 extern QString WorkKey;          // ReadDocument's key; WriteStockMovement's new number
 extern QString WorkKey2;         // RereadDocument's primary key
 extern int DocumentKeyField;     // key number for ReadDocument
@@ -73,9 +72,9 @@ void InsertIvWithNextNumber();
 void InsertSfWithNextNumber();
 void InsertSdWithNextNumber();
 
-// Adds WriteBufferXx under NewDocumentKey (opens and closes `xx`); a taken
+// Adds WriteBufferXx under `documentKey` (opens and closes `xx`); a taken
 // key is reported like any failure.
-void WriteDocument();
+void WriteDocument(const QString& documentKey);
 // Finds WorkKey by key DocumentKeyField into ReadBufferXx; the status goes to
 // DocumentReadStatus and is not reported (opens and closes `xx`).
 void ReadDocument();

@@ -1,8 +1,8 @@
 #pragma once
 // The values one window hands to another of a higher folder that it cannot
 // name: the opening window passes one of these to Dispatcher::OpenWithValue,
-// the opened window's folder registers its key with
-// Dispatcher::RegisterValueAction of the same type.
+// the opened window's folder declares how its window takes it with
+// Dispatcher::RegisterValueReceiver of the same type.
 #include <QString>
 
 // The read-only document view (key "VISDOC1"): the document of `xx` to show,

@@ -93,36 +93,32 @@ int PixelsToTwips(int pixels)
 
 void CentreOnScreen(QWidget* window)
 {
-    if (!window)
-        return;
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    PlaceWindow(window, WindowTop::ScreenCentre());
 }
 
 void PlaceWindow(QWidget* window, WindowTop top)
 {
+    if (!window)
+        return;
     const auto topOf = [top](int freeHeight) {
         return top.divisor > 0 ? qMax(0, freeHeight / top.divisor) : TwipsToPixels(top.twips);
+    };
+    const auto leftOf = [top](int freeWidth) {
+        return top.leftTwips >= 0 ? TwipsToPixels(top.leftTwips) : qMax(0, freeWidth / 2);
     };
     if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         if (QMdiArea* area = frame->mdiArea()) {
             const QSize space = area->viewport()->size();
-            frame->move(qMax(0, (space.width() - frame->width()) / 2), topOf(space.height() - frame->height()));
+            frame->move(leftOf(space.width() - frame->width()), topOf(space.height() - frame->height()));
         }
         return;
     }
     if (!window->isWindow()) return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect free = screen->availableGeometry();
+    const QRect area = top.wholeScreen ? screen->geometry() : screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
-    window->move(free.x() + qMax(0, (free.width() - size.width()) / 2),
-                 free.y() + topOf(free.height() - size.height()));
+    window->move(area.x() + leftOf(area.width() - size.width()), area.y() + topOf(area.height() - size.height()));
 }
 
 void ApplyWindowBackground(QWidget* window)
@@ -183,14 +179,14 @@ void InstallWindowCaptions()
     QCoreApplication::instance()->installEventFilter(filter);
 }
 
-void FirstShow(QWidget* window, bool& shownOnce, bool background)
+void FirstShow(QWidget* window, bool& shownOnce, bool background, WindowTop top)
 {
     if (shownOnce)
         return;
     shownOnce = true;
     if (background)
         ApplyWindowBackground(window);
-    CentreOnScreen(window);
+    PlaceWindow(window, top);
 }
 
 bool IsFocusMove(const QFocusEvent* event)

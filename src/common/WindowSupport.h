@@ -10,23 +10,41 @@ class QWidget;
 void SetWindowBackgroundPicture(const QPixmap& picture);
 QPixmap WindowBackgroundPicture();
 
-// Places the window in the middle of its screen.
+// Places the window in the middle of its whole screen:
+// PlaceWindow(window, WindowTop::ScreenCentre()).
 void CentreOnScreen(QWidget* window);
 
-// Where a working window's top stands when it is placed: at a fraction of
-// the free height (the height left below the window: 1/2 centres it, 1/8 is
-// the usual place of the working windows), or at a fixed distance from the
-// top, in twips.
+// Where a window stands when it is placed. Its top: at a fraction of the
+// free height (the height left below the window: 1/2 centres it, 1/8 is the
+// usual place of the working windows), or at a fixed distance from the top,
+// in twips. Its left edge: centred, or (AtLeft) at a fixed distance in
+// twips. ScreenCentre: a window of its own in the middle of its whole screen
+// (the start-up windows, the messages), where the others measure the free
+// area of the screen, without the task bars.
 struct WindowTop {
     static WindowTop Fraction(int divisor) { return {divisor, 0}; }
     static WindowTop Twips(int twips) { return {0, twips}; }
+    static WindowTop ScreenCentre()
+    {
+        WindowTop top{2, 0};
+        top.wholeScreen = true;
+        return top;
+    }
+    WindowTop AtLeft(int leftTwips) const
+    {
+        WindowTop top = *this;
+        top.leftTwips = leftTwips;
+        return top;
+    }
     int divisor = 0;  // 0: at `twips` from the top
     int twips = 0;
+    int leftTwips = -1;  // -1: centred horizontally
+    bool wholeScreen = false;
 };
 
-// Places a working window centred horizontally, its top at `top`, in the
-// main window's work area (the window being in an MDI frame) or in the free
-// area of its screen. A window never goes above or left of the area.
+// Places a window where `top` says, in the main window's work area (the
+// window being in an MDI frame) or in the free area (or the whole) of its
+// screen. A window never goes above or left of the area.
 void PlaceWindow(QWidget* window, WindowTop top);
 
 // When WindowBackgroundStyle is above 0, the window takes the current
@@ -54,9 +72,11 @@ void FocusOpeningField(QWidget* window, QWidget* field = nullptr);
 // by InstallWindowCaptions to every window of its own that is shown with an
 // empty caption.
 void InstallWindowCaptions();
-// On the window's first showing only: the window background (when
-// `background`) and the place in the middle of the screen.
-void FirstShow(QWidget* window, bool& shownOnce, bool background = true);
+// The first-show step of a window that is no WorkWindow (the dialogs of the
+// start-up and the password): on the window's first showing only, the
+// window background (when `background`) and the place `top` (PlaceWindow).
+void FirstShow(QWidget* window, bool& shownOnce, bool background = true,
+               WindowTop top = WindowTop::ScreenCentre());
 
 // True when the focus event moves the focus between fields (not a window
 // coming to the front or a popup closing).

@@ -177,6 +177,8 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     const bool movements = kind == QLatin1String("bv") || kind == QLatin1String("rr") ||
                            kind == QLatin1String("br") || kind == QLatin1String("bc") || creditNote || accompanying;
     const bool reverseLines = movements || kind == QLatin1String("co") || kind == QLatin1String("or");
+    // The kinds whose lines unloaded the stock, given back by ReverseUnloadedLines.
+    const bool unloads = kind == QLatin1String("bv") || kind == QLatin1String("rr") || accompanying;
 
     std::vector<std::string> codes;
     if (reverseLines)
@@ -200,9 +202,13 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
             StockWritePositions at;
             at.articleRead = creditNote ? kCreditArticleReadAt : kCancelArticleReadAt;
             at.articleWrite = creditNote ? kCreditArticleWriteAt : kCancelArticleWriteAt;
-            const bool fromConfirmation = AnySlotFilled(rec, {2, 3});
-            const bool fromOrder = AnySlotFilled(rec, {10});
-            if (reverseLines) {
+            if (unloads) {
+                if (!ReverseUnloadedLines(mm.handle(), rec, at, result.missingMovements)) return false;
+            } else if (reverseLines) {
+                // The other kinds, line by line: the committed ("co") or
+                // ordered ("or") quantity of a line without a movement; the
+                // movement of a return, a receipt or a credit note taken back.
+                const bool fromOrder = AnySlotFilled(rec, {10});
                 for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
                     if (!IsArticleLine(rec.LineCodes[e])) continue;
                     const std::string code = rec.ArticleKeyPrefix + rec.LineCodes[e];
@@ -216,27 +222,15 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
                             return false;
                         continue;
                     }
-                    StockMovementRecord mv;
-                    std::string key = rec.LineMovementKeys[e], key2, pk;
-                    if (key.empty() || VmxGet(mm.handle(), 0, VmxOp::Find, key, key2, pk, mv) != VmxStat::Ok) {
+                    bool found = false;
+                    if (!TakeBackLineMovement(mm.handle(), rec, e, at, found)) return false;
+                    if (!found) {
                         if (!creditNote) result.missingMovements << QString::fromStdString(rec.LineCodes[e]);
                         continue;
                     }
-                    mv.ArticleCode = code;
-                    const int applied = ApplyStockMovementInGroup(mv, -1, false, at);
-                    if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
-                    ArchiveStatus = VmxDelete(mm.handle(), pk);
-                    if (ArchiveStatus != VmxStat::Ok) {
-                        ReportArchiveError(ArchiveOp::Delete, StockMovementRecord::kArchiveNumber, at.articleWrite);
-                        return false;
-                    }
-                    const bool giveCommitted = kind != QLatin1String("bc") && kind != QLatin1String("br") &&
-                                               !creditNote && fromConfirmation;
-                    const bool giveOrdered = kind == QLatin1String("bc") && fromOrder;
-                    if (giveCommitted || giveOrdered) {
+                    if (kind == QLatin1String("bc") && fromOrder) {
                         if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
-                                if (giveCommitted) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q);
-                                else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
+                                a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
                             }, at.articleRead, at.articleWrite))
                             return false;
                     }

@@ -12,12 +12,13 @@ void RegisterDocumentLookupWindows()
     Dispatcher::Register(QStringLiteral("q2"), OpenRule::Modeless, [] { return new PREDOC; });
     Dispatcher::Register(QStringLiteral("q3"), OpenRule::Modeless, [] { return new VISDOC; });
     Dispatcher::Register(QStringLiteral("q5"), OpenRule::Modeless, [] { return new RISTDOC; });
-    // The view: its window, and the key the customer and supplier cards open
-    // it by, with the document to show, which clears, reads and shows it.
-    Dispatcher::Register(QLatin1String(kDocumentViewWindowKey), OpenRule::Modeless, [] { return &VISDOC1::Loaded(); });
-    Dispatcher::RegisterValueAction<DocumentViewRequest>(QLatin1String(kDocumentViewKey), [](const DocumentViewRequest& request) {
-        azzeravisdoc1();
-        visualvisdoc1(request.documentKey);
-        if (VISDOC1::Existing()) ShowDocumentView();
-    });
+    // The view, which the customer and supplier cards open with the document
+    // to show: it clears, reads and shows it, or closes when the document is
+    // not there.
+    Dispatcher::Register(QLatin1String(kDocumentViewKey), OpenRule::Modeless, [] { return &VISDOC1::Loaded(); });
+    Dispatcher::RegisterValueReceiver<DocumentViewRequest, VISDOC1>(
+        QLatin1String(kDocumentViewKey), [](VISDOC1& view, const DocumentViewRequest& request) {
+            view.clearDocument();
+            view.showDocument(request.documentKey);
+        });
 }

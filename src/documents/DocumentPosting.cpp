@@ -94,6 +94,46 @@ bool ChangeArticleTotals(const std::string& code, const std::function<void(Artic
     return ArchiveStatus == VmxStat::Ok;
 }
 
+bool TakeBackLineMovement(VmxHandle mm, const DocumentRecord& record, int line, const StockWritePositions& at,
+                          bool& found)
+{
+    StockMovementRecord mv;
+    std::string key = record.LineMovementKeys[line], key2, pk;
+    found = !key.empty() && VmxGet(mm, 0, VmxOp::Find, key, key2, pk, mv) == VmxStat::Ok;
+    if (!found) return true;
+    mv.ArticleCode = record.ArticleKeyPrefix + record.LineCodes[line];
+    const int applied = ApplyStockMovementInGroup(mv, -1, false, at);
+    if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
+    ArchiveStatus = VmxDelete(mm, pk);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Delete, StockMovementRecord::kArchiveNumber, at.articleWrite);
+        return false;
+    }
+    return true;
+}
+
+bool ReverseUnloadedLines(VmxHandle mm, const DocumentRecord& record, const StockWritePositions& at,
+                          QStringList& missingMovements)
+{
+    const bool fromConfirmation = !NumberSlot(record, 2).empty() || !NumberSlot(record, 3).empty();
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        if (!IsArticleLine(record.LineCodes[e])) continue;
+        bool found = false;
+        if (!TakeBackLineMovement(mm, record, e, at, found)) return false;
+        if (!found) {
+            missingMovements << QString::fromStdString(record.LineCodes[e]);
+            continue;
+        }
+        if (!fromConfirmation) continue;
+        const double q = record.LineQuantities[e];
+        if (!ChangeArticleTotals(record.ArticleKeyPrefix + record.LineCodes[e],
+                                 [q](ArticleRecord& a) { a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q); },
+                                 at.articleRead, at.articleWrite))
+            return false;
+    }
+    return true;
+}
+
 SharedHandleScope::SharedHandleScope(VmxHandle& handle, void (*open)(), void (*close)())
     : m_shared(handle), m_saved(handle), m_close(close)
 {

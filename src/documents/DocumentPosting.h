@@ -71,6 +71,28 @@ std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot
 bool ChangeArticleTotals(const std::string& code, const std::function<void(ArticleRecord&)>& change,
                          int readPosition, int writePosition);
 
+// Inside the group: the stock movement of line `line` of `record` (its key
+// in LineMovementKeys, its article the record's prefix and line code) taken
+// off its article's totals and deleted from `mm`; `found` false when the line
+// has no movement or `mm` does not hold it (nothing changed). False on a
+// failed write (reported; an article that is not there is reported and the
+// movement still goes).
+bool TakeBackLineMovement(VmxHandle mm, const DocumentRecord& record, int line, const StockWritePositions& at,
+                          bool& found);
+
+// Inside the caller's group, with `ma` open on HandleMa and the articles of
+// `record` locked: gives back the unloading of a delivery note, an internal
+// unload or an accompanying invoice. For every article line (all the
+// record's line slots) its stock movement is taken off the article's
+// unloaded quantity and value and deleted (TakeBackLineMovement); when the
+// chain comes from an order confirmation (number slot 2 or 3 filled), the
+// line's quantity goes back to the article's committed quantity. A line whose
+// movement is not there changes nothing and its code is added to
+// `missingMovements`. False on a failed write (reported at `at`); the caller
+// rolls the group back.
+bool ReverseUnloadedLines(VmxHandle mm, const DocumentRecord& record, const StockWritePositions& at,
+                          QStringList& missingMovements);
+
 // The category of an article, "" when there is no such article (HandleMa).
 std::string ArticleCategory(const std::string& code);
 

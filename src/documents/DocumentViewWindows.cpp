@@ -296,8 +296,8 @@ void visualvisdoc1(const QString& documentKey)
 void ShowDocumentView()
 {
     VISDOC1::Loaded();
-    if (Dispatcher::IsRegistered(QLatin1String(kDocumentViewWindowKey)))
-        Dispatcher::Open(QLatin1String(kDocumentViewWindowKey));
+    if (Dispatcher::IsRegistered(QLatin1String(kDocumentViewKey)))
+        Dispatcher::Open(QLatin1String(kDocumentViewKey));
     else
         ViewInstance()->show();
 }

@@ -2,8 +2,8 @@
 // The read-only document windows:
 //  - VISDOC1 "Documento": one stored document given by its id, driven by the
 //    windows of other folders through azzeravisdoc1(), visualvisdoc1(id) and
-//    ShowDocumentView(), or through the dispatcher key "VISDOC1" with a
-//    DocumentViewRequest (the customer and supplier cards), which does all
+//    ShowDocumentView(), or opened through the dispatcher key "VISDOC1" with
+//    a DocumentViewRequest (the customer and supplier cards), which does all
 //    three;
 //  - VISDOC "Visualizzazione documento" (menu key "q3"): a document found by
 //    kind and number.
@@ -23,11 +23,8 @@ class QListWidget;
 class QRadioButton;
 class QVBoxLayout;
 
-// The dispatcher key of the view; the key under which the view's window is
-// added to the main window (the view itself opens through the action of
-// kDocumentViewKey).
+// The dispatcher key of the view (it takes a DocumentViewRequest).
 inline constexpr const char* kDocumentViewKey = "VISDOC1";
-inline constexpr const char* kDocumentViewWindowKey = "VISDOC1.finestra";
 
 // The lines, totals and transport panel of a stored document, as both
 // windows show them.

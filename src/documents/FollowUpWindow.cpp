@@ -27,8 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -105,6 +103,7 @@ PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("PREDOC"));
     setWindowTitle(QStringLiteral("Emissione documento da precedente documento"));
+    setPlacement(WindowTop::Twips(0));  // centred horizontally, at the top
     auto* layout = new QVBoxLayout(this);
 
     // The source.
@@ -243,15 +242,6 @@ void PREDOC::setPrintOffered(bool offered)
     m_print->setEnabled(offered);
     m_copies->setVisible(offered);
     m_copiesCaption->setVisible(offered);
-}
-
-void PREDOC::firstShown()
-{
-    // Centred horizontally, at the top.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            frame->move(qMax(0, (area->viewport()->width() - frame->width()) / 2), 0);
-    }
 }
 
 void PREDOC::chooseSource(int index)

@@ -50,7 +50,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void firstShown() override;
 
 private:
     int selectedSource() const;

@@ -14,7 +14,9 @@ void RegisterDueDateWindows()
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("v3"), OpenRule::Modeless, [] { return new REGPAG; });
     Dispatcher::Register(QStringLiteral("f1"), OpenRule::Modeless, [] { return new REGSCA; });
+    // The residual of a payment, handed by the payment window.
     Dispatcher::Register(QStringLiteral("REGSCA2"), OpenRule::Modal, [] { return new REGSCA2; });
+    Dispatcher::RegisterValueReceiver<ResidualDueDate, REGSCA2>(QStringLiteral("REGSCA2"), &REGSCA2::ShowResidual);
     Dispatcher::Register(QStringLiteral("f2"), OpenRule::Modeless, [] { return new VARSCA; });
     Dispatcher::Register(QStringLiteral("f3"), OpenRule::Modeless, [] { return new VISSCA; });
     Dispatcher::Register(QStringLiteral("f4"), OpenRule::Modeless, [] { return new STSCAD; });

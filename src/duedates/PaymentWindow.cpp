@@ -8,7 +8,6 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "duedates/DueDateWindowAccountField.h"
-#include "duedates/ManualDueDateWindow.h"
 #include "duedates/ManualDueDates.h"
 #include "shell/Dispatcher.h"
 
@@ -366,7 +365,5 @@ void REGPF::OpenResidualDueDateEntry(const Currency& residual)
             values.DueDate = ConvertKeyToDate(d->dueDate);
         }
     }
-    Dispatcher::Open(QStringLiteral("REGSCA2"), [&values](QWidget* window) {
-        if (auto* entry = qobject_cast<REGSCA2*>(window)) entry->ShowResidual(values);
-    });
+    Dispatcher::OpenWithValue(QStringLiteral("REGSCA2"), values);
 }

@@ -246,9 +246,7 @@ void ANN::reviseSelected()
         request.nonVatRegister = reg == VatRegisterChoice::Sales     ? NonVatRegister::Sales
                                  : reg == VatRegisterChoice::Takings ? NonVatRegister::Takings
                                                                      : NonVatRegister::Purchases;
-        const bool opened = Dispatcher::Open(choice.window, [&request](QWidget* window) {
-            if (auto* revision = dynamic_cast<RevisionWindow*>(window)) revision->reviseRegistration(request);
-        });
+        const bool opened = Dispatcher::OpenWithValue(choice.window, request);
         if (!opened) EnquiryBeep();
     }
     if (choice.relist) fillRegistrationList();

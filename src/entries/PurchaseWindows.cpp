@@ -362,4 +362,7 @@ void RegisterPurchaseWindows()
     Dispatcher::Register(QStringLiteral("MCFA2"), OpenRule::Modal, [] { return new MCFA2; });
     Dispatcher::Register(QStringLiteral("MCCA2"), OpenRule::Modal, [] { return new MCCA2; });
     Dispatcher::Register(QStringLiteral("MCFAW2"), OpenRule::Modal, [] { return new MCFAW2; });
+    for (const char* key : {"MCFA2", "MCCA2", "MCFAW2"})
+        Dispatcher::RegisterValueReceiver<RevisionRequest, RevisionWindow>(QLatin1String(key),
+                                                                           &RevisionWindow::reviseRegistration);
 }

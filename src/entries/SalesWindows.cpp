@@ -117,8 +117,12 @@ void RegisterEntriesSalesWindows()
     Dispatcher::Register(QStringLiteral("b1"), OpenRule::Modeless, [] { return new mcfv; });
     Dispatcher::Register(QStringLiteral("b2"), OpenRule::Modeless, [] { return new mcfvw; });
     Dispatcher::Register(QStringLiteral("b6"), OpenRule::Modeless, [] { return new mccv; });
-    // The revision windows, opened by the registration selector by name.
+    // The revision windows, opened by the registration selector by name with
+    // the registration to revise.
     Dispatcher::Register(QStringLiteral("mcfv2"), OpenRule::Modal, [] { return new mcfv2; });
     Dispatcher::Register(QStringLiteral("mcfv2w"), OpenRule::Modal, [] { return new mcfv2w; });
     Dispatcher::Register(QStringLiteral("mccv2"), OpenRule::Modal, [] { return new mccv2; });
+    for (const char* key : {"mcfv2", "mcfv2w", "mccv2"})
+        Dispatcher::RegisterValueReceiver<RevisionRequest, RevisionWindow>(QLatin1String(key),
+                                                                           &RevisionWindow::reviseRegistration);
 }

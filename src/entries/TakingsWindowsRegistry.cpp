@@ -15,4 +15,7 @@ void RegisterTakingsAndNonVatWindows()
     Dispatcher::Register(QStringLiteral("b8"), OpenRule::Modeless, [] { return new mcyy; });
     Dispatcher::Register(QStringLiteral("mcco2"), OpenRule::Modal, [] { return new mcco2; });
     Dispatcher::Register(QStringLiteral("mcyy2"), OpenRule::Modal, [] { return new mcyy2; });
+    for (const char* key : {"mcco2", "mcyy2"})
+        Dispatcher::RegisterValueReceiver<RevisionRequest, RevisionWindow>(QLatin1String(key),
+                                                                           &RevisionWindow::reviseRegistration);
 }

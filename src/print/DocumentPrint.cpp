@@ -453,7 +453,7 @@ bool LoadChosenLayout(DocumentPrintMembers& m)
 
 int PrintDocumentCopies(const DocumentPrintRequest& request, int copies)
 {
-    if (!request.unregistered) NewDocumentKey = request.documentKey;
+    const QString documentKey = request.unregistered ? QString() : request.documentKey;
     PrintDocumentKind = request.kind;
     if (request.transport) SetCurrentTransportValues(*request.transport);
     DocumentPrintFlags[0] = 0;
@@ -462,20 +462,20 @@ int PrintDocumentCopies(const DocumentPrintRequest& request, int copies)
     DocumentInBuffer = request.unregistered ? 1 : 0;
     int composed = 0;
     for (int copy = 1; copy <= copies; ++copy)
-        if (stampamodulo()) ++composed;
+        if (stampamodulo(documentKey)) ++composed;
     DocumentInBuffer = 0;
     return composed;
 }
 
-bool stampamodulo()
+bool stampamodulo(const QString& documentKey)
 {
     DocumentPrintMembers& m = PrintedDocument();
-    m.PrintedDocumentKey = NewDocumentKey;
+    m.PrintedDocumentKey = documentKey;
     m.PrintedDocumentKind = PrintDocumentKind;
 
     if (DocumentInBuffer == 0) {
         OpenXx();
-        std::string key = NewDocumentKey.toStdString(), key2, primaryKey;
+        std::string key = documentKey.toStdString(), key2, primaryKey;
         ArchiveStatus = VmxGet(HandleXx, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferXx);
         const int status = ArchiveStatus;
         CloseXx();

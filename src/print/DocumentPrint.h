@@ -5,13 +5,12 @@
 // (GraphicLayoutPrint.h).
 //
 // A document window sets the inputs (print/DocumentPrintInputs.h) and calls
-// stampamodulo() once per copy:
+// stampamodulo() with the document's id once per copy:
 //
-//   NewDocumentKey = key;            // archive/Counters.h
 //   PrintDocumentKind = "fa";
 //   DocumentPrintFlags[0] = 0;       // always 0
 //   DocumentPrintFlags[1] = preview ? 1 : 0;
-//   if (!stampamodulo()) ...         // nothing was composed
+//   if (!stampamodulo(key)) ...      // nothing was composed
 //
 // stampamodulo() reads the document and its account, works out the totals
 // and the VAT summary, composes the document on the print surface of ANTEP

@@ -11,7 +11,6 @@
 
 // --- inputs set by the document windows -------------------------------------
 
-// (The key of the document is NewDocumentKey of archive/Counters.h.)
 extern QString PrintDocumentKind;             // "of", "co", "bp", "bv", "bb", "br", "fp", "fv", "fa", "nc", "or", "bc", "rr"
 extern std::int16_t DocumentPrintFlags[2];    // [0] layout source, always 0; [1] 1 = preview
 extern std::int16_t DocumentInBuffer;         // 1: the document is already in ReadBufferXx (not registered)
@@ -41,16 +40,18 @@ struct TransportValues {
 TransportValues CurrentTransportValues();
 void SetCurrentTransportValues(const TransportValues& values);
 
-// Prints the document NewDocumentKey of kind PrintDocumentKind (see DocumentPrint.h).
-// True when the document was composed and its output done.
-bool stampamodulo();
+// Prints the document of `xx` whose id is `documentKey` (with
+// DocumentInBuffer 1, the one in ReadBufferXx instead, and `documentKey` is
+// not used) as kind PrintDocumentKind (see DocumentPrint.h). True when the
+// document was composed and its output done.
+bool stampamodulo(const QString& documentKey);
 
 // --- what a document window hands to the print -------------------------------
 
 // One document to print, as the window that registered (or is typing) it
 // hands it over. PrintDocumentCopies takes it into the inputs above.
 struct DocumentPrintRequest {
-    QString documentKey;  // the document in `xx` (NewDocumentKey); unused with `unregistered`
+    QString documentKey;  // the document's id in `xx`; unused with `unregistered`
     QString kind;         // as PrintDocumentKind
     bool preview = false;
     // A document not registered (the window's own, for a preview): printed
@@ -60,6 +61,6 @@ struct DocumentPrintRequest {
     std::optional<TransportValues> transport;
 };
 
-// Sets the inputs from `request` (layout source 0) and calls stampamodulo()
+// Sets the inputs from `request` (layout source 0) and calls stampamodulo
 // `copies` times; answers how many copies were composed.
 int PrintDocumentCopies(const DocumentPrintRequest& request, int copies);

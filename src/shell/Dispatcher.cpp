@@ -195,8 +195,20 @@ struct Registration {
     Factory factory;
     std::function<void()> beforeShow;
     std::function<void()> action;
-    ValueAction valueAction;
 };
+
+// The value receivers, by key, apart from the registrations so that either
+// may be declared first.
+struct Receiver {
+    const std::type_info* type = nullptr;
+    ValueReceiver receive;
+};
+
+QHash<QString, Receiver>& Receivers()
+{
+    static QHash<QString, Receiver> receivers;
+    return receivers;
+}
 
 QHash<QString, Registration>& Registrations()
 {
@@ -388,28 +400,33 @@ void RegisterAction(const QString& key, std::function<void()> action)
     Changed();
 }
 
-void RegisterAnyValueAction(const QString& key, ValueAction action)
+void RegisterAnyValueReceiver(const QString& key, const std::type_info& type, ValueReceiver receiver)
 {
-    Registration& r = Registrations()[key];
-    r = Registration{};
-    r.valueAction = std::move(action);
-    Changed();
+    Receivers().insert(key, Receiver{&type, std::move(receiver)});
 }
+
+// Open (guard true) or OpenWithoutGuard (guard false); `prepare` runs on the
+// window just before it is shown.
+static bool OpenChecked(const QString& key, bool guard, const std::function<void(QWidget*)>& prepare = {});
 
 bool OpenWithAnyValue(const QString& key, const std::any& value)
 {
     const QString target = Target(key);
     if (target.isEmpty())
         return false;
-    const auto found = Registrations().constFind(target);
-    if (found == Registrations().cend() || !found->valueAction)
+    const auto found = Receivers().constFind(target);
+    if (found == Receivers().cend() || !found->type || *found->type != value.type())
         return false;
-    const ValueAction action = found->valueAction;  // a copy: the action may re-register
-    return action(value);
+    const auto registration = Registrations().constFind(target);
+    if (registration == Registrations().cend() || registration->action)
+        return false;
+    const ValueReceiver receive = found->receive;  // a copy: the receiver may re-register
+    return OpenChecked(key, true, [&receive, &value](QWidget* window) { receive(window, value); });
 }
 
 void Unregister(const QString& key)
 {
+    Receivers().remove(key);
     if (Registrations().remove(key))
         Changed();
 }
@@ -417,6 +434,7 @@ void Unregister(const QString& key)
 void ClearRegistrations()
 {
     Registrations().clear();
+    Receivers().clear();
     Changed();
 }
 
@@ -451,17 +469,9 @@ QWidget* Instance(const QString& windowName)
     return Instances().value(windowName).data();
 }
 
-// Open (guard true) or OpenWithoutGuard (guard false).
-static bool OpenChecked(const QString& key, bool guard, const std::function<void(QWidget*)>& prepare = {});
-
 bool Open(const QString& key)
 {
     return OpenChecked(key, true);
-}
-
-bool Open(const QString& key, const std::function<void(QWidget*)>& prepare)
-{
-    return OpenChecked(key, true, prepare);
 }
 
 bool OpenWithoutGuard(const QString& key)
@@ -483,9 +493,6 @@ static bool OpenChecked(const QString& key, bool guard, const std::function<void
         registration.action();
         return true;
     }
-    if (registration.valueAction)
-        return false;  // opened only with its value (OpenWithValue)
-
     if (guard && registration.rule == OpenRule::Guarded &&
         MDIForm1::Instance().OtherVisibleWindowCount() > 0) {
         QApplication::beep();
@@ -524,8 +531,15 @@ static bool OpenChecked(const QString& key, bool guard, const std::function<void
             window->setObjectName(name);
         Instances().insert(name, window);
     }
-    if (prepare)
+    if (prepare) {
         prepare(window);
+        if (!window) {
+            // The receiver closed the window: the value named nothing to show.
+            if (hourglass)
+                QApplication::restoreOverrideCursor();
+            return false;
+        }
+    }
 
     if (registration.rule == OpenRule::Modeless) {
         ShowModeless(window, created);

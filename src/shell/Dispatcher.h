@@ -48,10 +48,11 @@
 //         entry); register it Modal.
 #include <QObject>
 #include <QString>
+#include <QWidget>
 #include <any>
 #include <functional>
-
-class QWidget;
+#include <type_traits>
+#include <typeinfo>
 
 namespace Dispatcher {
 
@@ -77,40 +78,60 @@ void Register(const QString& key, OpenRule rule, Factory factory,
 // Registers an action that opens no window of this program.
 void RegisterAction(const QString& key, std::function<void()> action);
 
-// Registers an action that takes a value from the window that opens it: a
-// window of a lower folder, which cannot name the opened one, hands it its
-// values so. T is a value type both folders see (common/HandOffValues.h).
+// Handing a value to the window of a key: the one way a window gives
+// another its values (never a global). The opened window's folder declares,
+// next to the window's registration, the type of value the window takes and
+// how it takes it; W is the window's class (or an interface it implements):
 //
-//   Dispatcher::RegisterValueAction<DocumentViewRequest>(
-//       "VISDOC1", [](const DocumentViewRequest& r) { ... });
-//   Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{key});
+//   Dispatcher::Register("REGSCA2", OpenRule::Modal, [] { return new REGSCA2; });
+//   Dispatcher::RegisterValueReceiver<ResidualDueDate, REGSCA2>("REGSCA2", &REGSCA2::ShowResidual);
 //
-// Open and OpenWithoutGuard run nothing for such a key, and neither does
-// OpenWithValue with a value of another type (both return false).
-using ValueAction = std::function<bool(const std::any&)>;
-void RegisterAnyValueAction(const QString& key, ValueAction action);
+// (or a lambda taking `(REGSCA2& window, const ResidualDueDate& value)`).
+//
+// Every window that opens it passes the value:
+//
+//   Dispatcher::OpenWithValue(QStringLiteral("REGSCA2"), residual);
+//
+// OpenWithValue opens the window by the key's own rules (one instance,
+// Modeless, Modal or Guarded, the steps of the special keys) and runs the
+// receiver on the window, created or the open instance, just before it is
+// shown, so a Modal window has its value before its wait begins. A receiver
+// that closes (deletes) the window, because the value names nothing to show,
+// leaves nothing shown. T is a value type both folders see: one of
+// common/HandOffValues.h when the opener is in a lower folder and cannot name
+// the window, else one of the window's folder. The receiver may be declared
+// before or after the window's Register; Open(key) still opens the window
+// without a value.
+using ValueReceiver = std::function<void(QWidget*, const std::any&)>;
+void RegisterAnyValueReceiver(const QString& key, const std::type_info& type, ValueReceiver receiver);
 bool OpenWithAnyValue(const QString& key, const std::any& value);
 
-template <class T>
-void RegisterValueAction(const QString& key, std::function<void(const T&)> action)
+template <class T, class W = QWidget>
+void RegisterValueReceiver(const QString& key, std::type_identity_t<std::function<void(W&, const T&)>> receive)
 {
-    RegisterAnyValueAction(key, [action = std::move(action)](const std::any& value) {
-        const T* typed = std::any_cast<T>(&value);
-        if (!typed) return false;
-        action(*typed);
-        return true;
+    RegisterAnyValueReceiver(key, typeid(T), [receive = std::move(receive)](QWidget* window, const std::any& value) {
+        W* typed = dynamic_cast<W*>(window);
+        const T* v = std::any_cast<T>(&value);
+        if (!typed || !v) {
+            qWarning("Dispatcher: the window %s takes no value of this type", qPrintable(window->objectName()));
+            return;
+        }
+        receive(*typed, *v);
     });
 }
 
-// Runs the value action of `key` with `value`; false when `key` has no value
-// action taking a T.
+// Opens the window of `key` with `value` (above). True when the window was
+// shown; false, opening nothing, when `key` has no window or its receiver
+// takes no T, and when the guard refused or the receiver closed the window.
 template <class T>
 bool OpenWithValue(const QString& key, const T& value)
 {
     return OpenWithAnyValue(key, std::any(value));
 }
+
+// Forgets the registration of `key`, its value receiver too.
 void Unregister(const QString& key);
-// Forgets every registration (for tests).
+// Forgets every registration and receiver (for tests).
 void ClearRegistrations();
 
 bool IsRegistered(const QString& key);
@@ -129,10 +150,6 @@ bool IsAvailable(const QString& key);
 // action run), false when nothing is registered for it, the guard refused,
 // or the parameters choose no window.
 bool Open(const QString& key);
-// The same, with `prepare` run on the window (created, or the loaded
-// instance) just before it is shown: a window that opens another hands it
-// its values so.
-bool Open(const QString& key, const std::function<void(QWidget*)>& prepare);
 // The same, without the only-main-window test of guarded keys (the backup
 // offered at exit opens while other windows may still be open).
 bool OpenWithoutGuard(const QString& key);

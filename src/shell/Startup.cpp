@@ -5,6 +5,7 @@
 #include "archive/RestoreJournal.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowSupport.h"
 #include "platform/LiveUpdate.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"
@@ -291,18 +292,23 @@ public:
         palette.setBrush(QPalette::Window, QBrush(picture));
         setPalette(palette);
         setAutoFillBackground(true);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // In the middle of the screen, with its own picture.
+        FirstShow(this, m_shownOnce, false);
+        QWidget::showEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         event->accept();
         close();
     }
+
+private:
+    bool m_shownOnce = false;
 };
 
 }  // namespace

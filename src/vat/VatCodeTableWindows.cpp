@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -193,6 +191,7 @@ vistiva::vistiva(QWidget* parent) : WorkWindow(parent)
     setClosesOnEscape(true);
     setObjectName(QStringLiteral("vistiva"));
     setWindowTitle(QStringLiteral("Tabella Iva"));
+    setPlacement(WindowTop::Twips(0).AtLeft(400));  // at the top, 400 twips from the left
 
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(0);
@@ -247,12 +246,3 @@ vistiva::vistiva(QWidget* parent) : WorkWindow(parent)
 
 QString vistiva::RateText(double rate) { return Format(rate, QString()); }
 
-void vistiva::firstShown()
-{
-    // Left 400 twips, at the top.
-    const QPoint at(TwipsToPixels(400), 0);
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->move(at);
-    else if (isWindow())
-        move(at);
-}

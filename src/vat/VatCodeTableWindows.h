@@ -68,9 +68,6 @@ public:
     // "4,5").
     static QString RateText(double rate);
 
-protected:
-    void firstShown() override;
-
 private:
     std::array<QLabel*, kVatSlotCount> m_code{};
     std::array<QLabel*, kVatSlotCount> m_rate{};

@@ -159,9 +159,14 @@ TEST_F(CardTest, CustomerMasterDataDocumentsAndRefusedNames)
     EXPECT_EQ(card.label("Label41A")->text(), "@z.it");
     EXPECT_EQ(card.mailLink(), "mailto:abcdefghijklmnopqrstuvwx@z.it");
     EXPECT_EQ(Items(card.documentList()), lines);
-    QStringList viewed;  // the documents handed to the view
-    Dispatcher::RegisterValueAction<DocumentViewRequest>(
-        QStringLiteral("VISDOC1"), [&](const DocumentViewRequest& request) { viewed << request.documentKey; });
+    // A stand-in for the view: it notes the document handed and closes.
+    QStringList viewed;
+    Dispatcher::Register(QStringLiteral("VISDOC1"), Dispatcher::OpenRule::Modeless, [] { return new QWidget; });
+    Dispatcher::RegisterValueReceiver<DocumentViewRequest>(
+        QStringLiteral("VISDOC1"), [&](QWidget& view, const DocumentViewRequest& request) {
+            viewed << request.documentKey;
+            delete &view;
+        });
     EXPECT_EQ(card.openDocumentLine(2), "");
     EXPECT_EQ(viewed, QStringList());
     EXPECT_EQ(card.openDocumentLine(1), "00000005");

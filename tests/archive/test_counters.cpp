@@ -128,8 +128,7 @@ TEST_F(CountersTest, DocumentsAreWrittenAndLookedUp)
 {
     WriteBufferXx = {};
     WriteBufferXx.NumberSlot12 = "00012";
-    NewDocumentKey = "00000001";
-    WriteDocument();
+    WriteDocument(QStringLiteral("00000001"));
     EXPECT_EQ(ArchiveStatus, 0);
 
     DocumentKeyField = 12;
@@ -143,7 +142,7 @@ TEST_F(CountersTest, DocumentsAreWrittenAndLookedUp)
     EXPECT_EQ(messages->Count(), 0);
 
     // A taken key is reported, and the status stays for the caller.
-    WriteDocument();
+    WriteDocument(QStringLiteral("00000001"));
     EXPECT_EQ(ArchiveStatus, VmxStat::DuplicateKey);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().text, "Errore:  2\rOperazione: registrazione dati\rArchivio: documenti\rPosizione:  84");

@@ -4,6 +4,8 @@
 // rows and the due dates back.
 #include "registration_fixture.h"
 
+#include "documents/DocumentPosting.h"
+
 namespace {
 
 class ChainTest : public RegistrationTest {
@@ -366,6 +368,57 @@ TEST_F(ChainTest, AMissingMovementIsNamedAndItsArticleLeftAlone)
     EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 3);  // left as it was
     EXPECT_DOUBLE_EQ(Article("A2").UnloadQuantity, 0);  // taken back
     EXPECT_TRUE(Movements().empty());
+}
+
+TEST_F(ChainTest, ReverseUnloadedLinesGivesTheUnloadingBackInsideTheCallersGroup)
+{
+    // A delivery note issued from an order confirmation: both lines unloaded,
+    // the committed quantity released; the movement of A2 then goes missing.
+    const QString key = DeliveryNote(DocumentKind::OrderConfirmation, 3);
+    ASSERT_TRUE(Follow(FollowUp(key, FollowUpKind::DeliveryNote, 8)).written);
+    const DocumentRecord x = Documents().at(key.toStdString());
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(Name("mm"), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        ASSERT_EQ(VmxDelete(h, x.LineMovementKeys[2]), VmxStat::Ok);
+        VmxClose(h);
+    }
+    const auto movements = Movements();
+    ASSERT_EQ(movements.size(), 1u);
+    const ArticleRecord a2 = Article("A2");
+
+    StockWritePositions at;
+    at.articleRead = 2600;
+    at.articleWrite = 2601;
+    for (const bool commit : {false, true}) {
+        SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+        SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
+        ASSERT_TRUE(ma.ok() && mm.ok());
+        VmxGroup group({ma.handle(), mm.handle()});
+        ASSERT_EQ(group.Status(), VmxStat::Ok);
+        QStringList missing;
+        ASSERT_TRUE(ReverseUnloadedLines(mm.handle(), x, at, missing));
+        EXPECT_EQ(missing, QStringList{QStringLiteral("A2")});
+        if (commit) {
+            ASSERT_EQ(group.Commit(), VmxStat::Ok);
+        } else {
+            group.Rollback();
+            // Rolled back with the caller's group: nothing changed.
+            EXPECT_EQ(Movements(), movements);
+            EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 3);
+            EXPECT_DOUBLE_EQ(Article("A1").CommittedQuantity, 0);
+        }
+    }
+    const ArticleRecord a1 = Article("A1");
+    EXPECT_DOUBLE_EQ(a1.UnloadQuantity, 0);
+    EXPECT_DOUBLE_EQ(a1.UnloadValue, 0);
+    EXPECT_DOUBLE_EQ(a1.CommittedQuantity, 3);  // back to the confirmation
+    EXPECT_DOUBLE_EQ(a1.StockQuantity, 10);
+    EXPECT_DOUBLE_EQ(a1.AvailableQuantity, 7);
+    EXPECT_TRUE(Movements().empty());
+    // The line whose movement was missing is left as it was.
+    EXPECT_DOUBLE_EQ(Article("A2").UnloadQuantity, a2.UnloadQuantity);
+    EXPECT_DOUBLE_EQ(Article("A2").CommittedQuantity, a2.CommittedQuantity);
 }
 
 TEST_F(ChainTest, CancellingASummaryInvoiceReleasesItsDeliveryNotes)

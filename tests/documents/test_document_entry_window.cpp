@@ -11,6 +11,7 @@
 #include "common/Messages.h"
 #include "common/SharedRoutines.h"
 #include "documents/EMDOC3.h"
+#include "print/DocumentPrint.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -570,7 +571,7 @@ TEST_F(DocumentEntryTest, DeliveryNoteHandsItsTransportDataToThePrint)
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(PrintDocumentKind, "bv");
-    EXPECT_EQ(NewDocumentKey, "00000001");
+    EXPECT_EQ(PrintedDocument().PrintedDocumentKey, "00000001");
     EXPECT_TRUE(Field(w, "Text1")->hasFocus());
 }
 

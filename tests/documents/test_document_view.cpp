@@ -354,9 +354,12 @@ TEST_F(LookupTest, LookUpImageOnlyForInvoicesAndCreditNotes)
     RegisterLookupWindowsForTest();
     int opened = 0;
     DocumentImageRequest handed;  // what the image view was given
-    Dispatcher::RegisterValueAction<DocumentImageRequest>("v12b", [&](const DocumentImageRequest& request) {
+    // A stand-in for the image view: it notes the request and closes.
+    Dispatcher::Register("v12b", Dispatcher::OpenRule::Modeless, [] { return new QWidget; });
+    Dispatcher::RegisterValueReceiver<DocumentImageRequest>("v12b", [&](QWidget& view, const DocumentImageRequest& request) {
         ++opened;
         handed = request;
+        delete &view;
     });
     auto* w = OpenWindow<VISDOC>("q3", "VISDOC");
     ASSERT_NE(w, nullptr);

@@ -14,6 +14,9 @@
 #include <QTimer>
 
 void RegisterEnquiryWindows();
+void RegisterEntriesSalesWindows();
+void RegisterPurchaseWindows();
+void RegisterTakingsAndNonVatWindows();
 
 namespace {
 
@@ -60,8 +63,13 @@ protected:
         EnquiryTest::TearDown();
     }
 
+    // The program's own registrations of the revision windows (with the way
+    // each takes its request), each window then replaced by a probe.
     void RegisterProbes()
     {
+        RegisterEntriesSalesWindows();
+        RegisterPurchaseWindows();
+        RegisterTakingsAndNonVatWindows();
         for (const char* key : {"mcyy2", "MCFA2", "MCCA2", "MCFAW2", "mcfv2", "mccv2", "mcfv2w", "mcco2"}) {
             const QString name = QString::fromLatin1(key);
             Dispatcher::Register(name, Dispatcher::OpenRule::Modal, [this, name] { return new RevisionProbe(name, &calls); });

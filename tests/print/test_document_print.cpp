@@ -181,6 +181,7 @@ class DocumentPrintTest : public PrintTest {
 protected:
     int beeps = 0;
     int printerChoices = 0;
+    QString printKey;  // the id of the document printed
 
     void SetUp() override
     {
@@ -246,7 +247,7 @@ protected:
         OpenArchive(HandleCiva, "civa", 1);
         ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
 
-        NewDocumentKey = QStringLiteral("00000001");
+        printKey = QStringLiteral("00000001");
         PrintDocumentKind = QStringLiteral("fa");
         DocumentPrintFlags[0] = 0;
         DocumentPrintFlags[1] = 0;
@@ -272,7 +273,7 @@ protected:
     {
         PrintDocumentKind = QLatin1String(kind);
         PdfMode = 1;
-        EXPECT_TRUE(stampamodulo());
+        EXPECT_TRUE(stampamodulo(printKey));
         PdfMode = 0;
         EXPECT_EQ(cap.prints, 0);
         EXPECT_EQ(cap.modalShows, 0);
@@ -363,7 +364,7 @@ TEST_F(DocumentPrintTest, OutputFollowsPreviewParameterAndPdfMode)
             DocumentPrintFlags[1] = std::int16_t(c.preview);
             PdfMode = std::int16_t(c.pdf);
             PrintDocumentKind = QLatin1String(kind);
-            EXPECT_TRUE(stampamodulo());
+            EXPECT_TRUE(stampamodulo(printKey));
             const std::string at = std::string(kind) + " parameter " + std::to_string(c.parameter) + " preview " +
                                    std::to_string(c.preview) + " pdf " + std::to_string(c.pdf);
             EXPECT_EQ(cap.prints, c.prints) << at;
@@ -378,7 +379,7 @@ TEST_F(DocumentPrintTest, OutputFollowsPreviewParameterAndPdfMode)
 
 TEST_F(DocumentPrintTest, UnregisteredDocumentCanOnlyBePreviewed)
 {
-    NewDocumentKey = QStringLiteral("99999999");  // not in `xx`: the window's buffer is printed
+    printKey = QStringLiteral("99999999");  // not in `xx`: the window's buffer is printed
     ReadBufferXx = *Invoice();
     ReadBufferXx.LineDescriptions[1] = "Viti dalla finestra";
     DocumentInBuffer = 1;
@@ -391,7 +392,7 @@ TEST_F(DocumentPrintTest, UnregisteredDocumentCanOnlyBePreviewed)
         pdfEnabled = w.findChild<QPushButton*>("Commad5")->isEnabled();
         cancelEnabled = w.findChild<QPushButton*>("command3")->isEnabled();
     };
-    EXPECT_TRUE(stampamodulo());
+    EXPECT_TRUE(stampamodulo(printKey));
     EXPECT_EQ(cap.modalShows, 1);
     EXPECT_EQ(cap.prints, 0);
     EXPECT_FALSE(printEnabled);
@@ -404,12 +405,12 @@ TEST_F(DocumentPrintTest, UnregisteredDocumentCanOnlyBePreviewed)
     // the next document.
     DiscardWindow();
     PrintDocumentKind = QStringLiteral("co");
-    EXPECT_FALSE(stampamodulo());
+    EXPECT_FALSE(stampamodulo(printKey));
     ASSERT_EQ(messages.Count(), 1);
     DocumentInBuffer = 0;
-    NewDocumentKey = QStringLiteral("00000001");
+    printKey = QStringLiteral("00000001");
     PrintDocumentKind = QStringLiteral("fa");
-    EXPECT_TRUE(stampamodulo());
+    EXPECT_TRUE(stampamodulo(printKey));
     EXPECT_EQ(cap.modalShows, 2);
     EXPECT_TRUE(printEnabled);
     EXPECT_TRUE(pdfEnabled);
@@ -420,7 +421,7 @@ TEST_F(DocumentPrintTest, UnregisteredDocumentCanOnlyBePreviewed)
 TEST_F(DocumentPrintTest, FailuresAreReportedAndComposeNothing)
 {
     PdfMode = 1;
-    ASSERT_TRUE(stampamodulo());
+    ASSERT_TRUE(stampamodulo(printKey));
     const QStringList before = PageTextLines(ANTEP::Surface().Document().pages.front());
 
     const QString notChosen = "Il modulo di stampa non è stato selezionato nella scelta moduli di stampa.";
@@ -461,9 +462,9 @@ TEST_F(DocumentPrintTest, FailuresAreReportedAndComposeNothing)
     for (const Case& c : cases) {
         messages.Clear();
         c.prepare();
-        NewDocumentKey = QLatin1String(c.key);
+        printKey = QLatin1String(c.key);
         PrintDocumentKind = QLatin1String(c.kind);
-        EXPECT_FALSE(stampamodulo()) << c.what;
+        EXPECT_FALSE(stampamodulo(printKey)) << c.what;
         if (c.message.isEmpty()) {
             EXPECT_EQ(messages.Count(), 0) << c.what;
         } else {
@@ -485,7 +486,7 @@ TEST_F(DocumentPrintTest, DocumentWithoutAccountAndMissingArticle)
     ASSERT_EQ(Put("xx", "00000003", *d), 0);
     ReadBufferPc.AccountName = "Cliente letto prima";
     ReadBufferPc.DestinationName[3] = "Destinazione vecchia";
-    NewDocumentKey = QStringLiteral("00000003");
+    printKey = QStringLiteral("00000003");
     const QString text = PrintToPdfText("fa");
     // The missing article is reported, and its line still prints.
     ASSERT_EQ(messages.Count(), 1);

@@ -367,23 +367,79 @@ TEST_F(ShellTest, PointOfSaleActionRunsWithoutAWindow)
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 
-TEST_F(ShellTest, ValueActionRunsOnlyWithAValueOfItsType)
+TEST_F(ShellTest, AValueReachesItsWindowBeforeItShowsByTheKeysOwnRules)
 {
-    QStringList shown;
-    Dispatcher::RegisterValueAction<DocumentViewRequest>(
-        "VISDOC1", [&](const DocumentViewRequest& request) { shown << request.documentKey; });
-    EXPECT_TRUE(Dispatcher::IsRegistered("VISDOC1"));
+    // A modeless window: created once, handed each value before it shows.
+    int created = 0;
+    QStringList shown;  // the values, and whether the window was visible on receiving them
+    Dispatcher::Register("VISDOC1", Dispatcher::OpenRule::Modeless, [&] {
+        ++created;
+        return new DispatcherProbeWindow;
+    });
+    Dispatcher::RegisterValueReceiver<DocumentViewRequest, DispatcherProbeWindow>(
+        "VISDOC1", [&](DispatcherProbeWindow& window, const DocumentViewRequest& request) {
+            shown << request.documentKey + (window.isVisible() ? " visible" : " hidden");
+        });
     EXPECT_TRUE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000007"}));
-    // Without its value, or with a value of another type, nothing runs.
-    EXPECT_FALSE(Dispatcher::Open("VISDOC1"));
+    EXPECT_TRUE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000008"}));
+    EXPECT_EQ(shown, (QStringList{"00000007 hidden", "00000008 visible"}));
+    EXPECT_EQ(created, 1);
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(main->mdiArea()->subWindowList().first()->widget(), Dispatcher::Instance("VISDOC1"));
+
+    // A value of another type, or a key without a receiver, opens nothing;
+    // Open without a value opens the window as it is.
     EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentImageRequest{2, 7}));
-    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC9"), DocumentViewRequest{"00000008"}));
-    EXPECT_EQ(shown, QStringList{"00000007"});
-    // A key of a plain action or window takes no value.
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC9"), DocumentViewRequest{"00000009"}));
+    Dispatcher::Register("d1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("d1"), DocumentViewRequest{"00000009"}));
+    EXPECT_EQ(Dispatcher::Instance("RPC"), nullptr);
+    EXPECT_TRUE(Dispatcher::Open("VISDOC1"));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(created, 1);
+
+    // A receiver that closes the window leaves nothing shown.
+    Dispatcher::Instance("VISDOC1")->close();
+    Settle();
+    Dispatcher::RegisterValueReceiver<DocumentViewRequest>(
+        "VISDOC1", [](QWidget& window, const DocumentViewRequest&) { delete &window; });
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000099"}));
+    Settle();
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(Dispatcher::Instance("VISDOC1"), nullptr);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+
+    // A modal window has its value before its wait begins; a guarded one
+    // gets none while another window is visible.
+    QStringList received;
+    Dispatcher::Register("e7", Dispatcher::OpenRule::Modal, [] { return new DispatcherProbeWindow; });
+    Dispatcher::RegisterValueReceiver<DocumentImageRequest>(
+        "e7", [&](QWidget& window, const DocumentImageRequest& r) {
+            received << QString::number(r.documentNumber) + (window.isVisible() ? " visible" : " hidden");
+        });
+    ModalCloser closer("LIQIVA1");
+    EXPECT_TRUE(Dispatcher::OpenWithValue(QStringLiteral("e7"), DocumentImageRequest{2, 7}));
+    EXPECT_TRUE(closer.modal);
+    EXPECT_EQ(received, QStringList{"7 hidden"});
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
+    Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [] { return new DispatcherProbeWindow; });
+    Dispatcher::RegisterValueReceiver<DocumentImageRequest>(
+        "v16", [&](QWidget&, const DocumentImageRequest&) { received << "v16"; });
+    main->menuAction("b1")->trigger();
+    messages.Clear();
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("v16"), DocumentImageRequest{2, 8}));
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(received.size(), 1);
+
+    // A key of a plain action takes no value; unregistering forgets the
+    // receiver too.
     int runs = 0;
     Dispatcher::RegisterAction("VISDOC1", [&] { ++runs; });
     EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000007"}));
     EXPECT_EQ(runs, 0);
+    Dispatcher::Unregister("VISDOC1");
+    Dispatcher::Register("VISDOC1", Dispatcher::OpenRule::Modeless, [] { return new DispatcherProbeWindow; });
+    EXPECT_FALSE(Dispatcher::OpenWithValue(QStringLiteral("VISDOC1"), DocumentViewRequest{"00000007"}));
     Dispatcher::Unregister("VISDOC1");
 }
 

@@ -216,13 +216,12 @@ protected:
     // kind, as a document window does, and gives the text of its PDF.
     QString PrintToPdf(const QString& key, const char* kind, const QString& file)
     {
-        NewDocumentKey = key;
         PrintDocumentKind = QLatin1String(kind);
         DocumentPrintFlags[0] = 0;
         DocumentPrintFlags[1] = 0;
         DocumentInBuffer = 0;
         PdfMode = 1;
-        const bool printed = stampamodulo();
+        const bool printed = stampamodulo(key);
         PdfMode = 0;
         if (!printed)
             return QStringLiteral("<not printed: %1>").arg(messages.Last().text);

@@ -46,12 +46,17 @@ TEST_F(ShellTest, WindowKitPlacesTheWindowWhereItSays)
     const struct {
         std::optional<WindowTop> top;
         int divisor;  // 0: at the top edge
-    } cases[] = {{std::nullopt, 2}, {WindowTop::Fraction(8), 8}, {WindowTop::Fraction(2), 2}, {WindowTop::Twips(0), 0}};
+        int left;     // -1: centred
+    } cases[] = {{std::nullopt, 2, -1},
+                 {WindowTop::Fraction(8), 8, -1},
+                 {WindowTop::Fraction(2), 2, -1},
+                 {WindowTop::Twips(0), 0, -1},
+                 {WindowTop::Twips(0).AtLeft(400), 0, TwipsToPixels(400)}};
     for (const auto& c : cases) {
         QMdiSubWindow* frame = OpenPlaced(c.top);
         ASSERT_NE(frame, nullptr);
         const QSize space = main->mdiArea()->viewport()->size();
-        EXPECT_NEAR(frame->x(), (space.width() - frame->width()) / 2, 1);
+        EXPECT_NEAR(frame->x(), c.left >= 0 ? c.left : (space.width() - frame->width()) / 2, 1);
         EXPECT_NEAR(frame->y(), c.divisor ? (space.height() - frame->height()) / c.divisor : 0, 1) << c.divisor;
         frame->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -65,6 +70,28 @@ TEST_F(ShellTest, WindowKitPlacesTheWindowWhereItSays)
     Dispatcher::Instance(Dispatcher::WindowNameOf("b1"))->hide();
     Dispatcher::Instance(Dispatcher::WindowNameOf("b1"))->show();
     EXPECT_EQ(frame->pos(), QPoint(3, 4));
+}
+
+TEST_F(ShellTest, WindowKitPlacesAWindowOfItsOwnOnItsScreenAtItsFirstShow)
+{
+    // The start-up windows: in the middle of the whole screen, once.
+    QWidget window;
+    window.resize(300, 160);
+    bool shownOnce = false;
+    FirstShow(&window, shownOnce, false);
+    EXPECT_TRUE(shownOnce);
+    const QRect screen = window.screen()->geometry();
+    const QSize size = window.frameGeometry().size();
+    EXPECT_EQ(window.pos(), QPoint(screen.x() + (screen.width() - size.width()) / 2,
+                                   screen.y() + (screen.height() - size.height()) / 2));
+    window.move(3, 4);
+    FirstShow(&window, shownOnce, false);
+    EXPECT_EQ(window.pos(), QPoint(3, 4));
+
+    // The others measure the free area of the screen.
+    PlaceWindow(&window, WindowTop::Fraction(8).AtLeft(400));
+    const QRect free = window.screen()->availableGeometry();
+    EXPECT_EQ(window.pos(), QPoint(free.x() + TwipsToPixels(400), free.y() + (free.height() - size.height()) / 8));
 }
 
 TEST_F(ShellTest, WindowKitChecksADateRangeFieldByField)
