@@ -19,6 +19,7 @@ const char* const kRevisionRefusedText = "Non è possibile revisionare il docume
 const char* const kRevisionPaidText = "Il documento ha scadenze già pagate: non è possibile revisionarlo";
 const char* const kRevisionHeldText =
     "Il documento è già in revisione su un'altra postazione o in un'altra finestra";
+const char* const kRevisionMovementMissingText = "Non è stato trovato il movimento di magazzino corrispondente";
 const char* const kRevisionGoneText = "Il documento selezionato non risulta più registrato";
 
 namespace document_revision {
@@ -93,6 +94,25 @@ RevisionFound FindDocumentForRevision(DocumentKind kind, int number)
         if (sd.ok() && DocumentHasPaidDueDates(sd.handle(), out.record.AccountCode, NumberSlot(out.record, info.Slot)))
             out.refusal = RevisionRefusalKind::PaidDueDates;
     }
+    if (info.MovementType && *info.MovementType && kind != DocumentKind::CreditNote) {
+        SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
+        for (int e = 1; mm.ok() && e < DocumentRecord::kLineCount; ++e) {
+            if (!IsArticleLine(out.record.LineCodes[e])) continue;
+            StockMovementRecord movement;
+            std::string key = out.record.LineMovementKeys[e], key2, pk;
+            if (key.empty() || VmxGet(mm.handle(), 0, VmxOp::Find, key, key2, pk, movement) != VmxStat::Ok)
+                out.missingMovements << QString::fromStdString(out.record.LineCodes[e]);
+        }
+    }
+    if (kind == DocumentKind::CreditNote && !out.record.SalesRegistrationId.empty()) {
+        SharedHandleScope iv(HandleIv, &OpenIv, &CloseIv);
+        SalesVatRecord row;
+        std::string key = out.record.SalesRegistrationId, key2, pk;
+        if (iv.ok() && VmxGet(iv.handle(), 14, VmxOp::Find, key, key2, pk, row) == VmxStat::Ok &&
+            row.RegistrationId == out.record.SalesRegistrationId)
+            out.creditNoteEarlierYear = row.EarlierYearFlag == "1";
+    }
+    ArchiveStatus = VmxStat::Ok;
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "documents/DocumentRevisionLock.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Why a number typed in the revision window is not loaded.
@@ -35,6 +36,8 @@ extern const char* const kRevisionRefusedText;
 extern const char* const kRevisionPaidText;
 // "Il documento è già in revisione su un'altra postazione o in un'altra finestra"
 extern const char* const kRevisionHeldText;
+// "Non è stato trovato il movimento di magazzino corrispondente"
+extern const char* const kRevisionMovementMissingText;
 // "Il documento selezionato non risulta più registrato"
 extern const char* const kRevisionGoneText;
 
@@ -47,6 +50,11 @@ struct RevisionFound {
     RevisionRefusalKind refusal = RevisionRefusalKind::None;
     QString documentKey;
     DocumentRecord record;
+    // The codes of the lines whose stock movement is no longer in `mm` (a
+    // credit note's are not told): the revision cannot give their stock back.
+    QStringList missingMovements;
+    // A credit note registered as about invoices of an earlier year.
+    bool creditNoteEarlierYear = false;
 };
 RevisionFound FindDocumentForRevision(DocumentKind kind, int number);
 

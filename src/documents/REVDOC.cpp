@@ -118,13 +118,23 @@ void REVDOC::numberLeft()
         return;
     }
 
-    RevdocBusyPointer busy;
-    m_label6->setEnabled(false);
-    m_number->setEnabled(false);
-    m_cancel->setEnabled(false);
-    m_documentId = found.documentKey;
-    m_draft = DraftOfStoredDocument(kind.Kind, found.record, m_draft.VatTable);
-    showLoadedDocument(found.record);
+    {
+        RevdocBusyPointer busy;
+        m_label6->setEnabled(false);
+        m_number->setEnabled(false);
+        m_cancel->setEnabled(false);
+        m_documentId = found.documentKey;
+        m_draft = DraftOfStoredDocument(kind.Kind, found.record, m_draft.VatTable);
+        m_draft.CreditNotePreviousYear = found.creditNoteEarlierYear;
+        m_creditNoteBox->setChecked(found.creditNoteEarlierYear);
+        showLoadedDocument(found.record);
+    }
+    // A line whose movement is gone cannot give its stock back: the operator
+    // is told, once per line.
+    for (int i = 0; i < found.missingMovements.size(); ++i) {
+        Beep();
+        ShowMessage(QString::fromUtf8(kRevisionMovementMissingText), MsgWarning, QStringLiteral("Errore"));
+    }
 }
 
 void REVDOC::showLoadedDocument(const DocumentRecord& stored)

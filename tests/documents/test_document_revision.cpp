@@ -315,6 +315,42 @@ TEST_F(DocumentRevisionTest, FiguresPastTheFieldsAreRefused)
     }
 }
 
+// What the load tells of the stored document: the lines whose movement is
+// gone, and the earlier-year mark of a credit note, which the revision keeps.
+TEST_F(DocumentRevisionTest, TheLoadFindsMissingMovementsAndTheEarlierYearMark)
+{
+    ASSERT_TRUE(Register(Issued(DocumentKind::DeliveryNote, 4)).written);
+    const auto note = FindDocumentBySlot(4, 4);
+    ASSERT_TRUE(note);
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("mm"))), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        EXPECT_EQ(VmxDelete(h, note->record.LineMovementKeys[3]), VmxStat::Ok);
+        VmxClose(h);
+    }
+    const RevisionFound found = FindDocumentForRevision(DocumentKind::DeliveryNote, 4);
+    EXPECT_EQ(found.refusal, RevisionRefusalKind::None);
+    EXPECT_EQ(found.missingMovements, QStringList{QStringLiteral("A2")});
+    QString key;
+    const DocumentDraft changed = LoadedAndChanged(DocumentKind::DeliveryNote, 4, key);
+    ASSERT_TRUE(RegisterDocumentRevision(changed, key).written);
+    EXPECT_EQ(MovementsOfNumber(4).size(), 3u);  // the revised lines' own, nothing else
+
+    DocumentDraft credit = Issued(DocumentKind::CreditNote, 5);
+    credit.CreditNotePreviousYear = true;
+    ASSERT_TRUE(Register(credit).written);
+    const RevisionFound creditFound = FindDocumentForRevision(DocumentKind::CreditNote, 5);
+    EXPECT_TRUE(creditFound.creditNoteEarlierYear);
+    EXPECT_TRUE(creditFound.missingMovements.isEmpty());
+    DocumentDraft revised = DraftOfStoredDocument(DocumentKind::CreditNote, creditFound.record, credit.VatTable);
+    revised.CreditNotePreviousYear = creditFound.creditNoteEarlierYear;
+    ASSERT_TRUE(RegisterDocumentRevision(revised, creditFound.documentKey).written);
+    const auto rows = VatRowsOfNumber(5);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const SalesVatRecord& r : rows) EXPECT_EQ(r.EarlierYearFlag, "1");
+    EXPECT_FALSE(FindDocumentForRevision(DocumentKind::DeliveryNote, 4).missingMovements.size());
+}
+
 // A delivery note that came from an order confirmation: its revision leaves
 // the confirmation's committed quantities as the follow-up left them.
 TEST_F(DocumentRevisionTest, DeliveryNoteOfAConfirmationKeepsTheChainInLine)
