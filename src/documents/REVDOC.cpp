@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <utility>
+#include <vector>
 
 namespace revdoc_window {
 namespace {
@@ -47,6 +49,20 @@ REVDOC::REVDOC(QWidget* parent) : EMDOC(parent, Variant{"REVDOC", "Revisione doc
     // The line tools of the issue window that a revision does not offer.
     for (const char* name : {"CSCmdBtn1", "CSCmdBtn3"})
         if (auto* b = findChild<QPushButton*>(QLatin1String(name))) b->hide();
+    // This window's own names of the captions it shares with the issue
+    // window: every label is found by its caption first, then renamed.
+    static const std::pair<const char*, const char*> kCaptionNames[] = {
+        {"Destinazione merce", "Label33"}, {"Esist.:", "Label20"},           {"Disp.:", "Label19"},
+        {"Totale merce:", "Label11"},      {"Totale fattura:", "Label13"},   {"Nominativo vettore", "Label22"},
+        {"Indirizzo vettore", "Label23"},  {"Aspetto esteriore", "Label27"}, {"N.colli", "Label24"},
+        {"Peso netto", "Label25"},         {"Peso lordo", "Label26"},        {"Data trasporto", "Label28"},
+        {"Ora", "Label29"},                {"Causale trasporto", "Label37"}, {"Riga di note", "Label39"},
+    };
+    std::vector<std::pair<QLabel*, const char*>> renames;
+    for (QLabel* label : findChildren<QLabel*>())
+        for (const auto& [caption, name] : kCaptionNames)
+            if (label->text() == QString::fromUtf8(caption)) renames.emplace_back(label, name);
+    for (const auto& [label, name] : renames) label->setObjectName(QLatin1String(name));
 }
 
 REVDOC::~REVDOC() = default;

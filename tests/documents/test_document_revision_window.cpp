@@ -85,6 +85,10 @@ TEST_F(DocumentRevisionWindowTest, LoadChangeAQuantityAndRegister)
     REVDOC* w = OpenRevision();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Revisione documenti");
+    EXPECT_EQ(Field<QLabel>(w, "Label33")->text(), "Destinazione merce");
+    EXPECT_EQ(Field<QLabel>(w, "Label19")->text(), "Disp.:");
+    EXPECT_EQ(Field<QLabel>(w, "Label22")->text(), "Nominativo vettore");
+    EXPECT_EQ(Field<QPushButton>(w, "Command3")->text(), "&Annulla");
     Element<QRadioButton>(w, "Option1", 9)->click();
     Enter(Field(w, "Text1"));
     EXPECT_FALSE(Element<QRadioButton>(w, "Option1", 4)->isEnabled());  // the kind is fixed
@@ -92,6 +96,7 @@ TEST_F(DocumentRevisionWindowTest, LoadChangeAQuantityAndRegister)
     Key(Qt::Key_Tab);
     ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_FALSE(Field(w, "Text1")->isEnabled());
+    EXPECT_FALSE(Field(w, "Command3")->isEnabled());
     EXPECT_EQ(w->documentId().toStdString(), id);
     EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "ROSSI MARIO SRL");
     EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
@@ -127,6 +132,7 @@ TEST_F(DocumentRevisionWindowTest, LoadChangeAQuantityAndRegister)
     ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(Focus(), "command2");
     EXPECT_TRUE(Field(w, "Text1")->isEnabled());
+    EXPECT_TRUE(Field(w, "Command3")->isEnabled());
 
     const auto docs = Records<DocumentRecord>("xx");
     ASSERT_EQ(docs.size(), 1u);
@@ -144,6 +150,37 @@ TEST_F(DocumentRevisionWindowTest, LoadChangeAQuantityAndRegister)
     // The revised document is printed once.
     Key(Qt::Key_Return);
     EXPECT_EQ(prints, 1);
+}
+
+// Closing the window in the middle of a revision leaves every archive as it
+// was and lets the document go.
+TEST_F(DocumentRevisionWindowTest, ClosingWithoutRegisteringChangesNothing)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto docs = Records<DocumentRecord>("xx");
+    const auto movements = Records<StockMovementRecord>("mm");
+    const ArticleRecord art1 = Art1();
+
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(Element(w, "Quantita", 1), QStringLiteral("7"));
+    Key(Qt::Key_Tab);
+    w->parentWidget()->close();  // the close box of its frame
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Dispatcher::Instance(QStringLiteral("REVDOC")), nullptr);
+    EXPECT_EQ(Records<DocumentRecord>("xx"), docs);
+    EXPECT_EQ(Records<StockMovementRecord>("mm"), movements);
+    EXPECT_EQ(Art1(), art1);
+
+    DocumentRevisionLock hold;
+    EXPECT_TRUE(hold.Take(QString::fromStdString(docs[0].first)));
 }
 
 }  // namespace
