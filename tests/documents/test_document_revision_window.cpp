@@ -3,9 +3,12 @@
 // the revision registered under the same record and number.
 #include "document_entry_fixture.h"
 
+#include "accounts/SearchLists.h"
 #include "archive/DocumentRecord.h"
 #include "archive/StockMovementRecord.h"
 #include "documents/REVDOC.h"
+
+#include <QDialog>
 
 void RegisterDocumentRevisionWindows();
 
@@ -181,6 +184,43 @@ TEST_F(DocumentRevisionWindowTest, ClosingWithoutRegisteringChangesNothing)
 
     DocumentRevisionLock hold;
     EXPECT_TRUE(hold.Take(QString::fromStdString(docs[0].first)));
+}
+
+// The VAT code chosen in EMDOC3 goes on every line of the document under
+// revision and into its registration.
+TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    {
+        ScriptedModals modals([](QDialog& d) {
+            d.findChild<QComboBox*>("Combo1")->setCurrentText("02");
+            d.findChild<QPushButton*>("Command1")->click();
+        });
+        messages->Answer(6);
+        QTest::mouseClick(Field<QPushButton>(w, "CSCmdBtn2"), Qt::LeftButton);
+        EXPECT_EQ(modals.Shown(), QStringList{"EMDOC3"});
+    }
+    EXPECT_EQ(messages->Last().text, "Sostituire il codice Iva?");
+    EXPECT_EQ(w->draft().Lines[1].VatCode, "02");
+    EXPECT_EQ(w->draft().Lines[100].VatCode, "02");
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "22,00");
+    messages->Clear();
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto docs = Records<DocumentRecord>("xx");
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].second.LineVatCodes[1], "02");
+    EXPECT_EQ(docs[0].second.VatSummaryTaxable[1], 0);
+    EXPECT_EQ(docs[0].second.VatSummaryTaxable[2], 20);
+    EXPECT_EQ(docs[0].second.VatSummaryVat[2], 2);
 }
 
 }  // namespace
