@@ -20,7 +20,6 @@ constexpr int kCancelArticleReadAt = 1478;
 constexpr int kCancelArticleWriteAt = 1479;
 constexpr int kCreditArticleReadAt = 1492;
 constexpr int kCreditArticleWriteAt = 1491;
-constexpr int kDueDateDeleteAt = 601;
 constexpr int kCancelGroupAt = 1493;
 
 bool AnySlotFilled(const DocumentRecord& r, std::initializer_list<int> slotList)
@@ -28,34 +27,6 @@ bool AnySlotFilled(const DocumentRecord& r, std::initializer_list<int> slotList)
     for (int s : slotList)
         if (!NumberSlot(r, s).empty()) return true;
     return false;
-}
-
-// Deletes the due dates of the customer that carry the document's number.
-// A due date already paid is never deleted: its payment's cash movement
-// refers to it, and deleting the movement must be able to reopen it. Then
-// `paid` is set and nothing is deleted.
-bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey, bool& paid)
-{
-    std::vector<std::string> keys;
-    CustomerDueDateRecord d;
-    std::string key = customer, key2, pk;
-    VmxStatus s = VmxGet(sd, 3, VmxOp::Find, key, key2, pk, d);
-    while (s == VmxStat::Ok && d.AccountCode == customer) {
-        if (d.DocumentNumber == numberKey) {
-            if (!d.PaymentDate.empty() || !d.PaymentMovementKey.empty()) {
-                paid = true;
-                return false;
-            }
-            keys.push_back(pk);
-        }
-        s = VmxGet(sd, 3, VmxOp::Next, key, key2, pk, d);
-    }
-    for (const std::string& k : keys) {
-        ArchiveStatus = VmxDelete(sd, k);
-        ReportArchiveError(ArchiveOp::Delete, CustomerDueDateRecord::kArchiveNumber, kDueDateDeleteAt);
-        if (ArchiveStatus != VmxStat::Ok) return false;
-    }
-    return true;
 }
 
 // Rewrites a delivery note of a cancelled summary invoice, released from it,
@@ -177,8 +148,6 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     const bool movements = kind == QLatin1String("bv") || kind == QLatin1String("rr") ||
                            kind == QLatin1String("br") || kind == QLatin1String("bc") || creditNote || accompanying;
     const bool reverseLines = movements || kind == QLatin1String("co") || kind == QLatin1String("or");
-    // The kinds whose lines unloaded the stock, given back by ReverseUnloadedLines.
-    const bool unloads = kind == QLatin1String("bv") || kind == QLatin1String("rr") || accompanying;
 
     std::vector<std::string> codes;
     if (reverseLines)
@@ -202,40 +171,9 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
             StockWritePositions at;
             at.articleRead = creditNote ? kCreditArticleReadAt : kCancelArticleReadAt;
             at.articleWrite = creditNote ? kCreditArticleWriteAt : kCancelArticleWriteAt;
-            if (unloads) {
-                if (!ReverseUnloadedLines(mm.handle(), rec, at, result.missingMovements)) return false;
-            } else if (reverseLines) {
-                // The other kinds, line by line: the committed ("co") or
-                // ordered ("or") quantity of a line without a movement; the
-                // movement of a return, a receipt or a credit note taken back.
-                const bool fromOrder = AnySlotFilled(rec, {10});
-                for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
-                    if (!IsArticleLine(rec.LineCodes[e])) continue;
-                    const std::string code = rec.ArticleKeyPrefix + rec.LineCodes[e];
-                    const double q = rec.LineQuantities[e];
-                    if (!movements) {
-                        const bool committed = kind == QLatin1String("co");
-                        if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
-                                if (committed) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, -q);
-                                else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, -q);
-                            }, at.articleRead, at.articleWrite))
-                            return false;
-                        continue;
-                    }
-                    bool found = false;
-                    if (!TakeBackLineMovement(mm.handle(), rec, e, at, found)) return false;
-                    if (!found) {
-                        if (!creditNote) result.missingMovements << QString::fromStdString(rec.LineCodes[e]);
-                        continue;
-                    }
-                    if (kind == QLatin1String("bc") && fromOrder) {
-                        if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
-                                a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
-                            }, at.articleRead, at.articleWrite))
-                            return false;
-                    }
-                }
-            }
+            if (reverseLines &&
+                !TakeBackDocumentLines(mm.handle(), rec, kind, movements, true, at, &result.missingMovements))
+                return false;
             if (invoice || creditNote) {
                 if (!rec.SalesRegistrationId.empty() &&
                     (ArchiveStatus = DeleteVatRowsOfRegistration<SalesVatRecord>(iv.handle(), rec.SalesRegistrationId)) !=

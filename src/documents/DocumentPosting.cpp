@@ -2,11 +2,13 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Counters.h"
+#include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentNumbering.h"
+#include "entries/EntryWrite.h"
 #include "warehouse/StockTotals.h"
 
 #include <algorithm>
@@ -205,4 +207,162 @@ bool RaiseNumberingCounter(const QString& counter, int number, const QString& da
     ArchiveStatus = VmxPut(HandlePr, key, current, VmxMode::Replace);
     ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, writePosition);
     return ArchiveStatus == VmxStat::Ok;
+}
+
+double DocumentMovementValue(const QString& kind, double amount, const std::string& vatCode)
+{
+    if (kind != QLatin1String("rr")) return amount;
+    // A code missing from the VAT table counts as without VAT.
+    const auto code = ReadEntryVatCode(QString::fromStdString(vatCode));
+    const double rate = code ? code->Rate : 0.0;
+    return RoundHalfUpCentsDouble(amount / (1.0 + rate / 100.0));
+}
+
+bool PostDocumentLines(DocumentRecord& rec, const QString& kind, int number, const QString& dateKey,
+                       const std::string& accountCode, const std::string& province, const StockWritePositions& at)
+{
+    const DocumentKindInfo* info = KindFromCode(kind.toStdString());
+    const std::string movementType = info && info->MovementType ? info->MovementType : "";
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        const std::string& code = rec.LineCodes[e];
+        if (!IsArticleLine(code)) continue;
+        if (!movementType.empty()) {
+            StockMovementRecord mv;
+            mv.MovementType = movementType;
+            mv.MovementDate = dateKey.toStdString();
+            mv.DocumentNumber = QString::number(number).toStdString();
+            mv.ArticleCode = code;
+            mv.Quantity = rec.LineQuantities[e];
+            mv.Value = DocumentMovementValue(kind, rec.LineAmounts[e], rec.LineVatCodes[e]);
+            mv.AccountCode = accountCode;
+            mv.Province = accountCode.empty() ? std::string() : province;
+            mv.ArticleCategory = ArticleCategory(code);
+            QString key;
+            if (InsertStockMovementInGroup(mv, key, at) != VmxStat::Ok) return false;
+            rec.LineMovementKeys[e] = key.toStdString();
+            const int applied = ApplyStockMovementInGroup(mv, 1, true, at);
+            // A code that is no article keeps its movement (reported).
+            if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
+        } else if (kind == QLatin1String("co") || kind == QLatin1String("or")) {
+            const bool committed = kind == QLatin1String("co");
+            const double q = rec.LineQuantities[e];
+            if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
+                    if (committed) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q);
+                    else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
+                }, at.articleRead, at.articleWrite))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PostDocumentSales(VmxHandle iv, DocumentRecord& rec, const QString& kind, const QString& numberKey,
+                       const QString& dateText, const QString& dateKey, const std::string& accountCode,
+                       const QString& accountName, double documentTotal, bool earlierYear, bool dueDates,
+                       QString& registrationId, int& failedStatus)
+{
+    const bool creditNote = kind == QLatin1String("nc");
+    QString id;
+    auto rows = [&] {
+        return PostSalesVatRows(iv, rec, numberKey, dateText, QString::fromStdString(accountCode), creditNote,
+                                creditNote && earlierYear ? QStringLiteral("1") : QString(), {1251, 1252, 1253}, id);
+    };
+    auto due = [&] {
+        if (!dueDates) return true;
+        QString name = accountName;
+        const double amount = creditNote ? -documentTotal : documentTotal;
+        const int status = GenerateDueDates(name, amount, numberKey, dateKey);
+        if (status != 0) failedStatus = status;
+        return status == 0;
+    };
+    if (creditNote ? !(rows() && due()) : !(due() && rows())) return false;
+    rec.SalesRegistrationId = id.toStdString();
+    registrationId = id;
+    return true;
+}
+
+bool TakeBackDocumentLines(VmxHandle mm, const DocumentRecord& rec, const QString& kind, bool movements,
+                           bool chainQuantities, const StockWritePositions& at, QStringList* missing)
+{
+    const bool creditNote = kind == QLatin1String("nc");
+    // Delivery notes, internal unloads and accompanying invoices unloaded the
+    // stock: their lines go back through ReverseUnloadedLines.
+    const bool unloads = movements && !creditNote && kind != QLatin1String("br") && kind != QLatin1String("bc");
+    if (unloads && chainQuantities) {
+        QStringList ignored;
+        return ReverseUnloadedLines(mm, rec, at, missing ? *missing : ignored);
+    }
+    const bool fromOrder = !rec.NumberSlot10.empty();
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        if (!IsArticleLine(rec.LineCodes[e])) continue;
+        const std::string code = rec.ArticleKeyPrefix + rec.LineCodes[e];
+        const double q = rec.LineQuantities[e];
+        if (!movements) {
+            if (kind != QLatin1String("co") && kind != QLatin1String("or")) continue;
+            const bool committed = kind == QLatin1String("co");
+            if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
+                    if (committed) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, -q);
+                    else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, -q);
+                }, at.articleRead, at.articleWrite))
+                return false;
+            continue;
+        }
+        bool found = false;
+        if (!TakeBackLineMovement(mm, rec, e, at, found)) return false;
+        if (!found) {
+            if (!creditNote && missing) *missing << QString::fromStdString(rec.LineCodes[e]);
+            continue;
+        }
+        // A goods receipt of a supplier order gives the ordered quantity back.
+        if (chainQuantities && kind == QLatin1String("bc") && fromOrder) {
+            if (!ChangeArticleTotals(code, [&](ArticleRecord& a) { a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q); },
+                                     at.articleRead, at.articleWrite))
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+constexpr int kPostingDueDateDeleteAt = 601;
+
+// The keys of the due dates of `customer` numbered `numberKey`; `paid` set
+// when one of them is paid.
+std::vector<std::string> DocumentDueDateKeys(VmxHandle sd, const std::string& customer, const std::string& numberKey,
+                                             bool& paid)
+{
+    std::vector<std::string> keys;
+    CustomerDueDateRecord d;
+    std::string key = customer, key2, pk;
+    VmxStatus s = VmxGet(sd, 3, VmxOp::Find, key, key2, pk, d);
+    while (s == VmxStat::Ok && d.AccountCode == customer) {
+        if (d.DocumentNumber == numberKey) {
+            if (!d.PaymentDate.empty() || !d.PaymentMovementKey.empty()) paid = true;
+            keys.push_back(pk);
+        }
+        s = VmxGet(sd, 3, VmxOp::Next, key, key2, pk, d);
+    }
+    return keys;
+}
+
+}  // namespace
+
+bool DocumentHasPaidDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey)
+{
+    bool paid = false;
+    if (!customer.empty()) DocumentDueDateKeys(sd, customer, numberKey, paid);
+    return paid;
+}
+
+bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey, bool& paid)
+{
+    const std::vector<std::string> keys = DocumentDueDateKeys(sd, customer, numberKey, paid);
+    if (paid) return false;
+    for (const std::string& k : keys) {
+        ArchiveStatus = VmxDelete(sd, k);
+        ReportArchiveError(ArchiveOp::Delete, CustomerDueDateRecord::kArchiveNumber, kPostingDueDateDeleteAt);
+        if (ArchiveStatus != VmxStat::Ok) return false;
+    }
+    return true;
 }

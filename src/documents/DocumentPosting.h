@@ -133,3 +133,49 @@ bool TakeDocumentId(VmxHandle xx, QString& id);
 // key as its text) when the number is higher. False on failure (reported).
 bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,
                            int writePosition);
+
+// Inside the group: the stock movements and article totals of the article
+// lines of `record`, as a registration of `kind` writes them. Each line of a
+// kind with a movement type gets a movement (numbered from "mm", its key put
+// into the line) applied to its article; an internal unload moves its value
+// net of VAT. An order confirmation raises the committed, a supplier order
+// the ordered quantities. HandleMa and HandleMm are the group's. False on a
+// failure (reported).
+bool PostDocumentLines(DocumentRecord& record, const QString& kind, int number, const QString& dateKey,
+                       const std::string& accountCode, const std::string& province, const StockWritePositions& at);
+
+// The value an article line moves: its amount, for an internal unload its
+// amount net of the VAT of its code, cut to the cent.
+double DocumentMovementValue(const QString& kind, double amount, const std::string& vatCode);
+
+// Inside the group: the sales VAT rows and, when `dueDates`, the due dates of
+// an invoice ("fa", due dates first) or a credit note ("nc", negated rows,
+// then due dates for minus the total). The rows' registration id goes into
+// `record` and `registrationId`. False on a failure (reported; the status of
+// a failed due-date write in `failedStatus`).
+bool PostDocumentSales(VmxHandle iv, DocumentRecord& record, const QString& kind, const QString& numberKey,
+                       const QString& dateText, const QString& dateKey, const std::string& accountCode,
+                       const QString& accountName, double documentTotal, bool earlierYear, bool dueDates,
+                       QString& registrationId, int& failedStatus);
+
+// Inside the group: takes back what the article lines of the stored
+// `record` of `kind` moved. With `movements`, each line's stock movement is
+// read by the key the line holds, taken off its article's totals and
+// deleted (a line whose movement is missing goes into `missing`, unless
+// null); with `chainQuantities` the committed (or, for a goods receipt, the
+// ordered) quantity of the chain's earlier document is given back. Without
+// movements an order confirmation gives back its committed, a supplier order
+// its ordered quantities. Each line's own article and quantity, as stored.
+// False on a failure (reported).
+bool TakeBackDocumentLines(VmxHandle mm, const DocumentRecord& record, const QString& kind, bool movements,
+                           bool chainQuantities, const StockWritePositions& at, QStringList* missing);
+
+// Inside the group: deletes the due dates of `customer` that carry the
+// document number `numberKey`. A due date already paid is never deleted
+// (its payment's cash movement refers to it): then `paid` is set and
+// nothing is deleted. False on a failure or a paid due date.
+bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey, bool& paid);
+
+// True when a due date of `customer` carrying `numberKey` is already paid
+// (`sd` open on `sd`).
+bool DocumentHasPaidDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey);

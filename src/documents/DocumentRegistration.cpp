@@ -78,15 +78,6 @@ bool registradocumentoxx(VmxHandle xx, const DocumentRecord& rec, QString& id)
     return ArchiveStatus == VmxStat::Ok;
 }
 
-// The value of an internal unload line net of the VAT of its code (a code
-// missing from the VAT table counts as without VAT).
-double NetOfVat(double amount, const std::string& vatCode)
-{
-    const auto code = ReadEntryVatCode(QString::fromStdString(vatCode));
-    const double rate = code ? code->Rate : 0.0;
-    return RoundHalfUpCentsDouble(amount / (1.0 + rate / 100.0));
-}
-
 }  // namespace
 
 std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec, const std::vector<int>& lineOfElement,
@@ -171,15 +162,11 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     const bool dueDates = hasCondition && (doc.kind == QLatin1String("fa") ||
                                            (doc.kind == QLatin1String("nc") && ReadBufferParam.CreditNoteDueDates == 1));
 
-    // The article lines and their values (an internal unload moves its
-    // value net of VAT).
+    // The article lines.
     std::vector<std::string> codes;
-    std::vector<double> movementValues(DocumentRecord::kLineCount, 0.0);
     for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
         if (!IsArticleLine(rec.LineCodes[e])) continue;
         codes.push_back(TrimmedArticleCode(rec.LineCodes[e]));
-        movementValues[e] = doc.kind == QLatin1String("rr") ? NetOfVat(rec.LineAmounts[e], rec.LineVatCodes[e])
-                                                            : rec.LineAmounts[e];
     }
     const bool moves = !numbering.movementType.isEmpty() && !codes.empty();
     const bool touchesArticles = doc.kind != QLatin1String("of") && !codes.empty();
@@ -237,57 +224,15 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
             StockWritePositions at;
             at.articleRead = kArticleReadAt;
             at.articleWrite = kArticleWriteAt;
-            for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
-                const std::string& code = rec.LineCodes[e];
-                if (!IsArticleLine(code)) continue;
-                if (moves) {
-                    StockMovementRecord mv;
-                    mv.MovementType = numbering.movementType.toStdString();
-                    mv.MovementDate = dateKey.toStdString();
-                    mv.DocumentNumber = QString::number(doc.number).toStdString();
-                    mv.ArticleCode = code;
-                    mv.Quantity = rec.LineQuantities[e];
-                    mv.Value = movementValues[e];
-                    mv.AccountCode = accountCode;
-                    mv.Province = accountCode.empty() ? std::string() : account.Province;
-                    mv.ArticleCategory = ArticleCategory(code);
-                    QString key;
-                    if (InsertStockMovementInGroup(mv, key, at) != VmxStat::Ok) return false;
-                    rec.LineMovementKeys[e] = key.toStdString();
-                    const int applied = ApplyStockMovementInGroup(mv, 1, true, at);
-                    // A code that is no article keeps its movement (reported).
-                    if (applied != VmxStat::Ok && applied != VmxStat::NotFound) return false;
-                } else if (doc.kind == QLatin1String("co") || doc.kind == QLatin1String("or")) {
-                    const bool committed = doc.kind == QLatin1String("co");
-                    const double q = rec.LineQuantities[e];
-                    if (!ChangeArticleTotals(code, [&](ArticleRecord& a) {
-                            if (committed) a.CommittedQuantity = AddToTotal(a.CommittedQuantity, q);
-                            else a.OrderedQuantity = AddToTotal(a.OrderedQuantity, q);
-                        }, kArticleReadAt, kArticleWriteAt))
-                        return false;
-                }
-            }
+            if (!PostDocumentLines(rec, doc.kind, doc.number, dateKey, accountCode, account.Province, at)) return false;
 
             // Sales VAT rows and due dates of an invoice or credit note.
             if (sales) {
-                const bool creditNote = doc.kind == QLatin1String("nc");
                 QString id;
-                auto rows = [&] {
-                    return PostSalesVatRows(iv.handle(), rec, numberKey, doc.dateText,
-                                            QString::fromStdString(accountCode), creditNote,
-                                            creditNote && doc.earlierYear ? QStringLiteral("1") : QString(),
-                                            {1251, 1252, 1253}, id);
-                };
-                auto due = [&] {
-                    if (!dueDates) return true;
-                    QString name = doc.accountName;
-                    const double amount = creditNote ? -doc.documentTotal : doc.documentTotal;
-                    const int status = GenerateDueDates(name, amount, numberKey, dateKey);
-                    if (status != 0) result.status = status;
-                    return status == 0;
-                };
-                if (creditNote ? !(rows() && due()) : !(due() && rows())) return false;
-                rec.SalesRegistrationId = id.toStdString();
+                if (!PostDocumentSales(iv.handle(), rec, doc.kind, numberKey, doc.dateText, dateKey, accountCode,
+                                       doc.accountName, doc.documentTotal, doc.earlierYear, dueDates, id,
+                                       result.status))
+                    return false;
                 result.VatRegistrationId = id;
             }
 

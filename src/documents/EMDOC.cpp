@@ -73,11 +73,14 @@ EMDOC* EMDOC::Existing()
     return g_emdoc;
 }
 
-EMDOC::EMDOC(QWidget* parent) : WorkWindow(parent)
+EMDOC::EMDOC(QWidget* parent) : EMDOC(parent, Variant{"EMDOC", "Emissione documenti", false}) {}
+
+EMDOC::EMDOC(QWidget* parent, const Variant& variant) : WorkWindow(parent)
 {
-    g_emdoc = this;
-    setObjectName(QStringLiteral("EMDOC"));
-    setWindowTitle(QStringLiteral("Emissione documenti"));
+    m_revision = variant.revision;
+    if (!variant.revision) g_emdoc = this;
+    setObjectName(QLatin1String(variant.objectName));
+    setWindowTitle(QString::fromUtf8(variant.caption));
 
     auto* outer = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
@@ -100,17 +103,17 @@ EMDOC::EMDOC(QWidget* parent) : WorkWindow(parent)
         buttons->addWidget(b);
         return b;
     };
-    m_register = makeButton("Command1", "&Registra");
+    m_register = makeButton(variant.revision ? "command1" : "Command1", "&Registra");
     m_print = makeButton("command2", "&Stampa");
-    m_preview = makeButton("Command8", "An&teprima");
-    m_newDocument = makeButton("Command3", "&Nuovo docum.");
-    m_cancel = makeButton("Command4", "&Annulla");
+    m_preview = makeButton(variant.revision ? "command8" : "Command8", "An&teprima");
+    if (!variant.revision) m_newDocument = makeButton("Command3", "&Nuovo docum.");
+    m_cancel = makeButton(variant.revision ? "Command3" : "Command4", "&Annulla");
     outer->addLayout(buttons);
 
-    connect(m_register, &QPushButton::clicked, this, &EMDOC::registerDocument);
+    connect(m_register, &QPushButton::clicked, this, [this] { registerDocument(); });
     connect(m_print, &QPushButton::clicked, this, &EMDOC::printDocument);
     connect(m_preview, &QPushButton::clicked, this, &EMDOC::previewDocument);
-    connect(m_newDocument, &QPushButton::clicked, this, &EMDOC::newDocument);
+    if (m_newDocument) connect(m_newDocument, &QPushButton::clicked, this, &EMDOC::newDocument);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     setCancelButton(m_cancel);
     connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int page) {

@@ -29,6 +29,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class AmountField;
+struct DocumentRefusal;
 class DateField;
 
 class EMDOC : public WorkWindow {
@@ -56,12 +57,23 @@ public:
     int firstLine() const;
 
 protected:
+    // The revision window of issued documents shares this window's pages,
+    // rows, totals and account handling: it is built with its own name,
+    // caption and buttons ("command1", "command2", "command8", "Command3"
+    // "&Annulla"), and puts its own load and registration in place of the
+    // number proposal and the registration of a new document.
+    struct Variant {
+        const char* objectName;
+        const char* caption;
+        bool revision;
+    };
+    EMDOC(QWidget* parent, const Variant& variant);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void firstShown() override;
     void changeEvent(QEvent* event) override;
 
-private:
     void buildDocumentPage(QWidget* page);
     void buildLinesPage(QWidget* page);
     void buildTransportPage(QWidget* page);
@@ -77,8 +89,8 @@ private:
     void setPageEnabled(int page, bool enabled);
 
     // Number and date.
-    void numberEntered();
-    void numberLeft();
+    virtual void numberEntered();
+    virtual void numberLeft();
     void dateLeft();
 
     // Account.
@@ -90,7 +102,7 @@ private:
     void showDestination(int number);
     void showCard(bool edit);
     void newAccount();
-    void activated();
+    virtual void activated();
     void deactivated();
 
     // Rows.
@@ -122,7 +134,10 @@ private:
     void openNewArticle();
 
     // Registration and print.
-    void registerDocument();
+    virtual void registerDocument();
+    // Beeps and shows a refusal of "&Registra" (unless shown already) and
+    // moves the focus where it says.
+    void showRefusal(const DocumentRefusal& refusal);
     void printDocument();
     void previewDocument();
     TransportFields transportFields() const;
@@ -130,6 +145,7 @@ private:
     void refreshAccountFromName();
 
     DocumentDraft m_draft;
+    bool m_revision = false;  // the revision window's variant
     QString m_lastDocumentKey;
     double m_lastDocumentNumber = 0;  // its number, for the image offered after the print
     QString m_lastKindCode;

@@ -92,26 +92,31 @@ void EMDOC::fillDraftHeader()
     m_draft.NoteLine = Std(m_note->text());
 }
 
+void EMDOC::showRefusal(const DocumentRefusal& refusal)
+{
+    if (!refusal.shown) {
+        Beep();
+        if (!refusal.text.isEmpty()) ShowMessage(refusal.text, MsgWarning, refusal.title);
+    }
+    if (refusal.focus == DocumentRefusal::Focus::Number) {
+        m_tabs->setCurrentIndex(0);
+        m_number->setEnabled(true);
+        m_label6->setEnabled(true);
+        m_number->setFocus();
+    } else if (refusal.focus == DocumentRefusal::Focus::Date) {
+        m_tabs->setCurrentIndex(0);
+        m_date->setFocus();
+    } else if (refusal.focus == DocumentRefusal::Focus::Account) {
+        m_tabs->setCurrentIndex(0);
+        m_account->setFocus();
+    }
+}
+
 void EMDOC::registerDocument()
 {
     fillDraftHeader();
     if (const std::optional<DocumentRefusal> refusal = CheckDocumentDraft(m_draft)) {
-        if (!refusal->shown) {
-            Beep();
-            if (!refusal->text.isEmpty()) ShowMessage(refusal->text, MsgWarning, refusal->title);
-        }
-        if (refusal->focus == DocumentRefusal::Focus::Number) {
-            m_tabs->setCurrentIndex(0);
-            m_number->setEnabled(true);
-            m_label6->setEnabled(true);
-            m_number->setFocus();
-        } else if (refusal->focus == DocumentRefusal::Focus::Date) {
-            m_tabs->setCurrentIndex(0);
-            m_date->setFocus();
-        } else if (refusal->focus == DocumentRefusal::Focus::Account) {
-            m_tabs->setCurrentIndex(0);
-            m_account->setFocus();
-        }
+        showRefusal(*refusal);
         return;
     }
 
@@ -167,7 +172,8 @@ void EMDOC::printDocument()
         m_print->setEnabled(false);
         m_copies->hide();
         m_copiesLabel->hide();
-        if (kind->Kind == DocumentKind::AccompanyingInvoice || kind->Kind == DocumentKind::CreditNote) {
+        if (!m_revision &&
+            (kind->Kind == DocumentKind::AccompanyingInvoice || kind->Kind == DocumentKind::CreditNote)) {
             AcquireDocumentImage(2, m_lastDocumentNumber);
         }
     }

@@ -26,6 +26,7 @@ void RegisterAllWindows()
     void RegisterStockMovementWindows(); RegisterStockMovementWindows();  // warehouse: p6, p8, p10, p16, p18
     void RegisterArticleSearchWindows(); RegisterArticleSearchWindows();  // warehouse: p15
     void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
+    void RegisterDocumentRevisionWindows(); RegisterDocumentRevisionWindows();  // documents: q4
     void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
     void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
     void RegisterCounterDocumentWindows(); RegisterCounterDocumentWindows();  // documents: q9, q10

@@ -1,0 +1,226 @@
+// The revision window REVDOC (q4) driven from the keyboard: a document
+// issued in EMDOC is loaded by kind and number, a quantity is changed and
+// the revision registered under the same record and number.
+#include "document_entry_fixture.h"
+
+#include "accounts/SearchLists.h"
+#include "archive/DocumentRecord.h"
+#include "archive/StockMovementRecord.h"
+#include "documents/REVDOC.h"
+
+#include <QDialog>
+
+void RegisterDocumentRevisionWindows();
+
+namespace {
+
+class DocumentRevisionWindowTest : public DocumentEntryTest {
+protected:
+    static void Key(Qt::Key key)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+        QCoreApplication::processEvents();
+    }
+    static void Keys(const QString& text)
+    {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+        QCoreApplication::processEvents();
+    }
+    static QString Focus()
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("<none>");
+    }
+
+    // An accompanying invoice of ART1 x 2 registered in EMDOC as number 1.
+    void IssueInvoice()
+    {
+        EMDOC* w = OpenFromMenu();
+        ASSERT_NE(w, nullptr);
+        StartDocument(w, 9);
+        TypeLine(w, 1, "ART1", "2");
+        QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        w->close();
+        QCoreApplication::processEvents();
+    }
+
+    REVDOC* OpenRevision()
+    {
+        RegisterDocumentRevisionWindows();
+        EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q4")));
+        auto* w = qobject_cast<REVDOC*>(Dispatcher::Instance(QStringLiteral("REVDOC")));
+        if (w) {
+            w->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    template <class R>
+    static std::vector<std::pair<std::string, R>> Records(const char* suffix)
+    {
+        std::vector<std::pair<std::string, R>> out;
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        R r;
+        std::string k, k2, pk;
+        while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
+        VmxClose(h);
+        return out;
+    }
+    static ArticleRecord Art1()
+    {
+        for (auto& [k, a] : Records<ArticleRecord>("ma"))
+            if (k == "ART1") return a;
+        return ArticleRecord{};
+    }
+};
+
+TEST_F(DocumentRevisionWindowTest, LoadChangeAQuantityAndRegister)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Records<DocumentRecord>("xx").size(), 1u);
+    const std::string id = Records<DocumentRecord>("xx")[0].first;
+    EXPECT_EQ(Art1().UnloadQuantity, 2);
+
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Revisione documenti");
+    EXPECT_EQ(Field<QLabel>(w, "Label33")->text(), "Destinazione merce");
+    EXPECT_EQ(Field<QLabel>(w, "Label19")->text(), "Disp.:");
+    EXPECT_EQ(Field<QLabel>(w, "Label22")->text(), "Nominativo vettore");
+    EXPECT_EQ(Field<QPushButton>(w, "Command3")->text(), "&Annulla");
+    Element<QRadioButton>(w, "Option1", 9)->click();
+    Enter(Field(w, "Text1"));
+    EXPECT_FALSE(Element<QRadioButton>(w, "Option1", 4)->isEnabled());  // the kind is fixed
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_FALSE(Field(w, "Text1")->isEnabled());
+    EXPECT_FALSE(Field(w, "Command3")->isEnabled());
+    EXPECT_EQ(w->documentId().toStdString(), id);
+    EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
+    EXPECT_EQ(Field<QLabel>(w, "Label10")->text(), "20,00");
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "24,40");
+    // Loading wrote nothing.
+    EXPECT_EQ(Art1().UnloadQuantity, 2);
+    EXPECT_EQ(Records<StockMovementRecord>("mm").size(), 1u);
+
+    // A second window cannot load the same document meanwhile.
+    {
+        REVDOC second;
+        second.show();
+        QCoreApplication::processEvents();
+        Element<QRadioButton>(&second, "Option1", 9)->click();
+        Enter(Field(&second, "Text1"));
+        Keys("1");
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(messages->Texts(),
+                  QStringList{"Il documento è già in revisione su un'altra postazione o in un'altra finestra"});
+        EXPECT_TRUE(second.documentId().isEmpty());
+        messages->Clear();
+        second.close();
+    }
+    w->activateWindow();
+    QCoreApplication::processEvents();
+
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(Element(w, "Quantita", 1), QStringLiteral("3"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "36,60");
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(Focus(), "command2");
+    EXPECT_TRUE(Field(w, "Text1")->isEnabled());
+    EXPECT_TRUE(Field(w, "Command3")->isEnabled());
+
+    const auto docs = Records<DocumentRecord>("xx");
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].first, id);
+    EXPECT_EQ(docs[0].second.NumberSlot6, "00001");
+    EXPECT_EQ(docs[0].second.LineQuantities[1], 3);
+    EXPECT_EQ(docs[0].second.VatSummaryTaxable[1], 30);
+    const auto movements = Records<StockMovementRecord>("mm");
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_EQ(movements[0].second.Quantity, 3);
+    EXPECT_EQ(movements[0].first, docs[0].second.LineMovementKeys[1]);
+    EXPECT_EQ(Art1().UnloadQuantity, 3);
+    EXPECT_EQ(Art1().StockQuantity, 2);
+
+    // The revised document is printed once.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(prints, 1);
+}
+
+// Closing the window in the middle of a revision leaves every archive as it
+// was and lets the document go.
+TEST_F(DocumentRevisionWindowTest, ClosingWithoutRegisteringChangesNothing)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto docs = Records<DocumentRecord>("xx");
+    const auto movements = Records<StockMovementRecord>("mm");
+    const ArticleRecord art1 = Art1();
+
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(Element(w, "Quantita", 1), QStringLiteral("7"));
+    Key(Qt::Key_Tab);
+    w->parentWidget()->close();  // the close box of its frame
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Dispatcher::Instance(QStringLiteral("REVDOC")), nullptr);
+    EXPECT_EQ(Records<DocumentRecord>("xx"), docs);
+    EXPECT_EQ(Records<StockMovementRecord>("mm"), movements);
+    EXPECT_EQ(Art1(), art1);
+
+    DocumentRevisionLock hold;
+    EXPECT_TRUE(hold.Take(QString::fromStdString(docs[0].first)));
+}
+
+// The VAT code chosen in EMDOC3 goes on every line of the document under
+// revision and into its registration.
+TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    {
+        ScriptedModals modals([](QDialog& d) {
+            d.findChild<QComboBox*>("Combo1")->setCurrentText("02");
+            d.findChild<QPushButton*>("Command1")->click();
+        });
+        messages->Answer(6);
+        QTest::mouseClick(Field<QPushButton>(w, "CSCmdBtn2"), Qt::LeftButton);
+        EXPECT_EQ(modals.Shown(), QStringList{"EMDOC3"});
+    }
+    EXPECT_EQ(messages->Last().text, "Sostituire il codice Iva?");
+    EXPECT_EQ(w->draft().Lines[1].VatCode, "02");
+    EXPECT_EQ(w->draft().Lines[100].VatCode, "02");
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "22,00");
+    messages->Clear();
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto docs = Records<DocumentRecord>("xx");
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].second.LineVatCodes[1], "02");
+    EXPECT_EQ(docs[0].second.VatSummaryTaxable[1], 0);
+    EXPECT_EQ(docs[0].second.VatSummaryTaxable[2], 20);
+    EXPECT_EQ(docs[0].second.VatSummaryVat[2], 2);
+}
+
+}  // namespace
