@@ -166,3 +166,15 @@ bool RaiseNumberingCounter(const QString& counter, int number, const QString& da
     ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, writePosition);
     return ArchiveStatus == VmxStat::Ok;
 }
+
+bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePosition)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(QStringLiteral("xx"), readPosition, writePosition, false, value)) return false;
+        id = EightDigitKey(value);
+        std::string key = id.toStdString(), key2, primaryKey;
+        DocumentRecord taken;
+        if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
+    }
+}

@@ -106,3 +106,8 @@ bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString&
 // key as its text) when the number is higher. False on failure (reported).
 bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,
                            int writePosition);
+
+// Inside the group: the next free document id of counter "xx" (the caller
+// holds its lock), skipping ids that `xx` holds already; the counter's steps
+// are reported at the positions given. False on failure (reported).
+bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePosition);
