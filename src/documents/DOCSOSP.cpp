@@ -24,8 +24,6 @@ constexpr int kDocsospIndexes[4] = {1, 2, 4, 6};
 }  // namespace
 }  // namespace docsosp_window
 
-using namespace docsosp_window;
-
 DOCSOSP::DOCSOSP(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("DOCSOSP"));
@@ -37,7 +35,7 @@ DOCSOSP::DOCSOSP(QWidget* parent) : WorkWindow(parent)
     auto* options = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        const int index = kDocsospIndexes[i];
+        const int index = docsosp_window::kDocsospIndexes[i];
         auto* option = new QRadioButton(
             QString::fromUtf8(PendingListOf(static_cast<PendingList>(index)).caption), this);
         option->setObjectName(QStringLiteral("Option1_%1").arg(index));
@@ -94,14 +92,14 @@ DOCSOSP::DOCSOSP(QWidget* parent) : WorkWindow(parent)
 QRadioButton* DOCSOSP::option(int index) const
 {
     for (int i = 0; i < 4; ++i)
-        if (kDocsospIndexes[i] == index) return m_options[size_t(i)];
+        if (docsosp_window::kDocsospIndexes[i] == index) return m_options[size_t(i)];
     return nullptr;
 }
 
 int DOCSOSP::chosenIndex() const
 {
     for (int i = 0; i < 4; ++i)
-        if (m_options[size_t(i)]->isChecked()) return kDocsospIndexes[i];
+        if (m_options[size_t(i)]->isChecked()) return docsosp_window::kDocsospIndexes[i];
     return 4;
 }
 

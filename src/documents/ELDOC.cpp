@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +28,6 @@ constexpr bool kEldocRight[kIssuedDocumentColumns] = {false, false, false, false
 
 }  // namespace
 }  // namespace eldoc_window
-
-using namespace eldoc_window;
 
 ELDOC::ELDOC(QWidget* parent) : WorkWindow(parent)
 {
@@ -51,7 +50,7 @@ ELDOC::ELDOC(QWidget* parent) : WorkWindow(parent)
     }
     auto* takings = new QLabel(QStringLiteral(" Corrisp./Ric.fisc."), this);
     takings->setObjectName(QStringLiteral("Label15"));
-    kinds->addWidget(takings, 5, 1);
+    kinds->addWidget(takings, 4, 1);
     top->addLayout(kinds);
 
     auto* period = new QGridLayout;
@@ -68,6 +67,7 @@ ELDOC::ELDOC(QWidget* parent) : WorkWindow(parent)
     m_to = new DateField(this);
     m_to->setObjectName(QStringLiteral("text3"));
     m_to->setFont(ListFont());
+    for (DateField* date : {m_from, m_to}) date->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     auto* toCaption = new QLabel(QStringLiteral("Alla data:"), this);
     toCaption->setObjectName(QStringLiteral("Label1"));
     toCaption->setBuddy(m_to);
@@ -88,11 +88,12 @@ ELDOC::ELDOC(QWidget* parent) : WorkWindow(parent)
     m_grid->setFont(ListFont());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(ListFont()).height() + 6);
     m_grid->setHorizontalHeaderLabels(IssuedDocumentHeadings());
     for (int c = 0; c < kIssuedDocumentColumns; ++c) {
-        m_grid->setColumnWidth(c, kEldocWidths[c] / 15);
+        m_grid->setColumnWidth(c, eldoc_window::kEldocWidths[c] / 15);
         if (QTableWidgetItem* heading = m_grid->horizontalHeaderItem(c))
-            heading->setTextAlignment((kEldocRight[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            heading->setTextAlignment((eldoc_window::kEldocRight[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     layout->addWidget(m_grid, 1);
 
@@ -165,7 +166,7 @@ void ELDOC::ListDocuments()
     for (int r = 0; r < int(m_rows.size()); ++r)
         for (int c = 0; c < kIssuedDocumentColumns; ++c) {
             auto* item = new QTableWidgetItem(m_rows[size_t(r)][size_t(c)]);
-            item->setTextAlignment((kEldocRight[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            item->setTextAlignment((eldoc_window::kEldocRight[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             m_grid->setItem(r, c, item);
         }
     QApplication::restoreOverrideCursor();

@@ -38,8 +38,6 @@ QString ShippingDate(const std::string& stored)
 }  // namespace
 }  // namespace eldoc_list
 
-using namespace eldoc_list;
-
 const std::vector<IssuedDocumentKind>& IssuedDocumentKinds()
 {
     static const std::vector<IssuedDocumentKind> kinds{
@@ -70,18 +68,18 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
                                       const QString& accountName, const QString& accountCity)
 {
     IssuedDocumentRow row;
-    row[0] = ShownNumber(NumberSlot(r, kind.slot), kind.lastFive);
+    row[0] = eldoc_list::ShownNumber(NumberSlot(r, kind.slot), kind.lastFive);
     row[1] = ConvertKeyToDate(QString::fromStdString(DateSlot(r, kind.slot)));
     row[2] = accountName;
     row[3] = accountCity;
-    row[4] = Format(Currency::FromDouble(r.GoodsAmountTotal), kEldocAmountMask);
+    row[4] = Format(Currency::FromDouble(r.GoodsAmountTotal), eldoc_list::kEldocAmountMask);
     Currency total;
     for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
         total += Currency::FromDouble(r.VatSummaryTaxable[s]);
         if (r.SingleVatFlag != 1) total += Currency::FromDouble(r.VatSummaryVat[s]);
     }
-    row[5] = Format(total, kEldocAmountMask);
-    row[6] = ShippingDate(r.ShipStartDate);
+    row[5] = Format(total, eldoc_list::kEldocAmountMask);
+    row[6] = eldoc_list::ShippingDate(r.ShipStartDate);
     row[7] = QString::fromStdString(r.ShipCarrierName);
     row[8] = r.ShipPackageCount == 0 ? QString() : Format(static_cast<long long>(r.ShipPackageCount), QStringLiteral("###"));
     row[9] = r.ShipGrossWeight == 0 ? QString() : Format(r.ShipGrossWeight, QStringLiteral("####0.0"));

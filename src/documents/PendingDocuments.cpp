@@ -20,8 +20,6 @@ QString PadLeft(const QString& text, int width) { return text.rightJustified(wid
 }  // namespace
 }  // namespace pending_documents
 
-using namespace pending_documents;
-
 const std::vector<PendingListInfo>& PendingLists()
 {
     static const std::vector<PendingListInfo> lists{
@@ -76,9 +74,9 @@ QString PendingDocumentLine(const std::string& numberSlot, const std::string& da
     bool isNumber = false;
     const long long n = slot.trimmed().toLongLong(&isNumber);
     const QString number = isNumber ? Format(n, QStringLiteral("#####")) : slot;
-    const QString amountText = amount == 0 ? QString() : Format(amount, kAmountMask);
-    return PadLeft(number, 5) + QLatin1Char(' ') + ConvertKeyToDate(QString::fromStdString(dateKey)).leftJustified(10) +
-           QLatin1Char(' ') + name.leftJustified(30, QLatin1Char(' '), true) + PadLeft(amountText, 14) +
+    const QString amountText = amount == 0 ? QString() : Format(amount, pending_documents::kAmountMask);
+    return pending_documents::PadLeft(number, 5) + QLatin1Char(' ') + ConvertKeyToDate(QString::fromStdString(dateKey)).leftJustified(10) +
+           QLatin1Char(' ') + name.leftJustified(30, QLatin1Char(' '), true) + pending_documents::PadLeft(amountText, 14) +
            QStringLiteral("    ") + id;
 }
 
@@ -110,7 +108,7 @@ PendingDocuments ListPendingDocuments(PendingList list)
 
 QString PendingTotalText(Currency total)
 {
-    return Format(total, kAmountMask);
+    return Format(total, pending_documents::kAmountMask);
 }
 
 int HidePendingDocuments(const QStringList& ids)
@@ -121,7 +119,7 @@ int HidePendingDocuments(const QStringList& ids)
     VmxGroup group({xx.handle()});
     if (group.Status() != VmxStat::Ok) {
         ArchiveStatus = group.Status();
-        ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kHideWriteAt);
+        ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, pending_documents::kHideWriteAt);
         return ArchiveStatus;
     }
     for (const QString& id : ids) {
@@ -130,7 +128,7 @@ int HidePendingDocuments(const QStringList& ids)
         if (VmxGet(xx.handle(), 0, VmxOp::Find, key, key2, pk, r) != VmxStat::Ok) continue;
         r.HiddenFromPending = 1;
         ArchiveStatus = VmxPut(xx.handle(), id.toStdString(), r, VmxMode::Replace);
-        ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kHideWriteAt);
+        ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, pending_documents::kHideWriteAt);
         if (ArchiveStatus != VmxStat::Ok) {
             const int status = ArchiveStatus;
             group.Rollback();
@@ -138,6 +136,6 @@ int HidePendingDocuments(const QStringList& ids)
         }
     }
     ArchiveStatus = group.Commit();
-    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kHideWriteAt);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, pending_documents::kHideWriteAt);
     return ArchiveStatus;
 }

@@ -49,8 +49,6 @@ private:
 }  // namespace
 }  // namespace riep_window
 
-using namespace riep_window;
-
 RIEP::RIEP(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("RIEP"));
@@ -215,14 +213,14 @@ void RIEP::InvoiceSelectedCustomers()
 
 bool RIEP::InvoiceCustomer(const QString& name)
 {
-    RiepWaitCursor wait;
+    riep_window::RiepWaitCursor wait;
     const QString dateText = m_date->value();
     const QString dateKey = ConvertDateToKey(dateText);
     const int discount = static_cast<int>(Val(m_discount->currentText()));
 
     const ArchiveRead<AccountRecord> account = AccountByName(HandlePc, name);
     ArchiveStatus = account.status;
-    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kCollectAccountReadAt);
+    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, riep_window::kCollectAccountReadAt);
     const std::vector<SummaryInvoiceNote> notes =
         account.found() ? CollectCustomerNotes(QString::fromStdString(account.key), dateKey)
                         : std::vector<SummaryInvoiceNote>{};

@@ -77,8 +77,6 @@ std::optional<DocumentRecord> NoteStillOpen(VmxHandle xx, const QString& id, con
 }  // namespace
 }  // namespace summary_invoice
 
-using namespace summary_invoice;
-
 bool IsUninvoicedDeliveryNote(const DocumentRecord& record)
 {
     return !record.NumberSlot4.empty() && record.NumberSlot6.empty();
@@ -97,7 +95,7 @@ QStringList UninvoicedCustomerNames()
         if (!IsUninvoicedDeliveryNote(d)) continue;
         const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(d.AccountCode));
         ArchiveStatus = account.status;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kListAccountReadAt);
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kListAccountReadAt);
         if (!account.found()) continue;
         const QString name = QString::fromStdString(account.record->AccountName);
         if (seen.insert(name).second) names << name;
@@ -132,7 +130,7 @@ SummaryInvoiceLines SummaryInvoiceLinesOf(const std::vector<SummaryInvoiceNote>&
         }
         DocumentLine header;
         header.Code = "**";
-        header.Description = (QStringLiteral("Documento ") + HeaderNumber(note.record.NumberSlot4) +
+        header.Description = (QStringLiteral("Documento ") + summary_invoice::HeaderNumber(note.record.NumberSlot4) +
                               QStringLiteral(" del ") + ConvertKeyToDate(QString::fromStdString(note.record.DateSlot4)))
                                  .toStdString();
         out.lines.push_back(header);
@@ -205,7 +203,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     SummaryInvoiceResult result;
     if (request.number < 1 || request.number > kMaxDocumentNumber || request.cashDiscountPercent < 0 ||
         request.cashDiscountPercent > 20 || !IsCompleteDate(request.dateText)) {
-        result.refusal = Refusal(QString());  // a beep alone, as the window's own checks
+        result.refusal = summary_invoice::Refusal(QString());  // a beep alone, as the window's own checks
         return result;
     }
     const QString dateKey = ConvertDateToKey(request.dateText);
@@ -213,7 +211,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     // The customer, read into a record of our own.
     const ArchiveRead<AccountRecord> account = AccountByName(HandlePc, request.customerName);
     ArchiveStatus = account.status;
-    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);
+    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kAccountReadAt);
     if (!account.found()) {
         result.status = ArchiveStatus;
         return result;
@@ -230,7 +228,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     }
 
     DocumentLocks locks;
-    if (!locks.LockRegistration(kIdReadAt, {false, true, dueDates, false, false}, {})) {
+    if (!locks.LockRegistration(summary_invoice::kIdReadAt, {false, true, dueDates, false, false}, {})) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
@@ -244,7 +242,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         std::sort(ids.begin(), ids.end());
         for (const QString& id : ids) {
             if (!seen.insert(id).second) continue;
-            if (auto note = NoteStillOpen(xx.handle(), id, accountCode, dateKey.toStdString()))
+            if (auto note = summary_invoice::NoteStillOpen(xx.handle(), id, accountCode, dateKey.toStdString()))
                 notes.push_back({id, std::move(*note)});
             else if (ArchiveStatus != VmxStat::Ok) {
                 result.status = ArchiveStatus;
@@ -253,12 +251,12 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         }
     }
     if (notes.empty()) {
-        result.refusal = Refusal(QString::fromUtf8(kSummaryInvoiceNotesTaken), QStringLiteral("Attenzione"));
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceNotesTaken), QStringLiteral("Attenzione"));
         return result;
     }
     const SummaryInvoiceLines lines = SummaryInvoiceLinesOf(notes);
     if (lines.tooManyLines) {
-        result.refusal = Refusal(QString::fromUtf8(kSummaryInvoiceTooManyLines), QStringLiteral("Errore"));
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceTooManyLines), QStringLiteral("Errore"));
         return result;
     }
     result.totals = ComputeSummaryTotals(lines.lines, request.vat, request.cashDiscountPercent);
@@ -270,7 +268,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         return result;
     }
     if (invoiceTotal == 0) {
-        result.refusal = Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
         return result;
     }
 
@@ -289,7 +287,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         VmxGroup group({xx.handle(), iv.handle(), sd.handle, HandlePr});
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
-            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kGroupAt);
             return result;
         }
         auto body = [&]() -> bool {
@@ -312,14 +310,14 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
             rec.AccountCode = accountCode;
             rec.SalesRegistrationId = registrationId.toStdString();
             QString id;
-            if (!TakeDocumentId(xx.handle(), id, kIdReadAt, kIdWriteAt)) return false;
+            if (!TakeDocumentId(xx.handle(), id, summary_invoice::kIdReadAt, summary_invoice::kIdWriteAt)) return false;
             ArchiveStatus = VmxPut(xx.handle(), id.toStdString(), rec, VmxMode::Insert);
-            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kInvoiceInsertAt);
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kInvoiceInsertAt);
             if (ArchiveStatus != VmxStat::Ok) return false;
             result.documentKey = id;
 
-            if (!RaiseNumberingCounter(QStringLiteral("fv1"), result.number, dateKey, kCounterReadAt,
-                                       kCounterWriteAt))
+            if (!RaiseNumberingCounter(QStringLiteral("fv1"), result.number, dateKey, summary_invoice::kCounterReadAt,
+                                       summary_invoice::kCounterWriteAt))
                 return false;
 
             // The notes taken up, each with the mark and the invoice's number.
@@ -328,7 +326,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
                 note.record.DateSlot6 = dateKey.toStdString();
                 note.record.SummaryInvoiceNumber = numberKey.toStdString();
                 ArchiveStatus = VmxPut(xx.handle(), note.id.toStdString(), note.record, VmxMode::Replace);
-                ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kNoteWriteAt);
+                ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kNoteWriteAt);
                 if (ArchiveStatus != VmxStat::Ok) return false;
                 result.invoicedNotes.push_back(note.id);
             }
@@ -336,7 +334,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         };
         if (body()) {
             ArchiveStatus = group.Commit();
-            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kGroupAt);
             written = ArchiveStatus == VmxStat::Ok;
         }
         if (!written) {
