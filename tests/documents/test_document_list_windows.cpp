@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 
 void RegisterDocumentListWindows();
 void RegisterDocumentLookupWindows();
@@ -170,6 +171,39 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomerFromTheKeyboard)
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
+TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomersInTurnUntilTheLineLimit)
+{
+    PutNote("00000001", Note(1, "20240301", "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
+    PutNote("00000002", Note(2, "20240301", "00061", {{"A2", "MANUALE", 1, 20, 20, "22"}}));
+    DocumentRecord long398 = Note(3, "20240301", "00062", {});
+    for (int e = 1; e <= 398; ++e) {
+        long398.LineCodes[e] = "A1";
+        long398.LineAmounts[e] = 1;
+        long398.LineVatCodes[e] = "22";
+    }
+    PutNote("00000003", long398);
+    RIEP* w = Open<RIEP>("q6", "RIEP");
+    ASSERT_NE(w, nullptr);
+    auto* list = Control<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < 3; ++i) list->item(i)->setCheckState(Qt::Checked);
+    messages->Clear();
+    Control<QPushButton>(w, "command1")->click();
+
+    // The first two are invoiced in turn, numbered 1 and 2; the third passes
+    // the line limit and the run ends there, the list as it was.
+    std::map<std::string, std::string> numberByAccount;
+    for (const auto& [key, x] : Documents())
+        if (x.InvoiceKind == 2) numberByAccount[x.AccountCode] = x.NumberSlot6;
+    EXPECT_EQ(numberByAccount, (std::map<std::string, std::string>{{"00060", "00001"}, {"00061", "00002"}}));
+    EXPECT_TRUE(messages->Contains("La fattura riepilogativa supera il  numero massimo di righe consentito"));
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_EQ(Stored("00000003").NumberSlot6, "");
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "3");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
