@@ -310,7 +310,7 @@ void KeepStoredHeader(const DocumentRecord& old, DocumentRecord& record)
 // The record inserted under the next free id of counter "xx" (locked).
 bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id)
 {
-    if (!TakeDocumentId(xx, id)) return false;
+    if (!TakeDocumentId(xx, id, 1210, 1211)) return false;
     ArchiveStatus = VmxPut(xx, id.toStdString(), record, VmxMode::Insert);
     ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
     return ArchiveStatus == VmxStat::Ok;

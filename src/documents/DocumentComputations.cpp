@@ -3,6 +3,7 @@
 #include "common/VbFunctions.h"
 
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -14,13 +15,12 @@ Currency TotalsWholeCents(Currency a) { return Int(a * 100); }
 
 // The two steps shared by both computations: taxable per slot, cash
 // discount, cut to the cent.
-void TotalsSlotAmounts(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
+void TotalsSlotAmounts(std::span<const DocumentLine> lines, const DocumentVatTable& vat, int cashDiscountPercent,
                  DocumentTotals& totals)
 {
     totals.SlotTaxable.fill(Currency());
     totals.SlotVat.fill(Currency());
-    for (int i = 1; i <= kDraftLineCount; ++i) {
-        const DocumentLine& line = lines[i];
+    for (const DocumentLine& line : lines) {
         if (line.VatCode.empty())
             continue;
         for (int n = 0; n < kVatSlots; ++n)
@@ -49,6 +49,12 @@ void TotalsSumSlots(DocumentTotals& totals)
 // Int(x × 100 + 0.5) / 100 of a fixed-point x, the sum taken in doubles.
 Currency TotalsHalfUpCents(Currency x) { return TotalsFixed(std::floor(TotalsDouble(x * 100) + 0.5) / 100); }
 
+// Lines 1..100 of a draft, without the unused element 0.
+std::span<const DocumentLine> DraftLinesInUse(const DocumentLines& lines)
+{
+    return std::span<const DocumentLine>(lines).subspan(1);
+}
+
 }  // namespace
 
 double LineAmountOf(const DocumentLine& line)
@@ -75,6 +81,12 @@ double GoodsTotalOf(const DocumentLines& lines)
 
 void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
                    bool withholding, double withholdingRate, DocumentTotals& totals)
+{
+    ComputeTotalsOfLines(DraftLinesInUse(lines), vat, cashDiscountPercent, withholding, withholdingRate, totals);
+}
+
+void ComputeTotalsOfLines(std::span<const DocumentLine> lines, const DocumentVatTable& vat, int cashDiscountPercent,
+                          bool withholding, double withholdingRate, DocumentTotals& totals)
 {
     TotalsSlotAmounts(lines, vat, cashDiscountPercent, totals);
     for (int n = 0; n < kVatSlots; ++n) {
@@ -111,7 +123,7 @@ VatIncludedSplit SplitVatIncluded(Currency gross, Currency rate)
 void ComputeTotalsVatIncluded(const DocumentLines& lines, const DocumentVatTable& vat,
                               int cashDiscountPercent, DocumentTotals& totals)
 {
-    TotalsSlotAmounts(lines, vat, cashDiscountPercent, totals);
+    TotalsSlotAmounts(DraftLinesInUse(lines), vat, cashDiscountPercent, totals);
     for (int n = 0; n < kVatSlots; ++n) {
         const Currency gross = totals.SlotTaxable[n];
         if (gross.IsZero())

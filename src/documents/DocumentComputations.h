@@ -11,6 +11,7 @@
 #include "documents/DocumentDraft.h"
 
 #include <QString>
+#include <span>
 
 // The amount of one line from quantity, price and the three signed
 // percentages, rounded half up to the cent (in double arithmetic). A line
@@ -28,6 +29,11 @@ double GoodsTotalOf(const DocumentLines& lines);
 // `withholding` is set. Leaves GoodsTotal alone.
 void ComputeTotals(const DocumentLines& lines, const DocumentVatTable& vat, int cashDiscountPercent,
                    bool withholding, double withholdingRate, DocumentTotals& totals);
+
+// The same over any number of lines (a summary invoice carries up to 400):
+// `lines` are the lines themselves, without an unused element 0.
+void ComputeTotalsOfLines(std::span<const DocumentLine> lines, const DocumentVatTable& vat, int cashDiscountPercent,
+                          bool withholding, double withholdingRate, DocumentTotals& totals);
 
 // The same with VAT-inclusive prices: each code's gross amount is split into
 // taxable and VAT that add up to it exactly. No withholding; the withholding

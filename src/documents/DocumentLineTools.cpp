@@ -100,10 +100,10 @@ std::vector<VatCodeRecord> DeductibleVatCodes()
     return codes;
 }
 
-DocumentVatTable LoadDocumentVatTable()
+DocumentVatTable LoadDocumentVatTable(int firstPosition)
 {
     DocumentVatTable table;
-    const auto records = ReadVatCodeTable(1263);
+    const auto records = ReadVatCodeTable(firstPosition);
     for (int slot = 0; slot < kVatSlots; ++slot) {
         if (!records[slot] || records[slot]->Code.empty())
             continue;

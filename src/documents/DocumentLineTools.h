@@ -35,9 +35,9 @@ bool InsertEmptyLine(DocumentLines& lines, int at);
 std::vector<VatCodeRecord> DeductibleVatCodes();
 
 // The 25 codes and rates of the VAT table; a slot that cannot be read is
-// reported as "lettura dati" of "codici iva" at position 1263 + slot and
-// stays without code.
-DocumentVatTable LoadDocumentVatTable();
+// reported as "lettura dati" of "codici iva" at position `firstPosition` +
+// slot and stays without code.
+DocumentVatTable LoadDocumentVatTable(int firstPosition = 1263);
 
 // The first line shown by the row window, kept within 1..86 so that the 15
 // rows always show lines 1..100.

@@ -366,3 +366,15 @@ bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std
     }
     return true;
 }
+
+bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePosition)
+{
+    for (;;) {
+        std::int32_t value = 0;
+        if (!AdvanceCounter(QStringLiteral("xx"), readPosition, writePosition, false, value)) return false;
+        id = EightDigitKey(value);
+        std::string key = id.toStdString(), key2, primaryKey;
+        DocumentRecord taken;
+        if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
+    }
+}

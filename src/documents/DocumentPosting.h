@@ -124,11 +124,6 @@ bool PostSalesVatRows(VmxHandle iv, const DocumentRecord& record, const QString&
                       const QString& customerCode, bool negate, const QString& earlierYearMark,
                       const VatPostingPositions& at, QString& registrationId);
 
-// Inside the group, with counter "xx" locked: the next free document id of
-// counter "xx" (an id already present in `xx` is passed over), in `id`.
-// False on a failed counter step (reported at 1210 and 1211).
-bool TakeDocumentId(VmxHandle xx, QString& id);
-
 // Inside the group: raises the numbering counter to `number` (with the date
 // key as its text) when the number is higher. False on failure (reported).
 bool RaiseNumberingCounter(const QString& counter, int number, const QString& dateKey, int readPosition,
@@ -179,3 +174,8 @@ bool DeleteDocumentDueDates(VmxHandle sd, const std::string& customer, const std
 // True when a due date of `customer` carrying `numberKey` is already paid
 // (`sd` open on `sd`).
 bool DocumentHasPaidDueDates(VmxHandle sd, const std::string& customer, const std::string& numberKey);
+
+// Inside the group: the next free document id of counter "xx" (the caller
+// holds its lock), skipping ids that `xx` holds already; the counter's steps
+// are reported at the positions given. False on failure (reported).
+bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePosition);

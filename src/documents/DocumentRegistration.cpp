@@ -51,28 +51,12 @@ bool IsSalesKind(const QString& kind)
     return kind == QLatin1String("fa") || kind == QLatin1String("nc");
 }
 
-}  // namespace
-
-bool TakeDocumentId(VmxHandle xx, QString& id)
-{
-    for (;;) {
-        std::int32_t value = 0;
-        if (!AdvanceCounter(QStringLiteral("xx"), kIdReadAt, kIdWriteAt, false, value)) return false;
-        id = EightDigitKey(value);
-        std::string key = id.toStdString(), key2, primaryKey;
-        DocumentRecord taken;
-        if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
-    }
-}
-
-namespace {
-
 // The chain record of a new document, inserted under the next free document
 // id of counter "xx" (the caller holds the counter's lock), inside the
 // caller's group. The id goes into `id`.
 bool registradocumentoxx(VmxHandle xx, const DocumentRecord& rec, QString& id)
 {
-    if (!TakeDocumentId(xx, id)) return false;
+    if (!TakeDocumentId(xx, id, kIdReadAt, kIdWriteAt)) return false;
     ArchiveStatus = VmxPut(xx, id.toStdString(), rec, VmxMode::Insert);
     ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
     return ArchiveStatus == VmxStat::Ok;

@@ -31,4 +31,5 @@ void RegisterAllWindows()
     void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
     void RegisterCounterDocumentWindows(); RegisterCounterDocumentWindows();  // documents: q9, q10
     void RegisterCounterSummaryWindows(); RegisterCounterSummaryWindows();  // documents: p7, e9, q11
+    void RegisterDocumentListWindows(); RegisterDocumentListWindows();  // documents: q5a, q6, q8
 }

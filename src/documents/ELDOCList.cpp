@@ -1,0 +1,142 @@
+#include "documents/ELDOCList.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "common/Currency.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/VbFunctions.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentPosting.h"
+#include "platform/SheetControl.h"
+
+namespace eldoc_list {
+namespace {
+
+const QString kEldocAmountMask = QStringLiteral("###,###,##0.00");
+
+// The number as the list shows it: leading zeros drop; a text that is no
+// number stays as it is.
+QString ShownNumber(const std::string& slot, bool lastFive)
+{
+    QString text = QString::fromStdString(slot);
+    if (lastFive) text = text.right(5);
+    bool ok = false;
+    const long long n = text.trimmed().toLongLong(&ok);
+    return ok ? Format(n, QStringLiteral("#####")) : text;
+}
+
+QString ShippingDate(const std::string& stored)
+{
+    const QString raw = QString::fromStdString(stored);
+    if (raw.trimmed().isEmpty() || raw == QLatin1String("________")) return QString();
+    const QString date = ConvertKeyToDate(raw);
+    if (date == QLatin1String("//") || date == QLatin1String("__/__/____")) return QString();
+    return date;
+}
+
+}  // namespace
+}  // namespace eldoc_list
+
+const std::vector<IssuedDocumentKind>& IssuedDocumentKinds()
+{
+    static const std::vector<IssuedDocumentKind> kinds{
+        {"Option1", "Offerta (prevent.)", "of", 1, false},
+        {"Option2", "Conferma ordine", "co", 2, false},
+        {"Option4", "DDT (bolla vend.)", "bv", 4, false},
+        {"Option5", "Bolla reso", "br", 7, false},
+        {"Option8", "Fattura vendita", "fv", 6, true},
+        {"Option9", "Nota credito", "nc", 9, true},
+        {"Option10", "Ordine fornitore", "or", 10, false},
+        {"Option11", "Bolla carico", "bc", 11, false},
+        {"Option12", "Corrispettivo", "rr", 12, true},
+    };
+    return kinds;
+}
+
+const QStringList& IssuedDocumentHeadings()
+{
+    static const QStringList headings{
+        QStringLiteral("N."),           QStringLiteral("Data"),         QStringLiteral("Ragione sociale"),
+        QStringLiteral("Città"),        QStringLiteral("Tot. merce"),   QStringLiteral("Tot. fattura"),
+        QStringLiteral("Data spediz."), QStringLiteral("Vettore"),      QStringLiteral("N. colli"),
+        QStringLiteral("Peso lordo")};
+    return headings;
+}
+
+IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const DocumentRecord& r,
+                                      const QString& accountName, const QString& accountCity)
+{
+    IssuedDocumentRow row;
+    row[0] = eldoc_list::ShownNumber(NumberSlot(r, kind.slot), kind.lastFive);
+    row[1] = ConvertKeyToDate(QString::fromStdString(DateSlot(r, kind.slot)));
+    row[2] = accountName;
+    row[3] = accountCity;
+    row[4] = Format(Currency::FromDouble(r.GoodsAmountTotal), eldoc_list::kEldocAmountMask);
+    Currency total;
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
+        total += Currency::FromDouble(r.VatSummaryTaxable[s]);
+        if (r.SingleVatFlag != 1) total += Currency::FromDouble(r.VatSummaryVat[s]);
+    }
+    row[5] = Format(total, eldoc_list::kEldocAmountMask);
+    row[6] = eldoc_list::ShippingDate(r.ShipStartDate);
+    row[7] = QString::fromStdString(r.ShipCarrierName);
+    row[8] = r.ShipPackageCount == 0 ? QString() : Format(static_cast<long long>(r.ShipPackageCount), QStringLiteral("###"));
+    row[9] = r.ShipGrossWeight == 0 ? QString() : Format(r.ShipGrossWeight, QStringLiteral("####0.0"));
+    return row;
+}
+
+std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKind& kind, bool all,
+                                                         const QString& fromKey, const QString& toKey)
+{
+    std::vector<IssuedDocumentRow> rows;
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    if (!xx.ok()) return rows;
+    const std::string from = fromKey.toStdString(), to = toKey.toStdString();
+    VmxBOF(xx.handle(), kind.slot);
+    DocumentRecord r;
+    std::string key, key2, pk;
+    while (VmxGet(xx.handle(), kind.slot, VmxOp::Next, key, key2, pk, r) == VmxStat::Ok) {
+        const std::string& number = NumberSlot(r, kind.slot);
+        if (number.empty()) continue;
+        if (kind.slot == 6 && number == "riep.") continue;
+        const std::string& date = DateSlot(r, kind.slot);
+        if (!all && (date > to || date < from)) continue;
+        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(r.AccountCode));
+        QString name, city;
+        if (account.found()) {
+            name = QString::fromStdString(account.record->AccountName);
+            city = QString::fromStdString(account.record->City);
+        }
+        rows.push_back(IssuedDocumentRowOf(kind, r, name, city));
+    }
+    return rows;
+}
+
+void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocumentRow>& rows)
+{
+    const QStringList& headings = IssuedDocumentHeadings();
+    for (int c = 0; c < kIssuedDocumentColumns; ++c) sheet.SetCellText(1, c + 1, headings[c]);
+    int sheetRow = 1;
+    for (const IssuedDocumentRow& row : rows) {
+        ++sheetRow;
+        for (int c = 0; c < kIssuedDocumentColumns; ++c) {
+            if (c == 4 || c == 5 || c == 8 || c == 9) {
+                Currency value;
+                if (!row[c].trimmed().isEmpty() && ParseItalianAmount(row[c].trimmed(), value))
+                    sheet.SetCellNumber(sheetRow, c + 1, value.ToDouble());
+            } else {
+                sheet.SetCellText(sheetRow, c + 1, row[c]);
+            }
+        }
+    }
+    sheet.SetSelection(1, 5, sheetRow, 6);
+    sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,00"));
+    sheet.SetSelection(1, 9, sheetRow, 9);
+    sheet.SetSelectionNumberFormat(QStringLiteral("#.##0"));
+    sheet.SetSelection(1, 10, sheetRow, 10);
+    sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,0"));
+    sheet.AutoFitColumns(1, 1, sheetRow, 13, true);
+    sheet.SetActiveCell(1, 1);
+    sheet.SetSelection(1, 1, 1, 1);
+}

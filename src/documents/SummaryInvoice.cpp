@@ -1,0 +1,352 @@
+#include "documents/SummaryInvoice.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DueDates.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/RunState.h"
+#include "common/ValueLimits.h"
+#include "common/VbFunctions.h"
+#include "documents/DocumentComputations.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentNumbering.h"
+#include "documents/DocumentPosting.h"
+#include "entries/EntryWrite.h"
+
+#include <algorithm>
+#include <set>
+
+const char* const kSummaryInvoiceTooManyLines =
+    "La fattura riepilogativa supera il  numero massimo di righe consentito";
+const char* const kSummaryInvoiceZeroTotal = "Il totale fattura è uguale a zero";
+const char* const kSummaryInvoiceNotesTaken =
+    "I documenti di trasporto del cliente sono stati nel frattempo fatturati con un'altra registrazione";
+
+namespace summary_invoice {
+namespace {
+
+// Report positions of the summary invoice.
+constexpr int kListAccountReadAt = 1667;
+constexpr int kAccountReadAt = 1250;
+constexpr int kIdReadAt = 1610;
+constexpr int kIdWriteAt = 1611;
+constexpr int kInvoiceInsertAt = 84;
+constexpr int kCounterReadAt = 1661;
+constexpr int kCounterWriteAt = 1662;
+constexpr int kNoteReadAt = 1690;
+constexpr int kNoteWriteAt = 1691;
+constexpr int kGroupAt = 1692;
+
+// The number of a slot as the header line writes it: "00012" gives "12".
+QString HeaderNumber(const std::string& slot)
+{
+    bool ok = false;
+    const long long n = QString::fromStdString(slot).trimmed().toLongLong(&ok);
+    return ok ? QString::number(n) : QString::fromStdString(slot).trimmed();
+}
+
+DocumentRefusal Refusal(const QString& text, const QString& title = QString())
+{
+    DocumentRefusal r;
+    r.text = text;
+    r.title = title;
+    return r;
+}
+
+// The note `id` read again on the open `xx`, when it is still one to invoice
+// for `accountCode` up to `dateKey`.
+std::optional<DocumentRecord> NoteStillOpen(VmxHandle xx, const QString& id, const std::string& accountCode,
+                                            const std::string& dateKey)
+{
+    std::string key = id.toStdString(), key2, pk;
+    DocumentRecord note;
+    ArchiveStatus = VmxGet(xx, 0, VmxOp::Find, key, key2, pk, note);
+    if (ArchiveStatus == VmxStat::NotFound) {
+        ArchiveStatus = VmxStat::Ok;
+        return std::nullopt;
+    }
+    ReportArchiveError(ArchiveOp::Read, DocumentRecord::kArchiveNumber, kNoteReadAt);
+    if (ArchiveStatus != VmxStat::Ok) return std::nullopt;
+    if (!IsUninvoicedDeliveryNote(note) || note.AccountCode != accountCode || note.DateSlot4 > dateKey)
+        return std::nullopt;
+    return note;
+}
+
+}  // namespace
+}  // namespace summary_invoice
+
+bool IsUninvoicedDeliveryNote(const DocumentRecord& record)
+{
+    return !record.NumberSlot4.empty() && record.NumberSlot6.empty();
+}
+
+QStringList UninvoicedCustomerNames()
+{
+    QStringList names;
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    if (!xx.ok()) return names;
+    VmxBOF(xx.handle(), 26);
+    DocumentRecord d;
+    std::string key, key2, pk;
+    std::set<QString> seen;
+    while (VmxGet(xx.handle(), 26, VmxOp::Next, key, key2, pk, d) == VmxStat::Ok) {
+        if (!IsUninvoicedDeliveryNote(d)) continue;
+        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(d.AccountCode));
+        ArchiveStatus = account.status;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kListAccountReadAt);
+        if (!account.found()) continue;
+        const QString name = QString::fromStdString(account.record->AccountName);
+        if (seen.insert(name).second) names << name;
+    }
+    return names;
+}
+
+std::vector<SummaryInvoiceNote> CollectCustomerNotes(const QString& accountCode, const QString& dateKey)
+{
+    std::vector<SummaryInvoiceNote> notes;
+    if (accountCode.isEmpty()) return notes;
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    if (!xx.ok()) return notes;
+    const std::string code = accountCode.toStdString();
+    const std::string last = dateKey.toStdString();
+    VmxBOF(xx.handle(), 0);
+    DocumentRecord d;
+    std::string key, key2, pk;
+    while (VmxGet(xx.handle(), 0, VmxOp::Next, key, key2, pk, d) == VmxStat::Ok)
+        if (d.AccountCode == code && IsUninvoicedDeliveryNote(d) && d.DateSlot4 <= last)
+            notes.push_back({QString::fromStdString(pk), d});
+    return notes;
+}
+
+SummaryInvoiceLines SummaryInvoiceLinesOf(const std::vector<SummaryInvoiceNote>& notes)
+{
+    SummaryInvoiceLines out;
+    for (const SummaryInvoiceNote& note : notes) {
+        if (int(out.lines.size()) + 1 > kSummaryInvoiceLineCount) {
+            out.tooManyLines = true;
+            return out;
+        }
+        DocumentLine header;
+        header.Code = "**";
+        header.Description = (QStringLiteral("Documento ") + summary_invoice::HeaderNumber(note.record.NumberSlot4) +
+                              QStringLiteral(" del ") + ConvertKeyToDate(QString::fromStdString(note.record.DateSlot4)))
+                                 .toStdString();
+        out.lines.push_back(header);
+        const DocumentRecord& r = note.record;
+        for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+            if (r.LineCodes[e].empty() || r.LineCodes[e] == "*") continue;
+            DocumentLine l;
+            l.Code = r.LineCodes[e];
+            l.Description = r.LineDescriptions[e];
+            l.Quantity = r.LineQuantities[e];
+            l.Price = r.LinePrices[e];
+            l.Discount1 = r.LineDiscounts1[e];
+            l.Discount2 = r.LineDiscounts2[e];
+            l.Discount3 = r.LineDiscounts3[e];
+            l.Amount = r.LineAmounts[e];
+            l.VatCode = r.LineVatCodes[e];
+            out.lines.push_back(l);
+            if (int(out.lines.size()) >= kSummaryInvoiceLineCount - 1) {
+                out.tooManyLines = true;
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
+DocumentTotals ComputeSummaryTotals(const std::vector<DocumentLine>& lines, const DocumentVatTable& vat,
+                                    int cashDiscountPercent)
+{
+    DocumentTotals totals;
+    double goods = 0;
+    for (const DocumentLine& l : lines) goods = goods + l.Amount;
+    ComputeTotalsOfLines(lines, vat, cashDiscountPercent, false, 0, totals);
+    totals.GoodsTotal = goods;
+    return totals;
+}
+
+DocumentRecord BuildSummaryInvoiceRecord(const std::vector<DocumentLine>& lines, const DocumentVatTable& vat,
+                                         const DocumentTotals& totals, int cashDiscountPercent)
+{
+    DocumentRecord r;
+    r.InvoiceKind = 2;
+    r.CashDiscountPercent = static_cast<std::int16_t>(cashDiscountPercent);
+    int e = 0;
+    for (const DocumentLine& l : lines) {
+        if (l.Code.empty() || ++e >= DocumentRecord::kLineCount) continue;
+        r.LineCodes[e] = l.Code;
+        r.LineDescriptions[e] = l.Description;
+        r.LineQuantities[e] = l.Quantity;
+        r.LinePrices[e] = l.Price;
+        r.LineDiscounts1[e] = l.Discount1;
+        r.LineDiscounts2[e] = l.Discount2;
+        r.LineDiscounts3[e] = l.Discount3;
+        r.LineAmounts[e] = l.Amount;
+        r.LineVatCodes[e] = l.VatCode;
+    }
+    r.GoodsAmountTotal = totals.GoodsTotal;
+    for (int s = 0; s < kVatSlots; ++s) {
+        r.VatSummaryCodes[s] = vat.CodeOfSlot[s];
+        r.VatSummaryRates[s] = vat.RateOfSlot[s].ToDouble();
+        r.VatSummaryTaxable[s] = totals.SlotTaxable[s].ToDouble();
+        r.VatSummaryVat[s] = totals.SlotVat[s].ToDouble();
+    }
+    return r;
+}
+
+SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request,
+                                            const NextFreeNumberQuestion& askNextFree)
+{
+    SummaryInvoiceResult result;
+    if (request.number < 1 || request.number > kMaxDocumentNumber || request.cashDiscountPercent < 0 ||
+        request.cashDiscountPercent > 20 || !IsCompleteDate(request.dateText)) {
+        result.refusal = summary_invoice::Refusal(QString());  // a beep alone, as the window's own checks
+        return result;
+    }
+    const QString dateKey = ConvertDateToKey(request.dateText);
+
+    // The customer, read into a record of our own.
+    const ArchiveRead<AccountRecord> account = AccountByName(HandlePc, request.customerName);
+    ArchiveStatus = account.status;
+    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kAccountReadAt);
+    if (!account.found()) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    const std::string accountCode = account.key;
+    const bool dueDates = !account.record->PaymentCondition.empty();
+
+    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    SharedHandleScope iv(HandleIv, &OpenIv, &CloseIv);
+    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 32);
+    if (!xx.ok() || !iv.ok() || !sd.ok()) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadHandle;
+        return result;
+    }
+
+    DocumentLocks locks;
+    if (!locks.LockRegistration(summary_invoice::kIdReadAt, {false, true, dueDates, false, false}, {})) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
+
+    // Under the lock: the notes as they are now. A note invoiced meanwhile,
+    // here or on another workstation, stays out of this invoice.
+    std::vector<SummaryInvoiceNote> notes;
+    {
+        std::set<QString> seen;
+        std::vector<QString> ids = request.noteIds;
+        std::sort(ids.begin(), ids.end());
+        for (const QString& id : ids) {
+            if (!seen.insert(id).second) continue;
+            if (auto note = summary_invoice::NoteStillOpen(xx.handle(), id, accountCode, dateKey.toStdString()))
+                notes.push_back({id, std::move(*note)});
+            else if (ArchiveStatus != VmxStat::Ok) {
+                result.status = ArchiveStatus;
+                return result;
+            }
+        }
+    }
+    if (notes.empty()) {
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceNotesTaken), QStringLiteral("Attenzione"));
+        return result;
+    }
+    const SummaryInvoiceLines lines = SummaryInvoiceLinesOf(notes);
+    if (lines.tooManyLines) {
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceTooManyLines), QStringLiteral("Errore"));
+        return result;
+    }
+    result.totals = ComputeSummaryTotals(lines.lines, request.vat, request.cashDiscountPercent);
+    const double invoiceTotal = result.totals.DocumentTotal;  // taxable + VAT
+    DocumentRecord rec = BuildSummaryInvoiceRecord(lines.lines, request.vat, result.totals,
+                                                   request.cashDiscountPercent);
+    if (auto refused = DocumentFiguresRefusal(rec, {}, invoiceTotal)) {
+        result.refusal = refused;
+        return result;
+    }
+    if (invoiceTotal == 0) {
+        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
+        return result;
+    }
+
+    // The number, under the lock: free among invoices and credit notes and
+    // in the sales VAT register.
+    const auto number = NumberUnderLock(xx.handle(), iv.handle(), 6, request.number, askNextFree);
+    if (!number) {
+        result.declined = true;
+        return result;
+    }
+    result.number = *number;
+    const QString numberKey = FiveDigitKey(result.number);
+
+    bool written = false;
+    {
+        VmxGroup group({xx.handle(), iv.handle(), sd.handle, HandlePr});
+        if (group.Status() != VmxStat::Ok) {
+            ArchiveStatus = result.status = group.Status();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kGroupAt);
+            return result;
+        }
+        auto body = [&]() -> bool {
+            if (dueDates) {
+                QString name = request.customerName;
+                const int status = GenerateDueDates(name, invoiceTotal, numberKey, dateKey);
+                if (status != 0) {
+                    result.status = status;
+                    return false;
+                }
+            }
+            QString registrationId;
+            if (!PostSalesVatRows(iv.handle(), rec, numberKey, request.dateText, QString::fromStdString(accountCode),
+                                  false, QString(), {1251, 1252, 1253}, registrationId))
+                return false;
+            result.VatRegistrationId = registrationId;
+
+            rec.NumberSlot6 = numberKey.toStdString();
+            rec.DateSlot6 = dateKey.toStdString();
+            rec.AccountCode = accountCode;
+            rec.SalesRegistrationId = registrationId.toStdString();
+            QString id;
+            if (!TakeDocumentId(xx.handle(), id, summary_invoice::kIdReadAt, summary_invoice::kIdWriteAt)) return false;
+            ArchiveStatus = VmxPut(xx.handle(), id.toStdString(), rec, VmxMode::Insert);
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kInvoiceInsertAt);
+            if (ArchiveStatus != VmxStat::Ok) return false;
+            result.documentKey = id;
+
+            if (!RaiseNumberingCounter(QStringLiteral("fv1"), result.number, dateKey, summary_invoice::kCounterReadAt,
+                                       summary_invoice::kCounterWriteAt))
+                return false;
+
+            // The notes taken up, each with the mark and the invoice's number.
+            for (SummaryInvoiceNote& note : notes) {
+                note.record.NumberSlot6 = kSummaryInvoiceMark;
+                note.record.DateSlot6 = dateKey.toStdString();
+                note.record.SummaryInvoiceNumber = numberKey.toStdString();
+                ArchiveStatus = VmxPut(xx.handle(), note.id.toStdString(), note.record, VmxMode::Replace);
+                ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kNoteWriteAt);
+                if (ArchiveStatus != VmxStat::Ok) return false;
+                result.invoicedNotes.push_back(note.id);
+            }
+            return true;
+        };
+        if (body()) {
+            ArchiveStatus = group.Commit();
+            ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kGroupAt);
+            written = ArchiveStatus == VmxStat::Ok;
+        }
+        if (!written) {
+            if (result.status == 0) result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadArgument;
+            group.Rollback();
+        }
+    }
+    result.written = written;
+    if (!written) {
+        result.documentKey.clear();
+        result.VatRegistrationId.clear();
+        result.invoicedNotes.clear();
+    }
+    return result;
+}
