@@ -28,4 +28,5 @@ void RegisterAllWindows()
     void RegisterDocumentIssueWindows(); RegisterDocumentIssueWindows();  // documents: q1
     void RegisterDocumentCancellationWindows(); RegisterDocumentCancellationWindows();  // documents: q7
     void RegisterDocumentLookupWindows(); RegisterDocumentLookupWindows();  // documents: q2, q3, q5; VISDOC1
+    void RegisterStockPrintAndPriceListWindows(); RegisterStockPrintAndPriceListWindows();  // pricelists: p9, p14, p17, sl1a-sl4a
 }
