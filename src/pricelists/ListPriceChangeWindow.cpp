@@ -53,6 +53,7 @@ VARLIST::VARLIST(QWidget* parent) : WorkWindow(parent)
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("Text1"));
     m_code->setMaxLength(13);
+    SetNumericField(m_code);  // the keypad's decimal key types a comma in every field
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("Label2"));
     m_description->setMinimumWidth(220);

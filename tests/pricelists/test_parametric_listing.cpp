@@ -147,6 +147,22 @@ TEST_F(ParametricTest, WindowFromItsMenuKeyCountsTheWidthAndPrints)
     EXPECT_EQ(lastPages[0][4], "Codice        Descrizione                         Esistenza");
     EXPECT_EQ(lastPages[0].size(), 5 + 2 + 2);
     EXPECT_EQ(lastPages[0].last(), QString(45, ' ') + "          4,00");
+
+    // "Carica dati nel foglio elettronico": the same columns go to the sheet
+    // handed to the spreadsheet program.
+    QString launched;
+    SetSpreadsheetLauncher([&launched](const QString&, const QString& file) {
+        launched = file;
+        return true;
+    });
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_Space);
+    EXPECT_FALSE(preview->isEnabled());
+    w->findChild<QPushButton*>("command1")->click();
+    SetSpreadsheetLauncher({});
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(launched, ListExportPath());
+    EXPECT_TRUE(QFileInfo::exists(ListExportPath()));
     main->SetProgramEnd([] {});
     delete main;
     QCoreApplication::processEvents();
