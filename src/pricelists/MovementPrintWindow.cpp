@@ -61,6 +61,8 @@ STAMOVM::STAMOVM(QWidget* parent) : WorkWindow(parent)
     m_to->setObjectName(QStringLiteral("text2"));
     SetNumericField(m_from);
     SetNumericField(m_to);
+    m_from->setMaximumWidth(110);
+    m_to->setMaximumWidth(110);
 
     auto* typeBox = new QGroupBox(this);
     auto* typeLayout = new QGridLayout(typeBox);

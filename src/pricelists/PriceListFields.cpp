@@ -22,6 +22,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Entered from the keyboard, the number is selected so that typing replaces it.
+        if (watched == m_field && event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            SelectProposedValue(m_field);
         if (watched == m_field && event->type() == QEvent::FocusOut &&
             IsFocusMove(static_cast<QFocusEvent*>(event)) && !WindowClosing()) {
             const int n = ListNumberValue(m_field);
