@@ -32,4 +32,5 @@ void RegisterAllWindows()
     void RegisterCounterDocumentWindows(); RegisterCounterDocumentWindows();  // documents: q9, q10
     void RegisterCounterSummaryWindows(); RegisterCounterSummaryWindows();  // documents: p7, e9, q11
     void RegisterDocumentListWindows(); RegisterDocumentListWindows();  // documents: q5a, q6, q8
+    void RegisterStockPrintAndPriceListWindows(); RegisterStockPrintAndPriceListWindows();  // pricelists: p9, p14, p17, sl1a-sl4a
 }

@@ -1,0 +1,287 @@
+#include "pricelists/PriceListUpdate.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "archive/ErrorReport.h"
+#include "common/RunState.h"
+#include "common/ValueLimits.h"
+#include "common/VbFunctions.h"
+#include "isam/vmx_record.h"
+#include "pricelists/ArticleWalk.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace price_list_update {
+namespace {
+
+constexpr int kChangeRewriteAt = 1822;
+constexpr int kRecalculationAt = 1823;
+constexpr int kMa = ArticleRecord::kArchiveNumber;
+
+bool SameWholeText(const QString& filter, const std::string& field)
+{
+    return filter.isEmpty() || filter.toUpper() == QString::fromStdString(field).toUpper();
+}
+
+// The last digit of a whole number written without its sign.
+int LastDigit(double whole)
+{
+    return int(std::fmod(std::fabs(whole), 10.0));
+}
+
+// `ma` open on the shared handle while the object lives.
+class OpenArticles {
+public:
+    OpenArticles()
+    {
+        OpenMa();
+        m_open = ArchiveStatus == VmxStat::Ok;
+    }
+    ~OpenArticles()
+    {
+        if (!m_open) return;
+        const int status = ArchiveStatus;
+        CloseMa();
+        ArchiveStatus = status;
+    }
+    OpenArticles(const OpenArticles&) = delete;
+    OpenArticles& operator=(const OpenArticles&) = delete;
+    bool open() const { return m_open; }
+
+private:
+    bool m_open = false;
+};
+
+enum class PriceRewrite { Written, Skipped, Missing, Failed };
+
+// Locks `code`, reads it again, lets `price` give the new price of `list`
+// from the record as it is now (nothing: leave the article alone) and
+// rewrites it with that one element changed. Failures of the lock and of
+// the rewrite are reported at `position`.
+PriceRewrite RewriteOnePrice(const std::string& code, int list, int position,
+                             const std::function<std::optional<double>(const ArticleRecord&)>& price, int& status)
+{
+    status = VmxLockWait(HandleMa, code);
+    if (status != VmxStat::Ok) {
+        ArchiveStatus = status;
+        ReportArchiveError(ArchiveOp::Write, kMa, position);
+        return PriceRewrite::Failed;
+    }
+    PriceRewrite outcome = PriceRewrite::Missing;
+    ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(code));
+    if (read.found()) {
+        if (const std::optional<double> newPrice = price(*read.record)) {
+            ArticleRecord changed = *read.record;
+            changed.ListPrices[std::size_t(list)] = *newPrice;
+            status = VmxPut(HandleMa, read.key, changed, VmxMode::Replace);
+            ArchiveStatus = status;
+            ReportArchiveError(ArchiveOp::Write, kMa, position);
+            outcome = status == VmxStat::Ok ? PriceRewrite::Written : PriceRewrite::Failed;
+        } else {
+            outcome = PriceRewrite::Skipped;
+            status = VmxStat::Ok;
+        }
+    } else {
+        status = read.status;
+    }
+    VmxUnlock(HandleMa, code);
+    return outcome;
+}
+
+std::optional<QString> RecalculatedPriceRefusal(double price, const std::string& code)
+{
+    // A stored negative price stays negative: only the number and its size
+    // are checked here.
+    return AmountRefusal(price, {QStringLiteral("il nuovo prezzo dell'articolo %1").arg(QString::fromStdString(code)),
+                                 ValueSign::Any});
+}
+
+}  // namespace
+}  // namespace price_list_update
+
+namespace plu = price_list_update;
+
+bool IsPriceListNumber(int list)
+{
+    return list >= kFirstPriceList && list <= kLastPriceList;
+}
+
+bool MatchesPriceListFilters(const ArticleRecord& a, const PriceListFilters& f)
+{
+    return plu::SameWholeText(f.category, a.Category) && plu::SameWholeText(f.freeField1, a.FreeField1) &&
+           plu::SameWholeText(f.freeField2, a.FreeField2);
+}
+
+bool IsHiddenCategory(const std::string& category)
+{
+    return category == "**********";
+}
+
+double PercentFieldValue(const QString& text)
+{
+    // Only a sign and digits: Val would also read a decimal point.
+    QString number;
+    for (const QChar c : text.trimmed()) {
+        if (number.isEmpty() && (c == QLatin1Char('+') || c == QLatin1Char('-'))) {
+            number += c;
+            continue;
+        }
+        if (!c.isDigit()) break;
+        number += c;
+    }
+    return Val(number);
+}
+
+double ComputeListPrice(double stored, const std::array<double, 3>& percents, ListRounding rounding)
+{
+    double p = stored;
+    for (const double s : percents) p = p + s * p / 100;
+    switch (rounding) {
+    case ListRounding::None:
+        break;
+    case ListRounding::Cents:
+        p = Int(p * 100 + 0.5) / 100;
+        break;
+    case ListRounding::FiveCents: {
+        const double c = Int(p * 100);
+        const double d = Int(c / 10);
+        const int digit = plu::LastDigit(c);
+        if (digit <= 2)
+            p = d * 10 / 100;
+        else if (digit <= 7)
+            p = (d * 10 + 5) / 100;
+        else
+            p = (d + 1) / 10;
+        break;
+    }
+    case ListRounding::TenCents:
+        p = Int(p * 10 + 0.5) / 10;
+        break;
+    case ListRounding::HalfUnit: {
+        const double w = Int(p);
+        const double f = (p - w) * 100;
+        if (f <= 25)
+            p = w;
+        else if (f <= 75)
+            p = w + 0.5;
+        else
+            p = w + 1;
+        break;
+    }
+    case ListRounding::Unit:
+        p = Int(p + 0.5);
+        break;
+    case ListRounding::FiveUnits: {
+        const double w = Int(p);
+        const double t = Int(w / 10);
+        const int digit = plu::LastDigit(w);
+        if (digit <= 2)
+            p = t * 10;
+        else if (digit <= 7)
+            p = t * 10 + 5;
+        else
+            p = (t + 1) * 10;
+        break;
+    }
+    case ListRounding::TenUnits:
+        p = Int(p / 10 + 0.5) * 10;
+        break;
+    }
+    return p;
+}
+
+std::optional<QString> ListPriceRefusal(double price, const QString& what)
+{
+    return AmountRefusal(price, {what, ValueSign::NotNegative});
+}
+
+
+PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& r)
+{
+    PriceListRecalculationResult result;
+    if (!IsPriceListNumber(r.list)) return result;
+    const std::size_t n = std::size_t(r.list);
+    plu::OpenArticles archive;
+    if (!archive.open()) return result;
+
+    // First the whole list is computed, so that a price the field cannot
+    // hold refuses the recalculation before anything is written.
+    std::vector<std::string> codes;
+    const VmxStatus walked = ForEachArticleInOrder(kArticleCodeOrder, [&](const ArticleRecord& a, const std::string& key) {
+        if (!result.refusal.isEmpty() || !MatchesPriceListFilters(a, r.filters)) return;
+        const double price = ComputeListPrice(a.ListPrices[n], r.percents, r.rounding);
+        if (auto refused = plu::RecalculatedPriceRefusal(price, a.Code)) {
+            result.refusal = *refused;
+            return;
+        }
+        codes.push_back(key);
+    });
+    if (walked != VmxStat::NotFound) {
+        ArchiveStatus = walked;
+        ReportArchiveError(ArchiveOp::Read, plu::kMa, plu::kRecalculationAt);
+        return result;
+    }
+    if (!result.refusal.isEmpty()) return result;
+
+    for (const std::string& code : codes) {
+        int status = 0;
+        QString refusal;
+        const plu::PriceRewrite outcome = plu::RewriteOnePrice(code, r.list, plu::kRecalculationAt,
+                                                     [&](const ArticleRecord& now) -> std::optional<double> {
+            // Changed meanwhile so that the filters no longer take it.
+            if (!MatchesPriceListFilters(now, r.filters)) return std::nullopt;
+            const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
+            if (auto refused = plu::RecalculatedPriceRefusal(price, now.Code)) {
+                refusal = *refused;
+                return std::nullopt;
+            }
+            return price;
+        }, status);
+        if (!refusal.isEmpty()) {
+            result.refusal = refusal;
+            ++result.failed;
+        } else if (outcome == plu::PriceRewrite::Written) {
+            ++result.rewritten;
+        } else if (outcome == plu::PriceRewrite::Failed) {
+            ++result.failed;
+        }
+    }
+    ArchiveStatus = VmxStat::Ok;
+    return result;
+}
+
+ListPriceChangeResult ChangeListPrice(const QString& code, int list, double price)
+{
+    ListPriceChangeResult result;
+    if (!IsPriceListNumber(list)) return result;
+    if (auto refused = ListPriceRefusal(price, QStringLiteral("il nuovo prezzo"))) {
+        result.outcome = ListPriceChangeOutcome::Refused;
+        result.refusal = *refused;
+        return result;
+    }
+    plu::OpenArticles archive;
+    if (!archive.open()) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    int status = 0;
+    const plu::PriceRewrite outcome = plu::RewriteOnePrice(code.toStdString(), list, plu::kChangeRewriteAt,
+                                                 [price](const ArticleRecord&) { return std::optional<double>(price); },
+                                                 status);
+    result.status = status;
+    switch (outcome) {
+    case plu::PriceRewrite::Written:
+        result.outcome = ListPriceChangeOutcome::Written;
+        break;
+    case plu::PriceRewrite::Skipped:
+    case plu::PriceRewrite::Missing:
+        result.outcome = ListPriceChangeOutcome::NotFound;
+        break;
+    case plu::PriceRewrite::Failed:
+        result.outcome = ListPriceChangeOutcome::Failed;
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,272 @@
+// The price list windows from their menu keys, typed into from the
+// keyboard: the recalculation AGGLIST (sl3a), the change of one price
+// VARLIST (sl1a), the price list print STALIST (sl2a) and the computed list
+// CALCLIST (sl4a), with the lines and page breaks of the printed lists.
+#include "pricelists_fixture.h"
+
+#include "pricelists/ListPriceChangeWindow.h"
+#include "pricelists/PriceListPrintWindows.h"
+#include "pricelists/PriceListUpdateWindow.h"
+#include "warehouse/ArticlePickers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPointer>
+#include <QTest>
+
+void RegisterStockPrintAndPriceListWindows();
+
+namespace {
+
+const QString kRule65(65, QChar(0x00AF));
+
+class PriceListWindowTest : public PriceListsTest {
+protected:
+    void SetUp() override
+    {
+        PriceListsTest::SetUp();
+        if (HasFatalFailure()) return;
+        ArticleRecord a = MakeArticle("A1", "VITE M6", "FERRO");
+        a.AlternativeDescription = "VITE ZINCATA";
+        a.ListPrices[1] = 10;
+        a.ListPrices[2] = 8.40;
+        PutArticle(a);
+        ArticleRecord b = MakeArticle("B2", "ANELLO", "FERRO");
+        b.ListPrices[1] = 0;
+        b.ListPrices[2] = 19.99;
+        PutArticle(b);
+        ArticleRecord c = MakeArticle("C3", "DADO", "OTTONE");
+        c.ListPrices[1] = -3;
+        c.ListPrices[2] = 100;
+        PutArticle(c);
+        ArticleRecord h = MakeArticle("H9", "NASCOSTO", "**********");
+        h.ListPrices[1] = 5;
+        PutArticle(h);
+    }
+
+    template <class W>
+    W* OpenWindow(const char* key, const char* name)
+    {
+        RegisterStockPrintAndPriceListWindows();
+        main = new MDIForm1(false);
+        main->show();
+        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
+        QCoreApplication::processEvents();
+        return qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+    }
+    void CloseMain()
+    {
+        main->SetProgramEnd([] {});
+        delete main;
+        QCoreApplication::processEvents();
+    }
+
+    // Keys sent where the focus is, as the keyboard sends them.
+    static void Keys(const QString& text)
+    {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QCoreApplication::processEvents();
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    static QString FocusName()
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("<none>");
+    }
+    // Replaces the text of the field with the focus.
+    static void Retype(const QString& text)
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) edit->selectAll();
+        Key(Qt::Key_Backspace);
+        Keys(text);
+    }
+    // Presses the button or option named, from the keyboard.
+    static void Press(QWidget* w, const char* name)
+    {
+        QWidget* target = w->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(target, nullptr) << name;
+        target->setFocus();
+        Key(Qt::Key_Space);
+    }
+
+    MDIForm1* main = nullptr;
+};
+
+TEST_F(PriceListWindowTest, RecalculationTypedInAGGLISTChangesTheListAfterTheQuestion)
+{
+    auto* w = OpenWindow<AGGLIST>("sl3a", "AGGLIST");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Aggiorna listino");
+    EXPECT_EQ(FocusName(), "Text1");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "1");
+    EXPECT_TRUE(w->findChild<QRadioButton*>("Option20")->isChecked());
+
+    // A list 0 is refused on leaving the field.
+    Retype("0");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Text1");
+    Retype("2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "text2");
+    Keys("ferro");
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Sconto1");
+    Keys("+22");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Sconto1")->text(), "+22");
+    Press(w, "Option7");  // "nnnnn,n5"
+
+    // "NO" to the question: nothing changes.
+    messages->Answer(MsgNo);
+    Press(w, "command1");
+    EXPECT_EQ(messages->Last().text, "Sostituire i prezzi con i nuovi calcolati ?");
+    EXPECT_EQ(messages->Last().style, MsgConfirmDefaultNo);
+    EXPECT_EQ(messages->Last().title, "Zundo");
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 8.40);
+
+    messages->Answer(MsgYes);
+    Press(w, "command1");
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 10.25);
+    EXPECT_DOUBLE_EQ(Article("B2").ListPrices[2], 24.40);
+    EXPECT_DOUBLE_EQ(Article("C3").ListPrices[2], 100);
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[1], 10);
+    EXPECT_EQ(FocusName(), "Text1");
+    EXPECT_EQ(messages->Count(), 2);
+    EXPECT_EQ(archiveBeeps, 0);
+    CloseMain();
+}
+
+TEST_F(PriceListWindowTest, OnePriceChangedInVARLIST)
+{
+    ReadBufferParam.UnitPriceDecimals = 3;
+    auto* w = OpenWindow<VARLIST>("sl1a", "VARLIST");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Variazione prezzo di listino");
+    EXPECT_EQ(FocusName(), "text3");
+    Retype("2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Text1");
+    // An unknown code: the focus stays.
+    Keys("ZZ");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Text1");
+    Retype("A1");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w->findChild<QLabel*>("Label2")->text(), "VITE M6");
+    EXPECT_EQ(w->findChild<QLabel*>("Label4")->text(), "8,400");
+    EXPECT_EQ(FocusName(), "text2");
+    Retype("12,345");
+    Press(w, "command1");
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 12.345);
+    EXPECT_TRUE(w->findChild<QLineEdit*>("Text1")->text().isEmpty());
+    EXPECT_TRUE(w->findChild<QLabel*>("Label2")->text().isEmpty());
+    EXPECT_EQ(FocusName(), "Text1");
+    EXPECT_EQ(w->findChild<QLineEdit*>("text3")->text(), "2");
+
+    // A price past the field is refused with a message; nothing written.
+    Keys("B2");
+    Key(Qt::Key_Tab);
+    w->findChild<AmountField*>("text2")->setText("-5");
+    Press(w, "command1");
+    EXPECT_TRUE(messages->Last().text.startsWith("Importo non valido: il nuovo prezzo"))
+        << messages->Last().text.toStdString();
+    EXPECT_DOUBLE_EQ(Article("B2").ListPrices[2], 19.99);
+
+    // OK with an empty code does nothing; Esc in the list number closes.
+    w->findChild<QLineEdit*>("Text1")->clear();
+    const int shown = messages->Count();
+    Press(w, "command1");
+    EXPECT_EQ(messages->Count(), shown);
+    QPointer<QWidget> window(w);
+    w->findChild<QLineEdit*>("text3")->setFocus();
+    Key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(archiveBeeps, 0);
+    CloseMain();
+}
+
+TEST_F(PriceListWindowTest, StoredListPrintedFromSTALIST)
+{
+    auto* w = OpenWindow<STALIST>("sl2a", "STALIST");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Stampa listino prezzi");
+    EXPECT_EQ(FocusName(), "Text1");
+    Press(w, "command1");
+    ASSERT_EQ(prints, 1);
+    ASSERT_EQ(lastPages.size(), 1u);
+    EXPECT_EQ(lastPages[0], QStringList({kRule65, "Data: 15/03/2024        LISTINO PREZZI:1    ", "ZUNDO SRL",
+                                         kRule65, "Codice        Descrizione                            Prezzo",
+                                         "A1            VITE M6                                 10,00",
+                                         "B2            ANELLO                                   0,00",
+                                         "C3            DADO                                    -3,00",
+                                         kRule65}));
+
+    // Only prices above zero, by description.
+    Press(w, "Check2");
+    Press(w, "Option5");
+    Press(w, "command1");
+    ASSERT_EQ(lastPages[0].size(), 5 + 1 + 1);
+    EXPECT_TRUE(lastPages[0][5].startsWith("A1"));
+    // The alternative description: in code order only.
+    Press(w, "Check2");
+    Press(w, "Option2");
+    EXPECT_FALSE(w->findChild<QRadioButton*>("Option5")->isEnabled());
+    EXPECT_TRUE(w->findChild<QRadioButton*>("Option4")->isChecked());
+    Press(w, "command1");
+    EXPECT_EQ(lastPages[0][5], "A1            VITE ZINCATA                            10,00");
+    Press(w, "Option1");
+    EXPECT_TRUE(w->findChild<QRadioButton*>("Option5")->isEnabled());
+    CloseMain();
+}
+
+TEST_F(PriceListWindowTest, ComputedListPrintedFromCALCLISTChangesNoPrice)
+{
+    const auto before = Articles();
+    auto* w = OpenWindow<CALCLIST>("sl4a", "CALCLIST");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Stampa listino calcolato");
+    Retype("2");
+    w->findChild<QLineEdit*>("Sconto1")->setFocus();
+    Keys("+22");
+    Press(w, "Option7");
+    w->findChild<QLineEdit*>("text6")->setFocus();
+    Keys("LISTA");
+    Press(w, "command1");
+    ASSERT_EQ(prints, 1);
+    EXPECT_EQ(lastPages[0][1], "Data: 15/03/2024" + QString(7 + 12, ' ') + "LISTA");
+    EXPECT_EQ(lastPages[0].mid(5), QStringList({"A1            VITE M6                                 10,25",
+                                                "B2            ANELLO                                  24,40",
+                                                "C3            DADO                                   122,00",
+                                                kRule65}));
+    Press(w, "command1");
+    EXPECT_EQ(Articles(), before);
+    CloseMain();
+}
+
+TEST_F(PriceListWindowTest, AFullLastPageIsFollowedByOneWithTheHeadingAndTheRule)
+{
+    PrintRowsPerPage = 7;  // three article lines a page
+    PriceListPrintRequest r;
+    r.list = 2;
+    r.listText = "2";
+    PrintPriceList(r, false);  // A1, B2, C3 and H9 left out
+    ASSERT_EQ(lastPages.size(), 2u);
+    EXPECT_EQ(lastPages[0].size(), 5 + 3 + 1);
+    EXPECT_EQ(lastPages[1], QStringList({kRule65, "Data: 15/03/2024        LISTINO PREZZI:2    ", "ZUNDO SRL", kRule65,
+                                         PriceListColumnHeading(), kRule65}));
+    // No article: one page, the heading and the rule.
+    r.filters.category = "NESSUNA";
+    PrintPriceList(r, false);
+    ASSERT_EQ(lastPages.size(), 1u);
+    EXPECT_EQ(lastPages[0].size(), 6);
+}
+
+}  // namespace

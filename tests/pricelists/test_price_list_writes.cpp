@@ -1,0 +1,227 @@
+// The recalculation of a list and the change of one price as they write the
+// articles: only the price of the list changes, under the article's lock and
+// on the article read again inside it, so that stock written meanwhile by
+// another workstation stays; refused prices write nothing; a failed rewrite
+// is reported and the walk goes on.
+#include "pricelists_fixture.h"
+
+#include "archive/ErrorReport.h"
+#include "pricelists/PriceListUpdate.h"
+
+#include <QElapsedTimer>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <limits>
+
+namespace {
+
+class PriceListWriteTest : public PriceListsTest {
+protected:
+    void SetUp() override
+    {
+        PriceListsTest::SetUp();
+        if (HasFatalFailure()) return;
+        ArticleRecord a = MakeArticle("A1", "VITE M6", "FERRO");
+        a.ListPrices[1] = 10;
+        a.ListPrices[2] = 8.40;
+        a.StockQuantity = a.AvailableQuantity = 5;
+        PutArticle(a);
+        ArticleRecord b = MakeArticle("B2", "BULLONE", "ferro");
+        b.ListPrices[2] = 19.99;
+        b.ListPrices[3] = 7;
+        PutArticle(b);
+        ArticleRecord c = MakeArticle("C3", "DADO", "OTTONE");
+        c.ListPrices[2] = 100;
+        PutArticle(c);
+        ArticleRecord h = MakeArticle("H9", "NASCOSTO", "**********");
+        h.ListPrices[2] = 1;
+        PutArticle(h);
+    }
+
+    // Runs `sql` on the article archive's data file behind the engine.
+    bool RawSql(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        const std::string file = Name("ma") + ".ISD";
+        bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
+    // Another workstation that holds the lock of `code`, then adds a load
+    // of 7 pieces to its stock (reading it again under the lock) and lets go.
+    testsupport::Workstation LoadingWorkstation(const std::string& code)
+    {
+        CloseHandles();
+        const std::string ma = Name("ma");
+        auto child = testsupport::Workstation::Fork([ma, code] {
+            VmxHandle h = 0;
+            if (VmxOpen(ma, 0, 3, h, ArchivePassword) != 0) return 2;
+            if (VmxLock(h, code) != 0) return 3;
+            testsupport::TellParent('L');
+            usleep(400 * 1000);
+            std::string key = code, key2, primary;
+            ArticleRecord a;
+            if (VmxGet(h, 0, VmxOp::Find, key, key2, primary, a) != 0) return 4;
+            a.LoadQuantity += 7;
+            a.LoadValue += 70;
+            a.StockQuantity += 7;
+            a.AvailableQuantity += 7;
+            a.ListPrices[5] = 55;  // a price of another list written meanwhile
+            if (VmxPut(h, primary, a, VmxMode::Replace) != 0) return 5;
+            VmxUnlock(h, code);
+            VmxClose(h);
+            return 0;
+        });
+        Open(HandlePr, "pr");
+        Open(HandlePc, "pc");
+        return child;
+    }
+};
+
+TEST_F(PriceListWriteTest, RecalculationChangesOnlyTheListOfTheFilteredArticles)
+{
+    PriceListRecalculation r;
+    r.list = 2;
+    r.filters = {"ferro", "", ""};
+    r.percents = {22, 0, 0};
+    r.rounding = ListRounding::FiveCents;
+    const auto before = Articles();
+    const PriceListRecalculationResult result = RecalculatePriceList(r);
+    EXPECT_EQ(result.rewritten, 2);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_TRUE(result.refusal.isEmpty());
+    const auto after = Articles();
+    EXPECT_DOUBLE_EQ(after.at("A1").ListPrices[2], 10.25);  // 8,40 + 22 % = 10,248
+    EXPECT_DOUBLE_EQ(after.at("B2").ListPrices[2], 24.40);  // 24,3878
+    // Everything else of the articles as it was.
+    for (const char* code : {"A1", "B2"}) {
+        ArticleRecord expected = before.at(code);
+        expected.ListPrices[2] = after.at(code).ListPrices[2];
+        EXPECT_EQ(after.at(code), expected) << code;
+    }
+    EXPECT_EQ(after.at("C3"), before.at("C3"));
+    EXPECT_EQ(after.at("H9"), before.at("H9"));
+
+    // Without filters the hidden category is recalculated as well; a second
+    // run applies the percentages again.
+    r.filters = {};
+    r.percents = {10, 0, 0};
+    r.rounding = ListRounding::None;
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
+    EXPECT_NEAR(Article("C3").ListPrices[2], 121, 1e-9);
+    EXPECT_NEAR(Article("H9").ListPrices[2], 1.21, 1e-9);
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(PriceListWriteTest, APricePastTheFieldRefusesTheRecalculationBeforeAnyWrite)
+{
+    ArticleRecord big = Article("C3");
+    big.ListPrices[2] = 900000000;
+    PutArticle(big);
+    const auto before = Articles();
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {50, 0, 0};  // A1 and B2 come first and would be written
+    const PriceListRecalculationResult result = RecalculatePriceList(r);
+    EXPECT_EQ(result.rewritten, 0);
+    EXPECT_EQ(result.refusal.toStdString(),
+              "Importo non valido: il nuovo prezzo dell'articolo C3 è fuori dall'intervallo da "
+              "-999.999.999,99 a 999.999.999,99.");
+    EXPECT_EQ(Articles(), before);
+
+    // A list outside 1..50 writes nothing either.
+    r.list = 0;
+    r.percents = {10, 0, 0};
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 0);
+    r.list = 51;
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 0);
+    EXPECT_EQ(Articles(), before);
+}
+
+TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndTheWalkGoesOn)
+{
+    // The data file refuses any rewrite of B2.
+    ASSERT_TRUE(RawSql("CREATE TRIGGER refuse_b2 BEFORE UPDATE ON r WHEN CAST(old.pk AS TEXT) LIKE 'B2%' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {10, 0, 0};
+    r.rounding = ListRounding::None;
+    const PriceListRecalculationResult result = RecalculatePriceList(r);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.rewritten, 3);
+    EXPECT_EQ(archiveBeeps, 1);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains("registrazione dati")) << messages->Last().text.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains("1823")) << messages->Last().text.toStdString();
+    EXPECT_NEAR(Article("A1").ListPrices[2], 9.24, 1e-9);
+    EXPECT_NEAR(Article("B2").ListPrices[2], 19.99, 1e-9);
+    EXPECT_NEAR(Article("C3").ListPrices[2], 110, 1e-9);
+}
+
+TEST_F(PriceListWriteTest, ChangeWritesOnePriceAndRefusesWhatTheFieldCannotHold)
+{
+    const auto before = Articles();
+    EXPECT_EQ(ChangeListPrice("B2", 3, 7.12345).outcome, ListPriceChangeOutcome::Written);
+    ArticleRecord expected = before.at("B2");
+    expected.ListPrices[3] = 7.12345;  // stored as typed, no rounding
+    EXPECT_EQ(Article("B2"), expected);
+
+    EXPECT_EQ(ChangeListPrice("ZZ", 3, 1).outcome, ListPriceChangeOutcome::NotFound);
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -1.0, 1e12}) {
+        const ListPriceChangeResult refused = ChangeListPrice("A1", 1, bad);
+        EXPECT_EQ(refused.outcome, ListPriceChangeOutcome::Refused) << bad;
+        EXPECT_TRUE(refused.refusal.startsWith("Importo non valido: il nuovo prezzo")) << refused.refusal.toStdString();
+    }
+    EXPECT_EQ(ChangeListPrice("A1", 0, 1).outcome, ListPriceChangeOutcome::Failed);
+    EXPECT_EQ(Article("A1"), before.at("A1"));
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+TEST_F(PriceListWriteTest, ChangeWaitsForAnotherWorkstationAndKeepsTheStockItWrote)
+{
+    auto child = LoadingWorkstation("A1");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ChangeListPrice("A1", 1, 12.5).outcome, ListPriceChangeOutcome::Written);
+    EXPECT_GE(timer.elapsed(), 200);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ArticleRecord a = Article("A1");
+    EXPECT_EQ(a.ListPrices[1], 12.5);
+    EXPECT_EQ(a.ListPrices[5], 55);
+    EXPECT_EQ(a.StockQuantity, 12);
+    EXPECT_EQ(a.LoadQuantity, 7);
+    EXPECT_EQ(a.LoadValue, 70);
+}
+
+TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheStockItWrote)
+{
+    auto child = LoadingWorkstation("B2");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {-10, 0, 0};
+    r.rounding = ListRounding::Cents;
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ArticleRecord b = Article("B2");
+    EXPECT_DOUBLE_EQ(b.ListPrices[2], 17.99);  // 17,991
+    EXPECT_EQ(b.ListPrices[3], 7);
+    EXPECT_EQ(b.ListPrices[5], 55);
+    EXPECT_EQ(b.StockQuantity, 7);
+    EXPECT_EQ(b.LoadValue, 70);
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 7.56);
+}
+
+}  // namespace
