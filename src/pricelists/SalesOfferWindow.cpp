@@ -182,7 +182,11 @@ REGOFF::REGOFF(QWidget* parent) : WorkWindow(parent)
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) { gridClicked(row); });
 }
 
-void REGOFF::firstShown() { FocusOpeningField(this, m_start); }
+void REGOFF::firstShown()
+{
+    FocusOpeningField(this, m_start);
+    m_start->setValue(DateMask);
+}
 
 void REGOFF::clearGrid()
 {

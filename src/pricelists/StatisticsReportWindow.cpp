@@ -99,6 +99,7 @@ StatisticsReportWindow::StatisticsReportWindow(const char* className, const QStr
 void StatisticsReportWindow::firstShown()
 {
     FocusOpeningField(this, m_subject ? static_cast<QWidget*>(m_subject) : m_from);
+    if (!m_subject) m_from->setValue(DateMask);
 }
 
 bool StatisticsReportWindow::previewWanted() const { return m_preview->isChecked(); }
