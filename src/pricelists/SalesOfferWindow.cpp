@@ -299,8 +299,14 @@ void REGOFF::commitEditor()
 
 bool REGOFF::gridKey(QKeyEvent* event)
 {
-    if (m_grid->currentColumn() != 0 || m_grid->currentRow() < 0) return false;
     const int key = event->key();
+    if (m_grid->currentColumn() != 0 || m_grid->currentRow() < 0) {
+        // Characters typed on the code or the description do nothing (no
+        // jump to the row they begin).
+        const QString text = event->text();
+        return text.size() == 1 && text.at(0).unicode() > 32 && text.at(0).unicode() != 127 &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
         openEditor(m_grid->item(m_grid->currentRow(), 0)->text());
         return true;
