@@ -10,7 +10,8 @@ inline constexpr const char* kPricelistsWorkerVariable = "ZUNDO_PRICELISTS_WORKE
 
 // `order`: "stock <rounds>" registers that many loads of one unit, in turn
 // on the articles "A1", "A2", "A3"; "offer" registers offers without end,
-// all articles at 10 % and then all at 20 %, by turns.
+// all articles at 10 % and then all at 20 %, by turns; "swap" swaps the
+// lists 3 and 7 without end.
 inline testsupport::Workstation StartPricelistsWorkstation(const std::string& folder, const std::string& order)
 {
     return testsupport::Workstation::Spawn("PricelistsChildWorker.Run",

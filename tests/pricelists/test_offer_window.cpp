@@ -281,3 +281,29 @@ TEST_F(PricelistsWindowTest, SalesOfOneArticleFromItsMenuKeyByKeyboard)
     EXPECT_TRUE(Page()[5].startsWith("01/03/2024 BIANCHI SRL"));
     EXPECT_EQ(Focus(), "Text1");
 }
+
+TEST_F(PricelistsWindowTest, SalesToOneCustomerRefuseASupplierName)
+{
+    PutMovement("sc", "20240301", "A1", 2, 20, "00201");
+    PutMovement("sc", "20240301", "C3", 1, 5, "00202");
+    QWidget* w = Open("sl2b", "STVXclix");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Venduto per cliente");
+    EXPECT_EQ(Focus(), "Text1");
+    // A supplier's name: refused on leaving, the focus stays.
+    Keys("ROSSI & FIGLI");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "Text1");
+    auto* name = w->findChild<QLineEdit*>("Text1");
+    name->selectAll();
+    Keys("BIANCHI SRL");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), "text2");
+    Keys("0103");
+    w->findChild<QWidget*>("command1")->setFocus();
+    Key(Qt::Key_Space);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(Page()[1].endsWith("VENDUTO CLIENTE: BIANCHI SRL"));
+    ASSERT_EQ(Page().size(), 5 + 1 + 4);
+    EXPECT_TRUE(Page()[5].startsWith("01/03/2024 A1            ARTICOLO A1"));
+}

@@ -45,6 +45,13 @@ int RunPricelistsWorker(const std::string& orders)
         }
         return 0;
     }
+    if (words[0] == "swap") {
+        // Lists 3 and 7 swapped again and again.
+        for (;;) {
+            if (!CopyPriceList(3, 7, true).written) return 12;
+            testsupport::TellParent('w');
+        }
+    }
     // "offer": every article at one discount, registered again and again.
     OpenMa();
     std::vector<OfferArticleRow> rows;
@@ -203,4 +210,32 @@ TEST_F(PriceListCopyTest, StockWrittenMeanwhileByAnotherWorkstationIsKept)
         EXPECT_EQ(article.ListPrices, before.at(code).ListPrices) << code;
     }
     EXPECT_EQ(Rows<StockMovementRecord>("mm").size(), std::size_t(kLoads));
+}
+
+TEST_F(PriceListCopyTest, ASwapKilledHalfWayLeavesEveryArticleSwappedOrNone)
+{
+    for (int n = 0; n < 400; ++n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "K%04d", n);
+        ArticleRecord a = MakeArticle(code, "ARTICOLO");
+        a.ListPrices[3] = 3;
+        a.ListPrices[7] = 7;
+        PutArticle(a);
+    }
+    CloseHandles();
+    for (int round = 0; round < 4; ++round) {
+        auto station = StartPricelistsWorkstation(folder, "swap");
+        ASSERT_TRUE(station.started());
+        ASSERT_TRUE(station.WaitForMark('w'));
+        const int status = station.KillAfter(std::chrono::milliseconds(5 + 11 * round));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the workstation stopped by itself: " << status;
+        const auto articles = Articles();
+        const double first = articles.at("K0000").ListPrices[3];
+        for (const auto& [code, a] : articles) {
+            if (code[0] != 'K') continue;
+            ASSERT_EQ(a.ListPrices[3], first) << code;
+            ASSERT_EQ(a.ListPrices[7], first == 3 ? 7 : 3) << code;
+        }
+    }
+    EXPECT_EQ(VmxRebuild(Name("ma")), VmxStat::Ok);
 }
