@@ -9,6 +9,7 @@
 #include "isam/vmx_record.h"
 #include "pricelists/MovementStatistics.h"
 #include "print/PrintFormat.h"
+#include "warehouse/StockMovementList.h"
 
 #include <QDate>
 
@@ -27,7 +28,7 @@ std::map<std::string, ArticleSoldTotals> GatherArticleSoldTotals(const QString& 
 {
     std::map<std::string, ArticleSoldTotals> totals;
     const std::string account = accountCode.toStdString();
-    WalkStatisticsMovements(fromKey, toKey, [&](const StockMovementRecord& m) {
+    WalkStockMovementsByDate(fromKey.toStdString(), toKey.toStdString(), [&](const StockMovementRecord& m) {
         const int sign = MovementStatisticsSign(MovementStatisticsKind::SoldByArticle, m.MovementType);
         if (sign == 0) return;
         if (!account.empty() && m.AccountCode != account) return;

@@ -6,9 +6,9 @@
 #include "archive/StockMovementRecord.h"
 #include "common/Dates.h"
 #include "common/VbFunctions.h"
-#include "isam/vmx_record.h"
 #include "print/PrintFormat.h"
 #include "print/ReportPrint.h"
+#include "warehouse/StockMovementList.h"
 
 #include <QDate>
 
@@ -79,28 +79,6 @@ void PrintStatisticsReport(const StatisticsReport& report, bool preview)
     print.Finish();
 }
 
-void WalkStatisticsMovements(const QString& fromKey, const QString& toKey,
-                             const std::function<void(const StockMovementRecord&)>& visit)
-{
-    const std::string from = fromKey.toStdString();
-    const std::string to = toKey.toStdString();
-    std::string key = from, key2, primaryKey;
-    StockMovementRecord m;
-    // The find places the walk on the first day; the movements that follow
-    // come in date order even when none carries that day.
-    VmxStatus s = VmxGet(HandleMm, 2, VmxOp::Find, key, key2, primaryKey, m);
-    if (s != VmxStat::Ok && s != VmxStat::NotFound) return;
-    if (s == VmxStat::Ok) {
-        if (m.MovementDate > to) return;
-        visit(m);
-    }
-    while (VmxGet(HandleMm, 2, VmxOp::Next, key, key2, primaryKey, m) == VmxStat::Ok) {
-        if (m.MovementDate < from) continue;
-        if (m.MovementDate > to) break;
-        visit(m);
-    }
-}
-
 QString ArticleMovementLine(const QString& dateKey, const QString& accountName, const QString& city,
                             Currency quantity, Currency value)
 {
@@ -137,7 +115,7 @@ StatisticsReport GatherMovementStatistics(MovementStatisticsKind kind, const Mov
     StatisticsReport report;
     report.ruleWidth = shape.ruleWidth;
     const std::string subjectCode = subject.code.toStdString();
-    WalkStatisticsMovements(fromKey, toKey, [&](const StockMovementRecord& m) {
+    WalkStockMovementsByDate(fromKey.toStdString(), toKey.toStdString(), [&](const StockMovementRecord& m) {
         const int sign = MovementStatisticsSign(kind, m.MovementType);
         if (sign == 0) return;
         if ((shape.byArticle ? m.ArticleCode : m.AccountCode) != subjectCode) return;

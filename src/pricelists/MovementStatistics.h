@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <string>
 
 struct StockMovementRecord;
@@ -101,9 +100,3 @@ QString AccountMovementLine(const QString& dateKey, const QString& articleCode, 
 // prints and closes them again. `pc` must be open on HandlePc.
 void PrintMovementStatistics(MovementStatisticsKind kind, const MovementStatisticsSubject& subject,
                              const QString& fromKey, const QString& toKey, bool preview);
-
-// Walks the movements of `mm` (open on HandleMm) dated from `fromKey` to
-// `toKey` in date order, handing each to `visit`; a read that does not
-// answer 0 ends the walk, and so does the first movement after `toKey`.
-void WalkStatisticsMovements(const QString& fromKey, const QString& toKey,
-                             const std::function<void(const StockMovementRecord&)>& visit);
