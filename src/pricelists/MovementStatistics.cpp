@@ -16,15 +16,15 @@ namespace movement_statistics {
 namespace {
 
 const MovementStatisticsShape kShapes[] = {
-    {"STVXART", "Venduto per articolo", "Codice:", {"sc", "rc"}, "rc", "VENDUTO: ", 18,
+    {"STVXART", "Venduto per articolo", "Codice:", StatisticsChoice::Sold, "VENDUTO: ", 18,
      "Data       Cliente                         Città                         Quantità       Valore", 95, true,
      "c"},
-    {"STAQXART", "Acquistato per articolo", "Codice:", {"ca", "rf"}, "rf", "ACQUISTATO: ", 20,
+    {"STAQXART", "Acquistato per articolo", "Codice:", StatisticsChoice::Bought, "ACQUISTATO: ", 20,
      "Data       Fornitore                       Città                         Quantità       Valore", 95, true,
      "f"},
-    {"STVXclix", "Venduto per cliente", "Cliente:", {"sc", "rc"}, "rc", "VENDUTO CLIENTE: ", 13,
+    {"STVXclix", "Venduto per cliente", "Cliente:", StatisticsChoice::Sold, "VENDUTO CLIENTE: ", 13,
      "Data       Codice        Descrizione                         Quantità        Valore", 83, false, "c"},
-    {"STAQXFOR", "Acquistato per fornitore", "Fornitore:", {"ca", "rf"}, "rf", "ACQUISTATO FORNITORE: ", 10,
+    {"STAQXFOR", "Acquistato per fornitore", "Fornitore:", StatisticsChoice::Bought, "ACQUISTATO FORNITORE: ", 10,
      "Data       Codice        Descrizione                         Quantità        Valore", 83, false, "f"},
 };
 
@@ -43,10 +43,7 @@ const MovementStatisticsShape& MovementStatisticsShapeOf(MovementStatisticsKind 
 
 int MovementStatisticsSign(MovementStatisticsKind kind, const std::string& type)
 {
-    const MovementStatisticsShape& shape = MovementStatisticsShapeOf(kind);
-    if (type == shape.returnType) return -1;
-    if (type == shape.types[0] || type == shape.types[1]) return 1;
-    return 0;
+    return StatisticsMovementSign(MovementStatisticsShapeOf(kind).choice, type);
 }
 
 QString StatisticsRule(int width) { return QString(width, QChar(0x00AF)); }

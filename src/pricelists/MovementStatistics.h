@@ -9,6 +9,7 @@
 // loads "ca" and the returns to suppliers "rf"; a return counts with its
 // quantity and value negated. Every other type is left out.
 #include "common/Currency.h"
+#include "warehouse/ArticleStatistics.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,7 @@ struct MovementStatisticsShape {
     const char* windowName;    // "STVXART"...
     const char* caption;       // "Venduto per articolo"...
     const char* subjectLabel;  // "Codice:", "Cliente:", "Fornitore:"
-    const char* types[2];      // the movement types counted
-    const char* returnType;    // the one counted with its sign reversed
+    StatisticsChoice choice;   // sales ("sc" less "rc") or purchases ("ca" less "rf")
     const char* titleLabel;    // "VENDUTO: "...
     int titleBlanks;           // blanks before the title label
     const char* columnTitles;
