@@ -7,14 +7,19 @@
 
 #include <cmath>
 
-void CountStatisticsMovement(MonthlyFigures& figures, const StockMovementRecord& movement,
-                             StatisticsChoice choice)
+int StatisticsMovementSign(StatisticsChoice choice, const std::string& type)
 {
     const char* added = choice == StatisticsChoice::Sold ? "sc" : "ca";
     const char* subtracted = choice == StatisticsChoice::Sold ? "rc" : "rf";
-    int sign = 0;
-    if (movement.MovementType == added) sign = 1;
-    else if (movement.MovementType == subtracted) sign = -1;
+    if (type == added) return 1;
+    if (type == subtracted) return -1;
+    return 0;
+}
+
+void CountStatisticsMovement(MonthlyFigures& figures, const StockMovementRecord& movement,
+                             StatisticsChoice choice)
+{
+    const int sign = StatisticsMovementSign(choice, movement.MovementType);
     if (sign == 0) return;
     if (movement.MovementDate.size() < 6) return;
     const int month = int(Val(QString::fromStdString(movement.MovementDate.substr(4, 2))));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <string>
 
 class SheetControl;
 
@@ -21,6 +22,11 @@ struct MonthlyFigures {
     std::array<double, 13> values{};
     bool operator==(const MonthlyFigures&) const = default;
 };
+
+// How a movement of `type` counts: +1 a sale ("sc") or a purchase ("ca"),
+// -1 a customer return ("rc") or a return to a supplier ("rf"), 0 a movement
+// of the other choice or of any other type.
+int StatisticsMovementSign(StatisticsChoice choice, const std::string& type);
 
 // Adds one movement to its month (a movement whose date has no month 1 to
 // 12 is passed over).

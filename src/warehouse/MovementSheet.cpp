@@ -6,6 +6,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "platform/SheetControl.h"
+#include "warehouse/StockMovementList.h"
 
 const std::vector<MovementSheetOption>& MovementSheetOptions()
 {
@@ -78,22 +79,7 @@ std::vector<MovementSheetRow> CollectSheetMovements(const MovementSheetFilter& f
         rows.push_back(std::move(row));
     };
 
-    if (mmOpen) {
-        std::string key = filter.firstKey, key2, primaryKey;
-        StockMovementRecord m;
-        ArchiveStatus = VmxGet(HandleMm, 2, VmxOp::Find, key, key2, primaryKey, m);
-        if (ArchiveStatus == 0) take(m);
-        // Only a missed find leaves a position to go on from; any other
-        // failure ends the walk.
-        if (ArchiveStatus == 0 || ArchiveStatus == VmxStat::NotFound) {
-            for (;;) {
-                ArchiveStatus = VmxGet(HandleMm, 2, VmxOp::Next, key, key2, primaryKey, m);
-                if (ArchiveStatus != 0) break;
-                if (m.MovementDate > filter.lastKey) break;
-                take(m);
-            }
-        }
-    }
+    if (mmOpen) WalkStockMovementsByDate(filter.firstKey, filter.lastKey, take);
     if (mmOpen) CloseMm();
     if (maOpen) CloseMa();
     return rows;

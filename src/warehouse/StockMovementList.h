@@ -5,6 +5,8 @@
 #include "archive/StockMovementRecord.h"
 
 #include <QString>
+#include <functional>
+#include <string>
 #include <vector>
 
 struct ListedStockMovement {
@@ -30,6 +32,14 @@ std::vector<ListedStockMovement> StockMovementsFrom(const QString& dateKey, cons
 // The movements dated exactly `dateKey`, of type `typeCode` when not empty,
 // in date-index order. Opens and closes `mm`.
 std::vector<ListedStockMovement> StockMovementsOfDate(const QString& dateKey, const QString& typeCode);
+
+// Hands the movements of `mm` (open on HandleMm) dated from `firstKey` to
+// `lastKey` (yyyymmdd, both included) to `visit`, in date order: from the
+// find of the first date (a missed find goes on from where that date would
+// stand), up to the first movement past the last date or the first read
+// that does not answer 0. ArchiveStatus holds the status of the last read.
+void WalkStockMovementsByDate(const std::string& firstKey, const std::string& lastKey,
+                              const std::function<void(const StockMovementRecord&)>& visit);
 
 // The heading above both lists.
 QString StockMovementListHeading();

@@ -33,4 +33,5 @@ void RegisterAllWindows()
     void RegisterCounterSummaryWindows(); RegisterCounterSummaryWindows();  // documents: p7, e9, q11
     void RegisterDocumentListWindows(); RegisterDocumentListWindows();  // documents: q5a, q6, q8
     void RegisterStockPrintAndPriceListWindows(); RegisterStockPrintAndPriceListWindows();  // pricelists: p9, p14, p17, sl1a-sl4a
+    void RegisterOfferAndStatisticsWindows(); RegisterOfferAndStatisticsWindows();  // pricelists: q12, sl5a, sl1b, sl2b, sl6b-sl9b
 }

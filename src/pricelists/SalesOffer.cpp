@@ -1,0 +1,207 @@
+#include "pricelists/SalesOffer.h"
+
+#include "archive/Archives.h"
+#include "common/RunState.h"
+#include "archive/ErrorReport.h"
+#include "common/Dates.h"
+#include "common/ValueLimits.h"
+#include "common/VbFunctions.h"
+#include "isam/vmx_record.h"
+#include "warehouse/StockMovementWrite.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace sales_offer {
+namespace {
+
+constexpr int kArticleWritePosition = 1199;
+constexpr int kOfferReadPosition = 3398;
+constexpr int kOfferWritePosition = 3399;
+
+// Every article code of the open `ma`, in code order; a read that does not
+// answer 0 ends the walk.
+std::vector<std::string> OfferArticleCodes()
+{
+    std::vector<std::string> codes;
+    std::string key, key2, primaryKey;
+    ArticleRecord a;
+    VmxBOF(HandleMa, 0);
+    while (VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) codes.push_back(primaryKey);
+    return codes;
+}
+
+// Inside the group: the new offer discount of every article whose discount
+// changes, then written. Answers 0 or the failed status (reported).
+int RewriteOfferDiscounts(const std::map<std::string, double>& listed)
+{
+    std::vector<std::pair<std::string, ArticleRecord>> changed;
+    std::string key, key2, primaryKey;
+    ArticleRecord a;
+    VmxStatus s = VmxBOF(HandleMa, 0);
+    while (s == VmxStat::Ok) {
+        s = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a);
+        if (s != VmxStat::Ok) break;
+        const auto it = listed.find(primaryKey);
+        const double discount = it == listed.end() ? 0.0 : it->second;
+        if (a.OfferDiscount == discount) continue;
+        a.OfferDiscount = discount;
+        changed.emplace_back(primaryKey, a);
+    }
+    if (s != VmxStat::NotFound) {
+        ArchiveStatus = s;
+        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleWritePosition);
+        return s;
+    }
+    for (const auto& [code, article] : changed) {
+        ArchiveStatus = VmxPut(HandleMa, code, article, VmxMode::Replace);
+        if (ArchiveStatus != VmxStat::Ok) {
+            ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kArticleWritePosition);
+            return ArchiveStatus;
+        }
+    }
+    return VmxStat::Ok;
+}
+
+// Inside the group: record "1" of `fx` rewritten with the new offer, its
+// spare members kept. Answers 0 or the failed status (reported).
+int RewriteOfferRecord(const SalesOfferInput& input)
+{
+    std::string key = "1", key2, primaryKey;
+    SalesOfferRecord stored;
+    ArchiveStatus = VmxGet(HandleFx, 0, VmxOp::Find, key, key2, primaryKey, stored);
+    if (ArchiveStatus != VmxStat::Ok && ArchiveStatus != VmxStat::NotFound) {
+        ReportArchiveError(ArchiveOp::Read, SalesOfferRecord::kArchiveNumber, kOfferReadPosition);
+        return ArchiveStatus;
+    }
+    SalesOfferRecord offer;
+    offer.OfferStartDate = ConvertDateToKey(input.startDate).toStdString();
+    offer.OfferEndDate = ConvertDateToKey(input.endDate).toStdString();
+    offer.OfferRule = input.rule;
+    offer.OfferDefaultDiscount = static_cast<std::int16_t>(Val(input.defaultDiscount.trimmed()));
+    offer.OfferRegistered = 1.0;
+    offer.OfferSpareNumber = stored.OfferSpareNumber;
+    offer.OfferSpareText1 = stored.OfferSpareText1;
+    offer.OfferSpareText2 = stored.OfferSpareText2;
+    ArchiveStatus = VmxPut(HandleFx, "1", offer, VmxMode::Store);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Write, SalesOfferRecord::kArchiveNumber, kOfferWritePosition);
+        return ArchiveStatus;
+    }
+    return VmxStat::Ok;
+}
+
+}  // namespace
+}  // namespace sales_offer
+
+std::vector<OfferArticleRow> LoadOfferArticles(const BelowMinimumFilters& filters, OfferArticleOrder order,
+                                               bool storedDiscounts)
+{
+    std::vector<OfferArticleRow> rows;
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return rows;
+    const int keyNumber = order == OfferArticleOrder::ByCode ? 1 : 4;
+    std::string key, key2, primaryKey;
+    ArticleRecord a;
+    // A read that does not answer 0 ends the walk: a failing read is never
+    // repeated without end.
+    while (VmxGet(HandleMa, keyNumber, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) {
+        if (!PassesBelowMinimumFilters(a, filters)) continue;
+        rows.push_back({storedDiscounts ? OfferDiscountText(a.OfferDiscount) : QString(),
+                        QString::fromStdString(a.Code), QString::fromStdString(a.Description)});
+    }
+    CloseMa();
+    return rows;
+}
+
+QString OfferDiscountText(double discount)
+{
+    if (discount == 0 || !std::isfinite(discount)) return QString();
+    return QString::number(discount, 'g', 15);
+}
+
+double OfferDiscountValue(const QString& cell)
+{
+    QString number;
+    bool point = false;
+    for (const QChar c : cell) {
+        if (c.isDigit() && c.unicode() < 128) {
+            number += c;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (number.isEmpty() || number == QLatin1String(".")) return 0;
+    return number.toDouble();
+}
+
+std::optional<QString> SalesOfferRefusal(const SalesOfferInput& input)
+{
+    if (auto r = AmountRefusal(Val(input.defaultDiscount.trimmed()),
+                               {QStringLiteral("lo sconto dell'offerta"), ValueSign::NotNegative,
+                                kOfferDiscountLimit}))
+        return r;
+    for (const OfferArticleRow& row : input.rows) {
+        if (auto r = AmountRefusal(OfferDiscountValue(row.discount),
+                                   {QStringLiteral("lo sconto dell'articolo %1").arg(row.code),
+                                    ValueSign::NotNegative, kOfferDiscountLimit}))
+            return r;
+    }
+    return std::nullopt;
+}
+
+SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
+{
+    using namespace sales_offer;
+    SalesOfferResult result;
+    if (auto r = SalesOfferRefusal(input)) {
+        result.refusal = *r;
+        return result;
+    }
+    std::map<std::string, double> listed;
+    for (const OfferArticleRow& row : input.rows) listed[row.code.toStdString()] = OfferDiscountValue(row.discount);
+
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    {
+        ArticleLocks locks(OfferArticleCodes());
+        if (locks.status() != VmxStat::Ok) {
+            result.status = locks.status();
+        } else {
+            OpenFx();  // creates the archive with its empty record when missing
+            if (ArchiveStatus != VmxStat::Ok) {
+                result.status = ArchiveStatus;
+            } else {
+                {
+                    VmxGroup group({HandleMa, HandleFx});
+                    if (group.Status() != VmxStat::Ok) {
+                        ArchiveStatus = result.status = group.Status();
+                        ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kArticleWritePosition);
+                    } else if ((result.status = RewriteOfferDiscounts(listed)) == VmxStat::Ok &&
+                               (result.status = RewriteOfferRecord(input)) == VmxStat::Ok) {
+                        ArchiveStatus = result.status = group.Commit();
+                        if (result.status != VmxStat::Ok)
+                            ReportArchiveError(ArchiveOp::Write, SalesOfferRecord::kArchiveNumber,
+                                               kOfferWritePosition);
+                        result.written = result.status == VmxStat::Ok;
+                    }
+                }
+                const int status = ArchiveStatus;
+                CloseFx();
+                ArchiveStatus = status;
+            }
+        }
+    }
+    const int status = ArchiveStatus;
+    CloseMa();
+    ArchiveStatus = status;
+    if (result.written) ReadOffer();
+    return result;
+}
