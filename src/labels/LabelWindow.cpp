@@ -156,6 +156,14 @@ ETIC::ETIC(QWidget* parent) : WorkWindow(parent)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     setCancelButton(cancel);
 
+    // The tabs take the colour of the window background style.
+    if (WindowBackgroundStyle >= 1 && WindowBackgroundStyle <= 3) {
+        static const QColor tabColours[3] = {QColor(215, 240, 247), QColor(189, 211, 255), QColor(224, 224, 224)};
+        QPalette palette = m_tabs->palette();
+        palette.setColor(QPalette::Window, tabColours[WindowBackgroundStyle - 1]);
+        m_tabs->setPalette(palette);
+        m_tabs->setAutoFillBackground(true);
+    }
     m_tabs->setCurrentIndex(0);
     onSourceChanged();
     updateSampleBarcode();

@@ -57,6 +57,8 @@ public:
     // The document of the last print or preview (for the operator's eyes
     // only: the print has gone to the printer).
     const PageDocument& lastDocument() const { return m_lastDocument; }
+    // The sheet the "Anteprima" tab shows.
+    const PageDocument& previewDocument() const { return m_previewDocument; }
     // "Stampa": true when a document went to the printer.
     bool printLabels();
     // The "Anteprima" tab's sheet.

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -326,4 +327,53 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
     EXPECT_EQ(messages->Last().text, TooManyLabelsMessage());
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(printerChoices, choices + 1);
+}
+
+TEST_F(LabelWindowTest, BarcodeTabAndSheetPreview)
+{
+    auto* check = child<QLabel>("label100");
+    auto* borderHeight = child<QSpinBox>("Spin3");
+    child<QSpinBox>("Spin1")->setValue(3855);
+    EXPECT_EQ(borderHeight->maximum(), MaxBarcodeBorderHeight(3855));
+    child<QSpinBox>("Spin1")->setValue(735);
+    EXPECT_EQ(borderHeight->maximum(), MaxBarcodeBorderHeight(735));
+    EXPECT_EQ(w->sampleBarcode().digits, "1234567890128");
+
+    // The preview: one full sheet of the typed lines, every label framed.
+    type("Text1", "3");
+    type("text2", "8");
+    type("text3", "70");
+    type("text4", "36");
+    for (int i = 1; i <= 5; ++i) type(QString("testo%1").arg(i).toLatin1().constData(), QString("riga %1").arg(i));
+    child<QCheckBox>("Check2")->click();
+    child<QTabWidget>("TabPro1")->setCurrentIndex(5);
+    ASSERT_EQ(w->previewDocument().pages.size(), 1u);
+    int boxes = 0, pictures = 0;
+    for (const PageItem& item : w->previewDocument().pages[0].items) {
+        boxes += std::holds_alternative<PageBoxItem>(item);
+        pictures += std::holds_alternative<PagePictureItem>(item);
+    }
+    EXPECT_EQ(boxes, 24);
+    EXPECT_EQ(pictures, 24);
+    EXPECT_EQ(PageTextLines(w->previewDocument().pages[0]).count("riga 5"), 24);
+
+    // A sample code that gives no barcode: "-2", unseen, and no label
+    // carries a barcode, article labels included.
+    child<QTabWidget>("TabPro1")->setCurrentIndex(2);
+    type("text50", "12345");
+    EXPECT_EQ(check->text(), "-2");
+    EXPECT_EQ(check->palette().color(QPalette::WindowText), check->palette().color(QPalette::Window));
+    child<QTabWidget>("TabPro1")->setCurrentIndex(5);
+    pictures = 0;
+    for (const PageItem& item : w->previewDocument().pages[0].items)
+        pictures += std::holds_alternative<PagePictureItem>(item);
+    EXPECT_EQ(pictures, 0);
+
+    PutArticle("A1", "VITI", "8001234567897");
+    child<QRadioButton>("Option5")->click();
+    child<QPushButton>("Command7")->click();
+    pressStampa();
+    ASSERT_EQ(w->lastDocument().pages.size(), 1u);
+    for (const PageItem& item : w->lastDocument().pages[0].items)
+        EXPECT_FALSE(std::holds_alternative<PagePictureItem>(item));
 }
