@@ -125,6 +125,8 @@ ETIC::ETIC(QWidget* parent) : WorkWindow(parent)
     m_font.pointSize = 10;
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabPro1"));
     m_tabs->addTab(buildLabelsTab(), QStringLiteral("Etichette"));
@@ -134,6 +136,7 @@ ETIC::ETIC(QWidget* parent) : WorkWindow(parent)
     m_tabs->addTab(buildAccountsTab(), QStringLiteral("Clienti/Fornitori"));
     m_preview = new PreviewView(this);
     m_preview->setObjectName(QStringLiteral("VSPrinter1"));
+    m_preview->setZoom(60);
     m_tabs->addTab(m_preview, QStringLiteral("Anteprima"));
     layout->addWidget(m_tabs);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
@@ -167,7 +170,9 @@ ETIC::ETIC(QWidget* parent) : WorkWindow(parent)
     m_tabs->setCurrentIndex(0);
     onSourceChanged();
     updateSampleBarcode();
-    resize(768, 640);
+    resize(768, 560);
+    // The window opens with the focus on the number of columns.
+    m_columns->setFocus();
 }
 
 QWidget* ETIC::buildLabelsTab()
@@ -176,6 +181,12 @@ QWidget* ETIC::buildLabelsTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("Picture2"));
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
+    auto compact = [](QLayout* l) {
+        l->setSpacing(2);
+        l->setContentsMargins(6, 2, 6, 2);
+    };
 
     // Paper.
     auto* paperBox = new QGroupBox(QStringLiteral("Formato carta"), page);
@@ -195,6 +206,7 @@ QWidget* ETIC::buildLabelsTab()
     m_paper[0]->setChecked(true);
     m_customHeight->setText(QStringLiteral("0"));
     m_customHeight->setEnabled(false);
+    compact(paperLayout);
     grid->addWidget(paperBox, 0, 0);
 
     // Text and sheet.
@@ -233,6 +245,7 @@ QWidget* ETIC::buildLabelsTab()
         textLayout->addWidget(caption, 2 + i / 2, (i % 2) * 2);
         textLayout->addWidget(*sheetFields[i].field, 2 + i / 2, (i % 2) * 2 + 1);
     }
+    compact(textLayout);
     grid->addWidget(textBox, 0, 1, 2, 1);
 
     // Source.
@@ -251,6 +264,7 @@ QWidget* ETIC::buildLabelsTab()
             if (on) onSourceChanged();
         });
     }
+    compact(sourceLayout);
     grid->addWidget(sourceBox, 1, 0);
 
     // Typed lines.
@@ -264,6 +278,7 @@ QWidget* ETIC::buildLabelsTab()
     }
     SetSearchHint(m_lines[0], SearchHint::F5);
     m_lines[0]->installEventFilter(this);
+    compact(typedLayout);
     grid->addWidget(typedBox, 2, 0, 2, 1);
 
     // Labels to print.
@@ -285,6 +300,7 @@ QWidget* ETIC::buildLabelsTab()
     countLayout->addWidget(m_countLabel, 1, 0);
     countLayout->addWidget(m_count, 1, 1);
     connect(m_circular, &QRadioButton::clicked, this, [this] { m_count->setText(QStringLiteral("1")); });
+    compact(countLayout);
     grid->addWidget(m_countBox, 2, 1);
 
     // Single label.
@@ -305,6 +321,7 @@ QWidget* ETIC::buildLabelsTab()
     m_row->installEventFilter(this);
     m_column->installEventFilter(this);
     m_positionBox->hide();
+    compact(positionLayout);
     grid->addWidget(m_positionBox, 3, 1);
 
     // Files, image and barcode.
@@ -386,6 +403,7 @@ QWidget* ETIC::buildBarcodeTab()
     m_barcodeText = new QLineEdit(QStringLiteral("123456789012"), page);
     m_barcodeText->setObjectName(QStringLiteral("text50"));
     m_barcodeText->setMaxLength(12);
+    m_barcodeText->setMaximumWidth(160);
     numberLabel->setBuddy(m_barcodeText);
     m_checkValue = new QLabel(QStringLiteral("8"), page);
     m_checkValue->setObjectName(QStringLiteral("label100"));
@@ -396,6 +414,7 @@ QWidget* ETIC::buildBarcodeTab()
     auto spin = [&](const char* name, const char* caption, int row, int column) {
         auto* box = new QSpinBox(page);
         box->setObjectName(QLatin1String(name));
+        box->setMaximumWidth(100);
         auto* label = new QLabel(QString::fromUtf8(caption), page);
         label->setBuddy(box);
         layout->addWidget(label, row, column);
@@ -527,11 +546,6 @@ QWidget* ETIC::buildAccountsTab()
     row->addStretch();
     layout->addLayout(row);
     return page;
-}
-
-void ETIC::firstShown()
-{
-    m_columns->setFocus();
 }
 
 // ---------------------------------------------------------------- sources

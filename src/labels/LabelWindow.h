@@ -65,7 +65,6 @@ public:
     void drawSheetPreview();
 
 protected:
-    void firstShown() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -108,6 +108,9 @@ protected:
 TEST_F(LabelWindowTest, OpensWithItsDefaults)
 {
     EXPECT_EQ(w->windowTitle(), "Etichette");
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Text1");
     EXPECT_EQ(child<QTabWidget>("TabPro1")->count(), 6);
     EXPECT_EQ(child<QTabWidget>("TabPro1")->currentIndex(), 0);
     EXPECT_EQ(child<QLabel>("Label2")->text(), "Courier New  10");
