@@ -80,10 +80,11 @@ int FieldInt(const QLineEdit* field)
     return int(LabelFieldNumber(field->text()));
 }
 
-// The editor of a count cell: digits only; another character beeps.
+// The editor of a count cell: digits only; another character beeps. Up and
+// Down store the count and move one row, within the grid's rows.
 class CountCellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CountCellDelegate(QTableWidget* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         if (index.column() != 0) return nullptr;
@@ -97,6 +98,15 @@ public:
     {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+                auto* editor = qobject_cast<QWidget*>(object);
+                const int row = m_grid->currentRow();
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                const int next = key->key() == Qt::Key_Up ? row - 1 : row + 1;
+                if (next >= 0 && next < m_grid->rowCount()) m_grid->setCurrentCell(next, 0);
+                return true;
+            }
             const QString text = key->text();
             if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isDigit()) {
                 Beep();
@@ -105,6 +115,9 @@ public:
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+private:
+    QTableWidget* m_grid;
 };
 
 }  // namespace
@@ -202,6 +215,7 @@ QWidget* ETIC::buildLabelsTab()
         connect(m_paper[i], &QRadioButton::clicked, this, [this] { onPaperChanged(); });
     }
     m_customHeight = NumberField(paperBox, "text25", QStringLiteral("\\d{0,3}"), 60);
+    SetFieldPopup(m_customHeight, "");  // the one field without the edit popup
     paperLayout->addWidget(m_customHeight, 3, 1);
     m_paper[0]->setChecked(true);
     m_customHeight->setText(QStringLiteral("0"));

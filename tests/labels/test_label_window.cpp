@@ -5,6 +5,8 @@
 #include "ean13_reader.h"
 #include "label_fixture.h"
 
+#include "accounts/SearchLists.h"
+#include "common/RunState.h"
 #include "labels/LabelWindow.h"
 #include "print/PageRenderer.h"
 #include "print/PrintHooks.h"
@@ -184,6 +186,27 @@ TEST_F(LabelWindowTest, SourcesPaperAndBoxes)
 
 TEST_F(LabelWindowTest, TypedLinesFromACustomer)
 {
+    // F5 hands the typed text to the customer and supplier list; the name
+    // chosen fills four lines.
+    QString searched;
+    ReadBufferParam.SearchListMaxRows = 20;
+    ScriptedModals modals([&searched](QDialog& dialog) {
+        auto& list = static_cast<AccountSearchList&>(dialog);
+        searched = SearchText;
+        for (int i = 0; i < list.list()->count(); ++i)
+            if (list.list()->item(i)->text() == "FORNITURE VERDI") list.list()->setCurrentRow(i);
+        list.pick();
+    });
+    type("testo5", "resta");
+    type("testo1", "FORN");
+    QTest::keyClick(field("testo1"), Qt::Key_F5);
+    EXPECT_EQ(searched, "FORN");
+    EXPECT_EQ(field("testo1")->text(), "FORNITURE VERDI");
+    EXPECT_EQ(field("testo3")->text(), "VIA MONTI 9");
+    EXPECT_EQ(field("testo4")->text(), "24100 BERGAMO");
+    EXPECT_EQ(modals.Shown(), QStringList{"ricerca7"});
+
+    // Leaving the first line with a name of the chart does the same.
     type("testo5", "resta");
     type("testo1", "BIANCHI SPA");
     enter(field("testo2"));
@@ -311,6 +334,24 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->item(0, 0)->text(), "2");
+
+    // Esc drops what was typed; a letter is refused; Down on the last row
+    // stores the count and stays there.
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_7);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 0)->text(), "2");
+    grid->setCurrentCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_3);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(1, 0)->text(), "3");
+    EXPECT_EQ(grid->currentRow(), 1);
+    grid->item(1, 0)->setText("1");
 
     pressStampa();
     ASSERT_EQ(w->lastDocument().pages.size(), 1u);
