@@ -1078,3 +1078,19 @@ std::string PlainTextToRtfString(const QString& text, const QFont& font)
 {
     return PlainTextToRtf(text, font).toStdString();
 }
+
+QString DecodeWindows1252(const QByteArray& bytes)
+{
+    return DecodeCp1252(bytes);
+}
+
+QByteArray EncodeWindows1252(const QString& text, char replacement)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const int b = Cp1252Byte(ch.unicode());
+        out.append(b >= 0 ? char(b) : replacement);
+    }
+    return out;
+}

@@ -60,3 +60,9 @@ std::string DocumentToRtfString(const QTextDocument& doc);
 // font (by default the application's font, as a new rich-text box has).
 QByteArray PlainTextToRtf(const QString& text, const QFont& font = QFont());
 std::string PlainTextToRtfString(const QString& text, const QFont& font = QFont());
+
+// The Windows ANSI code page (Windows-1252) of plain text files other
+// programs read and write: bytes to text, and text to bytes with
+// `replacement` for each character the code page lacks.
+QString DecodeWindows1252(const QByteArray& bytes);
+QByteArray EncodeWindows1252(const QString& text, char replacement = '?');

@@ -54,6 +54,7 @@ QFont MakeQFont(const PrintFont& font)
     f.setBold(font.bold);
     f.setItalic(font.italic);
     f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeout);
     // Unhinted glyphs measure alike at every resolution, so that the preview
     // breaks and fits text as the printed page does.
     f.setHintingPreference(QFont::PreferNoHinting);

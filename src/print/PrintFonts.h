@@ -20,11 +20,12 @@ struct PrintFont {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strikeout = false;
 
     bool operator==(const PrintFont& o) const
     {
         return pointSize == o.pointSize && bold == o.bold && italic == o.italic &&
-               underline == o.underline && family == o.family;
+               underline == o.underline && strikeout == o.strikeout && family == o.family;
     }
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+// EAN-13 barcodes of the labels, drawn with zint. The code is 12 digits; the
+// thirteenth, the check digit, is computed here and verified against the one
+// zint encodes. A text that is not exactly 12 digits gives no barcode (check
+// value -2).
+#include <QImage>
+#include <QString>
+
+// The settings of a barcode, as the "Cod. barre" tab holds them.
+struct BarcodeSettings {
+    int heightTwips = 855;   // 735..3855
+    int widthTwips = 1635;   // 1665..8115 on the tab
+    int borderHeight = 1;    // quiet zone above and below, 1..MaxBorderHeight
+    int borderWidth = 1;     // quiet zone left and right, 1..MaxBorderWidth
+    int notch = 25;          // how far the guard bars run below the others
+    bool showNumber = true;  // the digits under the bars
+};
+
+// The largest border height and width the drawing allows at a size.
+int MaxBarcodeBorderHeight(int heightTwips);
+int MaxBarcodeBorderWidth(int widthTwips);
+
+// The EAN-13 check digit of 12 digits, or -2 when the text is not 12 digits.
+int Ean13CheckDigit(const QString& twelveDigits);
+
+struct DrawnBarcode {
+    QImage image;       // null when nothing could be drawn
+    QString digits;     // the 13 digits zint encoded (empty when none)
+    int checkDigit = -2;  // as Ean13CheckDigit; -2 when nothing was drawn
+    bool valid() const { return !image.isNull(); }
+};
+
+// Draws the EAN-13 barcode of `twelveDigits` at the settings' size (the
+// image is `dpi` dots per inch). Nothing is drawn when the text is not 12
+// digits, when zint refuses it, or when the check digit zint encodes differs
+// from the one computed here.
+DrawnBarcode DrawEan13(const QString& twelveDigits, const BarcodeSettings& settings, int dpi = 600);

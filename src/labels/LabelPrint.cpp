@@ -1,0 +1,331 @@
+#include "labels/LabelPrint.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "common/VbFunctions.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace label_print {
+namespace {
+
+double Round4(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+// Space between a label's edge and its text or picture.
+constexpr double kLabelPaddingMm = 1.0;
+
+double PictureWidthMm(const QImage& image)
+{
+    const int dpm = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780;
+    return image.width() * 1000.0 / dpm;
+}
+
+double PictureHeightMm(const QImage& image)
+{
+    const int dpm = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780;
+    return image.height() * 1000.0 / dpm;
+}
+
+double AlignedStart(double start, double room, double size, PrintAlign align)
+{
+    if (align == PrintAlign::Right) return start + room - size;
+    if (align == PrintAlign::Center) return start + (room - size) / 2;
+    return start;
+}
+
+double AlignedTop(double top, double room, double size, CellAlignment::Vertical v)
+{
+    if (v == CellAlignment::Vertical::Bottom) return top + room - size;
+    if (v == CellAlignment::Vertical::Middle) return top + (room - size) / 2;
+    return top;
+}
+
+// Draws one label with its top left corner at (x, y), millimetres.
+void DrawLabel(Page& page, PageDocument& doc, const LabelSheet& sheet, const LabelStyle& style, int fontIndex,
+               const LabelCell& cell, double x, double y)
+{
+    const double w = LabelTwipsToPageMm(sheet.labelWidthTwips);
+    const double h = LabelTwipsToPageMm(sheet.labelHeightTwips);
+    const double innerX = x + kLabelPaddingMm, innerY = y + kLabelPaddingMm;
+    const double innerW = std::max(0.0, w - 2 * kLabelPaddingMm), innerH = std::max(0.0, h - 2 * kLabelPaddingMm);
+    if (!cell.picture.image.isNull() && innerW > 0 && innerH > 0) {
+        const CellAlignment a = CellAlignmentOf(cell.picture.alignment);
+        QSizeF size(PictureWidthMm(cell.picture.image), PictureHeightMm(cell.picture.image));
+        if (size.width() > innerW || size.height() > innerH) size.scale(innerW, innerH, Qt::KeepAspectRatio);
+        PagePictureItem pic;
+        pic.width = size.width();
+        pic.height = size.height();
+        pic.x = AlignedStart(innerX, innerW, pic.width, a.horizontal);
+        pic.y = AlignedTop(innerY, innerH, pic.height, a.vertical);
+        pic.image = cell.picture.image;
+        page.items.push_back(std::move(pic));
+    }
+    if (!cell.text.isEmpty() && innerW > 0) {
+        const QStringList lines = cell.text.split(QLatin1Char('\r'));
+        const CellAlignment a = CellAlignmentOf(style.textAlignment);
+        const double lineHeight = LineHeightMm(doc.font(fontIndex));
+        double top = AlignedTop(innerY, innerH, lineHeight * double(lines.size()), a.vertical);
+        for (const QString& line : lines) {
+            PageTextItem t;
+            t.x = innerX;
+            t.y = top;
+            t.width = innerW;
+            t.height = lineHeight;
+            t.text = line;
+            t.font = fontIndex;
+            t.align = a.horizontal;
+            t.clip = true;
+            top += lineHeight;
+            if (!line.isEmpty()) page.items.push_back(std::move(t));
+        }
+    }
+    if (style.borders) {
+        PageBoxItem box;
+        box.x = x;
+        box.y = y;
+        box.width = w;
+        box.height = h;
+        page.items.push_back(box);
+    }
+}
+
+Page NewSheetPage(const LabelSheet& sheet)
+{
+    Page page;
+    page.widthMm = sheet.paperWidthMm;
+    page.heightMm = LabelTwipsToPageMm(sheet.paperHeightTwips);
+    return page;
+}
+
+double LabelX(const LabelSheet& sheet, int column)
+{
+    return LabelTwipsToPageMm(sheet.leftTwips + column * sheet.labelWidthTwips);
+}
+
+double LabelY(const LabelSheet& sheet, int row)
+{
+    return LabelTwipsToPageMm(sheet.topTwips + row * sheet.labelHeightTwips);
+}
+
+}  // namespace
+}  // namespace label_print
+
+// ---------------------------------------------------------------- geometry
+
+double LabelPaperHeightTwips(LabelPaper paper, double customHeightMm)
+{
+    switch (paper) {
+    case LabelPaper::Inches11: return 15840;
+    case LabelPaper::Inches12: return 17280;
+    case LabelPaper::Custom: return customHeightMm * kLabelTwipsPerMm;
+    default: return 297 * kLabelTwipsPerMm;
+    }
+}
+
+double LabelTwips(double mm)
+{
+    return label_print::Round4(mm * kLabelTwipsPerMm);
+}
+
+double LabelTwipsToPageMm(double twips)
+{
+    return twips * 25.4 / 1440.0;
+}
+
+CellAlignment CellAlignmentOf(int code)
+{
+    CellAlignment a;
+    if (code < 0 || code > 8) code = 0;
+    static const PrintAlign h[3] = {PrintAlign::Left, PrintAlign::Center, PrintAlign::Right};
+    a.horizontal = h[code % 3];
+    a.vertical = code < 3 ? CellAlignment::Vertical::Top
+                 : code < 6 ? CellAlignment::Vertical::Bottom
+                            : CellAlignment::Vertical::Middle;
+    return a;
+}
+
+QStringList CellAlignmentItems()
+{
+    return {QStringLiteral("in alto a sinistra"),  QStringLiteral("in alto e centrato"),
+            QStringLiteral("in alto a destra"),    QStringLiteral("in basso a sinistra"),
+            QStringLiteral("in basso e centrato"), QStringLiteral("in basso a destra"),
+            QStringLiteral("centrato a sinistra"), QStringLiteral("centrato"),
+            QStringLiteral("centrato a destra")};
+}
+
+LabelPlace LabelPlaceOf(int index, const LabelSheet& sheet)
+{
+    LabelPlace p;
+    const int per = sheet.perSheet();
+    if (per <= 0 || index < 0) return p;
+    p.sheet = index / per;
+    const int within = index % per;
+    p.row = within / sheet.columns;
+    p.column = within % sheet.columns;
+    return p;
+}
+
+int LabelSheetCount(int total, const LabelSheet& sheet)
+{
+    const int per = sheet.perSheet();
+    if (per <= 0 || total <= 0) return 0;
+    return (total + per - 1) / per;
+}
+
+// ---------------------------------------------------------------- checks
+
+LabelPrintCheck CheckLabelPrint(const LabelPrintRequest& r)
+{
+    LabelPrintCheck check;
+    if (r.source != LabelSource::Articles && r.source != LabelSource::Single && r.count == 0) return check;
+    if (r.paper == LabelPaper::Custom && r.customHeightMm == 0)
+        check.message = QStringLiteral("Non è stato inserita l'altezza del foglio personalizzato");
+    else if (r.source == LabelSource::Single && r.singleRow == 0)
+        check.message = QStringLiteral("Non è stata inserita la posizione della riga");
+    else if (r.source == LabelSource::Single && r.singleColumn == 0)
+        check.message = QStringLiteral("Non è stata inserita la posizione della colonna");
+    else if (r.columns == 0)
+        check.message = QStringLiteral("Non è stato inserito il numero di colonne");
+    else if (r.rows == 0)
+        check.message = QStringLiteral("Non è stato inserito il numero di righe");
+    else if (r.source == LabelSource::Single && r.singleRow > r.rows)
+        check.message = QStringLiteral("La riga dell'etichetta supera le righe del foglio");
+    else if (r.source == LabelSource::Single && r.singleColumn > r.columns)
+        check.message = QStringLiteral("La colonna dell'etichetta supera le colonne del foglio");
+    else
+        check.proceed = true;
+    return check;
+}
+
+QString TooManyLabelsMessage()
+{
+    return QStringLiteral("Non è possibile stampare più di 20.000 etichette alla volta: "
+                          "ridurre il numero delle etichette");
+}
+
+// ---------------------------------------------------------------- collecting
+
+QString AccountLabelText(const QString& name, const QString& nameLine2, const QString& address,
+                         const QString& postCode, const QString& city, const QString& province)
+{
+    QString text = name + QLatin1Char('\r');
+    if (!nameLine2.isEmpty()) text += nameLine2 + QLatin1Char('\r');
+    text += address + QLatin1Char('\r');
+    text += postCode + QLatin1Char(' ') + city + QLatin1Char(' ') + province;
+    return text;
+}
+
+CollectedLabels CollectAccountLabels(const QStringList& accountCodes, int perAccount)
+{
+    CollectedLabels out;
+    if (perAccount <= 0) return out;
+    for (const QString& code : accountCodes) {
+        const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+        if (!read.found()) continue;
+        const AccountRecord& a = *read.record;
+        if (out.labels.size() + size_t(perAccount) > size_t(kMaxLabelsPerPrint)) {
+            out.labels.clear();
+            out.tooMany = true;
+            return out;
+        }
+        const QString text = AccountLabelText(
+            QString::fromStdString(a.AccountName), QString::fromStdString(a.NameLine2),
+            QString::fromStdString(a.Address), QString::fromStdString(a.PostCode), QString::fromStdString(a.City),
+            QString::fromStdString(a.Province));
+        for (int i = 0; i < perAccount; ++i) out.labels.push_back({text, QString()});
+    }
+    return out;
+}
+
+int LeadingCount(const QString& text)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*(\\d+)"));
+    const QRegularExpressionMatch m = leading.match(text);
+    if (!m.hasMatch()) return 0;
+    bool ok = false;
+    const qlonglong n = m.captured(1).toLongLong(&ok);
+    if (!ok || n > 1000000000LL) return 1000000000;
+    return int(n);
+}
+
+QString ArticleBarcodeDigits(const QString& barcodeField)
+{
+    const QString first = barcodeField.left(12);
+    static const QRegularExpression twelve(QStringLiteral("^\\d{12}$"));
+    return twelve.match(first).hasMatch() ? first : QString();
+}
+
+QString ArticleLabelText(const QString& code, const QString& description, const QString& alternative,
+                         double listPrice, const ArticleLabelLines& lines)
+{
+    QString text;
+    if (lines.code) text += code + QLatin1Char('\r');
+    if (lines.description) text += description + QLatin1Char('\r');
+    if (lines.alternativeDescription) text += alternative + QLatin1Char('\r');
+    if (lines.priceList) text += Format(listPrice, QStringLiteral("###,###,##0.00"));
+    return text;
+}
+
+CollectedLabels CollectArticleLabels(const std::vector<ArticleGridRow>& rows, const ArticleLabelLines& lines)
+{
+    CollectedLabels out;
+    // The total first, so that an oversized request reads nothing.
+    long long total = 0;
+    for (const ArticleGridRow& row : rows) total += LeadingCount(row.count);
+    if (total > kMaxLabelsPerPrint) {
+        out.tooMany = true;
+        return out;
+    }
+    const int list = std::clamp(lines.list, 0, 50);
+    OpenMa();
+    for (const ArticleGridRow& row : rows) {
+        const int copies = LeadingCount(row.count);
+        if (copies <= 0) continue;
+        const ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, ArticleKey::Code, row.code);
+        if (!read.found()) continue;
+        const ArticleRecord& a = *read.record;
+        LabelEntry entry;
+        entry.text = ArticleLabelText(QString::fromStdString(a.Code), QString::fromStdString(a.Description),
+                                      QString::fromStdString(a.AlternativeDescription),
+                                      a.ListPrices[size_t(list)], lines);
+        if (lines.barcode) entry.barcode = ArticleBarcodeDigits(QString::fromStdString(a.Barcode));
+        for (int i = 0; i < copies; ++i) out.labels.push_back(entry);
+    }
+    CloseMa();
+    return out;
+}
+
+// ---------------------------------------------------------------- pages
+
+PageDocument ComposeLabelPages(const LabelSheet& sheet, const LabelStyle& style, const std::vector<LabelCell>& cells)
+{
+    using namespace label_print;
+    PageDocument doc;
+    const int fontIndex = doc.fontIndex(style.font);
+    const int sheets = LabelSheetCount(int(cells.size()), sheet);
+    for (int s = 0; s < sheets; ++s) doc.pages.push_back(NewSheetPage(sheet));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const LabelPlace p = LabelPlaceOf(int(i), sheet);
+        DrawLabel(doc.pages[size_t(p.sheet)], doc, sheet, style, fontIndex, cells[i], LabelX(sheet, p.column),
+                  LabelY(sheet, p.row));
+    }
+    return doc;
+}
+
+PageDocument ComposeSingleLabelPage(const LabelSheet& sheet, const LabelStyle& style, const LabelCell& cell, int row,
+                                    int column)
+{
+    using namespace label_print;
+    PageDocument doc;
+    const int fontIndex = doc.fontIndex(style.font);
+    doc.pages.push_back(NewSheetPage(sheet));
+    if (row >= 1 && column >= 1 && row <= sheet.rows && column <= sheet.columns)
+        DrawLabel(doc.pages.front(), doc, sheet, style, fontIndex, cell, LabelX(sheet, column - 1),
+                  LabelY(sheet, row - 1));
+    return doc;
+}

@@ -1,0 +1,423 @@
+// The label window opened from its menu key: its defaults, the sources, the
+// settings file through "Salva" and "Apri", a sheet typed with the keyboard
+// and printed to PDF (its text read back with pdftotext), article labels
+// with their own barcodes, and the refusal of too many labels.
+#include "ean13_reader.h"
+#include "label_fixture.h"
+
+#include "accounts/SearchLists.h"
+#include "common/RunState.h"
+#include "labels/LabelWindow.h"
+#include "print/PageRenderer.h"
+#include "print/PrintHooks.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+void RegisterLabelWindows();
+
+namespace {
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class LabelWindowTest : public LabelTest {
+protected:
+    void SetUp() override
+    {
+        LabelTest::SetUp();
+        Dispatcher::ClearRegistrations();
+        RegisterLabelWindows();
+        main.reset(new MDIForm1(false));
+        main->show();
+        pdf = QString::fromStdString(folder) + "/etichette.pdf";
+        PrintOutputHooks().choosePrinter = [this](QPrinter& printer, QWidget*) {
+            ++printerChoices;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return confirmPrinter;
+        };
+        ASSERT_TRUE(Dispatcher::Open("v3a"));
+        w = qobject_cast<ETIC*>(Dispatcher::Instance("ETIC"));
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        PrintOutputHooks() = PrintHooks{};
+        LabelDialogs() = LabelWindowDialogs{};
+        if (main) main->SetProgramEnd([] {});
+        CloseWindows();
+        main.reset();
+        LabelTest::TearDown();
+    }
+
+    template <class T>
+    T* child(const char* name) const
+    {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }
+    // Moves the focus as the operator does.
+    static void enter(QWidget* f)
+    {
+        if (!f->window()->isActiveWindow()) {
+            f->window()->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        f->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+    }
+    // Types into a field as the operator does: focus, select all, keys.
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* f = field(name);
+        enter(f);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+    }
+    void pressStampa() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_S, Qt::AltModifier); }
+
+    std::unique_ptr<MDIForm1> main;
+    ETIC* w = nullptr;
+    QString pdf;
+    int printerChoices = 0;
+    bool confirmPrinter = true;
+};
+
+TEST_F(LabelWindowTest, OpensWithItsDefaults)
+{
+    EXPECT_EQ(w->windowTitle(), "Etichette");
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Text1");
+    EXPECT_EQ(child<QTabWidget>("TabPro1")->count(), 6);
+    EXPECT_EQ(child<QTabWidget>("TabPro1")->currentIndex(), 0);
+    EXPECT_EQ(child<QLabel>("Label2")->text(), "Courier New  10");
+    EXPECT_EQ(child<QComboBox>("Combo1")->currentText(), "centrato a sinistra");
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>("Combo3")->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>("Combo4")->currentText(), " 1");
+    EXPECT_TRUE(child<QRadioButton>("Option8")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("Option1")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("Option6")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>("Option7")->isEnabled());
+    EXPECT_EQ(child<QLabel>("Label13")->text(), "Numero totale:");
+    EXPECT_FALSE(field("Text200")->isVisible());
+    EXPECT_EQ(child<QLabel>("label100")->text(), "8");
+    EXPECT_TRUE(child<QCheckBox>("Check7")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("Check8")->isChecked());
+    EXPECT_EQ(child<QCheckBox>("Check7")->text(), "Descrizione");
+    EXPECT_EQ(child<QPushButton>("Command6")->text(), "Deseleziona tutto");
+    EXPECT_LE(w->width(), 1024);
+    EXPECT_LE(w->height(), 720);
+}
+
+TEST_F(LabelWindowTest, SourcesPaperAndBoxes)
+{
+    child<QRadioButton>("Option2")->click();
+    auto* list = child<QListWidget>("List1");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->selectedItems().size(), 3);
+    EXPECT_TRUE(list->item(2)->text().startsWith("ROSSI & FIGLI SRL"));
+    EXPECT_EQ(field("text7")->text(), "1");
+    EXPECT_EQ(child<QLabel>("Label13")->text(), "Numero per cliente:");
+    EXPECT_FALSE(field("testo1")->isEnabled());
+    child<QPushButton>("Command6")->click();
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(child<QPushButton>("Command6")->text(), "Seleziona tutto");
+
+    child<QRadioButton>("Option1")->click();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(field("testo1")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>("Option6")->isChecked());
+    EXPECT_EQ(field("text7")->text(), "1");  // the count keeps its value
+
+    child<QRadioButton>("Option12")->click();
+    EXPECT_TRUE(field("Text200")->isVisible());
+    EXPECT_FALSE(field("text7")->isVisible());
+
+    // Paper: a fixed height empties and locks the custom height.
+    child<QRadioButton>("Option11")->click();
+    EXPECT_TRUE(field("text25")->isEnabled());
+    type("text25", "150");
+    child<QRadioButton>("Option10")->click();
+    EXPECT_EQ(field("text25")->text(), "0");
+    EXPECT_FALSE(field("text25")->isEnabled());
+
+    // Image and barcode exclude each other.
+    child<QCheckBox>("Check1")->click();
+    EXPECT_FALSE(child<QCheckBox>("Check2")->isEnabled());
+    child<QCheckBox>("Check1")->click();
+    EXPECT_TRUE(child<QCheckBox>("Check2")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("Check2")->isChecked());
+
+    // A single-label row beyond the sheet beeps and goes back to 0.
+    type("text2", "8");
+    type("Text200", "9");
+    enter(field("Text201"));
+    EXPECT_EQ(field("Text200")->text(), "0");
+    type("Text200", "8");
+    enter(field("Text201"));
+    EXPECT_EQ(field("Text200")->text(), "8");
+}
+
+TEST_F(LabelWindowTest, TypedLinesFromACustomer)
+{
+    // F5 hands the typed text to the customer and supplier list; the name
+    // chosen fills four lines.
+    QString searched;
+    ReadBufferParam.SearchListMaxRows = 20;
+    ScriptedModals modals([&searched](QDialog& dialog) {
+        auto& list = static_cast<AccountSearchList&>(dialog);
+        searched = SearchText;
+        for (int i = 0; i < list.list()->count(); ++i)
+            if (list.list()->item(i)->text() == "FORNITURE VERDI") list.list()->setCurrentRow(i);
+        list.pick();
+    });
+    type("testo5", "resta");
+    type("testo1", "FORN");
+    QTest::keyClick(field("testo1"), Qt::Key_F5);
+    EXPECT_EQ(searched, "FORN");
+    EXPECT_EQ(field("testo1")->text(), "FORNITURE VERDI");
+    EXPECT_EQ(field("testo3")->text(), "VIA MONTI 9");
+    EXPECT_EQ(field("testo4")->text(), "24100 BERGAMO");
+    EXPECT_EQ(modals.Shown(), QStringList{"ricerca7"});
+
+    // Leaving the first line with a name of the chart does the same.
+    type("testo5", "resta");
+    type("testo1", "BIANCHI SPA");
+    enter(field("testo2"));
+    EXPECT_EQ(field("testo2")->text(), "UFFICIO ACQUISTI");
+    EXPECT_EQ(field("testo3")->text(), "CORSO ITALIA 5");
+    EXPECT_EQ(field("testo4")->text(), "10100 TORINO");
+    EXPECT_EQ(field("testo5")->text(), "resta");
+}
+
+TEST_F(LabelWindowTest, SaveAndOpenTheSettingsFile)
+{
+    const QString name = QString::fromStdString(folder) + "/foglio.eti";
+    LabelDialogs().saveSettings = [&](QWidget*) { return name; };
+    LabelDialogs().openSettings = [&](QWidget*) { return name; };
+    type("Text1", "3");
+    type("text2", "8");
+    type("text3", "70,5");
+    type("text4", "36");
+    type("testo1", "Ferramenta, Bianchi");
+    child<QPushButton>("Command2")->click();
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("1\r\n 0\r\n3\r\n8\r\n 705 \r\n 360 \r\n 0 \r\n 0 \r\nCourier New\r\n 10 \r\n"
+                                         "False\r\nFalse\r\nFalse\r\nFalse\r\n 6 \r\n\r\n 0 \r\n"
+                                         "Ferramenta, Bianchi\r\n\r\n\r\n\r\n\r\n"));
+    file.close();
+
+    type("text3", "10");
+    type("testo1", "altro");
+    child<QPushButton>("Command3")->click();
+    EXPECT_EQ(field("text3")->text(), "70,5");
+    EXPECT_EQ(field("testo1")->text(), "Ferramenta, Bianchi");
+    EXPECT_EQ(messages->Count(), 0);
+
+    // A malformed file: what it holds up to the fault, and a message.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("2\r\n 0\r\n4\r\n6\r\nlarga\r\n");
+    file.close();
+    child<QPushButton>("Command3")->click();
+    EXPECT_TRUE(child<QRadioButton>("Option9")->isChecked());
+    EXPECT_EQ(field("Text1")->text(), "4");
+    EXPECT_EQ(field("text3")->text(), "70,5");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text,
+              "Il file delle etichette non è valido alla riga 5: manca il numero.\n"
+              "Le impostazioni dalla riga 5 in poi non sono state lette.");
+}
+
+TEST_F(LabelWindowTest, TypedSheetToPdfWithTheKeyboard)
+{
+    type("Text1", "3");
+    type("text2", "8");
+    type("text3", "70");
+    type("text4", "36");
+    type("text5", "5");
+    type("text6", "10");
+    type("testo1", "Ferramenta Bianchi");
+    type("testo2", "Via Garibaldi 12");
+    type("testo3", "20100 Milano");
+    type("text7", "4");
+    pressStampa();
+    EXPECT_EQ(printerChoices, 1);
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(w->lastDocument().pages.size(), 1u);
+    // The page as pdftotext lays it out: three labels across the first
+    // row, the fourth alone at the start of the second.
+    const QString text = PdfText(pdf);
+    EXPECT_EQ(text,
+              "Ferramenta Bianchi   Ferramenta Bianchi   Ferramenta Bianchi\n"
+              "Via Garibaldi 12     Via Garibaldi 12     Via Garibaldi 12\n"
+              "20100 Milano         20100 Milano         20100 Milano\n"
+              "\n\n\n\n"
+              "Ferramenta Bianchi\n"
+              "Via Garibaldi 12\n"
+              "20100 Milano\n"
+              "\f")
+        << text.toStdString();
+
+    // A cancelled printer choice prints nothing.
+    pdf = QString::fromStdString(folder) + "/annullato.pdf";
+    confirmPrinter = false;
+    pressStampa();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(LabelWindowTest, RefusalsBeforePrinting)
+{
+    type("text7", "0");
+    pressStampa();
+    EXPECT_EQ(messages->Count(), 0);  // a count of 0 does nothing
+    EXPECT_EQ(printerChoices, 0);
+    type("text7", "5");
+    pressStampa();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Non è stato inserito il numero di colonne");
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_EQ(printerChoices, 0);
+}
+
+TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
+{
+    PutArticle("A1", "VITI 4X40", "8001234567895");
+    PutArticle("A2", "CHIODI");
+    type("Text1", "2");
+    type("text2", "5");
+    type("text3", "90");
+    type("text4", "40");
+    child<QRadioButton>("Option5")->click();
+    type("text7", "1");
+    child<QCheckBox>("Check2")->click();
+    child<QTabWidget>("TabPro1")->setCurrentIndex(3);
+    child<QPushButton>("Command7")->click();
+    auto* grid = child<QTableWidget>("Grid1");
+    ASSERT_EQ(grid->rowCount(), 2);
+    // The count of the first article typed into its cell.
+    enter(grid);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_2);
+    QCoreApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName(), "TxtEdit");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)->text() : QString("?"), "2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 0)->text(), "2");
+
+    // Esc drops what was typed; a letter is refused; Down on the last row
+    // stores the count and stays there.
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_7);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 0)->text(), "2");
+    grid->setCurrentCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_3);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(1, 0)->text(), "3");
+    EXPECT_EQ(grid->currentRow(), 1);
+    grid->item(1, 0)->setText("1");
+
+    pressStampa();
+    ASSERT_EQ(w->lastDocument().pages.size(), 1u);
+    std::vector<const PagePictureItem*> pictures;
+    for (const PageItem& item : w->lastDocument().pages[0].items)
+        if (const auto* p = std::get_if<PagePictureItem>(&item)) pictures.push_back(p);
+    ASSERT_EQ(pictures.size(), 2u);  // the two labels of A1; A2 has no barcode of its own
+    EXPECT_EQ(ReadEan13(pictures[0]->image), "8001234567897");
+    const QStringList texts = PageTextLines(w->lastDocument().pages[0]);
+    EXPECT_EQ(texts, (QStringList{"A1", "VITI 4X40", "A1", "VITI 4X40", "A2", "CHIODI"}));
+
+    // More than 20,000 labels are refused before anything is printed.
+    grid->item(1, 0)->setText("20000");
+    const int choices = printerChoices;
+    QFile::remove(pdf);
+    pressStampa();
+    EXPECT_EQ(messages->Last().text, TooManyLabelsMessage());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(printerChoices, choices + 1);
+}
+
+TEST_F(LabelWindowTest, BarcodeTabAndSheetPreview)
+{
+    auto* check = child<QLabel>("label100");
+    auto* borderHeight = child<QSpinBox>("Spin3");
+    child<QSpinBox>("Spin1")->setValue(3855);
+    EXPECT_EQ(borderHeight->maximum(), MaxBarcodeBorderHeight(3855));
+    child<QSpinBox>("Spin1")->setValue(735);
+    EXPECT_EQ(borderHeight->maximum(), MaxBarcodeBorderHeight(735));
+    EXPECT_EQ(w->sampleBarcode().digits, "1234567890128");
+
+    // The preview: one full sheet of the typed lines, every label framed.
+    type("Text1", "3");
+    type("text2", "8");
+    type("text3", "70");
+    type("text4", "36");
+    for (int i = 1; i <= 5; ++i) type(QString("testo%1").arg(i).toLatin1().constData(), QString("riga %1").arg(i));
+    child<QCheckBox>("Check2")->click();
+    child<QTabWidget>("TabPro1")->setCurrentIndex(5);
+    ASSERT_EQ(w->previewDocument().pages.size(), 1u);
+    int boxes = 0, pictures = 0;
+    for (const PageItem& item : w->previewDocument().pages[0].items) {
+        boxes += std::holds_alternative<PageBoxItem>(item);
+        pictures += std::holds_alternative<PagePictureItem>(item);
+    }
+    EXPECT_EQ(boxes, 24);
+    EXPECT_EQ(pictures, 24);
+    EXPECT_EQ(PageTextLines(w->previewDocument().pages[0]).count("riga 5"), 24);
+
+    // A sample code that gives no barcode: "-2", unseen, and no label
+    // carries a barcode, article labels included.
+    child<QTabWidget>("TabPro1")->setCurrentIndex(2);
+    type("text50", "12345");
+    EXPECT_EQ(check->text(), "-2");
+    EXPECT_EQ(check->palette().color(QPalette::WindowText), check->palette().color(QPalette::Window));
+    child<QTabWidget>("TabPro1")->setCurrentIndex(5);
+    pictures = 0;
+    for (const PageItem& item : w->previewDocument().pages[0].items)
+        pictures += std::holds_alternative<PagePictureItem>(item);
+    EXPECT_EQ(pictures, 0);
+
+    PutArticle("A1", "VITI", "8001234567897");
+    child<QRadioButton>("Option5")->click();
+    child<QPushButton>("Command7")->click();
+    pressStampa();
+    ASSERT_EQ(w->lastDocument().pages.size(), 1u);
+    for (const PageItem& item : w->lastDocument().pages[0].items)
+        EXPECT_FALSE(std::holds_alternative<PagePictureItem>(item));
+}
