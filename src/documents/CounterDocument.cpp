@@ -33,7 +33,6 @@ constexpr int kArticleWriteAt = 1217;
 constexpr int kReverseArticleReadAt = 2600;
 constexpr int kReverseArticleWriteAt = 2601;
 constexpr int kIdReadAt = 1210;
-constexpr int kDocumentInsertAt = 84;
 constexpr int kCounterReadAt = 1261;
 constexpr int kCounterWriteAt = 1262;
 constexpr int kGroupAt = 1263;
@@ -307,14 +306,6 @@ void KeepStoredHeader(const DocumentRecord& old, DocumentRecord& record)
     record.ShipStartTime = old.ShipStartTime;
 }
 
-// The record inserted under the next free id of counter "xx" (locked).
-bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id)
-{
-    if (!TakeDocumentId(xx, id, 1210, 1211)) return false;
-    ArchiveStatus = VmxPut(xx, id.toStdString(), record, VmxMode::Insert);
-    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
-    return ArchiveStatus == VmxStat::Ok;
-}
 
 }  // namespace
 

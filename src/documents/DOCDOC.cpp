@@ -549,7 +549,6 @@ bool CounterDocumentWindow::Registrazione()
     }
     m_number->setText(QString::number(result.number));
     m_registeredKey = result.documentKey;
-    NewDocumentKey = result.documentKey;
     for (int i = 0; i < result.missingMovements.size(); ++i) {
         Beep();
         ShowMessage(QStringLiteral("Non è stato trovato il movimento di magazzino corrispondente"), MsgWarning,

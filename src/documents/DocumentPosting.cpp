@@ -378,3 +378,11 @@ bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePositi
         if (VmxGet(xx, 0, VmxOp::Find, key, key2, primaryKey, taken) != VmxStat::Ok) return true;
     }
 }
+
+bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id)
+{
+    if (!TakeDocumentId(xx, id, 1210, 1211)) return false;
+    ArchiveStatus = VmxPut(xx, id.toStdString(), record, VmxMode::Insert);
+    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, 84);
+    return ArchiveStatus == VmxStat::Ok;
+}

@@ -179,3 +179,8 @@ bool DocumentHasPaidDueDates(VmxHandle sd, const std::string& customer, const st
 // holds its lock), skipping ids that `xx` holds already; the counter's steps
 // are reported at the positions given. False on failure (reported).
 bool TakeDocumentId(VmxHandle xx, QString& id, int readPosition, int writePosition);
+
+// Inside the group, with counter "xx" locked: the chain record of a new
+// document inserted under the next free document id, which goes into `id`.
+// False on failure (reported).
+bool registradocumentoxx(VmxHandle xx, const DocumentRecord& record, QString& id);

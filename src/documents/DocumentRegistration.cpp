@@ -38,8 +38,6 @@ namespace {
 // Report positions of the registration of the document window.
 constexpr int kAccountReadAt = 1213;
 constexpr int kIdReadAt = 1210;
-constexpr int kIdWriteAt = 1211;
-constexpr int kDocumentInsertAt = 84;
 constexpr int kArticleReadAt = 1216;
 constexpr int kArticleWriteAt = 1217;
 constexpr int kCounterReadAt = 1261;
@@ -49,17 +47,6 @@ constexpr int kGroupAt = 1263;
 bool IsSalesKind(const QString& kind)
 {
     return kind == QLatin1String("fa") || kind == QLatin1String("nc");
-}
-
-// The chain record of a new document, inserted under the next free document
-// id of counter "xx" (the caller holds the counter's lock), inside the
-// caller's group. The id goes into `id`.
-bool registradocumentoxx(VmxHandle xx, const DocumentRecord& rec, QString& id)
-{
-    if (!TakeDocumentId(xx, id, kIdReadAt, kIdWriteAt)) return false;
-    ArchiveStatus = VmxPut(xx, id.toStdString(), rec, VmxMode::Insert);
-    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kDocumentInsertAt);
-    return ArchiveStatus == VmxStat::Ok;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountArchive.h"
 #include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"

@@ -68,8 +68,6 @@ int CopyInGroup(int source, int target, bool swap, PriceListCopyResult& result)
 }  // namespace
 }  // namespace price_list_copy
 
-bool IsPriceListNumber(int list) { return list >= kFirstPriceList && list <= kLastPriceList; }
-
 bool CopyListPrice(ArticleRecord& article, int source, int target, bool swap)
 {
     if (!IsPriceListNumber(source) || !IsPriceListNumber(target)) return false;

@@ -8,13 +8,9 @@
 // written meanwhile by another workstation are kept. A failure (or a
 // crash) leaves every article with its old prices.
 #include "archive/ArticleRecord.h"
+#include "pricelists/PriceListUpdate.h"
 
 #include <QString>
-
-// The price lists are numbered 1 to 50.
-inline constexpr int kFirstPriceList = 1;
-inline constexpr int kLastPriceList = 50;
-bool IsPriceListNumber(int list);
 
 // The copy on one article: list `target` takes the price of list `source`;
 // with `swap` list `source` takes the old price of `target`. Nothing else

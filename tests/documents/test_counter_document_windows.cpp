@@ -9,6 +9,7 @@
 #include "documents/DOCDOC.h"
 #include "documents/DocumentRevisionLock.h"
 #include "documents/REVDOCDOC.h"
+#include "print/DocumentPrint.h"
 
 #include <QListWidget>
 
@@ -142,7 +143,7 @@ TEST_F(CounterWindowTest, PrintAndRegisterPrintsTheCopiesChosenOrHandsTheDocumen
     ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(prints, 3);
     ASSERT_EQ(Documents().size(), 1u);
-    EXPECT_EQ(NewDocumentKey.toStdString(), Documents().begin()->first);
+    EXPECT_EQ(PrintedDocument().PrintedDocumentKey.toStdString(), Documents().begin()->first);
     EXPECT_TRUE(TransportBy.isEmpty());
 
     // Fiscal receipts on the point-of-sale printer: handed off once, the
