@@ -1,267 +1,28 @@
 #include "pricelists/MovementPrintWindow.h"
 
-#include "accounts/AccountPickers.h"
-#include "accounts/NameCompletion.h"
-#include "accounts/SearchLists.h"
-#include "common/Dates.h"
-#include "common/EditPopup.h"
-#include "common/RunState.h"
-#include "common/WindowKit.h"
-#include "common/WindowSupport.h"
 #include "pricelists/MovementPrint.h"
-#include "warehouse/ArticlePickers.h"
-#include "warehouse/Articles.h"
-#include "warehouse/MovementSheet.h"
 
-#include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
-namespace movement_print_window {
-namespace {
-
-bool Entered(QEvent* event)
+STAMOVM::STAMOVM(QWidget* parent)
+    : MovementFilterWindow(QStringLiteral("STAMOVM"), QStringLiteral("Stampa movimenti di magazzino"), parent)
 {
-    return event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
-bool Left(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
-// The caption of the name field for each option: the movement copy's, but
-// "Scarico generico" reads "Cliente/Forn.." on this window.
-QString AccountCaption(int option)
-{
-    if (option == 5) return QStringLiteral("Cliente/Forn..");
-    return QString::fromUtf8(MovementSheetOptions()[std::size_t(option)].accountLabel);
-}
-
-}  // namespace
-}  // namespace movement_print_window
-
-STAMOVM::STAMOVM(QWidget* parent) : WorkWindow(parent)
-{
-    setObjectName(QStringLiteral("STAMOVM"));
-    setWindowTitle(QStringLiteral("Stampa movimenti di magazzino"));
-
-    m_from = new DateField(this);
-    m_from->setObjectName(QStringLiteral("Text1"));
-    m_to = new DateField(this);
-    m_to->setObjectName(QStringLiteral("text2"));
-    SetNumericField(m_from);
-    SetNumericField(m_to);
-    m_from->setMaximumWidth(110);
-    m_to->setMaximumWidth(110);
-
-    auto* typeBox = new QGroupBox(this);
-    auto* typeLayout = new QGridLayout(typeBox);
-    auto* group = new QButtonGroup(this);
-    const auto& options = MovementSheetOptions();
-    for (int i = 0; i < 6; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(options[std::size_t(i)].caption), typeBox);
-        option->setObjectName(QStringLiteral("Option%1").arg(i + 1));
-        group->addButton(option, i);
-        typeLayout->addWidget(option, i / 3, i % 3);
-        m_options[std::size_t(i)] = option;
-        connect(option, &QRadioButton::clicked, this, [this, i] { optionChosen(i); });
-    }
-    m_options[0]->setChecked(true);
-
-    m_article = new QLineEdit(this);
-    m_article->setObjectName(QStringLiteral("text3"));
-    m_article->setMaxLength(13);
-    m_articleDescription = new QLabel(this);
-    m_articleDescription->setObjectName(QStringLiteral("Label5"));
-    m_account = new QLineEdit(this);
-    m_account->setObjectName(QStringLiteral("text4"));
-    m_account->setMaxLength(30);
-    m_accountCaption = new QLabel(QStringLiteral("Cliente/Forn.:"), this);
-    m_accountCaption->setObjectName(QStringLiteral("Label4"));
     m_preview = new QCheckBox(QStringLiteral("Anteprima"), this);
     m_preview->setObjectName(QStringLiteral("Check1"));
-
-    auto* fromLabel = new QLabel(QStringLiteral("Dalla data:"), this);
-    fromLabel->setObjectName(QStringLiteral("Label1"));
-    auto* toLabel = new QLabel(QStringLiteral("Alla data:"), this);
-    toLabel->setObjectName(QStringLiteral("Label2"));
-    auto* codeLabel = new QLabel(QStringLiteral("Codice:"), this);
-    codeLabel->setObjectName(QStringLiteral("Label3"));
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(fromLabel, 0, 0);
-    grid->addWidget(m_from, 0, 1);
-    grid->addWidget(toLabel, 0, 2);
-    grid->addWidget(m_to, 0, 3);
-    grid->addWidget(typeBox, 1, 0, 1, 4);
-    grid->addWidget(codeLabel, 2, 0);
-    grid->addWidget(m_article, 2, 1);
-    grid->addWidget(m_articleDescription, 2, 2, 1, 2);
-    grid->addWidget(m_accountCaption, 3, 0);
-    grid->addWidget(m_account, 3, 1, 1, 3);
-    grid->addWidget(m_preview, 4, 1);
-
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    auto* buttons = NewOkCancelRow(this, ok, cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    resize(600, 260);
-
-    connect(ok, &QPushButton::clicked, this, &STAMOVM::conferma);
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    setCancelButton(cancel);
-
-    InstallArticleCodeKeys(m_article, ArticleCodeKeys::F5F6F7);
-    SetSearchHint(m_account, SearchHint::F5);
-    m_completion = NameCompletion::Attach(m_account, NameCompletionConfig{options[0].offeredKinds, false, {}, {}});
-    for (QWidget* w : {static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_to),
-                       static_cast<QWidget*>(m_article), static_cast<QWidget*>(m_account)})
-        w->installEventFilter(this);
+    grid()->addWidget(m_preview, FirstFreeRow(), 1);
+    finishLayout(600, 260, [this] { conferma(); });
 }
 
-void STAMOVM::firstShown()
+QString STAMOVM::accountCaption(int option) const
 {
-    PlaceWindow(this, WindowTop::Fraction(8));
-    m_from->setValue(DateMask);  // entered as the window opens
-    m_from->setFocus();
-}
-
-int STAMOVM::ChosenOption() const
-{
-    for (int i = 0; i < 6; ++i)
-        if (m_options[std::size_t(i)]->isChecked()) return i;
-    return 0;
-}
-
-void STAMOVM::optionChosen(int option)
-{
-    m_accountCaption->setText(movement_print_window::AccountCaption(option));
-    m_account->clear();
-    m_completion->setKinds(MovementSheetOptions()[std::size_t(option)].offeredKinds);
-}
-
-bool STAMOVM::eventFilter(QObject* watched, QEvent* event)
-{
-    using movement_print_window::Entered;
-    using movement_print_window::Left;
-    if (closing()) return WorkWindow::eventFilter(watched, event);
-    if (watched == m_from || watched == m_to) {
-        auto* field = static_cast<DateField*>(watched);
-        if (Entered(event)) {
-            field->setValue(DateMask);
-        } else if (Left(event)) {
-            const bool untouched = DateField::IsUntouched(field->value());
-            if (field == m_from) {
-                if (untouched) m_from->setValue(Today);
-                if (!CheckDateInYear(m_from->value())) m_from->setFocus();
-            } else if (untouched) {
-                m_to->setValue(m_from->value());
-            }
-        }
-    } else if (watched == m_article) {
-        if (Entered(event)) {
-            m_articleDescription->clear();
-        } else if (Left(event)) {
-            ClearHelpLine();
-            checkArticleField();
-        }
-    } else if (watched == m_account) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) {
-            searchAccount();
-            return true;
-        }
-        if (Left(event)) {
-            ClearHelpLine();
-            checkAccountField();
-        }
-    }
-    return WorkWindow::eventFilter(watched, event);
-}
-
-bool STAMOVM::checkArticleField()
-{
-    const QString code = m_article->text();
-    if (code.isEmpty()) return true;
-    const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, code);
-    if (!article) {
-        Beep();
-        m_article->setFocus();
-        return false;
-    }
-    m_articleDescription->setText(QString::fromStdString(article->Description));
-    return true;
-}
-
-bool STAMOVM::checkAccountField()
-{
-    const QString name = m_account->text();
-    if (name.isEmpty()) return true;
-    if (AccountCodeOfName(name, MovementSheetOptions()[std::size_t(ChosenOption())].acceptedKinds).empty()) {
-        Beep();
-        m_account->setFocus();
-        return false;
-    }
-    return true;
-}
-
-void STAMOVM::searchAccount()
-{
-    SearchText = m_account->text();
-    m_account->clear();
-    QString chosen;
-    switch (MovementSheetOptions()[std::size_t(ChosenOption())].searchList) {
-    case 2:
-        chosen = ShowSearchList(AccountSearch::Customers);
-        break;
-    case 3:
-        chosen = ShowSearchList(AccountSearch::Suppliers);
-        break;
-    default: {
-        ricerca7 list(QApplication::activeWindow());
-        ExecModal(list);
-        chosen = list.choice();
-        break;
-    }
-    }
-    m_account->setText(chosen);
-    m_account->setFocus();
+    if (option == 5) return QStringLiteral("Cliente/Forn..");
+    return MovementFilterWindow::accountCaption(option);
 }
 
 void STAMOVM::conferma()
 {
-    if (DateField::IsUntouched(m_from->value())) m_from->setValue(Today);
-    if (DateField::IsUntouched(m_to->value())) m_to->setValue(m_from->value());
-    // Both dates are checked: a first date left wrong would narrow the walk
-    // to nonsense.
-    if (!CheckDateRange(m_from, m_to, DateRangeLimit::WorkingYear)) return;
-    const MovementSheetOption& option = MovementSheetOptions()[std::size_t(ChosenOption())];
     MovementSheetFilter filter;
-    if (!m_account->text().isEmpty()) {
-        // An unknown name, or one of a kind the option does not take, would
-        // print the movements of whatever account was found last: refused.
-        filter.accountCode = AccountCodeOfName(m_account->text(), option.acceptedKinds);
-        if (filter.accountCode.empty()) {
-            Beep();
-            m_account->setFocus();
-            return;
-        }
-        filter.byAccount = true;
-    }
-    filter.type = option.type;
-    filter.firstKey = ConvertDateToKey(m_from->value()).toStdString();
-    filter.lastKey = ConvertDateToKey(m_to->value()).toStdString();
-    filter.articleCode = m_article->text();
+    if (!takeFilter(filter)) return;
     PrintStockMovements(filter, m_preview->isChecked());
 }
