@@ -240,7 +240,7 @@ REGMOD::REGMOD(QWidget* parent) : WorkWindow(parent)
     auto* lists = new QStackedWidget(this);
     lists->addWidget(m_byCaption);
     lists->addWidget(m_byCode);
-    lists->setMinimumHeight(150);
+    lists->setMinimumHeight(120);
     layout->addWidget(lists, 1);  // List2 starts hidden
 
     auto* buttons = new QHBoxLayout;
@@ -290,7 +290,7 @@ REGMOD::REGMOD(QWidget* parent) : WorkWindow(parent)
 
     fillNames();
     setLineLimit(1);
-    resize(TwipsToPixels(11835), 640);
+    resize(TwipsToPixels(11835), 570);
 }
 
 void REGMOD::firstShown()
