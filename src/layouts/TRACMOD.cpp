@@ -52,7 +52,7 @@ TRACMOD::TRACMOD(QWidget* parent) : WorkWindow(parent)
     setCancelButton(cancel);
     connect(ok, &QPushButton::clicked, this, &TRACMOD::PrintLayoutGrid);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    resize(320, 130);
+    resize(320, 110);
 }
 
 void TRACMOD::PrintLayoutGrid()
