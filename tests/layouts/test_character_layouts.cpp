@@ -238,13 +238,12 @@ TEST_F(LayoutsTest, ASavedLayoutPrintsThroughTheDocumentPrint)
     choice.SalesInvoiceLayout = "tipo 1 - Fattura di prova";
     ASSERT_EQ(SaveLayoutChoice(choice), 0);
 
-    NewDocumentKey = QStringLiteral("00000001");
     PrintDocumentKind = QStringLiteral("fv");
     DocumentPrintFlags[0] = 0;
     DocumentPrintFlags[1] = 0;
     DocumentInBuffer = 0;
     PdfMode = 1;
-    ASSERT_TRUE(stampamodulo()) << messages->Last().text.toStdString();
+    ASSERT_TRUE(stampamodulo(QStringLiteral("00000001"))) << messages->Last().text.toStdString();
     PdfMode = 0;
     const QString pdf = TempFile("fattura.pdf");
     QString error;
