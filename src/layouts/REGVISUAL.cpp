@@ -132,7 +132,7 @@ Qt::Alignment BoxAlignment(const std::string& text)
 }
 
 constexpr int kWindowWidth = 990;
-constexpr int kWindowHeight = 596;
+constexpr int kWindowHeight = 552;
 
 }  // namespace
 }  // namespace regvisual_window
@@ -143,12 +143,12 @@ REGVISUAL::REGVISUAL(QWidget* parent) : WorkWindow(parent), columnSlotUsed_(size
 {
     setObjectName(QStringLiteral("REGVISUAL"));
     setWindowTitle(QStringLiteral("Registrazione modulo"));
-    setFixedSize(kWindowWidth, kWindowHeight);
+    resize(kWindowWidth, kWindowHeight);
     setPlacement(WindowTop::Twips(1));
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("TabPro1"));
-    tabs_->setGeometry(4, 4, kWindowWidth - 8, 548);
+    tabs_->setGeometry(4, 4, kWindowWidth - 8, 510);
     auto* selection = new QWidget;
     auto* previewPage = new QWidget;
     tabs_->addTab(selection, QStringLiteral("Selezione"));
@@ -156,16 +156,16 @@ REGVISUAL::REGVISUAL(QWidget* parent) : WorkWindow(parent), columnSlotUsed_(size
     buildSelectionTab(selection);
     buildPreviewTab(previewPage);
 
-    Caption(QStringLiteral("Nome del modulo"), this, 10, 561);
-    name_ = List("Combo5", this, 120, 560, 330);
+    Caption(QStringLiteral("Nome del modulo"), this, 10, 521);
+    name_ = List("Combo5", this, 120, 520, 330);
     name_->setEditable(true);
     name_->setInsertPolicy(QComboBox::NoInsert);
     name_->lineEdit()->setMaxLength(GraphicLayoutRecord::kMaxKeyLength);
     name_->installEventFilter(this);
     name_->lineEdit()->installEventFilter(this);
-    auto* save = Button(QStringLiteral("&Registra"), "Command12", this, 600, 558, 120, 28);
-    auto* remove = Button(QStringLiteral("&Elimina modulo"), "Command18", this, 728, 558, 120, 28);
-    auto* cancel = Button(QStringLiteral("&Annulla"), "Command14", this, 856, 558, 120, 28);
+    auto* save = Button(QStringLiteral("&Registra"), "Command12", this, 600, 518, 120, 28);
+    auto* remove = Button(QStringLiteral("&Elimina modulo"), "Command18", this, 728, 518, 120, 28);
+    auto* cancel = Button(QStringLiteral("&Annulla"), "Command14", this, 856, 518, 120, 28);
     connect(save, &QPushButton::clicked, this, &REGVISUAL::SaveLayout);
     connect(remove, &QPushButton::clicked, this, &REGVISUAL::DeleteLayout);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
@@ -241,7 +241,7 @@ void REGVISUAL::buildSelectionTab(QWidget* page)
     // The page.
     viewPort_ = new QScrollArea(page);
     viewPort_->setObjectName(QStringLiteral("ViewPort1"));
-    viewPort_->setGeometry(156, 4, 813, 417);
+    viewPort_->setGeometry(156, 4, 813, 385);
     canvas_ = new LayoutCanvas;
     viewPort_->setWidget(canvas_);
     canvas_->setColumnLimit([this] { return int(GraphicNumberOf(columns_->text())); });
@@ -251,7 +251,7 @@ void REGVISUAL::buildSelectionTab(QWidget* page)
     connect(canvas_, &LayoutCanvas::columnBoxChanged, this, &REGVISUAL::writeBackColumn);
 
     // The panel of the selected box.
-    int y = 428;
+    int y = 396;
     Caption(QStringLiteral("X:"), page, 156, y);
     x_ = NumberBox("Text1", page, 172, y, false);
     Caption(QStringLiteral("Y:"), page, 224, y);
@@ -275,7 +275,7 @@ void REGVISUAL::buildSelectionTab(QWidget* page)
     images_ = List("combo250", page, 662, y, 180);
     images_->installEventFilter(this);
 
-    y = 456;
+    y = 424;
     Caption(QStringLiteral("Font"), page, 156, y);
     font_ = List("Combo1", page, 190, y, 170);
     bold_ = Check(QStringLiteral("G"), "Check1", page, 366, y + 1, 34);
@@ -300,7 +300,7 @@ void REGVISUAL::buildSelectionTab(QWidget* page)
     text_->setObjectName(QStringLiteral("text100"));
     text_->setGeometry(720, y, 250, 22);
 
-    y = 486;
+    y = 454;
     Caption(QStringLiteral("Colore Font:"), page, 156, y);
     fontColour_ = Swatch("Label5", page, 236, y + 1, 0);
     auto* fontColourButton = Button(QStringLiteral("..."), "command8", page, 266, y, 26, 22);
@@ -358,7 +358,7 @@ void REGVISUAL::buildPreviewTab(QWidget* page)
 {
     auto* area = new QScrollArea(page);
     area->setObjectName(QStringLiteral("PreviewArea"));
-    area->setGeometry(4, 4, 966, 476);
+    area->setGeometry(4, 4, 966, 440);
     area->setAlignment(Qt::AlignHCenter);
     preview_ = new QLabel;
     preview_->setObjectName(QStringLiteral("VS"));
@@ -366,7 +366,7 @@ void REGVISUAL::buildPreviewTab(QWidget* page)
     area->setWidgetResizable(false);
     const char* captions[] = {"Ri&empi campi", "&Mostra codici", "S&tampa"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = Button(QString::fromUtf8(captions[i]), "PreviewButton", page, 4 + i * 128, 486, 120, 26);
+        auto* b = Button(QString::fromUtf8(captions[i]), "PreviewButton", page, 4 + i * 128, 450, 120, 26);
         b->setEnabled(false);
     }
 }

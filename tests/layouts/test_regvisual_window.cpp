@@ -263,6 +263,7 @@ TEST_F(RegvisualWindowTest, AddsFieldsAndColumnsSavesAndDeletesOnlyOnYes)
     // Column 2 selected and its right border dragged 20 pixels to the right:
     // column 3 gives what column 2 takes.
     LayoutCanvasBox* column2 = w->Canvas()->columnBox(2);
+    Field<QScrollArea>(w, "ViewPort1")->ensureWidgetVisible(column2);
     QTest::mouseClick(column2, Qt::LeftButton, {}, QPoint(30, 5));
     EXPECT_EQ(w->SelectedColumn(), 2);
     EXPECT_EQ(column2->text(), "X");
