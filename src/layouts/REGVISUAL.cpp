@@ -163,6 +163,7 @@ REGVISUAL::REGVISUAL(QWidget* parent) : WorkWindow(parent), columnSlotUsed_(size
     name_->lineEdit()->setMaxLength(GraphicLayoutRecord::kMaxKeyLength);
     name_->installEventFilter(this);
     name_->lineEdit()->installEventFilter(this);
+    connect(name_, &QComboBox::currentTextChanged, this, [this] { nameChanged_ = true; });
     auto* save = Button(QStringLiteral("&Registra"), "Command12", this, 600, 518, 120, 28);
     auto* remove = Button(QStringLiteral("&Elimina modulo"), "Command18", this, 728, 518, 120, 28);
     auto* cancel = Button(QStringLiteral("&Annulla"), "Command14", this, 856, 518, 120, 28);
@@ -950,6 +951,7 @@ void REGVISUAL::emptyEditor(bool resetImage)
     ClearLayoutModel();
     name_->setCurrentIndex(-1);
     name_->setEditText(QString());
+    nameChanged_ = false;
     canvas_->resetAllBoxes();
     canvas_->clearSelection();
     selectedColumn_ = 0;
@@ -1067,8 +1069,13 @@ bool REGVISUAL::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::FocusOut && !closing()) {
         auto* focus = static_cast<QFocusEvent*>(event);
-        if (watched == name_ && focus->reason() != Qt::PopupFocusReason)
+        // Leaving the name box loads the layout named, once per name typed
+        // or chosen: the focus passing through it again (a tab change, a
+        // window coming back) does not throw away the drawing on the page.
+        if (watched == name_ && focus->reason() != Qt::PopupFocusReason && nameChanged_) {
+            nameChanged_ = false;
             LoadLayout();
+        }
         else if (watched == rows_ || watched == columns_ || watched == bodyX_ || watched == bodyY_)
             checkBodySetting(static_cast<QLineEdit*>(watched));
     }

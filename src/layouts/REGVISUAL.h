@@ -84,6 +84,7 @@ private:
     int selectedColumn_ = 0;
     int showingField_ = 0;
     int showingColumn_ = 0;
+    bool nameChanged_ = false;  // the name box changed since the last load
 
     QTabWidget* tabs_ = nullptr;
     QScrollArea* viewPort_ = nullptr;

@@ -174,6 +174,13 @@ TEST_F(RegvisualWindowTest, MovedBoxPrintsAtItsNewPlace)
     EXPECT_NEAR(width, original.FieldWidth - 0.4, 0.11);
     EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldX, movedX);
 
+    // The focus passing through the name box again does not load the
+    // stored layout over the drawing.
+    Enter(Field(w, "Combo5"));
+    Enter(Field(w, "text51"));
+    EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldX, movedX);
+    EXPECT_DOUBLE_EQ(box->leftTwips(), original.FieldX * 567 + 570);
+
     // Saved over the stored layout (the question answered "SI").
     messages->Answer(MsgYes);
     QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
