@@ -183,6 +183,7 @@ REGVISUAL::REGVISUAL(QWidget* parent) : WorkWindow(parent), columnSlotUsed_(size
     // The keypad's decimal key types a comma in every box of the window.
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->installEventFilter(this);
+    name_->setFocus();
 }
 
 void REGVISUAL::firstShown()
