@@ -877,7 +877,9 @@ GraphicLayoutRecord REGVISUAL::headerFromControls() const
 {
     GraphicLayoutRecord h;
     h.BodyRowsPerPage = std::int16_t(std::clamp(int(GraphicNumberOf(rows_->text())), 0, 999));
-    h.BodyColumnCount = std::int16_t(std::clamp(int(GraphicNumberOf(columns_->text())), 0, kGraphicColumnBoxes));
+    // A stored layout may have more columns than the page has boxes: they are
+    // written back as they were read ("Colonne:" keeps 1..20 only when edited).
+    h.BodyColumnCount = std::int16_t(std::clamp(int(GraphicNumberOf(columns_->text())), 0, kGraphicColumnSlots));
     h.BodyX = GraphicNumberOf(bodyX_->text());
     h.BodyY = GraphicNumberOf(bodyY_->text());
     h.BodyGridLines = gridLines_->currentText().toStdString();

@@ -320,3 +320,59 @@ TEST_F(RegvisualWindowTest, AddsFieldsAndColumnsSavesAndDeletesOnlyOnYes)
         EXPECT_NE(key.rfind("PROVA EDITOR", 0), 0u) << key;
     EXPECT_EQ(archiveBeeps, 0);
 }
+
+// What the page cannot show (a line, an element stored above the 300 boxes,
+// columns beyond the 20 boxes) is written back by a save from the window.
+TEST_F(RegvisualWindowTest, ElementsThePageDoesNotShowAreKeptBySaving)
+{
+    GraphicLayoutDraft d;
+    d.Header.BodyRowsPerPage = 10;
+    d.Header.BodyColumnCount = 25;
+    d.Header.BodyGridLines = "Tutti";
+    GraphicLayoutFieldRecord box;
+    box.FieldElementType = 1;
+    box.FieldPlacement = 1;
+    box.FieldX = 2;
+    box.FieldY = 3;
+    box.FieldWidth = 4;
+    box.FieldHeight = 0.5;
+    box.FieldFontSize = "10";
+    box.FieldKind = 2;
+    box.FieldText = "Intestazione";
+    d.Elements[1] = box;
+    GraphicLayoutFieldRecord line;
+    line.FieldElementType = 2;
+    line.FieldPlacement = 2;
+    line.LineX1 = 1;
+    line.LineX2 = 19;
+    line.LineY1 = line.LineY2 = 25;
+    line.LineWidth = 0.5;
+    d.Elements[2] = line;
+    box.FieldText = "Oltre il foglio";
+    d.Elements[400] = box;
+    for (int j = 1; j <= 25; ++j) d.Columns[size_t(j)].ColumnWidth = 0.7;
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("COMPLETO"), d).written);  // 001, 002, 003
+    auto elements = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    const auto columns = Rows<GraphicLayoutColumnRecord>("modulo2r");
+    // An element stored with number 400 (written by another program).
+    box.FieldText = "Numero 400";
+    Put("modulo2c", "COMPLETO400", box);
+    box.ElementNumber = 4;
+    elements["COMPLETO004"] = box;
+
+    REGVISUAL* w = OpenEditor();
+    ASSERT_NE(w, nullptr);
+    Load(w, QStringLiteral("COMPLETO"));
+    EXPECT_FALSE(w->Canvas()->fieldBox(1)->isHidden());
+    EXPECT_TRUE(w->Canvas()->fieldBox(2)->isHidden());
+    EXPECT_FALSE(w->Canvas()->fieldBox(3)->isHidden());
+    QTest::mouseClick(Field<QPushButton>(w, "Command5"), Qt::LeftButton);
+    EXPECT_EQ(w->SelectedField(), 4);  // the line's slot is not free
+    QTest::mouseClick(Field<QPushButton>(w, "command6"), Qt::LeftButton);
+    Enter(Field(w, "Combo5"));
+    Field<QComboBox>(w, "Combo5")->setEditText(QStringLiteral("COMPLETO"));
+    messages->Answer(MsgYes);
+    QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
+    EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), elements);
+    EXPECT_EQ(Rows<GraphicLayoutColumnRecord>("modulo2r"), columns);
+}
