@@ -43,10 +43,24 @@ class GraphicComposer {
 public:
     GraphicComposer(PrintSurface& surface, const GraphicLayoutTables& tables, DocumentFieldSources sources,
                     const QString& kind, DocumentPrintMembers& members,
-                    const std::function<void(const QString&)>& readArticle)
+                    const std::function<void(const QString&)>& readArticle, bool showCodes = false)
         : surface_(surface), t_(tables), src_(std::move(sources)), kind_(kind), m_(members),
-          readArticle_(readArticle), left_(surface.LeftMarginMm())
+          readArticle_(readArticle), left_(surface.LeftMarginMm()), showCodes_(showCodes)
     {
+    }
+
+    // One page with the boxes of both placements, the body table with each
+    // column's code or text in its first row, and the lines; codes are
+    // shown as they are, not evaluated.
+    void composeLayoutPicture()
+    {
+        m_.PageNumber = 1;
+        m_.CurrentLine = 0;
+        elements(1, 1);
+        elements(1, 2);
+        bodyTable();
+        elements(2, 1);
+        elements(2, 2);
     }
 
     void compose()
@@ -81,6 +95,7 @@ private:
     DocumentPrintMembers& m_;
     const std::function<void(const QString&)>& readArticle_;
     double left_;
+    bool showCodes_ = false;
     TableBorders borders_ = TableBorders::None;  // the surface's current border style
 
     DocumentFieldSources sources()
@@ -155,7 +170,7 @@ private:
         if (e.FieldKind == 2)
             cell.text = RecordText(e.FieldText);
         else if (e.FieldKind == 1)
-            cell.text = EvaluateGraphicField(RecordText(e.FieldCode), sources());
+            cell.text = showCodes_ ? RecordText(e.FieldCode) : EvaluateGraphicField(RecordText(e.FieldCode), sources());
         surface_.AddItem(std::move(table));
     }
 
@@ -207,6 +222,18 @@ private:
             }
         }
 
+        if (showCodes_) {
+            for (int c = 0; c < columns && rows > 0; ++c) {
+                const GraphicLayoutColumnRecord& col = t_.Columns[size_t(c + 1)];
+                if (col.ColumnKind == 2)
+                    table.cell(0, c).text = RecordText(col.ColumnText);
+                else if (col.ColumnKind == 1)
+                    table.cell(0, c).text = RecordText(col.ColumnCode);
+            }
+            if (rows > 0 && columns > 0)
+                surface_.AddItem(std::move(table));
+            return;
+        }
         const DocumentRecord& doc = src_.Document();
         for (int r = 0; r < rows; ++r) {
             ++m_.CurrentLine;
@@ -241,6 +268,12 @@ void ComposeGraphicDocument(PrintSurface& surface, const GraphicLayoutTables& ta
                             const std::function<void(const QString& code)>& readArticle)
 {
     GraphicComposer(surface, tables, std::move(sources), kind, members, readArticle).compose();
+}
+
+void ComposeGraphicLayoutPicture(PrintSurface& surface, const GraphicLayoutTables& tables)
+{
+    DocumentPrintMembers members;
+    GraphicComposer(surface, tables, DocumentFieldSources{}, QString(), members, {}, true).composeLayoutPicture();
 }
 
 void Stampamodulo2x()

@@ -38,6 +38,14 @@ void ComposeGraphicDocument(PrintSurface& surface, const GraphicLayoutTables& ta
                             const QString& kind, DocumentPrintMembers& members,
                             const std::function<void(const QString& code)>& readArticle);
 
+// The picture of a layout as its editor previews it, on `surface` (a
+// document already started on it): one page with the boxes of both
+// placements, each styled and placed as a print places it, showing its
+// fixed text or its field code itself ("[001]", not a document's value);
+// the body table with its columns' code or text in the first row and the
+// other rows empty; then the lines.
+void ComposeGraphicLayoutPicture(PrintSurface& surface, const GraphicLayoutTables& tables);
+
 // The print of the layout in PrintedDocument().Graphic, called by
 // stampamodulo(): composes the document on the print surface with the print
 // settings of the run and applies the output decision.

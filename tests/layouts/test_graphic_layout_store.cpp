@@ -1,0 +1,361 @@
+// The graphic layouts as their editor reads, writes and deletes them: a
+// layout comes back exactly as it was written, elements are renumbered by
+// slot, the editor's hidden elements (lines, numbers above its boxes) are
+// kept, the name is cut and trimmed once for every record, columns are
+// never narrower than a millimetre, and a save killed half-way leaves the
+// old layout or the new one, whole.
+#include "company_fixture.h"
+
+#include "layouts/GraphicLayoutEditing.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+class GraphicLayoutStoreTest : public testsupport::CompanyTest {
+protected:
+    void SetUp() override { StartInstallation("glstore", "20/06/2024", {"modulo2", "modulo2c", "modulo2r"}); }
+
+    static GraphicLayoutFieldRecord CodeBox(double x, double y, const char* code)
+    {
+        GraphicLayoutFieldRecord e;
+        e.FieldElementType = 1;
+        e.FieldPlacement = 1;
+        e.FieldX = x;
+        e.FieldY = y;
+        e.FieldWidth = 4.0;
+        e.FieldHeight = 0.5;
+        e.FieldFontName = "Arial";
+        e.FieldFontSize = "10";
+        e.FieldBorders = "Nessuno";
+        e.FieldAlignment = "Sinistra";
+        e.FieldBackColor = 16777215;
+        e.FieldKind = 1;
+        e.FieldCode = code;
+        return e;
+    }
+
+    // A layout with every kind of content: code and text boxes, a picture,
+    // colours and styles, a line, an element above the editor's 300 boxes,
+    // three columns (and values in a fourth slot that the count leaves out).
+    static GraphicLayoutDraft Sample()
+    {
+        GraphicLayoutDraft d;
+        d.Header.BodyRowsPerPage = 20;
+        d.Header.BodyColumnCount = 3;
+        d.Header.BodyX = 1.0;
+        d.Header.BodyY = 10.0;
+        d.Header.BodyGridLines = "Righe";
+        d.Header.BodyBorderColor = 0x123456;
+        d.Elements[2] = CodeBox(1.2, 0.8, "[011]");
+        GraphicLayoutFieldRecord text = CodeBox(10.5, 2.3, "");
+        text.FieldPlacement = 2;
+        text.FieldKind = 2;
+        text.FieldText = "Totale documento è";
+        text.FieldBold = text.FieldItalic = text.FieldUnderline = 1;
+        text.FieldFontColor = 255;
+        text.FieldBorderColor = 65280;
+        text.FieldBackColor = 12632256;
+        text.FieldBorders = "In alto/basso";
+        text.FieldAlignment = "Destra";
+        text.FieldHasImage = 1;
+        text.FieldImageFile = "logo.jpg";
+        d.Elements[5] = text;
+        GraphicLayoutFieldRecord line;
+        line.FieldElementType = 2;
+        line.FieldPlacement = 1;
+        line.LineX1 = 0.5;
+        line.LineX2 = 19.5;
+        line.LineY1 = line.LineY2 = 9.5;
+        line.LineWidth = 0.3;
+        line.LineColor = 8421504;
+        d.Elements[9] = line;
+        d.Elements[350] = CodeBox(3.0, 27.0, "[100]");
+        for (int j = 1; j <= 4; ++j) {
+            GraphicLayoutColumnRecord& c = d.Columns[size_t(j)];
+            c.ColumnWidth = 1.5 * j;
+            c.ColumnFontName = "Courier New";
+            c.ColumnFontSize = "9";
+            c.ColumnBold = std::int16_t(j == 2);
+            c.ColumnFontColor = 255 * j;
+            c.ColumnAlignment = j == 3 ? "Destra" : "Sinistra";
+            c.ColumnBackColor = 16777215;
+            c.ColumnKind = std::int16_t(j == 2 ? 2 : 1);
+            if (j == 2)
+                c.ColumnText = "Descrizione";
+            else
+                c.ColumnCode = "[045]";
+        }
+        return d;
+    }
+
+    static std::vector<GraphicLayoutFieldRecord> Filled(const GraphicLayoutDraft& d)
+    {
+        std::vector<GraphicLayoutFieldRecord> out;
+        for (const auto& e : d.Elements)
+            if (e)
+                out.push_back(*e);
+        return out;
+    }
+
+    static std::vector<std::string> KeysOf(const char* suffix)
+    {
+        std::vector<std::string> keys;
+        if (std::string(suffix) == "modulo2") {
+            for (const auto& [k, r] : Rows<GraphicLayoutRecord>(suffix)) keys.push_back(k);
+        } else if (std::string(suffix) == "modulo2c") {
+            for (const auto& [k, r] : Rows<GraphicLayoutFieldRecord>(suffix)) keys.push_back(k);
+        } else {
+            for (const auto& [k, r] : Rows<GraphicLayoutColumnRecord>(suffix)) keys.push_back(k);
+        }
+        return keys;
+    }
+};
+
+}  // namespace
+
+// Saved and read again, a layout comes back exactly: elements renumbered
+// 1..4 in slot order (the line and the element of slot 350 included),
+// columns 01..03 only, every value and colour as written.
+TEST_F(GraphicLayoutStoreTest, SaveAndReloadRoundTripExactly)
+{
+    const GraphicLayoutDraft d = Sample();
+    const GraphicLayoutWriteResult saved = SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), d);
+    ASSERT_TRUE(saved.written) << saved.refusal.toStdString() << saved.status;
+    EXPECT_EQ(KeysOf("modulo2"), (std::vector<std::string>{"FATTURA"}));
+    EXPECT_EQ(KeysOf("modulo2c"),
+              (std::vector<std::string>{"FATTURA001", "FATTURA002", "FATTURA003", "FATTURA004"}));
+    EXPECT_EQ(KeysOf("modulo2r"), (std::vector<std::string>{"FATTURA01", "FATTURA02", "FATTURA03"}));
+
+    GraphicLayoutDraft back;
+    ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("FATTURA"), back));
+    EXPECT_EQ(back.Header, d.Header);
+    const std::vector<GraphicLayoutFieldRecord> written = Filled(d);
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(back.Elements[size_t(n)].has_value()) << n;
+        GraphicLayoutFieldRecord expected = written[size_t(n - 1)];
+        expected.ElementNumber = std::int16_t(n);
+        EXPECT_EQ(*back.Elements[size_t(n)], expected) << n;
+    }
+    for (int j = 1; j <= 3; ++j)
+        EXPECT_EQ(back.Columns[size_t(j)], d.Columns[size_t(j)]) << j;
+    EXPECT_EQ(back.Columns[4], GraphicLayoutColumnRecord{});
+
+    // Written again from what was read, nothing changes.
+    const auto before = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), back).written);
+    EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), before);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A layout saved with fewer elements keeps none of the old numbers; a layout
+// stored with gaps (001, 002, 005) is read into its slots and saved as
+// 001..003.
+TEST_F(GraphicLayoutStoreTest, ElementsAreRenumberedAndOldOnesRemoved)
+{
+    GraphicLayoutDraft d = Sample();
+    for (int n = 10; n < 20; ++n)
+        d.Elements[size_t(n)] = CodeBox(0, n * 0.5, "[006]");
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("BOLLA"), d).written);
+    EXPECT_EQ(KeysOf("modulo2c").size(), 14u);
+
+    GraphicLayoutDraft small;
+    small.Header = d.Header;
+    small.Elements[7] = CodeBox(1, 1, "[007]");
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("BOLLA"), small).written);
+    EXPECT_EQ(KeysOf("modulo2c"), (std::vector<std::string>{"BOLLA001"}));
+
+    Put("modulo2c", "BOLLA002", CodeBox(2, 2, "[011]"));
+    Put("modulo2c", "BOLLA005", CodeBox(5, 5, "[012]"));
+    GraphicLayoutDraft gaps;
+    ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("BOLLA"), gaps));
+    EXPECT_TRUE(gaps.Elements[1] && gaps.Elements[2] && gaps.Elements[5]);
+    EXPECT_FALSE(gaps.Elements[3] || gaps.Elements[4]);
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("BOLLA"), gaps).written);
+    const auto stored = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.at("BOLLA003").FieldCode, "[012]");
+    EXPECT_EQ(stored.at("BOLLA003").ElementNumber, 3);
+}
+
+// The name is cut to 40 characters and trimmed once: the header and every
+// element and column carry the same name, so no header is left without its
+// elements.
+TEST_F(GraphicLayoutStoreTest, NameIsNormalisedOnceForEveryRecord)
+{
+    const QString typed = QStringLiteral("  ") + QString(36, QLatin1Char('A')) + QStringLiteral(" BCDEFG");
+    const QString key = GraphicLayoutKeyName(typed);
+    EXPECT_EQ(key, QString(36, QLatin1Char('A')) + QStringLiteral(" B"));
+    ASSERT_TRUE(SaveGraphicLayoutDraft(typed, Sample()).written);
+    const std::string k = key.toStdString();
+    EXPECT_EQ(KeysOf("modulo2"), (std::vector<std::string>{k}));
+    EXPECT_EQ(KeysOf("modulo2c").front(), k + "001");
+    EXPECT_EQ(KeysOf("modulo2r").front(), k + "01");
+    EXPECT_TRUE(GraphicLayoutExists(typed));
+    EXPECT_EQ(GraphicLayoutNames(), (std::vector<QString>{key}));
+
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("  FATTURA  "), Sample()).written);
+    EXPECT_TRUE(GraphicLayoutExists(QStringLiteral("FATTURA")));
+    ASSERT_TRUE(DeleteGraphicLayout(typed).written);
+    EXPECT_EQ(KeysOf("modulo2"), (std::vector<std::string>{"FATTURA"}));
+    for (const std::string& key2 : KeysOf("modulo2c"))
+        EXPECT_EQ(key2.rfind("FATTURA", 0), 0u) << key2;
+}
+
+// Deleting a layout removes its header, elements and columns; a layout whose
+// name begins with the same letters keeps all of its records.
+TEST_F(GraphicLayoutStoreTest, DeletionRemovesOnlyTheNamedLayout)
+{
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATT"), Sample()).written);
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), Sample()).written);
+    const auto fattura = Rows<GraphicLayoutFieldRecord>("modulo2c");
+
+    ASSERT_TRUE(DeleteGraphicLayout(QStringLiteral("FATT")).written);
+    EXPECT_EQ(KeysOf("modulo2"), (std::vector<std::string>{"FATTURA"}));
+    EXPECT_EQ(KeysOf("modulo2r"), (std::vector<std::string>{"FATTURA01", "FATTURA02", "FATTURA03"}));
+    auto expected = fattura;
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it->first.rfind("FATTURA", 0) == 0 ? std::next(it) : expected.erase(it);
+    EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), expected);
+    GraphicLayoutDraft gone;
+    EXPECT_FALSE(ReadGraphicLayoutDraft(QStringLiteral("FATT"), gone));
+    EXPECT_TRUE(DeleteGraphicLayout(QStringLiteral("NESSUNO")).written);  // nothing there: nothing to do
+}
+
+// Column widths: laid out from the body's place, to a tenth, never below
+// 0,1 cm; a width stored below that (or not a number) is written as 0,1.
+TEST_F(GraphicLayoutStoreTest, ColumnWidthsAreNeverBelowAMillimetre)
+{
+    struct Case {
+        double x, y;
+        int columns;
+        double width;
+    };
+    const Case cases[] = {
+        {1.0, 10.0, 4, 4.9},   // 4.95 - 0.1 = 4.85
+        {0, 0, 1, 20.8},       // Y 0: no 1 / Y term
+        {2.8, 0, 20, 0.9},
+        {20.8, 0, 1, 0.1},     // nothing left
+        {18, 0.5, 20, 0.1},    // 0.14 - 2: negative
+        {25, 3, 2, 0.1},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(GraphicBodyColumnWidth(c.x, c.y, c.columns), c.width) << c.x << " " << c.y << " " << c.columns;
+
+    GraphicLayoutDraft d = Sample();
+    d.Columns[1].ColumnWidth = -3;
+    d.Columns[2].ColumnWidth = 0;
+    d.Columns[3].ColumnWidth = 0.05;
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("STRETTO"), d).written);
+    for (const auto& [key, column] : Rows<GraphicLayoutColumnRecord>("modulo2r"))
+        EXPECT_DOUBLE_EQ(column.ColumnWidth, 0.1) << key;
+}
+
+// A measurement or colour that is not a number is refused before anything is
+// written; so are rows and columns out of range.
+TEST_F(GraphicLayoutStoreTest, ValuesThatAreNotNumbersAreRefusedBeforeWriting)
+{
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), Sample()).written);
+    const auto before = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<GraphicLayoutDraft> bad(5, Sample());
+    bad[0].Elements[2]->FieldX = nan;
+    bad[1].Elements[5]->FieldBackColor = inf;
+    bad[2].Header.BodyY = inf;
+    bad[3].Header.BodyRowsPerPage = 0;
+    bad[4].Columns[2].ColumnWidth = nan;
+    bad[4].Columns[2].ColumnWidth = inf;
+    for (const GraphicLayoutDraft& d : bad) {
+        const GraphicLayoutWriteResult r = SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), d);
+        EXPECT_FALSE(r.written);
+        EXPECT_FALSE(r.refusal.isEmpty());
+    }
+    EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), before);
+    EXPECT_FALSE(SaveGraphicLayoutDraft(QStringLiteral("   "), Sample()).written);
+}
+
+// The page's measurements and the code list's lines.
+TEST(GraphicLayoutMeasures, TwipsHeightsAndCatalogueLines)
+{
+    const std::pair<double, double> twips[] = {{2265, 4.0}, {285, 0.5}, {283, 0.5}, {2835, 5.0},
+                                               {2863, 5.0}, {2864, 5.1}, {0, 0}};
+    for (const auto& [t, cm] : twips)
+        EXPECT_DOUBLE_EQ(TwipsToCm(t), cm) << t;
+    const std::pair<const char*, double> heights[] = {{"8", 0.4}, {"9", 0.4}, {"10", 0.5}, {"12", 0.5},
+                                                      {"14", 0.6}, {"15", 0.6}, {"16", 0.8}, {"72", 0.8}};
+    for (const auto& [size, cm] : heights)
+        EXPECT_DOUBLE_EQ(GraphicBoxHeightForFontSize(QLatin1String(size)), cm) << size;
+    const QString line = GraphicCatalogueLine(6, QStringLiteral("  Numero documento "), 5);
+    EXPECT_EQ(line, QStringLiteral("Numero documento").leftJustified(48) + QStringLiteral("(05)   [006]"));
+    EXPECT_EQ(line.right(5), QStringLiteral("[006]"));
+    EXPECT_EQ(GraphicNumberOf(QStringLiteral("4,5")), 4.5);
+    EXPECT_EQ(GraphicNumberOf(QStringLiteral("inf")), 0);
+    EXPECT_EQ(GraphicCmText(12.34), QStringLiteral("12,3"));
+}
+
+// A box stored without a height is read with the height of its font size.
+TEST_F(GraphicLayoutStoreTest, OldBoxesWithoutHeightGetOneFromTheirFontSize)
+{
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("VECCHIO"), Sample()).written);
+    GraphicLayoutFieldRecord old = CodeBox(1, 1, "[006]");
+    old.FieldHeight = 0;
+    old.FieldFontSize = "14";
+    Put("modulo2c", "VECCHIO001", old);
+    GraphicLayoutDraft d;
+    ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("VECCHIO"), d));
+    EXPECT_DOUBLE_EQ(d.Elements[1]->FieldHeight, 0.6);
+}
+
+// A workstation killed while it saves, again and again, a layout of 40
+// elements and one of 5: afterwards the layout is one of the two, whole
+// (header, elements and columns of the same version).
+TEST_F(GraphicLayoutStoreTest, KilledSaveLeavesTheOldOrTheNewLayoutWhole)
+{
+    GraphicLayoutDraft big = Sample();
+    for (int n = 20; n < 56; ++n)
+        big.Elements[size_t(n)] = CodeBox(0, n * 0.2, "[048]");
+    big.Header.BodyRowsPerPage = 40;
+    GraphicLayoutDraft small;
+    small.Header = Sample().Header;
+    small.Header.BodyRowsPerPage = 5;
+    small.Header.BodyColumnCount = 2;
+    for (int n = 1; n <= 5; ++n)
+        small.Elements[size_t(n)] = CodeBox(n, n, "[006]");
+    small.Columns[1].ColumnWidth = 3;
+    small.Columns[2].ColumnWidth = 4;
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), small).written);
+
+    auto versionOf = [&]() -> int {
+        const auto headers = Rows<GraphicLayoutRecord>("modulo2");
+        const auto elements = Rows<GraphicLayoutFieldRecord>("modulo2c");
+        const auto columns = Rows<GraphicLayoutColumnRecord>("modulo2r");
+        if (headers.size() != 1)
+            return -1;
+        const int rows = headers.begin()->second.BodyRowsPerPage;
+        if (rows == 40 && elements.size() == 40 && columns.size() == 3)
+            return 40;
+        if (rows == 5 && elements.size() == 5 && columns.size() == 2)
+            return 5;
+        return -2;
+    };
+    CloseHandles();
+    int kills = 0;
+    for (int round = 0; round < 8; ++round) {
+        testsupport::Workstation station = testsupport::Workstation::Fork([&] {
+            testsupport::TellParent();
+            for (int i = 0;; ++i)
+                SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), i % 2 ? small : big);
+            return 0;
+        });
+        ASSERT_TRUE(station.WaitForMark());
+        const int status = station.KillAfter(std::chrono::milliseconds(5 + 11 * round));
+        if (WIFSIGNALED(status))
+            ++kills;
+        const int version = versionOf();
+        EXPECT_TRUE(version == 40 || version == 5) << "round " << round << ": " << version;
+    }
+    EXPECT_GT(kills, 0);
+}
