@@ -658,6 +658,8 @@ int SheetControl::PrintTo(QPagedPaintDevice* device) const
 
 bool SheetControl::WriteFile(const QString& path, int type, QString* error) const
 {
+    if (type == SheetFileTypeCsv)
+        return WriteSheetCsv(sheet_, path, error);
     if (type != SheetFileTypeWorkbook) {
         if (error)
             *error = QStringLiteral("Tipo di file non gestito");
@@ -668,10 +670,12 @@ bool SheetControl::WriteFile(const QString& path, int type, QString* error) cons
 
 bool SheetControl::ReadFile(const QString& path, int* type, QString* error)
 {
-    if (!ReadSheetWorkbook(sheet_, path, error))
+    const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+        || QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    if (!(csv ? ReadSheetCsv(sheet_, path, error) : ReadSheetWorkbook(sheet_, path, error)))
         return false;
     if (type)
-        *type = SheetFileTypeWorkbook;
+        *type = csv ? SheetFileTypeCsv : SheetFileTypeWorkbook;
     model_->SetZoom(sheet_.zoom);
     setShowGrid(sheet_.gridShown);
     ChangedAll();
@@ -688,16 +692,32 @@ std::optional<SheetFileChoice> AskFile(QWidget* parent, bool save, const QString
 {
     if (const SheetControl::FileDialog& dialog = FileDialogSlot())
         return dialog(save, title, proposed);
-    const QString filter = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
-    const QString path = save ? QFileDialog::getSaveFileName(parent, title, proposed, filter)
-                              : QFileDialog::getOpenFileName(parent, title, proposed, filter);
+    const QString workbookFilter = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
+    const QString csvFilter = QStringLiteral("CSV (separato da punto e virgola) (*.csv)");
+    const QString filter = save ? workbookFilter + QStringLiteral(";;") + csvFilter
+                                : QStringLiteral("Fogli di calcolo (*.xlsx *.csv);;") + workbookFilter
+                                      + QStringLiteral(";;") + csvFilter;
+    QString selected;
+    const QString path = save ? QFileDialog::getSaveFileName(parent, title, proposed, filter, &selected)
+                              : QFileDialog::getOpenFileName(parent, title, proposed, filter, &selected);
     if (path.isEmpty())
         return std::nullopt;
     QString chosen = path;
-    if (save && QFileInfo(chosen).suffix().isEmpty())
-        chosen += WorkbookExtension();
-    return SheetFileChoice{chosen, SheetFileTypeWorkbook};
+    const QString suffix = QFileInfo(chosen).suffix();
+    int type = SheetFileTypeWorkbook;
+    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        type = SheetFileTypeCsv;
+    else if (save && suffix.isEmpty() && selected == csvFilter)
+        type = SheetFileTypeCsv;
+    if (save && suffix.isEmpty())
+        chosen += type == SheetFileTypeCsv ? CsvExtension() : WorkbookExtension();
+    return SheetFileChoice{chosen, type};
 }
+}
+
+std::optional<SheetFileChoice> SheetControl::ChooseFile(bool save, const QString& title, const QString& proposed)
+{
+    return AskFile(this, save, title, proposed);
 }
 
 bool SheetControl::OpenWithDialog(const QString& title)

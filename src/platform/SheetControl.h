@@ -3,6 +3,7 @@
 // view. Rows and columns are counted from 1; "the selection" is the first
 // selected block (the active cell when nothing is selected).
 #include "platform/SheetData.h"
+#include "platform/SheetCsv.h"
 #include "platform/SheetXlsx.h"
 
 #include <QAbstractTableModel>
@@ -124,13 +125,16 @@ public:
     using PrintHandler = std::function<bool(SheetControl& sheet, bool showDialog)>;
     static void SetPrintHandler(PrintHandler handler);
 
-    // Files: type SheetFileTypeWorkbook (.xlsx) only.
+    // Files: types SheetFileTypeWorkbook (.xlsx) and SheetFileTypeCsv (.csv);
+    // ReadFile takes a ".csv" or ".txt" file as CSV, any other as a workbook.
     bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr) const;
     bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr);
     // The control's open and save dialogs; after a cancel nothing is read or
     // written and the result is false.
     bool OpenWithDialog(const QString& title);
     bool SaveWithDialog(const QString& title, const QString& proposedName);
+    // The dialog alone: the path and type chosen, nothing after a cancel.
+    std::optional<SheetFileChoice> ChooseFile(bool save, const QString& title, const QString& proposed);
     using FileDialog = std::function<std::optional<SheetFileChoice>(bool save, const QString& title,
                                                                   const QString& proposed)>;
     static void SetFileDialog(FileDialog dialog);

@@ -28,7 +28,15 @@ bool CopiesGoToOutsideProgram()
 SheetControl* BeginSpreadsheetCopy()
 {
     if (SheetWindowHost* host = SheetWindow()) {
-        if (host->IsShown()) host->Unload();
+        if (host->IsShown()) {
+            host->Unload();
+            if (host->IsShown()) {
+                // The operator kept the sheet on screen: the copy is not
+                // made, so that it never writes over the operator's cells.
+                host->ShowRestored();
+                return nullptr;
+            }
+        }
         if (CopiesGoToOutsideProgram()) LoadSheetForm();
         return host->Sheet();
     }

@@ -7,8 +7,11 @@
 //   EndSpreadsheetCopy();
 //
 // Begin closes a visible spreadsheet window, so the copy goes into a new
-// sheet, and loads it hidden when the parameter "Carica dati in Excel al
-// posto del foglio elettronico di Zundo" is on. End hands the sheet to the
+// sheet; when the operator answers the window's close question by keeping
+// the sheet, Begin returns nullptr, the window stays as it is and the caller
+// writes nothing (nor calls End). Otherwise Begin loads the window hidden
+// when the parameter "Carica dati in Excel al posto del foglio elettronico
+// di Zundo" is on. End hands the sheet to the
 // outside spreadsheet program (parameter on) or shows the window.
 //
 // Where no spreadsheet window is registered, the copy is written into a

@@ -36,5 +36,6 @@ void RegisterAllWindows()
     void RegisterOfferAndStatisticsWindows(); RegisterOfferAndStatisticsWindows();  // pricelists: q12, sl5a, sl1b, sl2b, sl6b-sl9b
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
     void RegisterCharacterLayoutWindows(); RegisterCharacterLayoutWindows();  // layouts: sva1, sva3, sva4
+    void RegisterSpreadsheetWindows(); RegisterSpreadsheetWindows();  // office: v3b, the sheet popup (pop3a-pop3r)
     void RegisterVisualLayoutEditor(); RegisterVisualLayoutEditor();  // layouts: sva2
 }

@@ -1,0 +1,550 @@
+// The spreadsheet window "Foglio" opened from its menu key and driven as the
+// operator does; the list copies of other windows landing in it; its dialogs.
+#include "company_window_fixture.h"
+
+#include "archive/Archives.h"
+#include "common/EditPopup.h"
+#include "common/SheetExport.h"
+#include "office/Foglio.h"
+#include "office/FoglioDialogs.h"
+#include "platform/SheetControl.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "warehouse/MovementSheet.h"
+#include "warehouse/SpreadsheetWindowCopy.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class FoglioWindowTest : public testsupport::CompanyWindowTest {
+protected:
+    void SetUp() override
+    {
+        CompanyWindowTest::SetUp();
+        StartCompany("foglio", "15/03/2024");
+        if (HasFatalFailure()) return;
+        Dispatcher::ClearRegistrations();
+        RegisterSpreadsheetWindows();
+        main = new MDIForm1(false);
+        main->show();
+        QCoreApplication::processEvents();
+        SheetControl::SetFileDialog([this](bool save, const QString& title, const QString& proposed)
+                                        -> std::optional<SheetFileChoice> {
+            dialogs.push_back({save, title, proposed});
+            if (chosenPath.isEmpty()) return std::nullopt;
+            return SheetFileChoice{chosenPath, chosenType};
+        });
+        SetSpreadsheetLauncher([this](const QString&, const QString& file) {
+            launched << file;
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        // Close without questions.
+        if (Foglio* w = Window()) w->findChild<SheetControl*>()->ClearSheet();
+        if (messages) messages->Answer({MsgYes, MsgYes, MsgYes});
+        if (main) {
+            main->SetProgramEnd([] {});
+            delete main;
+            main = nullptr;
+        }
+        CloseWindows();
+        SheetControl::SetFileDialog({});
+        SetSpreadsheetLauncher({});
+        SetSheetWindowProvider({});
+        Foglio::SetColourChooser({});
+        ReadBufferParam.UseExcel = 0;
+        CompanyWindowTest::TearDown();
+    }
+
+    static Foglio* Window() { return qobject_cast<Foglio*>(Dispatcher::Instance(QStringLiteral("Foglio"))); }
+
+    Foglio* OpenFromMenu()
+    {
+        EXPECT_TRUE(Dispatcher::Open(QStringLiteral("v3b")));
+        Foglio* w = Window();
+        if (w) {
+            w->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    template <class T = QWidget>
+    static T* Control(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    static void Trigger(Foglio* w, const char* key)
+    {
+        QAction* action = w->findChild<QAction*>(QLatin1String(key));
+        ASSERT_NE(action, nullptr) << key;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // The operator types `entry` into a cell of the sheet and presses Enter.
+    static void TypeIntoCell(Foglio* w, int row, int col, const QString& entry)
+    {
+        SheetControl* sheet = w->sheet();
+        sheet->SetActiveCell(row, col);
+        sheet->setFocus();
+        QTest::keyClicks(sheet, entry.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, sheet);
+        QTest::keyClicks(editor, entry.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    static bool FrameVisible(Foglio* w)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        return w->isVisible() && (!frame || frame->isVisible());
+    }
+
+    // The copy of stock movements into the spreadsheet, as its window makes it.
+    static bool CopyMovements(const std::vector<MovementSheetRow>& rows)
+    {
+        SheetControl* sheet = BeginSpreadsheetCopy();
+        if (!sheet) return false;
+        WriteMovementSheet(*sheet, rows);
+        EndSpreadsheetCopy();
+        return true;
+    }
+
+    static std::vector<MovementSheetRow> Movements()
+    {
+        MovementSheetRow row;
+        row.type = "CA";
+        row.date = "05/03/2024";
+        row.documentNumber = 12;
+        row.accountName = "ROSSI MARIO SRL";
+        row.articleCode = "A1";
+        row.description = "VITE";
+        row.quantity = 3;
+        row.value = 1234.5;
+        return {row};
+    }
+
+    struct DialogCall {
+        bool save;
+        QString title;
+        QString proposed;
+    };
+    MDIForm1* main = nullptr;
+    std::vector<DialogCall> dialogs;
+    QString chosenPath;
+    int chosenType = SheetFileTypeWorkbook;
+    QStringList launched;
+};
+
+TEST_F(FoglioWindowTest, OpensFromItsMenuKeyAsLoaded)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "Foglio");
+    EXPECT_EQ(w->windowTitle(), "Foglio elettronico");
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget()) != nullptr);   // inside the main window
+    auto* zoom = Control<QComboBox>(w, "Combo1");
+    ASSERT_EQ(zoom->count(), 11);
+    EXPECT_EQ(zoom->currentText(), "100");
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "Foglio1");
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->toolTip(), "Nome del foglio");
+    EXPECT_FALSE(Control<QFrame>(w, "Frame1")->isVisible());
+    SheetControl* sheet = Control<SheetControl>(w, "F1Book1");
+    EXPECT_EQ(sheet->SheetName(), "Foglio1");
+    EXPECT_EQ(sheet->Data().defaultFont.family().toLower(), "arial");
+    EXPECT_EQ(sheet->PrintHeader(), "&A");
+    EXPECT_EQ(sheet->PrintFooter(), "Pag. &P");
+    EXPECT_FALSE(w->sheetModified());
+    EXPECT_TRUE(w->gridShown());
+    QStringList keys;
+    for (QAction* a : Control<QToolBar>(w, "Toolbar1")->actions())
+        if (!a->isSeparator()) keys << a->objectName() + "=" + a->toolTip();
+    EXPECT_EQ(keys.join(','), "p1=Nuovo,p2=Apri,p3=Salva,p4=Stampa,p5=Taglia,p6=Copia,p7=Incolla,p8=Ordina,"
+                              "p9=Ordina,p10=Font,p11=Colore sfondo,p12=Allinea a sinistra,p13=Centra,"
+                              "p14=Allinea a destra,p15=Centra fra le celle,p16=Griglia,p17=Bordi,p19=Excel");
+    // The main window stays usable: the menu key again brings the same window.
+    EXPECT_TRUE(Dispatcher::Open(QStringLiteral("v3b")));
+    EXPECT_EQ(Window(), w);
+    // Zoom 200.
+    zoom->setCurrentIndex(zoom->findText("200"));
+    EXPECT_EQ(sheet->Zoom(), 200);
+}
+
+TEST_F(FoglioWindowTest, AnEditSavedAndOpenedAgain)
+{
+    QTemporaryDir dir;
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 2, 1, "Viti");
+    TypeIntoCell(w, 2, 2, "1234,5");
+    EXPECT_TRUE(w->sheetModified());
+    w->sheet()->SetSelection(2, 2, 2, 2);
+    w->sheet()->SetSelectionNumberFormat("#.##0,00");
+    auto* name = Control<QLineEdit>(w, "Text1");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Listino");
+    w->sheet()->setFocus();   // leaving the name names the sheet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->sheet()->SheetName(), "Listino");
+
+    for (int type : {SheetFileTypeWorkbook, SheetFileTypeCsv}) {
+        SCOPED_TRACE(type);
+        chosenType = type;
+        chosenPath = dir.filePath(type == SheetFileTypeCsv ? "Listino.csv" : "Listino.xlsx");
+        dialogs.clear();
+        Trigger(w, "p3");   // "Salva"
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_TRUE(dialogs[0].save);
+        EXPECT_EQ(dialogs[0].title, "Salva");
+        EXPECT_EQ(dialogs[0].proposed, "Listino");
+        ASSERT_TRUE(QFileInfo::exists(chosenPath));
+        EXPECT_TRUE(w->sheetModified());   // saving leaves the flag
+
+        // "Nuovo": the question, then an empty sheet without a name.
+        messages->Clear();
+        messages->Answer(MsgYes);
+        Trigger(w, "p1");
+        EXPECT_EQ(messages->Last().text, "Cancellare il foglio Listino");
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_EQ(w->sheet()->LastRow(), 0);
+        EXPECT_EQ(name->text(), "");
+        EXPECT_FALSE(w->sheetModified());
+
+        // "Apri" reads it back.
+        Trigger(w, "p2");
+        EXPECT_EQ(w->sheet()->CellText(2, 1), "Viti");
+        double value = 0;
+        ASSERT_TRUE(w->sheet()->Data().NumberAt(2, 2, value));
+        EXPECT_DOUBLE_EQ(value, 1234.5);
+        if (type == SheetFileTypeWorkbook) EXPECT_EQ(w->sheet()->CellText(2, 2), "1.234,50");
+        EXPECT_EQ(name->text(), "Listino");
+        EXPECT_FALSE(w->sheetModified());
+        TypeIntoCell(w, 3, 1, "x");   // edited again, then emptied by the program
+        w->sheet()->SetCellText(3, 1, QString());
+    }
+
+    // A file that cannot be written is said, not passed over.
+    chosenType = SheetFileTypeWorkbook;
+    chosenPath = dir.filePath("manca/Listino.xlsx");
+    messages->Clear();
+    Trigger(w, "p3");
+    EXPECT_TRUE(messages->Last().text.startsWith("Impossibile salvare il foglio nel file ")) << messages->Last().text.toStdString();
+
+    // A cancelled dialog: nothing.
+    chosenPath.clear();
+    messages->Clear();
+    Trigger(w, "p3");
+    Trigger(w, "p2");
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(w->sheet()->CellText(2, 1), "Viti");
+}
+
+TEST_F(FoglioWindowTest, TheCloseQuestionKeepsTheSheetUnlessAnsweredYes)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 1, 1, "mio");
+    for (int answer : {MsgNo, MsgClosed}) {
+        SCOPED_TRACE(answer);
+        messages->Clear();
+        messages->Answer(answer);
+        EXPECT_FALSE(w->close());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages->Last().text, "Uscire senza registrare il foglio Foglio1");
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_EQ(messages->Last().title, "");
+        ASSERT_EQ(Window(), w);
+        EXPECT_EQ(w->sheet()->CellText(1, 1), "mio");
+    }
+    messages->Clear();
+    messages->Answer(MsgYes);
+    QPointer<Foglio> gone = w;
+    w->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+
+    // An untouched sheet closes without a question.
+    w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    messages->Clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(FoglioWindowTest, TheMovementCopyLandsInTheWindow)
+{
+    ASSERT_EQ(Window(), nullptr);
+    ASSERT_TRUE(CopyMovements(Movements()));
+    Foglio* w = Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(FrameVisible(w));
+    EXPECT_FALSE(w->sheetModified());   // the copy is no edit of the operator
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ListExportPath()));
+    const int last = w->sheet()->LastRow();
+    ASSERT_GE(last, 2);
+    bool found = false;
+    for (int r = 1; r <= last; ++r)
+        for (int c = 1; c <= w->sheet()->LastCol(); ++c)
+            found = found || w->sheet()->CellText(r, c) == "ROSSI MARIO SRL";
+    EXPECT_TRUE(found);
+
+    // A second copy over an untouched sheet: a fresh window, no question.
+    messages->Clear();
+    ASSERT_TRUE(CopyMovements(Movements()));
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->sheet()->LastRow(), last);
+
+    // The operator's edits: the copy asks; "NO" (or closing the question)
+    // keeps the operator's sheet and writes nothing over it.
+    w = Window();
+    TypeIntoCell(w, 1, 1, "mio");
+    TypeIntoCell(w, last + 5, 1, "nota");
+    for (int answer : {MsgNo, MsgClosed}) {
+        SCOPED_TRACE(answer);
+        messages->Clear();
+        messages->Answer(answer);
+        EXPECT_FALSE(CopyMovements(Movements()));
+        EXPECT_EQ(messages->Last().text, "Uscire senza registrare il foglio Foglio1");
+        ASSERT_EQ(Window(), w);
+        EXPECT_TRUE(FrameVisible(w));
+        EXPECT_EQ(w->sheet()->CellText(1, 1), "mio");
+        EXPECT_EQ(w->sheet()->CellText(last + 5, 1), "nota");
+        EXPECT_TRUE(w->sheetModified());
+    }
+    // "SI": the sheet goes, the copy comes into a fresh one.
+    messages->Clear();
+    messages->Answer(MsgYes);
+    EXPECT_TRUE(CopyMovements(Movements()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_NE(Window()->sheet()->CellText(1, 1), "mio");
+    EXPECT_EQ(Window()->sheet()->CellText(last + 5, 1), "");
+    EXPECT_FALSE(Window()->sheetModified());
+}
+
+TEST_F(FoglioWindowTest, WithTheOutsideProgramTheCopyGoesThroughAHiddenWindow)
+{
+    ReadBufferParam.UseExcel = 1;
+    ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(launched[0], ListExportPath());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(), nullptr);   // unloaded after the export
+    SheetControl read;
+    ASSERT_TRUE(read.ReadFile(ListExportPath()));
+    EXPECT_GE(read.LastRow(), 2);
+
+    // The program cannot start: the window shows the copy instead.
+    SetSpreadsheetLauncher([](const QString&, const QString&) { return false; });
+    ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(FrameVisible(Window()));
+    EXPECT_GE(Window()->sheet()->LastRow(), 2);
+}
+
+TEST_F(FoglioWindowTest, ToolbarGridBordersSortAndColour)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetControl* sheet = w->sheet();
+    sheet->SetCellText(1, 1, "b");
+    sheet->SetCellText(2, 1, "a");
+    sheet->SetCellNumber(3, 1, 5);
+    sheet->SetSelection(1, 1, 3, 1);
+    Trigger(w, "p8");
+    EXPECT_EQ(sheet->CellText(1, 1), "5");
+    EXPECT_EQ(sheet->CellText(2, 1), "a");
+    Trigger(w, "p9");
+    EXPECT_EQ(sheet->CellText(1, 1), "b");
+    sheet->SetSelection(2, 1, 2, 1);
+    Trigger(w, "p8");   // one cell: nothing
+    EXPECT_EQ(sheet->CellText(2, 1), "a");
+
+    // "Griglia" twice: both settings on again, whatever the print settings said.
+    sheet->SetGridPrinted(false);
+    Trigger(w, "p16");
+    EXPECT_FALSE(sheet->GridShown());
+    EXPECT_FALSE(sheet->GridPrinted());
+    Trigger(w, "p16");
+    EXPECT_TRUE(sheet->GridShown());
+    EXPECT_TRUE(sheet->GridPrinted());
+
+    // The border bar.
+    Trigger(w, "p17");
+    EXPECT_TRUE(Control<QFrame>(w, "Frame1")->isVisible());
+    sheet->SetSelection(2, 2, 2, 2);
+    Control<QAbstractButton>(w, "bordo_10")->click();
+    EXPECT_EQ(sheet->Data().Format(2, 2).border[3], BorderDouble);
+    EXPECT_EQ(sheet->Data().Format(2, 2).border[0], BorderNone);
+    Control<QAbstractButton>(w, "bordo_5")->click();
+    EXPECT_EQ(sheet->Data().Format(2, 2).border[0], BorderMedium);
+    EXPECT_EQ(sheet->Data().Format(2, 2).border[3], BorderDouble);
+    Control<QAbstractButton>(w, "bordo_0")->click();
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(sheet->Data().Format(2, 2).border[side], BorderNone);
+    Trigger(w, "p17");
+    EXPECT_FALSE(Control<QFrame>(w, "Frame1")->isVisible());
+
+    // "Colore sfondo": the colour chosen; a cancelled dialog changes nothing.
+    Foglio::SetColourChooser([](QWidget*) { return QColor(255, 255, 0); });
+    Trigger(w, "p11");
+    EXPECT_EQ(sheet->Data().Format(2, 2).fill, QColor(255, 255, 0));
+    Foglio::SetColourChooser([](QWidget*) { return QColor(); });
+    Trigger(w, "p11");
+    EXPECT_EQ(sheet->Data().Format(2, 2).fill, QColor(255, 255, 0));
+
+    // "Excel": the named sheet in the Temp folder, the window stays.
+    Control<QLineEdit>(w, "Text1")->setText("  Listino marzo ");
+    Trigger(w, "p19");
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(QFileInfo(launched[0]).fileName(), "Listino_marzo.xlsx");
+    EXPECT_EQ(Window(), w);
+}
+
+TEST_F(FoglioWindowTest, PopupEntriesAndDialogsActOnTheSelection)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetControl* sheet = w->sheet();
+
+    // "Ordinamento" on C3:E10.
+    sheet->SetSelection(3, 3, 10, 5);
+    {
+        fogliod3 d(*sheet, w);
+        auto* keys = Control<QComboBox>(&d, "combo1");
+        ASSERT_EQ(keys->count(), 5);
+        EXPECT_EQ(keys->itemText(0), " 1");
+        EXPECT_EQ(keys->itemText(4), " 5");
+        EXPECT_TRUE(Control<QRadioButton>(&d, "Option1")->isChecked());
+        EXPECT_TRUE(Control<QRadioButton>(&d, "Option3")->isChecked());
+        Control<QRadioButton>(&d, "Option1")->click();
+        ASSERT_EQ(keys->count(), 3);
+        EXPECT_EQ(keys->itemText(0), " 3");
+        Control<QRadioButton>(&d, "Option2")->click();
+        ASSERT_EQ(keys->count(), 8);
+        EXPECT_EQ(keys->itemText(7), " 10");
+    }
+    for (int r = 1; r <= 3; ++r) sheet->SetCellNumber(r, 4, r * 10);
+    sheet->SetSelection(1, 3, 3, 4);
+    {
+        fogliod3 d(*sheet, w);
+        Control<QComboBox>(&d, "combo1")->setCurrentIndex(3);   // " 4"
+        Control<QRadioButton>(&d, "Option4")->setChecked(true);
+        Control<QPushButton>(&d, "command1")->click();
+    }
+    EXPECT_EQ(sheet->CellText(1, 4), "30");
+    EXPECT_EQ(sheet->CellText(3, 4), "10");
+
+    // "Larghezza colonna" with 50000 typed: 32000.
+    sheet->SetSelection(2, 2, 7, 4);
+    {
+        fogliod1 d(*sheet, SheetSizeDialogMode::ColumnWidth, w);
+        EXPECT_EQ(d.windowTitle(), "Larghezza colonna");
+        auto* value = Control<QLineEdit>(&d, "Text1");
+        EXPECT_EQ(value->text(), QString::number(sheet->ColWidth(2)));
+        value->setText("50000");
+        Control<QPushButton>(&d, "command1")->click();
+        EXPECT_EQ(value->text(), "32000");
+    }
+    EXPECT_EQ(sheet->ColWidth(2), 32000);
+    EXPECT_EQ(sheet->ColWidth(4), 32000);
+    // "Altezza riga": rows 2 to 7; a value the sheet cannot take changes nothing.
+    {
+        fogliod1 d(*sheet, SheetSizeDialogMode::RowHeight, w);
+        EXPECT_EQ(d.windowTitle(), "Altezza riga");
+        EXPECT_EQ(Control<QLabel>(&d, "Label1")->text(), " Altezza");
+        Control<QLineEdit>(&d, "Text1")->setText("400,5");
+        Control<QPushButton>(&d, "command1")->click();
+    }
+    EXPECT_EQ(sheet->RowHeight(2), 400);   // halves to the even neighbour
+    EXPECT_EQ(sheet->RowHeight(7), 400);
+    for (const char* bad : {"-5", "abc"}) {
+        fogliod1 d(*sheet, SheetSizeDialogMode::RowHeight, w);
+        Control<QLineEdit>(&d, "Text1")->setText(bad);
+        Control<QPushButton>(&d, "command1")->click();
+        EXPECT_EQ(sheet->RowHeight(2), 400) << bad;
+    }
+    EXPECT_EQ(SheetSizeFromText("401,5").value_or(-1), 402);
+
+    // "Formato numero".
+    sheet->SetCellNumber(9, 1, 1234.5);
+    sheet->SetSelection(9, 1, 9, 1);
+    {
+        fogliod2 d(*sheet, w);
+        auto* list = Control<QListWidget>(&d, "LIst1");
+        ASSERT_EQ(list->count(), 8);
+        EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), "general");
+        QListWidgetItem* item = list->findItems("#.##0,00", Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), "#.##0,00");
+        Control<QPushButton>(&d, "command1")->click();
+    }
+    EXPECT_EQ(sheet->CellText(9, 1), "1.234,50");
+
+    // "Impostazioni stampa": the sheet's settings; "&Annulla" changes nothing.
+    {
+        FOGLIO2 d(*sheet, w);
+        EXPECT_EQ(Control<QLineEdit>(&d, "Text1")->text(), "&A");
+        EXPECT_EQ(Control<QLineEdit>(&d, "text2")->text(), "Pag. &P");
+        EXPECT_TRUE(Control<QRadioButton>(&d, "Option8")->isChecked());
+        EXPECT_TRUE(Control<QCheckBox>(&d, "Check1")->isChecked());
+        Control<QLineEdit>(&d, "Text1")->setText("altro");
+        Control<QRadioButton>(&d, "Option7")->setChecked(true);
+        Control<QPushButton>(&d, "Command2")->click();
+    }
+    EXPECT_EQ(sheet->PrintHeader(), "&A");
+    EXPECT_FALSE(sheet->Landscape());
+    {
+        FOGLIO2 d(*sheet, w);
+        Control<QLineEdit>(&d, "text2")->setText("Pagina &P");
+        Control<QRadioButton>(&d, "Option7")->setChecked(true);
+        Control<QCheckBox>(&d, "Check1")->setChecked(false);
+        Control<QPushButton>(&d, "command1")->click();
+    }
+    EXPECT_EQ(sheet->PrintFooter(), "Pagina &P");
+    EXPECT_TRUE(sheet->Landscape());
+    EXPECT_FALSE(sheet->GridPrinted());
+    EXPECT_TRUE(sheet->GridShown());
+
+    // The popup's structure and sum entries.
+    sheet->ClearSheet();
+    sheet->SetCellNumber(1, 1, 2);
+    sheet->SetCellNumber(2, 1, 3);
+    sheet->SetSelection(1, 1, 2, 1);
+    ASSERT_TRUE(RunPopupCommand("pop3p"));
+    double sum = 0;
+    ASSERT_TRUE(sheet->Data().NumberAt(3, 1, sum));
+    EXPECT_DOUBLE_EQ(sum, 5);
+    sheet->SetSelection(1, 1, 1, 1);
+    ASSERT_TRUE(RunPopupCommand("pop3c"));   // "Inserisci riga"
+    EXPECT_EQ(sheet->CellText(2, 1), "2");
+    ASSERT_TRUE(RunPopupCommand("pop3g"));   // "Elimina riga"
+    EXPECT_EQ(sheet->CellText(1, 1), "2");
+}
+
+}  // namespace
