@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -80,6 +81,43 @@ QIcon BorderIcon(int index)
     return QIcon(pixmap);
 }
 
+// The pictures of the file and clipboard buttons, drawn: the fonts of a
+// workstation need not hold symbols for them.
+QIcon DrawnIcon(const QString& key)
+{
+    if (key == QLatin1String("p1"))
+        return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    if (key == QLatin1String("p2"))
+        return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
+    if (key == QLatin1String("p3"))
+        return QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton);
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Qt::black, 1));
+    if (key == QLatin1String("p4")) {          // a printer
+        painter.setBrush(Qt::white);
+        painter.drawRect(6, 2, 8, 6);
+        painter.setBrush(Qt::lightGray);
+        painter.drawRect(2, 8, 16, 7);
+        painter.setBrush(Qt::white);
+        painter.drawRect(5, 13, 10, 5);
+    } else if (key == QLatin1String("p6")) {   // two sheets
+        painter.setBrush(Qt::white);
+        painter.drawRect(3, 2, 9, 12);
+        painter.drawRect(8, 6, 9, 12);
+    } else if (key == QLatin1String("p7")) {   // a clipboard
+        painter.setBrush(QColor(190, 150, 90));
+        painter.drawRect(3, 3, 12, 15);
+        painter.setBrush(Qt::white);
+        painter.drawRect(6, 1, 6, 4);
+        painter.drawRect(9, 8, 9, 11);
+    } else {
+        return QIcon();
+    }
+    return QIcon(pixmap);
+}
+
 struct ToolbarEntry {
     const char* key;
     const char* tooltip;
@@ -88,13 +126,13 @@ struct ToolbarEntry {
 };
 
 const ToolbarEntry kToolbar[] = {
-    {"p1", "Nuovo", "\xE2\x96\xA1", false},
-    {"p2", "Apri", "\xF0\x9F\x93\x82", false},
-    {"p3", "Salva", "\xF0\x9F\x92\xBE", false},
-    {"p4", "Stampa", "\xF0\x9F\x96\xA8", true},
+    {"p1", "Nuovo", "", false},
+    {"p2", "Apri", "", false},
+    {"p3", "Salva", "", false},
+    {"p4", "Stampa", "", true},
     {"p5", "Taglia", "\xE2\x9C\x82", true},
-    {"p6", "Copia", "\xE2\x8E\x98", false},
-    {"p7", "Incolla", "\xF0\x9F\x93\x8B", false},
+    {"p6", "Copia", "", false},
+    {"p7", "Incolla", "", false},
     {"p8", "Ordina", "A\xE2\x86\x93", true},
     {"p9", "Ordina", "Z\xE2\x86\x93", false},
     {"p10", "Font", "F", true},
@@ -205,7 +243,9 @@ Foglio::Foglio(QWidget* parent) : WorkWindow(parent)
         if (entry.separatorBefore)
             m_toolbar->addSeparator();
         const QString key = QString::fromLatin1(entry.key);
-        QAction* action = m_toolbar->addAction(GlyphIcon(QString::fromUtf8(entry.glyph), key == QLatin1String("p10")),
+        const QString glyph = QString::fromUtf8(entry.glyph);
+        QAction* action = m_toolbar->addAction(glyph.isEmpty() ? DrawnIcon(key)
+                                                               : GlyphIcon(glyph, key == QLatin1String("p10")),
                                                QString::fromUtf8(entry.tooltip));
         action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
@@ -474,7 +514,9 @@ void Foglio::FillSelectionColour()
 
 void Foglio::closeEvent(QCloseEvent* event)
 {
-    if (m_sheetModified) {
+    // A close already accepted (the frame closes its window again) asks
+    // nothing more.
+    if (m_sheetModified && !closing()) {
         const int answer = ShowMessage(QStringLiteral("Uscire senza registrare il foglio ") + m_name->text(),
                                        MsgWarningDefaultNo, QString());
         // Only "SI" discards the sheet; "NO" or a message closed without an
@@ -483,6 +525,7 @@ void Foglio::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        m_sheetModified = false;   // the sheet is discarded
     }
     WorkWindow::closeEvent(event);
 }

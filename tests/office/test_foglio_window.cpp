@@ -266,11 +266,13 @@ TEST_F(FoglioWindowTest, TheCloseQuestionKeepsTheSheetUnlessAnsweredYes)
     Foglio* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     TypeIntoCell(w, 1, 1, "mio");
-    for (int answer : {MsgNo, MsgClosed}) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    for (int answer : {MsgNo, MsgClosed, MsgNo}) {
         SCOPED_TRACE(answer);
         messages->Clear();
         messages->Answer(answer);
-        EXPECT_FALSE(w->close());
+        EXPECT_FALSE(frame->close());   // the frame's close button
         QCoreApplication::processEvents();
         EXPECT_EQ(messages->Last().text, "Uscire senza registrare il foglio Foglio1");
         EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
@@ -281,10 +283,11 @@ TEST_F(FoglioWindowTest, TheCloseQuestionKeepsTheSheetUnlessAnsweredYes)
     messages->Clear();
     messages->Answer(MsgYes);
     QPointer<Foglio> gone = w;
-    w->close();
+    frame->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(messages->Count(), 1);   // asked once
 
     // An untouched sheet closes without a question.
     w = OpenFromMenu();
