@@ -88,6 +88,19 @@ public:
         painter->restore();
     }
 
+protected:
+    // A text wraps only in a cell whose format says so: a heading a little
+    // wider than its column shows its beginning, not its last word.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const SheetCell* cell = sheet_.Cell(index.row() + 1, index.column() + 1);
+        if (cell && cell->format.wrap)
+            option->features |= QStyleOptionViewItem::WrapText;
+        else
+            option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
 private:
     const SheetData& sheet_;
 };
