@@ -2,6 +2,7 @@
 // operator does; the list copies of other windows landing in it; its dialogs.
 #include "company_window_fixture.h"
 
+#include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "common/EditPopup.h"
 #include "common/SheetExport.h"
@@ -548,6 +549,56 @@ TEST_F(FoglioWindowTest, PopupEntriesAndDialogsActOnTheSelection)
     EXPECT_EQ(sheet->CellText(2, 1), "2");
     ASSERT_TRUE(RunPopupCommand("pop3g"));   // "Elimina riga"
     EXPECT_EQ(sheet->CellText(1, 1), "2");
+}
+
+TEST_F(FoglioWindowTest, KeysF5AndTheKeypadDecimal)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetControl* sheet = w->sheet();
+
+    // The keypad's decimal key writes the decimal comma.
+    sheet->SetActiveCell(1, 1);
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_1);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, sheet);
+    QTest::keyClick(editor, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(editor, Qt::Key_5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    double value = 0;
+    ASSERT_TRUE(sheet->Data().NumberAt(1, 1, value));
+    EXPECT_DOUBLE_EQ(value, 1.5);
+
+    // F5 on B3: the cell's text to the account list, the active cell one row
+    // down; Esc in the list leaves B3 empty.
+    QString searched;
+    QStringList shown;
+    ScriptedModals modals([&](QDialog& dialog) {
+        searched = SearchText;
+        shown << dialog.objectName();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    sheet->SetCellText(3, 2, "ROSSI");
+    sheet->SetActiveCell(3, 2);
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList({"ricerca1"}));
+    EXPECT_EQ(searched, "ROSSI");
+    EXPECT_EQ(sheet->CellText(3, 2), "");
+    EXPECT_EQ(sheet->ActiveRow(), 4);
+    EXPECT_EQ(sheet->ActiveCol(), 2);
+
+    // Whichever control of the window has the focus.
+    sheet->SetCellText(4, 2, "VERDI");
+    Control<QLineEdit>(w, "Text1")->setFocus();
+    QTest::keyClick(Control<QLineEdit>(w, "Text1"), Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(searched, "VERDI");
+    EXPECT_EQ(sheet->ActiveRow(), 5);
+    EXPECT_EQ(sheet->CellText(4, 2), "");
 }
 
 }  // namespace
