@@ -227,25 +227,24 @@ public:
 }  // namespace
 }  // namespace foglio_window
 
-using namespace foglio_window;
 
 Foglio::Foglio(QWidget* parent) : WorkWindow(parent)
 {
     setWindowTitle(QStringLiteral("Foglio elettronico"));
     setPlacement(WindowTop::Twips(5).AtLeft(5));
-    resize(Px(10200), 460);
+    resize(foglio_window::Px(10200), 460);
 
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setIconSize(QSize(20, 20));
     m_toolbar->setFocusPolicy(Qt::NoFocus);
-    for (const ToolbarEntry& entry : kToolbar) {
+    for (const foglio_window::ToolbarEntry& entry : foglio_window::kToolbar) {
         if (entry.separatorBefore)
             m_toolbar->addSeparator();
         const QString key = QString::fromLatin1(entry.key);
         const QString glyph = QString::fromUtf8(entry.glyph);
-        QAction* action = m_toolbar->addAction(glyph.isEmpty() ? DrawnIcon(key)
-                                                               : GlyphIcon(glyph, key == QLatin1String("p10")),
+        QAction* action = m_toolbar->addAction(glyph.isEmpty() ? foglio_window::DrawnIcon(key)
+                                                               : foglio_window::GlyphIcon(glyph, key == QLatin1String("p10")),
                                                QString::fromUtf8(entry.tooltip));
         action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
@@ -256,26 +255,26 @@ Foglio::Foglio(QWidget* parent) : WorkWindow(parent)
     m_borderBar->setObjectName(QStringLiteral("Frame1"));
     m_borderBar->setFrameShape(QFrame::Box);
     m_borderBar->setAutoFillBackground(true);
-    m_borderBar->setGeometry(Px(6840), Px(360), Px(1695), Px(1455));
+    m_borderBar->setGeometry(foglio_window::Px(6840), foglio_window::Px(360), foglio_window::Px(1695), foglio_window::Px(1455));
     for (int i = 0; i < 12; ++i) {
         auto* button = new QToolButton(m_borderBar);
         button->setObjectName(QStringLiteral("bordo_%1").arg(i));
-        button->setIcon(BorderIcon(i));
+        button->setIcon(foglio_window::BorderIcon(i));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(4 + (i % 4) * Px(375) + (i % 4) * 2, 8 + (i / 4) * Px(375) + (i / 4) * 4, Px(375),
-                            Px(375));
+        button->setGeometry(4 + (i % 4) * foglio_window::Px(375) + (i % 4) * 2, 8 + (i / 4) * foglio_window::Px(375) + (i / 4) * 4, foglio_window::Px(375),
+                            foglio_window::Px(375));
         connect(button, &QToolButton::clicked, this, [this, i] { applyBorderButton(i); });
     }
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1"));
     m_name->setToolTip(QStringLiteral("Nome del foglio"));
-    m_name->setGeometry(Px(120), Px(480), Px(5415), 22);
+    m_name->setGeometry(foglio_window::Px(120), foglio_window::Px(480), foglio_window::Px(5415), 22);
     m_name->installEventFilter(this);
 
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("Combo1"));
-    m_zoom->setGeometry(Px(5880), Px(480), Px(855), 22);
+    m_zoom->setGeometry(foglio_window::Px(5880), foglio_window::Px(480), foglio_window::Px(855), 22);
 
     m_sheet = new SheetControl(this);
     m_sheet->setObjectName(QStringLiteral("F1Book1"));
@@ -315,7 +314,7 @@ QString Foglio::sheetNameText() const
 
 void Foglio::SetColourChooser(ColourChooser chooser)
 {
-    ColourChooserSlot() = std::move(chooser);
+    foglio_window::ColourChooserSlot() = std::move(chooser);
 }
 
 void Foglio::firstShown()
@@ -325,8 +324,8 @@ void Foglio::firstShown()
 
 void Foglio::placeSheet()
 {
-    const int top = Px(960);
-    const int height = this->height() - Px(1000);
+    const int top = foglio_window::Px(960);
+    const int height = this->height() - foglio_window::Px(1000);
     if (width() <= 0 || height <= 0)
         return;
     m_toolbar->setGeometry(0, 0, width(), 28);
@@ -505,7 +504,7 @@ void Foglio::SortSheetDescending()
 
 void Foglio::FillSelectionColour()
 {
-    const QColor colour = ColourChooserSlot() ? ColourChooserSlot()(this) : QColorDialog::getColor(Qt::white, this);
+    const QColor colour = foglio_window::ColourChooserSlot() ? foglio_window::ColourChooserSlot()(this) : QColorDialog::getColor(Qt::white, this);
     // A cancelled dialog chooses nothing: the selection keeps its fill.
     if (!colour.isValid())
         return;
@@ -549,7 +548,7 @@ void RegisterSpreadsheetWindows()
 {
     Dispatcher::Register(QStringLiteral("v3b"), Dispatcher::OpenRule::Modeless, [] { return new Foglio; });
     SetSheetWindowProvider([]() -> SheetWindowHost* {
-        static FoglioHost host;
+        static foglio_window::FoglioHost host;
         return &host;
     });
 
@@ -562,7 +561,7 @@ void RegisterSpreadsheetWindows()
         const bool insert = s.insert;
         const int shift = s.shift;
         RegisterPopupCommand(QString::fromLatin1(s.key), [insert, shift] {
-            WithSheet([insert, shift](Foglio&, SheetControl& sheet) {
+            foglio_window::WithSheet([insert, shift](Foglio&, SheetControl& sheet) {
                 if (insert)
                     sheet.InsertAtSelection(shift);
                 else
@@ -571,19 +570,19 @@ void RegisterSpreadsheetWindows()
         });
     }
     RegisterPopupCommand(QStringLiteral("pop3i"), [] {
-        WithSheet([](Foglio& window, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod1 dialog(sheet, SheetSizeDialogMode::RowHeight, &window);
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3l"), [] {
-        WithSheet([](Foglio& window, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod1 dialog(sheet, SheetSizeDialogMode::ColumnWidth, &window);
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3m"), [] {
-        WithSheet([](Foglio&, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio&, SheetControl& sheet) {
             const int lastRow = sheet.LastRow();
             const int lastCol = sheet.LastCol();
             if (lastRow >= 1 && lastCol >= 1)
@@ -591,20 +590,20 @@ void RegisterSpreadsheetWindows()
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3n"), [] {
-        WithSheet([](Foglio& window, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod2 dialog(sheet, &window);
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3o"), [] {
-        WithSheet([](Foglio& window, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod3 dialog(sheet, &window);
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3p"), [] { AutoSumSelection(); });
     RegisterPopupCommand(QStringLiteral("pop3r"), [] {
-        WithSheet([](Foglio& window, SheetControl& sheet) {
+        foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             FOGLIO2 dialog(sheet, &window);
             dialog.exec();
         });

@@ -75,7 +75,6 @@ const char* const kOfferedCodes[] = {"general", "#", "0,0", "0,00", "0,000", "#.
 }  // namespace
 }  // namespace foglio_dialogs
 
-using namespace foglio_dialogs;
 
 // ---------------------------------------------------------------------------
 // FOGLIO2
@@ -103,10 +102,10 @@ FOGLIO2::FOGLIO2(SheetControl& sheet, QWidget* parent) : QDialog(parent), m_shee
     m_grid = new QCheckBox(QStringLiteral("Stampa griglia"), this);
     m_grid->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_grid);
-    layout->addLayout(OkCancel(this));
-    auto* comma = new KeypadComma(this);
+    layout->addLayout(foglio_dialogs::OkCancel(this));
+    auto* comma = new foglio_dialogs::KeypadComma(this);
     for (QLineEdit* field : {m_header, m_footer}) {
-        AttachEditPopup(field);
+        foglio_dialogs::AttachEditPopup(field);
         field->installEventFilter(comma);
     }
     setMinimumWidth(360);
@@ -159,11 +158,11 @@ fogliod1::fogliod1(SheetControl& sheet, SheetSizeDialogMode mode, QWidget* paren
     m_label->setObjectName(QStringLiteral("Label1"));
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("Text1"));
-    AttachEditPopup(m_value);
+    foglio_dialogs::AttachEditPopup(m_value);
     row->addWidget(m_label);
     row->addWidget(m_value);
     layout->addLayout(row);
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(foglio_dialogs::OkCancel(this));
     setMinimumWidth(260);
 
     const SheetRange selection = m_sheet.Selection();
@@ -218,14 +217,14 @@ fogliod2::fogliod2(SheetControl& sheet, QWidget* parent) : QDialog(parent), m_sh
     layout->addWidget(label);
     m_codes = new QListWidget(this);
     m_codes->setObjectName(QStringLiteral("LIst1"));
-    for (const char* code : kOfferedCodes)
+    for (const char* code : foglio_dialogs::kOfferedCodes)
         m_codes->addItem(QString::fromLatin1(code));
     layout->addWidget(m_codes);
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("Text1"));
-    AttachEditPopup(m_code);
+    foglio_dialogs::AttachEditPopup(m_code);
     layout->addWidget(m_code);
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(foglio_dialogs::OkCancel(this));
     connect(m_codes, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { m_code->setText(item->text()); });
     m_code->setText(m_sheet.SelectionNumberFormat());
     setMinimumWidth(260);
@@ -281,7 +280,7 @@ fogliod3::fogliod3(SheetControl& sheet, QWidget* parent) : QDialog(parent), m_sh
     options->addWidget(direction);
     options->addWidget(order);
     layout->addLayout(options);
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(foglio_dialogs::OkCancel(this));
     m_byRows->setChecked(true);
     m_ascending->setChecked(true);
     connect(m_byRows, &QRadioButton::clicked, this, [this] { optionClicked(true); });
