@@ -55,7 +55,7 @@ CommunicationFeRow ManualFeRow(const ManualInvoiceEntry& entry, const Communicat
     row.accountCode = holders.accountCode;
     row.name = ElencoCellName(entry.name);
     row.vatNumber = holders.vatNumber;
-    if (holders.vatNumber.isEmpty()) row.taxCode = holders.taxCode;
+    if (holders.vatNumber.trimmed().isEmpty()) row.taxCode = holders.taxCode;
     row.registrationDate = entry.date;
     row.number = entry.number.trimmed();
     row.taxable = Digits(entry.taxable);
@@ -111,7 +111,7 @@ CommunicationNeRow ManualNeRow(const ManualCreditNoteEntry& entry, const Communi
     row.accountCode = holders.accountCode;
     row.name = ElencoCellName(entry.name);
     row.vatNumber = holders.vatNumber;
-    if (holders.vatNumber.isEmpty()) row.taxCode = holders.taxCode;
+    if (holders.vatNumber.trimmed().isEmpty()) row.taxCode = holders.taxCode;
     row.registrationDate = entry.date;
     row.number = entry.number.trimmed();
     row.taxable = ManualNoteAmount(entry.taxable, entry.creditNote);

@@ -15,7 +15,10 @@ class CommunicationYearTest : public testsupport::CompanyTest {
 protected:
     void SetUp() override
     {
+        // The communication is that of 2013: the company's archives of 2013.
         StartCompany("vatlists", "15/06/2013", {"civa"});
+        SetWorkingYear(QStringLiteral("2013"));
+        CreateArchives();
         ReadBufferDataz.Name = "Ditta Prova";
         ReadBufferDataz.VatNumber = "09999999999";
         AddYear();
