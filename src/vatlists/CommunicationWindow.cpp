@@ -820,7 +820,9 @@ bool ELENCO::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_dfDate || watched == m_fnPanel.date || watched == m_sePanel.date)
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool entered = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (entered && (watched == m_dfDate || watched == m_fnPanel.date || watched == m_sePanel.date))
             static_cast<DateField*>(watched)->setValue(DateMask);
     }
     if (event->type() == QEvent::FocusOut && !closing()) {
