@@ -465,6 +465,7 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     connect(m_decRole, &QComboBox::currentIndexChanged, this,
             [this] { m_decRole->setToolTip(Chosen(m_decRole)); });
     m_taxCode->installEventFilter(this);
+    for (QLineEdit* f : {m_vatNumber, m_caf, m_protocol, m_document, m_phone}) f->installEventFilter(this);
     for (DateField* date : {m_birthDate, m_decStart, m_decEnd, m_decBirthDate, m_commitmentDate})
         date->installEventFilter(this);
 }
@@ -823,6 +824,15 @@ bool ELENCO::eventFilter(QObject* watched, QEvent* event)
         auto* box = qobject_cast<QComboBox*>(watched);
         if (box && key->key() == Qt::Key_Delete) {
             box->setCurrentIndex(-1);
+            return true;
+        }
+        // The digit fields drop any other character with a beep.
+        const bool digitField = watched == m_vatNumber || watched == m_caf || watched == m_protocol ||
+                                watched == m_document || watched == m_phone;
+        const QString text = key->text();
+        if (digitField && !text.isEmpty() && !text.at(0).isDigit() && text.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            Beep();
             return true;
         }
     }

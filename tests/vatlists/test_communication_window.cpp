@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +277,23 @@ TEST_F(CommunicationWindowTest, PanelRowAndSaveRestore)
     EXPECT_EQ(rows("XPLV7"), 1);
     EXPECT_EQ(child<QLineEdit>("text3")->text(), "Ditta Prova");
     EXPECT_EQ(w->communicationData().fe[0].accountCode, "00101");
+
+    // A file that cannot be written is told, not reported as saved.
+    ASSERT_TRUE(QFile::remove(DataFolder + "SP22013AB.dat"));
+    ASSERT_TRUE(QDir(DataFolder).mkdir("SP22013AB.dat"));
+    messages->Answer(MsgYes);
+    click("command52");
+    EXPECT_TRUE(messages->Last().text.startsWith("Impossibile scrivere i dati nei file:"));
+    EXPECT_TRUE(messages->Last().text.contains("SP22013AB.dat"));
+    ASSERT_TRUE(QDir(DataFolder).rmdir("SP22013AB.dat"));
+
+    // Letters typed into the VAT number are dropped.
+    showTab(0);
+    QLineEdit* vat = child<QLineEdit>("text2");
+    vat->clear();
+    vat->setFocus();
+    type(vat, "12a3");
+    EXPECT_EQ(vat->text(), "123");
 
     // Saving again asks; "NO" writes nothing.
     const int shown = messages->Count();
