@@ -120,7 +120,7 @@ QByteArray CountSlot(const QString& code, qsizetype count)
 }  // namespace
 }  // namespace communication_file
 
-using namespace communication_file;
+namespace cf = communication_file;
 
 std::vector<QStringList> CommunicationListCells(const CommunicationData& data, const QString& quadro)
 {
@@ -162,22 +162,22 @@ std::vector<QStringList> CommunicationListCells(const CommunicationData& data, c
 QString CheckCommunicationData(const CommunicationData& data)
 {
     const CommunicationForm& f = data.form;
-    if (Blank(f.taxCode)) return QStringLiteral("Non è stato inserito il codice fiscale. Il file non viene generato.");
-    if (Blank(f.vatNumber)) return QStringLiteral("Non è stata inserita la partita iva");
-    if (Blank(f.activityCode)) return QStringLiteral("Non è stata inserito il codice attività");
-    if (Blank(f.telephone) && Blank(f.email))
+    if (cf::Blank(f.taxCode)) return QStringLiteral("Non è stato inserito il codice fiscale. Il file non viene generato.");
+    if (cf::Blank(f.vatNumber)) return QStringLiteral("Non è stata inserita la partita iva");
+    if (cf::Blank(f.activityCode)) return QStringLiteral("Non è stata inserito il codice attività");
+    if (cf::Blank(f.telephone) && cf::Blank(f.email))
         return QStringLiteral("E' richiesto l'inserimento del telefono o dell'email");
-    if (f.legalPerson && Blank(f.companyName)) return QStringLiteral("Non è stata inserita la denominazione");
+    if (f.legalPerson && cf::Blank(f.companyName)) return QStringLiteral("Non è stata inserita la denominazione");
     if (f.naturalPerson) {
-        if (Blank(f.surname)) return QStringLiteral("Non è stato inserito il cognome");
-        if (Blank(f.firstName)) return QStringLiteral("Non è stato inserito il nome");
-        if (f.birthDate.trimmed() == kEmptyMask) return QStringLiteral("Non è stata inserita la data di nascita");
-        if (Blank(f.birthPlace)) return QStringLiteral("Non è stato inserito il comune di nascita");
-        if (Blank(f.birthProvince)) return QStringLiteral("Non è stato inserita la provincia di nascita");
+        if (cf::Blank(f.surname)) return QStringLiteral("Non è stato inserito il cognome");
+        if (cf::Blank(f.firstName)) return QStringLiteral("Non è stato inserito il nome");
+        if (f.birthDate.trimmed() == cf::kEmptyMask) return QStringLiteral("Non è stata inserita la data di nascita");
+        if (cf::Blank(f.birthPlace)) return QStringLiteral("Non è stato inserito il comune di nascita");
+        if (cf::Blank(f.birthProvince)) return QStringLiteral("Non è stato inserita la provincia di nascita");
     }
-    if (!Blank(f.intermediaryTaxCode)) {
-        if (BlankDate(f.commitmentDate)) return QStringLiteral("Non è stata inserita la data dell'impegno");
-        if (Blank(f.commitment))
+    if (!cf::Blank(f.intermediaryTaxCode)) {
+        if (cf::BlankDate(f.commitmentDate)) return QStringLiteral("Non è stata inserita la data dell'impegno");
+        if (cf::Blank(f.commitment))
             return QStringLiteral("Non è stato selezionato il tipo di impegno a trasmettere la dichiarazione");
     }
 
@@ -186,15 +186,15 @@ QString CheckCommunicationData(const CommunicationData& data)
     if (!lettersAndDigits.match(f.taxCode.trimmed()).hasMatch())
         return QStringLiteral("Il codice fiscale può contenere soltanto lettere e cifre. Il file non viene generato.");
     const QString year = f.year.trimmed();
-    if (year.size() != 4 || !AllDigits(year))
+    if (year.size() != 4 || !cf::AllDigits(year))
         return QStringLiteral("L'anno della comunicazione non è valido. Il file non viene generato.");
     if (f.replacing) {
         const QString protocol = f.replacedProtocol.trimmed();
-        if (protocol.size() > 17 || !AllDigits(protocol))
+        if (protocol.size() > 17 || !cf::AllDigits(protocol))
             return QStringLiteral("Il protocollo della comunicazione deve essere composto da non più di 17 cifre. "
                                   "Il file non viene generato.");
         const QString document = f.replacedDocument.trimmed();
-        if (document.size() > 6 || !AllDigits(document))
+        if (document.size() > 6 || !cf::AllDigits(document))
             return QStringLiteral("Il protocollo del documento deve essere composto da non più di 6 cifre. "
                                   "Il file non viene generato.");
     }
@@ -219,21 +219,21 @@ QString CheckCommunicationData(const CommunicationData& data)
 std::vector<QByteArray> BuildCommunicationRecords(const CommunicationData& data)
 {
     std::vector<QByteArray> records;
-    records.push_back(CloseCommunicationRecord(RecordA(data)));
-    records.push_back(CloseCommunicationRecord(RecordB(data)));
+    records.push_back(CloseCommunicationRecord(cf::RecordA(data)));
+    records.push_back(CloseCommunicationRecord(cf::RecordB(data)));
 
     int module = 0;
     int detailRecords = 0;
     for (const QuadroLayout& q : CommunicationQuadri()) {
         const std::vector<QStringList> rows = CommunicationListCells(data, q.code);
         if (rows.empty()) continue;
-        QByteArray record = DetailHeader(QStringLiteral("D"), data, ++module);
+        QByteArray record = cf::DetailHeader(QStringLiteral("D"), data, ++module);
         int row = 0;
         for (const QStringList& cells : rows) {
             if (++row > q.rowsPerRecord) {
                 records.push_back(CloseCommunicationRecord(record));
                 ++detailRecords;
-                record = DetailHeader(QStringLiteral("D"), data, ++module);
+                record = cf::DetailHeader(QStringLiteral("D"), data, ++module);
                 row = 1;
             }
             for (const QuadroField& field : q.fields)
@@ -245,7 +245,7 @@ std::vector<QByteArray> BuildCommunicationRecords(const CommunicationData& data)
         ++detailRecords;
     }
 
-    QByteArray totals = DetailHeader(QStringLiteral("E"), data, 1);
+    QByteArray totals = cf::DetailHeader(QStringLiteral("E"), data, 1);
     qsizetype frInvoices = 0, frSummaries = 0;
     for (const CommunicationFrRow& r : data.fr) {
         const QString vat = r.vatNumber.trimmed();
@@ -254,14 +254,14 @@ std::vector<QByteArray> BuildCommunicationRecords(const CommunicationData& data)
         else if (!vat.isEmpty())
             ++frInvoices;
     }
-    totals.append(CountSlot(QStringLiteral("TA004001"), qsizetype(data.fe.size())));
-    totals.append(CountSlot(QStringLiteral("TA005001"), frInvoices));
-    totals.append(CountSlot(QStringLiteral("TA005002"), frSummaries));
-    totals.append(CountSlot(QStringLiteral("TA006001"), qsizetype(data.ne.size())));
-    totals.append(CountSlot(QStringLiteral("TA007001"), qsizetype(data.nr.size())));
-    totals.append(CountSlot(QStringLiteral("TA008001"), qsizetype(data.df.size())));
-    totals.append(CountSlot(QStringLiteral("TA009001"), qsizetype(data.fn.size())));
-    totals.append(CountSlot(QStringLiteral("TA010001"), qsizetype(data.se.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA004001"), qsizetype(data.fe.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA005001"), frInvoices));
+    totals.append(cf::CountSlot(QStringLiteral("TA005002"), frSummaries));
+    totals.append(cf::CountSlot(QStringLiteral("TA006001"), qsizetype(data.ne.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA007001"), qsizetype(data.nr.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA008001"), qsizetype(data.df.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA009001"), qsizetype(data.fn.size())));
+    totals.append(cf::CountSlot(QStringLiteral("TA010001"), qsizetype(data.se.size())));
     records.push_back(CloseCommunicationRecord(totals));
 
     records.push_back(CloseCommunicationRecord(

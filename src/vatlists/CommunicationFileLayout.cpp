@@ -40,21 +40,21 @@ QByteArray SlotValue(const QString& code, const QByteArray& value16)
 }  // namespace
 }  // namespace communication_file_layout
 
-using namespace communication_file_layout;
+namespace cfl = communication_file_layout;
 
 const std::vector<RecordField>& CommunicationRecordALayout()
 {
     static const std::vector<RecordField> layout = {
-        {"tipo", 1, 1, F::Constant, "A"},
-        {"", 2, 14, F::Blanks},
-        {"fornitura", 16, 5, F::Constant, "NSP00"},
-        {"tipoFornitore", 21, 2, F::LeftText},
-        {"codiceFornitore", 23, 16, F::LeftText},
-        {"", 39, 483, F::Blanks},
-        {"", 522, 4, F::Constant, "0000"},
-        {"", 526, 4, F::Constant, "0000"},
-        {"", 530, 3, F::Constant, "F10"},
-        {"", 533, 1365, F::Blanks},
+        {"tipo", 1, 1, RecordFill::Constant, "A"},
+        {"", 2, 14, RecordFill::Blanks},
+        {"fornitura", 16, 5, RecordFill::Constant, "NSP00"},
+        {"tipoFornitore", 21, 2, RecordFill::LeftText},
+        {"codiceFornitore", 23, 16, RecordFill::LeftText},
+        {"", 39, 483, RecordFill::Blanks},
+        {"", 522, 4, RecordFill::Constant, "0000"},
+        {"", 526, 4, RecordFill::Constant, "0000"},
+        {"", 530, 3, RecordFill::Constant, "F10"},
+        {"", 533, 1365, RecordFill::Blanks},
     };
     return layout;
 }
@@ -62,52 +62,52 @@ const std::vector<RecordField>& CommunicationRecordALayout()
 const std::vector<RecordField>& CommunicationRecordBLayout()
 {
     static const std::vector<RecordField> layout = {
-        {"tipo", 1, 1, F::Constant, "B"},
-        {"codiceFiscale", 2, 16, F::LeftText},
-        {"modulo", 18, 8, F::Constant, "00000001"},
-        {"", 26, 64, F::Blanks},
-        {"ordinaria", 90, 1, F::LeftText, "", "0"},
-        {"sostitutiva", 91, 1, F::LeftText, "", "0"},
-        {"annullamento", 92, 1, F::Constant, "0"},
-        {"protocolloComunicazione", 93, 17, F::RightNumber},
-        {"protocolloDocumento", 110, 6, F::RightNumber},
-        {"datiAggregati", 116, 1, F::Constant, "0"},
-        {"datiAnalitici", 117, 1, F::Constant, "1"},
-        {"quadriAggregati", 118, 3, F::Constant, "000"},
-        {"quadri", 121, 7, F::LeftText, "", "0000000"},
-        {"quadroTU", 128, 1, F::Constant, "0"},
-        {"", 129, 1, F::Constant, "1"},
-        {"partitaIva", 130, 11, F::LeftText},
-        {"attivita", 141, 6, F::LeftText},
-        {"telefono", 147, 12, F::LeftText},
-        {"fax", 159, 12, F::Blanks},
-        {"email", 171, 50, F::LeftText},
-        {"cognome", 221, 24, F::LeftText},
-        {"nome", 245, 20, F::LeftText},
-        {"sesso", 265, 1, F::LeftText},
-        {"dataNascita", 266, 8, F::LeftText, "", "00000000"},
-        {"comuneNascita", 274, 40, F::LeftText},
-        {"provinciaNascita", 314, 2, F::LeftText},
-        {"denominazione", 316, 60, F::LeftText},
-        {"anno", 376, 4, F::LeftText},
-        {"mese", 380, 2, F::Blanks},
-        {"dichiaranteCodiceFiscale", 382, 16, F::LeftText},
-        {"dichiaranteCarica", 398, 2, F::LeftText, "", "00"},
-        {"dichiaranteInizio", 400, 8, F::LeftText, "", "00000000"},
-        {"dichiaranteFine", 408, 8, F::LeftText, "", "00000000"},
-        {"dichiaranteCognome", 416, 24, F::LeftText},
-        {"dichiaranteNome", 440, 20, F::LeftText},
-        {"dichiaranteSesso", 460, 1, F::LeftText},
-        {"dichiaranteNascita", 461, 8, F::LeftText, "", "00000000"},
-        {"dichiaranteComune", 469, 40, F::LeftText},
-        {"dichiaranteProvincia", 509, 2, F::LeftText},
-        {"dichiaranteDenominazione", 511, 60, F::LeftText},
-        {"intermediario", 571, 16, F::LeftText},
-        {"numeroCaf", 587, 5, F::LeftText, "", "00000"},
-        {"impegno", 592, 1, F::LeftText, "", "0"},
-        {"", 593, 1, F::Blanks},
-        {"dataImpegno", 594, 8, F::LeftText, "", "00000000"},
-        {"", 602, 1296, F::Blanks},
+        {"tipo", 1, 1, RecordFill::Constant, "B"},
+        {"codiceFiscale", 2, 16, RecordFill::LeftText},
+        {"modulo", 18, 8, RecordFill::Constant, "00000001"},
+        {"", 26, 64, RecordFill::Blanks},
+        {"ordinaria", 90, 1, RecordFill::LeftText, "", "0"},
+        {"sostitutiva", 91, 1, RecordFill::LeftText, "", "0"},
+        {"annullamento", 92, 1, RecordFill::Constant, "0"},
+        {"protocolloComunicazione", 93, 17, RecordFill::RightNumber},
+        {"protocolloDocumento", 110, 6, RecordFill::RightNumber},
+        {"datiAggregati", 116, 1, RecordFill::Constant, "0"},
+        {"datiAnalitici", 117, 1, RecordFill::Constant, "1"},
+        {"quadriAggregati", 118, 3, RecordFill::Constant, "000"},
+        {"quadri", 121, 7, RecordFill::LeftText, "", "0000000"},
+        {"quadroTU", 128, 1, RecordFill::Constant, "0"},
+        {"", 129, 1, RecordFill::Constant, "1"},
+        {"partitaIva", 130, 11, RecordFill::LeftText},
+        {"attivita", 141, 6, RecordFill::LeftText},
+        {"telefono", 147, 12, RecordFill::LeftText},
+        {"fax", 159, 12, RecordFill::Blanks},
+        {"email", 171, 50, RecordFill::LeftText},
+        {"cognome", 221, 24, RecordFill::LeftText},
+        {"nome", 245, 20, RecordFill::LeftText},
+        {"sesso", 265, 1, RecordFill::LeftText},
+        {"dataNascita", 266, 8, RecordFill::LeftText, "", "00000000"},
+        {"comuneNascita", 274, 40, RecordFill::LeftText},
+        {"provinciaNascita", 314, 2, RecordFill::LeftText},
+        {"denominazione", 316, 60, RecordFill::LeftText},
+        {"anno", 376, 4, RecordFill::LeftText},
+        {"mese", 380, 2, RecordFill::Blanks},
+        {"dichiaranteCodiceFiscale", 382, 16, RecordFill::LeftText},
+        {"dichiaranteCarica", 398, 2, RecordFill::LeftText, "", "00"},
+        {"dichiaranteInizio", 400, 8, RecordFill::LeftText, "", "00000000"},
+        {"dichiaranteFine", 408, 8, RecordFill::LeftText, "", "00000000"},
+        {"dichiaranteCognome", 416, 24, RecordFill::LeftText},
+        {"dichiaranteNome", 440, 20, RecordFill::LeftText},
+        {"dichiaranteSesso", 460, 1, RecordFill::LeftText},
+        {"dichiaranteNascita", 461, 8, RecordFill::LeftText, "", "00000000"},
+        {"dichiaranteComune", 469, 40, RecordFill::LeftText},
+        {"dichiaranteProvincia", 509, 2, RecordFill::LeftText},
+        {"dichiaranteDenominazione", 511, 60, RecordFill::LeftText},
+        {"intermediario", 571, 16, RecordFill::LeftText},
+        {"numeroCaf", 587, 5, RecordFill::LeftText, "", "00000"},
+        {"impegno", 592, 1, RecordFill::LeftText, "", "0"},
+        {"", 593, 1, RecordFill::Blanks},
+        {"dataImpegno", 594, 8, RecordFill::LeftText, "", "00000000"},
+        {"", 602, 1296, RecordFill::Blanks},
     };
     return layout;
 }
@@ -115,13 +115,13 @@ const std::vector<RecordField>& CommunicationRecordBLayout()
 const std::vector<RecordField>& CommunicationRecordZLayout()
 {
     static const std::vector<RecordField> layout = {
-        {"tipo", 1, 1, F::Constant, "Z"},
-        {"", 2, 14, F::Blanks},
-        {"", 16, 9, F::Constant, "000000001"},
-        {"", 25, 9, F::Constant, "000000000"},
-        {"recordD", 34, 9, F::RightNumber},
-        {"", 43, 9, F::Constant, "000000001"},
-        {"", 52, 1846, F::Blanks},
+        {"tipo", 1, 1, RecordFill::Constant, "Z"},
+        {"", 2, 14, RecordFill::Blanks},
+        {"", 16, 9, RecordFill::Constant, "000000001"},
+        {"", 25, 9, RecordFill::Constant, "000000000"},
+        {"recordD", 34, 9, RecordFill::RightNumber},
+        {"", 43, 9, RecordFill::Constant, "000000001"},
+        {"", 52, 1846, RecordFill::Blanks},
     };
     return layout;
 }
@@ -129,10 +129,10 @@ const std::vector<RecordField>& CommunicationRecordZLayout()
 const std::vector<RecordField>& CommunicationDetailHeaderLayout()
 {
     static const std::vector<RecordField> layout = {
-        {"tipo", 1, 1, F::LeftText},
-        {"codiceFiscale", 2, 16, F::LeftText},
-        {"modulo", 18, 8, F::RightNumber},
-        {"", 26, 64, F::Blanks},
+        {"tipo", 1, 1, RecordFill::LeftText},
+        {"codiceFiscale", 2, 16, RecordFill::LeftText},
+        {"modulo", 18, 8, RecordFill::RightNumber},
+        {"", 26, 64, RecordFill::Blanks},
     };
     return layout;
 }
@@ -166,17 +166,17 @@ QByteArray BuildFixedRecord(const std::vector<RecordField>& layout,
         const auto it = values.find(QString::fromLatin1(f.name));
         const bool given = it != values.end() && f.name[0] != '\0';
         switch (f.fill) {
-        case F::Constant:
-            out.append(LeftAligned(QByteArray(f.constant), f.width));
+        case RecordFill::Constant:
+            out.append(cfl::LeftAligned(QByteArray(f.constant), f.width));
             break;
-        case F::Blanks:
+        case RecordFill::Blanks:
             out.append(QByteArray(f.width, ' '));
             break;
-        case F::LeftText:
-            out.append(LeftAligned(given ? LayoutBytes(it->second) : QByteArray(f.missing), f.width));
+        case RecordFill::LeftText:
+            out.append(cfl::LeftAligned(given ? cfl::LayoutBytes(it->second) : QByteArray(f.missing), f.width));
             break;
-        case F::RightNumber:
-            out.append(RightAligned(given ? LayoutBytes(it->second) : QByteArray(f.missing), f.width, '0'));
+        case RecordFill::RightNumber:
+            out.append(cfl::RightAligned(given ? cfl::LayoutBytes(it->second) : QByteArray(f.missing), f.width, '0'));
             break;
         }
     }
@@ -191,7 +191,7 @@ QString RecordFieldText(const QString& line, int position, int width)
 
 QByteArray CloseCommunicationRecord(QByteArray data)
 {
-    data = LeftAligned(data, communication_layout::kDataLength);
+    data = cfl::LeftAligned(data, communication_layout::kDataLength);
     data.append("A\r\n");
     return data;
 }
@@ -309,52 +309,52 @@ std::vector<QByteArray> CommunicationSlots(const QString& slotCode, const Quadro
         if (t.isEmpty()) return {};
         break;
     case SlotWhen::HoldsX:
-        return t == QLatin1String("X") ? std::vector<QByteArray>{SlotValue(slotCode, flag)}
+        return t == QLatin1String("X") ? std::vector<QByteArray>{cfl::SlotValue(slotCode, flag)}
                                        : std::vector<QByteArray>{};
     case SlotWhen::NotSummary:
         if (t.isEmpty() || t == QLatin1String("RIEPILOGATIVO")) return {};
         break;
     case SlotWhen::Summary:
-        return t == QLatin1String("RIEPILOGATIVO") ? std::vector<QByteArray>{SlotValue(slotCode, flag)}
+        return t == QLatin1String("RIEPILOGATIVO") ? std::vector<QByteArray>{cfl::SlotValue(slotCode, flag)}
                                                    : std::vector<QByteArray>{};
     case SlotWhen::AboveLimit:
         return CommunicationAmountValue(cell) > communication_layout::kAmountLimit
-                   ? std::vector<QByteArray>{SlotValue(slotCode, flag)}
+                   ? std::vector<QByteArray>{cfl::SlotValue(slotCode, flag)}
                    : std::vector<QByteArray>{};
     }
     switch (field.kind) {
     case SlotKind::Text:
-        return {SlotValue(slotCode, LeftAligned(EncodeWindows1252(t), w))};
+        return {cfl::SlotValue(slotCode, cfl::LeftAligned(EncodeWindows1252(t), w))};
     case SlotKind::UpperText:
-        return {SlotValue(slotCode, LeftAligned(LayoutBytes(t.toUpper()), w))};
+        return {cfl::SlotValue(slotCode, cfl::LeftAligned(cfl::LayoutBytes(t.toUpper()), w))};
     case SlotKind::LongText: {
         QString upper = CommunicationFileText(t.toUpper());
         // Names in the lists hold an ampersand doubled.
         if (field.column == 0) upper.replace(QStringLiteral("&&"), QStringLiteral("&"));
         const QByteArray bytes = EncodeWindows1252(upper);
-        std::vector<QByteArray> out = {SlotValue(slotCode, LeftAligned(bytes.left(communication_layout::kLongTextPart), w))};
+        std::vector<QByteArray> out = {cfl::SlotValue(slotCode, cfl::LeftAligned(bytes.left(communication_layout::kLongTextPart), w))};
         if (bytes.size() > communication_layout::kLongTextPart)
-            out.push_back(SlotValue(slotCode,
-                                    LeftAligned('+' + bytes.mid(communication_layout::kLongTextPart,
+            out.push_back(cfl::SlotValue(slotCode,
+                                    cfl::LeftAligned('+' + bytes.mid(communication_layout::kLongTextPart,
                                                                 communication_layout::kContinuationPart),
                                                 w)));
         return out;
     }
     case SlotKind::Number:
-        return {SlotValue(slotCode, RightAligned(EncodeWindows1252(CommunicationAmountText(t)).left(w), w, ' '))};
+        return {cfl::SlotValue(slotCode, cfl::RightAligned(EncodeWindows1252(CommunicationAmountText(t)).left(w), w, ' '))};
     case SlotKind::UpperNumber:
-        return {SlotValue(slotCode, RightAligned(LayoutBytes(t.toUpper()).left(w), w, ' '))};
+        return {cfl::SlotValue(slotCode, cfl::RightAligned(cfl::LayoutBytes(t.toUpper()).left(w), w, ' '))};
     case SlotKind::Date: {
         const QString date = t.mid(0, 2) + t.mid(3, 2) + t.mid(6, 4);
-        return {SlotValue(slotCode, RightAligned(EncodeWindows1252(date), w, ' '))};
+        return {cfl::SlotValue(slotCode, cfl::RightAligned(EncodeWindows1252(date), w, ' '))};
     }
     case SlotKind::Flag:
     case SlotKind::AmountLimitFlag:
-        return {SlotValue(slotCode, flag)};
+        return {cfl::SlotValue(slotCode, flag)};
     case SlotKind::CodeLetter:
-        return {SlotValue(slotCode, LeftAligned(EncodeWindows1252(t.left(1)), w))};
+        return {cfl::SlotValue(slotCode, cfl::LeftAligned(EncodeWindows1252(t.left(1)), w))};
     case SlotKind::Count:
-        return {SlotValue(slotCode, RightAligned(EncodeWindows1252(t).left(w), w, ' '))};
+        return {cfl::SlotValue(slotCode, cfl::RightAligned(EncodeWindows1252(t).left(w), w, ' '))};
     }
     return {};
 }

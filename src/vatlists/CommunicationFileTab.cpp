@@ -1,12 +1,9 @@
 #include "vatlists/CommunicationFileTab.h"
 
-#include "common/Messages.h"
 #include "common/RunState.h"
-#include "print/ANTEP.h"
 #include "vatlists/CommunicationFile.h"
-#include "vatlists/CommunicationPrint.h"
+#include "vatlists/CommunicationFileActions.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -34,7 +31,7 @@ QString DefaultBrowse(QWidget* parent, const QString& folder)
 }  // namespace
 }  // namespace communication_file_tab
 
-using namespace communication_file_tab;
+namespace cft = communication_file_tab;
 
 CommunicationFileTab::CommunicationFileTab(std::function<CommunicationData()> gather, QWidget* parent)
     : QWidget(parent), gather_(std::move(gather))
@@ -78,59 +75,23 @@ QString CommunicationFileTab::TabCaption()
 
 void CommunicationFileTab::SetBrowseDialog(BrowseDialog dialog)
 {
-    Browse() = std::move(dialog);
+    cft::Browse() = std::move(dialog);
 }
 
 void CommunicationFileTab::GenerateCommunicationFile()
 {
-    const CommunicationData data = gather_ ? gather_() : CommunicationData();
-    const QString refusal = CheckCommunicationData(data);
-    if (!refusal.isEmpty()) {
-        ShowMessage(refusal, MsgWarning, QString());
-        return;
-    }
-    const CommunicationWriteResult result = WriteCommunicationFile(data, DataFolder);
-    if (!result.written) {
-        QApplication::beep();
-        ShowMessage(result.error, MsgWarning, QStringLiteral("Errore"));
-        return;
-    }
-    ShowMessage(QStringLiteral("Operazione effettuata. Il file è stato salvato nel percorso indicato."),
-                MsgInformation, QString());
-    label999_->setText(result.path);
+    const QString path = RunCommunicationFileGeneration(gather_ ? gather_() : CommunicationData());
+    if (!path.isEmpty()) label999_->setText(path);
 }
 
 void CommunicationFileTab::PrintCommunicationFile()
 {
-    const QString path = label999_->text();
-    if (path.isEmpty()) return;
-    const bool preview = check999_->isChecked();
-    PrintSurface& surface = ANTEP::Surface();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CommunicationPrintOutcome outcome = ComposeCommunicationPrint(surface, path, preview);
-    QApplication::restoreOverrideCursor();
-    switch (outcome.kind) {
-    case CommunicationPrintOutcome::Nothing:
-        return;
-    case CommunicationPrintOutcome::Invalid:
-        ShowMessage(outcome.message, MsgWarning, QString());
-        return;
-    case CommunicationPrintOutcome::Failure:
-        QApplication::beep();
-        ShowMessage(outcome.message, MsgWarning, QStringLiteral("Errore"));
-        return;
-    case CommunicationPrintOutcome::Composed:
-        break;
-    }
-    if (preview)
-        ANTEP::Instance()->ShowModal();
-    else
-        surface.SetPreview(false);
+    RunCommunicationFilePrint(label999_->text(), check999_->isChecked());
 }
 
 void CommunicationFileTab::BrowseCommunicationFile()
 {
     const QString folder = CommunicationFolder(DataFolder);
-    const QString chosen = Browse() ? Browse()(this, folder) : DefaultBrowse(this, folder);
+    const QString chosen = cft::Browse() ? cft::Browse()(this, folder) : cft::DefaultBrowse(this, folder);
     if (!chosen.isEmpty()) label999_->setText(chosen);
 }

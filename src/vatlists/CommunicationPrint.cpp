@@ -396,7 +396,7 @@ QImage DrawPicture(int index)
 }  // namespace
 }  // namespace communication_print
 
-using namespace communication_print;
+namespace cp = communication_print;
 
 CommunicationFileLines ReadCommunicationFileLines(const QString& path)
 {
@@ -429,7 +429,7 @@ bool CommunicationHeaderValid(const QString& firstLine)
 
 QString SpreadCodeOverBoxes(const QString& text)
 {
-    return Spread(text, 16, {2, 2, 1, 1, 2, 1, 2, 2, 2, 1, 1, 2, 2, 1, 2});
+    return cp::Spread(text, 16, {2, 2, 1, 1, 2, 1, 2, 2, 2, 1, 1, 2, 2, 1, 2});
 }
 
 QString SpreadDateOverBoxes(const QString& text)
@@ -444,7 +444,7 @@ QString SpreadDateOverNarrowBoxes(const QString& text)
 
 QString SpreadModuleNumber(const QString& text)
 {
-    return Spread(text, 8, {2, 2, 1, 1, 2, 1, 2});
+    return cp::Spread(text, 8, {2, 2, 1, 1, 2, 1, 2});
 }
 
 QImage CommunicationPagePicture(int index)
@@ -452,7 +452,7 @@ QImage CommunicationPagePicture(int index)
     static std::map<int, QImage> cache;
     const auto it = cache.find(index);
     if (it != cache.end()) return it->second;
-    const QImage image = DrawPicture(index);
+    const QImage image = cp::DrawPicture(index);
     cache[index] = image;
     return image;
 }
@@ -460,10 +460,10 @@ QImage CommunicationPagePicture(int index)
 void DrawCommunicationPicture(PrintSurface& surface, int index)
 {
     PagePictureItem item;
-    item.x = kTwipMm;
-    item.y = kTwipMm;
-    item.width = kPictureWidth * kPictureScale;
-    item.height = kPictureHeight * kPictureScale;
+    item.x = cp::kTwipMm;
+    item.y = cp::kTwipMm;
+    item.width = cp::kPictureWidth * cp::kPictureScale;
+    item.height = cp::kPictureHeight * cp::kPictureScale;
     item.image = CommunicationPagePicture(index);
     surface.AddItem(std::move(item));
 }
@@ -474,107 +474,107 @@ void PrintFrontispiecePage(PrintSurface& surface, const QString& record)
     const auto trimmed = [&](int position, int width) { return field(position, width).trimmed(); };
     const auto mark = [&](int position) { return field(position, 1) == QLatin1String("1") ? QStringLiteral("X") : QString(); };
     const auto protocol = [&](int position, int width) {
-        return LeadingNumber(field(position, width)) == 0 ? QString() : field(position, width);
+        return cp::LeadingNumber(field(position, width)) == 0 ? QString() : field(position, width);
     };
     const auto date = [&](double x, double y, int position) {
-        if (LeadingNumber(field(position, 8)) > 0) Write(surface, x, y, SpreadDateOverBoxes(field(position, 8)));
+        if (cp::LeadingNumber(field(position, 8)) > 0) cp::Write(surface, x, y, SpreadDateOverBoxes(field(position, 8)));
     };
     const auto sex = [&](double xm, double xf, double y, int position) {
         const QString s = field(position, 1);
-        if (s == QLatin1String("M")) Write(surface, xm, y, QStringLiteral("X"));
-        if (s == QLatin1String("F")) Write(surface, xf, y, QStringLiteral("X"));
+        if (s == QLatin1String("M")) cp::Write(surface, xm, y, QStringLiteral("X"));
+        if (s == QLatin1String("F")) cp::Write(surface, xf, y, QStringLiteral("X"));
     };
 
     DrawCommunicationPicture(surface, 2);
-    Write(surface, 113, 20, Spread(field(2, 16), 16, {2, 2, 1, 2, 2, 1, 2, 2, 1, 2, 1, 1, 2, 2, 1}));
-    Write(surface, 50, 52, mark(90));
-    Write(surface, 70, 52, mark(91));
-    Write(surface, 90, 52, mark(92));
-    Write(surface, 117, 52, protocol(93, 17));
-    Write(surface, 168, 52, protocol(110, 6));
-    Write(surface, 75, 60, mark(116));
-    Write(surface, 168, 60, mark(117));
-    Write(surface, 75, 77, mark(118));
-    Write(surface, 120, 77, mark(119));
-    Write(surface, 166, 77, mark(120));
-    Write(surface, 75, 95, mark(121));
-    Write(surface, 120, 95, mark(122));
-    Write(surface, 166, 95, mark(123));
-    Write(surface, 75, 102, mark(124));
-    Write(surface, 120, 102, mark(125));
-    Write(surface, 166, 102, mark(126));
-    Write(surface, 75, 114, mark(128));
-    Write(surface, 166, 114, mark(127));
-    Write(surface, 40, 130, SpreadCodeOverBoxes(field(130, 11)));
-    Write(surface, 96, 130, SpreadCodeOverBoxes(field(2, 16)));
-    Write(surface, 176, 130, field(141, 6));
-    Write(surface, 96, 138, trimmed(147, 12));
-    Write(surface, 40, 138, trimmed(171, 50));
-    Write(surface, 40, 150, trimmed(221, 24));
-    Write(surface, 100, 150, trimmed(245, 20));
+    cp::Write(surface, 113, 20, cp::Spread(field(2, 16), 16, {2, 2, 1, 2, 2, 1, 2, 2, 1, 2, 1, 1, 2, 2, 1}));
+    cp::Write(surface, 50, 52, mark(90));
+    cp::Write(surface, 70, 52, mark(91));
+    cp::Write(surface, 90, 52, mark(92));
+    cp::Write(surface, 117, 52, protocol(93, 17));
+    cp::Write(surface, 168, 52, protocol(110, 6));
+    cp::Write(surface, 75, 60, mark(116));
+    cp::Write(surface, 168, 60, mark(117));
+    cp::Write(surface, 75, 77, mark(118));
+    cp::Write(surface, 120, 77, mark(119));
+    cp::Write(surface, 166, 77, mark(120));
+    cp::Write(surface, 75, 95, mark(121));
+    cp::Write(surface, 120, 95, mark(122));
+    cp::Write(surface, 166, 95, mark(123));
+    cp::Write(surface, 75, 102, mark(124));
+    cp::Write(surface, 120, 102, mark(125));
+    cp::Write(surface, 166, 102, mark(126));
+    cp::Write(surface, 75, 114, mark(128));
+    cp::Write(surface, 166, 114, mark(127));
+    cp::Write(surface, 40, 130, SpreadCodeOverBoxes(field(130, 11)));
+    cp::Write(surface, 96, 130, SpreadCodeOverBoxes(field(2, 16)));
+    cp::Write(surface, 176, 130, field(141, 6));
+    cp::Write(surface, 96, 138, trimmed(147, 12));
+    cp::Write(surface, 40, 138, trimmed(171, 50));
+    cp::Write(surface, 40, 150, trimmed(221, 24));
+    cp::Write(surface, 100, 150, trimmed(245, 20));
     sex(176, 185, 150, 265);
     date(40, 159, 266);
-    Write(surface, 81, 159, trimmed(274, 40));
-    Write(surface, 180, 159, trimmed(314, 2));
-    Write(surface, 40, 170, trimmed(316, 60));
-    Write(surface, 120, 45, trimmed(376, 4));
-    Write(surface, 175, 45, trimmed(380, 2));
-    Write(surface, 40, 192, SpreadCodeOverBoxes(field(382, 16)));
-    if (LeadingNumber(field(398, 2)) > 0) Write(surface, 179, 192, field(398, 2));
+    cp::Write(surface, 81, 159, trimmed(274, 40));
+    cp::Write(surface, 180, 159, trimmed(314, 2));
+    cp::Write(surface, 40, 170, trimmed(316, 60));
+    cp::Write(surface, 120, 45, trimmed(376, 4));
+    cp::Write(surface, 175, 45, trimmed(380, 2));
+    cp::Write(surface, 40, 192, SpreadCodeOverBoxes(field(382, 16)));
+    if (cp::LeadingNumber(field(398, 2)) > 0) cp::Write(surface, 179, 192, field(398, 2));
     date(80, 204, 400);
     date(152, 204, 408);
-    Write(surface, 40, 215, trimmed(416, 24));
-    Write(surface, 100, 215, trimmed(440, 20));
+    cp::Write(surface, 40, 215, trimmed(416, 24));
+    cp::Write(surface, 100, 215, trimmed(440, 20));
     sex(177, 186, 216, 460);
     date(40, 224, 461);
-    Write(surface, 81, 224, trimmed(469, 40));
-    Write(surface, 179, 224, trimmed(509, 2));
-    Write(surface, 40, 235, trimmed(511, 60));
-    Write(surface, 40, 252, SpreadCodeOverBoxes(field(571, 16)));
-    if (LeadingNumber(field(587, 5)) > 0) Write(surface, 165, 252, trimmed(587, 5));
-    if (LeadingNumber(field(592, 1)) > 0) Write(surface, 135, 252, trimmed(592, 1));
+    cp::Write(surface, 81, 224, trimmed(469, 40));
+    cp::Write(surface, 179, 224, trimmed(509, 2));
+    cp::Write(surface, 40, 235, trimmed(511, 60));
+    cp::Write(surface, 40, 252, SpreadCodeOverBoxes(field(571, 16)));
+    if (cp::LeadingNumber(field(587, 5)) > 0) cp::Write(surface, 165, 252, trimmed(587, 5));
+    if (cp::LeadingNumber(field(592, 1)) > 0) cp::Write(surface, 135, 252, trimmed(592, 1));
     date(65, 260, 594);
     surface.NewPage();
 }
 
 void PrintQuadroFE(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 6, TableFE(), true);
+    cp::PrintQuadro(surface, record, 6, cp::TableFE(), true);
 }
 
 void PrintQuadroFR(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 7, TableFR(), true);
+    cp::PrintQuadro(surface, record, 7, cp::TableFR(), true);
 }
 
 void PrintQuadroNE(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 8, TableNE(), true, 9);
+    cp::PrintQuadro(surface, record, 8, cp::TableNE(), true, 9);
 }
 
 void PrintQuadroNR(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 10, TableNR(), true);
+    cp::PrintQuadro(surface, record, 10, cp::TableNR(), true);
 }
 
 void PrintQuadroDF(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 11, TableDF(), true);
+    cp::PrintQuadro(surface, record, 11, cp::TableDF(), true);
 }
 
 void PrintQuadroFN(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 12, TableFN(), true);
+    cp::PrintQuadro(surface, record, 12, cp::TableFN(), true);
 }
 
 void PrintQuadroSE(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 13, TableSE(), true);
+    cp::PrintQuadro(surface, record, 13, cp::TableSE(), true);
 }
 
 void PrintQuadroTA(PrintSurface& surface, const QString& record)
 {
-    PrintQuadro(surface, record, 15, TableTA(), false);
+    cp::PrintQuadro(surface, record, 15, cp::TableTA(), false);
 }
 
 CommunicationPrintOutcome ComposeCommunicationPrint(PrintSurface& surface, const QString& path, bool preview)

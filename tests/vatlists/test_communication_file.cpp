@@ -3,7 +3,7 @@
 // and where and how the file is written.
 #include <gtest/gtest.h>
 
-#include "communication_fixture.h"
+#include "communication_file_fixture.h"
 #include "platform/Rtf.h"
 #include "test_support.h"
 #include "vatlists/CommunicationFile.h"
@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-using namespace communication_fixture;
+namespace communication_file_test {
+
+using namespace communication_file_fixture;
 
 namespace {
 
@@ -405,3 +407,5 @@ TEST(CommunicationFileWrite, AFailedWriteIsReportedAndLeavesNoFile)
     EXPECT_FALSE(second.written);
     EXPECT_FALSE(second.error.isEmpty());
 }
+
+}  // namespace communication_file_test

@@ -6,7 +6,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "communication_fixture.h"
+#include "communication_file_fixture.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "vatlists/CommunicationFile.h"
@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace communication_fixture;
+namespace communication_file_tab_test {
+
+using namespace communication_file_fixture;
 
 class CommunicationFileTabTest : public ::testing::Test {
 protected:
@@ -146,3 +148,5 @@ TEST_F(CommunicationFileTabTest, PrintWithAndWithoutThePreview)
     EXPECT_EQ(messages.Last().text, QStringLiteral("Il file non è valido"));
     EXPECT_EQ(printed, 1);
 }
+
+}  // namespace communication_file_tab_test

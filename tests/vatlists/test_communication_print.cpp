@@ -3,7 +3,7 @@
 // values at their places, and the frontispiece as a PDF's text.
 #include <gtest/gtest.h>
 
-#include "communication_fixture.h"
+#include "communication_file_fixture.h"
 #include "platform/Rtf.h"
 #include "print/PageRenderer.h"
 #include "print/PrintHooks.h"
@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using namespace communication_fixture;
+namespace communication_print_test {
+
+using namespace communication_file_fixture;
 
 namespace {
 
@@ -239,3 +241,5 @@ TEST(CommunicationPrintCompose, FrontispieceAsPdfText)
     const QByteArray text = p.readAllStandardOutput();
     EXPECT_EQ(QString::fromUtf8(text), QString::fromUtf8(Golden(QStringLiteral("frontispiece.txt"), text)));
 }
+
+}  // namespace communication_print_test

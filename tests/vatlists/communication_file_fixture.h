@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 
-namespace communication_fixture {
+namespace communication_file_fixture {
 
 inline CommunicationData FixtureYear()
 {
@@ -164,4 +164,4 @@ inline QByteArray Golden(const QString& name, const QByteArray& actual)
     return ReadBytes(path);
 }
 
-}  // namespace communication_fixture
+}  // namespace communication_file_fixture

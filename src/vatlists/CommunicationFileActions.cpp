@@ -1,0 +1,53 @@
+#include "vatlists/CommunicationFileActions.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "print/ANTEP.h"
+#include "vatlists/CommunicationFile.h"
+#include "vatlists/CommunicationPrint.h"
+
+#include <QApplication>
+
+QString RunCommunicationFileGeneration(const CommunicationData& data)
+{
+    const QString refusal = CheckCommunicationData(data);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal, MsgWarning, QString());
+        return QString();
+    }
+    const CommunicationWriteResult result = WriteCommunicationFile(data, DataFolder);
+    if (!result.written) {
+        QApplication::beep();
+        ShowMessage(result.error, MsgWarning, QStringLiteral("Errore"));
+        return QString();
+    }
+    ShowMessage(QStringLiteral("Operazione effettuata. Il file è stato salvato nel percorso indicato."),
+                MsgInformation, QString());
+    return result.path;
+}
+
+void RunCommunicationFilePrint(const QString& path, bool preview)
+{
+    if (path.isEmpty()) return;
+    PrintSurface& surface = ANTEP::Surface();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CommunicationPrintOutcome outcome = ComposeCommunicationPrint(surface, path, preview);
+    QApplication::restoreOverrideCursor();
+    switch (outcome.kind) {
+    case CommunicationPrintOutcome::Nothing:
+        return;
+    case CommunicationPrintOutcome::Invalid:
+        ShowMessage(outcome.message, MsgWarning, QString());
+        return;
+    case CommunicationPrintOutcome::Failure:
+        QApplication::beep();
+        ShowMessage(outcome.message, MsgWarning, QStringLiteral("Errore"));
+        return;
+    case CommunicationPrintOutcome::Composed:
+        break;
+    }
+    if (preview)
+        ANTEP::Instance()->ShowModal();
+    else
+        surface.SetPreview(false);
+}
