@@ -7,6 +7,9 @@
 #include "vatlists/CommunicationPrint.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 
 QString RunCommunicationFileGeneration(const CommunicationData& data)
 {
@@ -50,4 +53,21 @@ void RunCommunicationFilePrint(const QString& path, bool preview)
         ANTEP::Instance()->ShowModal();
     else
         surface.SetPreview(false);
+}
+
+void AttachCommunicationFileActions(QWidget* tab, std::function<CommunicationData()> gather)
+{
+    auto* generate = tab->findChild<QPushButton*>(QStringLiteral("Command50"));
+    auto* print = tab->findChild<QPushButton*>(QStringLiteral("XXButton"));
+    auto* label = tab->findChild<QLabel*>(QStringLiteral("Label999"));
+    auto* preview = tab->findChild<QCheckBox*>(QStringLiteral("Check999"));
+    if (!generate || !print || !label || !preview) return;
+    QObject::connect(generate, &QPushButton::clicked, label, [label, gather = std::move(gather)] {
+        const QString path = RunCommunicationFileGeneration(gather ? gather() : CommunicationData());
+        if (!path.isEmpty()) label->setText(path);
+    });
+    QObject::connect(print, &QPushButton::clicked, label,
+                     [label, preview] { RunCommunicationFilePrint(label->text(), preview->isChecked()); });
+    generate->setEnabled(true);
+    print->setEnabled(true);
 }

@@ -6,6 +6,9 @@
 #include "vatlists/CommunicationLists.h"
 
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 // "Generazione file": runs the checks (the first that fails is shown, style
 // 48, and nothing is written), writes the file into the data folder's
@@ -19,3 +22,10 @@ QString RunCommunicationFileGeneration(const CommunicationData& data);
 // printer. An empty path or a missing file does nothing; a file that is not
 // a communication file is refused with a message.
 void RunCommunicationFilePrint(const QString& path, bool preview);
+
+// Attaches the two actions to the tab's controls, found by name inside
+// `tab`: "Command50" ("Generazione file") writes the file from `gather`'s
+// data and puts its path on "Label999"; "XXButton" ("Stampa") prints the
+// file "Label999" names, with the preview when "Check999" is ticked. Both
+// buttons are enabled.
+void AttachCommunicationFileActions(QWidget* tab, std::function<CommunicationData()> gather);

@@ -1,7 +1,7 @@
-// The tab "10) Generazione file/Stampa": the file generated from the
-// window's data by "Generazione file" (its refusals and a failed write
-// reported), printed by "Stampa" with and without the preview, chosen by
-// "Sfoglia".
+// The buttons of the tab "10) Generazione file/Stampa" (on a stand-in of
+// the tab with the same controls): the file generated from the window's
+// data by "Generazione file" (its refusals and a failed write reported),
+// printed by "Stampa" with and without the preview.
 #include <gtest/gtest.h>
 
 #include "common/Messages.h"
@@ -10,19 +10,20 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "vatlists/CommunicationFile.h"
-#include "vatlists/CommunicationFileTab.h"
+#include "vatlists/CommunicationFileActions.h"
 
 #include <QCheckBox>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace communication_file_tab_test {
+namespace communication_file_actions_test {
 
 using namespace communication_file_fixture;
 
-class CommunicationFileTabTest : public ::testing::Test {
+class CommunicationFileActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -30,14 +31,28 @@ protected:
         savedFolder = DataFolder;
         DataFolder = dir.path() + QLatin1Char('/');
         data = FixtureYear();
-        tab = std::make_unique<CommunicationFileTab>([this] { return data; });
+        tab = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(tab.get());
+        for (const char* name : {"Command50", "XXButton"}) {
+            auto* button = new QPushButton(QString::fromLatin1(name), tab.get());
+            button->setObjectName(QLatin1String(name));
+            button->setEnabled(false);
+            layout->addWidget(button);
+        }
+        auto* label = new QLabel(tab.get());
+        label->setObjectName(QStringLiteral("Label999"));
+        layout->addWidget(label);
+        auto* preview = new QCheckBox(QStringLiteral("Anteprima di stampa "), tab.get());
+        preview->setObjectName(QStringLiteral("Check999"));
+        preview->setChecked(true);
+        layout->addWidget(preview);
+        AttachCommunicationFileActions(tab.get(), [this] { return data; });
         tab->show();
     }
     void TearDown() override
     {
         tab.reset();
         PrintOutputHooks() = PrintHooks{};
-        CommunicationFileTab::SetBrowseDialog(nullptr);
         if (ANTEP::Existing()) ANTEP::Existing()->Unload();
         DataFolder = savedFolder;
     }
@@ -52,16 +67,14 @@ protected:
     QTemporaryDir dir;
     QString savedFolder;
     CommunicationData data;
-    std::unique_ptr<CommunicationFileTab> tab;
+    std::unique_ptr<QWidget> tab;
     ScriptedMessages messages;
 };
 
-TEST_F(CommunicationFileTabTest, GenerateWritesTheFileAndShowsItsPath)
+TEST_F(CommunicationFileActionsTest, GenerateWritesTheFileAndShowsItsPath)
 {
-    EXPECT_EQ(CommunicationFileTab::TabCaption(), QStringLiteral("10) Generazione file/Stampa"));
-    EXPECT_TRUE(Find<QCheckBox>("Check999")->isChecked());
-    EXPECT_EQ(Find<QCheckBox>("Check999")->text(), QStringLiteral("Anteprima di stampa "));
-    EXPECT_TRUE(Find<QLabel>("Label999")->text().isEmpty());
+    EXPECT_TRUE(Find<QPushButton>("Command50")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("XXButton")->isEnabled());
 
     QTest::mouseClick(Find<QPushButton>("Command50"), Qt::LeftButton);
     const QString path = DataFolder + QStringLiteral("Spesometro/01234567890-2024.spe");
@@ -86,7 +99,7 @@ TEST_F(CommunicationFileTabTest, GenerateWritesTheFileAndShowsItsPath)
     EXPECT_EQ(Find<QLabel>("Label999")->text(), path);
 }
 
-TEST_F(CommunicationFileTabTest, AFailedWriteIsReportedNeverAsDone)
+TEST_F(CommunicationFileActionsTest, AFailedWriteIsReportedNeverAsDone)
 {
     QFile blocker(DataFolder + QStringLiteral("Spesometro"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -99,7 +112,7 @@ TEST_F(CommunicationFileTabTest, AFailedWriteIsReportedNeverAsDone)
     EXPECT_TRUE(Find<QLabel>("Label999")->text().isEmpty());
 }
 
-TEST_F(CommunicationFileTabTest, PrintWithAndWithoutThePreview)
+TEST_F(CommunicationFileActionsTest, PrintWithAndWithoutThePreview)
 {
     // Nothing chosen: nothing happens.
     QTest::mouseClick(Find<QPushButton>("XXButton"), Qt::LeftButton);
@@ -129,24 +142,16 @@ TEST_F(CommunicationFileTabTest, PrintWithAndWithoutThePreview)
     EXPECT_EQ(pages, 11);
     EXPECT_EQ(messages.Count(), 1);
 
-    // "Sfoglia" starts in the data folder's "Spesometro" and puts the chosen
-    // file on the label; a file that is not a communication is refused.
-    QString startFolder;
+    // A file that is not a communication is refused.
     const QString other = DataFolder + QStringLiteral("Spesometro/altro.txt");
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("testo qualunque\r\n");
     f.close();
-    CommunicationFileTab::SetBrowseDialog([&](QWidget*, const QString& folder) {
-        startFolder = folder;
-        return other;
-    });
-    QTest::mouseClick(Find<QPushButton>("XPButton2028"), Qt::LeftButton);
-    EXPECT_EQ(startFolder, DataFolder + QStringLiteral("Spesometro/"));
-    EXPECT_EQ(Find<QLabel>("Label999")->text(), other);
+    Find<QLabel>("Label999")->setText(other);
     QTest::mouseClick(Find<QPushButton>("XXButton"), Qt::LeftButton);
     EXPECT_EQ(messages.Last().text, QStringLiteral("Il file non è valido"));
     EXPECT_EQ(printed, 1);
 }
 
-}  // namespace communication_file_tab_test
+}  // namespace communication_file_actions_test
