@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <map>
+#include <tuple>
 
 namespace communication_print {
 namespace {
@@ -310,6 +311,8 @@ struct PictureSpec {
     QString subtitle;
     QString quadro;
     std::vector<int> rowYs;  // mm of each row's first line
+    // Captions of the boxes, just above the values (mm).
+    std::vector<std::tuple<double, double, QString>> labels = {};
 };
 
 PictureSpec PictureFor(int index)
@@ -329,7 +332,58 @@ PictureSpec PictureFor(int index)
         return {QStringLiteral("COMUNICAZIONE POLIVALENTE"),
                 QStringLiteral("Informativa sul trattamento dei dati personali"), {}, {}};
     case 2:
-        return {QStringLiteral("COMUNICAZIONE POLIVALENTE"), QStringLiteral("Frontespizio"), {}, {}};
+        return {QStringLiteral("COMUNICAZIONE POLIVALENTE"),
+                QStringLiteral("Frontespizio"),
+                {},
+                {},
+                {{113, 20, QStringLiteral("Codice fiscale")},
+                 {120, 45, QStringLiteral("Anno di riferimento")},
+                 {175, 45, QStringLiteral("Mese/trimestre")},
+                 {48, 52, QStringLiteral("Ordinaria")},
+                 {68, 52, QStringLiteral("Sostitutiva")},
+                 {88, 52, QStringLiteral("Annullamento")},
+                 {117, 52, QStringLiteral("Protocollo comunicazione")},
+                 {168, 52, QStringLiteral("Protocollo documento")},
+                 {73, 60, QStringLiteral("Dati aggregati")},
+                 {166, 60, QStringLiteral("Dati analitici")},
+                 {73, 77, QStringLiteral("FA")},
+                 {118, 77, QStringLiteral("SA")},
+                 {164, 77, QStringLiteral("BL")},
+                 {73, 95, QStringLiteral("FE")},
+                 {118, 95, QStringLiteral("FR")},
+                 {164, 95, QStringLiteral("NE")},
+                 {73, 102, QStringLiteral("NR")},
+                 {118, 102, QStringLiteral("DF")},
+                 {164, 102, QStringLiteral("FN")},
+                 {73, 114, QStringLiteral("TU")},
+                 {164, 114, QStringLiteral("SE")},
+                 {40, 130, QStringLiteral("Partita IVA")},
+                 {96, 130, QStringLiteral("Codice fiscale")},
+                 {176, 130, QStringLiteral("Codice attivit\u00E0")},
+                 {40, 138, QStringLiteral("Indirizzo di posta elettronica")},
+                 {96, 138, QStringLiteral("Telefono")},
+                 {40, 150, QStringLiteral("Cognome")},
+                 {100, 150, QStringLiteral("Nome")},
+                 {176, 150, QStringLiteral("Sesso M / F")},
+                 {40, 159, QStringLiteral("Data di nascita")},
+                 {81, 159, QStringLiteral("Comune o stato estero di nascita")},
+                 {180, 159, QStringLiteral("Prov.")},
+                 {40, 170, QStringLiteral("Denominazione")},
+                 {40, 192, QStringLiteral("Dichiarante: codice fiscale")},
+                 {179, 192, QStringLiteral("Carica")},
+                 {80, 204, QStringLiteral("Data inizio procedura")},
+                 {152, 204, QStringLiteral("Data fine procedura")},
+                 {40, 215, QStringLiteral("Cognome")},
+                 {100, 215, QStringLiteral("Nome")},
+                 {177, 216, QStringLiteral("Sesso M / F")},
+                 {40, 224, QStringLiteral("Data di nascita")},
+                 {81, 224, QStringLiteral("Comune o stato estero di nascita")},
+                 {179, 224, QStringLiteral("Prov.")},
+                 {40, 235, QStringLiteral("Denominazione")},
+                 {40, 252, QStringLiteral("Intermediario: codice fiscale")},
+                 {135, 252, QStringLiteral("Impegno")},
+                 {165, 252, QStringLiteral("N. iscrizione CAF")},
+                 {65, 260, QStringLiteral("Data dell'impegno")}}};
     case 6:
         return {QStringLiteral("QUADRO FE"), QStringLiteral("Fatture emesse e documenti riepilogativi"),
                 QStringLiteral("FE"), rows(TableFE(), 6)};
@@ -372,16 +426,20 @@ QImage DrawPicture(int index)
     const auto px = [](double mm) { return mm / kPictureScale; };
     const QColor ink(90, 110, 140);
     p.setPen(QPen(ink, 2));
-    p.drawRect(QRectF(px(8), px(5), px(190), px(276)));
+    p.drawRect(QRectF(px(8), px(1), px(190), px(280)));
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(18);
     font.setBold(true);
     p.setFont(font);
-    p.drawText(QRectF(px(10), px(14), px(25), px(6)), Qt::AlignLeft | Qt::AlignVCenter, spec.title);
+    p.drawText(QRectF(px(10), px(3), px(120), px(6)), Qt::AlignLeft | Qt::AlignVCenter, spec.title);
     font.setBold(false);
     font.setPixelSize(12);
     p.setFont(font);
-    p.drawText(QRectF(px(10), px(4), px(180), px(5)), Qt::AlignLeft | Qt::AlignVCenter, spec.subtitle);
+    p.drawText(QRectF(px(10), px(14), px(180), px(4)), Qt::AlignLeft | Qt::AlignVCenter, spec.subtitle);
+    font.setPixelSize(10);
+    p.setFont(font);
+    for (const auto& [x, y, label] : spec.labels)
+        p.drawText(QRectF(px(x), px(y - 3.5), px(80), px(3.2)), Qt::AlignLeft | Qt::AlignVCenter, label);
     p.setPen(QPen(ink, 1));
     for (size_t r = 0; r < spec.rowYs.size(); ++r) {
         const double y = spec.rowYs[r] - 2;
