@@ -213,8 +213,10 @@ void CommunicationManualWindow::firstShown()
 bool CommunicationManualWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date && event->type() == QEvent::FocusIn) {
-        // The working year proposed at every entry.
-        m_date->setValue(DateMask);
+        // The working year proposed at every entry into the field (not when
+        // the window comes back to the front after a message).
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_date->setValue(DateMask);
     } else if (watched == m_name && event->type() == QEvent::FocusOut && !closing()) {
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)

@@ -152,7 +152,8 @@ void ShowRowsIn(QTreeWidget* list, const std::vector<Row>& rows)
     for (const Row& row : rows) {
         auto* item = new QTreeWidgetItem;
         for (int i = 0; i < static_cast<int>(Shape::kCells.size()); ++i) {
-            item->setText(i, row.*(Shape::kCells[i]));
+            // The name is kept with "&" doubled and shown as typed.
+            item->setText(i, i == 0 ? ElencoName(row.*(Shape::kCells[i])) : row.*(Shape::kCells[i]));
             item->setTextAlignment(i, CellAlignment(Shape::kColumns[i].cellAlign));
         }
         if constexpr (Shape::kSavesTag || std::is_same_v<Row, CommunicationNrRow>)
@@ -336,6 +337,9 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     auto label = [&](const char* text, QWidget* buddy, int r, int c) {
         auto* l = new QLabel(U(text), tab);
         l->setBuddy(buddy);
+        l->setWordWrap(true);
+        l->setMinimumWidth(120);
+        l->setMaximumWidth(230);
         grid->addWidget(l, r, c);
     };
 
@@ -405,7 +409,7 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     m_intermediary = NewText(tab, "text7", 16);
     m_caf = NewDigits(tab, "text8", 5);
     m_commitment = NewChoice(tab, "Combo2");
-    m_commitment->setMinimumContentsLength(30);
+    m_commitment->setMinimumContentsLength(24);
     m_commitmentDate = NewDate(tab, "text9");
     label("Codice fiscale dell'intermediario che presenta la dichiarazione:", m_intermediary, row, 0);
     grid->addWidget(m_intermediary, row, 1);
@@ -426,7 +430,7 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     m_decStart = NewDate(tab, "Text602");
     m_decName = NewText(tab, "Text604", 60);
     m_decRole = NewChoice(tab, "Combo601");
-    m_decRole->setMinimumContentsLength(30);
+    m_decRole->setMinimumContentsLength(24);
     m_decEnd = NewDate(tab, "Text603");
     m_decSurname = NewText(tab, "Text605", 24);
     m_decFirstName = NewText(tab, "Text606", 20);
@@ -450,6 +454,9 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    for (QWidget* f : tab->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(f) || qobject_cast<QComboBox*>(f)) f->setMaximumWidth(330);
+    }
     layout->addStretch(1);
 
     connect(m_ordinary, &QRadioButton::toggled, this, [this] { switchReplacement(); });
@@ -819,7 +826,9 @@ bool ELENCO::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_dfDate || watched == m_fnPanel.date || watched == m_sePanel.date)
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool entered = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (entered && (watched == m_dfDate || watched == m_fnPanel.date || watched == m_sePanel.date))
             static_cast<DateField*>(watched)->setValue(DateMask);
     }
     if (event->type() == QEvent::FocusOut && !closing()) {

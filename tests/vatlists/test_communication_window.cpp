@@ -137,8 +137,9 @@ TEST_F(CommunicationWindowTest, LoadsTheFixtureYearIntoTheFourLists)
     click("command2");
     ASSERT_EQ(rows("XPLV1"), 6);
     EXPECT_EQ(row("XPLV1", 0).mid(0, 9),
-              QStringList({"Rossi && Figli", "01234567890", "", "10/03/2013", "1", "1250", "275", "", ""}));
+              QStringList({"Rossi & Figli", "01234567890", "", "10/03/2013", "1", "1250", "275", "", ""}));
     EXPECT_EQ(row("XPLV1", 2)[5], "171");
+    EXPECT_EQ(w->communicationData().fe[0].name, "Rossi && Figli");  // kept doubled, shown as typed
     EXPECT_EQ(child<QTreeWidget>("XPLV1")->topLevelItem(0)->textAlignment(5) & Qt::AlignRight, Qt::AlignRight);
     EXPECT_TRUE(messages->Contains(QString::fromUtf8(
         "Risulta una fatture marcata con iva non esposta, ma l'importo dell'iva non è zero.")));
