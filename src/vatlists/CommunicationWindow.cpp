@@ -11,6 +11,7 @@
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "vatlists/CommunicationColumns.h"
+#include "vatlists/CommunicationFileActions.h"
 #include "vatlists/CommunicationLoads.h"
 #include "vatlists/CommunicationManualWindows.h"
 #include "vatlists/CommunicationSaveFiles.h"
@@ -643,9 +644,6 @@ void ELENCO::buildFileTab(QWidget* tab)
     auto* layout = new QVBoxLayout(tab);
     auto* generate = new QPushButton(QStringLiteral("Generazione file"), tab);
     generate->setObjectName(QStringLiteral("Command50"));
-    // The communication file's generation and print are attached to these
-    // controls by their own routines; until then the buttons stay disabled.
-    generate->setEnabled(false);
     m_fileLabel = new QLabel(tab);
     m_fileLabel->setObjectName(QStringLiteral("Label5"));
     m_fileLabel->setWordWrap(true);
@@ -666,7 +664,6 @@ void ELENCO::buildFileTab(QWidget* tab)
     layout->addLayout(row);
     auto* print = new QPushButton(QStringLiteral("Stampa"), tab);
     print->setObjectName(QStringLiteral("XXButton"));
-    print->setEnabled(false);
     auto* preview = new QCheckBox(QStringLiteral("Anteprima di stampa "), tab);
     preview->setObjectName(QStringLiteral("Check999"));
     preview->setChecked(true);
@@ -677,6 +674,8 @@ void ELENCO::buildFileTab(QWidget* tab)
     layout->addLayout(printRow);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
+    // "Generazione file" and "Stampa" write and print the communication file.
+    AttachCommunicationFileActions(tab, [this] { return communicationData(); });
 }
 
 void ELENCO::buildGuideTab(QWidget* tab)
