@@ -11,6 +11,7 @@
 #include "common/VbFunctions.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
+#include "print/PrintSettings.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -318,7 +319,7 @@ void ELENBENE::conferma()
     options.assetClass = m_class->text();
     options.withDisposed = m_withDisposed->isChecked();
     options.withNotes = m_withNotes->isChecked();
-    options.rowsPerPage = PrintRowsPerPage;
+    options.rowsPerPage = EffectivePrintRowsPerPage();
     PrintAssetList(options, m_preview->isChecked());
 }
 
