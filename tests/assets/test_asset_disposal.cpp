@@ -15,8 +15,6 @@
 
 void RegisterAssetYearAndPrintWindows();
 
-using asset_year_fixture::Flags;
-using asset_year_fixture::PlannedAsset;
 
 namespace {
 
@@ -25,8 +23,8 @@ protected:
     void SetUp() override
     {
         AssetYearTest::SetUp();
-        PutAsset("00001", PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 100}));
-        PutAsset("00002", PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250}));
+        PutAsset("00001", asset_year_fixture::PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 100}));
+        PutAsset("00002", asset_year_fixture::PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250}));
     }
 };
 
@@ -34,7 +32,7 @@ protected:
 
 TEST(AssetDisposalRules, ChecksAndTheRecordWritten)
 {
-    FixedAssetRecord r = PlannedAsset("BANCO", "", "", 2022, {500, 500});  // bought 15/03/2022
+    FixedAssetRecord r = asset_year_fixture::PlannedAsset("BANCO", "", "", 2022, {500, 500});  // bought 15/03/2022
     EXPECT_EQ(CheckDisposal(r, "15/03/2022"), DisposalCheck::Allowed);
     EXPECT_EQ(CheckDisposal(r, "14/03/2022"), DisposalCheck::BeforePurchase);
     EXPECT_EQ(CheckDisposal(r, "01/01/2023"), DisposalCheck::Allowed);
@@ -79,8 +77,8 @@ TEST_F(AssetDisposal, MidYearDisposalKeepsThePlanAndLeavesTheYearlyDepreciation)
     // for the disposed asset; the registered years stay.
     RunYearlyDepreciation({2024, "", ""}, DepreciationDirection::Register);
     RunYearlyDepreciation({2023, "", ""}, DepreciationDirection::Cancel);
-    EXPECT_EQ(Flags(Assets().at("00001")), "11000");
-    EXPECT_EQ(Flags(Assets().at("00002")), "0100");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "11000");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00002")), "0100");
     EXPECT_EQ(archiveBeeps, 0);
 }
 

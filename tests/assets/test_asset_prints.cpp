@@ -21,23 +21,22 @@
 
 void RegisterAssetYearAndPrintWindows();
 
-using asset_year_fixture::PlannedAsset;
 
 namespace {
 
-const QString kCardRule(96, QChar(0x00AF));
-const QString kListRule(88, QChar(0x00AF));
+const QString kAssetCardRule(96, QChar(0x00AF));
+const QString kAssetListRule(88, QChar(0x00AF));
 
-QStringList Texts(const std::vector<AssetPrintStep>& steps)
+QStringList AssetStepTexts(const std::vector<AssetPrintStep>& steps)
 {
     QStringList out;
     for (const AssetPrintStep& s : steps) out << (s.newPage ? QStringLiteral("<pagina>") : s.text);
     return out;
 }
 
-FixedAssetRecord CardAsset()
+FixedAssetRecord CardFixtureAsset()
 {
-    FixedAssetRecord r = PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 300});
+    FixedAssetRecord r = asset_year_fixture::PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 300});
     r.Amount = 1200;
     r.AlreadyDepreciated = 200;
     r.PlanRegistered[0] = 1;
@@ -53,12 +52,12 @@ FixedAssetRecord CardAsset()
 TEST(AssetCardLines, TheCardOfOneAsset)
 {
     const AssetCardCompany company{"ZUNDO SRL", "VIA ROMA 1", "MILANO", "01234567890"};
-    const QStringList lines = AssetCardLines(CardAsset(), company, company.name, {true, true});
+    const QStringList lines = AssetCardLines(CardFixtureAsset(), company, company.name, {true, true});
     const QStringList expected = {
-        kCardRule,
+        kAssetCardRule,
         QString(32, ' ') + "SCHEDA BENE AMMORTIZZABILE: BANCO",
         "ZUNDO SRL", "VIA ROMA 1", "MILANO", "P.IVA 01234567890",
-        kCardRule,
+        kAssetCardRule,
         "Categoria: MACCHINARI                      Classe: A",
         "Data: 15/03/2022  Rif. doc.: FT 12",
         "Importo: 1.200,00      Importo già amm.: 200,00        Importo da amm.: 1.000,00      ",
@@ -81,17 +80,17 @@ TEST(AssetCardLines, TheCardOfOneAsset)
 
     // Without the full heading and the row notes; a disposed asset ends
     // with its disposal.
-    FixedAssetRecord disposed = CardAsset();
+    FixedAssetRecord disposed = CardFixtureAsset();
     disposed.Disposed = 1;
     disposed.DisposalDate = "30/06/2024";
     disposed.DisposalNotes = "venduto";
     const QStringList short_ = AssetCardLines(disposed, company, company.name, {false, false});
     EXPECT_EQ(short_.size(), expected.size() - 3 - 1 + 1);
-    EXPECT_EQ(short_[3], kCardRule);
+    EXPECT_EQ(short_[3], kAssetCardRule);
     EXPECT_EQ(short_.last(), "Bene dismesso: 30/06/2024 venduto");
 
     // A cost wider than its 15 columns keeps its leftmost characters.
-    FixedAssetRecord wide = CardAsset();
+    FixedAssetRecord wide = CardFixtureAsset();
     wide.PlanCost[0] = 123456789012.0;
     const QStringList w = AssetCardLines(wide, company, company.name, {false, false});
     EXPECT_TRUE(w[10].startsWith(" 2022123.456.789.012  20,00")) << w[10].toStdString();
@@ -104,7 +103,7 @@ TEST(AssetCardLines, ResidualCutBelowSixTenThousandths)
         const char* residual;
     } cases[] = {{12.3455, "12,34"}, {12.3465, "12,35"}, {12.3460, "12,35"}, {12.3459, "12,34"}, {12.34, "12,34"}};
     for (const Case& c : cases) {
-        FixedAssetRecord r = PlannedAsset("X", "", "", 2024, {c.quota});
+        FixedAssetRecord r = asset_year_fixture::PlannedAsset("X", "", "", 2024, {c.quota});
         EXPECT_EQ(FormatAmount(CardTotals(r).residual), c.residual) << c.quota;
     }
 }
@@ -122,16 +121,16 @@ TEST(AssetCardLines, SheetNumbersOnTheCompanyLine)
     EXPECT_EQ(withYear.size(), 94);
 
     const AssetCardCompany company{name, "", "", ""};
-    std::vector<FixedAssetRecord> assets = {PlannedAsset("A1", "Macchinari", "X", 2024, {1}),
-                                            PlannedAsset("A2", "MACCHINARI ", "X", 2024, {1}),
-                                            PlannedAsset("A3", "macchinari", "Y", 2024, {1})};
+    std::vector<FixedAssetRecord> assets = {asset_year_fixture::PlannedAsset("A1", "Macchinari", "X", 2024, {1}),
+                                            asset_year_fixture::PlannedAsset("A2", "MACCHINARI ", "X", 2024, {1}),
+                                            asset_year_fixture::PlannedAsset("A3", "macchinari", "Y", 2024, {1})};
     AssetCardRun run;
     run.scope = AssetCardScope::All;
     run.sheetNumbers = true;
     run.firstSheet = 5;
     run.workingYear = "2017";
     run.options.fullCompanyHeading = false;
-    const QStringList all = Texts(AssetCardSteps(assets, company, run));
+    const QStringList all = AssetStepTexts(AssetCardSteps(assets, company, run));
     EXPECT_EQ(all.count("<pagina>"), 3);
     EXPECT_TRUE(all.contains(CardCompanyLine(name, true, false, "2017", 7)));
     EXPECT_TRUE(all.last() == "<pagina>");
@@ -139,7 +138,7 @@ TEST(AssetCardLines, SheetNumbersOnTheCompanyLine)
     run.scope = AssetCardScope::Group;
     run.category = "MACCHINARI";
     run.assetClass = "x";
-    const QStringList group = Texts(AssetCardSteps(assets, company, run));
+    const QStringList group = AssetStepTexts(AssetCardSteps(assets, company, run));
     EXPECT_EQ(group.count("<pagina>"), 1);  // only A1: "MACCHINARI " is another text
     EXPECT_TRUE(group[1].endsWith("A1"));
     EXPECT_EQ(group[2], name);
@@ -147,19 +146,19 @@ TEST(AssetCardLines, SheetNumbersOnTheCompanyLine)
 
 TEST(AssetListSteps, FiguresFiltersNotesPagesAndTotals)
 {
-    FixedAssetRecord a = CardAsset();  // 1000 planned, 300 registered
+    FixedAssetRecord a = CardFixtureAsset();  // 1000 planned, 300 registered
     a.AmountToDepreciate = 999;        // the list shows the sum of the rows
-    FixedAssetRecord b = PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250});
+    FixedAssetRecord b = asset_year_fixture::PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250});
     b.Disposed = 1;
     b.Notes = "   ";
-    FixedAssetRecord c = PlannedAsset("DESCRIZIONE DI TRENTA CARATTER", "Macchinari", "A", 2023, {1234567.89});
+    FixedAssetRecord c = asset_year_fixture::PlannedAsset("DESCRIZIONE DI TRENTA CARATTER", "Macchinari", "A", 2023, {1234567.89});
     c.Notes = " targa AB123";
     const std::vector<FixedAssetRecord> assets = {a, b, c};
-    const QStringList heading = {kListRule, QString(33, ' ') + "ELENCO BENI AMMORTIZZABILI ", "ZUNDO SRL", kListRule,
+    const QStringList heading = {kAssetListRule, QString(33, ' ') + "ELENCO BENI AMMORTIZZABILI ", "ZUNDO SRL", kAssetListRule,
                                  "Descrizione                    Da ammortizz.  Già ammortizz. Residuo da amm."};
 
     AssetListOptions options;
-    QStringList s = Texts(AssetListSteps(assets, "ZUNDO SRL", options));
+    QStringList s = AssetStepTexts(AssetListSteps(assets, "ZUNDO SRL", options));
     EXPECT_EQ(s.mid(0, 5), heading);
     EXPECT_EQ(s.mid(5), (QStringList{
                             "BANCO                               1.000,00          300,00          700,00",
@@ -170,7 +169,7 @@ TEST(AssetListSteps, FiguresFiltersNotesPagesAndTotals)
     options.category = "macchinari";
     options.withDisposed = true;
     options.withNotes = true;
-    s = Texts(AssetListSteps(assets, "ZUNDO SRL", options));
+    s = AssetStepTexts(AssetListSteps(assets, "ZUNDO SRL", options));
     EXPECT_EQ(s.mid(5), (QStringList{
                             "BANCO                               1.000,00          300,00          700,00",
                             "  matricola 42",
@@ -179,20 +178,20 @@ TEST(AssetListSteps, FiguresFiltersNotesPagesAndTotals)
                             QString(30, ' ') + QString(46, '-'),
                             "                                1.235.567,89          300,00    1.235.267,89"}));
     options.category.clear();
-    s = Texts(AssetListSteps({b}, "ZUNDO SRL", options));
+    s = AssetStepTexts(AssetListSteps({b}, "ZUNDO SRL", options));
     EXPECT_EQ(s[5], "FURGONE                               500,00            0,00          500,00 dismesso");
     options.category = "macchinari ";
-    s = Texts(AssetListSteps(assets, "ZUNDO SRL", options));
+    s = AssetStepTexts(AssetListSteps(assets, "ZUNDO SRL", options));
     EXPECT_EQ(s.mid(5), (QStringList{QString(30, ' ') + QString(46, '-'),
                                      "                                        0,00            0,00            0,00"}));
 
     // 20 rows a page: the 16th asset line is followed by the rule and a new page.
-    std::vector<FixedAssetRecord> many(17, PlannedAsset("ARMADIO", "", "", 2024, {10}));
+    std::vector<FixedAssetRecord> many(17, asset_year_fixture::PlannedAsset("ARMADIO", "", "", 2024, {10}));
     options = AssetListOptions{};
     options.rowsPerPage = 20;
-    s = Texts(AssetListSteps(many, "ZUNDO SRL", options));
+    s = AssetStepTexts(AssetListSteps(many, "ZUNDO SRL", options));
     ASSERT_EQ(s.size(), 5 + 16 + 1 + 1 + 5 + 1 + 2);
-    EXPECT_EQ(s[21], kListRule);
+    EXPECT_EQ(s[21], kAssetListRule);
     EXPECT_EQ(s[22], "<pagina>");
     EXPECT_EQ(s.mid(23, 5), heading);
     EXPECT_EQ(s.last(), "                                      170,00            0,00          170,00");
@@ -200,13 +199,13 @@ TEST(AssetListSteps, FiguresFiltersNotesPagesAndTotals)
 
 TEST(DepreciationSummaryLines, GeneralCategoriesAndClasses)
 {
-    FixedAssetRecord a = PlannedAsset("A BANCO", "Macchinari", "", 2014, {100, 100, 150.5, 100, 100});
+    FixedAssetRecord a = asset_year_fixture::PlannedAsset("A BANCO", "Macchinari", "", 2014, {100, 100, 150.5, 100, 100});
     a.PlanRegistered[2] = 1;
-    FixedAssetRecord b = PlannedAsset("B TORNIO", "MACCHINARI", "Torni", 2015, {200, 200.25});
+    FixedAssetRecord b = asset_year_fixture::PlannedAsset("B TORNIO", "MACCHINARI", "Torni", 2015, {200, 200.25});
     b.Disposed = 1;
-    FixedAssetRecord c = PlannedAsset("C FURGONE", "Automezzi", "", 2016, {300});
-    FixedAssetRecord d = PlannedAsset("D VECCHIO", "Arredi", "", 2014, {50, 50});  // ends in 2015
-    FixedAssetRecord e = PlannedAsset("E ZERO", std::string(30, 'Z').c_str(), "", 2016, {0});
+    FixedAssetRecord c = asset_year_fixture::PlannedAsset("C FURGONE", "Automezzi", "", 2016, {300});
+    FixedAssetRecord d = asset_year_fixture::PlannedAsset("D VECCHIO", "Arredi", "", 2014, {50, 50});  // ends in 2015
+    FixedAssetRecord e = asset_year_fixture::PlannedAsset("E ZERO", std::string(30, 'Z').c_str(), "", 2016, {0});
     const std::vector<FixedAssetRecord> assets = {a, b, c, d, e};
     auto line = [](const QString& label, const QString& amount) {
         return label.leftJustified(31, ' ') + amount.rightJustified(14, ' ');
@@ -235,14 +234,14 @@ protected:
     void SetUp() override
     {
         AssetYearTest::SetUp();
-        FixedAssetRecord banco = CardAsset();
+        FixedAssetRecord banco = CardFixtureAsset();
         PutAsset("00001", banco);
-        FixedAssetRecord van = PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250});
+        FixedAssetRecord van = asset_year_fixture::PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250});
         van.Disposed = 1;
         van.DisposalDate = "30/06/2025";
         van.DisposalNotes = "venduto a Rossi & C.";
         PutAsset("00002", van);
-        PutAsset("00003", PlannedAsset("PC & STAMPANTE", "Ufficio", "", 2024, {400, 400, 200}));
+        PutAsset("00003", asset_year_fixture::PlannedAsset("PC & STAMPANTE", "Ufficio", "", 2024, {400, 400, 200}));
         Dispatcher::ClearRegistrations();
         RegisterAssetYearAndPrintWindows();
         main.reset(new MDIForm1(false));

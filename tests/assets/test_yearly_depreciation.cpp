@@ -18,8 +18,6 @@
 
 void RegisterAssetYearAndPrintWindows();
 
-using asset_year_fixture::Flags;
-using asset_year_fixture::PlannedAsset;
 
 namespace {
 
@@ -28,19 +26,19 @@ protected:
     void SetUp() override
     {
         AssetYearTest::SetUp();
-        PutAsset("00001", PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 100}));
-        PutAsset("00002", PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250}));
-        FixedAssetRecord lathe = PlannedAsset("TORNIO", "Macchinari", "A", 2022, {300, 300, 400});
+        PutAsset("00001", asset_year_fixture::PlannedAsset("BANCO", "MACCHINARI", "A", 2022, {100, 200, 200, 200, 100}));
+        PutAsset("00002", asset_year_fixture::PlannedAsset("FURGONE", "Automezzi", "B", 2023, {250, 250, 250, 250}));
+        FixedAssetRecord lathe = asset_year_fixture::PlannedAsset("TORNIO", "Macchinari", "A", 2022, {300, 300, 400});
         lathe.Disposed = 1;
         lathe.DisposalDate = "01/02/2023";
         PutAsset("00003", lathe);
-        PutAsset("00004", PlannedAsset("PC & STAMPANTE", "UFFICIO", "", 2025, {400, 400, 200}));
+        PutAsset("00004", asset_year_fixture::PlannedAsset("PC & STAMPANTE", "UFFICIO", "", 2025, {400, 400, 200}));
     }
 
     std::map<std::string, std::string> AllFlags()
     {
         std::map<std::string, std::string> out;
-        for (const auto& [key, r] : Assets()) out[r.Description] = Flags(r);
+        for (const auto& [key, r] : Assets()) out[r.Description] = asset_year_fixture::Flags(r);
         return out;
     }
 };
@@ -58,7 +56,7 @@ TEST(YearlyDepreciationRules, YearCheckAndRowSelection)
     EXPECT_EQ(CheckAssetYear("2100", &year), AssetYearCheck::Valid);
 
     // A hand-typed plan may hold a year twice: both rows are flagged.
-    FixedAssetRecord r = PlannedAsset("X", "Macchinari", "Classe 1", 2022, {100, 100, 100});
+    FixedAssetRecord r = asset_year_fixture::PlannedAsset("X", "Macchinari", "Classe 1", 2022, {100, 100, 100});
     r.PlanYear[2] = 2023;
     EXPECT_EQ(DepreciationRows(r, {2023, "MACCHINARI", "classe 1"}, DepreciationDirection::Register),
               (std::vector<int>{1, 2}));
@@ -69,7 +67,7 @@ TEST(YearlyDepreciationRules, YearCheckAndRowSelection)
     r.PlanYear[3] = 2023;
     EXPECT_EQ(DepreciationRows(r, {2023, "", ""}, DepreciationDirection::Register).size(), 2u);
 
-    FixedAssetRecord quota = PlannedAsset("MULETTO", "", "", 2024, {1234567.8});
+    FixedAssetRecord quota = asset_year_fixture::PlannedAsset("MULETTO", "", "", 2024, {1234567.8});
     EXPECT_EQ(DepreciationPreviewLine(quota, 0), "MULETTO" + QString(24, ' ') + "  1.234.567,80");
 }
 
@@ -119,7 +117,7 @@ TEST_F(YearlyDepreciation, TheDisposedAssetKeepsItsRegisteredFlags)
     lathe.PlanRegistered[1] = 1;
     PutAsset("00003", lathe);
     EXPECT_TRUE(RunYearlyDepreciation({2023, "", ""}, DepreciationDirection::Cancel).written);
-    EXPECT_EQ(Flags(Assets().at("00003")), "010");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00003")), "010");
 }
 
 TEST_F(YearlyDepreciation, PreviewListsTheRowsInDescriptionOrder)
@@ -142,7 +140,7 @@ TEST_F(YearlyDepreciation, AValueNoFieldHoldsStopsTheRunBeforeAnyWrite)
     EXPECT_FALSE(result.written);
     EXPECT_TRUE(result.refusal.startsWith("FURGONE: ")) << result.refusal.toStdString();
     // BANCO comes first in description order and is not flagged either.
-    EXPECT_EQ(Flags(Assets().at("00001")), "00000");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "00000");
     EXPECT_EQ(Assets().size(), before.size());
 }
 
@@ -152,7 +150,7 @@ TEST_F(YearlyDepreciation, AKilledRunLeavesEveryAssetOrNone)
         char key[6], name[16];
         std::snprintf(key, sizeof key, "%05d", 100 + i);
         std::snprintf(name, sizeof name, "BENE %03d", i);
-        PutAsset(key, PlannedAsset(name, "ARREDI", "", 2024, {50, 50}));
+        PutAsset(key, asset_year_fixture::PlannedAsset(name, "ARREDI", "", 2024, {50, 50}));
     }
     CloseHandles();
     const std::string dataFolder = folder;
@@ -235,7 +233,7 @@ TEST_F(YearlyDepreciation, WindowsFromTheirMenuKeys)
     EXPECT_EQ(messages->Last().text,
               "Viene effettuato l'ammortamento dei beni per l'anno indicato. Confermare l'operazione?");
     EXPECT_EQ(messages->Last().style, 292);
-    EXPECT_EQ(Flags(Assets().at("00001")), "00000");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "00000");
     EXPECT_NE(Dispatcher::Instance("AMMBENE"), nullptr);
 
     messages->Answer(6);
@@ -243,8 +241,8 @@ TEST_F(YearlyDepreciation, WindowsFromTheirMenuKeys)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Dispatcher::Instance("AMMBENE"), nullptr);
-    EXPECT_EQ(Flags(Assets().at("00001")), "00100");
-    EXPECT_EQ(Flags(Assets().at("00002")), "0100");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "00100");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00002")), "0100");
 
     // The cancellation asks twice, with the title "Attenzione".
     ASSERT_TRUE(Dispatcher::Open("sc7"));
@@ -259,7 +257,7 @@ TEST_F(YearlyDepreciation, WindowsFromTheirMenuKeys)
     ASSERT_EQ(messages->Count(), 2);
     EXPECT_EQ(messages->All()[0].title, "Attenzione");
     EXPECT_EQ(messages->All()[1].text, "Riconfermare l'operazione?");
-    EXPECT_EQ(Flags(Assets().at("00001")), "00100");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "00100");
     messages->Answer({6, 6});
     auto* classField = c->findChild<QLineEdit*>("text3");
     classField->setFocus();
@@ -268,7 +266,7 @@ TEST_F(YearlyDepreciation, WindowsFromTheirMenuKeys)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Dispatcher::Instance("ANNAMM"), nullptr);
-    EXPECT_EQ(Flags(Assets().at("00001")), "00100");  // class A: kept
-    EXPECT_EQ(Flags(Assets().at("00002")), "0000");
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00001")), "00100");  // class A: kept
+    EXPECT_EQ(asset_year_fixture::Flags(Assets().at("00002")), "0000");
     main->SetProgramEnd([] {});
 }
