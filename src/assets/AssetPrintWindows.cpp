@@ -369,6 +369,7 @@ RIEPBENE::RIEPBENE(QWidget* parent) : WorkWindow(parent)
 void RIEPBENE::firstShown()
 {
     FocusOpeningField(this, m_year);
+    SelectProposedValue(m_year);  // the working year proposed: typing replaces it
 }
 
 void RIEPBENE::build()

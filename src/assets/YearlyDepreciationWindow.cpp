@@ -98,6 +98,7 @@ YearlyDepreciationWindow::YearlyDepreciationWindow(DepreciationDirection directi
 void YearlyDepreciationWindow::firstShown()
 {
     FocusOpeningField(this, m_year);
+    SelectProposedValue(m_year);  // the working year proposed: typing replaces it
 }
 
 bool YearlyDepreciationWindow::yearChecked(int& year)

@@ -165,3 +165,33 @@ TEST_F(AssetDisposal, WindowFromItsMenuKeyTypedFromTheKeyboard)
     EXPECT_EQ(notes->text(), "ceduto");
     main->SetProgramEnd([] {});
 }
+
+TEST_F(AssetDisposal, AKilledWorkstationLeavesEachAssetDisposedOrUntouched)
+{
+    for (int i = 0; i < 30; ++i) {
+        char key[6], name[16];
+        std::snprintf(key, sizeof key, "%05d", 100 + i);
+        std::snprintf(name, sizeof name, "BENE %03d", i);
+        PutAsset(key, asset_year_fixture::PlannedAsset(name, "ARREDI", "", 2022, {50, 50, 50}));
+    }
+    const auto before = Assets();
+    CloseHandles();
+    const std::string dataFolder = folder;
+    for (int round = 0; round < 4; ++round) {
+        auto station = testsupport::Workstation::Fork([dataFolder] {
+            EnterCompany(dataFolder, "10/07/2024");
+            testsupport::TellParent('w');
+            for (int i = 0; i < 30; ++i)
+                DisposeOfAsset(QString("BENE %1").arg(i, 3, 10, QChar('0')), "30/06/2024", "ceduto in blocco",
+                               [] { return true; });
+            return 0;
+        });
+        ASSERT_TRUE(station.WaitForMark('w'));
+        station.KillAfter(std::chrono::milliseconds(3 + 5 * round));
+        for (const auto& [key, r] : Assets()) {
+            FixedAssetRecord expected = before.at(key);
+            if (r.Disposed == 1) expected = DisposedAsset(expected, "30/06/2024", "ceduto in blocco");
+            EXPECT_EQ(r, expected) << key;
+        }
+    }
+}

@@ -369,6 +369,7 @@ TEST_F(AssetPrintWindows, SummaryWindowFromItsMenuKeyAndTheGoldenSummary)
     auto* list = w->findChild<QListWidget*>("List1");
     EXPECT_EQ(year->text(), "2024");
     EXPECT_EQ(w->focusWidget(), year);
+    EXPECT_EQ(year->selectedText(), "2024");  // typing replaces the proposed year
 
     QTest::keyClick(w->focusWidget(), Qt::Key_Tab);  // off the year; the options by the keyboard
     w->findChild<QRadioButton*>("Option2")->setChecked(true);

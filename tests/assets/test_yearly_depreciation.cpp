@@ -212,10 +212,11 @@ TEST_F(YearlyDepreciation, WindowsFromTheirMenuKeys)
     EXPECT_EQ(year->text(), "2024");
     EXPECT_EQ(w->findChild<QLabel*>("Label4")->text(), "Bene ammortizzabile" + QString(19, ' ') + "Importo");
 
-    // A year out of range: a beep, the focus on the year, nothing listed.
-    year->setFocus();
-    year->selectAll();
+    // The proposed year is typed over. Out of range: a beep, the focus on
+    // the year, nothing listed.
+    EXPECT_EQ(w->focusWidget(), year);
     QTest::keyClicks(year, "2101");
+    EXPECT_EQ(year->text(), "2101");
     QTest::keyClick(w->focusWidget(), Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(w->focusWidget(), year);
