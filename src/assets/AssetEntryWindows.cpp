@@ -140,7 +140,7 @@ AssetEntryWindow::AssetEntryWindow(bool registration, QWidget* parent)
                        static_cast<QWidget*>(m_rate)})
         w->installEventFilter(this);
     SetNumericField(this);
-    resize(1000, 640);
+    resize(1000, 590);
 }
 
 void AssetEntryWindow::firstShown() { m_description->setFocus(); }

@@ -102,7 +102,7 @@ VISBENE::VISBENE(QWidget* parent) : WorkWindow(parent)
 
     InstallAssetSearchKey(m_pick, [this] { showAsset(); });
     m_pick->installEventFilter(this);
-    resize(1000, 600);
+    resize(1000, 560);
 }
 
 void VISBENE::firstShown() { m_pick->setFocus(); }
