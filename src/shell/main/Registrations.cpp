@@ -36,4 +36,5 @@ void RegisterAllWindows()
     void RegisterOfferAndStatisticsWindows(); RegisterOfferAndStatisticsWindows();  // pricelists: q12, sl5a, sl1b, sl2b, sl6b-sl9b
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
     void RegisterAssetYearAndPrintWindows(); RegisterAssetYearAndPrintWindows();  // assets: sc5-sc9, sc11
+    void RegisterAssetWindows(); RegisterAssetWindows();  // assets: sc1-sc4, sc10
 }
