@@ -36,4 +36,5 @@ void RegisterAllWindows()
     void RegisterOfferAndStatisticsWindows(); RegisterOfferAndStatisticsWindows();  // pricelists: q12, sl5a, sl1b, sl2b, sl6b-sl9b
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
     void RegisterCharacterLayoutWindows(); RegisterCharacterLayoutWindows();  // layouts: sva1, sva3, sva4
+    void RegisterAgendaNotesAndAddressBook(); RegisterAgendaNotesAndAddressBook();  // office: v1, v6, NOTES2, v9
 }
