@@ -13,6 +13,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace rubrica_window {
+namespace {
+
+constexpr int kColumnWidths[6] = {240, 130, 130, 210, 210, 130};
+
+}  // namespace
+}  // namespace rubrica_window
+
 RUBRICA::RUBRICA(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("RUBRICA"));
@@ -44,8 +52,7 @@ RUBRICA::RUBRICA(QWidget* parent) : WorkWindow(parent)
     m_list->header()->setFont(ListFont(9));
     m_list->header()->setSectionsClickable(false);
     m_list->setHeaderLabels(AddressBookHeadings());
-    const int widths[] = {240, 130, 130, 210, 210, 130};
-    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, rubrica_window::kColumnWidths[c]);
     layout->addWidget(m_list, 1);
     resize(900, 480);
 
@@ -65,6 +72,11 @@ void RUBRICA::LoadAddressBook()
     for (const AddressBookRow& r : rows)
         items.append(new QTreeWidgetItem(QStringList{r.name, r.phone, r.email, r.city, r.address, r.fax}));
     m_list->addTopLevelItems(items);
+    // Each column as wide as its design width, or its longest text.
+    for (int c = 0; c < 6; ++c) {
+        m_list->resizeColumnToContents(c);
+        m_list->setColumnWidth(c, qMax(rubrica_window::kColumnWidths[c], m_list->columnWidth(c) + 8));
+    }
     QApplication::restoreOverrideCursor();
 }
 

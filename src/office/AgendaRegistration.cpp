@@ -39,7 +39,7 @@ void RegisterAgendaNotesAndAddressBook()
     Dispatcher::Register(QStringLiteral("v9"), OpenRule::Modeless, [] { return new RUBRICA; });
     RegisterPopupCommand(QStringLiteral("pop7e"), [] {
         QTextEdit* pane = agenda_registration::ActiveNotesPane();
-        if (pane && !pane->isReadOnly()) ChooseSelectionFont(*pane, pane->window());
+        if (pane && !pane->isReadOnly()) ChooseRichTextSelectionFont(*pane, pane->window());
     });
     RegisterPopupCommand(QStringLiteral("pop7f"), [] {
         if (QTextEdit* pane = agenda_registration::ActiveNotesPane()) PrintRichTextPage(*pane->document());

@@ -129,7 +129,7 @@ RichTextFontDialog& RichTextFontDialogHook()
     return hook;
 }
 
-bool ChooseSelectionFont(QTextEdit& box, QWidget* parent)
+bool ChooseRichTextSelectionFont(QTextEdit& box, QWidget* parent)
 {
     const RichTextFontChoice initial = UniformSelectionFont(box);
     const RichTextFontDialog& hook = RichTextFontDialogHook();

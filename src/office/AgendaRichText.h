@@ -35,7 +35,7 @@ RichTextFontDialog& RichTextFontDialogHook();
 
 // Shows the dialog for the selection of `box` and applies the confirmed
 // choice to it. False when cancelled (the selection keeps its format).
-bool ChooseSelectionFont(QTextEdit& box, QWidget* parent);
+bool ChooseRichTextSelectionFont(QTextEdit& box, QWidget* parent);
 
 // Prints `doc` straight to the printer with the run's margins, orientation
 // and print font: first, when `boldHeading` is not empty, an empty line,

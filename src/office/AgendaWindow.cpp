@@ -197,6 +197,7 @@ AGENDA::AGENDA(QWidget* parent) : WorkWindow(parent)
     connect(m_page, &QTextEdit::textChanged, this, &AGENDA::pageChanged);
     m_page->installEventFilter(this);
 
+    m_page->setFocus(Qt::OtherFocusReason);  // the window opens on the page
     openArchive();
     const int todayNumber = AgendaDayNumber(QDate::currentDate());
     moveToDay(todayNumber);
@@ -230,6 +231,9 @@ void AGENDA::openArchive()
     else
         ReportArchiveError(ArchiveOp::Open, agenda_window::kArchiveNumber, 1291);
     m_page->setReadOnly(true);
+    QPalette p = m_page->palette();
+    p.setColor(QPalette::Base, QColor(0xEE, 0xEE, 0xEE));
+    m_page->setPalette(p);
 }
 
 void AGENDA::moveToDay(int day)
@@ -291,7 +295,7 @@ void AGENDA::alignSelection(Qt::Alignment alignment)
 void AGENDA::chooseFont()
 {
     if (m_page->isReadOnly()) return;
-    if (ChooseSelectionFont(*m_page, this)) {
+    if (ChooseRichTextSelectionFont(*m_page, this)) {
         m_unsaved = true;
         registragg();
     }

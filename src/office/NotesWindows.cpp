@@ -89,21 +89,16 @@ QSize NotesTabBar::tabSizeHint(int index) const
     return size.expandedTo(QSize(70, size.height()));
 }
 
-void NotesTabBar::paintEvent(QPaintEvent* event)
+void NotesTabBar::paintEvent(QPaintEvent*)
 {
-    QTabBar::paintEvent(event);
     QStylePainter painter(this);
     for (int i = 0; i < count(); ++i) {
-        const QVariant colour = tabData(i);
-        if (!colour.canConvert<QColor>() || !colour.value<QColor>().isValid()) continue;
         QStyleOptionTab option;
         initStyleOption(&option, i);
-        const QRect r = tabRect(i).adjusted(2, 2, -2, i == currentIndex() ? 0 : -1);
-        painter.fillRect(r, colour.value<QColor>());
-        if (i == currentIndex()) {
-            painter.setPen(palette().color(QPalette::Highlight));
-            painter.drawRect(r.adjusted(0, 0, -1, -1));
-        }
+        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        const QVariant colour = tabData(i);
+        if (colour.canConvert<QColor>() && colour.value<QColor>().isValid())
+            painter.fillRect(option.rect.adjusted(3, 3, -3, i == currentIndex() ? 0 : -2), colour.value<QColor>());
         painter.drawControl(QStyle::CE_TabBarTabLabel, option);
     }
 }
@@ -241,7 +236,12 @@ void NotesWindowBase::loadPane(NotesPane& pane, const std::optional<std::string>
     }
     pane.writes = writes;
     pane.unsaved = false;
-    pane.box->setReadOnly(!writes || !m_nn);
+    const bool readOnly = !writes || !m_nn;
+    pane.box->setReadOnly(readOnly);
+    // A pane that cannot be written looks it: grey, as a disabled field.
+    QPalette p = pane.box->palette();
+    p.setColor(QPalette::Base, readOnly ? QColor(0xEE, 0xEE, 0xEE) : pane.base);
+    pane.box->setPalette(p);
 }
 
 void NotesWindowBase::writePane(NotesPane& pane)
@@ -342,6 +342,7 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     connect(m_even.box, &QTextEdit::textChanged, this, [this] { if (!m_loading && !m_closed) writePane(m_even); });
     connect(m_odd.box, &QTextEdit::textChanged, this, [this] { if (!m_loading && !m_closed) writePane(m_odd); });
     m_strip->setPosition(0, 1);
+    m_odd.box->setFocus(Qt::OtherFocusReason);  // page 1 is the odd pane's
 }
 
 void NOTES::showSpread(int tab, int page)
@@ -395,6 +396,7 @@ NOTES2::NOTES2(QWidget* parent) : NotesWindowBase(parent)
     makeDragHandle(m_tabs);
     openNotes();
 
+    m_card.box->setFocus(Qt::OtherFocusReason);
     connect(m_card.box, &QTextEdit::textChanged, this, [this] { if (!m_loading && !m_closed) writePane(m_card); });
     connect(m_tabs, &QTabBar::currentChanged, this, &NOTES2::showCard);
     const int first = qBound(0, LastNotesTab(), kCardTabs - 1);
@@ -407,14 +409,13 @@ NOTES2::NOTES2(QWidget* parent) : NotesWindowBase(parent)
 void NOTES2::showCard(int tab)
 {
     if (tab < 0) return;
-    const std::string key = CardPageKey(tab);
-    loadPane(m_card, key, key);
     // The card area takes the colour of its tab.
     const QVariant colour = m_tabs->tabData(tab);
-    QPalette p = QApplication::palette(m_card.box);
-    if (colour.canConvert<QColor>() && colour.value<QColor>().isValid())
-        p.setColor(QPalette::Base, colour.value<QColor>());
-    m_card.box->setPalette(p);
+    m_card.base = colour.canConvert<QColor>() && colour.value<QColor>().isValid()
+                      ? colour.value<QColor>()
+                      : QApplication::palette(m_card.box).color(QPalette::Base);
+    const std::string key = CardPageKey(tab);
+    loadPane(m_card, key, key);
 }
 
 void NOTES2::firstShown()

@@ -6,6 +6,7 @@
 #include "common/EntryWidgets.h"
 #include "isam/vmx.h"
 
+#include <QColor>
 #include <QTabBar>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ struct NotesPane {
     QTextEdit* box = nullptr;
     std::optional<std::string> writes;  // the key its edits go to; none: read only
     bool unsaved = false;
+    QColor base = Qt::white;            // its background while it can be written
 };
 
 // What the two windows share: `nn`, the writing of a pane and the closing.
