@@ -91,14 +91,29 @@ QSize NotesTabBar::tabSizeHint(int index) const
 
 void NotesTabBar::paintEvent(QPaintEvent*)
 {
+    // Each tab a card of its colour with a thin border; the active one a
+    // little taller and open at the foot.
     QStylePainter painter(this);
+    const QColor border = palette().color(QPalette::Mid);
     for (int i = 0; i < count(); ++i) {
         QStyleOptionTab option;
         initStyleOption(&option, i);
-        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        const bool current = i == currentIndex();
+        const QRect r = option.rect.adjusted(1, current ? 0 : 3, -1, 0);
         const QVariant colour = tabData(i);
-        if (colour.canConvert<QColor>() && colour.value<QColor>().isValid())
-            painter.fillRect(option.rect.adjusted(3, 3, -3, i == currentIndex() ? 0 : -2), colour.value<QColor>());
+        const QColor fill = colour.canConvert<QColor>() && colour.value<QColor>().isValid()
+                                ? colour.value<QColor>()
+                                : palette().color(current ? QPalette::Base : QPalette::Button);
+        painter.fillRect(r, fill);
+        painter.setPen(current ? palette().color(QPalette::Highlight) : border);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        if (!current) {
+            painter.setPen(border);
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        option.rect = r;
         painter.drawControl(QStyle::CE_TabBarTabLabel, option);
     }
 }
