@@ -30,7 +30,8 @@ RichTextFontChoice UniformSelectionFont(const QTextEdit& box);
 
 // The dialog: answers the confirmed choice (every value set), nothing when
 // the operator cancels. Tests put their own function in its place.
-using RichTextFontDialog = std::function<std::optional<RichTextFontChoice>(const RichTextFontChoice& initial, QWidget* parent)>;
+using RichTextFontDialog =
+    std::function<std::optional<RichTextFontChoice>(const RichTextFontChoice& initial, QWidget* parent)>;
 RichTextFontDialog& RichTextFontDialogHook();
 
 // Shows the dialog for the selection of `box` and applies the confirmed

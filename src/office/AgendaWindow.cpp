@@ -151,17 +151,19 @@ AGENDA::AGENDA(QWidget* parent) : WorkWindow(parent)
 
     auto* right = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
-    QToolButton* font = agenda_window::PictureButton(this, "XPButton203", "Font e colore", agenda_window::Glyph::Font);
-    QToolButton* alignLeft = agenda_window::PictureButton(this, "XPButton201", "Allinea a sinistra", agenda_window::Glyph::Left);
-    QToolButton* centre = agenda_window::PictureButton(this, "XPButton202", "Centra", agenda_window::Glyph::Centre);
-    QToolButton* alignRight = agenda_window::PictureButton(this, "XPButton204", "Allinea a destra", agenda_window::Glyph::Right);
-    QToolButton* print = agenda_window::PictureButton(this, "XPButton206", "Stampa", agenda_window::Glyph::Print);
-    QToolButton* today = agenda_window::PictureButton(this, "XPButton207", "Data odierna", agenda_window::Glyph::Today);
+    using agenda_window::Glyph;
+    using agenda_window::PictureButton;
+    QToolButton* font = PictureButton(this, "XPButton203", "Font e colore", Glyph::Font);
+    QToolButton* alignLeft = PictureButton(this, "XPButton201", "Allinea a sinistra", Glyph::Left);
+    QToolButton* centre = PictureButton(this, "XPButton202", "Centra", Glyph::Centre);
+    QToolButton* alignRight = PictureButton(this, "XPButton204", "Allinea a destra", Glyph::Right);
+    QToolButton* print = PictureButton(this, "XPButton206", "Stampa", Glyph::Print);
+    QToolButton* today = PictureButton(this, "XPButton207", "Data odierna", Glyph::Today);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("Text1"));
     m_search->setToolTip(QStringLiteral("Testo da ricercare"));
-    QToolButton* back = agenda_window::PictureButton(this, "XPButton2013", "Ricerca indietro", agenda_window::Glyph::Back);
-    QToolButton* forward = agenda_window::PictureButton(this, "XPButton2012", "Ricerca avanti", agenda_window::Glyph::Forward);
+    QToolButton* back = PictureButton(this, "XPButton2013", "Ricerca indietro", Glyph::Back);
+    QToolButton* forward = PictureButton(this, "XPButton2012", "Ricerca avanti", Glyph::Forward);
     for (QWidget* w : {static_cast<QWidget*>(font), static_cast<QWidget*>(alignLeft), static_cast<QWidget*>(centre),
                        static_cast<QWidget*>(alignRight), static_cast<QWidget*>(print),
                        static_cast<QWidget*>(today)})

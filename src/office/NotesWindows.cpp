@@ -231,7 +231,8 @@ void NotesWindowBase::openNotes()
     ArchiveStatus = OpenNotesArchive(m_nn);
     if (ArchiveStatus != VmxStat::Ok) {
         m_nn = 0;
-        ReportArchiveError(ArchiveOp::Open, notes_windows::kArchiveNumber, 1291);  // the one message: the panes are read only
+        // The one message: the panes are read only from here on.
+        ReportArchiveError(ArchiveOp::Open, notes_windows::kArchiveNumber, 1291);
     }
 }
 
@@ -345,7 +346,8 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     const NotesSettingsRecord settings = ReadNotesSettings();
     for (int t = 0; t < kNotebookTabs; ++t) {
         m_strip->tabs()->setTabText(t, QString::fromStdString(settings.NotebookTabCaption[size_t(t + 1)]));
-        if (!notes_windows::TabIsSet(settings.NotebookTabCaption, settings.NotebookTabColour, settings.NotebookCaptionColour, t))
+        if (!notes_windows::TabIsSet(settings.NotebookTabCaption, settings.NotebookTabColour,
+                                     settings.NotebookCaptionColour, t))
             continue;
         m_strip->tabs()->setTabColour(t, ColorFromParameter(settings.NotebookTabColour[size_t(t + 1)]));
         notes_windows::ApplyCaptionColour(m_strip->tabs(), t, settings.NotebookCaptionColour[size_t(t + 1)]);
@@ -398,7 +400,8 @@ NOTES2::NOTES2(QWidget* parent) : NotesWindowBase(parent)
     const NotesSettingsRecord settings = ReadNotesSettings();
     for (int t = 0; t < kCardTabs; ++t) {
         m_tabs->setTabText(t, QString::fromStdString(settings.CardTabCaption[size_t(t + 1)]));
-        if (!notes_windows::TabIsSet(settings.CardTabCaption, settings.CardTabColour, settings.CardCaptionColour, t)) continue;
+        if (!notes_windows::TabIsSet(settings.CardTabCaption, settings.CardTabColour, settings.CardCaptionColour, t))
+            continue;
         m_tabs->setTabColour(t, ColorFromParameter(settings.CardTabColour[size_t(t + 1)]));
         notes_windows::ApplyCaptionColour(m_tabs, t, settings.CardCaptionColour[size_t(t + 1)]);
     }

@@ -15,6 +15,10 @@
 #include "office/NotesWindows.h"
 #include "platform/Rtf.h"
 #include "platform/SheetControl.h"
+#include "print/ANTEP.h"
+#include "print/PageModel.h"
+#include "print/PrintHooks.h"
+#include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
@@ -188,6 +192,39 @@ TEST_F(AgendaNotesWindowTest, AgendaWritesUnderThePickedDayAndSearches)
     child<QToolButton>(w, "XPButton207")->click();
     EXPECT_EQ(w->shownDay(), AgendaDayNumber(QDate::currentDate()));
     EXPECT_EQ(scroll->value(), AgendaDayNumber(QDate::currentDate()));
+}
+
+TEST_F(AgendaNotesWindowTest, AgendaPrintsThePageOfTheDayStraightToThePrinter)
+{
+    std::vector<PageDocument> printed;
+    PrintOutputHooks().print = [&printed](const PageDocument& doc, QPrinter*) {
+        printed.push_back(doc);
+        return true;
+    };
+    AGENDA* w = open<AGENDA>("v1", "AGENDA");
+    ASSERT_NE(w, nullptr);
+    child<QCalendarWidget>(w, "CSCalendar1")->setSelectedDate(QDate(2017, 1, 5));
+    typeInto(child<QTextEdit>(w, "RichTextBox1"), QStringLiteral("Appunto del giorno"));
+    child<QToolButton>(w, "XPButton206")->click();
+    PrintOutputHooks() = PrintHooks{};
+    if (ANTEP* antep = ANTEP::Existing()) antep->Unload();
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_FALSE(printed[0].pages.empty());
+    const Page& page = printed[0].pages[0];
+    const PageTextItem* heading = nullptr;
+    const PageRichTextItem* text = nullptr;
+    for (const PageItem& item : page.items) {
+        if (const auto* t = std::get_if<PageTextItem>(&item); t && t->text == "Data: 05/01/2017") heading = t;
+        if (const auto* r = std::get_if<PageRichTextItem>(&item)) text = r;
+    }
+    ASSERT_NE(heading, nullptr) << PageTextLines(page).join("|").toStdString();
+    EXPECT_TRUE(printed[0].font(heading->font).bold);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->document->toPlainText(), "Appunto del giorno");
+    // A blank line above the date and one between the date and the page.
+    const double line = LineHeightMm(printed[0].font(heading->font));
+    EXPECT_GE(heading->y - MarginTextToMm(TopMarginText), line * 0.9);
+    EXPECT_GE(text->y - heading->y, line * 1.9);
 }
 
 TEST_F(AgendaNotesWindowTest, AgendaCreatesAMissingArchive)
