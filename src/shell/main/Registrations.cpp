@@ -35,4 +35,5 @@ void RegisterAllWindows()
     void RegisterStockPrintAndPriceListWindows(); RegisterStockPrintAndPriceListWindows();  // pricelists: p9, p14, p17, sl1a-sl4a
     void RegisterOfferAndStatisticsWindows(); RegisterOfferAndStatisticsWindows();  // pricelists: q12, sl5a, sl1b, sl2b, sl6b-sl9b
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
+    void RegisterEInvoiceWindows(); RegisterEInvoiceWindows();  // einvoice: q17y, q12x, v6x; ELAPRI
 }
