@@ -859,7 +859,7 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
     m_tabs->setCurrentIndex(9);
-    resize(1000, 680);
+    resize(980, 560);
 }
 
 void FATTELETTR::firstShown()
@@ -1189,7 +1189,7 @@ void FATTELETTR::togglePensionFund()
 
 void FATTELETTR::computeContributionVat(bool fromAmount)
 {
-    const double vat = VatHalfUp(numberOf("Text323"), numberOf("Text321"));
+    const double vat = EInvoiceVatHalfUp(numberOf("Text323"), numberOf("Text321"));
     setNumber("Text321x", vat);
     if (fromAmount) setNumber("Text963", numberOf("Text321"));
     RecomputeEInvoiceTotals();
@@ -1211,7 +1211,7 @@ void FATTELETTR::commitNumber(QLineEdit* field)
 void FATTELETTR::recomputeLineAmount()
 {
     const bool surcharge = qobject_cast<QRadioButton*>(m_controls.value(QStringLiteral("Option6")))->isChecked();
-    const LineAmount a = ComputeLineAmount(numberOf("Text702"), numberOf("Text703"), numberOf("Text704"), surcharge);
+    const LineAmount a = ComputeEInvoiceLineAmount(numberOf("Text702"), numberOf("Text703"), numberOf("Text704"), surcharge);
     setNumber("Text704x", a.adjustment);
     setNumber("Text705", a.amount);
 }

@@ -32,7 +32,7 @@ QString WindowNumberText(double value, int decimals)
     return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-LineAmount ComputeLineAmount(double quantity, double unitPrice, double percent, bool surcharge)
+LineAmount ComputeEInvoiceLineAmount(double quantity, double unitPrice, double percent, bool surcharge)
 {
     using namespace fattelettr_rules;
     LineAmount r;
@@ -42,7 +42,7 @@ LineAmount ComputeLineAmount(double quantity, double unitPrice, double percent, 
     return r;
 }
 
-double VatHalfUp(double rate, double amount)
+double EInvoiceVatHalfUp(double rate, double amount)
 {
     using namespace fattelettr_rules;
     const double c = FourDecimals(amount * rate / 100.0 + 0.005);
@@ -81,7 +81,7 @@ QList<EInvoiceSummary> BuildSummaryFromLines(const QList<EInvoiceLine>& lines)
         s.NatureEntry = g.nature;
         s.AccessoryExpenses = g.accessory == 0 ? QString() : WindowNumberText(g.accessory, 2);
         s.Taxable = WindowNumberText(g.taxable, 2);
-        s.Tax = WindowNumberText(VatHalfUp(g.rate, g.taxable), 2);
+        s.Tax = WindowNumberText(EInvoiceVatHalfUp(g.rate, g.taxable), 2);
         rows << s;
     }
     return rows;

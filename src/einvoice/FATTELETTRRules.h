@@ -20,10 +20,10 @@ struct LineAmount {
     double adjustment = 0;
     double amount = 0;
 };
-LineAmount ComputeLineAmount(double quantity, double unitPrice, double percent, bool surcharge);
+LineAmount ComputeEInvoiceLineAmount(double quantity, double unitPrice, double percent, bool surcharge);
 
 // VAT on an amount, rounded half up to the cent.
-double VatHalfUp(double rate, double amount);
+double EInvoiceVatHalfUp(double rate, double amount);
 
 // The VAT summary of the lines: one row per rate, nature and accessory
 // kind, in the order of the first line of each; the nature is compared by
