@@ -1,5 +1,7 @@
 #include "einvoice/FATTELETTR.h"
 
+#include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
@@ -20,6 +22,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -385,9 +388,8 @@ QWidget* FATTELETTR::buildDocumentTab()
     m_controls.insert(QStringLiteral("Check2"), regCheck);
     number(page, "Text950", 2, 12, true)->hide();
     v->addStretch(1);
-    for (const char* n : {"Text201", "Text202", "Text220"})
-        SetRefusedCharacterMessage(edit(n), QString());
-    edit("Text201")->installEventFilter(this);
+    for (const char* n : {"Text201", "Text202", "Text220"}) edit(n)->installEventFilter(this);
+    SetSearchHint(edit("Text201"), SearchHint::F5);
     return page;
 }
 
@@ -1673,8 +1675,49 @@ void FATTELETTR::LoadRegisteredInvoiceLines()
     list("XPLV6")->clear();
 }
 
+void FATTELETTR::lookUpCustomerByName()
+{
+    const ArchiveRead<AccountRecord> account = AccountByName(HandlePc, value("Text201"));
+    if (!account.found()) return;
+    const AccountRecord& a = *account.record;
+    edit("Text200")->setText(QString::fromStdString(a.TaxCode));
+    edit("Text200a")->setText(QString::fromStdString(a.VatNumber));
+    edit("Text201")->setText(QString::fromStdString(a.AccountName) + QLatin1Char(' ') +
+                             QString::fromStdString(a.NameLine2));
+    edit("Text202")->setText(QString::fromStdString(a.Address));
+    edit("Text203")->setText(QString::fromStdString(a.PostCode));
+    edit("Text204")->setText(QString::fromStdString(a.City));
+    edit("Text205")->setText(QString::fromStdString(a.Province));
+}
+
 bool FATTELETTR::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString name = watched->objectName();
+        const bool freeText = name == QLatin1String("Text201") || name == QLatin1String("Text202") ||
+                              name == QLatin1String("Text220");
+        if (freeText && (key->text() == QStringLiteral("°") || key->text() == QStringLiteral("^"))) {
+            Beep();
+            return true;
+        }
+        if (name == QLatin1String("Text201") && key->key() == Qt::Key_F5) {
+            SearchFromField(edit("Text201"), AccountSearch::Customers);
+            lookUpCustomerByName();
+            return true;
+        }
+    }
+    if (!closing() && event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        if (watched == edit("Text201")) {
+            lookUpCustomerByName();
+        } else if (watched == dateField("Text210")) {
+            DateField* d = dateField("Text210");
+            if (d->isEmpty()) d->setValue(Today);
+            QString t = d->value();
+            if (!CheckDateInYear(t)) d->setFocus(Qt::OtherFocusReason);
+            return WorkWindow::eventFilter(watched, event);
+        }
+    }
     if (!closing() && event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
         if (auto* d = qobject_cast<DateField*>(watched)) {
             if (!d->isEmpty()) {

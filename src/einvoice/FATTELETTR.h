@@ -92,6 +92,7 @@ private:
     QString dateValue(const char* name) const;  // "" for an empty date
 
     // Behaviour.
+    void lookUpCustomerByName();
     void selectLegalPerson();
     void selectNaturalPerson();
     void commitNumber(QLineEdit* field);
