@@ -37,6 +37,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -196,6 +197,7 @@ QLineEdit* FATTELETTR::text(QWidget* parent, const char* name, int maxLength, bo
     f->setObjectName(QLatin1String(name));
     f->setMaxLength(maxLength);
     f->setFont(ListFont());
+    f->setMinimumWidth(maxLength <= 5 ? 70 : 140);
     if (digitsOnly)
         f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f));
     m_controls.insert(QLatin1String(name), f);
@@ -208,6 +210,7 @@ QLineEdit* FATTELETTR::number(QWidget* parent, const char* name, int decimals, i
     f->setObjectName(QLatin1String(name));
     f->setFont(ListFont());
     f->setAlignment(Qt::AlignRight);
+    f->setMinimumWidth(digits + decimals >= 6 ? 130 : 70);
     const QString pattern = (negative ? QStringLiteral("-?") : QString()) + QStringLiteral("[0-9]{0,%1}").arg(digits) +
                             (decimals > 0 ? QStringLiteral("(,[0-9]{0,%1})?").arg(decimals) : QString());
     f->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), f));
@@ -436,20 +439,26 @@ QWidget* FATTELETTR::buildLinesTab()
     auto* opts = new QHBoxLayout;
     opts->addWidget(discount);
     opts->addWidget(surcharge);
-    f.grid()->addLayout(opts, 4, 2);
+    opts->addStretch(1);
+    f.grid()->addLayout(opts, 5, 1);
     number(page, "Text704x", 2, 10, true)->hide();
-    f.add(5, 0, QStringLiteral("Importo"), number(page, "Text705", 2, 12, true));
-    f.add(6, 0, QStringLiteral("Aliquota IVA"), number(page, "Text706", 2, 2));
+    f.add(6, 0, QStringLiteral("Importo"), number(page, "Text705", 2, 12, true));
+    f.add(7, 0, QStringLiteral("Aliquota IVA"), number(page, "Text706", 2, 2));
     f.add(1, 1, QStringLiteral("Natura"), combo(page, "Combo8", NatureEntries(), true));
-    f.note(2, 1, QStringLiteral("(selezionare solo se aliquota iva = 0)"));
+    f.grid()->addWidget(new QLabel(QStringLiteral("(selezionare solo se aliquota iva = 0)"), page), 2, 4);
     f.add(3, 1, QStringLiteral("Data inizio periodo"), date(page, "Text707"));
     f.add(4, 1, QStringLiteral("Data fine periodo"), date(page, "Text708"));
     auto* withholding = new QCheckBox(QStringLiteral("Importo soggetto a rit. acconto"), page);
     withholding->setObjectName(QStringLiteral("Check7"));
     m_controls.insert(QStringLiteral("Check7"), withholding);
     f.grid()->addWidget(withholding, 5, 4);
-    f.add(6, 1, QStringLiteral("Tipo (solo per sconto, premio, abbuono, spesa access.)"),
-          combo(page, "Combo9", LineTypeEntries(), true));
+    auto* typeLabel = new QLabel(QStringLiteral("Tipo (solo per sconto, premio, abbuono, spesa access.)"), page);
+    typeLabel->setWordWrap(true);
+    typeLabel->setMaximumWidth(220);
+    QComboBox* type = combo(page, "Combo9", LineTypeEntries(), true);
+    typeLabel->setBuddy(type);
+    f.grid()->addWidget(typeLabel, 6, 3);
+    f.grid()->addWidget(type, 6, 4);
     f.add(7, 1, QStringLiteral("Riferimento amministrazione"), text(page, "Text709", 20));
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("Inserisci"), page);
@@ -1729,6 +1738,8 @@ bool FATTELETTR::eventFilter(QObject* watched, QEvent* event)
             const QString name = e->objectName();
             if (name == QLatin1String("Text702") || name == QLatin1String("Text703") || name == QLatin1String("Text704"))
                 recomputeLineAmount();
+            if (name == QLatin1String("Text704") && static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason)
+                QTimer::singleShot(0, edit("Text706"), [f = edit("Text706")] { f->setFocus(Qt::TabFocusReason); });
             else if (name == QLatin1String("Text321"))
                 computeContributionVat(true);
             else if (name == QLatin1String("Text323"))

@@ -70,6 +70,8 @@ INVIOFATT::INVIOFATT(QWidget* parent) : WorkWindow(parent)
     m_month->setObjectName(QStringLiteral("Combo50"));
     m_month->setEditable(true);
     m_month->setInsertPolicy(QComboBox::NoInsert);
+    m_month->setMinimumContentsLength(10);
+    m_month->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (int m = 1; m <= 12; ++m) m_month->addItem(MonthName(m));
     m_month->setCurrentIndex(-1);
     m_month->setEditText(QString());
