@@ -431,3 +431,34 @@ TEST(FatturaPaWriter, StyleSheetIsWellFormed)
     EXPECT_TRUE(sheet.contains("xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""));
     EXPECT_TRUE(sheet.contains("/*/FatturaElettronicaBody"));
 }
+
+// Amounts keep the digits the window shows, with a point; a text that the
+// format would refuse (no decimals, too many) takes the format's form.
+TEST(FatturaPaWriter, AmountsTakeTheFormatsForm)
+{
+    struct Case {
+        const char* price;
+        const char* rate;
+        const char* writtenPrice;
+        const char* writtenRate;
+    };
+    const Case cases[] = {
+        {"12,35", "22,00", "<PrezzoUnitario>12.35</PrezzoUnitario>", "<AliquotaIVA>22.00</AliquotaIVA>"},
+        {" 12,3456 ", "22", "<PrezzoUnitario>12.3456</PrezzoUnitario>", "<AliquotaIVA>22.00</AliquotaIVA>"},
+        {"12", "4,5", "<PrezzoUnitario>12.00</PrezzoUnitario>", "<AliquotaIVA>4.50</AliquotaIVA>"},
+        {"0,123456785", "10,00", "<PrezzoUnitario>0.12345679</PrezzoUnitario>", "<AliquotaIVA>10.00</AliquotaIVA>"},
+        {"-5,5", "0,00", "<PrezzoUnitario>-5.50</PrezzoUnitario>", "<AliquotaIVA>0.00</AliquotaIVA>"},
+        {"-0,00", "", "<PrezzoUnitario>0.00</PrezzoUnitario>", "<AliquotaIVA>0.00</AliquotaIVA>"},
+        {"99,995", "22,005", "<PrezzoUnitario>99.995</PrezzoUnitario>", "<AliquotaIVA>22.01</AliquotaIVA>"},
+    };
+    for (const Case& c : cases) {
+        EInvoiceData d = OneRateInvoice();
+        d.Lines[0].UnitPrice = c.price;
+        d.Lines[0].VatRate = c.rate;
+        d.Summaries[0].Taxable = "1234,5";
+        const QString text = Text(d);
+        EXPECT_TRUE(text.contains(c.writtenPrice)) << c.price;
+        EXPECT_TRUE(text.contains(c.writtenRate)) << c.rate;
+        EXPECT_TRUE(text.contains("<ImponibileImporto>1234.50</ImponibileImporto>"));
+    }
+}
