@@ -3,6 +3,7 @@
 // checked against the schema; saved, reopened and written again it gives
 // the same file; the window refuses what the exchange system would reject.
 #include "documents/registration_fixture.h"
+#include "einvoice/EInvoiceLoad.h"
 #include "einvoice/EInvoiceSaved.h"
 #include "einvoice/FATTELETTR.h"
 #include "einvoice/FatturaPaCodes.h"
@@ -12,6 +13,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -252,4 +256,86 @@ TEST_F(EInvoiceWindowTest, ChecksOfTheLineEntryAndAFailedSave)
     EXPECT_FALSE(messages->Contains("Operazione effettuata"));
     EXPECT_TRUE(messages->Last().text.startsWith("I dati non sono stati salvati"));
     QFile::remove(dati);
+}
+
+TEST_F(EInvoiceWindowTest, AFailedLookUpLeavesItsFieldsEmpty)
+{
+    RegisterInvoice();
+    if (HasFatalFailure()) return;
+    // The invoice now names a customer, an article and a VAT code that are
+    // not stored.
+    auto docs = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(docs.size(), 1u);
+    auto [key, doc] = *docs.begin();
+    doc.AccountCode = "09999";
+    doc.LineCodes[1] = "ZZ";
+    doc.LineVatCodes[1] = "77";
+    Put("xx", key, doc);
+
+    const std::optional<RegisteredInvoice> found = FindRegisteredInvoice(false, 12, 2);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->customerFound);
+    EXPECT_TRUE(found->customer.Name.isEmpty());
+    ASSERT_EQ(found->lines.size(), 2);
+    EXPECT_TRUE(found->lines[0].Unit.isEmpty());
+    EXPECT_TRUE(found->lines[0].VatRate.isEmpty());
+    EXPECT_EQ(found->lines[1].VatRate, "22,00");  // the next line reads its own code
+    EXPECT_FALSE(FindRegisteredInvoice(true, 12, 2));  // no credit note 12
+    EXPECT_FALSE(FindRegisteredInvoice(false, 0, 2));
+
+    // In the window the customer fields are emptied, never left or filled
+    // with another customer's data.
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Child<QLineEdit>(w, "Text201")->setText("CLIENTE PRECEDENTE");
+    messages->Clear();
+    Type(w, "Text1n", "12");
+    QTest::keyClick(Child<QLineEdit>(w, "Text1n"), Qt::Key_Tab);
+    EXPECT_TRUE(messages->Contains("Non è stato trovato nel piano dei conti il nominativo corrispondente"));
+    EXPECT_TRUE(Child<QLineEdit>(w, "Text201")->text().isEmpty());
+    EXPECT_EQ(Child<QLineEdit>(w, "Text210")->text(), "10/03/2024");
+}
+
+TEST_F(EInvoiceWindowTest, TheChooserHandsTheSetBack)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Document.Number = 3;
+    ASSERT_TRUE(SaveEInvoiceSet(d, FATTELETTR::SavedSetFolder()));
+    d.Document.Number = 12;
+    d.Lines << d.Lines[0];
+    ASSERT_TRUE(SaveEInvoiceSet(d, FATTELETTR::SavedSetFolder()));
+
+    // "Apri": the chooser lists 000003 and 000012 with the first chosen; the
+    // second is taken with "OK", and confirmed.
+    QStringList listed;
+    QTimer::singleShot(300, [&listed] {
+        auto* chooser = qobject_cast<ELAPRI*>(Dispatcher::Instance(QStringLiteral("ELAPRI")));
+        if (!chooser) return;
+        listed = chooser->keys();
+        auto* list = chooser->findChild<QListWidget*>("List1");
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        QTest::mouseClick(chooser->findChild<QPushButton*>("command51"), Qt::LeftButton);
+    });
+    messages->Answer(6);
+    QTest::mouseClick(Child<QPushButton>(w, "command51"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed, (QStringList{"000003", "000012"}));
+    EXPECT_EQ(Child<QLineEdit>(w, "Text1n")->text(), "12");
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
+    EXPECT_TRUE(messages->Contains(
+        "I dati salvati saranno caricati al posto di quelli eventualmente già visualizzati. Confermare l'operazione ?"));
+
+    // "Annulla" changes nothing and asks nothing.
+    messages->Clear();
+    QTimer::singleShot(300, [] {
+        if (auto* chooser = Dispatcher::Instance(QStringLiteral("ELAPRI")))
+            QTest::mouseClick(chooser->findChild<QPushButton*>("command52"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Child<QPushButton>(w, "command51"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
 }
