@@ -41,4 +41,5 @@ void RegisterAllWindows()
     void RegisterAssetYearAndPrintWindows(); RegisterAssetYearAndPrintWindows();  // assets: sc5-sc9, sc11
     void RegisterAssetWindows(); RegisterAssetWindows();  // assets: sc1-sc4, sc10
     void RegisterAgendaNotesAndAddressBook(); RegisterAgendaNotesAndAddressBook();  // office: v1, v6, NOTES2, v9
+    void RegisterEInvoiceWindows(); RegisterEInvoiceWindows();  // einvoice: q17y, q12x, v6x; ELAPRI
 }
