@@ -86,7 +86,7 @@ TEST(EInvoiceSavedData, SaveReopenWriteGivesTheSameFile)
     // The file itself passes the schema.
     QString path;
     ASSERT_TRUE(SaveFatturaPa(second, folder + "/xml", &path, &error)) << error.toStdString();
-    EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+    if (einvoice_test::HaveFiscalFolder()) EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
     EXPECT_EQ(ListEInvoiceSets(folder), QStringList{"000017"});
 }
 
