@@ -37,4 +37,5 @@ void RegisterAllWindows()
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
     void RegisterCharacterLayoutWindows(); RegisterCharacterLayoutWindows();  // layouts: sva1, sva3, sva4
     void RegisterVisualLayoutEditor(); RegisterVisualLayoutEditor();  // layouts: sva2
+    void RegisterDocumentImageWindows(); RegisterDocumentImageWindows();  // office: v12a, v12b
 }
