@@ -178,7 +178,7 @@ SCANN::SCANN(QWidget* parent) : WorkWindow(parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(leftBox);
     layout->addWidget(m_view, 1);
-    resize(960, 620);
+    resize(960, 600);
     setCancelButton(m_cancel);
 
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);

@@ -153,7 +153,7 @@ SCANN1::SCANN1(QWidget* parent) : WorkWindow(parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(leftBox);
     layout->addWidget(m_view, 1);
-    resize(980, 640);
+    resize(980, 590);
     setCancelButton(m_cancel);
 
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
