@@ -37,5 +37,8 @@ void RegisterAllWindows()
     void RegisterLabelWindows(); RegisterLabelWindows();  // labels: v3a
     void RegisterCharacterLayoutWindows(); RegisterCharacterLayoutWindows();  // layouts: sva1, sva3, sva4
     void RegisterVisualLayoutEditor(); RegisterVisualLayoutEditor();  // layouts: sva2
+    void RegisterCommunicationWindows(); RegisterCommunicationWindows();  // vatlists: e12
+    void RegisterAssetYearAndPrintWindows(); RegisterAssetYearAndPrintWindows();  // assets: sc5-sc9, sc11
+    void RegisterAssetWindows(); RegisterAssetWindows();  // assets: sc1-sc4, sc10
     void RegisterDocumentImageWindows(); RegisterDocumentImageWindows();  // office: v12a, v12b
 }

@@ -1,0 +1,147 @@
+#pragma once
+// Invoices for the electronic invoice tests, and the outside checks of a
+// written file: the official schema (xmllint, offline, with the local copy of
+// the signature schema) and the exchange system's total checks
+// (check_totals.py), both read from the shared fiscal folder.
+#include "einvoice/EInvoiceData.h"
+#include "einvoice/FatturaPaWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace einvoice_test {
+
+inline QString FiscalDir()
+{
+#ifdef ZUNDO_FISCAL_DIR
+    return QDir::cleanPath(QStringLiteral(ZUNDO_FISCAL_DIR));
+#else
+    return QDir::cleanPath(qEnvironmentVariable("ZUNDO_SOURCE_DIR") + "/../shared/fiscal");
+#endif
+}
+
+inline QString SchemaPath() { return FiscalDir() + "/xsd/Schema_VFPA12_V1.2.3.xsd"; }
+
+// The official schema and the exchange system's checks live outside the
+// project, in the fiscal reference folder beside it. A checkout without it
+// (a bare clone in a fresh root) still runs every test of the writer; the
+// outside checks are left to a checkout that has the folder.
+inline bool HaveFiscalFolder() { return QFileInfo::exists(SchemaPath()); }
+#define SKIP_WITHOUT_FISCAL_FOLDER() \
+    if (!einvoice_test::HaveFiscalFolder()) GTEST_SKIP() << "no fiscal reference folder at " << einvoice_test::FiscalDir().toStdString()
+
+// The output of a program run, with its exit code.
+struct RunResult {
+    int Code = -1;
+    QString Output;
+};
+
+inline RunResult RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    RunResult result;
+    if (!process.waitForStarted(10000)) {
+        result.Output = program + ": " + process.errorString();
+        return result;
+    }
+    process.waitForFinished(60000);
+    result.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+// Empty text when the file is valid against the 1.2.3 schema; else xmllint's words.
+inline QString SchemaErrors(const QString& path)
+{
+    const RunResult r = RunTool("xmllint", {"--nonet", "--noout", "--schema", SchemaPath(), path});
+    return r.Code == 0 ? QString() : r.Output;
+}
+
+// Empty text when the file passes the total checks; else the checker's words.
+inline QString TotalErrors(const QString& path)
+{
+    const RunResult r = RunTool("python3", {FiscalDir() + "/check_totals.py", path});
+    // Lines marked "info" are notes (the document total is not checked).
+    return r.Code == 0 ? QString() : r.Output;
+}
+
+// A fresh folder under the tests' scratch folder.
+inline QString ScratchFolder(const QString& name)
+{
+    QString root = qEnvironmentVariable("ZUNDO_TEST_TMP");
+    if (root.isEmpty()) root = QDir::tempPath();
+    const QString folder = root + "/einvoice/" + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A complete invoice of one line: 3 x 12,35 = 37,05 at 22 %, VAT 8,15, total 45,20.
+inline EInvoiceData OneRateInvoice()
+{
+    EInvoiceData d;
+    d.Transmitter.TaxCode = "00743110157";
+    d.Transmitter.SendingNumber = 1;
+    d.Transmitter.IssuerEntry = "";
+    d.Seller.LegalPerson = true;
+    d.Seller.VatNumber = "00743110157";
+    d.Seller.Name = "Ferramenta Rossi & Figli S.r.l.";
+    d.Seller.Address = "Via Roma 12";
+    d.Seller.Postcode = "47121";
+    d.Seller.City = "Forlì";
+    d.Seller.Province = "FC";
+    d.Seller.RegimeEntry = "RF01 Ordinario";
+    d.Seller.ShareCapital = "0,00";
+    d.Customer.VatNumber = "02087050155";
+    d.Customer.Name = "Bianchi Costruzioni S.p.A.";
+    d.Customer.Address = "Corso Italia 5";
+    d.Customer.Postcode = "20122";
+    d.Customer.City = "Milano";
+    d.Customer.Province = "MI";
+    d.Customer.RecipientCode = "KRRH6B9";
+    d.Document.TypeEntry = "Fattura                        TD01";
+    d.Document.Number = 17;
+    d.Document.Date = "05/03/2024";
+    EInvoiceLine line;
+    line.Description = "Viti autofilettanti 4x40 (conf. 100)";
+    line.Unit = "CF";
+    line.Quantity = "3,00";
+    line.UnitPrice = "12,35";
+    line.Amount = "37,05";
+    line.VatRate = "22,00";
+    d.Lines << line;
+    d.Summaries << EInvoiceSummary{"22,00", "", "", "37,05", "8,15", ""};
+    d.Totals.Taxable = "37,05";
+    d.Totals.Vat = "8,15";
+    d.Totals.Invoice = "45,20";
+    d.PaymentConditionsEntry = "TP02 pagamento completo";
+    EInvoicePayment pay;
+    pay.ModeEntry = "MP05 bonifico";
+    pay.DueDate = "04/04/2024";
+    pay.Amount = "45,20";
+    pay.Iban = "IT60X0542811101000000123456";
+    d.Payments << pay;
+    return d;
+}
+
+inline EInvoiceLine Line(const QString& description, const QString& quantity, const QString& price,
+                         const QString& amount, const QString& rate, const QString& nature = {})
+{
+    EInvoiceLine line;
+    line.Description = description;
+    line.Quantity = quantity;
+    line.UnitPrice = price;
+    line.Amount = amount;
+    line.VatRate = rate;
+    line.NatureEntry = nature;
+    return line;
+}
+
+}  // namespace einvoice_test
