@@ -42,4 +42,5 @@ void RegisterAllWindows()
     void RegisterAssetWindows(); RegisterAssetWindows();  // assets: sc1-sc4, sc10
     void RegisterAgendaNotesAndAddressBook(); RegisterAgendaNotesAndAddressBook();  // office: v1, v6, NOTES2, v9
     void RegisterEInvoiceWindows(); RegisterEInvoiceWindows();  // einvoice: q17y, q12x, v6x; ELAPRI
+    void RegisterDocumentImageWindows(); RegisterDocumentImageWindows();  // office: v12a, v12b
 }
