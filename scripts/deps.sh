@@ -14,7 +14,10 @@ PACKAGES=(
   qt6-translations-l10n
   # Qt Multimedia: the sound of a line added at the counter (without it, a beep)
   qt6-multimedia-dev
-  # outside libraries
+  # Qt's image formats beyond its own (TIFF for the stored document images)
+  qt6-image-formats-plugins
+  # outside libraries (libsane-dev brings libsane1, whose "test" backend the
+  # scanning tests use)
   libsqlite3-dev libzip-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"

@@ -53,6 +53,26 @@ VatRegisterRows<R> VatRowsOfRegistration(VmxHandle handle, const std::string& re
 }
 
 template <class R>
+VatRegisterRows<R> VatRowsInNumberOrder(VmxHandle handle)
+{
+    VatRegisterRows<R> out;
+    if (!handle) {
+        out.status = VmxStat::BadHandle;
+        return out;
+    }
+    VmxBOF(handle, 2);
+    std::string key, key2, pk;
+    R record;
+    VmxStatus s = VmxGet(handle, 2, VmxOp::Next, key, key2, pk, record);
+    while (s == VmxStat::Ok) {
+        out.rows.push_back({pk, record});
+        s = VmxGet(handle, 2, VmxOp::Next, key, key2, pk, record);
+    }
+    if (s != VmxStat::NotFound) out.status = s;
+    return out;
+}
+
+template <class R>
 VatRegisterRead<R> VatRowByKey(VmxHandle handle, const std::string& key)
 {
     VatRegisterRead<R> out;
@@ -88,6 +108,8 @@ VatNumberTaken PurchaseVatProtocolTaken(VmxHandle ia, const std::string& protoco
 template VatRegisterRows<SalesVatRecord> VatRowsOfRegistration<SalesVatRecord>(VmxHandle, const std::string&);
 template VatRegisterRows<PurchaseVatRecord> VatRowsOfRegistration<PurchaseVatRecord>(VmxHandle, const std::string&);
 template VatRegisterRows<TakingsVatRecord> VatRowsOfRegistration<TakingsVatRecord>(VmxHandle, const std::string&);
+template VatRegisterRows<SalesVatRecord> VatRowsInNumberOrder<SalesVatRecord>(VmxHandle);
+template VatRegisterRows<PurchaseVatRecord> VatRowsInNumberOrder<PurchaseVatRecord>(VmxHandle);
 template VatRegisterRead<SalesVatRecord> VatRowByKey<SalesVatRecord>(VmxHandle, const std::string&);
 template VatRegisterRead<PurchaseVatRecord> VatRowByKey<PurchaseVatRecord>(VmxHandle, const std::string&);
 template VatRegisterRead<TakingsVatRecord> VatRowByKey<TakingsVatRecord>(VmxHandle, const std::string&);

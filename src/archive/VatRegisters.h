@@ -48,6 +48,13 @@ struct VatNumberTaken {
 template <class R>
 VatRegisterRows<R> VatRowsOfRegistration(VmxHandle handle, const std::string& registrationId);
 
+// Every row of the register in the order of key 2 (the invoice number or
+// the protocol), from the first; rows of one number come in the engine's
+// order. A failure ends the walk: the rows read before it are kept and the
+// status is answered. R is SalesVatRecord or PurchaseVatRecord.
+template <class R>
+VatRegisterRows<R> VatRowsInNumberOrder(VmxHandle handle);
+
 // The row stored under a primary key.
 template <class R>
 VatRegisterRead<R> VatRowByKey(VmxHandle handle, const std::string& key);

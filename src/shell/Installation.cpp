@@ -15,6 +15,28 @@ namespace {
 // Position code of the reports of the sample companies' archive creation.
 constexpr int kSampleSetPosition = 1400;
 
+// The notes tabs as installed: light colours (Windows colour values, blue in
+// the high byte), black captions "Sezione 1".."Sezione 5" for the notebook
+// and "Scheda 1".."Scheda 8" for the cards.
+NotesSettingsRecord InstalledNotesSettings()
+{
+    static const std::int32_t colours[] = {0xCCF2FF, 0xD5F5D5, 0xFFE8D6, 0xE6DDFF,
+                                           0xF8DEE8, 0xC0E0FF, 0xF4F4D0, 0xE8E8E8};
+    NotesSettingsRecord settings;
+    for (int t = 0; t < 8; ++t) {
+        const size_t e = size_t(t + 1);
+        if (t < 5) {
+            settings.NotebookTabCaption[e] = "Sezione " + std::to_string(t + 1);
+            settings.NotebookTabColour[e] = colours[t];
+            settings.NotebookCaptionColour[e] = 2;
+        }
+        settings.CardTabCaption[e] = "Scheda " + std::to_string(t + 1);
+        settings.CardTabColour[e] = colours[t];
+        settings.CardCaptionColour[e] = 2;
+    }
+    return settings;
+}
+
 QString InstallFolderWithSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -96,7 +118,7 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
         return CreateFilled(suffix, fileName, InstalledPaymentConditions());
     if (suffix == QLatin1String("parnot"))
         return CreateFilled(suffix, fileName,
-                            std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", NotesSettingsRecord{}}});
+                            std::vector<std::pair<std::string, NotesSettingsRecord>>{{"1", InstalledNotesSettings()}});
     if (suffix == QLatin1String("modulo"))
         return CreateFilled(suffix, fileName, InstalledCharacterLayouts());
     if (suffix == QLatin1String("modulo2"))

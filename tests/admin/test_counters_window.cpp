@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <sys/wait.h>
+#include <time.h>
+#include <fstream>
 #include <unistd.h>
 
 using namespace setup;
@@ -146,13 +148,24 @@ TEST(CounterFields, FieldValues)
     }
 }
 
+namespace counters_window_test {
+long long MonotonicMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+}  // namespace counters_window_test
+using counters_window_test::MonotonicMicroseconds;
+
 TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
 {
     // Nothing may be open across the fork.
     for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
         if (IsOpen(*h)) VmxClose(*h);
 
-    auto child = testsupport::Workstation::Fork([] {
+    const std::string unlockedAt = (DataFolder + "unlocked-at").toStdString();
+    auto child = testsupport::Workstation::Fork([unlockedAt] {
         VmxHandle pr = 0;
         if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) return 2;
         if (VmxLock(pr, "fv1") != 0) return 3;
@@ -162,7 +175,10 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
         c.Value = 121;
         c.Text = "20170420";
         if (VmxPut(pr, "fv1", c, VmxMode::Store) != 0) return 5;
+        // The moment the lock goes, on the clock both processes share.
+        const long long released = MonotonicMicroseconds();
         VmxUnlock(pr, "fv1");
+        std::ofstream(unlockedAt) << released;
         VmxClose(pr);
         return 0;
     });
@@ -175,14 +191,16 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
     field("fv")->setText("100");
     ASSERT_TRUE(child.WaitForMark('L'));
 
-    QElapsedTimer timer;
-    timer.start();
     click("command2");
-    const qint64 waited = timer.elapsed();
+    const long long finished = MonotonicMicroseconds();
     const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    EXPECT_GE(waited, 200);
+    // The registration ended only after the other workstation let the lock
+    // go (a busy machine may delay either process, never this order).
+    long long released = 0;
+    ASSERT_TRUE(static_cast<bool>(std::ifstream(unlockedAt) >> released));
+    EXPECT_GE(finished, released);
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
     // Written after the other workstation's write, with its text.
     EXPECT_EQ(Counter("fv1").Value, 100);

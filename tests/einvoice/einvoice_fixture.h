@@ -27,6 +27,14 @@ inline QString FiscalDir()
 
 inline QString SchemaPath() { return FiscalDir() + "/xsd/Schema_VFPA12_V1.2.3.xsd"; }
 
+// The official schema and the exchange system's checks live outside the
+// project, in the fiscal reference folder beside it. A checkout without it
+// (a bare clone in a fresh root) still runs every test of the writer; the
+// outside checks are left to a checkout that has the folder.
+inline bool HaveFiscalFolder() { return QFileInfo::exists(SchemaPath()); }
+#define SKIP_WITHOUT_FISCAL_FOLDER() \
+    if (!einvoice_test::HaveFiscalFolder()) GTEST_SKIP() << "no fiscal reference folder at " << einvoice_test::FiscalDir().toStdString()
+
 // The output of a program run, with its exit code.
 struct RunResult {
     int Code = -1;

@@ -162,6 +162,7 @@ TEST(EInvoiceChecks, RefusedInvoicesAreStoppedWithTheirField)
         const QString folder = ScratchFolder(QStringLiteral("refused_%1").arg(c.name));
         QString path, error;
         ASSERT_TRUE(SaveFatturaPa(WriteFatturaPa(d), folder, &path, &error)) << error.toStdString();
+        if (!HaveFiscalFolder()) continue;
         if (c.refusal == Refusal::Schema) EXPECT_NE(SchemaErrors(path), QString()) << c.name;
         if (c.refusal == Refusal::Totals) {
             EXPECT_EQ(SchemaErrors(path), QString()) << c.name;
@@ -207,6 +208,7 @@ TEST(EInvoiceChecks, FirstFailingCheckInTheWindowsOrder)
 // The check digits against the published test values of the shared folder.
 TEST(EInvoiceChecks, VatNumberAndTaxCodeCheckDigits)
 {
+    SKIP_WITHOUT_FISCAL_FOLDER();
     QFile cases(FiscalDir() + "/ids/it_ids_cases.tsv");
     ASSERT_TRUE(cases.open(QIODevice::ReadOnly | QIODevice::Text)) << cases.fileName().toStdString();
     int seen = 0;
@@ -260,6 +262,7 @@ QSet<QString> EntryCodes(const QStringList& entries)
 // regimes without RF03, every document type.
 TEST(EInvoiceChecks, CodeListsFollowTheSchema)
 {
+    SKIP_WITHOUT_FISCAL_FOLDER();
     QSet<QString> natures = SchemaCodes("NaturaType");
     ASSERT_FALSE(natures.isEmpty());
     natures.remove("N2");

@@ -38,4 +38,10 @@ void RegisterAllWindows()
     void RegisterCharacterLayoutWindows(); RegisterCharacterLayoutWindows();  // layouts: sva1, sva3, sva4
     void RegisterSpreadsheetWindows(); RegisterSpreadsheetWindows();  // office: v3b, the sheet popup (pop3a-pop3r)
     void RegisterVisualLayoutEditor(); RegisterVisualLayoutEditor();  // layouts: sva2
+    void RegisterCommunicationWindows(); RegisterCommunicationWindows();  // vatlists: e12
+    void RegisterAssetYearAndPrintWindows(); RegisterAssetYearAndPrintWindows();  // assets: sc5-sc9, sc11
+    void RegisterAssetWindows(); RegisterAssetWindows();  // assets: sc1-sc4, sc10
+    void RegisterAgendaNotesAndAddressBook(); RegisterAgendaNotesAndAddressBook();  // office: v1, v6, NOTES2, v9
+    void RegisterEInvoiceWindows(); RegisterEInvoiceWindows();  // einvoice: q17y, q12x, v6x; ELAPRI
+    void RegisterDocumentImageWindows(); RegisterDocumentImageWindows();  // office: v12a, v12b
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The saves of the fixed-asset windows over plain values: the registration
+// of a new asset, the change of a stored one, its manual plan and its
+// deletion. Each checks what the operator typed in the order the windows
+// ask, writes nothing on a refusal, and answers what the window shows.
+#include "assets/DepreciationPlan.h"
+
+#include <QString>
+#include <optional>
+
+// The fields of the registration and change windows.
+struct AssetForm {
+    QString description;  // as typed (stored trimmed)
+    QString category;
+    QString assetClass;
+    QString purchaseDate;  // "dd/mm/yyyy"
+    QString documentRef;
+    QString notes;
+    double amount = 0;
+    double alreadyDepreciated = 0;
+    double amountToDepreciate = 0;
+    double rate = 0;
+    bool firstYearHalved = false;
+    bool fullyDepreciated = false;  // registration only: "Già ammortizzato al 100%"
+    DepreciationPlan plan;
+};
+
+// What a save did. Nothing: no message, nothing written (an empty
+// description). Refused: `message` (with `title`) shown, nothing written.
+// Failed: the archive failed (already reported), nothing written. Stored.
+struct AssetSave {
+    enum class Outcome { Nothing, Refused, Failed, Stored };
+    Outcome outcome = Outcome::Nothing;
+    QString message;
+    QString title;
+    bool beep = false;            // a refusal without a message beeps all the same
+    bool focusDescription = false;
+    QString assetNumber;
+    bool stored() const { return outcome == Outcome::Stored; }
+};
+
+// Registers a new asset (opens and closes `ba`; `pr` open on HandlePr).
+AssetSave RegisterAsset(const AssetForm& form);
+
+// Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the
+// form: its registered years and manual flag stay as stored; an asset
+// disposed of meanwhile is refused; a description that another asset bears
+// is refused.
+AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const QString& loadedDescription);
+
+// Stores `plan` as the manual plan of the asset `loadedNumber`, loaded as
+// `loadedDescription`: the rows with their stored registered flags and the
+// manual flag; everything else as stored. Refused when the asset is no more
+// the one loaded (deleted, renamed, disposed of).
+AssetSave StoreManualPlan(const DepreciationPlan& plan, const QString& loadedNumber,
+                          const QString& loadedDescription);
+
+// Deletes the asset described `description` and logs it: Stored when
+// deleted, Failed when the asset was not found or the delete failed
+// (reported; nothing logged).
+AssetSave DeleteAssetByDescription(const QString& description);

@@ -1,0 +1,92 @@
+#include "einvoice/EInvoiceLoad.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
+#include "common/Dates.h"
+#include "common/VbFunctions.h"
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentPosting.h"
+#include "documents/DocumentViewText.h"
+#include "einvoice/FatturaPaCodes.h"
+
+#include <cmath>
+
+namespace einvoice_load {
+namespace {
+
+QString CommaText(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// To four decimals, a half going to the even digit.
+double FourDecimalsEven(double v)
+{
+    const double scaled = v * 10000.0;
+    return std::nearbyint(scaled) / 10000.0;  // default rounding mode: to nearest, ties to even
+}
+
+}  // namespace
+}  // namespace einvoice_load
+
+bool SearchesCreditNotes(const QString& documentTypeEntry)
+{
+    return DocumentTypeCode(documentTypeEntry) == QLatin1String("TD04") || documentTypeEntry.endsWith(QLatin1String("TD04"));
+}
+
+std::optional<RegisteredInvoice> FindRegisteredInvoice(bool creditNote, int number, int unitPriceDecimals)
+{
+    using namespace einvoice_load;
+    if (number <= 0) return std::nullopt;
+    const int slot = creditNote ? 9 : 6;
+    const std::optional<StoredDocument> found =
+        FindStoredDocument(slot, QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')));
+    if (!found) return std::nullopt;
+    const DocumentRecord& r = found->record;
+    RegisteredInvoice out;
+    out.date = ConvertKeyToDate(QString::fromStdString(DateSlot(r, slot)));
+    out.accountCode = QString::fromStdString(r.AccountCode);
+    const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, out.accountCode);
+    if (account.found()) {
+        const AccountRecord& a = *account.record;
+        out.customerFound = true;
+        out.customer.TaxCode = QString::fromStdString(a.TaxCode);
+        out.customer.VatNumber = QString::fromStdString(a.VatNumber);
+        out.customer.Name = QString::fromStdString(a.AccountName) + QLatin1Char(' ') + QString::fromStdString(a.NameLine2);
+        out.customer.Address = QString::fromStdString(a.Address);
+        out.customer.Postcode = QString::fromStdString(a.PostCode);
+        out.customer.City = QString::fromStdString(a.City);
+        out.customer.Province = QString::fromStdString(a.Province);
+    }
+
+    const int priceDecimals = unitPriceDecimals <= 2 ? 2 : unitPriceDecimals;
+    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+    for (int i = 1; i < DocumentRecord::kLineCount; ++i) {
+        const QString code = QString::fromStdString(r.LineCodes[size_t(i)]);
+        if (code.isEmpty() || code == QLatin1String("*") || code == QLatin1String("**")) continue;
+        const QString description = QString::fromStdString(r.LineDescriptions[size_t(i)]);
+        if (description.trimmed().isEmpty()) continue;
+        const double quantity = r.LineQuantities[size_t(i)];
+        const double price = r.LinePrices[size_t(i)];
+        const double amount = r.LineAmounts[size_t(i)];
+        const int discount = r.LineDiscounts1[size_t(i)];
+        EInvoiceLine l;
+        l.Description = description;
+        l.Quantity = quantity == 0 ? QString() : CommaText(quantity, 2);
+        l.UnitPrice = (price == 0 || priceDecimals > 5) ? QString() : CommaText(price, priceDecimals);
+        l.Amount = amount == 0 ? QString() : CommaText(amount, 2);
+        l.DiscountPercent = discount == 0 ? QString() : CommaText(std::abs(discount), 2);
+        l.DiscountKind = discount > 0 ? QStringLiteral("2") : discount < 0 ? QStringLiteral("1") : QString();
+        const double adjustment = FourDecimalsEven(std::abs(discount) * (price * quantity) / 100.0);
+        l.DiscountAmount = adjustment == 0 ? QString() : CommaText(adjustment, 2);
+        if (r.LineDiscounts2[size_t(i)] != 0 || r.LineDiscounts3[size_t(i)] != 0) out.severalDiscounts = true;
+        const ArchiveRead<VatCodeRecord> vat = VatCodeByCode(HandleCiva, QString::fromStdString(r.LineVatCodes[size_t(i)]));
+        if (vat.found()) l.VatRate = CommaText(vat.record->Rate, 2);
+        if (ma.ok()) {
+            const ArchiveRead<ArticleRecord> article = ArticleByKey(ma.handle(), ArticleKey::Code, code);
+            if (article.found()) l.Unit = QString::fromStdString(article.record->Unit);
+        }
+        out.lines << l;
+    }
+    return out;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The saved data of the electronic invoice window: twelve plain text files
+// per invoice number in the "Dati" subfolder of the company and year's
+// folder of electronic invoices, one value per line, ended by CR LF.
+//
+//   SPG1<key>.spg  seller and transmitter (27 lines)
+//   SPG2<key>.dat  document and customer (17 lines)
+//   SP1<key>.dat   invoice lines, 16 lines per row
+//   SP2..SP5       orders, contracts, conventions, linked invoices, 8 per row
+//   SP6<key>.dat   VAT summary, 7 per row
+//   SP7<key>.dat   payment rows, 18 per row
+//   SP8<key>.dat   transport documents, 3 per row
+//   SP9<key>.dat   withholding, stamp duty and pension fund (17 lines)
+//   SP10<key>.dat  the totals of "Riepilogo" (7 lines)
+// with <key> = "0" + the invoice number in five digits ("000042").
+//
+// Options are written "True"/"False", check boxes "1"/"0". A drop-down is
+// written as the code of its entry ("RF01", "TD04", "N2.2"; empty for none).
+// Sets written by the earlier program hold the entry's position in the
+// former lists instead (a whole number, -1 for none): they are read through
+// those lists, and a code that the exchange system no longer accepts (RF03,
+// the bare natures N2, N3, N6) leaves its field empty with a note asking for
+// the new code. Files are written as UTF-8; a file that is not valid UTF-8
+// (from the earlier program) is read as Windows Latin.
+#include "einvoice/EInvoiceData.h"
+
+#include <QString>
+#include <QStringList>
+
+// "0" + number formatted "00000".
+QString EInvoiceSetKey(int number);
+
+// The twelve file names of a set, in the order they are written.
+QStringList EInvoiceSaveFiles(const QString& key);
+
+// True when file 1 of the set exists in `dataFolder` (the "Dati" folder).
+bool EInvoiceSetExists(const QString& dataFolder, const QString& key);
+
+// Writes the set of `data` (its Document.Number gives the key). Each file is
+// written whole or not at all; false with *error set when a file could not
+// be written (the earlier files of the set are then already replaced).
+bool SaveEInvoiceSet(const EInvoiceData& data, const QString& dataFolder, QString* error = nullptr);
+
+// A set read back.
+struct EInvoiceSavedSet {
+    EInvoiceData data;
+    QStringList notes;        // one message per value that needs a new code
+    QStringList missingFiles; // files of the set that were not there
+};
+
+// Reads the set `key`. Values missing from a short or missing file keep the
+// defaults of EInvoiceData; a list file keeps its whole rows only.
+EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key);
+
+// The keys of the saved sets in `dataFolder`, ascending ("000003", "000012").
+QStringList ListEInvoiceSets(const QString& dataFolder);

@@ -1,0 +1,55 @@
+#include "office/AddressBook.h"
+
+#include "archive/AccountRecord.h"
+#include "isam/vmx_record.h"
+#include "platform/SheetControl.h"
+
+const QStringList& AddressBookHeadings()
+{
+    static const QStringList headings = {QStringLiteral("Nominativo"), QStringLiteral("Tel."),
+                                         QStringLiteral("Email"),      QStringLiteral("Città"),
+                                         QStringLiteral("Indirizzo"),  QStringLiteral("Fax")};
+    return headings;
+}
+
+std::vector<AddressBookRow> LoadAddressBookRows(VmxHandle pc, bool customers)
+{
+    std::vector<AddressBookRow> rows;
+    const std::string wanted = customers ? "c" : "f";
+    std::string key, key2, primary;
+    AccountRecord a;
+    VmxBOF(pc, 1);
+    while (VmxGet(pc, 1, VmxOp::Next, key, key2, primary, a) == VmxStat::Ok) {
+        if (a.AccountKind != wanted) continue;
+        const QString phone = QString::fromStdString(a.Phone);
+        const QString email = QString::fromStdString(a.Email);
+        if (phone.trimmed().isEmpty() && email.trimmed().isEmpty()) continue;
+        AddressBookRow row;
+        row.name = QString::fromStdString(a.AccountName);
+        row.name.replace(QLatin1String("&"), QLatin1String("&&"));
+        row.phone = phone;
+        row.email = email;
+        row.city = QString::fromStdString(a.City);
+        row.address = QString::fromStdString(a.Address);
+        row.fax = QString::fromStdString(a.Fax);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows)
+{
+    const QStringList& headings = AddressBookHeadings();
+    for (int c = 0; c < headings.size(); ++c) sheet.SetCellText(1, c + 1, headings[c]);
+    int r = 1;
+    for (const AddressBookRow& row : rows) {
+        ++r;
+        QString name = row.name;
+        name.replace(QLatin1String("&&"), QLatin1String("&"));
+        const QString cells[] = {name, row.phone, row.email, row.city, row.address, row.fax};
+        for (int c = 0; c < 6; ++c) sheet.SetCellText(r, c + 1, cells[c]);
+    }
+    sheet.AutoFitColumns(1, 1, r, 13, true);
+    sheet.SetActiveCell(1, 1);
+    sheet.SetSelection(1, 1, 1, 1);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// AGENDA ("Agenda"): one page of formatted text per day, chosen on a month
+// calendar or with a scroll bar, written to `gg` at every change (a page
+// emptied by the operator is deleted), searched forward and backward, and
+// printed.
+#include "common/EntryWidgets.h"
+#include "isam/vmx.h"
+
+class QCalendarWidget;
+class QLineEdit;
+class QScrollBar;
+class QTextEdit;
+class QToolButton;
+
+class AGENDA : public WorkWindow {
+    Q_OBJECT
+public:
+    explicit AGENDA(QWidget* parent = nullptr);
+    ~AGENDA() override;
+
+    // Writes the page in the page box under the day shown.
+    void registragg();
+
+    int shownDay() const { return m_shownDay; }
+    // True while the pages can be written (`gg` open).
+    bool pagesWritable() const { return m_gg != 0; }
+
+    // The buttons' actions.
+    void alignSelection(Qt::Alignment alignment);
+    void chooseFont();
+    void printPage();
+    void goToToday();
+    void search(bool forward);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void firstShown() override;
+
+private:
+    void openArchive();
+    void showDay(int day);
+    void pageChanged();
+    void moveToDay(int day);
+
+    QCalendarWidget* m_calendar = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QTextEdit* m_page = nullptr;
+    QLineEdit* m_search = nullptr;
+    VmxHandle m_gg = 0;
+    int m_shownDay = 0;
+    bool m_loading = false;
+    bool m_unsaved = false;         // the page box holds text the archive lacks
+    bool m_failureReported = false; // a failed write was shown; not again until one succeeds
+    bool m_closed = false;
+};

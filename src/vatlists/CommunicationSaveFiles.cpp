@@ -1,0 +1,299 @@
+#include "vatlists/CommunicationSaveFiles.h"
+
+#include "platform/Rtf.h"
+#include "vatlists/CommunicationColumns.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+namespace communication_save_files {
+namespace {
+
+const QStringList kSexItems = {QStringLiteral("M"), QStringLiteral("F")};
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+std::optional<bool> ParseBool(const QString& line)
+{
+    const QString t = line.trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("vero")) return true;
+    if (t == QLatin1String("false") || t == QLatin1String("falso")) return false;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok) return n != 0;
+    return std::nullopt;
+}
+
+// The decimal number a line begins with (0 when none), rounded to a whole
+// number, an exact half to the even one.
+long long LeadingPosition(const QString& line)
+{
+    const QString t = line.trimmed();
+    qsizetype i = 0;
+    QString number;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) number += t.at(i++);
+    bool digits = false;
+    while (i < t.size() && t.at(i).isDigit()) {
+        number += t.at(i++);
+        digits = true;
+    }
+    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
+        number += t.at(i++);
+        while (i < t.size() && t.at(i).isDigit()) {
+            number += t.at(i++);
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    const double value = number.toDouble();
+    if (!std::isfinite(value) || std::fabs(value) > 1e9) return 1000000000LL;
+    return static_cast<long long>(std::nearbyint(value));
+}
+
+template <class Items>
+int PositionOf(const Items& items, const QString& chosen)
+{
+    if (chosen.isEmpty()) return -1;
+    int i = 0;
+    for (const QString& item : items) {
+        if (item == chosen) return i;
+        ++i;
+    }
+    return -1;
+}
+
+// A saved position applied to a box of `items`: -1 chooses nothing, a
+// position beyond the items leaves the choice as it was.
+template <class Items>
+void ApplyPosition(const Items& items, const QString& line, QString& chosen)
+{
+    const long long p = LeadingPosition(line);
+    if (p == -1) {
+        chosen.clear();
+        return;
+    }
+    if (p < 0 || p >= static_cast<long long>(std::size(items))) return;
+    chosen = *(std::begin(items) + p);
+}
+
+// The lines of a file: CR LF (or a lone LF) ends a line; a last line without
+// its end counts too.
+QStringList Lines(const QByteArray& file)
+{
+    QString text = DecodeWindows1252(file);
+    if (text.isEmpty()) return {};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+QByteArray Join(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines) {
+        QString clean = line;
+        clean.remove(QLatin1Char('\r'));
+        clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out += EncodeWindows1252(clean);
+        out += "\r\n";
+    }
+    return out;
+}
+
+template <class Row>
+std::vector<Row>& ListOf(CommunicationData& data);
+template <> std::vector<CommunicationFeRow>& ListOf(CommunicationData& d) { return d.fe; }
+template <> std::vector<CommunicationFrRow>& ListOf(CommunicationData& d) { return d.fr; }
+template <> std::vector<CommunicationNeRow>& ListOf(CommunicationData& d) { return d.ne; }
+template <> std::vector<CommunicationNrRow>& ListOf(CommunicationData& d) { return d.nr; }
+template <> std::vector<CommunicationDfRow>& ListOf(CommunicationData& d) { return d.df; }
+template <> std::vector<CommunicationFnRow>& ListOf(CommunicationData& d) { return d.fn; }
+template <> std::vector<CommunicationSeRow>& ListOf(CommunicationData& d) { return d.se; }
+
+template <class Row>
+QByteArray WriteList(const std::vector<Row>& rows)
+{
+    using Shape = CommunicationListShape<Row>;
+    QStringList lines;
+    for (const Row& row : rows) {
+        if constexpr (Shape::kSavesTag) lines << row.accountCode;
+        for (const auto cell : Shape::kCells) lines << row.*cell;
+        lines << QString();  // the line after the last column
+    }
+    return Join(lines);
+}
+
+template <class Row>
+void ReadList(const QByteArray& file, std::vector<Row>& rows)
+{
+    using Shape = CommunicationListShape<Row>;
+    rows.clear();
+    const QStringList lines = Lines(file);
+    const int columns = static_cast<int>(Shape::kCells.size());
+    const int perRow = columns + 1 + (Shape::kSavesTag ? 1 : 0);
+    const auto count = static_cast<long long>(std::nearbyint(static_cast<double>(lines.size()) / perRow));
+    qsizetype at = 0;
+    auto next = [&]() { return at < lines.size() ? lines.at(at++) : (++at, QString()); };
+    for (long long r = 0; r < count; ++r) {
+        Row row;
+        if constexpr (Shape::kSavesTag) row.accountCode = next();
+        for (const auto cell : Shape::kCells) row.*cell = next();
+        next();  // the line after the last column
+        rows.push_back(std::move(row));
+    }
+}
+
+template <class F>
+void ForList(int list, F f)
+{
+    switch (list) {
+    case 1: f(CommunicationFeRow{}); break;
+    case 2: f(CommunicationFrRow{}); break;
+    case 3: f(CommunicationNeRow{}); break;
+    case 4: f(CommunicationNrRow{}); break;
+    case 5: f(CommunicationDfRow{}); break;
+    case 6: f(CommunicationFnRow{}); break;
+    case 7: f(CommunicationSeRow{}); break;
+    default: break;
+    }
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+}  // namespace communication_save_files
+
+using namespace communication_save_files;
+
+QString CommunicationSaveFileName(const QString& dataFolder, const QString& prefix, const QString& year,
+                                  const QString& company)
+{
+    return dataFolder + prefix + year + company + QStringLiteral(".dat");
+}
+
+QByteArray CommunicationFormFile(const CommunicationData& data, const std::vector<QString>& offeredCodes)
+{
+    const CommunicationForm& f = data.form;
+    QStringList lines;
+    lines << BoolText(f.legalPerson) << BoolText(f.naturalPerson) << f.taxCode << f.vatNumber << f.companyName
+          << f.activityCode << f.telephone << f.email << f.surname << f.firstName << f.birthDate << f.birthPlace
+          << f.birthProvince << QString::number(PositionOf(kSexItems, f.sex)) << f.intermediaryTaxCode
+          << f.cafNumber << f.commitmentDate << QString::number(PositionOf(kCommitmentItems, f.commitment));
+    for (const QString& code : data.codes.excluded) lines << QString::number(PositionOf(offeredCodes, code));
+    for (const QString* code : {&data.codes.notShown1, &data.codes.notShown2, &data.codes.reverseCharge1,
+                                &data.codes.reverseCharge2})
+        lines << QString::number(PositionOf(offeredCodes, *code));
+    return Join(lines);
+}
+
+void ApplyCommunicationFormFile(const QByteArray& file, const std::vector<QString>& offeredCodes,
+                                CommunicationData& data)
+{
+    const QStringList lines = Lines(file);
+    CommunicationForm& f = data.form;
+    for (qsizetype i = 0; i < lines.size() && i < 34; ++i) {
+        const QString& line = lines.at(i);
+        const int n = static_cast<int>(i) + 1;
+        switch (n) {
+        case 1:
+            if (const auto v = ParseBool(line)) {
+                f.legalPerson = *v;
+                if (*v) f.naturalPerson = false;
+            }
+            break;
+        case 2:
+            if (const auto v = ParseBool(line)) {
+                f.naturalPerson = *v;
+                if (*v) f.legalPerson = false;
+            }
+            break;
+        case 3: f.taxCode = line; break;
+        case 4: f.vatNumber = line; break;
+        case 5: f.companyName = line; break;
+        case 6: f.activityCode = line; break;
+        case 7: f.telephone = line; break;
+        case 8: f.email = line; break;
+        case 9: f.surname = line; break;
+        case 10: f.firstName = line; break;
+        case 11: f.birthDate = line; break;
+        case 12: f.birthPlace = line; break;
+        case 13: f.birthProvince = line; break;
+        case 14: ApplyPosition(kSexItems, line, f.sex); break;
+        case 15: f.intermediaryTaxCode = line; break;
+        case 16: f.cafNumber = line; break;
+        case 17: f.commitmentDate = line; break;
+        case 18: ApplyPosition(kCommitmentItems, line, f.commitment); break;
+        case 31: ApplyPosition(offeredCodes, line, data.codes.notShown1); break;
+        case 32: ApplyPosition(offeredCodes, line, data.codes.notShown2); break;
+        case 33: ApplyPosition(offeredCodes, line, data.codes.reverseCharge1); break;
+        case 34: ApplyPosition(offeredCodes, line, data.codes.reverseCharge2); break;
+        default:
+            if (n >= 19 && n <= 30) ApplyPosition(offeredCodes, line, data.codes.excluded[n - 19]);
+            break;
+        }
+    }
+}
+
+QByteArray CommunicationListFile(const CommunicationData& data, int list)
+{
+    QByteArray out;
+    ForList(list, [&](auto blank) {
+        using Row = decltype(blank);
+        out = WriteList(ListOf<Row>(const_cast<CommunicationData&>(data)));
+    });
+    return out;
+}
+
+void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationData& data)
+{
+    ForList(list, [&](auto blank) {
+        using Row = decltype(blank);
+        ReadList(file, ListOf<Row>(data));
+    });
+}
+
+QStringList SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
+                              const QString& dataFolder, const QString& year, const QString& company)
+{
+    QStringList failed;
+    const QString form = CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company);
+    if (!WriteWhole(form, CommunicationFormFile(data, offeredCodes))) failed << form;
+    for (int list = 1; list <= 7; ++list) {
+        const QString path =
+            CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company);
+        if (!WriteWhole(path, CommunicationListFile(data, list))) failed << path;
+    }
+    return failed;
+}
+
+bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company)
+{
+    return QFileInfo(CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company)).isFile();
+}
+
+CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
+                                       const QString& dataFolder, const QString& year, const QString& company)
+{
+    CommunicationData data = current;
+    QFile form(CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company));
+    if (form.open(QIODevice::ReadOnly)) ApplyCommunicationFormFile(form.readAll(), offeredCodes, data);
+    for (int list = 1; list <= 7; ++list) {
+        QFile file(CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        ApplyCommunicationListFile(bytes, list, data);
+    }
+    return data;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The save files of the communication window, eight plain text files per
+// company and year in the data folder: the form file "SPG<year><company>.dat"
+// (34 lines: the fields of tab 1 that are kept and the VAT-code choices of
+// tab 2) and the list files "SP1".."SP7" (one block of lines per row). One
+// value per line, CR LF after every line, Windows-1252.
+//
+// A choice box is saved as the position of its chosen item (-1 for none):
+// the VAT-code boxes as positions in the codes the VAT table offered when
+// the window opened, so a code comes back as whatever code stands at that
+// place when the window is opened again.
+//
+// Each file is written under a temporary name and renamed when whole, so a
+// save that fails leaves the earlier file as it was; the files that could
+// not be written are answered.
+#include "vatlists/CommunicationLists.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// DataFolder & prefix & year & company & ".dat".
+QString CommunicationSaveFileName(const QString& dataFolder, const QString& prefix, const QString& year,
+                                  const QString& company);
+
+// The 34 lines of the form file.
+QByteArray CommunicationFormFile(const CommunicationData& data, const std::vector<QString>& offeredCodes);
+// Applies the lines of a form file to `data`: every line present, in order;
+// a line that cannot be applied (an unreadable True/False, a position
+// beyond the box's items) leaves its field as it was, and so do the lines
+// missing from a short file.
+void ApplyCommunicationFormFile(const QByteArray& file, const std::vector<QString>& offeredCodes,
+                                CommunicationData& data);
+
+// The list files (SP1..SP7) of the data's lists, and their reading: the
+// rows of a file, cut in blocks of the list's current length (a last block
+// cut short gets empty cells for its missing lines).
+QByteArray CommunicationListFile(const CommunicationData& data, int list);  // list 1..7
+void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationData& data);
+
+// Writes the eight files. The answer names the files that could not be
+// written (empty: all were).
+QStringList SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
+                              const QString& dataFolder, const QString& year, const QString& company);
+
+// Whether the form file exists (the save asks before replacing it, the
+// restore needs it).
+bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company);
+
+// The data restored over `current`: the form file's fields and every list
+// replaced by its file's rows. A list file that is missing or cannot be read
+// gives an empty list. Fields the files do not keep stay as in `current`.
+CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
+                                       const QString& dataFolder, const QString& year, const QString& company);

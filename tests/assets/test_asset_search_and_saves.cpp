@@ -1,0 +1,171 @@
+// F5 on an asset field opens the asset search list and hands the chosen
+// description back; the saves refuse what they must before writing and keep
+// the operator's fields when the archive fails.
+#include "asset_fixture.h"
+
+#include "accounts/SearchLists.h"
+#include "assets/AssetEntryWindows.h"
+#include "assets/AssetOtherWindows.h"
+#include "assets/AssetSaves.h"
+#include "assets/AssetSearchList.h"
+#include "assets/PlanGrid.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <cmath>
+
+void RegisterAssetWindows();
+
+namespace {
+
+class AssetSearchTest : public AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        Dispatcher::ClearRegistrations();
+        RegisterAssetWindows();
+        main.reset(new MDIForm1(false));
+        main->show();
+    }
+    void TearDown() override
+    {
+        if (main) main->SetProgramEnd([] {});
+        CloseWindows();
+        main.reset();
+        AssetTest::TearDown();
+    }
+    std::unique_ptr<MDIForm1> main;
+};
+
+// In the list: what it shows, then `key` on the row `row`.
+ScriptedModals::Driver PressInList(Qt::Key key, QStringList* shown, int row = -1)
+{
+    return [=](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("List1");
+        if (!list) return;
+        for (int i = 0; i < list->count(); ++i) shown->append(list->item(i)->text());
+        if (row >= 0) list->setCurrentRow(row);
+        QTest::keyClick(list, key);
+    };
+}
+
+TEST_F(AssetSearchTest, F5ListsFromTheTypedTextAndHandsTheChoiceBack)
+{
+    PutAsset("00001", Asset("Attrezzi & ricambi"));
+    PutAsset("00002", Asset("Furgone"));
+    PutAsset("00003", Asset("Muletto"));
+    PutAsset("00004", Asset("Tornio"));
+    ASSERT_TRUE(Dispatcher::Open("sc3"));
+    auto* w = qobject_cast<VISBENE*>(Dispatcher::Instance("VISBENE"));
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    w->pickField()->setFocus();
+    QCoreApplication::processEvents();
+
+    QStringList shown;
+    {
+        ScriptedModals modals(PressInList(Qt::Key_Return, &shown, 1));
+        QTest::keyClicks(w->pickField(), "Furgone");
+        QTest::keyClick(w->pickField(), Qt::Key_F5);
+        EXPECT_EQ(modals.Shown(), QStringList{"ricercab"});
+    }
+    EXPECT_EQ(shown, (QStringList{"Furgone", "Muletto", "Tornio"}));
+    // The view shows the asset chosen at once.
+    EXPECT_EQ(w->findChild<QLabel*>("Label101")->text(), "Muletto");
+
+    shown.clear();
+    {
+        ScriptedModals modals(PressInList(Qt::Key_Return, &shown, 0));
+        QTest::keyClick(w->pickField(), Qt::Key_F5);
+    }
+    EXPECT_EQ(shown.first(), "Attrezzi & ricambi");
+    EXPECT_EQ(w->findChild<QLabel*>("Label101")->text(), "Attrezzi & ricambi");
+
+    // Esc leaves the field empty and the shown asset in place.
+    shown.clear();
+    {
+        ScriptedModals modals(PressInList(Qt::Key_Escape, &shown));
+        QTest::keyClicks(w->pickField(), "Zeta");
+        QTest::keyClick(w->pickField(), Qt::Key_F5);
+    }
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(w->pickField()->text().isEmpty());
+    EXPECT_EQ(w->findChild<QLabel*>("Label101")->text(), "Attrezzi & ricambi");
+}
+
+TEST_F(AssetSearchTest, AFailedRegistrationKeepsTheFields)
+{
+    SetBaCounter(99999);  // no number left: the archive refuses the insert
+    ASSERT_TRUE(Dispatcher::Open("sc1"));
+    auto* w = qobject_cast<REGBENE*>(Dispatcher::Instance("REGBENE"));
+    ASSERT_NE(w, nullptr);
+    w->descriptionField()->setText("Tornio");
+    w->findChild<DateField*>("text4")->setValue("01/02/2024");
+    w->findChild<AmountField*>("text6")->setAmount(Currency::FromInt(900));
+    w->findChild<AmountField*>("text8")->setAmount(Currency::FromInt(900));
+    w->findChild<AmountField*>("text9")->setAmount(Currency::FromInt(25));
+    w->computePlan();
+    ASSERT_EQ(w->grid()->plan().size(), 5u);
+    w->registra();
+    EXPECT_EQ(archiveBeeps, 1);
+    EXPECT_TRUE(Assets().empty());
+    EXPECT_EQ(w->descriptionField()->text(), "Tornio");
+    EXPECT_EQ(w->grid()->plan().size(), 5u);
+    SetBaCounter(0);
+    w->registra();
+    EXPECT_EQ(Assets().size(), 1u);
+    EXPECT_TRUE(w->descriptionField()->text().isEmpty());
+}
+
+TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
+{
+    AssetForm f;
+    f.description = "Pressa";
+    f.amount = 1000;
+    f.amountToDepreciate = 1000;
+    f.rate = 2;
+    f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
+    while (f.plan.size() < 62) AppendPlanRow(f.plan, 0);
+    f.plan.back().totalQuota = 0;
+    // Amounts first, then the plan; none of these opens an archive.
+    AssetForm nan = f;
+    nan.amount = std::nan("");
+    EXPECT_TRUE(RegisterAsset(nan).message.startsWith("Importo non valido"));
+    AssetForm negative = f;
+    negative.alreadyDepreciated = 2000;
+    EXPECT_EQ(RegisterAsset(negative).message, "Importo da ammortizzare negativo");
+    EXPECT_EQ(ChangeAsset(negative, "00001", "Pressa").message, "Importo da ammortizzare negativo");
+    AssetForm full = f;
+    full.fullyDepreciated = true;
+    EXPECT_EQ(RegisterAsset(full).message,
+              "E' stato selezionato già ammortizzato al 100%, ma la percentuale di ammortamento inserita non corrisponde");
+    EXPECT_TRUE(RegisterAsset(f).message.contains("al massimo 61"));
+    AssetForm empty = f;
+    empty.description.clear();
+    EXPECT_EQ(RegisterAsset(empty).outcome, AssetSave::Outcome::Nothing);
+}
+
+TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
+{
+    PutAsset("00001", Asset("Pressa", 1000, 2, true));
+    AssetForm f;
+    f.description = "Pressa";
+    f.amount = f.amountToDepreciate = 1000;
+    f.rate = 2;
+    f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
+    while (f.plan.size() < 62) AppendPlanRow(f.plan, 0);
+    const AssetSave s = ChangeAsset(f, "00001", "Pressa");
+    EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
+    EXPECT_TRUE(s.message.contains("al massimo 61"));
+    EXPECT_EQ(Assets().at("00001"), Asset("Pressa", 1000, 2, true));
+    f.plan.pop_back();
+    EXPECT_TRUE(ChangeAsset(f, "00001", "Pressa").stored());
+    EXPECT_EQ(Assets().at("00001").LastPlanRow, 60);
+}
+
+}  // namespace

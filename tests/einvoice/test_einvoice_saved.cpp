@@ -1,0 +1,193 @@
+// The saved data of the electronic invoice window: the round trip (save,
+// reopen, write: the same file), sets of the earlier program with the
+// former code lists, short files and a failed save.
+#include "einvoice/EInvoiceSaved.h"
+#include "einvoice/FatturaPaCodes.h"
+#include "einvoice/FatturaPaWriter.h"
+#include "einvoice_fixture.h"
+
+#include <QFile>
+
+namespace {
+
+EInvoiceData FullInvoice()
+{
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Seller.SoleShareholderEntry = EntryForCode(SoleShareholderEntries(), "SU");
+    d.Seller.LiquidationEntry = EntryForCode(LiquidationEntries(), "LN");
+    d.Seller.ReaNumber = "123456";
+    d.Seller.ReaOffice = "FC";
+    d.Seller.ShareCapital = "10000,00";
+    d.Seller.Email = " rossi@example.it ";  // blanks are kept
+    d.Document.Reason = "Fornitura marzo";
+    d.Document.Art73 = true;
+    EInvoiceLine exempt;
+    exempt.Description = "Manuale d'uso";
+    exempt.Quantity = "1,00";
+    exempt.UnitPrice = "10,00";
+    exempt.Amount = "10,00";
+    exempt.VatRate = "0,00";
+    exempt.NatureEntry = EntryForCode(NatureEntries(), "N2.2");
+    exempt.PeriodStart = "01/03/2024";
+    exempt.PeriodEnd = "31/03/2024";
+    exempt.SubjectToWithholding = true;
+    d.Lines << exempt;
+    d.Summaries << EInvoiceSummary{"0,00", exempt.NatureEntry, "", "10,00", "0,00", "Art. 7 DPR 633/72"};
+    d.Orders << EInvoiceLinkedDocument{"1", "ORD-7", "01/02/2024", "", "", "", "Z1234567890"};
+    d.TransportDocuments << EInvoiceTransportDocument{"45", "04/03/2024", "1"};
+    EInvoicePayment p;
+    p.ModeEntry = EntryForCode(PaymentModeEntries(), "MP05");
+    p.DueDate = "04/04/2024";
+    p.Amount = "55,20";
+    p.Iban = "IT60X0542811101000000123456";
+    d.Payments << p;
+    d.Totals = {"47,05", "8,15", "0,00", "0,00", "0,00", "0,00", "55,20"};
+    return d;
+}
+
+void WriteLines(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const QString& l : lines) f.write(l.toLatin1() + "\r\n");
+}
+
+}  // namespace
+
+TEST(EInvoiceSavedData, SaveReopenWriteGivesTheSameFile)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-roundtrip");
+    const EInvoiceData d = FullInvoice();
+    ASSERT_TRUE(CheckEInvoice(d).Message.isEmpty()) << CheckEInvoice(d).Message.toStdString();
+    QString error;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder, &error)) << error.toStdString();
+    EXPECT_TRUE(EInvoiceSetExists(folder, "000017"));
+    for (const QString& name : EInvoiceSaveFiles("000017")) EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name.toStdString();
+
+    const EInvoiceSavedSet back = LoadEInvoiceSet(folder, "000017");
+    EXPECT_TRUE(back.notes.isEmpty()) << back.notes.join('\n').toStdString();
+    EXPECT_TRUE(back.missingFiles.isEmpty());
+    EXPECT_EQ(back.data.Seller.Email, " rossi@example.it ");
+    EXPECT_EQ(back.data.Lines.size(), 2);
+    EXPECT_EQ(back.data.Lines[1].NatureEntry, d.Lines[1].NatureEntry);
+    EXPECT_TRUE(back.data.Lines[1].SubjectToWithholding);
+    EXPECT_EQ(back.data.Payments.size(), d.Payments.size());
+    EXPECT_EQ(back.data.Totals.Invoice, "55,20");
+
+    // The parts a set does not hold come from the window; the file is the same.
+    EInvoiceData reopened = back.data;
+    reopened.Transmitter.SendingNumber = d.Transmitter.SendingNumber;
+    reopened.Transmitter.IssuerEntry = d.Transmitter.IssuerEntry;
+    reopened.PaymentConditionsEntry = d.PaymentConditionsEntry;
+    const FatturaPaFile first = WriteFatturaPa(d);
+    const FatturaPaFile second = WriteFatturaPa(reopened);
+    EXPECT_EQ(first.Bytes, second.Bytes);
+
+    // The file itself passes the schema.
+    QString path;
+    ASSERT_TRUE(SaveFatturaPa(second, folder + "/xml", &path, &error)) << error.toStdString();
+    if (einvoice_test::HaveFiscalFolder()) EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+    EXPECT_EQ(ListEInvoiceSets(folder), QStringList{"000017"});
+}
+
+TEST(EInvoiceSavedData, LayoutOfTheFiles)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-layout");
+    EInvoiceData d = FullInvoice();
+    d.Seller.LegalPerson = false;
+    d.Seller.NaturalPerson = true;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    const auto lines = [&](const QString& name) {
+        QFile f(folder + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QString t = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(t.isEmpty() || t.endsWith("\r\n"));
+        t.chop(2);
+        return t.split("\r\n");
+    };
+    const QStringList f1 = lines("SPG1000017.spg");
+    ASSERT_EQ(f1.size(), 27);
+    EXPECT_EQ(f1[0], "False");
+    EXPECT_EQ(f1[1], "True");
+    EXPECT_EQ(f1[14], "RF01");
+    EXPECT_EQ(f1[25], "SU");
+    EXPECT_EQ(lines("SPG2000017.dat").size(), 17);
+    EXPECT_EQ(lines("SPG2000017.dat")[0], "TD01");
+    EXPECT_EQ(lines("SP1000017.dat").size(), 32);  // two rows of 16
+    EXPECT_EQ(lines("SP8000017.dat").size(), 3);
+    EXPECT_EQ(lines("SP9000017.dat").size(), 17);
+    EXPECT_EQ(lines("SP10000017.dat").size(), 7);
+    QFile empty(folder + "/SP3000017.dat");
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_EQ(empty.size(), 0);
+}
+
+TEST(EInvoiceSavedData, EarlierSetsWithFormerCodesOpenWithTheFieldEmpty)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-former");
+    // A set of the earlier program: drop-downs as positions of its lists.
+    QStringList f1{"True", "False", "00743110157", "Ferramenta Rossi", "Via Roma 12", "47121", "Forlì", "FC", "", "",
+                   "", "", "", "", "2" /* RF03 */, "00743110157", "", "", "", "", "", "__/__/____", "", "", "0,00",
+                   "1" /* SU */, "-1"};
+    WriteLines(folder + "/SPG1000009.spg", f1);
+    WriteLines(folder + "/SPG2000009.dat", {"3" /* TD04 */, "1", "9", "10/03/2024", "0,00", "02087050155", "", "Bianchi",
+                                           "", "", "", "", "KRRH6B9", "", "0", "0", "0"});
+    QStringList line{"Consulenza", "", "1,00", "100,00", "", "100,00", "0,00", "N2 non soggette", "", "", "", "", "", "",
+                     "", ""};
+    QStringList line2 = line;
+    line2[7] = "N4 esenti";
+    WriteLines(folder + "/SP1000009.dat", line + line2 + QStringList{"avanzo", "di", "riga"});
+    WriteLines(folder + "/SP9000009.dat", {"1", "", "", "", "", "", "-1", "", "", "", "", "", "6" /* N6 */, "0", "1",
+                                          "0", "0"});
+
+    const EInvoiceSavedSet set = LoadEInvoiceSet(folder, "000009");
+    const EInvoiceData& d = set.data;
+    EXPECT_TRUE(d.Seller.RegimeEntry.isEmpty());
+    EXPECT_EQ(EntryCode(d.Seller.SoleShareholderEntry), "SU");
+    EXPECT_TRUE(d.Seller.LiquidationEntry.isEmpty());
+    EXPECT_EQ(DocumentTypeCode(d.Document.TypeEntry), "TD04");
+    EXPECT_EQ(d.Document.Number, 9);
+    ASSERT_EQ(d.Lines.size(), 2);  // the incomplete third row is left out
+    EXPECT_TRUE(d.Lines[0].NatureEntry.isEmpty());
+    EXPECT_EQ(EntryCode(d.Lines[1].NatureEntry), "N4");
+    EXPECT_EQ(EntryCode(d.Withholding.TypeEntry), "RT01");
+    EXPECT_TRUE(d.Withholding.Present);
+    EXPECT_TRUE(d.PensionFund.NatureEntry.isEmpty());
+    ASSERT_EQ(set.notes.size(), 3) << set.notes.join('\n').toStdString();
+    EXPECT_TRUE(set.notes[0].contains("RF03"));
+    EXPECT_TRUE(set.notes[1].contains("\"N2\""));
+    EXPECT_TRUE(set.notes[2].contains("\"N6\""));
+    for (const QString& n : set.notes) EXPECT_TRUE(n.contains("selezionare il nuovo codice"));
+    // The files that were not there are told, and the values keep their defaults.
+    EXPECT_TRUE(set.missingFiles.contains("SP7000009.dat"));
+    EXPECT_TRUE(d.Payments.isEmpty());
+
+    // Such an invoice is refused before writing until the new code is chosen.
+    EXPECT_FALSE(CheckEInvoice(d).Message.isEmpty());
+}
+
+TEST(EInvoiceSavedData, AFailedSaveIsReported)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-failed");
+    // "Dati" is a file: nothing can be written into it.
+    QFile blocker(folder + "/Dati");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(SaveEInvoiceSet(FullInvoice(), folder + "/Dati", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(EInvoiceSetExists(folder + "/Dati", "000017"));
+}
+
+TEST(EInvoiceSavedData, KeysAndChooserOrder)
+{
+    EXPECT_EQ(EInvoiceSetKey(42), "000042");
+    EXPECT_EQ(EInvoiceSetKey(12345), "012345");
+    const QString folder = einvoice_test::ScratchFolder("saved-keys");
+    EInvoiceData d = FullInvoice();
+    d.Document.Number = 12;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    d.Document.Number = 3;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    EXPECT_EQ(ListEInvoiceSets(folder), (QStringList{"000003", "000012"}));
+}

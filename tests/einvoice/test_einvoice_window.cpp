@@ -1,0 +1,343 @@
+// The electronic invoice window from its menu key: an invoice registered
+// through the document registration is loaded, completed, written and
+// checked against the schema; saved, reopened and written again it gives
+// the same file; the window refuses what the exchange system would reject.
+#include "documents/registration_fixture.h"
+#include "einvoice/EInvoiceLoad.h"
+#include "einvoice/EInvoiceSaved.h"
+#include "einvoice/FATTELETTR.h"
+#include "einvoice/FatturaPaCodes.h"
+#include "einvoice_fixture.h"
+#include "shell/MainWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+void RegisterEInvoiceWindows();
+
+namespace {
+
+class EInvoiceWindowTest : public RegistrationTest {
+protected:
+    void SetUp() override
+    {
+        RegistrationTest::SetUp();
+        if (HasFatalFailure()) return;
+        ReadBufferParam.UnitPriceDecimals = 2;
+        if (HandleCiva == 0) OpenArchive(HandleCiva, "civa", 1);
+        ReadBufferDataz = CompanyRecord();
+        ReadBufferDataz.Name = "Ferramenta Rossi S.r.l.";
+        ReadBufferDataz.Address = "Via Roma 12";
+        ReadBufferDataz.City = "Forlì";
+        ReadBufferDataz.VatNumber = "00743110157";
+        // The customer with the data the file needs.
+        AccountRecord rossi;
+        std::string key = "00060", key2, pk;
+        ASSERT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, key, key2, pk, rossi), VmxStat::Ok);
+        rossi.VatNumber = "02087050155";
+        rossi.Address = "Corso Italia 5";
+        rossi.PostCode = "20122";
+        rossi.City = "Milano";
+        rossi.Province = "MI";
+        ASSERT_EQ(VmxPut(HandlePc, "00060", rossi, VmxMode::Replace), VmxStat::Ok);
+        RegisterEInvoiceWindows();
+        main = new MDIForm1(false);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (main) {
+            main->SetProgramEnd([] {});
+            delete main;
+            main = nullptr;
+        }
+        RegistrationTest::TearDown();
+    }
+
+    // Invoice 12 of 10/03/2024 to ROSSI MARIO SRL: 3 x A1 at 12,50 and
+    // 2 x A1 at 10,00 with a 10 % discount, VAT 22.
+    void RegisterInvoice()
+    {
+        DocumentDraft d = Draft(DocumentKind::AccompanyingInvoice, 12, "ROSSI MARIO SRL");
+        Line(d, 1, "A1", 3, 12.5, "22");
+        Line(d, 2, "A1", 2, 10, "22");
+        d.Lines[2].Discount1 = -10;
+        d.Lines[2].Amount = 18;
+        Summarise(d);
+        const DocumentRegistrationResult r = Register(d);
+        ASSERT_TRUE(r.written) << r.status;
+    }
+
+    FATTELETTR* OpenWindow()
+    {
+        EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q17y")));
+        auto* w = qobject_cast<FATTELETTR*>(Dispatcher::Instance(QStringLiteral("FATTELETTR")));
+        if (w) {
+            w->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    template <class T>
+    static T* Child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    static void Type(QWidget* w, const char* name, const QString& text)
+    {
+        auto* e = Child<QLineEdit>(w, name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    static void Click(QWidget* w, const char* name)
+    {
+        QTest::mouseClick(Child<QAbstractButton>(w, name), Qt::LeftButton);
+    }
+
+    static void Choose(QWidget* w, const char* name, const QString& code)
+    {
+        auto* c = Child<QComboBox>(w, name);
+        for (int i = 0; i < c->count(); ++i)
+            if (EntryCode(c->itemText(i)) == code) c->setCurrentIndex(i);
+    }
+
+    MDIForm1* main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
+{
+    RegisterInvoice();
+    if (HasFatalFailure()) return;
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 9);  // "Guida"
+    EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), "00743110157");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text900")->text(), "00743110157");
+    EXPECT_EQ(EntryCode(Child<QComboBox>(w, "Combo1")->currentText()), "RF01");
+    // The natures of the format in force, without the bare N2, N3, N6.
+    QStringList natures;
+    for (int i = 0; i < Child<QComboBox>(w, "Combo8")->count(); ++i)
+        natures << EntryCode(Child<QComboBox>(w, "Combo8")->itemText(i));
+    EXPECT_TRUE(natures.contains("N2.2"));
+    EXPECT_FALSE(natures.contains("N2"));
+
+    // The seller's remaining fields.
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(0);
+    Type(w, "text4", "47121");
+    Type(w, "text6", "FC");
+
+    // The number, left with Tab, brings the date and the customer.
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(w, "Text1n", "12");
+    QTest::keyClick(Child<QLineEdit>(w, "Text1n"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text210")->text(), "10/03/2024");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text201")->text(), "ROSSI MARIO SRL ");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text200a")->text(), "02087050155");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text203")->text(), "20122");
+
+    // A recipient code the exchange system refuses is stopped with its message.
+    Type(w, "Text250", "AB-12");
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(2);
+    Click(w, "XPButton205");  // "Carica dati"
+    auto* lines = Child<QTreeWidget>(w, "XPLV4");
+    ASSERT_EQ(lines->topLevelItemCount(), 2);
+    EXPECT_EQ(lines->topLevelItem(0)->text(5), "37,50");
+    EXPECT_EQ(lines->topLevelItem(1)->text(4), "10,00");
+    EXPECT_EQ(lines->topLevelItem(1)->text(14), "1");
+    EXPECT_EQ(lines->topLevelItem(1)->text(6), "22,00");
+
+    // A hand-typed line does not change the seller's legal person choice.
+    Type(w, "Text700", "Trasporto");
+    Type(w, "Text702", "1");
+    Type(w, "Text703", "5");
+    QTest::keyClick(Child<QLineEdit>(w, "Text703"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text705")->text(), "5,00");
+    Type(w, "Text706", "22");
+    Click(w, "XPButton208");
+    ASSERT_EQ(lines->topLevelItemCount(), 3);
+    EXPECT_TRUE(Child<QAbstractButton>(w, "Option1")->isChecked());
+
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(5);
+    Click(w, "XPButton2013");  // "Carica riepilogo"
+    auto* summary = Child<QTreeWidget>(w, "XPLV6");
+    ASSERT_EQ(summary->topLevelItemCount(), 1);
+    EXPECT_EQ(summary->topLevelItem(0)->text(3), "60,50");
+    EXPECT_EQ(summary->topLevelItem(0)->text(4), "13,31");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "73,81");
+
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(6);
+    Choose(w, "Combo12", "MP05");
+    Type(w, "Text854", "73,81");
+    Click(w, "XPButton2016");
+    ASSERT_EQ(Child<QTreeWidget>(w, "XPLV7")->topLevelItemCount(), 1);
+
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(8);
+    Type(w, "Text990", "1");
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 1);  // back to the recipient code
+
+    Type(w, "Text250", "KRRH6B9");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    const QString path = w->writtenFile();
+    EXPECT_TRUE(path.endsWith("IT00743110157_00001.xml")) << path.toStdString();
+    EXPECT_TRUE(Child<QLabel>(w, "LabelXXX")->text().contains("IT00743110157_00001.xml"));
+    if (einvoice_test::HaveFiscalFolder()) {
+        EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+        EXPECT_EQ(einvoice_test::TotalErrors(path), QString());
+    }
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray written = first.readAll();
+    first.close();
+
+    // Saved, emptied, reopened and written again: the same file.
+    messages->Clear();
+    ASSERT_TRUE(w->SaveData());
+    EXPECT_EQ(messages->Last().text, "Operazione effettuata");
+    EXPECT_TRUE(EInvoiceSetExists(FATTELETTR::SavedSetFolder(), "000012"));
+    messages->Answer(6);
+    w->NewDocument();
+    EXPECT_EQ(lines->topLevelItemCount(), 0);
+    EXPECT_TRUE(Child<QLineEdit>(w, "Text201")->text().isEmpty());
+    Type(w, "Text990", "1");
+    messages->Answer(6);
+    w->LoadSavedSet("000012");
+    EXPECT_EQ(lines->topLevelItemCount(), 3);
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 0);
+    ASSERT_TRUE(w->GenerateFile());
+    QFile second(w->writtenFile());
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), written);
+}
+
+TEST_F(EInvoiceWindowTest, ChecksOfTheLineEntryAndAFailedSave)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Seller.LegalPerson = true;
+    w->setInvoiceData(d);
+    // A 0 % line without nature, and a nature on a non-zero rate, are refused
+    // by the writer's checks before writing.
+    EInvoiceData zero = w->invoiceData();
+    zero.Lines[0].VatRate = "0,00";
+    w->setInvoiceData(zero);
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(w->writtenFile().isEmpty());
+
+    // The saved sets' folder cannot be written: the save says so.
+    const QString dati = FATTELETTR::SavedSetFolder();
+    QDir(dati).removeRecursively();
+    QFile blocker(dati);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    messages->Clear();
+    EXPECT_FALSE(w->SaveData());
+    EXPECT_FALSE(messages->Contains("Operazione effettuata"));
+    EXPECT_TRUE(messages->Last().text.startsWith("I dati non sono stati salvati"));
+    QFile::remove(dati);
+}
+
+TEST_F(EInvoiceWindowTest, AFailedLookUpLeavesItsFieldsEmpty)
+{
+    RegisterInvoice();
+    if (HasFatalFailure()) return;
+    // The invoice now names a customer, an article and a VAT code that are
+    // not stored.
+    auto docs = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(docs.size(), 1u);
+    auto [key, doc] = *docs.begin();
+    doc.AccountCode = "09999";
+    doc.LineCodes[1] = "ZZ";
+    doc.LineVatCodes[1] = "77";
+    Put("xx", key, doc);
+
+    const std::optional<RegisteredInvoice> found = FindRegisteredInvoice(false, 12, 2);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->customerFound);
+    EXPECT_TRUE(found->customer.Name.isEmpty());
+    ASSERT_EQ(found->lines.size(), 2);
+    EXPECT_TRUE(found->lines[0].Unit.isEmpty());
+    EXPECT_TRUE(found->lines[0].VatRate.isEmpty());
+    EXPECT_EQ(found->lines[1].VatRate, "22,00");  // the next line reads its own code
+    EXPECT_FALSE(FindRegisteredInvoice(true, 12, 2));  // no credit note 12
+    EXPECT_FALSE(FindRegisteredInvoice(false, 0, 2));
+
+    // In the window the customer fields are emptied, never left or filled
+    // with another customer's data.
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Child<QLineEdit>(w, "Text201")->setText("CLIENTE PRECEDENTE");
+    messages->Clear();
+    Type(w, "Text1n", "12");
+    QTest::keyClick(Child<QLineEdit>(w, "Text1n"), Qt::Key_Tab);
+    EXPECT_TRUE(messages->Contains("Non è stato trovato nel piano dei conti il nominativo corrispondente"));
+    EXPECT_TRUE(Child<QLineEdit>(w, "Text201")->text().isEmpty());
+    EXPECT_EQ(Child<QLineEdit>(w, "Text210")->text(), "10/03/2024");
+}
+
+TEST_F(EInvoiceWindowTest, TheChooserHandsTheSetBack)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Document.Number = 3;
+    ASSERT_TRUE(SaveEInvoiceSet(d, FATTELETTR::SavedSetFolder()));
+    d.Document.Number = 12;
+    d.Lines << d.Lines[0];
+    ASSERT_TRUE(SaveEInvoiceSet(d, FATTELETTR::SavedSetFolder()));
+
+    // "Apri": the chooser lists 000003 and 000012 with the first chosen; the
+    // second is taken with "OK", and confirmed.
+    QStringList listed;
+    QTimer::singleShot(300, [&listed] {
+        auto* chooser = qobject_cast<ELAPRI*>(Dispatcher::Instance(QStringLiteral("ELAPRI")));
+        if (!chooser) return;
+        listed = chooser->keys();
+        auto* list = chooser->findChild<QListWidget*>("List1");
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        QTest::mouseClick(chooser->findChild<QPushButton*>("command51"), Qt::LeftButton);
+    });
+    messages->Answer(6);
+    QTest::mouseClick(Child<QPushButton>(w, "command51"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed, (QStringList{"000003", "000012"}));
+    EXPECT_EQ(Child<QLineEdit>(w, "Text1n")->text(), "12");
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
+    EXPECT_TRUE(messages->Contains(
+        "I dati salvati saranno caricati al posto di quelli eventualmente già visualizzati. Confermare l'operazione ?"));
+
+    // "Annulla" changes nothing and asks nothing.
+    messages->Clear();
+    QTimer::singleShot(300, [] {
+        if (auto* chooser = Dispatcher::Instance(QStringLiteral("ELAPRI")))
+            QTest::mouseClick(chooser->findChild<QPushButton*>("command52"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Child<QPushButton>(w, "command51"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
+}

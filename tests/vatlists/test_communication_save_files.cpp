@@ -1,0 +1,225 @@
+// The save files: a round trip of every list and field kept, the lines as
+// written, the reading of short and odd files, a missing list file, and a
+// failed write that is answered and leaves the earlier file whole.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "vatlists/CommunicationSaveFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const std::vector<QString> kCodes = {"0", "01", "04", "10", "22", "N1", "RC"};
+
+CommunicationData Sample()
+{
+    CommunicationData d;
+    d.form.legalPerson = false;
+    d.form.naturalPerson = true;
+    d.form.taxCode = QStringLiteral("RSSMRA80A01H501U");
+    d.form.vatNumber = QStringLiteral("01234567890");
+    d.form.companyName = QString::fromUtf8("Caffè Rossi");
+    d.form.surname = QStringLiteral("Rossi");
+    d.form.firstName = QStringLiteral("Mario");
+    d.form.birthDate = QStringLiteral("01/01/1980");
+    d.form.sex = QStringLiteral("F");
+    d.form.intermediaryTaxCode = QStringLiteral("INTRMD");
+    d.form.cafNumber = QStringLiteral("123");
+    d.form.commitment = kCommitmentItems[1];
+    d.form.commitmentDate = QStringLiteral("02/02/2025");
+    d.codes.excluded[0] = QStringLiteral("04");
+    d.codes.excluded[11] = QStringLiteral("0");
+    d.codes.notShown2 = QStringLiteral("N1");
+    d.codes.reverseCharge1 = QStringLiteral("RC");
+
+    CommunicationFeRow fe;
+    fe.accountCode = "00101"; fe.name = "A&&B"; fe.vatNumber = "01234567890"; fe.registrationDate = "10/03/2024";
+    fe.number = "1"; fe.taxable = "1250"; fe.vat = "275"; fe.vatNotShown = "X"; fe.rental = "A - Autovetture";
+    fe.registerMark = "1";
+    d.fe = {fe, fe};
+    d.fe[1].name = " ";
+    d.fe[1].accountCode.clear();
+    CommunicationFrRow fr;
+    fr.accountCode = "00201"; fr.name = "Fornitore"; fr.vatNumber = "RIEPILOGATIVO"; fr.taxable = "1";
+    fr.protocol = "3"; fr.invoiceNumber = "A/17";
+    d.fr = {fr};
+    CommunicationNeRow ne;
+    ne.accountCode = "00102"; ne.name = "Bianchi"; ne.taxCode = "BNC"; ne.taxable = "-0"; ne.vat = "0";
+    d.ne = {ne};
+    CommunicationNrRow nr;
+    nr.name = "Verdi"; nr.vatNumber = "111"; nr.taxable = "-5"; nr.vat = "-1"; nr.protocol = "4";
+    d.nr = {nr};
+    CommunicationDfRow df;
+    df.name = " "; df.taxCode = "CF"; df.date = "01/02/2024"; df.amount = "5000";
+    d.df = {df};
+    CommunicationFnRow fn;
+    fn.companyName = QString::fromUtf8("Société"); fn.city = "Paris"; fn.stateCode = "029"; fn.taxable = "10";
+    fn.vat = "0"; fn.rental = "E - Aereomobili";
+    d.fn = {fn};
+    CommunicationSeRow se;
+    se.surname = "Muller"; se.vatIdCode = "DE1"; se.taxable = "20"; se.vat = "4";
+    d.se = {se, se, se};
+    return d;
+}
+
+QString Folder(const char* name)
+{
+    return QString::fromStdString(testsupport::FreshFolder(name)) + QLatin1Char('/');
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(CommunicationSaveFiles, RoundTripKeepsEveryListAndTheSavedFields)
+{
+    const QString folder = Folder("vatlists_roundtrip");
+    const CommunicationData saved = Sample();
+    EXPECT_FALSE(CommunicationSaveExists(folder, "2024", "AB"));
+    EXPECT_TRUE(SaveCommunication(saved, kCodes, folder, "2024", "AB").isEmpty());
+    EXPECT_TRUE(CommunicationSaveExists(folder, "2024", "AB"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "SPG2024AB.dat"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "SP72024AB.dat"));
+
+    // Restored over other data: the lists and the kept fields come back; the
+    // NR tag is not kept; the fields the files do not keep stay.
+    CommunicationData current;
+    current.form.replacing = true;
+    current.form.replacedProtocol = QStringLiteral("12345678901234567");
+    current.form.declarantPresent = true;
+    current.form.year = QStringLiteral("2024");
+    current.fe.resize(5);
+    current.nr.push_back(saved.nr[0]);
+    current.nr[0].accountCode = "00999";
+    const CommunicationData restored = RestoreCommunication(current, kCodes, folder, "2024", "AB");
+
+    CommunicationData expected = saved;
+    expected.form.replacing = true;
+    expected.form.ordinary = true;
+    expected.form.replacedProtocol = current.form.replacedProtocol;
+    expected.form.declarantPresent = true;
+    expected.form.year = QStringLiteral("2024");
+    EXPECT_EQ(restored.form, expected.form);
+    EXPECT_EQ(restored.codes, expected.codes);
+    EXPECT_EQ(restored.fe, expected.fe);
+    EXPECT_EQ(restored.fr, expected.fr);
+    EXPECT_EQ(restored.ne, expected.ne);
+    ASSERT_EQ(restored.nr.size(), 1u);
+    EXPECT_EQ(restored.nr[0].accountCode, "");
+    expected.nr[0].accountCode.clear();
+    EXPECT_EQ(restored.nr, expected.nr);
+    EXPECT_EQ(restored.df, expected.df);
+    EXPECT_EQ(restored.fn, expected.fn);
+    EXPECT_EQ(restored.se, expected.se);
+}
+
+TEST(CommunicationSaveFiles, FilesHoldOneValuePerLineInWindows1252)
+{
+    const CommunicationData d = Sample();
+    const QByteArray form = CommunicationFormFile(d, kCodes);
+    const QList<QByteArray> lines = form.split('\n');
+    ASSERT_EQ(lines.size(), 35);  // 34 lines, each ended by CR LF
+    EXPECT_TRUE(form.endsWith("\r\n"));
+    EXPECT_EQ(lines[0], "False\r");
+    EXPECT_EQ(lines[1], "True\r");
+    EXPECT_EQ(lines[4], "Caff\xE8 Rossi\r");
+    EXPECT_EQ(lines[13], "1\r");       // sex "F"
+    EXPECT_EQ(lines[17], "1\r");       // the second commitment item
+    EXPECT_EQ(lines[18], "2\r");       // "04"
+    EXPECT_EQ(lines[19], "-1\r");      // nothing chosen
+    EXPECT_EQ(lines[29], "0\r");       // "0"
+    EXPECT_EQ(lines[31], "5\r");       // "N1"
+    EXPECT_EQ(lines[32], "6\r");       // "RC"
+
+    // FE: the tag, cell 0, the 11 further cells and the empty line: 14 per row.
+    const QByteArray fe = CommunicationListFile(d, 1);
+    EXPECT_EQ(fe.count("\r\n"), 28);
+    EXPECT_TRUE(fe.startsWith("00101\r\nA&&B\r\n01234567890\r\n\r\n10/03/2024\r\n1\r\n1250\r\n275\r\nX\r\n\r\n"
+                              "A - Autovetture\r\n1\r\n\r\n\r\n"));
+    EXPECT_EQ(CommunicationListFile(d, 4).count("\r\n"), 10);  // NR: no tag line
+    EXPECT_EQ(CommunicationListFile(d, 5).count("\r\n"), 7);
+    EXPECT_EQ(CommunicationListFile(d, 7).count("\r\n"), 3 * 17);
+    EXPECT_EQ(CommunicationListFile(CommunicationData{}, 1), QByteArray());
+}
+
+TEST(CommunicationSaveFiles, ShortAndOddFilesAreReadWithoutGuessing)
+{
+    const CommunicationData d = Sample();
+    const QByteArray fe = CommunicationListFile(d, 1);
+    struct Case { int lines; std::size_t rows; };
+    for (const Case c : {Case{28, 2}, Case{27, 2}, Case{20, 1}, Case{6, 0}, Case{7, 0}, Case{0, 0}}) {
+        QByteArray cut;
+        const QList<QByteArray> lines = fe.split('\n');
+        for (int i = 0; i < c.lines; ++i) cut += lines[i] + '\n';
+        CommunicationData r;
+        ApplyCommunicationListFile(cut, 1, r);
+        EXPECT_EQ(r.fe.size(), c.rows) << c.lines;
+        if (c.rows == 2) EXPECT_EQ(r.fe[1].name, " ");
+    }
+
+    // A form file with odd lines: unreadable Booleans and positions beyond
+    // the items leave the fields; -1 empties a choice; a short file leaves
+    // the rest.
+    CommunicationData r = d;
+    ApplyCommunicationFormFile("maybe\r\nfalse\r\n\r\n", kCodes, r);
+    EXPECT_FALSE(r.form.legalPerson);
+    EXPECT_FALSE(r.form.naturalPerson);
+    EXPECT_EQ(r.form.taxCode, "");
+    EXPECT_EQ(r.form.vatNumber, d.form.vatNumber);
+    QByteArray form = CommunicationFormFile(d, kCodes);
+    QList<QByteArray> lines = form.split('\n');
+    lines[18] = "99\r";
+    lines[19] = "3.5\r";  // half to even: 4
+    lines[31] = "-1\r";
+    r = CommunicationData{};
+    ApplyCommunicationFormFile(lines.join('\n'), kCodes, r);
+    EXPECT_EQ(r.codes.excluded[0], "");
+    EXPECT_EQ(r.codes.excluded[1], "22");
+    EXPECT_EQ(r.codes.notShown2, "");
+    EXPECT_TRUE(r.form.naturalPerson);
+}
+
+TEST(CommunicationSaveFiles, MissingListFileRestoresEmpty)
+{
+    const QString folder = Folder("vatlists_missing");
+    ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
+    ASSERT_TRUE(QFile::remove(folder + "SP32024AB.dat"));
+    ASSERT_TRUE(QFile::remove(folder + "SP62024AB.dat"));
+    CommunicationData current = Sample();
+    const CommunicationData r = RestoreCommunication(current, kCodes, folder, "2024", "AB");
+    EXPECT_TRUE(r.ne.empty());
+    EXPECT_TRUE(r.fn.empty());
+    EXPECT_EQ(r.fe.size(), 2u);
+    EXPECT_EQ(r.se.size(), 3u);
+}
+
+TEST(CommunicationSaveFiles, FailedWriteIsAnsweredAndKeepsTheEarlierFile)
+{
+    const QString folder = Folder("vatlists_failed");
+    ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
+    const QByteArray before = Read(folder + "SP12024AB.dat");
+
+    // SP2's name taken by a folder: that file cannot be written.
+    ASSERT_TRUE(QFile::remove(folder + "SP22024AB.dat"));
+    ASSERT_TRUE(QDir(folder).mkdir("SP22024AB.dat"));
+    CommunicationData changed = Sample();
+    changed.fe.pop_back();
+    const QStringList failed = SaveCommunication(changed, kCodes, folder, "2024", "AB");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0], folder + "SP22024AB.dat");
+    EXPECT_NE(Read(folder + "SP12024AB.dat"), before);  // the others were written
+
+    // A folder that cannot be written: every file fails, none is left half.
+    const QString gone = folder + "missing/";
+    EXPECT_EQ(SaveCommunication(changed, kCodes, gone, "2024", "AB").size(), 8);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    const QStringList left = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : left) EXPECT_TRUE(name.endsWith(".dat")) << name.toStdString();
+}

@@ -1,0 +1,304 @@
+// The communication window from its menu key: the fixture year loaded into
+// the four lists, the excluded-code conflict, a manual invoice and a manual
+// credit note typed with the keyboard, an entry panel row, and the save and
+// restore through "Salva" and "Apri".
+#include "communication_fixture.h"
+
+#include "archive/ArchiveReads.h"
+#include "archive/VatCodeRecord.h"
+#include "common/EntryWidgets.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainWindow.h"
+#include "vatlists/CommunicationManualWindows.h"
+#include "vatlists/CommunicationWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+void RegisterCommunicationWindows();
+
+class CommunicationWindowTest : public CommunicationYearTest {
+protected:
+    void SetUp() override
+    {
+        CommunicationYearTest::SetUp();
+        Open(HandlePc, "pc");
+        Open(HandleCiva, "civa");
+        const char* codes[] = {"0", "04", "08", "10", "22", "N1", "RC"};
+        int slot = 0;
+        for (const char* code : codes) {
+            VatCodeRecord r;
+            r.Code = code;
+            ASSERT_EQ(VmxPut(HandleCiva, VatSlotKey(slot++).toStdString(), r, VmxMode::Store), VmxStat::Ok);
+        }
+        Dispatcher::ClearRegistrations();
+        RegisterCommunicationWindows();
+        main.reset(new MDIForm1(false));
+        main->show();
+        ASSERT_TRUE(Dispatcher::Open("e12"));
+        w = qobject_cast<ELENCO*>(Dispatcher::Instance("ELENCO"));
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (main) main->SetProgramEnd([] {});
+        QApplication::closeAllWindows();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Dispatcher::ClearRegistrations();
+        main.reset();
+        CommunicationYearTest::TearDown();
+    }
+
+    template <class T>
+    T* child(QWidget* in, const char* name) const
+    {
+        T* c = in->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    template <class T>
+    T* child(const char* name) const { return child<T>(w, name); }
+
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+
+    void showTab(int index)
+    {
+        child<QTabWidget>("TabPro1")->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList row(const char* list, int at) const
+    {
+        QTreeWidget* view = child<QTreeWidget>(list);
+        QStringList cells;
+        if (!view || at >= view->topLevelItemCount()) return cells;
+        for (int c = 0; c < view->columnCount(); ++c) cells << view->topLevelItem(at)->text(c);
+        return cells;
+    }
+
+    int rows(const char* list) const { return child<QTreeWidget>(list)->topLevelItemCount(); }
+
+    // The manual window the button opened, active.
+    CommunicationManualWindow* manual(const char* name)
+    {
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String(name) && top->isVisible()) {
+                top->activateWindow();
+                QCoreApplication::processEvents();
+                return qobject_cast<CommunicationManualWindow*>(top);
+            }
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+
+    void type(QWidget* to, const QString& text) { QTest::keyClicks(to, text); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : w, k, m);
+    }
+
+    std::unique_ptr<MDIForm1> main;
+    ELENCO* w = nullptr;
+};
+
+TEST_F(CommunicationWindowTest, OpensOnTheGuideWithTheCompanyAndTheCodes)
+{
+    EXPECT_EQ(w->windowTitle(), "Comunicazione Operazioni IVA Spesometro (del 2013)");
+    EXPECT_EQ(child<QTabWidget>("TabPro1")->currentIndex(), 10);
+    EXPECT_TRUE(child<QTabWidget>("TabPro1")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>("Text1")->text(), "09999999999");
+    EXPECT_EQ(child<QLineEdit>("text3")->text(), "Ditta Prova");
+    EXPECT_FALSE(child<QLineEdit>("text500")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("Combo1A_1")->count(), 7);
+    EXPECT_EQ(child<QComboBox>("ComboY2")->currentIndex(), -1);
+    EXPECT_TRUE(child<QLabel>("Label5")->text().endsWith("09999999999-2013.spe"));
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join("|").toStdString();
+}
+
+TEST_F(CommunicationWindowTest, LoadsTheFixtureYearIntoTheFourLists)
+{
+    child<QComboBox>("Combo1A_1")->setCurrentText("08");
+    child<QComboBox>("ComboX2")->setCurrentText("N1");
+    child<QComboBox>("ComboY1")->setCurrentText("RC");
+    showTab(2);
+    click("command2");
+    ASSERT_EQ(rows("XPLV1"), 6);
+    EXPECT_EQ(row("XPLV1", 0).mid(0, 9),
+              QStringList({"Rossi & Figli", "01234567890", "", "10/03/2013", "1", "1250", "275", "", ""}));
+    EXPECT_EQ(row("XPLV1", 2)[5], "171");
+    EXPECT_EQ(w->communicationData().fe[0].name, "Rossi && Figli");  // kept doubled, shown as typed
+    EXPECT_EQ(child<QTreeWidget>("XPLV1")->topLevelItem(0)->textAlignment(5) & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_TRUE(messages->Contains(QString::fromUtf8(
+        "Risulta una fatture marcata con iva non esposta, ma l'importo dell'iva non è zero.")));
+
+    showTab(4);
+    click("XPButton204");
+    ASSERT_EQ(rows("XPLV2"), 1);
+    EXPECT_EQ(row("XPLV2", 0)[5], "-1000");
+
+    showTab(3);
+    click("command10");
+    ASSERT_EQ(rows("FXPLV1"), 2);
+    EXPECT_EQ(row("FXPLV1", 1)[6], "X");
+    EXPECT_TRUE(messages->Contains(QString::fromUtf8(
+        "Risulta una fatture marcata sia come reverse charge, sia come autofattura. Non è ammesso.")));
+    showTab(5);
+    click("XPButton202");
+    EXPECT_EQ(rows("XPLV6"), 2);
+
+    // Loading again asks first; "NO" keeps the rows.
+    messages->Clear();
+    messages->Answer(MsgNo);
+    showTab(2);
+    click("command2");
+    EXPECT_EQ(messages->Last().text,
+              QString::fromUtf8("I dati caricati sostituiranno quelli già presenti. Confermare l'operazione ?"));
+    EXPECT_EQ(rows("XPLV1"), 6);
+
+    // An excluded code chosen as a marking code: nothing loaded, the rows stay.
+    child<QComboBox>("Combo1A_2")->setCurrentText("RC");
+    messages->Answer(MsgYes);
+    click("command2");
+    EXPECT_TRUE(messages->Last().text.startsWith("Nella scheda parametri iva sono stati inseriti"));
+    EXPECT_EQ(rows("XPLV1"), 6);
+
+    const CommunicationData data = w->communicationData();
+    EXPECT_EQ(data.fe.size(), 6u);
+    EXPECT_EQ(data.codes.excluded[1], "RC");
+}
+
+TEST_F(CommunicationWindowTest, ManualRowsTypedWithTheKeyboard)
+{
+    showTab(2);
+    click("command3");
+    CommunicationManualWindow* m = manual("ELENCO2");
+    ASSERT_NE(m, nullptr);
+    QLineEdit* name = child<QLineEdit>(m, "Text1");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    type(name, "Ditta Prova");
+    key(Qt::Key_Tab);  // the name check ticks "Autofattura"
+    EXPECT_TRUE(child<QCheckBox>(m, "Check3")->isChecked());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "text3");
+    type(QApplication::focusWidget(), "1003");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "45");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "1.000");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "220");
+    key(Qt::Key_I, Qt::AltModifier);
+    ASSERT_EQ(rows("XPLV1"), 1);
+    EXPECT_EQ(row("XPLV1", 0).mid(0, 11), QStringList({"Ditta Prova", "09999999999", "", "10/03/2013", "45", "1000",
+                                                      "220", "", "X", "", "1"}));
+    EXPECT_EQ(w->communicationData().fe[0].accountCode, "00104");
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->text(), "");
+
+    // Both amounts 0: refused, nothing added.
+    type(name, "Mario Bianchi");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "1103");
+    key(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8("Non è stato inserito l'imponibile e l'iva"));
+    EXPECT_EQ(rows("XPLV1"), 1);
+    QTest::mouseClick(child<QPushButton>(m, "command2"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // A credit note with "Nota di credito" ticked and no VAT: "-500" and "0".
+    showTab(4);
+    w->activateWindow();
+    click("XPButton206");
+    m = manual("ELENCO2CC");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(child<QCheckBox>(m, "Check1")->isChecked());
+    name = child<QLineEdit>(m, "Text1");
+    type(name, "Mario Bianchi");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "05052012");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "7");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "500");
+    key(Qt::Key_I, Qt::AltModifier);
+    ASSERT_EQ(rows("XPLV2"), 1);
+    EXPECT_EQ(row("XPLV2", 0).mid(0, 8), QStringList({"Mario Bianchi", " ", "BNCMRA80A01H501U", "05/05/2012", "7",
+                                                     "-500", "0", "1"}));
+}
+
+TEST_F(CommunicationWindowTest, PanelRowAndSaveRestore)
+{
+    showTab(6);
+    QLineEdit* name = child<QLineEdit>("Text700");
+    name->setFocus();
+    type(name, "Mario Bianchi");
+    key(Qt::Key_Tab);  // the account's tax code
+    EXPECT_EQ(child<QLineEdit>("Text702")->text(), "BNCMRA80A01H501U");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "0102");
+    key(Qt::Key_Tab);
+    type(QApplication::focusWidget(), "5000");
+    click("XPButton2013");
+    ASSERT_EQ(rows("XPLV7"), 1) << messages->Texts().join("|").toStdString();
+    EXPECT_EQ(row("XPLV7", 0).mid(0, 5),
+              QStringList({"Mario Bianchi", "BNCMRA80A01H501U", "01/02/2013", "5000", ""}));
+
+    showTab(2);
+    click("command2");
+    ASSERT_EQ(rows("XPLV1"), 6);
+    click("command52");
+    EXPECT_EQ(messages->Last().text, "Operazione effettuata");
+
+    // The rows deleted, then restored.
+    child<QTreeWidget>("XPLV1")->topLevelItem(1)->setSelected(true);
+    child<QTreeWidget>("XPLV1")->topLevelItem(4)->setSelected(true);
+    messages->Answer(MsgYes);
+    click("command4");
+    EXPECT_EQ(rows("XPLV1"), 5);
+    EXPECT_EQ(row("XPLV1", 1)[4], "12");  // only the first selected row went
+    child<QLineEdit>("text3")->setText("Altro nome");
+    messages->Answer(MsgYes);
+    click("command51");
+    EXPECT_EQ(rows("XPLV1"), 6);
+    EXPECT_EQ(rows("XPLV7"), 1);
+    EXPECT_EQ(child<QLineEdit>("text3")->text(), "Ditta Prova");
+    EXPECT_EQ(w->communicationData().fe[0].accountCode, "00101");
+
+    // A file that cannot be written is told, not reported as saved.
+    ASSERT_TRUE(QFile::remove(DataFolder + "SP22013AB.dat"));
+    ASSERT_TRUE(QDir(DataFolder).mkdir("SP22013AB.dat"));
+    messages->Answer(MsgYes);
+    click("command52");
+    EXPECT_TRUE(messages->Last().text.startsWith("Impossibile scrivere i dati nei file:"));
+    EXPECT_TRUE(messages->Last().text.contains("SP22013AB.dat"));
+    ASSERT_TRUE(QDir(DataFolder).rmdir("SP22013AB.dat"));
+
+    // Letters typed into the VAT number are dropped.
+    showTab(0);
+    QLineEdit* vat = child<QLineEdit>("text2");
+    vat->clear();
+    vat->setFocus();
+    type(vat, "12a3");
+    EXPECT_EQ(vat->text(), "123");
+
+    // Saving again asks; "NO" writes nothing.
+    const int shown = messages->Count();
+    messages->Answer(MsgNo);
+    click("command52");
+    EXPECT_EQ(messages->Count(), shown + 1);
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8("Esistono già dei dati salvati, sovrascrivere ?"));
+}
