@@ -26,8 +26,7 @@ protected:
         if (watched == m_field && event->type() == QEvent::FocusIn &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             SelectProposedValue(m_field);
-        if (watched == m_field && event->type() == QEvent::FocusOut &&
-            IsFocusMove(static_cast<QFocusEvent*>(event)) && !WindowClosing()) {
+        if (watched == m_field && IsFocusLeftByMove(event) && !WindowClosing()) {
             const int n = ListNumberValue(m_field);
             if (!IsPriceListNumber(n)) {
                 Beep();
