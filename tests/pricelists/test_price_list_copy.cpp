@@ -21,15 +21,9 @@ namespace {
 
 int RunPricelistsWorker(const std::string& orders)
 {
-    const auto bar = orders.find('|');
-    DataFolder = QString::fromStdString(orders.substr(0, bar));
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    SetArchiveErrorBeep([] {});
     ScriptedMessages quiet;
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus) return 2;
-    const QStringList words = QString::fromStdString(orders.substr(bar + 1)).split(' ');
+    const QStringList words = testsupport::OpenWorkstationCompany(orders);
+    if (words.isEmpty()) return 2;
     if (words[0] == "stock") {
         const int rounds = words[1].toInt();
         static const char* codes[] = {"A1", "A2", "A3"};
