@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_text.h"
 #include "qt_printers.h"
 
 void RegisterCounterSummaryWindows();
@@ -227,15 +228,6 @@ protected:
         }
         field->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-    }
-
-    // The text of a PDF file as pdftotext reads it.
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     MDIForm1* main = nullptr;

@@ -8,6 +8,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "pdf_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -76,33 +77,11 @@ protected:
     static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
     static ArticleRecord Article(const std::string& code) { return Articles()[code]; }
 
-    // The text of a PDF file as pdftotext lays it out.
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    static QString GoldenFolder()
-    {
-        const QByteArray source = qgetenv("ZUNDO_SOURCE_DIR");
-        if (!source.isEmpty()) return QString::fromLocal8Bit(source) + QStringLiteral("/tests/pricelists/golden/");
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
-    }
     // The PDF written last against its golden text (ZUNDO_WRITE_GOLDEN
     // writes the golden file instead).
     void ExpectGolden(const QString& name)
     {
-        const QString text = PdfText(pdfName);
-        QFile golden(GoldenFolder() + name);
-        if (qEnvironmentVariableIsSet("ZUNDO_WRITE_GOLDEN")) {
-            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
-            golden.write(text.toUtf8());
-            return;
-        }
-        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
-        EXPECT_EQ(text.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
+        ExpectGoldenText(PdfText(pdfName), "pricelists", name);
     }
 
     QString pdfName;
