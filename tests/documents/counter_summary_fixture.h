@@ -202,21 +202,7 @@ protected:
         RegisterDocumentLookupWindows();
         main = new MDIForm1(false);
         main->show();
-        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
-        QWidget* w = Dispatcher::Instance(QLatin1String(windowName));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
-    }
-
-    template <class T = QWidget>
-    static T* Field(QWidget* w, const char* name)
-    {
-        T* f = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
+        return OpenWindowFromMenu(key, windowName);
     }
 
     // The focus moves into `field` as the keyboard moves it.
