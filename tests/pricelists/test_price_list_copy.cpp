@@ -1,7 +1,7 @@
 // The copy and the swap of two price lists: on every article, nothing else
 // changed, refused list numbers and prices, and a workstation registering
 // stock at the same time loses nothing.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 #include "pricelists_worker.h"
 
 #include "archive/Archives.h"
@@ -72,11 +72,11 @@ TEST(PricelistsChildWorker, Run)
     std::_Exit(RunPricelistsWorker(orders));
 }
 
-class PriceListCopyTest : public PricelistsTest {
+class PriceListCopyTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         for (int n = 1; n <= 3; ++n) {
             ArticleRecord a = MakeArticle("A" + std::to_string(n), "ARTICOLO");
             for (int list = 1; list <= 50; ++list) a.ListPrices[std::size_t(list)] = n * 100 + list;
