@@ -146,4 +146,20 @@ protected:
     static void SetCounter(const char* name, std::int32_t value) { SetCounterValue(name, value); }
 };
 
+// In a workstation started by a test with orders "<data folder>|<order>":
+// company "AB" of 2024 in that folder with its articles open (HandlePr),
+// archive errors without a sound. The words of the order, or none when the
+// articles do not open.
+inline QStringList OpenWorkstationCompany(const std::string& orders)
+{
+    const auto bar = orders.find('|');
+    DataFolder = QString::fromStdString(orders.substr(0, bar));
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    SetArchiveErrorBeep([] {});
+    OpenArchive(HandlePr, "pr", 1);
+    if (ArchiveStatus) return {};
+    return QString::fromStdString(orders.substr(bar + 1)).split(' ');
+}
+
 }  // namespace testsupport

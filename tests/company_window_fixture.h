@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -23,6 +26,29 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Dispatcher::ClearRegistrations();
+    }
+
+    // The window `name` opened from its menu key `key` (registered before)
+    // and activated; null when it did not open.
+    template <class W = QWidget>
+    static W* OpenWindowFromMenu(const char* key, const char* name)
+    {
+        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
+        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
+        if (w) {
+            w->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    // The control `name` of `w` (a failure when there is none).
+    template <class T = QWidget>
+    static T* Field(QWidget* w, const char* name)
+    {
+        T* f = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
     }
 
     void TearDown() override

@@ -48,6 +48,8 @@ int& ParentFd()
 
 }  // namespace
 
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
 void TellParent(char mark)
 {
     // Each mark once: a child that loops on without a reader never fills

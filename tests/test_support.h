@@ -58,6 +58,9 @@ private:
 // Nothing outside a child.
 void TellParent(char mark = 'w');
 
+// The exit code of a wait status, or 128 + the signal that ended the child.
+int ExitCode(int status);
+
 // Runs every work in a child of its own, released together once all are
 // forked, and waits for them all: their wait statuses, in order.
 std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works);

@@ -212,8 +212,7 @@ void REGCC::firstShown()
 
 bool REGCC::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form->description() && event->type() == QEvent::FocusOut &&
-        IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (watched == m_form->description() && IsFocusLeftByMove(event)) {
         if (BankDescriptionTaken(m_form->description()->text(), QString())) {
             RefuseBankAccount(kDescriptionTaken);
             m_form->description()->setFocus();
@@ -276,8 +275,7 @@ void VARCC::accountChosen()
 
 bool VARCC::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form->description() && event->type() == QEvent::FocusOut &&
-        IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (watched == m_form->description() && IsFocusLeftByMove(event)) {
         if (BankDescriptionTaken(m_form->description()->text(), m_list->currentText())) {
             RefuseBankAccount(kDescriptionTaken);
             m_form->description()->setFocus();

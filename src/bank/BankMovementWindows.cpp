@@ -77,16 +77,6 @@ QLabel* BankCaption(const QString& text, QWidget* buddy, QWidget* parent)
     return label;
 }
 
-bool LeftByFocusMove(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
-bool EnteredByFocusMove(QEvent* event)
-{
-    return event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 
 QComboBox* NewBankAccountCombo(QWidget* parent, const std::vector<BankAccountChoice>& choices, const char* name)
@@ -185,9 +175,9 @@ void REGMOVCC::setDepositMode(bool deposit)
 bool REGMOVCC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
-        if (EnteredByFocusMove(event))
+        if (IsFocusEnteredByMove(event))
             m_date->setValue(DateMask);
-        else if (LeftByFocusMove(event))
+        else if (IsFocusLeftByMove(event))
             dateLeft();
     }
     return WorkWindow::eventFilter(watched, event);
@@ -293,7 +283,7 @@ void REGMVCC2::firstShown()
 
 bool REGMVCC2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_date && LeftByFocusMove(event)) dateLeft();
+    if (watched == m_date && IsFocusLeftByMove(event)) dateLeft();
     return WorkWindow::eventFilter(watched, event);
 }
 
@@ -394,9 +384,9 @@ void ANNMOVCA::firstShown()
 bool ANNMOVCA::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
-        if (EnteredByFocusMove(event)) {
+        if (IsFocusEnteredByMove(event)) {
             m_date->setValue(DateMask);
-        } else if (LeftByFocusMove(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             const QString text = m_date->value();
             if (DateField::IsUntouched(text)) m_date->setValue(Today);
             fillMovementList();
@@ -542,9 +532,9 @@ bool VISMOVCA::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_from || watched == m_to) {
         auto* field = static_cast<DateField*>(watched);
-        if (EnteredByFocusMove(event)) {
+        if (IsFocusEnteredByMove(event)) {
             field->setValue(DateMask);
-        } else if (LeftByFocusMove(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             const QString text = field->value();
             const bool untouched = DateField::IsUntouched(text);
             if (field == m_from) {
@@ -663,9 +653,9 @@ bool BankMovementPrintWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_from || watched == m_to) {
         auto* field = static_cast<DateField*>(watched);
-        if (EnteredByFocusMove(event)) {
+        if (IsFocusEnteredByMove(event)) {
             field->setValue(DateMask);
-        } else if (LeftByFocusMove(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             const QString text = field->value();
             if (DateField::IsUntouched(text)) field->setValue(Today);
         }

@@ -194,6 +194,16 @@ bool IsFocusMove(const QFocusEvent* event)
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
+bool IsFocusEnteredByMove(const QEvent* event)
+{
+    return event->type() == QEvent::FocusIn && IsFocusMove(static_cast<const QFocusEvent*>(event));
+}
+
+bool IsFocusLeftByMove(const QEvent* event)
+{
+    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<const QFocusEvent*>(event));
+}
+
 void Beep()
 {
     QApplication::beep();

@@ -2,6 +2,7 @@
 // Small helpers every window of the program uses when it loads.
 #include <QPixmap>
 
+class QEvent;
 class QFocusEvent;
 class QWidget;
 
@@ -81,6 +82,11 @@ void FirstShow(QWidget* window, bool& shownOnce, bool background = true,
 // True when the focus event moves the focus between fields (not a window
 // coming to the front or a popup closing).
 bool IsFocusMove(const QFocusEvent* event);
+
+// True when `event` is the focus arriving at (FocusIn) or leaving (FocusOut)
+// a field by a move between fields (IsFocusMove).
+bool IsFocusEnteredByMove(const QEvent* event);
+bool IsFocusLeftByMove(const QEvent* event);
 
 // The warning sound of a refused key or field.
 void Beep();

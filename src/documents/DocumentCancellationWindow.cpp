@@ -129,8 +129,7 @@ void ANNDOC::chooseKind(int option)
 
 bool ANNDOC::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_number && event->type() == QEvent::FocusOut &&
-        IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (watched == m_number && IsFocusLeftByMove(event)) {
         // Looked up once the focus has arrived: choosing another kind (which
         // empties the number) or "&Annulla" does not wait for it.
         QTimer::singleShot(0, this, [this] {

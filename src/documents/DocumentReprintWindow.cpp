@@ -207,9 +207,9 @@ void RISTDOC::ok()
 bool RISTDOC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_number) {
-        if (event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        if (IsFocusEnteredByMove(event)) {
             clearReprintNumber();
-        } else if (event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        } else if (IsFocusLeftByMove(event)) {
             if (!m_number->text().isEmpty()) loadReprintDocument();
         }
     }

@@ -444,9 +444,9 @@ void VISDOC::firstShown()
 bool VISDOC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_number) {
-        if (event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        if (IsFocusEnteredByMove(event)) {
             clearDocumentDisplay();
-        } else if (event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        } else if (IsFocusLeftByMove(event)) {
             if (!m_number->text().isEmpty()) findAndShowDocument();
         } else if (ViewEscapePress(event)) {
             escapePressed();

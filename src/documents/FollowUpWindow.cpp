@@ -92,11 +92,6 @@ FollowUpKind FollowUpKindOf(int index)
     }
 }
 
-bool FollowUpFocusMove(QEvent* event)
-{
-    return IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 
 PREDOC::PREDOC(QWidget* parent) : WorkWindow(parent)
@@ -466,8 +461,8 @@ void PREDOC::stampa()
 
 bool PREDOC::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool in = event->type() == QEvent::FocusIn && FollowUpFocusMove(event);
-    const bool out = event->type() == QEvent::FocusOut && FollowUpFocusMove(event);
+    const bool in = IsFocusEnteredByMove(event);
+    const bool out = IsFocusLeftByMove(event);
     if (watched == m_sourceNumber) {
         if (in) sourceNumberEntered();
         if (out) loadSource();

@@ -163,9 +163,9 @@ bool RIEP::CheckInvoiceDate()
 bool RIEP::eventFilter(QObject* watched, QEvent* event)
 {
     if (!closing() && (watched == m_number || watched == m_date)) {
-        const bool focusIn = event->type() == QEvent::FocusIn;
-        const bool focusOut = event->type() == QEvent::FocusOut;
-        if ((focusIn || focusOut) && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        const bool focusIn = IsFocusEnteredByMove(event);
+        const bool focusOut = IsFocusLeftByMove(event);
+        if (focusIn || focusOut) {
             if (watched == m_number && focusIn) ProposeInvoiceNumber();
             if (watched == m_number && focusOut) CheckInvoiceNumberFree();
             if (watched == m_date && focusOut) CheckInvoiceDate();

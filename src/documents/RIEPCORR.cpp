@@ -40,16 +40,6 @@ QLabel* RcCell(QWidget* parent, const char* column, int element, bool number)
     return label;
 }
 
-bool RcEntered(QEvent* event)
-{
-    return event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
-bool RcLeft(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 }  // namespace riepcorr_window
 
@@ -161,10 +151,10 @@ bool RIEPCORR::eventFilter(QObject* watched, QEvent* event)
     using namespace riepcorr_window;
     if ((watched == m_from || watched == m_to) && !closing()) {
         auto* field = static_cast<DateField*>(watched);
-        if (RcEntered(event)) {
+        if (IsFocusEnteredByMove(event)) {
             clearResults();
             field->setValue(DateMask);
-        } else if (RcLeft(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             if (DateField::IsUntouched(field->value()))
                 field->setValue(field == m_from ? Today : m_from->value());
             if (!CheckDateInYear(field->value())) field->setFocus();

@@ -46,11 +46,6 @@ QLabel* RdCaption(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-bool RdLeft(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 // The tab control's colour of the background styles 1, 2 and 3.
 QColor RdTabColour(int style)
 {
@@ -197,7 +192,7 @@ void RIEPDOC::firstShown() { FocusOpeningField(this, m_from); }
 
 bool RIEPDOC::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_from || watched == m_to) && !closing() && riepdoc_window::RdLeft(event)) {
+    if ((watched == m_from || watched == m_to) && !closing() && IsFocusLeftByMove(event)) {
         auto* field = static_cast<DateField*>(watched);
         if (DateField::IsUntouched(field->value()) || field->value().trimmed().isEmpty())
             field->setValue(field == m_from ? Today : m_from->value());

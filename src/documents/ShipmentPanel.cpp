@@ -42,11 +42,6 @@ QLineEdit* ShipmentNumberEdit(QWidget* parent, const char* name, bool decimals)
     return edit;
 }
 
-bool ShipmentFocusMove(QEvent* event)
-{
-    return IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 
 ShipmentPanel::ShipmentPanel(QWidget* parent, const QString& reasonCaption, const QString& carrierAddressCaption)
@@ -205,8 +200,8 @@ void ShipmentPanel::updateCarrierFields()
 
 bool ShipmentPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool in = event->type() == QEvent::FocusIn && ShipmentFocusMove(event);
-    const bool out = event->type() == QEvent::FocusOut && ShipmentFocusMove(event);
+    const bool in = IsFocusEnteredByMove(event);
+    const bool out = IsFocusLeftByMove(event);
     if (watched == startDate && in) {
         startDate->setInputMask(kShipmentDateMask);
         startDate->setText(Today);

@@ -74,11 +74,6 @@ std::function<void()>& RegmodBeepHook()
     return hook;
 }
 
-bool IsRegmodFieldLeft(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 // The tens ruler: the digit of the tens at every tenth column (after 9 the
 // digits go on 0, 1...), blanks elsewhere; 150 columns.
 QString TensRuler()
@@ -338,7 +333,7 @@ void REGMOD::refuse(QWidget* field)
 
 bool REGMOD::eventFilter(QObject* watched, QEvent* event)
 {
-    if (regmod_window::IsRegmodFieldLeft(event) && !closing()) {
+    if (IsFocusLeftByMove(event) && !closing()) {
         if (watched == m_name)
             LoadLayout();
         else if (watched == m_header)

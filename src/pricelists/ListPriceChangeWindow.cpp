@@ -117,8 +117,7 @@ bool VARLIST::eventFilter(QObject* watched, QEvent* event)
         close();
         return true;
     }
-    if (watched == m_code && event->type() == QEvent::FocusOut &&
-        IsFocusMove(static_cast<QFocusEvent*>(event)) && !closing())
+    if (watched == m_code && IsFocusLeftByMove(event) && !closing())
         lookUpArticle();
     return WorkWindow::eventFilter(watched, event);
 }

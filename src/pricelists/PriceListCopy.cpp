@@ -4,6 +4,7 @@
 #include "common/RunState.h"
 #include "archive/ErrorReport.h"
 #include "common/ValueLimits.h"
+#include "pricelists/ArticleWalk.h"
 #include "isam/vmx_record.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -16,53 +17,24 @@ namespace {
 
 constexpr int kArticleWritePosition = 1824;
 
-std::vector<std::string> CopyArticleCodes()
-{
-    std::vector<std::string> codes;
-    std::string key, key2, primaryKey;
-    ArticleRecord a;
-    VmxBOF(HandleMa, 0);
-    while (VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) codes.push_back(primaryKey);
-    return codes;
-}
-
 // Inside the group: every article read again, its prices copied, checked
 // and, when changed, rewritten.
 int CopyInGroup(int source, int target, bool swap, PriceListCopyResult& result)
 {
-    std::vector<std::pair<std::string, ArticleRecord>> changed;
-    std::string key, key2, primaryKey;
-    ArticleRecord a;
-    VmxStatus s = VmxBOF(HandleMa, 1);
-    while (s == VmxStat::Ok) {
-        s = VmxGet(HandleMa, 1, VmxOp::Next, key, key2, primaryKey, a);
-        if (s != VmxStat::Ok) break;
-        if (!CopyListPrice(a, source, target, swap)) continue;
+    const auto copy = [&](ArticleRecord& a, const std::string&) {
+        if (!CopyListPrice(a, source, target, swap)) return ArticleChange::Unchanged;
         for (const int list : {target, source}) {
             if (auto r = AmountRefusal(a.ListPrices[std::size_t(list)],
                                        {QStringLiteral("il prezzo del listino %1 dell'articolo %2")
                                             .arg(list)
                                             .arg(QString::fromStdString(a.Code))})) {
                 result.refusal = *r;
-                return VmxStat::Ok;
+                return ArticleChange::Stop;
             }
         }
-        changed.emplace_back(primaryKey, a);
-    }
-    if (s != VmxStat::NotFound) {
-        ArchiveStatus = s;
-        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleWritePosition);
-        return s;
-    }
-    for (const auto& [code, article] : changed) {
-        ArchiveStatus = VmxPut(HandleMa, code, article, VmxMode::Replace);
-        if (ArchiveStatus != VmxStat::Ok) {
-            ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kArticleWritePosition);
-            return ArchiveStatus;
-        }
-    }
-    result.changed = int(changed.size());
-    return VmxStat::Ok;
+        return ArticleChange::Changed;
+    };
+    return RewriteChangedArticles(kArticleCodeOrder, kArticleWritePosition, copy, result.changed);
 }
 
 }  // namespace
@@ -91,7 +63,7 @@ PriceListCopyResult CopyPriceList(int source, int target, bool swap)
         return result;
     }
     {
-        ArticleLocks locks(CopyArticleCodes());
+        ArticleLocks locks(ArticleCodesInCodeOrder());
         if (locks.status() != VmxStat::Ok) {
             result.status = locks.status();
         } else {

@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -26,8 +28,7 @@ protected:
         if (watched == m_field && event->type() == QEvent::FocusIn &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             SelectProposedValue(m_field);
-        if (watched == m_field && event->type() == QEvent::FocusOut &&
-            IsFocusMove(static_cast<QFocusEvent*>(event)) && !WindowClosing()) {
+        if (watched == m_field && IsFocusLeftByMove(event) && !WindowClosing()) {
             const int n = ListNumberValue(m_field);
             if (!IsPriceListNumber(n)) {
                 Beep();
@@ -123,4 +124,49 @@ RoundingOptions NewRoundingOptions(QWidget* parent, QGridLayout* grid, int row, 
     }
     options.buttons[std::size_t(ListRounding::Cents)]->setChecked(true);
     return options;
+}
+
+namespace price_list_fields {
+namespace {
+
+QLabel* FieldCaption(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+}  // namespace price_list_fields
+
+ListAndFilterFields NewListAndFilterFields(QWidget* parent, QGridLayout* grid)
+{
+    using price_list_fields::FieldCaption;
+    ListAndFilterFields f;
+    f.list = NewListNumberField(parent, "Text1");
+    f.list->setMaximumWidth(48);
+    f.category = NewFilterField(parent, "text2");
+    f.free1 = NewFilterField(parent, "text3");
+    f.free2 = NewFilterField(parent, "text4");
+    grid->addWidget(FieldCaption(QStringLiteral("Listino numero:"), f.list, parent), 0, 0);
+    grid->addWidget(f.list, 0, 1, Qt::AlignLeft);
+    grid->addWidget(FieldCaption(QStringLiteral("Categoria:"), f.category, parent), 1, 0);
+    grid->addWidget(f.category, 1, 1);
+    grid->addWidget(FieldCaption(QStringLiteral("Campo libero 1:"), f.free1, parent), 2, 0);
+    grid->addWidget(f.free1, 2, 1);
+    grid->addWidget(FieldCaption(QStringLiteral("Campo libero 2:"), f.free2, parent), 3, 0);
+    grid->addWidget(f.free2, 3, 1);
+    return f;
+}
+
+std::array<QLineEdit*, 3> NewPercentRow(QWidget* parent, QGridLayout* grid, int row)
+{
+    std::array<QLineEdit*, 3> percents{NewPercentField(parent, "Sconto1"), NewPercentField(parent, "sconto2"),
+                                       NewPercentField(parent, "sconto3")};
+    auto* layout = new QHBoxLayout;
+    for (QLineEdit* p : percents) layout->addWidget(p);
+    layout->addStretch();
+    grid->addWidget(price_list_fields::FieldCaption(QStringLiteral("Sconto/Maggior.:"), percents[0], parent), row, 0);
+    grid->addLayout(layout, row, 1);
+    return percents;
 }

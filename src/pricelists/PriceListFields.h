@@ -39,3 +39,17 @@ struct RoundingOptions {
     ListRounding chosen() const;
 };
 RoundingOptions NewRoundingOptions(QWidget* parent, QGridLayout* grid, int row, int column);
+
+// The list number (Text1) and the filters (text2, text3, text4) of the
+// windows that work on one list, captioned "Listino numero:", "Categoria:",
+// "Campo libero 1:" and "Campo libero 2:" in rows 0 to 3 of `grid`.
+struct ListAndFilterFields {
+    QLineEdit* list = nullptr;
+    QLineEdit* category = nullptr;
+    QLineEdit* free1 = nullptr;
+    QLineEdit* free2 = nullptr;
+};
+ListAndFilterFields NewListAndFilterFields(QWidget* parent, QGridLayout* grid);
+// The three percentages (Sconto1, sconto2, sconto3) in a row of `grid`,
+// captioned "Sconto/Maggior.:".
+std::array<QLineEdit*, 3> NewPercentRow(QWidget* parent, QGridLayout* grid, int row);

@@ -41,32 +41,16 @@ PriceListPrintWindow::PriceListPrintWindow(bool computed, QWidget* parent) : Wor
     setPlacement(WindowTop::Fraction(8));
     setClosesOnEscape(true);
 
-    m_list = NewListNumberField(this, "Text1");
-    m_list->setMaximumWidth(48);
-    m_category = NewFilterField(this, "text2");
-    m_free1 = NewFilterField(this, "text3");
-    m_free2 = NewFilterField(this, "text4");
-
     auto* fields = new QGridLayout;
-    fields->addWidget(Caption(QStringLiteral("Listino numero:"), m_list, this), 0, 0);
-    fields->addWidget(m_list, 0, 1, Qt::AlignLeft);
-    fields->addWidget(Caption(QStringLiteral("Categoria:"), m_category, this), 1, 0);
-    fields->addWidget(m_category, 1, 1);
-    fields->addWidget(Caption(QStringLiteral("Campo libero 1:"), m_free1, this), 2, 0);
-    fields->addWidget(m_free1, 2, 1);
-    fields->addWidget(Caption(QStringLiteral("Campo libero 2:"), m_free2, this), 3, 0);
-    fields->addWidget(m_free2, 3, 1);
+    const ListAndFilterFields chosen = NewListAndFilterFields(this, fields);
+    m_list = chosen.list;
+    m_category = chosen.category;
+    m_free1 = chosen.free1;
+    m_free2 = chosen.free2;
 
     auto* rounding = new QGridLayout;
     if (computed) {
-        m_percents[0] = NewPercentField(this, "Sconto1");
-        m_percents[1] = NewPercentField(this, "sconto2");
-        m_percents[2] = NewPercentField(this, "sconto3");
-        auto* percents = new QHBoxLayout;
-        for (QLineEdit* p : m_percents) percents->addWidget(p);
-        percents->addStretch();
-        fields->addWidget(Caption(QStringLiteral("Sconto/Maggior.:"), m_percents[0], this), 4, 0);
-        fields->addLayout(percents, 4, 1);
+        m_percents = NewPercentRow(this, fields, 4);
         m_heading = new QLineEdit(this);
         m_heading->setObjectName(QStringLiteral("text6"));
         m_heading->setMaxLength(30);

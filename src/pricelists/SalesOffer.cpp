@@ -6,6 +6,7 @@
 #include "common/Dates.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
+#include "pricelists/ArticleWalk.h"
 #include "isam/vmx_record.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -20,48 +21,19 @@ constexpr int kArticleWritePosition = 1199;
 constexpr int kOfferReadPosition = 3398;
 constexpr int kOfferWritePosition = 3399;
 
-// Every article code of the open `ma`, in code order; a read that does not
-// answer 0 ends the walk.
-std::vector<std::string> OfferArticleCodes()
-{
-    std::vector<std::string> codes;
-    std::string key, key2, primaryKey;
-    ArticleRecord a;
-    VmxBOF(HandleMa, 0);
-    while (VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) codes.push_back(primaryKey);
-    return codes;
-}
-
 // Inside the group: the new offer discount of every article whose discount
 // changes, then written. Answers 0 or the failed status (reported).
 int RewriteOfferDiscounts(const std::map<std::string, double>& listed)
 {
-    std::vector<std::pair<std::string, ArticleRecord>> changed;
-    std::string key, key2, primaryKey;
-    ArticleRecord a;
-    VmxStatus s = VmxBOF(HandleMa, 0);
-    while (s == VmxStat::Ok) {
-        s = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a);
-        if (s != VmxStat::Ok) break;
+    const auto discount = [&](ArticleRecord& a, const std::string& primaryKey) {
         const auto it = listed.find(primaryKey);
-        const double discount = it == listed.end() ? 0.0 : it->second;
-        if (a.OfferDiscount == discount) continue;
-        a.OfferDiscount = discount;
-        changed.emplace_back(primaryKey, a);
-    }
-    if (s != VmxStat::NotFound) {
-        ArchiveStatus = s;
-        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleWritePosition);
-        return s;
-    }
-    for (const auto& [code, article] : changed) {
-        ArchiveStatus = VmxPut(HandleMa, code, article, VmxMode::Replace);
-        if (ArchiveStatus != VmxStat::Ok) {
-            ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kArticleWritePosition);
-            return ArchiveStatus;
-        }
-    }
-    return VmxStat::Ok;
+        const double value = it == listed.end() ? 0.0 : it->second;
+        if (a.OfferDiscount == value) return ArticleChange::Unchanged;
+        a.OfferDiscount = value;
+        return ArticleChange::Changed;
+    };
+    int rewritten = 0;
+    return RewriteChangedArticles(0, kArticleWritePosition, discount, rewritten);
 }
 
 // Inside the group: record "1" of `fx` rewritten with the new offer, its
@@ -171,7 +143,7 @@ SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
         return result;
     }
     {
-        ArticleLocks locks(OfferArticleCodes());
+        ArticleLocks locks(ArticleCodesInCodeOrder());
         if (locks.status() != VmxStat::Ok) {
             result.status = locks.status();
         } else {

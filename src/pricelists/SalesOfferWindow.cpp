@@ -368,7 +368,7 @@ bool REGOFF::editorKey(QKeyEvent* event)
 
 bool REGOFF::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (IsFocusEnteredByMove(event)) {
         // A date is always typed afresh over the working year's mask.
         if (watched == m_start || watched == m_end) static_cast<DateField*>(watched)->setValue(DateMask);
     }

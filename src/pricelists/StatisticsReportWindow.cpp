@@ -111,7 +111,7 @@ QWidget* StatisticsReportWindow::focusAfterRun() const
 
 bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (IsFocusEnteredByMove(event)) {
         // Whatever way the focus arrives, a period field starts again from
         // the working year's mask.
         if (watched == m_from || watched == m_to) static_cast<DateField*>(watched)->setValue(DateMask);

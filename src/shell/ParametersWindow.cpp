@@ -947,7 +947,7 @@ void Parges::chooseImageFolder()
 bool Parges::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_revenueAccount) {
-        if (event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+        if (IsFocusLeftByMove(event)) {
             leaveRevenueAccount();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -183,8 +183,7 @@ void PASSW::showEvent(QShowEvent* event)
 
 bool PASSW::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_text1 && event->type() == QEvent::FocusOut &&
-        IsFocusMove(static_cast<QFocusEvent*>(event)))
+    if (watched == m_text1 && IsFocusLeftByMove(event))
         CheckCurrentPassword();
     return QDialog::eventFilter(watched, event);
 }

@@ -211,17 +211,20 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 
 bool PrinterAvailable()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        return true;
-    // The PDF writer is a printer that is always there.
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&sink);
-    QPainter painter;
-    const bool ok = painter.begin(&writer);
-    if (ok)
-        painter.end();
-    return ok;
+    // The PDF writer is a printer that is always there; it is asked first
+    // because asking the system for its printers loads the print system's
+    // plugin and talks to its server, which the start-up need not wait for.
+    {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&sink);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            painter.end();
+            return true;
+        }
+    }
+    return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 bool PrinterHasFont(const QString& family)

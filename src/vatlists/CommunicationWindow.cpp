@@ -991,10 +991,9 @@ void ELENCO::appendNrRow(const CommunicationNrRow& row)
 
 // ---------------------------------------------------------------- loads
 
-void ELENCO::loadIssued(bool invoices)
+std::optional<CommunicationLoadSettings> ELENCO::loadSettings(bool holdsRows)
 {
-    const bool holdsRows = invoices ? !m_data.fe.empty() : !m_data.ne.empty();
-    if (holdsRows && ShowMessage(kConfirmReplace, MsgConfirmDefaultNo, QString()) != MsgYes) return;
+    if (holdsRows && ShowMessage(kConfirmReplace, MsgConfirmDefaultNo, QString()) != MsgYes) return std::nullopt;
     CommunicationLoadSettings settings;
     settings.codes = gatherCodes();
     if (ExcludedCodesConflict(settings.codes)) {
@@ -1002,10 +1001,19 @@ void ELENCO::loadIssued(bool invoices)
                       "quelli che invece devono essere inclusi. Verificare i codici selezionati. I dati non saranno "
                       "caricati."),
                     MsgWarning, QString());
-        return;
+        return std::nullopt;
     }
     settings.year = WorkingYear;
     settings.companyVatNumber = QString::fromStdString(ReadBufferDataz.VatNumber);
+    return settings;
+}
+
+void ELENCO::loadIssued(bool invoices)
+{
+    const bool holdsRows = invoices ? !m_data.fe.empty() : !m_data.ne.empty();
+    const std::optional<CommunicationLoadSettings> chosen = loadSettings(holdsRows);
+    if (!chosen) return;
+    const CommunicationLoadSettings& settings = *chosen;
     if (invoices) m_data.fe.clear();
     else m_data.ne.clear();
     showLists();
@@ -1033,18 +1041,9 @@ void ELENCO::loadIssued(bool invoices)
 void ELENCO::loadReceived(bool invoices)
 {
     const bool holdsRows = invoices ? !m_data.fr.empty() : !m_data.nr.empty();
-    if (holdsRows && ShowMessage(kConfirmReplace, MsgConfirmDefaultNo, QString()) != MsgYes) return;
-    CommunicationLoadSettings settings;
-    settings.codes = gatherCodes();
-    if (ExcludedCodesConflict(settings.codes)) {
-        ShowMessage(U("Nella scheda parametri iva sono stati inseriti dei codici da escludere che corrispondono a "
-                      "quelli che invece devono essere inclusi. Verificare i codici selezionati. I dati non saranno "
-                      "caricati."),
-                    MsgWarning, QString());
-        return;
-    }
-    settings.year = WorkingYear;
-    settings.companyVatNumber = QString::fromStdString(ReadBufferDataz.VatNumber);
+    const std::optional<CommunicationLoadSettings> chosen = loadSettings(holdsRows);
+    if (!chosen) return;
+    const CommunicationLoadSettings& settings = *chosen;
     if (invoices) m_data.fr.clear();
     else m_data.nr.clear();
     showLists();

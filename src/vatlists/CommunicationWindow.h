@@ -10,10 +10,12 @@
 // data, fields included, is communicationData().
 #include "common/EntryWidgets.h"
 #include "vatlists/CommunicationLists.h"
+#include "vatlists/CommunicationLoads.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class AmountField;
@@ -71,6 +73,10 @@ private:
     void showCodes(const CommunicationVatCodes& codes);
     void showLists();
 
+    // The settings of a load from the registers: the rows already held
+    // (`holdsRows`) replaced only once confirmed, the codes checked against
+    // the excluded ones; none when the load does not go on.
+    std::optional<CommunicationLoadSettings> loadSettings(bool holdsRows);
     void loadIssued(bool invoices);
     void loadReceived(bool invoices);
     void deleteRow(int list);

@@ -73,11 +73,6 @@ QLabel* CardValueLabel(QWidget* parent, const char* name, bool right)
     return label;
 }
 
-bool CardLeftByFocusMove(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 
 VISMAG::VISMAG(QWidget* parent) : WorkWindow(parent)
@@ -308,7 +303,7 @@ bool VISMAG::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (CardLeftByFocusMove(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             ShowArticle();
         }
     }

@@ -48,11 +48,6 @@ void AddArticleRow(QGridLayout* grid, int row, const QString& caption, QWidget* 
     grid->addWidget(field, row, 1, 1, span);
 }
 
-bool IsFieldLeft(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 }  // namespace
 
 void ShowArticleRegistration() { Dispatcher::Open(QStringLiteral("p2")); }
@@ -281,7 +276,7 @@ void REGMAG::firstShown()
 
 bool REGMAG::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form->code() && IsFieldLeft(event)) checkCode();
+    if (watched == m_form->code() && IsFocusLeftByMove(event)) checkCode();
     return WorkWindow::eventFilter(watched, event);
 }
 
@@ -385,7 +380,7 @@ void VARMAG::firstShown()
 
 bool VARMAG::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_lookup && IsFieldLeft(event)) loadArticle();
+    if (watched == m_lookup && IsFocusLeftByMove(event)) loadArticle();
     return WorkWindow::eventFilter(watched, event);
 }
 

@@ -29,11 +29,6 @@ namespace {
 const QString kArticleNotDeletable = QStringLiteral("L'articolo non può essere annullato");
 const QString kArticleQuantityMask = QStringLiteral("###,###,##0.00");
 
-bool IsArticleFieldLeft(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 QLineEdit* NewArticleCodeField(QWidget* parent, const char* name)
 {
     auto* field = new QLineEdit(parent);
@@ -78,7 +73,7 @@ ArticleCodeWindow::ArticleCodeWindow(const char* codeName, ArticleCodeKeys keys,
 
 bool ArticleCodeWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_code && IsArticleFieldLeft(event)) lookup();
+    if (watched == m_code && IsFocusLeftByMove(event)) lookup();
     return WorkWindow::eventFilter(watched, event);
 }
 

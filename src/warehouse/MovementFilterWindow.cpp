@@ -26,16 +26,6 @@
 namespace movement_filter_window {
 namespace {
 
-bool Entered(QEvent* event)
-{
-    return event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
-bool Left(QEvent* event)
-{
-    return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 QLabel* Caption(QWidget* parent, const char* text, const char* name)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -150,14 +140,12 @@ void MovementFilterWindow::optionChosen(int option)
 
 bool MovementFilterWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    using movement_filter_window::Entered;
-    using movement_filter_window::Left;
     if (closing()) return WorkWindow::eventFilter(watched, event);
     if (watched == m_from || watched == m_to) {
         auto* field = static_cast<DateField*>(watched);
-        if (Entered(event)) {
+        if (IsFocusEnteredByMove(event)) {
             field->setValue(DateMask);
-        } else if (Left(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             const bool untouched = DateField::IsUntouched(field->value());
             if (field == m_from) {
                 if (untouched) m_from->setValue(Today);
@@ -167,9 +155,9 @@ bool MovementFilterWindow::eventFilter(QObject* watched, QEvent* event)
             }
         }
     } else if (watched == m_article) {
-        if (Entered(event)) {
+        if (IsFocusEnteredByMove(event)) {
             m_articleDescription->clear();
-        } else if (Left(event)) {
+        } else if (IsFocusLeftByMove(event)) {
             ClearHelpLine();
             checkArticleField();
         }
@@ -178,7 +166,7 @@ bool MovementFilterWindow::eventFilter(QObject* watched, QEvent* event)
             searchAccount();
             return true;
         }
-        if (Left(event)) {
+        if (IsFocusLeftByMove(event)) {
             ClearHelpLine();
             checkAccountField();
         }

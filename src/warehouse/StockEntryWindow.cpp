@@ -262,7 +262,7 @@ void REGMOVM::accountLeft()
 
 bool REGMOVM::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && IsFocusMove(static_cast<QFocusEvent*>(event))) {
+    if (IsFocusEnteredByMove(event)) {
         if (watched == m_date) m_date->setValue(DateMask);
         if (watched == m_article) m_description->clear();
     }

@@ -30,14 +30,6 @@
 
 namespace {
 
-// Focus that comes and goes with the window's activation or a popup is no
-// entering or leaving of a field.
-bool StockFieldFocusMove(QEvent* event, QEvent::Type type)
-{
-    if (event->type() != type) return false;
-    return IsFocusMove(static_cast<QFocusEvent*>(event));
-}
-
 // The six type options of the movement lists, "Tutti" selected.
 void AddStockTypeOptions(QWidget* parent, QRadioButton* (&options)[6], QBoxLayout* layout)
 {
@@ -112,10 +104,10 @@ int StockDateListWindow::chosenOption() const { return CheckedStockOption(m_opti
 bool StockDateListWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
-        if (StockFieldFocusMove(event, QEvent::FocusIn)) {
+        if (IsFocusEnteredByMove(event)) {
             m_date->setValue(DateMask);
             m_list->clear();
-        } else if (StockFieldFocusMove(event, QEvent::FocusOut) && isVisible()) {
+        } else if (IsFocusLeftByMove(event) && isVisible()) {
             QTimer::singleShot(0, this, [this] {
                 if (isVisible()) fillFromDate();
             });
@@ -287,9 +279,9 @@ void SITMAG::firstShown()
 bool SITMAG::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_date) {
-        if (StockFieldFocusMove(event, QEvent::FocusIn)) {
+        if (IsFocusEnteredByMove(event)) {
             m_date->setValue(DateMask);
-        } else if (StockFieldFocusMove(event, QEvent::FocusOut) && isVisible()) {
+        } else if (IsFocusLeftByMove(event) && isVisible()) {
             QTimer::singleShot(0, this, [this] {
                 if (isVisible() && !TakeListDate(m_date)) m_date->setFocus();
             });

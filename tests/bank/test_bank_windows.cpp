@@ -25,13 +25,7 @@ protected:
         RegisterBankWindows();
         main = new MDIForm1(false);
         main->show();
-        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
-        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
+        return OpenWindowFromMenu<W>(key, name);
     }
 
     void TearDown() override
@@ -44,13 +38,6 @@ protected:
         BankTest::TearDown();
     }
 
-    template <class T = QWidget>
-    static T* Field(QWidget* w, const char* name)
-    {
-        T* f = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
 
     // Enters the date field by a click and types the digits.
     static void TypeDate(QWidget* w, const char* digits)

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_text.h"
 #include "qt_printers.h"
 
 void RegisterCounterSummaryWindows();
@@ -201,21 +202,7 @@ protected:
         RegisterDocumentLookupWindows();
         main = new MDIForm1(false);
         main->show();
-        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
-        QWidget* w = Dispatcher::Instance(QLatin1String(windowName));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
-    }
-
-    template <class T = QWidget>
-    static T* Field(QWidget* w, const char* name)
-    {
-        T* f = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
+        return OpenWindowFromMenu(key, windowName);
     }
 
     // The focus moves into `field` as the keyboard moves it.
@@ -227,15 +214,6 @@ protected:
         }
         field->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-    }
-
-    // The text of a PDF file as pdftotext reads it.
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     MDIForm1* main = nullptr;

@@ -169,22 +169,9 @@ protected:
         RegisterArticleWindows();
         main = new MDIForm1(false);
         main->show();
-        EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q1")));
-        auto* w = qobject_cast<EMDOC*>(Dispatcher::Instance(QStringLiteral("EMDOC")));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
+        return OpenWindowFromMenu<EMDOC>("q1", "EMDOC");
     }
 
-    template <class T = QWidget>
-    static T* Field(QWidget* w, const char* name)
-    {
-        T* f = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
     // Element `index` of a control array (rows 1..15, kind option indexes).
     template <class T = QWidget>
     static T* Element(QWidget* w, const char* name, int index)

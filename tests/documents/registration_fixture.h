@@ -10,7 +10,12 @@
 #include "documents/DocumentDraft.h"
 #include "documents/DocumentRegistration.h"
 
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <map>
+#include <unistd.h>
+#include <vector>
 
 class RegistrationTest : public EntriesTest {
 public:
@@ -138,5 +143,53 @@ public:
     static DocumentRegistrationResult Register(const DocumentDraft& d)
     {
         return RegisterDocument(d, [](int, int) { return false; });
+    }
+
+    // In a child process started by a test: the company of the parent in
+    // `folder`, with its customers and suppliers (`accounts`) and its
+    // articles open. A company that does not open ends the child with 2.
+    static void OpenChildCompany(const char* folder, bool accounts = true)
+    {
+        EnterCompany(folder, "15/03/2024");
+        if (accounts) RevenueAccount = QStringLiteral("00121");
+        SetArchiveErrorBeep([] {});
+        if (accounts) OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        if (ArchiveStatus != 0) _exit(2);
+    }
+
+    // The shared handles closed while a child works on the company, and
+    // opened again.
+    static void ReleaseCompany()
+    {
+        VmxClose(HandlePc);
+        VmxClose(HandlePr);
+        HandlePc = HandlePr = 0;
+    }
+    static void ReopenCompany()
+    {
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+    }
+
+    // For each delay: a child from `start` killed that long after it told
+    // its start ('s'; the last kill only after a whole registration, 'w'),
+    // then `check` on what it left. Stops at the first fatal failure.
+    static void KillAtEachDelay(const std::vector<int>& delays, const std::function<testsupport::Workstation()>& start,
+                                const std::function<void()>& check)
+    {
+        for (int delayMs : delays) {
+            SCOPED_TRACE(delayMs);
+            ReleaseCompany();
+            auto child = start();
+            ASSERT_TRUE(child.started());
+            EXPECT_TRUE(child.WaitForMark('s'));
+            if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
+            EXPECT_EQ(testsupport::ExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
+                << "the child stopped by itself";
+            ReopenCompany();
+            check();
+            if (HasFatalFailure()) return;
+        }
     }
 };

@@ -14,8 +14,6 @@
 
 namespace {
 
-int CounterExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 // The revision the child makes again and again: the document numbered 1
 // with one line or two, by turns.
 CounterDocument RevisedSale(int turn)
@@ -29,15 +27,8 @@ TEST(CounterDocumentProcessChild, Run)
     const char* role = std::getenv("ZUNDO_COUNTER_CHILD");
     const char* folder = std::getenv("ZUNDO_COUNTER_FOLDER");
     if (!role || !folder) GTEST_SKIP() << "started by the process tests only";
-    DataFolder = QString::fromUtf8(folder);
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    Today = QStringLiteral("15/03/2024");
-    ReadBufferParam = ParameterRecord{};
     ScriptedMessages quiet;
-    SetArchiveErrorBeep([] {});
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus != 0) _exit(2);
+    RegistrationTest::OpenChildCompany(folder, false);
     testsupport::TellParent('s');
     const std::string r = role;
     const DocumentVatTable vat = CounterDocumentTest::CounterVat();
@@ -62,17 +53,6 @@ TEST(CounterDocumentProcessChild, Run)
 
 class CounterDocumentProcessesTest : public CounterDocumentTest {
 protected:
-    void ReleaseCompany()
-    {
-        VmxClose(HandlePc);
-        VmxClose(HandlePr);
-        HandlePc = HandlePr = 0;
-    }
-    void ReopenCompany()
-    {
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
-    }
     testsupport::Workstation StartChild(const std::string& role)
     {
         return testsupport::Workstation::Spawn("CounterDocumentProcessChild.Run",
@@ -81,21 +61,10 @@ protected:
     // Kills a child of `role` after each delay and checks what it left.
     void KillAndCheck(const std::string& role, const std::function<void()>& check)
     {
-        const std::vector<int> delays{40, 110, 190, 280, 400};
-        for (int delayMs : delays) {
-            SCOPED_TRACE(delayMs);
-            ReleaseCompany();
-            auto child = StartChild(role);
-            ASSERT_TRUE(child.started());
-            EXPECT_TRUE(child.WaitForMark('s'));
-            // The last kill lands after at least one whole registration.
-            if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
-            EXPECT_EQ(CounterExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
-                << "the child stopped by itself";
-            ReopenCompany();
+        KillAtEachDelay({40, 110, 190, 280, 400}, [&] { return StartChild(role); }, [&] {
             ExpectCounterDocumentsWhole();
             check();
-        }
+        });
     }
 };
 

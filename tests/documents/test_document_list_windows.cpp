@@ -77,21 +77,7 @@ protected:
     template <class W>
     W* Open(const char* key, const char* name)
     {
-        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
-        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
-    }
-
-    template <class T = QWidget>
-    static T* Control(QWidget* w, const char* name)
-    {
-        T* c = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
+        return OpenWindowFromMenu<W>(key, name);
     }
 
     // A key to the widget with the focus.
@@ -117,14 +103,14 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomerFromTheKeyboard)
     RIEP* w = Open<RIEP>("q6", "RIEP");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Fatturazione riepilogativa");
-    auto* list = Control<QListWidget>(w, "List1");
+    auto* list = Field<QListWidget>(w, "List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "ROSSI MARIO SRL");
     EXPECT_EQ(list->item(1)->text(), "BIANCHI SPA");
-    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "8");
-    EXPECT_EQ(Control<DateField>(w, "text2")->value(), "15/03/2024");
-    EXPECT_EQ(Control<QComboBox>(w, "combo1")->currentText(), "0");
-    EXPECT_EQ(Control<QComboBox>(w, "combo1")->count(), 21);
+    EXPECT_EQ(Field<QLineEdit>(w, "Text1")->text(), "8");
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), "15/03/2024");
+    EXPECT_EQ(Field<QComboBox>(w, "combo1")->currentText(), "0");
+    EXPECT_EQ(Field<QComboBox>(w, "combo1")->count(), 21);
     EXPECT_EQ(QApplication::focusWidget(), list);
 
     // Space ticks ROSSI MARIO SRL; Tab to the number, the date, the discount
@@ -132,17 +118,17 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomerFromTheKeyboard)
     Press(Qt::Key_Space);
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Text1"));
+    EXPECT_EQ(QApplication::focusWidget(), Field<QLineEdit>(w, "Text1"));
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Control<DateField>(w, "text2"));
+    EXPECT_EQ(QApplication::focusWidget(), Field<DateField>(w, "text2"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10032024"));
-    EXPECT_EQ(Control<DateField>(w, "text2")->value(), "10/03/2024");
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), "10/03/2024");
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Control<QComboBox>(w, "combo1"));
+    EXPECT_EQ(QApplication::focusWidget(), Field<QComboBox>(w, "combo1"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
-    EXPECT_EQ(Control<QComboBox>(w, "combo1")->currentText(), "2");
+    EXPECT_EQ(Field<QComboBox>(w, "combo1")->currentText(), "2");
     Press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(w, "command1"));
+    EXPECT_EQ(QApplication::focusWidget(), Field<QPushButton>(w, "command1"));
     Press(Qt::Key_Return);
 
     // Only the note up to 10/03 went into invoice 8; it was printed once.
@@ -169,7 +155,7 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomerFromTheKeyboard)
     // emptied and the focus back on the list.
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "");
+    EXPECT_EQ(Field<QLineEdit>(w, "Text1")->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
@@ -186,11 +172,11 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomersInTurnUntilTheLine
     PutNote("00000003", long398);
     RIEP* w = Open<RIEP>("q6", "RIEP");
     ASSERT_NE(w, nullptr);
-    auto* list = Control<QListWidget>(w, "List1");
+    auto* list = Field<QListWidget>(w, "List1");
     ASSERT_EQ(list->count(), 3);
     for (int i = 0; i < 3; ++i) list->item(i)->setCheckState(Qt::Checked);
     messages->Clear();
-    Control<QPushButton>(w, "command1")->click();
+    Field<QPushButton>(w, "command1")->click();
 
     // The first two are invoiced in turn, numbered 1 and 2; the third passes
     // the line limit and the run ends there, the list as it was.
@@ -202,7 +188,7 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomersInTurnUntilTheLine
     EXPECT_EQ(messages->Last().title, "Errore");
     EXPECT_EQ(Stored("00000003").NumberSlot6, "");
     EXPECT_EQ(list->count(), 3);
-    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "3");
+    EXPECT_EQ(Field<QLineEdit>(w, "Text1")->text(), "3");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -214,7 +200,7 @@ TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
     PutNote("00000009", credit);
     RIEP* w = Open<RIEP>("q6", "RIEP");
     ASSERT_NE(w, nullptr);
-    auto* number = Control<QLineEdit>(w, "Text1");
+    auto* number = Field<QLineEdit>(w, "Text1");
     EXPECT_EQ(number->text(), "2");  // 1 is the credit note's
 
     // Number 1 is taken: leaving the field beeps and keeps the focus.
@@ -224,12 +210,12 @@ TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
     EXPECT_EQ(QApplication::focusWidget(), number);
 
     // The only note is dated after the invoice: total 0.
-    auto* list = Control<QListWidget>(w, "List1");
+    auto* list = Field<QListWidget>(w, "List1");
     list->item(0)->setCheckState(Qt::Checked);
     list->setCurrentRow(0);
     number->setText(QStringLiteral("5"));
     messages->Clear();
-    Control<QPushButton>(w, "command1")->click();
+    Field<QPushButton>(w, "command1")->click();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().text, "Il totale fattura è uguale a zero");
     EXPECT_EQ(messages->Last().style, 48);
@@ -239,7 +225,7 @@ TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
     // A number above 99999: a beep and the focus to the number.
     number->setText(QStringLiteral("100000"));
     messages->Clear();
-    Control<QPushButton>(w, "command1")->click();
+    Field<QPushButton>(w, "command1")->click();
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(QApplication::focusWidget(), number);
 }
@@ -258,11 +244,11 @@ TEST_F(DocumentListWindowsTest, DocsospListsViewsAndTakesOffFromTheKeyboard)
     DOCSOSP* w = Open<DOCSOSP>("q8", "DOCSOSP");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Documenti sospesi");
-    EXPECT_TRUE(Control<QRadioButton>(w, "Option1_4")->isChecked());
-    auto* list = Control<QListWidget>(w, "List1");
+    EXPECT_TRUE(Field<QRadioButton>(w, "Option1_4")->isChecked());
+    auto* list = Field<QListWidget>(w, "List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_TRUE(list->item(0)->text().endsWith("00000001"));
-    EXPECT_EQ(Control<QLabel>(w, "Label2")->text(), "51,50");
+    EXPECT_EQ(Field<QLabel>(w, "Label2")->text(), "51,50");
     EXPECT_EQ(QApplication::focusWidget(), list);
 
     // Enter shows the current document in the view; the list stays open.
@@ -285,36 +271,36 @@ TEST_F(DocumentListWindowsTest, DocsospListsViewsAndTakesOffFromTheKeyboard)
     list->setCurrentRow(1);
     messages->Clear();
     messages->Answer(MsgNo);
-    Control<QPushButton>(w, "command1")->setFocus();
+    Field<QPushButton>(w, "command1")->setFocus();
     Press(Qt::Key_Space);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().style, 292);
     EXPECT_EQ(list->count(), 2);
     messages->Answer(MsgYes);
     list->setCurrentRow(1);
-    Control<QPushButton>(w, "command1")->setFocus();
+    Field<QPushButton>(w, "command1")->setFocus();
     Press(Qt::Key_Space);
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().endsWith("00000001"));
     EXPECT_EQ(Stored("00000002").HiddenFromPending, 1);
-    EXPECT_EQ(Control<QLabel>(w, "Label2")->text(), "37,50");
+    EXPECT_EQ(Field<QLabel>(w, "Label2")->text(), "37,50");
 
     // Nothing selected: the message, nothing changes.
     list->clearSelection();
     messages->Clear();
-    Control<QPushButton>(w, "command1")->click();
+    Field<QPushButton>(w, "command1")->click();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().text, "Non è stato selezionato nessun documento");
 
     // The supplier orders under "Fornitore".
-    QTest::mouseClick(Control<QRadioButton>(w, "Option1_6"), Qt::LeftButton, {}, QPoint(6, 6));
-    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), PendingDocumentsHeading(true));
+    QTest::mouseClick(Field<QRadioButton>(w, "Option1_6"), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(Field<QLabel>(w, "Label1")->text(), PendingDocumentsHeading(true));
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().contains("ROSSETTI SPA"));
-    QTest::mouseClick(Control<QRadioButton>(w, "Option1_1"), Qt::LeftButton, {}, QPoint(6, 6));
-    EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), PendingDocumentsHeading(false));
+    QTest::mouseClick(Field<QRadioButton>(w, "Option1_1"), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(Field<QLabel>(w, "Label1")->text(), PendingDocumentsHeading(false));
     EXPECT_EQ(list->count(), 0);
-    EXPECT_EQ(Control<QLabel>(w, "Label2")->text(), "0,00");
+    EXPECT_EQ(Field<QLabel>(w, "Label2")->text(), "0,00");
 
     // Escape closes the window; the view stays.
     list->setFocus();
@@ -340,16 +326,16 @@ TEST_F(DocumentListWindowsTest, EldocListsAPeriodAndCopiesItToTheSpreadsheet)
     ELDOC* w = Open<ELDOC>("q5a", "ELDOC");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Elenco documenti emessi");
-    EXPECT_TRUE(Control<QRadioButton>(w, "Option8")->isChecked());
-    EXPECT_TRUE(Control<QRadioButton>(w, "Option13")->isChecked());
-    EXPECT_EQ(Control<DateField>(w, "text2")->value(), "15/03/2024");
-    EXPECT_EQ(Control<DateField>(w, "text3")->value(), "15/03/2024");
-    auto* grid = Control<QTableWidget>(w, "Grid1");
+    EXPECT_TRUE(Field<QRadioButton>(w, "Option8")->isChecked());
+    EXPECT_TRUE(Field<QRadioButton>(w, "Option13")->isChecked());
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), "15/03/2024");
+    EXPECT_EQ(Field<DateField>(w, "text3")->value(), "15/03/2024");
+    auto* grid = Field<QTableWidget>(w, "Grid1");
     EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(grid->horizontalHeaderItem(5)->text(), "Tot. fattura");
 
     // "OK" with "Tutti": both invoices.
-    Control<QPushButton>(w, "command2")->setFocus();
+    Field<QPushButton>(w, "command2")->setFocus();
     Press(Qt::Key_Return);
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 0)->text(), "11");
@@ -357,29 +343,29 @@ TEST_F(DocumentListWindowsTest, EldocListsAPeriodAndCopiesItToTheSpreadsheet)
     EXPECT_EQ(grid->item(0, 5)->text(), "12,20");
 
     // "Dalla data:" 01/03 with the end left empty: the end takes the start.
-    QTest::mouseClick(Control<QRadioButton>(w, "Option14"), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseClick(Field<QRadioButton>(w, "Option14"), Qt::LeftButton, {}, QPoint(6, 6));
     EXPECT_EQ(grid->rowCount(), 0);
-    auto* from = Control<DateField>(w, "text2");
+    auto* from = Field<DateField>(w, "text2");
     from->setFocus();
     QTest::keyClicks(from, QStringLiteral("01032024"));
-    Control<DateField>(w, "text3")->setValue(QString());
-    Control<QPushButton>(w, "command2")->setFocus();
+    Field<DateField>(w, "text3")->setValue(QString());
+    Field<QPushButton>(w, "command2")->setFocus();
     Press(Qt::Key_Return);
-    EXPECT_EQ(Control<DateField>(w, "text3")->value(), "01/03/2024");
+    EXPECT_EQ(Field<DateField>(w, "text3")->value(), "01/03/2024");
     EXPECT_EQ(grid->rowCount(), 0);
-    Control<DateField>(w, "text3")->setValue(QStringLiteral("10/03/2024"));
-    Control<QPushButton>(w, "command2")->setFocus();
+    Field<DateField>(w, "text3")->setValue(QStringLiteral("10/03/2024"));
+    Field<QPushButton>(w, "command2")->setFocus();
     Press(Qt::Key_Return);
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), "05/03/2024");
 
     // A date of another year: the message, the list as it was.
-    Control<DateField>(w, "text3")->setValue(QStringLiteral("10/03/2023"));
+    Field<DateField>(w, "text3")->setValue(QStringLiteral("10/03/2023"));
     messages->Clear();
-    Control<QPushButton>(w, "command2")->click();
+    Field<QPushButton>(w, "command2")->click();
     EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
     EXPECT_EQ(grid->rowCount(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), Control<DateField>(w, "text3"));
+    EXPECT_EQ(QApplication::focusWidget(), Field<DateField>(w, "text3"));
 
     // Alt+C copies the list into a sheet opened in the spreadsheet program.
     SetSheetWindowProvider({});
@@ -389,7 +375,7 @@ TEST_F(DocumentListWindowsTest, EldocListsAPeriodAndCopiesItToTheSpreadsheet)
         return true;
     });
     messages->Clear();
-    Control<QPushButton>(w, "command2")->setFocus();
+    Field<QPushButton>(w, "command2")->setFocus();
     Press(Qt::Key_C, Qt::AltModifier);
     ASSERT_EQ(launched, ListExportPath());
     SheetControl read;

@@ -76,26 +76,14 @@ testsupport::Workstation StartChild(const std::string& role, const std::string& 
                                            {"ZUNDO_DOCUMENT_CHILD=" + role, "ZUNDO_DOCUMENT_FOLDER=" + folder});
 }
 
-// The exit code of a wait status, or 128 + the signal that ended the child.
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 // The child's side: the company of the parent, then its role.
 TEST(DocumentProcessChild, Run)
 {
     const char* role = std::getenv("ZUNDO_DOCUMENT_CHILD");
     const char* folder = std::getenv("ZUNDO_DOCUMENT_FOLDER");
     if (!role || !folder) GTEST_SKIP() << "started by the process tests only";
-    DataFolder = QString::fromUtf8(folder);
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    Today = QStringLiteral("15/03/2024");
-    RevenueAccount = QStringLiteral("00121");
-    ReadBufferParam = ParameterRecord{};
     ScriptedMessages quiet;
-    SetArchiveErrorBeep([] {});
-    OpenArchive(HandlePc, "pc", 1);
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus != 0) _exit(2);
+    RegistrationTest::OpenChildCompany(folder);
     testsupport::TellParent('s');
     const std::string r = role;
     if (r == "documents") {
@@ -146,17 +134,6 @@ TEST(DocumentProcessChild, Run)
 
 class DocumentProcessesTest : public RegistrationTest {
 protected:
-    void ReleaseCompany()
-    {
-        VmxClose(HandlePc);
-        VmxClose(HandlePr);
-        HandlePc = HandlePr = 0;
-    }
-    void ReopenCompany()
-    {
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
-    }
 
     // Every chain record whole, and nothing written without its record:
     // movements, register rows, due dates and article totals all agree.
@@ -208,8 +185,8 @@ TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoi
     auto sales = StartChild("sales", folder);
     ASSERT_TRUE(documents.started());
     ASSERT_TRUE(sales.started());
-    EXPECT_EQ(ExitCode(documents.Wait()), 0);
-    EXPECT_EQ(ExitCode(sales.Wait()), 0);
+    EXPECT_EQ(testsupport::ExitCode(documents.Wait()), 0);
+    EXPECT_EQ(testsupport::ExitCode(sales.Wait()), 0);
     ReopenCompany();
 
     std::map<std::string, std::set<std::string>> numbersById;
@@ -226,18 +203,7 @@ TEST_F(DocumentProcessesTest, TheDocumentWindowAndTheSalesEntryNeverShareAnInvoi
 
 TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeOrAbsent)
 {
-    const std::vector<int> delays{80, 170, 260, 380, 520};
-    for (int delayMs : delays) {
-        ReleaseCompany();
-        auto child = StartChild("chains", folder);
-        ASSERT_TRUE(child.started());
-        EXPECT_TRUE(child.WaitForMark('s'));
-        // The last kill lands after at least one whole registration.
-        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
-        EXPECT_EQ(ExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
-            << "the child stopped by itself";
-        ReopenCompany();
-
+    KillAtEachDelay({80, 170, 260, 380, 520}, [&] { return StartChild("chains", folder); }, [&] {
         const auto docs = Documents();
         const auto mm = Movements();
         std::set<std::string> referenced, ids, invoiceNumbers;
@@ -271,25 +237,14 @@ TEST_F(DocumentProcessesTest, AKilledFollowUpOrCancellationLeavesEachChainWholeO
         const ArticleRecord a1 = Article("A1");
         EXPECT_DOUBLE_EQ(a1.UnloadQuantity, unloaded);
         EXPECT_DOUBLE_EQ(a1.StockQuantity, 10 - unloaded);
-    }
+    });
     EXPECT_FALSE(Documents().empty());
 }
 
 TEST_F(DocumentProcessesTest, AKilledRegistrationLeavesEachDocumentWholeOrAbsent)
 {
-    const std::vector<int> delays{60, 140, 230, 330, 450};
-    for (int delayMs : delays) {
-        ReleaseCompany();
-        auto child = StartChild("endless", folder);
-        ASSERT_TRUE(child.started());
-        EXPECT_TRUE(child.WaitForMark('s'));
-        // The last kill lands after at least one whole registration.
-        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
-        EXPECT_EQ(ExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
-            << "the child stopped by itself";
-        ReopenCompany();
-        ExpectEveryDocumentWholeOrAbsent();
-    }
+    KillAtEachDelay({60, 140, 230, 330, 450}, [&] { return StartChild("endless", folder); },
+                    [&] { ExpectEveryDocumentWholeOrAbsent(); });
     EXPECT_FALSE(Documents().empty());
     // The locks died with the child: a registration goes through.
     EXPECT_TRUE(RegisterProposedInvoice());

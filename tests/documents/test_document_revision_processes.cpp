@@ -58,24 +58,13 @@ testsupport::Workstation StartRevisionChild(const std::string& role, const std::
                                            {"ZUNDO_REVISION_CHILD=" + role, "ZUNDO_REVISION_FOLDER=" + folder});
 }
 
-int RevisionExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 TEST(DocumentRevisionChild, Run)
 {
     const char* role = std::getenv("ZUNDO_REVISION_CHILD");
     const char* folder = std::getenv("ZUNDO_REVISION_FOLDER");
     if (!role || !folder) GTEST_SKIP() << "started by the revision process tests only";
-    DataFolder = QString::fromUtf8(folder);
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    Today = QStringLiteral("15/03/2024");
-    RevenueAccount = QStringLiteral("00121");
-    ReadBufferParam = ParameterRecord{};
     ScriptedMessages quiet;
-    SetArchiveErrorBeep([] {});
-    OpenArchive(HandlePc, "pc", 1);
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus != 0) _exit(2);
+    RegistrationTest::OpenChildCompany(folder);
     const std::string r = role;
     if (r == "hold") {
         DocumentRevisionLock hold;
@@ -98,17 +87,6 @@ TEST(DocumentRevisionChild, Run)
 
 class DocumentRevisionProcessesTest : public RegistrationTest {
 protected:
-    void ReleaseCompany()
-    {
-        VmxClose(HandlePc);
-        VmxClose(HandlePr);
-        HandlePc = HandlePr = 0;
-    }
-    void ReopenCompany()
-    {
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
-    }
 
     // The invoice whole in one of its shapes: its movements, register rows,
     // due date and the article totals agree with its record.
@@ -185,20 +163,8 @@ TEST_F(DocumentRevisionProcessesTest, OneWorkstationRevisesADocumentAtATime)
 TEST_F(DocumentRevisionProcessesTest, AKilledRevisionLeavesTheDocumentWhole)
 {
     ASSERT_TRUE(Register(ShapedInvoice(0)).written);
-    const std::vector<int> delays{40, 120, 230, 360, 500};
-    for (int delayMs : delays) {
-        SCOPED_TRACE(delayMs);
-        ReleaseCompany();
-        auto child = StartRevisionChild("revise", folder);
-        ASSERT_TRUE(child.started());
-        EXPECT_TRUE(child.WaitForMark('s'));
-        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
-        EXPECT_EQ(RevisionExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
-            << "the child stopped by itself";
-        ReopenCompany();
-        ExpectInvoiceWhole();
-        if (HasFatalFailure()) return;
-    }
+    KillAtEachDelay({40, 120, 230, 360, 500}, [&] { return StartRevisionChild("revise", folder); },
+                    [&] { ExpectInvoiceWhole(); });
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ testsupport::Workstation StartSummaryChild(const std::string& role, const std::s
                                            {"ZUNDO_SUMMARY_CHILD=" + role, "ZUNDO_SUMMARY_FOLDER=" + folder});
 }
 
-int SummaryExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 // A delivery note of ROSSI MARIO SRL of two article lines (59,75 in all).
 bool RegisterRossiNote()
 {
@@ -56,17 +54,8 @@ TEST(SummaryInvoiceProcessChild, Run)
     const char* role = std::getenv("ZUNDO_SUMMARY_CHILD");
     const char* folder = std::getenv("ZUNDO_SUMMARY_FOLDER");
     if (!role || !folder) GTEST_SKIP() << "started by the process tests only";
-    DataFolder = QString::fromUtf8(folder);
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    Today = QStringLiteral("15/03/2024");
-    RevenueAccount = QStringLiteral("00121");
-    ReadBufferParam = ParameterRecord{};
     ScriptedMessages quiet;
-    SetArchiveErrorBeep([] {});
-    OpenArchive(HandlePc, "pc", 1);
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus != 0) _exit(2);
+    RegistrationTest::OpenChildCompany(folder);
     testsupport::TellParent('s');
     const std::string r = role;
     if (r == "rival") _exit(InvoiceRossi());
@@ -83,17 +72,6 @@ TEST(SummaryInvoiceProcessChild, Run)
 
 class SummaryInvoiceProcessesTest : public SummaryInvoiceTest {
 protected:
-    void ReleaseCompany()
-    {
-        VmxClose(HandlePc);
-        VmxClose(HandlePr);
-        HandlePc = HandlePr = 0;
-    }
-    void ReopenCompany()
-    {
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
-    }
 
     // Every summary invoice whole with its VAT rows and due date, every
     // marked note with its invoice, no row or due date without its invoice,
@@ -146,8 +124,8 @@ TEST_F(SummaryInvoiceProcessesTest, TwoWorkstationsInvoiceTheSameNotesOnlyOnce)
         auto second = StartSummaryChild("rival", folder);
         ASSERT_TRUE(first.started());
         ASSERT_TRUE(second.started());
-        const int a = SummaryExitCode(first.Wait());
-        const int b = SummaryExitCode(second.Wait());
+        const int a = testsupport::ExitCode(first.Wait());
+        const int b = testsupport::ExitCode(second.Wait());
         ReopenCompany();
         // One of them invoiced the notes; the other found nothing left.
         EXPECT_EQ(std::multiset<int>({a, b}), std::multiset<int>({0, 20}));
@@ -161,18 +139,8 @@ TEST_F(SummaryInvoiceProcessesTest, TwoWorkstationsInvoiceTheSameNotesOnlyOnce)
 
 TEST_F(SummaryInvoiceProcessesTest, AKilledSummaryInvoiceLeavesEverythingOldOrNew)
 {
-    const std::vector<int> delays{70, 160, 250, 360, 500};
-    for (int delayMs : delays) {
-        ReleaseCompany();
-        auto child = StartSummaryChild("endless", folder);
-        ASSERT_TRUE(child.started());
-        EXPECT_TRUE(child.WaitForMark('s'));
-        if (delayMs == delays.back()) EXPECT_TRUE(child.WaitForMark('w'));
-        EXPECT_EQ(SummaryExitCode(child.KillAfter(std::chrono::milliseconds(delayMs))), 128 + SIGKILL)
-            << "the child stopped by itself";
-        ReopenCompany();
-        ExpectEveryInvoiceWholeOrAbsent();
-    }
+    KillAtEachDelay({70, 160, 250, 360, 500}, [&] { return StartSummaryChild("endless", folder); },
+                    [&] { ExpectEveryInvoiceWholeOrAbsent(); });
     // The locks died with the child: the notes left open are invoiced.
     if (!CollectCustomerNotes("00060", "20240315").empty()) EXPECT_EQ(InvoiceRossi(), 0);
     ExpectEveryInvoiceWholeOrAbsent();

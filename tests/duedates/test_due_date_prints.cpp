@@ -9,6 +9,7 @@
 #include "duedates/DueDatePrints.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
+#include "pdf_text.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -175,32 +176,9 @@ protected:
         DueDatesTest::TearDown();
     }
 
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    static QString GoldenFolder()
-    {
-        const QByteArray source = qgetenv("ZUNDO_SOURCE_DIR");
-        if (!source.isEmpty()) return QString::fromLocal8Bit(source) + QStringLiteral("/tests/duedates/golden/");
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
-    }
-
     void ExpectGolden(const QString& name)
     {
-        const QString text = PdfText(pdfName);
-        QFile golden(GoldenFolder() + name);
-        if (qEnvironmentVariableIsSet("ZUNDO_WRITE_GOLDEN")) {
-            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
-            golden.write(text.toUtf8());
-            return;
-        }
-        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
-        EXPECT_EQ(text.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
+        ExpectGoldenText(PdfText(pdfName), "duedates", name);
     }
 
     QString pdfName;

@@ -11,6 +11,7 @@
 #include "print/PageRenderer.h"
 #include "print/PrintHooks.h"
 #include "shell/MainWindow.h"
+#include "pdf_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,18 +28,6 @@
 #include <QTest>
 
 void RegisterLabelWindows();
-
-namespace {
-
-QString PdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
 
 class LabelWindowTest : public LabelTest {
 protected:

@@ -16,6 +16,7 @@
 #include "print/PrintSettings.h"
 #include "shell/Installation.h"
 #include "shell/MainWindow.h"
+#include "pdf_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,34 +131,11 @@ protected:
         return rows.count("1") ? rows.at("1") : LayoutChoiceRecord{};
     }
 
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    static QString GoldenFolder()
-    {
-        const QByteArray source = qgetenv("ZUNDO_SOURCE_DIR");
-        if (!source.isEmpty()) return QString::fromLocal8Bit(source) + QStringLiteral("/tests/layouts/golden/");
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
-    }
-
     // The text of `pdf` against the golden file `name` (written instead when
     // ZUNDO_WRITE_GOLDEN is set).
     static void ExpectGolden(const QString& pdf, const QString& name)
     {
-        const QString text = PdfText(pdf);
-        QFile golden(GoldenFolder() + name);
-        if (qEnvironmentVariableIsSet("ZUNDO_WRITE_GOLDEN")) {
-            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
-            golden.write(text.toUtf8());
-            return;
-        }
-        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
-        EXPECT_EQ(text.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
+        ExpectGoldenText(PdfText(pdf), "layouts", name);
     }
 
     QString TempFile(const char* name) const { return QString::fromStdString(folder) + QLatin1String(name); }

@@ -1,13 +1,22 @@
 #pragma once
-// Company "AB" of 2024 with a handful of articles, `pr` open on HandlePr,
-// the company name "ZUNDO SRL" in the registry buffer, messages scripted
-// and the print window's output caught (no printer, no modal wait).
+// The companies of the price-list tests: company "AB" of 2024 with its
+// archive set, `pr` and `pc` open on their shared handles, the company's
+// name for the report headings and the print window's output caught
+// instead of going to a printer. PriceListsTest is the company of the list
+// prints and writes (15/03/2024, "ZUNDO SRL", the print window's every exit
+// caught: no printer, no modal wait); PriceListSalesTest that of the sales
+// offer, the list copy and the sales statistics (20/06/2024, "FERRAMENTA
+// ROSSI", with customers and a supplier).
 #include "company_window_fixture.h"
 
 #include "archive/CompanyRecord.h"
+#include "archive/Records.h"
+#include "common/RunState.h"
 #include "print/ANTEP.h"
+#include "print/PageModel.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "pdf_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +27,26 @@
 #include <string>
 #include <vector>
 
-class PriceListsTest : public testsupport::CompanyWindowTest {
+// What the two companies share: the articles put and read back, and the
+// print window and its output hooks left as they were found.
+class PricelistsCompanyTest : public testsupport::CompanyWindowTest {
+protected:
+    void TearDown() override
+    {
+        CloseWindows();
+        if (ANTEP* w = ANTEP::Existing()) w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintOutputHooks() = PrintHooks();
+        PrintRowsPerPage = 0;
+        ReadBufferDataz = CompanyRecord{};
+        CompanyWindowTest::TearDown();
+    }
+
+    static void PutArticle(const ArticleRecord& a) { Put("ma", a.Code, a); }
+    static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
+};
+
+class PriceListsTest : public PricelistsCompanyTest {
 protected:
     void SetUp() override
     {
@@ -53,15 +81,6 @@ protected:
         ArchiveStatus = 0;
     }
 
-    void TearDown() override
-    {
-        CloseWindows();
-        if (ANTEP* w = ANTEP::Existing()) w->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PrintOutputHooks() = PrintHooks();
-        CompanyWindowTest::TearDown();
-    }
-
     static ArticleRecord MakeArticle(const std::string& code, const std::string& description, const std::string& category = "")
     {
         ArticleRecord a;
@@ -72,37 +91,13 @@ protected:
         a.Unit = "PZ";
         return a;
     }
-    static void PutArticle(const ArticleRecord& a) { Put("ma", a.Code, a); }
-    static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
     static ArticleRecord Article(const std::string& code) { return Articles()[code]; }
 
-    // The text of a PDF file as pdftotext lays it out.
-    static QString PdfText(const QString& file)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    static QString GoldenFolder()
-    {
-        const QByteArray source = qgetenv("ZUNDO_SOURCE_DIR");
-        if (!source.isEmpty()) return QString::fromLocal8Bit(source) + QStringLiteral("/tests/pricelists/golden/");
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
-    }
     // The PDF written last against its golden text (ZUNDO_WRITE_GOLDEN
     // writes the golden file instead).
     void ExpectGolden(const QString& name)
     {
-        const QString text = PdfText(pdfName);
-        QFile golden(GoldenFolder() + name);
-        if (qEnvironmentVariableIsSet("ZUNDO_WRITE_GOLDEN")) {
-            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
-            golden.write(text.toUtf8());
-            return;
-        }
-        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
-        EXPECT_EQ(text.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
+        ExpectGoldenText(PdfText(pdfName), "pricelists", name);
     }
 
     QString pdfName;
@@ -110,4 +105,69 @@ protected:
     int previews = 0;
     std::vector<QStringList> lastPages;  // the lines of each page of the document printed last
     std::vector<int> pageCounts;
+};
+
+class PriceListSalesTest : public PricelistsCompanyTest {
+protected:
+    void SetUp() override
+    {
+        StartCompany("prl", "20/06/2024");
+        Open(HandlePr, "pr");
+        PutAccount("00101", "ROSSI & FIGLI", "f", "TORINO");
+        PutAccount("00201", "BIANCHI SRL", "c", "ROMA");
+        PutAccount("00202", "VERDI SNC", "c", "MILANO");
+        Open(HandlePc, "pc");
+        ReadBufferDataz.Name = "FERRAMENTA ROSSI";
+        PrintRowsPerPage = 60;
+        PrintOutputHooks().print = [this](const PageDocument& doc, QPrinter*) {
+            printed.push_back(doc);
+            return true;
+        };
+        ArchiveStatus = 0;
+    }
+
+    static void PutAccount(const char* code, const char* name, const char* kind, const char* city)
+    {
+        AccountRecord a;
+        a.AccountName = name;
+        a.AccountKind = kind;
+        a.City = city;
+        Put("pc", code, a);
+    }
+
+    static ArticleRecord MakeArticle(const std::string& code, const std::string& description,
+                                     const std::string& category = "CAT")
+    {
+        ArticleRecord a;
+        a.Code = code;
+        a.Description = description;
+        a.Category = category;
+        return a;
+    }
+
+    // Stores a movement under the next key of its own, touching no article.
+    void PutMovement(const char* type, const char* date, const std::string& article, double quantity, double value,
+                     const char* account = "")
+    {
+        StockMovementRecord m;
+        m.MovementType = type;
+        m.MovementDate = date;
+        m.ArticleCode = article;
+        m.Quantity = quantity;
+        m.Value = value;
+        m.AccountCode = account;
+        char key[16];
+        std::snprintf(key, sizeof key, "%08d", ++movementNumber);
+        Put("mm", key, m);
+    }
+
+    // The text lines of a page of the last document printed.
+    QStringList Page(int page = 0) const
+    {
+        return printed.empty() ? QStringList() : PageTextLines(printed.back().pages.at(std::size_t(page)));
+    }
+    int PageCount() const { return printed.empty() ? 0 : int(printed.back().pages.size()); }
+
+    std::vector<PageDocument> printed;
+    int movementNumber = 0;
 };

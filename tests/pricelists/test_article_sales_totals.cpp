@@ -1,7 +1,7 @@
 // The quantity and value sold of every article in a period, of one customer
 // or of all: which movements count, which articles are listed, the layout,
 // and that the articles are left as they were.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 
 #include "pricelists/ArticleSalesTotals.h"
 
@@ -18,11 +18,11 @@ ArticleSoldTotals Sold(double quantity, double value)
 
 }  // namespace
 
-class ArticleSalesTotalsTest : public PricelistsTest {
+class ArticleSalesTotalsTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         ArticleRecord a1 = MakeArticle("A1", "TRAPANO");
         a1.SoldQuantityWork = 123;  // whatever an earlier program left there
         a1.SoldValueWork = 456;

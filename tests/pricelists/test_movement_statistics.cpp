@@ -1,7 +1,7 @@
 // The movement statistics of one article or one account over a period: which
 // movements, their lines and totals, the heading, and the page breaks of the
 // report frame.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 
 #include "pricelists/MovementStatistics.h"
 
@@ -21,11 +21,11 @@ struct Expected {
 
 }  // namespace
 
-class MovementStatisticsTest : public PricelistsTest {
+class MovementStatisticsTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         PutArticle(MakeArticle("A1", "TRAPANO"));
         PutArticle(MakeArticle("A2", "PINZA"));
         PutMovement("sc", "20240301", "A1", 2, 20, "00201");   // on the first day

@@ -2,7 +2,7 @@
 // drives them: the sales offer (the dates, the rule, the articles loaded
 // through a filter, the discounts typed through the cell editor and the
 // registration), the price list copy and a statistics report.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 
 #include "pricelists/SalesOffer.h"
 #include "pricelists/SalesOfferWindow.h"
@@ -20,11 +20,11 @@ void RegisterOfferAndStatisticsWindows();
 
 namespace {
 
-class PricelistsWindowTest : public PricelistsTest {
+class PricelistsWindowTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         for (const char* code : {"A1", "B2", "C3"}) {
             ArticleRecord a = MakeArticle(code, std::string("ARTICOLO ") + code, code[0] == 'B' ? "ALTRO" : "CAT");
             a.OfferDiscount = 40;
@@ -78,7 +78,7 @@ protected:
             delete main;
             main = nullptr;
         }
-        PricelistsTest::TearDown();
+        PriceListSalesTest::TearDown();
     }
 
     MDIForm1* main = nullptr;

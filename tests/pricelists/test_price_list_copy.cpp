@@ -1,7 +1,7 @@
 // The copy and the swap of two price lists: on every article, nothing else
 // changed, refused list numbers and prices, and a workstation registering
 // stock at the same time loses nothing.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 #include "pricelists_worker.h"
 
 #include "archive/Archives.h"
@@ -21,15 +21,9 @@ namespace {
 
 int RunPricelistsWorker(const std::string& orders)
 {
-    const auto bar = orders.find('|');
-    DataFolder = QString::fromStdString(orders.substr(0, bar));
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    SetArchiveErrorBeep([] {});
     ScriptedMessages quiet;
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus) return 2;
-    const QStringList words = QString::fromStdString(orders.substr(bar + 1)).split(' ');
+    const QStringList words = testsupport::OpenWorkstationCompany(orders);
+    if (words.isEmpty()) return 2;
     if (words[0] == "stock") {
         const int rounds = words[1].toInt();
         static const char* codes[] = {"A1", "A2", "A3"};
@@ -78,11 +72,11 @@ TEST(PricelistsChildWorker, Run)
     std::_Exit(RunPricelistsWorker(orders));
 }
 
-class PriceListCopyTest : public PricelistsTest {
+class PriceListCopyTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         for (int n = 1; n <= 3; ++n) {
             ArticleRecord a = MakeArticle("A" + std::to_string(n), "ARTICOLO");
             for (int list = 1; list <= 50; ++list) a.ListPrices[std::size_t(list)] = n * 100 + list;

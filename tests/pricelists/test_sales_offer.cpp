@@ -2,7 +2,7 @@
 // registration (every article cleared, the listed ones set, the offer
 // record rewritten with its spare members kept), refused discounts, and a
 // registration killed half-way.
-#include "offers_fixture.h"
+#include "pricelists_fixture.h"
 #include "pricelists_worker.h"
 
 #include "archive/Archives.h"
@@ -11,11 +11,11 @@
 #include <chrono>
 #include <sys/wait.h>
 
-class SalesOfferTest : public PricelistsTest {
+class SalesOfferTest : public PriceListSalesTest {
 protected:
     void SetUp() override
     {
-        PricelistsTest::SetUp();
+        PriceListSalesTest::SetUp();
         Add("B1", "VITE", "FERRAMENTA", "ROSSO", "X", 5);
         Add("A2", "ZAPPA", "GIARDINO", "rosso", "Y", 0);
         Add("C3", "MARTELLO", "ferramenta", "VERDE", "", 12.5);

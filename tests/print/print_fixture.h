@@ -6,6 +6,7 @@
 #include "print/PrintSettings.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "pdf_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,16 +71,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
-
-// The text of a PDF file as pdftotext reads it (pages separated by "\f").
-inline QString PdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 inline QString TempPath(const char* folder, const char* file)
 {

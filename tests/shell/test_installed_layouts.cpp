@@ -2,6 +2,7 @@
 // the program issues prints through them, in both layout types, with every
 // field a bookkeeper looks for; the sample companies choose them; a second
 // installation run keeps what is there.
+#include "pdf_text.h"
 #include "startup_fixture.h"
 
 #include "archive/Counters.h"
@@ -19,15 +20,6 @@
 #include <memory>
 
 namespace {
-
-QString PdfToText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A printed line holding all of `parts`, in this order.
 bool HasLineWith(const QString& text, const QStringList& parts)
@@ -228,7 +220,7 @@ protected:
         QString error;
         if (!ANTEP::Instance()->VSPDF()->Convert(ANTEP::Surface(), file, &error))
             return QStringLiteral("<no PDF: %1>").arg(error);
-        return PdfToText(file);
+        return PdfText(file);
     }
 };
 

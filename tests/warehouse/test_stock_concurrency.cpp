@@ -45,15 +45,9 @@ StockMovementRecord WorkerMovement(int station, int n)
 
 int RunWorker(const std::string& orders)
 {
-    const auto bar = orders.find('|');
-    DataFolder = QString::fromStdString(orders.substr(0, bar));
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    SetArchiveErrorBeep([] {});
     ScriptedMessages quiet;
-    OpenArchive(HandlePr, "pr", 1);
-    if (ArchiveStatus) return 2;
-    const QStringList words = QString::fromStdString(orders.substr(bar + 1)).split(' ');
+    const QStringList words = testsupport::OpenWorkstationCompany(orders);
+    if (words.isEmpty()) return 2;
     if (words[0] == "register") {
         const int station = words[1].toInt();
         const int rounds = words[2].toInt();

@@ -50,22 +50,9 @@ protected:
         RegisterStockMovementWindows();
         main = new MDIForm1(false);
         main->show();
-        EXPECT_TRUE(Dispatcher::Open(QLatin1String(key)));
-        auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
-        if (w) {
-            w->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return w;
+        return OpenWindowFromMenu<W>(key, name);
     }
 
-    template <class T = QWidget>
-    static T* Field(QWidget* w, const char* name)
-    {
-        T* f = w->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
 
     // Enters the date field, types the digits and leaves it for `next`.
     static void TypeDateAndLeave(QWidget* w, const char* digits, QWidget* next)

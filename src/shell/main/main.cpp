@@ -1,4 +1,5 @@
 #include "common/RunState.h"
+#include "shell/CompanyChoiceWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/main/Registrations.h"
 #include "shell/ShellPictures.h"
@@ -58,6 +59,36 @@ void ScheduleScreenshot(MDIForm1& main)
     });
 }
 
+// Developer aid used by bench/startup_bench: with ZUNDO_QUIT_WHEN_SHOWN set
+// (to anything but empty), the company and year choice takes the company it
+// offers (the one used last, else the first) as soon as it is shown, and the
+// program ends as soon as the main window is up with that company open,
+// without the exit steps (no backup reminder, nothing written at exit).
+bool QuitWhenShown()
+{
+    return !qEnvironmentVariable("ZUNDO_QUIT_WHEN_SHOWN").isEmpty();
+}
+
+void TakeOfferedCompanyWhenShown()
+{
+    CurrentStartupHooks().companyChoice = [] {
+        // Runs inside the choice's own loop, once the window is up.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("SCELTA") || !w->isVisible())
+                    continue;
+                auto* companies = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
+                if (companies && companies->currentIndex() < 0 && companies->count() > 0)
+                    companies->setCurrentIndex(0);
+                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("command1")))
+                    ok->click();
+                return;
+            }
+        });
+        return ShowCompanyChoice();
+    };
+}
+
 }  // namespace
 
 // Main: the splash window without waiting, then the main window, whose load
@@ -78,8 +109,15 @@ int main(int argc, char** argv)
     DataFolder = DataFolderFromRr(ProgramFolder());
     MDIForm1& main = MDIForm1::Instance();
     ScheduleScreenshot(main);
+    const bool quitWhenShown = QuitWhenShown();
+    if (quitWhenShown)
+        TakeOfferedCompanyWhenShown();
     if (!LoadMainWindow(main, splash))
         return 0;
+    // Once the events of the showing are handled; exit() and not quit(),
+    // which would close the main window and so run the exit steps.
+    if (quitWhenShown)
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     const int code = app.exec();
     delete MDIForm1::Existing();
     return code;
