@@ -81,42 +81,31 @@ QStringList ReadSearchList(const SearchListSpec& spec, const QString& start, int
 
 // ---------------------------------------------------------------- the window
 
-AccountSearchList::AccountSearchList(const SearchListSpec& spec, QWidget* parent) : QDialog(parent)
+ChoiceListDialog::ChoiceListDialog(const QString& name, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QLatin1String(spec.windowName));
+    setObjectName(name);
     setWindowTitle(QString());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { pick(); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    resize(320, 360);
-    ApplyWindowBackground(this);
-
-    // Names are shown exactly as stored ("&" included): the list control
-    // takes no access keys.
-    m_list->addItems(ReadSearchList(spec, SearchText, SearchListRows()));
-    if (m_list->count() > 0) m_list->setCurrentRow(0);
-    m_list->setFocus();
 }
 
-void AccountSearchList::pick()
+void ChoiceListDialog::pick()
 {
     QListWidgetItem* item = m_list->currentItem();
     m_choice = item && item->isSelected() ? item->text() : QString();
     accept();
 }
 
-void AccountSearchList::cancel()
+void ChoiceListDialog::cancel()
 {
     m_choice.clear();
     reject();
 }
 
-bool AccountSearchList::eventFilter(QObject* obj, QEvent* event)
+bool ChoiceListDialog::eventFilter(QObject* obj, QEvent* event)
 {
     if (obj == m_list && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -132,7 +121,7 @@ bool AccountSearchList::eventFilter(QObject* obj, QEvent* event)
     return QDialog::eventFilter(obj, event);
 }
 
-void AccountSearchList::keyPressEvent(QKeyEvent* event)
+void ChoiceListDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         pick();
@@ -143,6 +132,22 @@ void AccountSearchList::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+AccountSearchList::AccountSearchList(const SearchListSpec& spec, QWidget* parent)
+    : ChoiceListDialog(QLatin1String(spec.windowName), parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list());
+    resize(320, 360);
+    ApplyWindowBackground(this);
+
+    // Names are shown exactly as stored ("&" included): the list control
+    // takes no access keys.
+    list()->addItems(ReadSearchList(spec, SearchText, SearchListRows()));
+    if (list()->count() > 0) list()->setCurrentRow(0);
+    list()->setFocus();
 }
 
 ricerca1::ricerca1(QWidget* parent) : AccountSearchList(SearchListSpecOf(AccountSearch::All), parent) {}

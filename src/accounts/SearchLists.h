@@ -32,26 +32,36 @@ class QListWidget;
 class QListWidgetItem;
 
 // The window. Builds its list from SearchText when it is created.
-class AccountSearchList : public QDialog {
+// A modal list that hands one entry back: Enter or a double click hands back
+// the selected entry and closes; Esc, or closing the window, hands back "".
+// The lists of the chart below and the other folders' search lists (fixed
+// assets) are built on it; each fills list() itself.
+class ChoiceListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AccountSearchList(const SearchListSpec& spec, QWidget* parent = nullptr);
-
     QListWidget* list() const { return m_list; }
     // Hands back the selected entry ("" when none) and closes.
     void pick();
     // Hands back "" and closes.
     void cancel();
-    // The name handed back: "" until a pick, and after a cancel.
+    // The entry handed back: "" until a pick, and after a cancel.
     const QString& choice() const { return m_choice; }
 
 protected:
+    // The window `name`, with its list "List1" (not yet laid out).
+    ChoiceListDialog(const QString& name, QWidget* parent);
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
     QListWidget* m_list;
     QString m_choice;
+};
+
+class AccountSearchList : public ChoiceListDialog {
+    Q_OBJECT
+public:
+    explicit AccountSearchList(const SearchListSpec& spec, QWidget* parent = nullptr);
 };
 
 class ricerca1 : public AccountSearchList {

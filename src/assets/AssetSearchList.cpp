@@ -48,73 +48,24 @@ private:
 }  // namespace
 }  // namespace asset_search_list
 
-ricercab::ricercab(QWidget* parent) : QDialog(parent)
+ricercab::ricercab(QWidget* parent) : ChoiceListDialog(QStringLiteral("ricercab"), parent)
 {
-    setObjectName(QStringLiteral("ricercab"));
-    setWindowTitle(QString());
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_heading = new QLabel(QStringLiteral("Descrizione").leftJustified(30, QLatin1Char(' ')), this);
     m_heading->setObjectName(QStringLiteral("Label1"));
     m_heading->setFont(ListFont(10));
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setFont(ListFont(10));
-    m_list->installEventFilter(this);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { pick(); });
+    list()->setFont(ListFont(10));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_heading);
-    layout->addWidget(m_list);
+    layout->addWidget(list());
     resize(340, 360);
     ApplyWindowBackground(this);
 
     OpenBa();
-    m_list->addItems(ReadAssetSearchList(HandleBa, SearchText));
+    list()->addItems(ReadAssetSearchList(HandleBa, SearchText));
     CloseBa();
-    if (m_list->count() > 0) m_list->setCurrentRow(0);
-    m_list->setFocus();
-}
-
-void ricercab::pick()
-{
-    QListWidgetItem* item = m_list->currentItem();
-    m_choice = item && item->isSelected() ? item->text() : QString();
-    accept();
-}
-
-void ricercab::cancel()
-{
-    m_choice.clear();
-    reject();
-}
-
-bool ricercab::eventFilter(QObject* obj, QEvent* event)
-{
-    if (obj == m_list && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            pick();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            cancel();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(obj, event);
-}
-
-void ricercab::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        pick();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (list()->count() > 0) list()->setCurrentRow(0);
+    list()->setFocus();
 }
 
 QString ShowAssetSearchList()

@@ -13,6 +13,8 @@
 // double click hands back the selected description and closes; Esc, or
 // closing the window, hands back "". Descriptions are shown exactly as
 // stored ("&" included) and handed back as shown.
+#include "accounts/SearchLists.h"
+
 #include <QDialog>
 #include <functional>
 #include <QString>
@@ -22,28 +24,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 
-class ricercab : public QDialog {
+class ricercab : public ChoiceListDialog {
     Q_OBJECT
 public:
     // Builds the list from SearchText (opens and closes `ba`).
     explicit ricercab(QWidget* parent = nullptr);
 
-    QListWidget* list() const { return m_list; }
-    // Hands back the selected entry ("" when none) and closes.
-    void pick();
-    // Hands back "" and closes.
-    void cancel();
-    // The description handed back: "" until a pick, and after a cancel.
-    const QString& choice() const { return m_choice; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* obj, QEvent* event) override;
-
 private:
     QLabel* m_heading;
-    QListWidget* m_list;
-    QString m_choice;
 };
 
 // Shows the list modally: SearchText in, the description chosen returned
