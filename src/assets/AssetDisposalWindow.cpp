@@ -106,16 +106,7 @@ bool DIMISBENE::eventFilter(QObject* watched, QEvent* event)
 
 void DIMISBENE::descriptionLeft()
 {
-    ClearHelpLine();
-    const QString description = m_description->text();
-    if (description.isEmpty()) return;
-    OpenBa();
-    const bool found = AssetByDescription(HandleBa, description).found();
-    CloseBa();
-    if (!found) {
-        Beep();
-        m_description->setFocus();
-    }
+    AssetNamedInField(m_description);
 }
 
 void DIMISBENE::dateLeft()

@@ -309,16 +309,8 @@ bool VARBENE::confirmRecompute()
 
 void VARBENE::loadAsset()
 {
-    ClearHelpLine();
-    if (m_pick->text().isEmpty()) return;
-    OpenBa();
-    const auto read = AssetByDescription(HandleBa, m_pick->text());
-    CloseBa();
-    if (!read.found()) {
-        Beep();
-        m_pick->setFocus();
-        return;
-    }
+    const ArchiveRead<FixedAssetRecord> read = AssetNamedInField(m_pick);
+    if (!read.found()) return;
     const FixedAssetRecord& r = *read.record;
     if (r.Disposed == 1) {
         Warn(QStringLiteral("Bene già dismesso"));

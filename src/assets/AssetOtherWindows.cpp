@@ -115,16 +115,8 @@ bool VISBENE::eventFilter(QObject* watched, QEvent* event)
 
 void VISBENE::showAsset()
 {
-    ClearHelpLine();
-    if (m_pick->text().isEmpty()) return;
-    OpenBa();
-    const auto read = AssetByDescription(HandleBa, m_pick->text());
-    CloseBa();
-    if (!read.found()) {
-        Beep();
-        m_pick->setFocus();
-        return;
-    }
+    const ArchiveRead<FixedAssetRecord> read = AssetNamedInField(m_pick);
+    if (!read.found()) return;
     const FixedAssetRecord& r = *read.record;
     m_disposed->setText(r.Disposed == 1 ? QStringLiteral("Bene dismesso") : QString());
     const QString amountMask = QStringLiteral("###,###,##0.00");
@@ -285,16 +277,8 @@ bool PIANOBENE::eventFilter(QObject* watched, QEvent* event)
 
 void PIANOBENE::loadAsset()
 {
-    ClearHelpLine();
-    if (m_pick->text().isEmpty()) return;
-    OpenBa();
-    const auto read = AssetByDescription(HandleBa, m_pick->text());
-    CloseBa();
-    if (!read.found()) {
-        Beep();
-        m_pick->setFocus();
-        return;
-    }
+    const ArchiveRead<FixedAssetRecord> read = AssetNamedInField(m_pick);
+    if (!read.found()) return;
     const FixedAssetRecord& r = *read.record;
     if (r.Disposed == 1) {
         Beep();

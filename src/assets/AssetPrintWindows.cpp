@@ -236,16 +236,7 @@ bool STABENE::eventFilter(QObject* watched, QEvent* event)
 
 void STABENE::descriptionLeft()
 {
-    ClearHelpLine();
-    const QString description = m_description->text();
-    if (description.isEmpty()) return;
-    OpenBa();
-    const bool found = AssetByDescription(HandleBa, description).found();
-    CloseBa();
-    if (!found) {
-        Beep();
-        m_description->setFocus();
-    }
+    AssetNamedInField(m_description);
 }
 
 void STABENE::conferma()

@@ -3,6 +3,7 @@
 #include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "assets/FixedAssetArchive.h"
+#include "common/EditPopup.h"
 #include "common/EntryWidgets.h"
 #include "common/RunState.h"
 #include "common/WindowKit.h"
@@ -66,6 +67,20 @@ ricercab::ricercab(QWidget* parent) : ChoiceListDialog(QStringLiteral("ricercab"
     CloseBa();
     if (list()->count() > 0) list()->setCurrentRow(0);
     list()->setFocus();
+}
+
+ArchiveRead<FixedAssetRecord> AssetNamedInField(QLineEdit* field)
+{
+    ClearHelpLine();
+    if (field->text().isEmpty()) return {};
+    OpenBa();
+    ArchiveRead<FixedAssetRecord> read = AssetByDescription(HandleBa, field->text());
+    CloseBa();
+    if (!read.found()) {
+        Beep();
+        field->setFocus();
+    }
+    return read;
 }
 
 QString ShowAssetSearchList()

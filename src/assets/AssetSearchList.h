@@ -14,6 +14,8 @@
 // closing the window, hands back "". Descriptions are shown exactly as
 // stored ("&" included) and handed back as shown.
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
+#include "archive/FixedAssetRecord.h"
 
 #include <QDialog>
 #include <functional>
@@ -47,4 +49,9 @@ QString SearchAssetFromField(QLineEdit* field);
 // ("F5 ricerca facilitata" while it has the focus). `afterPick` runs after
 // the list has closed (also when it was cancelled), for the windows that
 // look the asset up at once.
+// The asset whose description an asset field holds, read as the operator
+// leaves the field, with its key: not found for an empty field; for a
+// description no asset bears, a beep and the focus back in the field.
+ArchiveRead<FixedAssetRecord> AssetNamedInField(QLineEdit* field);
+
 void InstallAssetSearchKey(QLineEdit* field, std::function<void()> afterPick = {});
