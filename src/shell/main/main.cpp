@@ -1,5 +1,6 @@
 #include "common/RunState.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/main/Registrations.h"
 #include "shell/ShellPictures.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QMenu>
@@ -57,6 +61,55 @@ void ScheduleScreenshot(MDIForm1& main)
         shot.save(path, "PNG");
         std::exit(shot.isNull() ? 1 : 0);
     });
+}
+
+// Developer aid used by scripts/screenshot.sh: with ZUNDO_SCREENSHOT_DIR set
+// to a folder and ZUNDO_SCREENSHOT_KEYS to menu keys separated by blanks,
+// takes the company the choice offers, opens each key's window in turn as
+// its menu command does, saves a picture of the screen as "<key>.png" in
+// the folder, closes the window and, after the last one, ends the program.
+void ScheduleWindowScreenshots(MDIForm1& main)
+{
+    const QString folder = qEnvironmentVariable("ZUNDO_SCREENSHOT_DIR");
+    const QStringList keys = qEnvironmentVariable("ZUNDO_SCREENSHOT_KEYS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (folder.isEmpty() || keys.isEmpty())
+        return;
+    CurrentStartupHooks().companyChoice = [] {
+        QTimer::singleShot(300, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("SCELTA") || !w->isVisible())
+                    continue;
+                auto* companies = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
+                if (companies && companies->currentIndex() < 0 && companies->count() > 0)
+                    companies->setCurrentIndex(0);
+                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("command1")))
+                    ok->click();
+                return;
+            }
+        });
+        return ShowCompanyChoice();
+    };
+    auto grab = [&main](const QString& path) {
+        QScreen* screen = main.screen();
+        return screen->grabWindow(0).save(path, "PNG");
+    };
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString key = keys.at(i);
+        const QString path = QDir(folder).filePath(key + QStringLiteral(".png"));
+        QTimer::singleShot(1500 + 2000 * i, &main, [&main, key, path, grab] {
+            // The picture is taken while the window stands, from inside its
+            // own wait when it is modal; then the window closes.
+            QTimer::singleShot(1200, &main, [&main, path, grab] {
+                grab(path);
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                else if (QMdiSubWindow* sub = main.mdiArea()->activeSubWindow())
+                    sub->close();
+            });
+            Dispatcher::Open(key);
+        });
+    }
+    QTimer::singleShot(1500 + 2000 * int(keys.size()) + 500, &main, [] { std::exit(0); });
 }
 
 // Developer aid used by bench/startup_bench: with ZUNDO_QUIT_WHEN_SHOWN set
@@ -109,6 +162,7 @@ int main(int argc, char** argv)
     DataFolder = DataFolderFromRr(ProgramFolder());
     MDIForm1& main = MDIForm1::Instance();
     ScheduleScreenshot(main);
+    ScheduleWindowScreenshots(main);
     const bool quitWhenShown = QuitWhenShown();
     if (quitWhenShown)
         TakeOfferedCompanyWhenShown();
