@@ -456,8 +456,8 @@ QList<QWidget*> AccessKeyControls(WorkWindow* window, const QKeyEvent* key)
     return found;
 }
 
-// What an access key does: a button is pressed (a check box or option
-// button also takes the focus), a label puts the focus into its buddy.
+// What an access key does: a button takes the focus and is pressed (as a
+// click does), a label puts the focus into its buddy.
 void UseAccessKey(QWidget* control)
 {
     if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -468,10 +468,16 @@ void UseAccessKey(QWidget* control)
             button->click();
         return;
     }
+    // The button takes the focus first, as a click does, so that the field
+    // being left runs its exit handling before the button's work (a field
+    // that moves the focus on when left must not move it after a
+    // registration has put it back on the first field).
     auto* button = static_cast<QAbstractButton*>(control);
-    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+    const QPointer<QAbstractButton> guard(button);
+    if (button->focusPolicy() & Qt::ClickFocus)
         button->setFocus(Qt::ShortcutFocusReason);
-    button->click();
+    if (guard && guard->isVisible() && guard->isEnabled())
+        guard->click();
 }
 
 // Access keys (Alt and a letter) in the working windows. The menu bar's

@@ -7,7 +7,10 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,4 +106,45 @@ TEST_F(AccessKeyTest, WithoutAWorkWindowAltOpensTheMenus)
     Settle();
     EXPECT_EQ(OpenMenuTitle().toStdString(), "&Contabilità");
     CloseMenus();
+}
+
+// Alt+R typed in a taxable amount: the field's own exit handling (which
+// sends the focus to the row's VAT code) runs before the registration, as a
+// click on the button lets it, so the emptied window waits on the
+// registration date for the next invoice.
+TEST_F(AccessKeyTest, RegisteringFromATaxableAmountLeavesTheFocusOnTheDate)
+{
+    ASSERT_TRUE(Dispatcher::Open(QStringLiteral("b1")));
+    Settle();
+    QWidget* window = Dispatcher::Instance(Dispatcher::WindowNameOf(QStringLiteral("b1")));
+    ASSERT_NE(window, nullptr);
+    auto field = [&](const char* name, int index = 0) {
+        QList<QLineEdit*> all = window->findChildren<QLineEdit*>(QLatin1String(name));
+        std::sort(all.begin(), all.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return all.value(index);
+    };
+    auto type = [&](QLineEdit* f, const QString& text) {
+        f->setFocus(Qt::TabFocusReason);
+        Settle();
+        QTest::keyClicks(f, text);
+        Settle();
+    };
+    const QString today = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
+    type(field("Text1"), today);
+    type(field("text2"), QStringLiteral("77"));
+    type(field("text3"), today);
+    type(field("text5"), QStringLiteral("Bianchi Mario"));
+    type(field("controp"), QStringLiteral("Vendite merci"));
+    type(field("imponibile"), QStringLiteral("100"));
+    type(field("codiva"), QStringLiteral("22"));
+    type(field("imponibile"), QStringLiteral(""));  // back to the amount, left by the key
+    ASSERT_EQ(field("text6")->text(), QStringLiteral("122,00"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    Settle();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(field("text2")->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), field("Text1"));
+    window->close();
+    Settle();
 }
