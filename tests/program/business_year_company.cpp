@@ -25,6 +25,7 @@
 #include "archive/CompanyRecord.h"
 #include "archive/CounterRecord.h"
 #include "company_archives.h"
+#include "qt_printers.h"
 #include "shell/CompanyChoice.h"
 #include "shell/MainWindow.h"
 
@@ -203,6 +204,16 @@ std::optional<std::pair<std::string, AccountRecord>> AccountNamed(const QString&
     return std::nullopt;
 }
 
+// The ledgers and accounts of the current chart by code, without its
+// customers and suppliers.
+std::map<std::string, AccountRecord> LedgersAndAccounts()
+{
+    std::map<std::string, AccountRecord> chart;
+    for (const auto& [code, account] : testsupport::RecordList<AccountRecord>("pc"))
+        if (account.AccountKind == "m" || account.AccountKind == "cc") chart.emplace(code, account);
+    return chart;
+}
+
 // One customer or supplier as the bookkeeper types it.
 struct Party {
     QString name;
@@ -288,10 +299,6 @@ std::vector<Article> Articles(const BusinessYear& b)
     };
 }
 
-}  // namespace business_year_company
-
-using namespace business_year_company;
-
 void CreateCompanyAndYear(BusinessYear& b)
 {
     ASSERT_NE(b.messages, nullptr);
@@ -312,6 +319,7 @@ void CreateCompanyAndYear(BusinessYear& b)
     ASSERT_FALSE(CompanyCode.isEmpty());
     const QString sampleCode = CompanyCode;
     const std::int32_t sampleAccounts = testsupport::CounterValue("conto");
+    const std::map<std::string, AccountRecord> sampleChart = LedgersAndAccounts();
     const std::map<int, QString> sampleLayouts = ShownLayoutChoice();
     ASSERT_EQ(int(sampleLayouts.size()), kLayoutLists);
     b.messages->Clear();
@@ -366,24 +374,19 @@ void CreateCompanyAndYear(BusinessYear& b)
     // The revenue account is found: no warning at the choice.
     EXPECT_EQ(b.messages->Texts(), QStringList());
     EXPECT_EQ(Control<QLabel>(main, "Label4")->text(), b.companyName);
+    EXPECT_EQ(Control<QLabel>(main, "Label2")->text(), b.year);
 
-    // The chart holds the sample's ledgers and accounts, the revenue account
-    // among them, and no customer or supplier; accounts are numbered on from
-    // the sample's counter.
+    // The chart holds the sample's ledgers and accounts under their codes, the
+    // revenue account among them, and no customer or supplier; accounts are
+    // numbered on from the sample's counter.
     const auto revenue = AccountNamed(QString::fromLatin1(kRevenueAccount));
     ASSERT_TRUE(revenue.has_value());
     EXPECT_EQ(RevenueAccount, QString::fromStdString(revenue->first));
     EXPECT_EQ(revenue->second.AccountKind, "cc");
     EXPECT_EQ(revenue->second.Nature, "r");
-    int ledgers = 0, accounts = 0, parties = 0;
-    for (const auto& [key, a] : testsupport::RecordList<AccountRecord>("pc")) {
-        ledgers += a.AccountKind == "m";
-        accounts += a.AccountKind == "cc";
-        parties += a.AccountKind == "c" || a.AccountKind == "f";
-    }
-    EXPECT_GT(ledgers, 0);
-    EXPECT_GT(accounts, ledgers);
-    EXPECT_EQ(parties, 0);
+    EXPECT_GT(sampleChart.size(), 10u);
+    EXPECT_TRUE(LedgersAndAccounts() == sampleChart);
+    EXPECT_EQ(testsupport::RecordList<AccountRecord>("pc").size(), sampleChart.size());
     EXPECT_TRUE(AccountNamed(QStringLiteral("Acquisti merci")).has_value());
     EXPECT_EQ(testsupport::CounterValue("conto"), sampleAccounts);
     EXPECT_TRUE(testsupport::RecordList<ArticleRecord>("ma").empty());
@@ -547,3 +550,8 @@ void RegisterMasterData(BusinessYear& b)
     CloseWindow(list);
     EXPECT_EQ(b.messages->Texts(), QStringList());
 }
+
+}  // namespace business_year_company
+
+void CreateCompanyAndYear(BusinessYear& b) { business_year_company::CreateCompanyAndYear(b); }
+void RegisterMasterData(BusinessYear& b) { business_year_company::RegisterMasterData(b); }
