@@ -25,6 +25,12 @@ struct BusinessYear {
     QString year = QStringLiteral("2013");
     QString nextYear = QStringLiteral("2014");
     QString vatNumber = QStringLiteral("01234567897");  // partita IVA with its check digit
+    // The company's seat, typed into its registry entry (address and city;
+    // the postcode and province go where a window asks for them apart).
+    QString companyAddress = QStringLiteral("Via Roma 1");
+    QString companyPostcode = QStringLiteral("10010");
+    QString companyCity = QStringLiteral("Valdora");
+    QString companyProvince = QStringLiteral("TO");
 
     // Customers: the builder takes delivery notes and a summary invoice; the
     // town hall an accompanying invoice, its credit note and the FatturaPA file.
