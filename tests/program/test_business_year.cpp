@@ -1,11 +1,11 @@
+// A year of a small hardware shop, from the installation to the opening of
+// the next year, every step typed into the program's windows.
 #include "business_year.h"
 
-TEST_F(BusinessYearTest, FixtureStarts)
-{
-    ASSERT_NO_FATAL_FAILURE(ChooseSampleCompany(b, "2013"));
-    EXPECT_EQ(WorkingYear, "2013");
-}
-TEST_F(BusinessYearTest, SetupToolStarts)
+TEST_F(BusinessYearTest, AYearOfASmallBusiness)
 {
     ASSERT_NO_FATAL_FAILURE(InstallWithSetupTool());
+    ASSERT_NO_FATAL_FAILURE(CreateCompanyAndYear(b));
+    ASSERT_NO_FATAL_FAILURE(RegisterMasterData(b));
+    ASSERT_NO_FATAL_FAILURE(IssueDocuments(b));
 }
