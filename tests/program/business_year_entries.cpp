@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -270,22 +271,29 @@ void TypeTakings(BusinessYear& b)
 
 // The payment window with the open due dates of `account` listed
 // ("Clienti " or "Fornitori" chosen first); ticks those of the document
-// `ofDocument` accepts and answers how many it ticked.
-int TickDueDates(QWidget* w, bool supplier, const QString& account,
-                 const std::function<bool(const QString& number)>& ofDocument)
+// `ofDocument` accepts and answers their lines as the list shows them.
+QStringList TickDueDates(QWidget* w, bool supplier, const QString& account,
+                         const std::function<bool(const QString& number)>& ofDocument)
 {
     Control<QRadioButton>(w, supplier ? "Option3" : "Option1")->click();
     Type(Control(w, "Text1"), account);
     auto* list = Control<QListWidget>(w, "List1");
-    int ticked = 0;
+    QStringList ticked;
     for (int i = 0; list && i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         if (!ofDocument(item->text().left(16).trimmed())) continue;
         list->setCurrentItem(item);
         item->setCheckState(Qt::Checked);
-        ++ticked;
+        ticked << item->text();
     }
     return ticked;
+}
+
+// A line of the due-date list: number, document date, amount, due date.
+QString DueDateLine(const QString& number, const QString& date, const QString& amount, const QString& dueDate)
+{
+    return number.leftJustified(16) + QLatin1Char(' ') + date + QLatin1Char(' ') + amount.rightJustified(14) +
+           QLatin1Char(' ') + dueDate;
 }
 
 // Pays (or collects) the ticked due dates on `date`, in cash or through the
@@ -465,10 +473,10 @@ void PayAndCollectDueDates(BusinessYear& b)
     }
 
     // The due dates as they stand before the payments.
-    const QString wholesaler = AccountCode(b.wholesaler);
-    const QString german = AccountCode(b.germanSupplier);
-    const QString townHall = AccountCode(b.townHall);
-    const QString builder = AccountCode(b.builder);
+    const QString wholesalerCode = AccountCode(b.wholesaler);
+    const QString germanCode = AccountCode(b.germanSupplier);
+    const QString townHallCode = AccountCode(b.townHall);
+    const QString builderCode = AccountCode(b.builder);
     auto supplierDue = [](const QString& account, const char* number) {
         return DueDatesOf<SupplierDueDateRecord>("sf", account, [number](const SupplierDueDateRecord& d) {
             return d.DocumentNumber == number;
@@ -479,10 +487,10 @@ void PayAndCollectDueDates(BusinessYear& b)
             return QString::fromStdString(d.DocumentNumber).toInt() == number;
         });
     };
-    ASSERT_NEAR(SumOf(supplierDue(wholesaler, "512")), 1220, 0.001);
-    ASSERT_NEAR(SumOf(supplierDue(german, "2013-77")), 500, 0.001);
-    ASSERT_NEAR(SumOf(customerDue(townHall, b.invoice)), 147.62, 0.001);
-    ASSERT_NEAR(SumOf(customerDue(builder, b.summaryInvoice)), 425.17, 0.001);
+    ASSERT_NEAR(SumOf(supplierDue(wholesalerCode, "512")), 1220, 0.001);
+    ASSERT_NEAR(SumOf(supplierDue(germanCode, "2013-77")), 500, 0.001);
+    ASSERT_NEAR(SumOf(customerDue(townHallCode, b.invoice)), 147.62, 0.001);
+    ASSERT_NEAR(SumOf(customerDue(builderCode, b.summaryInvoice)), 425.17, 0.001);
 
     // "Registrazione pagamento": the German supplier's due date is listed
     // open; the wholesaler is paid from the bank on 04/11, the town hall's
@@ -491,39 +499,64 @@ void PayAndCollectDueDates(BusinessYear& b)
     {
         QWidget* w = OpenFromMenu("f5", "REGPF");
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(TickDueDates(w, true, b.germanSupplier, [](const QString&) { return false; }),
-                  0);
-        EXPECT_EQ(Control<QListWidget>(w, "List1")->count(), int(supplierDue(german, "2013-77").size()));
+        // The German supplier's due dates are listed open, for its taxable
+        // amount.
+        const QStringList german = TickDueDates(w, true, b.germanSupplier, [](const QString&) { return false; });
+        EXPECT_TRUE(german.isEmpty());
+        EXPECT_EQ(Control<QListWidget>(w, "List1")->count(), int(supplierDue(germanCode, "2013-77").size()));
+        EXPECT_EQ(Control<QLabel>(w, "Label5")->text(), "500,00");
 
-        EXPECT_GE(TickDueDates(w, true, b.wholesaler, [](const QString& n) { return n == QLatin1String("512"); }), 1);
+        const QStringList wholesaler =
+            TickDueDates(w, true, b.wholesaler, [](const QString& n) { return n == QLatin1String("512"); });
+        ASSERT_FALSE(wholesaler.isEmpty());
+        if (ConditionOf(b.wholesaler) == QLatin1String("Bonifico 30 gg d.f."))
+            EXPECT_TRUE(wholesaler[0].startsWith(DueDateLine("512", "04/10/" + b.year, "1.220,00", "04/11/" + b.year)))
+                << wholesaler[0].toStdString();
         ASSERT_NO_FATAL_FAILURE(
             PayTicked(b, w, true, QStringLiteral("04/11/") + b.year, QStringLiteral("1.220,00"), "fornitore"));
 
-        EXPECT_GE(TickDueDates(w, false, b.townHall,
-                               [&b](const QString& n) { return n.toInt() == b.invoice; }),
-                  1);
+        const QStringList townHall =
+            TickDueDates(w, false, b.townHall, [&b](const QString& n) { return n.toInt() == b.invoice; });
+        ASSERT_FALSE(townHall.isEmpty());
+        if (ConditionOf(b.townHall) == QLatin1String("Rimessa diretta a vista"))
+            EXPECT_TRUE(townHall[0].startsWith(DueDateLine(QString::number(b.invoice), "05/11/" + b.year, "147,62",
+                                                           "05/11/" + b.year)))
+                << townHall[0].toStdString();
         ASSERT_NO_FATAL_FAILURE(
             PayTicked(b, w, false, QStringLiteral("05/11/") + b.year, QStringLiteral("147,62"), "contanti"));
 
-        EXPECT_GE(TickDueDates(w, false, b.builder,
-                               [&b](const QString& n) { return n.toInt() == b.summaryInvoice; }),
-                  1);
+        const QStringList builder =
+            TickDueDates(w, false, b.builder, [&b](const QString& n) { return n.toInt() == b.summaryInvoice; });
+        ASSERT_FALSE(builder.isEmpty());
+        if (ConditionOf(b.builder) == QLatin1String("Bonifico 30 gg d.f."))
+            EXPECT_TRUE(builder[0].startsWith(DueDateLine(QString::number(b.summaryInvoice), "31/10/" + b.year,
+                                                          "425,17", "30/11/" + b.year)))
+                << builder[0].toStdString();
         ASSERT_NO_FATAL_FAILURE(
             PayTicked(b, w, true, QStringLiteral("02/12/") + b.year, QStringLiteral("425,17"), "banca"));
+
+        // Paid and collected: off the lists; the German supplier's stays.
+        EXPECT_TRUE(TickDueDates(w, true, b.wholesaler, [](const QString& n) { return n == QLatin1String("512"); })
+                        .isEmpty());
+        EXPECT_TRUE(TickDueDates(w, false, b.builder,
+                                 [&b](const QString& n) { return n.toInt() == b.summaryInvoice; })
+                        .isEmpty());
+        TickDueDates(w, true, b.germanSupplier, [](const QString&) { return false; });
+        EXPECT_EQ(Control<QLabel>(w, "Label5")->text(), "500,00");
         Close(w);
     }
 
     // The due dates: paid on their days by a movement, the German one open.
-    for (const auto& d : supplierDue(wholesaler, "512")) {
+    for (const auto& d : supplierDue(wholesalerCode, "512")) {
         EXPECT_EQ(d.PaymentDate, year + "1104");
         EXPECT_FALSE(d.PaymentMovementKey.empty());
     }
-    for (const auto& d : supplierDue(german, "2013-77")) {
+    for (const auto& d : supplierDue(germanCode, "2013-77")) {
         EXPECT_EQ(d.PaymentDate, "");
         EXPECT_EQ(d.PaymentMovementKey, "");
     }
-    for (const auto& d : customerDue(townHall, b.invoice)) EXPECT_EQ(d.PaymentDate, year + "1105");
-    for (const auto& d : customerDue(builder, b.summaryInvoice)) EXPECT_EQ(d.PaymentDate, year + "1202");
+    for (const auto& d : customerDue(townHallCode, b.invoice)) EXPECT_EQ(d.PaymentDate, year + "1105");
+    for (const auto& d : customerDue(builderCode, b.summaryInvoice)) EXPECT_EQ(d.PaymentDate, year + "1202");
 
     // The movements: the opening deposit, the payment and the collection at
     // the bank, the collection in cash.
