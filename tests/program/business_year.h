@@ -60,9 +60,17 @@ struct BusinessYear {
     // starts at 0.
     QString bankName = QStringLiteral("Banca Popolare di Valdora");
 
+    // The first note's accounts (the chart the company copied from the
+    // sample company) and the customer the integrated invoices of intra-EU
+    // purchases are made out to (registered by the purchases step).
+    QString purchaseAccount = QStringLiteral("Acquisti merci");
+    QString takingsAccount = QStringLiteral("Corrispettivi");
+    QString intraEuCustomer = QStringLiteral("Integrazioni acquisti UE");
+
     // Purchases and takings (first note):
     //   04/10 wholesaler invoice n. 512, "Acquisti merci", 1.000,00 + 220,00 =
-    //         1.220,00, due 03/11, paid from the bank on 04/11;
+    //         1.220,00, due 04/11 ("30 gg": the invoice's day of the next
+    //         month), paid from the bank on 04/11;
     //   15/10 intra-EU purchase from the German supplier n. 2013-77,
     //         500,00 with 110,00 VAT in both registers, due 15/10, left open;
     //   31/10 takings 244,00 with VAT (200,00 + 44,00).
@@ -80,6 +88,9 @@ struct BusinessYear {
     int summaryInvoice = 0;      // 31/10: both notes, 348,50 + 76,67 = 425,17, due 30/11
     int invoice = 0;             // 05/11: town hall, drill x 1, anchors x 5, 121,00 + 26,62 = 147,62
     int creditNote = 0;          // 12/11: town hall, anchors x 2 back, 12,80 + 2,82 = 15,62
+    int purchaseProtocol = 0;    // 04/10: the wholesaler's invoice in the purchase register
+    int intraEuProtocol = 0;     // 15/10: the intra-EU purchase in the purchase register
+    int intraEuSalesNumber = 0;  // 15/10: its integrated invoice in the sales register
     QString dataFolderCopy;      // where the backup was restored
 
     // The fixture's scripted messages: the steps queue their answers and
