@@ -8,4 +8,6 @@ TEST_F(BusinessYearTest, AYearOfASmallBusiness)
     ASSERT_NO_FATAL_FAILURE(CreateCompanyAndYear(b));
     ASSERT_NO_FATAL_FAILURE(RegisterMasterData(b));
     ASSERT_NO_FATAL_FAILURE(IssueDocuments(b));
+    ASSERT_NO_FATAL_FAILURE(RegisterPurchasesAndTakings(b));
+    ASSERT_NO_FATAL_FAILURE(PayAndCollectDueDates(b));
 }
