@@ -23,6 +23,24 @@
 
 namespace {
 
+// The developer aids below answer the company and year choice standing on
+// the screen with the company it offers (the one used last, else the
+// first) and its year.
+void TakeOfferedCompany()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
+        if (!choice || !choice->isVisible())
+            continue;
+        auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        if (companies && companies->currentIndex() < 0 && companies->count() > 0)
+            companies->setCurrentIndex(0);
+        if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
+            ok->click();
+        return;
+    }
+}
+
 // Developer aid used by scripts/screenshot.sh: with ZUNDO_SCREENSHOT set to
 // a PNG path, opens the menu named by ZUNDO_SCREENSHOT_MENU (a menu key,
 // "mb" when unset), saves a picture of the screen and ends the program
@@ -36,19 +54,7 @@ void ScheduleScreenshot(MDIForm1& main)
     if (menuKey.isEmpty())
         menuKey = QStringLiteral("mb");
     // The company and year choice comes first: take the company it offers.
-    QTimer::singleShot(700, &main, [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
-            if (!choice || !choice->isVisible())
-                continue;
-            auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
-            if (companies && companies->currentIndex() < 0 && companies->count() > 0)
-                companies->setCurrentIndex(0);
-            if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
-                ok->click();
-            return;
-        }
-    });
+    QTimer::singleShot(700, &main, [] { TakeOfferedCompany(); });
     QTimer::singleShot(1600, &main, [&main, menuKey] {
         if (auto* menu = main.menuBar()->findChild<QMenu*>(menuKey)) {
             main.menuBar()->setActiveAction(menu->menuAction());
@@ -75,18 +81,7 @@ void ScheduleWindowScreenshots(MDIForm1& main)
     if (folder.isEmpty() || keys.isEmpty())
         return;
     CurrentStartupHooks().companyChoice = [] {
-        QTimer::singleShot(300, [] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QLatin1String("SCELTA") || !w->isVisible())
-                    continue;
-                auto* companies = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
-                if (companies && companies->currentIndex() < 0 && companies->count() > 0)
-                    companies->setCurrentIndex(0);
-                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("command1")))
-                    ok->click();
-                return;
-            }
-        });
+        QTimer::singleShot(300, [] { TakeOfferedCompany(); });
         return ShowCompanyChoice();
     };
     auto grab = [&main](const QString& path) {
@@ -126,18 +121,7 @@ void TakeOfferedCompanyWhenShown()
 {
     CurrentStartupHooks().companyChoice = [] {
         // Runs inside the choice's own loop, once the window is up.
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QLatin1String("SCELTA") || !w->isVisible())
-                    continue;
-                auto* companies = w->findChild<QComboBox*>(QStringLiteral("Combo1"));
-                if (companies && companies->currentIndex() < 0 && companies->count() > 0)
-                    companies->setCurrentIndex(0);
-                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("command1")))
-                    ok->click();
-                return;
-            }
-        });
+        QTimer::singleShot(0, [] { TakeOfferedCompany(); });
         return ShowCompanyChoice();
     };
 }
