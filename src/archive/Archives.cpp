@@ -317,14 +317,30 @@ void OpenCx()
     OpenArchive(HandleCx, "cx", 1318);
 }
 
+void CreateNxIfMissing()
+{
+    const QString fileName = ArchiveFileName(QStringLiteral("nx"));
+    const QString dataFile = fileName + QStringLiteral(".ISD");
+    if (QFile::exists(dataFile)) return;
+    const std::string lockKey = "nx-create";
+    const int status = ArchiveStatus;
+    if (VmxLockWait(HandlePr, lockKey) != VmxStat::Ok) {
+        ArchiveStatus = status;
+        return;
+    }
+    if (!QFile::exists(dataFile)) {
+        ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(QStringLiteral("nx")), fileName);
+        ReportArchiveError(ArchiveOp::Create, LastUsedRecord::kArchiveNumber, 4338);
+    }
+    VmxUnlock(HandlePr, lockKey);
+}
+
 void OpenNx()
 {
     const std::string name = EngineNameOf("nx");
     ArchiveStatus = OpenOwn(name, HandleNx);
     if (ArchiveStatus == VmxStat::FileMissing) {
-        ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(QStringLiteral("nx")),
-                                          ArchiveFileName(QStringLiteral("nx")));
-        ReportArchiveError(ArchiveOp::Create, LastUsedRecord::kArchiveNumber, 4338);
+        CreateNxIfMissing();
         ArchiveStatus = OpenOwn(name, HandleNx);
     } else {
         ReportArchiveError(ArchiveOp::Open, LastUsedRecord::kArchiveNumber, 9721);

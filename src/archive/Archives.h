@@ -125,6 +125,12 @@ void OpenArchive(VmxHandle& handle, const char* suffix, int position);
 // Closes `handle` and reports as "chiusura file".
 void CloseArchive(VmxHandle handle, int archiveNumber, int position);
 
+// Creates `nx` of the current company when it is missing. The creation of
+// an archive replaces one that exists, so it is made under a lock of `pr`
+// and only when the archive is still missing once the lock is held: two
+// workstations never both create it. A failed creation is reported.
+void CreateNxIfMissing();
+
 void OpenParam();
 void OpenCpag();
 void OpenModulo();

@@ -6,6 +6,8 @@
 #include "common/Dates.h"
 #include "common/RunState.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 constexpr int kReadOperation = 5;
@@ -45,6 +47,10 @@ double RegisterTotal(VmxHandle handle, int key, const std::string& account, Amou
 
 void WarnPurchaseRegisterPrinted(const QString& protocolCounter, const QString& date)
 {
+    // A window whose protocol field never had the focus names no register.
+    static const QRegularExpression kProtocolCounter(QStringLiteral("^prot[1-9]$"));
+    if (!kProtocolCounter.match(protocolCounter).hasMatch())
+        return;
     if (ReadCounterForWarning(PurchaseRegisterCounterName(protocolCounter)))
         WarnPurchaseRegisterPrintedAt(date, QString::fromStdString(ReadBufferPr.Text));
 }

@@ -4,11 +4,13 @@
 // account.
 #include <QString>
 
-// The warnings of the purchase-side entry windows: they read the register
+// The warnings of the purchase and takings entry windows: they read the register
 // counter of the protocol counter `protocolCounter` ("prot1".."prot9", read
 // as "regia1".."regia9") or "giornale"
 // from `pr` and warn when the typed date falls in a period already printed.
 // A counter that cannot be read is reported and gives no warning.
+// A protocol counter other than "prot1".."prot9" (none chosen yet) reads
+// nothing and gives no warning.
 void WarnPurchaseRegisterPrinted(const QString& protocolCounter, const QString& date);
 void WarnJournalPrinted(const QString& date);
 

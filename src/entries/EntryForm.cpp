@@ -1,6 +1,7 @@
 #include "entries/EntryForm.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/SharedArchiveRoutines.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -324,7 +325,11 @@ bool EntryForm::registrationDateLeft()
     QString text = m_registrationDate->value();
     if (DateField::IsUntouched(text)) m_registrationDate->setValue(Today);
     text = m_registrationDate->value();
-    if (!CheckDateInYear(text)) {
+    const bool valid = CheckDateInYear(text);
+    // The purchase and takings entries warn, valid date or not, when the
+    // journal was printed past it.
+    if (m_config.reg != EntryRegister::Sales) WarnJournalPrinted(m_registrationDate->value());
+    if (!valid) {
         m_registrationDate->setFocus();
         return false;
     }

@@ -5,28 +5,13 @@
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 
-#include <QFile>
 #include <algorithm>
 #include <string>
 
-EntryArchive::EntryArchive(const char* suffix, int archiveNumber, int position)
+EntryArchive::EntryArchive(const char* suffix, int /*archiveNumber*/, int position)
 {
-    const QString name = QString::fromLatin1(suffix);
     // The last-used archive is made when it is first needed.
-    // Two workstations must not both create it: a creation replaces an
-    // archive that exists, so it is made under a lock, and only when it is
-    // still missing once the lock is held.
-    const QString file = ArchiveFileName(name) + QStringLiteral(".ISD");
-    if (name == QLatin1String("nx") && !QFile::exists(file)) {
-        const std::string lockKey = "nx-create";
-        if (VmxLockWait(HandlePr, lockKey) == VmxStat::Ok) {
-            if (!QFile::exists(file)) {
-                ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(name), ArchiveFileName(name));
-                ReportArchiveError(ArchiveOp::Create, archiveNumber, position);
-            }
-            VmxUnlock(HandlePr, lockKey);
-        }
-    }
+    if (qstrcmp(suffix, "nx") == 0) CreateNxIfMissing();
     OpenArchive(handle, suffix, position);
     status = ArchiveStatus;
     if (status != 0) handle = 0;

@@ -1,10 +1,10 @@
 #include "entries/IntraEuWindow.h"
 
 #include "accounts/AccountPanel.h"
-#include "archive/ArchiveReads.h"
 #include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/SharedArchiveRoutines.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -279,7 +279,9 @@ void MCINTRA::registrationDateLeft()
 {
     const QString text = m_registrationDate->value();
     if (DateField::IsUntouched(text)) m_registrationDate->setValue(Today);
-    if (!CheckDateInYear(m_registrationDate->value())) returnTo(m_registrationDate);
+    const bool valid = CheckDateInYear(m_registrationDate->value());
+    WarnJournalPrinted(m_registrationDate->value());
+    if (!valid) returnTo(m_registrationDate);
 }
 
 void MCINTRA::protocolEntered()
@@ -304,10 +306,7 @@ void MCINTRA::protocolLeft()
         returnTo(m_protocol);
         return;
     }
-    const ArchiveRead<CounterRecord> printed =
-        CounterByName(HandlePr, PurchaseRegisterCounterName(m_protocolCounter));
-    if (printed.found())
-        WarnPurchaseRegisterPrintedAt(m_registrationDate->value(), QString::fromStdString(printed.record->Text));
+    WarnPurchaseRegisterPrinted(m_protocolCounter, m_registrationDate->value());
 }
 
 void MCINTRA::documentDateLeft()

@@ -1,8 +1,8 @@
 #include "entries/PurchaseWindows.h"
 
 #include "accounts/AccountPanel.h"
-#include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/SharedArchiveRoutines.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -111,14 +111,6 @@ private:
     std::function<void()> m_left;
 };
 
-// The last printed month of purchase register 1.
-QString PurchaseRegisterPrintedMonth()
-{
-    const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("regia1"));
-    if (!counter.found()) return {};
-    return QString::fromStdString(counter.record->Text);
-}
-
 }  // namespace
 
 PurchaseEntryForm::PurchaseEntryForm(PurchaseWindow window, QWidget* parent)
@@ -158,7 +150,7 @@ bool PurchaseEntryForm::protocolLeft()
         m_protocol->setFocus();
         return false;
     }
-    WarnPurchaseRegisterPrintedAt(registrationDateField()->value(), PurchaseRegisterPrintedMonth());
+    WarnPurchaseRegisterPrinted(QStringLiteral("prot1"), registrationDateField()->value());
     return true;
 }
 

@@ -129,6 +129,26 @@ TEST_F(CatalogueTest, FailedCreationIsReportedWithItsPosition)
         << messages->Last().text.toStdString();
 }
 
+TEST_F(CatalogueTest, NxCreationLeavesAnExistingArchiveAsItIs)
+{
+    CreateNxIfMissing();
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_TRUE(ArchiveExists("nx"));
+    OpenNx();
+    WriteBufferNx.CounterAccount = "00061";
+    ASSERT_EQ(VmxPut(HandleNx, "FV00100", WriteBufferNx, VmxMode::Store), VmxStat::Ok);
+    CloseNx();
+
+    // A second creation (another window, another workstation) replaces nothing.
+    CreateNxIfMissing();
+    OpenNx();
+    std::string key = "FV00100", key2, pk;
+    ASSERT_EQ(VmxGet(HandleNx, 0, VmxOp::Find, key, key2, pk, ReadBufferNx), VmxStat::Ok);
+    EXPECT_EQ(ReadBufferNx.CounterAccount, "00061");
+    CloseNx();
+    EXPECT_EQ(messages->Count(), 0);
+}
+
 TEST_F(CatalogueTest, NxIsCreatedOnItsFirstOpenAndReady)
 {
     OpenNx();

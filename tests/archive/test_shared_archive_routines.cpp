@@ -54,6 +54,10 @@ TEST_F(SharedArchiveRoutines, PurchaseRegisterWarningFollowsThePrintedMonth)
     FreshMessages();
     WarnPurchaseRegisterPrinted(QStringLiteral("prot2"), QStringLiteral("10/01/2024"));
     EXPECT_EQ(messages->Count(), 0);
+    // No protocol counter chosen yet: nothing read, nothing reported.
+    for (const char* none : {"", "prot", "prot10"})
+        WarnPurchaseRegisterPrinted(QLatin1String(none), QStringLiteral("10/01/2024"));
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 TEST_F(SharedArchiveRoutines, JournalWarningAndAMissingCounter)

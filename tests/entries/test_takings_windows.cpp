@@ -18,6 +18,8 @@
 #include <QRadioButton>
 
 void RegisterTakingsAndNonVatWindows();
+void RegisterEntriesSalesWindows();
+void RegisterPurchaseWindows();
 
 namespace {
 
@@ -496,3 +498,58 @@ TEST_F(TakingsWindowsTest, IntraEuCustomerAndSupplierNamesShowWhole)
 }
 
 }  // namespace
+
+TEST_F(TakingsWindowsTest, LeavingTheDateWarnsOfThePrintedJournalOnThePurchaseAndTakingsSide)
+{
+    RegisterEntriesSalesWindows();
+    RegisterPurchaseWindows();
+    CounterRecord journal;
+    journal.Text = "20240331";
+    ASSERT_EQ(VmxPut(HandlePr, "giornale", journal, VmxMode::Store), VmxStat::Ok);
+    const QString warning = QString::fromUtf8("Il giornale di contabilità è stato stampato al 31/03/2024");
+    struct Case {
+        const char* key;
+        const char* window;
+        const char* dateField;
+        const char* date;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"b3", "MCFA", "Text1", "31/03/2024", true},
+        {"b4", "MCFAW", "Text1", "15/03/2024", true},
+        {"b7", "MCCA", "Text1", "15/03/2024", true},
+        {"b3x", "MCREVERSE", "text1", "15/03/2024", true},
+        {"b3y", "MCINTRA", "text1", "15/03/2024", true},
+        {"b5", "mcco", "Text1", "15/03/2024", true},
+        {"b5", "mcco", "Text1", "01/04/2024", false},  // after the printed date
+        {"b1", "mcfv", "Text1", "15/03/2024", false},  // the sales side does not warn
+        {"b6", "mccv", "Text1", "15/03/2024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.date);
+        messages->Clear();
+        QWidget* w = OpenKey(c.key, c.window);
+        ASSERT_NE(w, nullptr);
+        TypeDate(w, c.dateField, c.date);
+        EXPECT_EQ(messages->Contains(warning), c.warns) << messages->Texts().join(" | ").toStdString();
+        if (c.warns) EXPECT_EQ(messages->Last().title, "ATTENZIONE");
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(TakingsWindowsTest, IntraEuProtocolWarnsOfThePrintedPurchaseRegister)
+{
+    CounterRecord printed;
+    printed.Text = "03";
+    ASSERT_EQ(VmxPut(HandlePr, "regia1", printed, VmxMode::Store), VmxStat::Ok);
+    QWidget* w = OpenKey("b3y", "MCINTRA");
+    ASSERT_NE(w, nullptr);
+    TypeDate(w, "text1", "15/03/2024");
+    auto* protocol = Field(w, "text7");
+    ASSERT_NE(protocol, nullptr);
+    Enter(protocol);
+    Leave(protocol);
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8("Il registro iva acquisti è stato stampato al mese di Marzo"));
+    EXPECT_EQ(messages->Last().title, "ATTENZIONE");
+}
