@@ -24,7 +24,7 @@ struct BusinessYear {
     QString companyCode;  // the two letters the new company got
     QString year = QStringLiteral("2013");
     QString nextYear = QStringLiteral("2014");
-    QString vatNumber = QStringLiteral("01234567897");  // partita IVA with its check digit
+    QString vatNumber = QStringLiteral("01234560041");  // partita IVA: office code 004, check digit
 
     // Customers: the builder takes delivery notes and a summary invoice; the
     // town hall an accompanying invoice, its credit note and the FatturaPA file.

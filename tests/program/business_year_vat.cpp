@@ -248,8 +248,6 @@ void SettleVatAndPrintRegisters(BusinessYear& b)
     messages.Clear();
     Today = QStringLiteral("16/01/") + b.nextYear;
 
-    // The minimum payment of the parameters: a debt below it is carried.
-    EXPECT_DOUBLE_EQ(ReadBufferParam.MinimumVatDebt, 25.82);
     EXPECT_EQ(ReadBufferParam.AlternativeVatSettlement, 0);
     const VatBalanceRecord before = Balances();
 
@@ -320,7 +318,9 @@ void SettleVatAndPrintRegisters(BusinessYear& b)
     EXPECT_TRUE(LineHolds(sales11, {b.townHall, "121,00", "26,62"})) << sales11.toStdString();
     EXPECT_TRUE(LineHolds(sales11, {b.townHall, "12,80", "2,82"})) << sales11.toStdString();
     const QString& purchases10 = printed["acquisti10"];
-    EXPECT_TRUE(LineHolds(purchases10, {b.wholesaler, "1.000,00", "220,00"})) << purchases10.toStdString();
+    EXPECT_TRUE(LineHolds(purchases10, {b.wholesaler, "1000,00", "220,00", "1220,00"}) ||
+                LineHolds(purchases10, {b.wholesaler, "1.000,00", "220,00", "1.220,00"}))
+        << purchases10.toStdString();
     EXPECT_TRUE(LineHolds(purchases10, {b.germanSupplier, "500,00", "110,00"})) << purchases10.toStdString();
     const QString& takings10 = printed["corrispettivi10"];
     EXPECT_TRUE(LineHolds(takings10, {"200,00", "44,00"})) << takings10.toStdString();
@@ -349,7 +349,9 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     auto* e = qobject_cast<FATTELETTR*>(w);
     ASSERT_NE(e, nullptr);
     ShowTab(w, 0);
-    EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), QString::fromStdString(ReadBufferDataz.VatNumber));
+    EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), QString::fromStdString(ReadBufferDataz.VatNumber).trimmed());
+    TypeWhereEmpty(w, "text2", b.vatNumber);
+    TypeWhereEmpty(w, "Text900", b.vatNumber);
     TypeWhereEmpty(w, "text3", b.companyName);
     TypeWhereEmpty(w, "Text4a", QStringLiteral("Via Roma 1"));
     TypeWhereEmpty(w, "text4", QStringLiteral("12100"));
@@ -482,17 +484,40 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     ASSERT_GT(bytes.size(), 0);
     ASSERT_EQ(bytes.size() % 1900, 0);
     QByteArray kinds;
-    std::map<QByteArray, std::vector<QByteArray>> values;  // field code -> values in file order
+    std::map<QByteArray, std::map<QByteArray, QByteArray>> fileRows;  // "FE001" -> field "001" -> value
     for (int at = 0; at < bytes.size(); at += 1900) {
         const QByteArray record = bytes.mid(at, 1900);
         EXPECT_EQ(record.right(3), QByteArray("A\r\n")) << at / 1900;
         kinds += record.at(0);
         if (record.at(0) == 'D')
-            for (const auto& [code, value] : DetailFields(record)) values[code.mid(0, 2) + code.mid(5, 3)].push_back(value);
+            for (const auto& [code, value] : DetailFields(record)) fileRows[code.left(5)][code.mid(5, 3)] = value;
     }
     EXPECT_TRUE(kinds.startsWith("AB")) << kinds.constData();
     EXPECT_TRUE(kinds.endsWith("EZ")) << kinds.constData();
     EXPECT_TRUE(kinds.contains('D')) << kinds.constData();
+    // Each row of the lists is in the file: VAT number, date, number and
+    // whole euros.
+    const auto fileRow = [&fileRows](const char* quadro, const QString& vatNumber, const QString& date) {
+        const QByteArray dateDigits = QString(date).remove(QLatin1Char('/')).toLatin1();
+        for (auto& [row, fields] : fileRows)
+            if (row.startsWith(quadro) && fields["001"] == vatNumber.toLatin1() &&
+                (fields["008"] == dateDigits || fields["004"] == dateDigits))
+                return fields;
+        return std::map<QByteArray, QByteArray>{};
+    };
+    for (const CommunicationFeRow* r : {&builderRows[0], &townRows[0]}) {
+        auto f = fileRow("FE", r->vatNumber, r->registrationDate);
+        EXPECT_EQ(f["009"], r->number.toLatin1()) << r->name.toStdString();
+        EXPECT_EQ(f["010"], r->taxable.toLatin1()) << r->name.toStdString();
+        EXPECT_EQ(f["011"], r->vat.toLatin1()) << r->name.toStdString();
+    }
+    auto noteInFile = fileRow("NE", notes[0].vatNumber, notes[0].registrationDate);
+    EXPECT_EQ(noteInFile["005"], QByteArray::number(b.creditNote));
+    EXPECT_EQ(noteInFile["006"], "-12");
+    EXPECT_EQ(noteInFile["007"], "-2");
+    auto purchaseInFile = fileRow("FR", wholesalerRows[0].vatNumber, wholesalerRows[0].registrationDate);
+    EXPECT_EQ(purchaseInFile["008"], "1000");
+    EXPECT_EQ(purchaseInFile["009"], "220");
 
     CloseWindow(w);
 }

@@ -137,12 +137,14 @@ void RegisterQuarter(BusinessYear& b)
     Type(Row(intra, "controp", 0), "Acquisti merci");
     Type(Row(intra, "imponibile", 0), "500,00");
     Type(Row(intra, "codiva", 0), "22");
-    Type(Child(intra, "Text2x"), "900");
+    const int integrated = testsupport::CounterValue("fv1") + 1;
+    Type(Child(intra, "Text2x"), QString::number(integrated));
     Type(Child(intra, "Text5x"), "Edil Russo S.n.c.");
     Type(Row(intra, "codiva", 5), "22");
     QTest::mouseClick(Child<QAbstractButton>(intra, "command1"), Qt::LeftButton);
     Close(intra);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(testsupport::SetCounterValue("fv1", integrated));
 
     // Takings of 31/10 with VAT: 244,00 split into 200,00 + 44,00.
     QWidget* takings = Open("b5", "mcco");
@@ -199,8 +201,10 @@ void RegisterQuarter(BusinessYear& b)
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
     Close(doc);
 
-    // Its credit note of 12/11: two boxes of anchors back.
-    b.creditNote = 1;
+    // Its credit note of 12/11: two boxes of anchors back, numbered with the
+    // invoices.
+    b.creditNote = testsupport::CounterValue("fv1") + 1;
+    EXPECT_EQ(b.creditNote, b.invoice + 1);
     auto* note = Open<EntryForm>("b6", "mccv");
     ASSERT_NE(note, nullptr);
     TypeEntry(note, "12/11/" + y, QString::number(b.creditNote), b.townHall, "Vendite merci", "12,80");
@@ -208,6 +212,7 @@ void RegisterQuarter(BusinessYear& b)
     QTest::mouseClick(note->registerButton(), Qt::LeftButton);
     Close(note);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(testsupport::SetCounterValue("fv1", b.creditNote));
 }
 
 }  // namespace business_year_vat_standin
