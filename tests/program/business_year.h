@@ -24,7 +24,7 @@ struct BusinessYear {
     QString companyCode;  // the two letters the new company got
     QString year = QStringLiteral("2013");
     QString nextYear = QStringLiteral("2014");
-    QString vatNumber = QStringLiteral("01234567897");  // partita IVA with its check digit
+    QString vatNumber = QStringLiteral("01234560041");  // partita IVA: office code 004, check digit
     // The company's seat, typed into its registry entry (address and city;
     // the postcode and province go where a window asks for them apart).
     QString companyAddress = QStringLiteral("Via Roma 1");
@@ -35,7 +35,7 @@ struct BusinessYear {
     // Customers: the builder takes delivery notes and a summary invoice; the
     // town hall an accompanying invoice, its credit note and the FatturaPA file.
     QString builder = QStringLiteral("Rossi Costruzioni S.r.l.");
-    QString builderVat = QStringLiteral("02345678904");
+    QString builderVat = QStringLiteral("02345670125");
     QString builderCondition = QStringLiteral("Bonifico 30 gg d.f.");
     QString townHall = QStringLiteral("Comune di Valdora");
     QString townHallVat = QStringLiteral("00345670012");
@@ -44,7 +44,7 @@ struct BusinessYear {
 
     // Suppliers: an Italian wholesaler and a German one (intra-EU purchase).
     QString wholesaler = QStringLiteral("Grossisti Nord S.p.A.");
-    QString wholesalerVat = QStringLiteral("03456789019");
+    QString wholesalerVat = QStringLiteral("03456780307");
     QString wholesalerCondition = QStringLiteral("Bonifico 30 gg d.f.");
     QString germanSupplier = QStringLiteral("Werkzeug Handel GmbH");
     QString germanVat = QStringLiteral("DE123456789");
@@ -123,8 +123,8 @@ protected:
 // The steps of the year, in order.
 void CreateCompanyAndYear(BusinessYear& b);
 void RegisterMasterData(BusinessYear& b);
-void IssueDocuments(BusinessYear& b);
 void RegisterPurchasesAndTakings(BusinessYear& b);
+void IssueDocuments(BusinessYear& b);
 void PayAndCollectDueDates(BusinessYear& b);
 void SettleVatAndPrintRegisters(BusinessYear& b);
 void WriteElectronicInvoiceAndCommunication(BusinessYear& b);
