@@ -256,8 +256,9 @@ void ChooseCompanyAndYear(const QString& company, const QString& year)
         combo2->setFocus(Qt::TabFocusReason);
         combo2->lineEdit()->selectAll();
         QTest::keyClicks(combo2, year);
+        const QPointer<QWidget> choice(w);
         Click(w, "command1");
-        chosen = !w->isVisible();
+        chosen = !choice || !choice->isVisible();
     });
     EXPECT_TRUE(offered) << "the year " << year.toStdString() << " is not offered";
     EXPECT_TRUE(chosen);
@@ -538,13 +539,22 @@ void OpenNextYear(BusinessYear& b)
     const auto supplierDue = YearRecords<SupplierDueDateRecord>("sf", year);
     const auto balances = YearRecords<VatBalanceRecord>("si", year);
     ASSERT_EQ(balances.count("1"), 1u);
-    const double credit = balances.at("1").PeriodBalance[12];  // carried out of December
-    EXPECT_GT(Cents(credit), 0) << "no VAT credit at the end of the year";
+    // The credit the last settlement of the year carried out (December's).
+    double credit = 0;
+    for (int m = 12; m >= 1 && Cents(credit) == 0; --m) credit = balances.at("1").PeriodBalance[size_t(m)];
+    EXPECT_EQ(Cents(credit), 7553) << "the VAT credit at the end of the year";
     const std::string bank = BankAccountCode(accounts, b.bankName);
     ASSERT_FALSE(bank.empty()) << "no account " << b.bankName.toStdString();
     ASSERT_FALSE(articles.empty());
-    for (const QString& code : {b.drill, b.spanners, b.anchors})
-        EXPECT_TRUE(articles.count(code.toStdString())) << code.toStdString();
+    // The closing stock of the shop's three articles and its money.
+    const std::pair<QString, double> closingStock[] = {{b.drill, 17}, {b.spanners, 27}, {b.anchors, 187}};
+    for (const auto& [code, quantity] : closingStock) {
+        ASSERT_TRUE(articles.count(code.toStdString())) << code.toStdString();
+        EXPECT_EQ(Cents(articles.at(code.toStdString()).StockQuantity), Cents(quantity)) << code.toStdString();
+    }
+    EXPECT_EQ(Cents(accounts.at(bank).Balance), 920517);
+    ASSERT_TRUE(accounts.count("99999"));
+    EXPECT_EQ(Cents(accounts.at("99999").Balance), 14762);
     const auto openCustomers = OpenDueDates(customerDue);
     const auto openSuppliers = OpenDueDates(supplierDue);
     EXPECT_FALSE(openCustomers.empty());
@@ -611,7 +621,10 @@ void OpenNextYear(BusinessYear& b)
     const auto finalAccounts = YearRecords<BankAccountRecord>("cc", next);
     for (const auto& [code, a] : accounts)
         EXPECT_EQ(Cents(finalAccounts.at(code).Balance), Cents(a.Balance)) << code;
-    EXPECT_EQ(Cents(finalAccounts.at(bank).Balance), Cents(accounts.at(bank).Balance));
+    EXPECT_EQ(Cents(finalAccounts.at(bank).Balance), 920517);
+    EXPECT_EQ(Cents(finalAccounts.at("99999").Balance), 14762);
+    for (const auto& [code, quantity] : closingStock)
+        EXPECT_EQ(Cents(newArticles.at(code.toStdString()).InitialQuantity), Cents(quantity)) << code.toStdString();
 
     const auto newCustomerDue = YearRecords<CustomerDueDateRecord>("sd", next);
     const auto newSupplierDue = YearRecords<SupplierDueDateRecord>("sf", next);
