@@ -8,7 +8,6 @@
 #include "archive/Archives.h"
 #include "archive/ArticleRecord.h"
 #include "archive/BankAccountRecord.h"
-#include "archive/CashMovementRecord.h"
 #include "archive/CustomerDueDateRecord.h"
 #include "archive/FixedAssetRecord.h"
 #include "archive/SupplierDueDateRecord.h"
@@ -208,8 +207,8 @@ std::map<QString, QByteArray> DataFiles(const QString& folder)
     return out;
 }
 
-bool Open(const CustomerDueDateRecord& r) { return r.PaymentDate.empty(); }
-bool Open(const SupplierDueDateRecord& r) { return r.PaymentDate.empty(); }
+bool IsOpenDueDate(const CustomerDueDateRecord& r) { return r.PaymentDate.empty(); }
+bool IsOpenDueDate(const SupplierDueDateRecord& r) { return r.PaymentDate.empty(); }
 
 // What a transfer keeps of a due date: document, account, amount, due date
 // and kind.
@@ -219,7 +218,7 @@ std::multiset<std::tuple<std::string, std::string, std::string, long long, std::
 {
     std::multiset<std::tuple<std::string, std::string, std::string, long long, std::string, std::string>> out;
     for (const auto& [key, r] : records)
-        if (Open(r))
+        if (IsOpenDueDate(r))
             out.emplace(r.DocumentNumber, r.DocumentDate, r.AccountCode, std::llround(r.Amount * 100), r.DueDate,
                         r.PaymentType);
     return out;
@@ -298,13 +297,10 @@ std::string BankAccountCode(const std::map<std::string, BankAccountRecord>& acco
     return {};
 }
 
-}  // namespace business_year_yearend
-
 // ---------------------------------------------------------------- the van
 
-void RegisterAndDepreciateAsset(BusinessYear& b)
+void RegisterTheVan(BusinessYear& b)
 {
-    using namespace business_year_yearend;
     ScriptedMessages& messages = *b.messages;
     const int shown = messages.Count();
     const QString baFile = ArchiveFileName(QStringLiteral("ba"));
@@ -414,9 +410,8 @@ void RegisterAndDepreciateAsset(BusinessYear& b)
 
 // ---------------------------------------------------------------- backup
 
-void BackUpAndRestore(BusinessYear& b)
+void BackUpAndRestoreElsewhere(BusinessYear& b)
 {
-    using namespace business_year_yearend;
     ScriptedMessages& messages = *b.messages;
     const QString original = DataFolder;
     QDir parentDir(original);
@@ -524,9 +519,8 @@ void BackUpAndRestore(BusinessYear& b)
 
 // ---------------------------------------------------------------- next year
 
-void OpenNextYear(BusinessYear& b)
+void OpenTheNextYear(BusinessYear& b)
 {
-    using namespace business_year_yearend;
     ScriptedMessages& messages = *b.messages;
     const QString year = b.year;
     const QString next = b.nextYear;
@@ -643,3 +637,9 @@ void OpenNextYear(BusinessYear& b)
     EXPECT_TRUE(YearRecords<CustomerDueDateRecord>("sd", year) == customerDue);
     EXPECT_EQ(Cents(YearRecords<BankAccountRecord>("cc", year).at(bank).Balance), Cents(accounts.at(bank).Balance));
 }
+
+}  // namespace business_year_yearend
+
+void RegisterAndDepreciateAsset(BusinessYear& b) { business_year_yearend::RegisterTheVan(b); }
+void BackUpAndRestore(BusinessYear& b) { business_year_yearend::BackUpAndRestoreElsewhere(b); }
+void OpenNextYear(BusinessYear& b) { business_year_yearend::OpenTheNextYear(b); }
