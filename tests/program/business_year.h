@@ -108,9 +108,10 @@ protected:
     // company choice: installation-wide archives open, windows registered.
     void InstallWithSetupTool();
 
-    // For working on one step alone: the installation for `year` with the
-    // sample company chosen, `b` naming its records where the step needs
-    // them.
+    // One step on other data: the installation for `year` with the sample
+    // company chosen (its customers pay by other conditions, its articles
+    // have other prices and stock), `b` naming its records where the step
+    // needs them.
     void ChooseSampleCompany(BusinessYear& b, const QString& year);
 
     // Lets queued events and deferred deletions run.

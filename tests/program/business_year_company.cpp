@@ -24,6 +24,7 @@
 #include "archive/ArticleRecord.h"
 #include "archive/CompanyRecord.h"
 #include "archive/CounterRecord.h"
+#include "archive/ParameterRecord.h"
 #include "company_archives.h"
 #include "qt_printers.h"
 #include "shell/CompanyChoice.h"
@@ -418,6 +419,32 @@ void CreateCompanyAndYear(BusinessYear& b)
     // the sample company uses.
     EXPECT_EQ(ShownLayoutChoice(), sampleLayouts);
     EXPECT_FALSE(sampleLayouts.at(4).isEmpty());  // "Fattura vendita:"
+
+    // "Varie" > "Parametri": the smallest VAT debt worth paying (smaller
+    // ones go on to the next settlement), and credit notes in the due dates
+    // as negative cash payments, so that a credit note not yet settled with
+    // the customer stays open.
+    QWidget* parameters = OpenFromMenu("v5", "Parges");
+    ASSERT_NE(parameters, nullptr);
+    Type(parameters, "TextMinimumVat", QStringLiteral("25,82"));
+    Tab(parameters, "TextMinimumVat");
+    auto* creditNotes = Control<QCheckBox>(parameters, "CheckCreditNoteDueDates");
+    ASSERT_NE(creditNotes, nullptr);
+    EXPECT_FALSE(creditNotes->isChecked());
+    creditNotes->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(creditNotes, Qt::Key_Space);
+    EXPECT_TRUE(creditNotes->isChecked());
+    Click(parameters, "command1");
+    LetEventsRun();
+    EXPECT_EQ(ShownWindow("Parges"), nullptr);
+    EXPECT_EQ(ReadBufferParam.CreditNoteDueDates, 1);
+    EXPECT_DOUBLE_EQ(ReadBufferParam.MinimumVatDebt, 25.82);
+    {
+        const auto stored = testsupport::ReadRecords<ParameterRecord>("param");
+        ASSERT_EQ(stored.count("1"), 1u);
+        EXPECT_EQ(stored.at("1").CreditNoteDueDates, 1);
+        EXPECT_DOUBLE_EQ(stored.at("1").MinimumVatDebt, 25.82);
+    }
 
     EXPECT_EQ(b.messages->Texts(), QStringList());
 }

@@ -14,4 +14,7 @@ TEST_F(BusinessYearTest, AYearOfASmallBusiness)
     ASSERT_NO_FATAL_FAILURE(PayAndCollectDueDates(b));
     ASSERT_NO_FATAL_FAILURE(SettleVatAndPrintRegisters(b));
     ASSERT_NO_FATAL_FAILURE(WriteElectronicInvoiceAndCommunication(b));
+    ASSERT_NO_FATAL_FAILURE(RegisterAndDepreciateAsset(b));
+    ASSERT_NO_FATAL_FAILURE(BackUpAndRestore(b));
+    ASSERT_NO_FATAL_FAILURE(OpenNextYear(b));
 }
