@@ -4,8 +4,8 @@
 // company; then its customers, suppliers and articles with their opening
 // stock.
 #include "business_year.h"
+#include "business_year_kit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,10 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -32,6 +30,8 @@
 
 namespace business_year_company {
 
+using namespace business_year;
+
 // The sample company a new installation chooses first.
 const char kSampleCompany[] = "Azienda di prova";
 // The account the parameters credit with the revenue of issued invoices.
@@ -39,35 +39,11 @@ const char kRevenueAccount[] = "Vendite merci";
 // The layout lists of "Scelta modulo", 1 to 11.
 constexpr int kLayoutLists = 11;
 
-void LetEventsRun()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The shown window of that class, wherever it lives; nullptr when none.
-QWidget* ShownWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible() && w->inherits("WorkWindow")) return w;
-    return nullptr;
-}
-
-template <class T = QLineEdit>
-T* Control(QWidget* window, const char* name)
-{
-    T* c = window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 // Types into a field as the operator does: into the field, over what it
 // held.
 void Type(QWidget* window, const char* field, const QString& text)
 {
-    auto* edit = Control(window, field);
+    auto* edit = Control<QLineEdit>(window, field);
     if (!edit) return;
     edit->setFocus(Qt::TabFocusReason);
     edit->clear();
@@ -77,16 +53,7 @@ void Type(QWidget* window, const char* field, const QString& text)
 // Leaves the field that has the focus with Tab.
 void Tab(QWidget* window, const char* field)
 {
-    if (auto* edit = Control(window, field)) QTest::keyClick(edit, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-}
-
-void Click(QWidget* window, const char* button)
-{
-    auto* b = Control<QAbstractButton>(window, button);
-    if (!b) return;
-    b->setFocus(Qt::MouseFocusReason);
-    QTest::mouseClick(b, Qt::LeftButton);
+    if (auto* edit = Control<QLineEdit>(window, field)) QTest::keyClick(edit, Qt::Key_Tab);
     QCoreApplication::processEvents();
 }
 
@@ -113,52 +80,6 @@ void TypeIntoList(QWidget* window, const char* list, const QString& text)
     EXPECT_EQ(combo->currentText(), text) << list;
 }
 
-// Shows a modal window through `open` and drives it with `drive` while the
-// opener waits on it; a window the driving leaves open is closed so that the
-// wait ends. False when the window never showed.
-bool DriveModal(const QString& name, const std::function<void()>& open, const std::function<void(QWidget*)>& drive)
-{
-    bool shown = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* w = ShownWindow(name);
-        if (!w) return;
-        poll.stop();
-        shown = true;
-        QCoreApplication::processEvents();
-        drive(w);
-        if (QWidget* still = ShownWindow(name)) {
-            ADD_FAILURE() << name.toStdString() << " stayed open";
-            still->close();
-        }
-    });
-    poll.start();
-    open();
-    poll.stop();
-    LetEventsRun();
-    return shown;
-}
-
-// The modeless window of a menu key, opened and active.
-QWidget* OpenFromMenu(const char* key, const char* name)
-{
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    QWidget* w = Dispatcher::Instance(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    if (w) {
-        w->activateWindow();
-        QCoreApplication::processEvents();
-    }
-    return w;
-}
-
-void CloseWindow(QWidget* w)
-{
-    if (w) w->close();
-    LetEventsRun();
-}
-
 // The company choice: the company by its name, then its year.
 void ChooseCompanyAndYear(QWidget* choice, const QString& company, const QString& year)
 {
@@ -167,7 +88,7 @@ void ChooseCompanyAndYear(QWidget* choice, const QString& company, const QString
     if (!years) return;
     EXPECT_GE(years->findText(year), 0) << company.toStdString() << " has no year " << year.toStdString();
     years->setCurrentIndex(years->findText(year));
-    Click(choice, "command1");
+    FocusAndClick(choice, "command1");
 }
 
 // What the lists of "Scelta modulo" show for the current company.
@@ -178,7 +99,7 @@ std::map<int, QString> ShownLayoutChoice()
     if (!w) return shown;
     for (auto* list : w->findChildren<QComboBox*>(QStringLiteral("combo1")))
         shown[list->property("index").toInt()] = list->currentText();
-    Click(w, "Command2");
+    FocusAndClick(w, "Command2");
     LetEventsRun();
     return shown;
 }
@@ -246,9 +167,9 @@ void RegisterParties(const char* key, const char* windowName, const std::vector<
         Tab(w, "text9");
         Choose(w, "Combo1", p.condition);
         if (!p.priceList.isEmpty()) Choose(w, "Combo2", p.priceList);
-        Click(w, "command1");
+        FocusAndClick(w, "command1");
         // Registered: the window is empty for the next one.
-        EXPECT_EQ(Control(w, "Text1")->text(), "");
+        EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "");
     }
     CloseWindow(w);
 }
@@ -315,7 +236,7 @@ void CreateCompanyAndYear(BusinessYear& b)
             Choose(choice, "Combo1", QString::fromLatin1(kSampleCompany));
             ASSERT_NE(years, nullptr);
             ASSERT_GT(years->count(), 0);
-            Click(choice, "command1");
+            FocusAndClick(choice, "command1");
         }));
     ASSERT_FALSE(CompanyCode.isEmpty());
     const QString sampleCode = CompanyCode;
@@ -334,7 +255,7 @@ void CreateCompanyAndYear(BusinessYear& b)
             Type(w, "text3", b.companyCity);
             Type(w, "text4", b.vatNumber);
             Type(w, "text5", b.year);
-            Click(w, "command1");
+            FocusAndClick(w, "command1");
         }));
     EXPECT_EQ(b.messages->Texts(), QStringList());
     EXPECT_EQ(CompanyCode, sampleCode);  // still on the sample until the choice
@@ -361,7 +282,7 @@ void CreateCompanyAndYear(BusinessYear& b)
                 EXPECT_FALSE(check->isChecked()) << box;
             }
             EXPECT_TRUE(Control<QCheckBox>(w, "Check4")->isChecked());
-            Click(w, "command1");
+            FocusAndClick(w, "command1");
         }));
     EXPECT_EQ(b.messages->Texts(), QStringList());
 
@@ -395,11 +316,11 @@ void CreateCompanyAndYear(BusinessYear& b)
     // "Azienda" > "Dati aziendali" shows what was typed; saved as it is.
     QWidget* data = OpenFromMenu("a3", "REGDATI");
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(Control(data, "Text1")->text(), b.companyName);
-    EXPECT_EQ(Control(data, "text2")->text(), b.companyAddress);
-    EXPECT_EQ(Control(data, "text3")->text(), b.companyCity);
-    EXPECT_EQ(Control(data, "text4")->text(), b.vatNumber);
-    Click(data, "command1");
+    EXPECT_EQ(Control<QLineEdit>(data, "Text1")->text(), b.companyName);
+    EXPECT_EQ(Control<QLineEdit>(data, "text2")->text(), b.companyAddress);
+    EXPECT_EQ(Control<QLineEdit>(data, "text3")->text(), b.companyCity);
+    EXPECT_EQ(Control<QLineEdit>(data, "text4")->text(), b.vatNumber);
+    FocusAndClick(data, "command1");
     LetEventsRun();
     EXPECT_EQ(ShownWindow("REGDATI"), nullptr);
     const std::optional<CompanyRecord> entry = RegistryEntry(code);
@@ -434,7 +355,7 @@ void CreateCompanyAndYear(BusinessYear& b)
     creditNotes->setFocus(Qt::TabFocusReason);
     QTest::keyClick(creditNotes, Qt::Key_Space);
     EXPECT_TRUE(creditNotes->isChecked());
-    Click(parameters, "command1");
+    FocusAndClick(parameters, "command1");
     LetEventsRun();
     EXPECT_EQ(ShownWindow("Parges"), nullptr);
     EXPECT_EQ(ReadBufferParam.CreditNoteDueDates, 1);
@@ -502,8 +423,8 @@ void RegisterMasterData(BusinessYear& b)
             Choose(w, "Combo1", QStringLiteral("22"));
             tabs->setCurrentIndex(1);
             Type(w, "Text10_1", a.salePrice);
-            Click(w, "command1");
-            EXPECT_EQ(Control(w, "Text1")->text(), "");
+            FocusAndClick(w, "command1");
+            EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "");
         }
         CloseWindow(w);
     }
@@ -518,7 +439,7 @@ void RegisterMasterData(BusinessYear& b)
             Tab(w, "Text1");
             EXPECT_EQ(Control<QLabel>(w, "Label2")->text(), a.description);
             Type(w, "Text2", a.purchasePrice);
-            Click(w, "command1");
+            FocusAndClick(w, "command1");
         }
         CloseWindow(w);
     }
@@ -536,8 +457,8 @@ void RegisterMasterData(BusinessYear& b)
             EXPECT_EQ(Control<QLabel>(w, "Label4")->text(), "0,00");
             Type(w, "text2", a.quantity);
             Type(w, "text10", a.value);
-            Click(w, "command1");
-            EXPECT_EQ(Control(w, "text1")->text(), "");
+            FocusAndClick(w, "command1");
+            EXPECT_EQ(Control<QLineEdit>(w, "text1")->text(), "");
         }
         CloseWindow(w);
     }

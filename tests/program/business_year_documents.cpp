@@ -7,6 +7,7 @@
 // the sales VAT register rows, the delivery notes taken up by the invoice,
 // the customers' open due dates.
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -45,18 +46,12 @@
 
 namespace business_year_documents {
 
+using namespace business_year;
+
 // The kind options of the issue window.
 constexpr int kDeliveryNote = 4;
 constexpr int kAccompanyingInvoice = 9;
 constexpr int kCreditNote = 10;
-
-void LetEventsRun()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 std::string Join(const QStringList& texts)
 {
@@ -102,24 +97,6 @@ void ExpectPrinted(const QString& text, const QStringList& expected)
 
 // ------------------------------------------------------------ the controls
 
-template <class T = QWidget>
-T* Control(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// Element `index` of a control array (the rows 1..15, the kind options).
-template <class T = QWidget>
-T* Element(QWidget* w, const char* name, int index)
-{
-    for (T* c : w->findChildren<T*>(QLatin1String(name)))
-        if (c->property("index").toInt() == index) return c;
-    ADD_FAILURE() << name << "(" << index << ") not found";
-    return nullptr;
-}
-
 // The operator puts the cursor into `field`. A field left behind may send
 // the cursor elsewhere as it is left (the row fields do): then the operator
 // clicks once more.
@@ -157,14 +134,6 @@ void TypeDate(QWidget* field, const QString& date)
 QString DateKey(const QString& date)
 {
     return QDate::fromString(date, QStringLiteral("dd/MM/yyyy")).toString(QStringLiteral("yyyyMMdd"));
-}
-
-std::string AccountCodeOf(const QString& name)
-{
-    for (const auto& [code, account] : testsupport::ReadRecords<AccountRecord>("pc"))
-        if (account.AccountName == name.toStdString()) return code;
-    ADD_FAILURE() << "no account " << name.toStdString();
-    return {};
 }
 
 struct Stock {
@@ -247,11 +216,6 @@ void PrintTo(const DueDate& d, std::ostream* os)
     *os << d.dueDateKey.toStdString() << " " << d.cents / 100 << "," << std::abs(d.cents % 100);
 }
 
-long long Cents(double amount)
-{
-    return std::llround(amount * 100);
-}
-
 // The due dates a bookkeeper expects from the conditions the installation
 // offers: "a vista" on the document's day; "30 gg d.f." a month after it (the
 // last day of a shorter month); "30/60 gg f.m." at the end of each of the
@@ -303,18 +267,6 @@ struct TypedDocument {
     QString goodsShown;  // "Totale merce:" before "&Registra"
     QString totalShown;  // "Totale fattura:"
 };
-
-EMDOC* OpenIssueWindow()
-{
-    EXPECT_TRUE(Dispatcher::Open(QStringLiteral("q1")));
-    auto* w = qobject_cast<EMDOC*>(Dispatcher::Instance(QStringLiteral("EMDOC")));
-    EXPECT_NE(w, nullptr) << "the issue window did not open";
-    if (w) {
-        w->activateWindow();
-        LetEventsRun();
-    }
-    return w;
-}
 
 // Types the document into the window and registers it: its number, and the
 // id of the registered record in `id`.
@@ -369,16 +321,10 @@ QString PrintRegistered(EMDOC* w, ScriptedMessages& messages, const PrintsToPdf&
     return pdf.count() > printed ? pdf.lastText() : QString();
 }
 
-void CloseWindow(QWidget* w)
-{
-    if (w) w->close();
-    LetEventsRun();
-}
-
 // The two delivery notes of October to the builder.
 void DeliveryNotes(BusinessYear& b, const Stock& start, const PrintsToPdf& pdf, QString& firstId, QString& secondId)
 {
-    EMDOC* w = OpenIssueWindow();
+    auto* w = OpenFromMenu<EMDOC>("q1", "EMDOC", Then::Settle);
     ASSERT_NE(w, nullptr);
 
     b.firstDeliveryNote = IssueDocument(w, *b.messages,
@@ -502,7 +448,7 @@ void SummaryInvoice(BusinessYear& b, const Stock& start, const PrintsToPdf& pdf,
 void TownHallInvoiceAndCreditNote(BusinessYear& b, const Stock& start, const PrintsToPdf& pdf)
 {
     const std::string townHall = AccountCodeOf(b.townHall);
-    EMDOC* w = OpenIssueWindow();
+    auto* w = OpenFromMenu<EMDOC>("q1", "EMDOC", Then::Settle);
     ASSERT_NE(w, nullptr);
 
     QString invoiceId;

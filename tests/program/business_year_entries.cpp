@@ -5,11 +5,10 @@
 // typed into the windows of "Registrazioni", "Scadenzari" and "Cassa e c/c"
 // and checked against the registers, the due dates and the balances.
 #include "business_year.h"
+#include "business_year_kit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,99 +30,18 @@ namespace business_year_entries {
 
 using testsupport::CounterValue;
 using testsupport::RecordList;
-
-void Settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The window of menu key `key`, opened as the menu opens it.
-QWidget* OpenFromMenu(const char* key, const char* name)
-{
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    QWidget* w = Dispatcher::Instance(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    if (w) {
-        w->activateWindow();
-        Settle();
-    }
-    return w;
-}
-
-void Close(QWidget* w)
-{
-    if (w) w->close();
-    Settle();
-}
-
-// The control `name` of `w`; in a control array the one of row `index`.
-template <class T = QLineEdit>
-T* Control(QWidget* w, const char* name, int index = -1)
-{
-    for (T* c : w->findChildren<T*>(QLatin1String(name)))
-        if (index < 0 || c->property("index").toInt() == index) return c;
-    ADD_FAILURE() << w->objectName().toStdString() << ": no control " << name << " " << index;
-    return nullptr;
-}
-
-void Enter(QWidget* field)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &in);
-}
-
-void Leave(QWidget* field)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &out);
-}
-
-// Tabs into the field, types over what it holds and tabs out.
-void Type(QLineEdit* field, const QString& text)
-{
-    ASSERT_NE(field, nullptr);
-    Enter(field);
-    field->selectAll();
-    field->del();
-    QTest::keyClicks(field, text);
-    Leave(field);
-}
+using namespace business_year;
 
 // A date typed as its digits into the masked field ("04/10/2013" types
 // 04102013 from the day on, over the year the field proposes).
 void TypeDate(DateField* field, const QString& date)
 {
     ASSERT_NE(field, nullptr);
-    Enter(field);
+    SendFocusIn(field);
     QTest::keyClick(field, Qt::Key_Home);
     QTest::keyClicks(field, QString(date).remove(QLatin1Char('/')));
     EXPECT_EQ(field->value(), date);
-    Leave(field);
-}
-
-void Click(QWidget* w, const char* name)
-{
-    auto* button = Control<QPushButton>(w, name);
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-}
-
-// No message came up since `before` messages were counted.
-void ExpectNoMessage(const BusinessYear& b, int before, const char* where)
-{
-    const QStringList texts = b.messages->Texts().mid(before);
-    EXPECT_TRUE(texts.isEmpty()) << where << ": " << texts.join(" | ").toStdString();
-}
-
-QString AccountCode(const QString& name)
-{
-    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
-    EXPECT_TRUE(read.found()) << name.toStdString();
-    return QString::fromStdString(read.key);
+    SendFocusOut(field);
 }
 
 // The payment condition the account carries.
@@ -146,11 +64,12 @@ std::string FiveDigits(int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin
 
 // The due dates of one document of an account.
 template <class R>
-std::vector<R> DueDatesOf(const char* suffix, const QString& accountCode, const std::function<bool(const R&)>& ofDocument)
+std::vector<R> DueDatesOf(const char* suffix, const std::string& accountCode,
+                          const std::function<bool(const R&)>& ofDocument)
 {
     std::vector<R> out;
     for (const auto& [key, d] : RecordList<R>(suffix))
-        if (d.AccountCode == accountCode.toStdString() && ofDocument(d)) out.push_back(d);
+        if (d.AccountCode == accountCode && ofDocument(d)) out.push_back(d);
     return out;
 }
 
@@ -167,13 +86,13 @@ double SumOf(const std::vector<R>& dueDates)
 void TypeIntegrationCustomer(BusinessYear& b)
 {
     if (AccountByName(HandlePc, b.intraEuCustomer).found()) return;
-    QWidget* w = OpenFromMenu("g2", "RCLIENTE");
+    QWidget* w = OpenFromMenu("g2", "RCLIENTE", Then::Settle);
     ASSERT_NE(w, nullptr);
     const int before = b.messages->Count();
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "Text1"), b.intraEuCustomer));
-    Click(w, "command1");
-    ExpectNoMessage(b, before, "Registrazione cliente");
-    Close(w);
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text1"), b.intraEuCustomer));
+    Click(w, "command1", Then::Settle);
+    ExpectNoMessageSince(*b.messages, before, "Registrazione cliente");
+    CloseWindow(w);
     const ArchiveRead<AccountRecord> customer = AccountByName(HandlePc, b.intraEuCustomer);
     ASSERT_TRUE(customer.found());
     EXPECT_EQ(customer.record->AccountKind, "c");
@@ -183,28 +102,28 @@ void TypeIntegrationCustomer(BusinessYear& b)
 // goods at 22 %.
 void TypeWholesalerInvoice(BusinessYear& b)
 {
-    QWidget* w = OpenFromMenu("b3", "MCFA");
+    QWidget* w = OpenFromMenu("b3", "MCFA", Then::Settle);
     ASSERT_NE(w, nullptr);
     const int before = b.messages->Count();
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "Text1"), QStringLiteral("04/10/") + b.year));
-    QLineEdit* protocol = Control(w, "text7");
+    QLineEdit* protocol = Control<QLineEdit>(w, "text7");
     ASSERT_NE(protocol, nullptr);
-    Enter(protocol);  // the next protocol is proposed
-    Leave(protocol);
+    SendFocusIn(protocol);  // the next protocol is proposed
+    SendFocusOut(protocol);
     b.purchaseProtocol = protocol->text().toInt();
     EXPECT_GT(b.purchaseProtocol, 0);
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text2"), QStringLiteral("512")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "text2"), QStringLiteral("512")));
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "text3"), QStringLiteral("04/10/") + b.year));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text5"), b.wholesaler));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "controp", 0), b.purchaseAccount));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "imponibile", 0), QStringLiteral("1.000,00")));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "codiva", 0), QStringLiteral("22")));
-    EXPECT_EQ(Control(w, "importoiva", 0)->text(), "220,00");
-    EXPECT_EQ(Control(w, "text6")->text(), "1.220,00");
-    Click(w, "command1");
-    ExpectNoMessage(b, before, "Fattura acquisto");
-    EXPECT_EQ(Control(w, "text5")->text(), "");  // emptied for the next invoice
-    Close(w);
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "text5"), b.wholesaler));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "controp", 0), b.purchaseAccount));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "imponibile", 0), QStringLiteral("1.000,00")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "codiva", 0), QStringLiteral("22")));
+    EXPECT_EQ(Element<QLineEdit>(w, "importoiva", 0)->text(), "220,00");
+    EXPECT_EQ(Control<QLineEdit>(w, "text6")->text(), "1.220,00");
+    Click(w, "command1", Then::Settle);
+    ExpectNoMessageSince(*b.messages, before, "Fattura acquisto");
+    EXPECT_EQ(Control<QLineEdit>(w, "text5")->text(), "");  // emptied for the next invoice
+    CloseWindow(w);
 }
 
 // "Fattura acquisto intracomunitaria": n. 2013-77 of 15/10, 500,00 of goods;
@@ -217,56 +136,57 @@ void TypeIntraEuPurchase(BusinessYear& b)
         lastSalesNumber = std::max(lastSalesNumber, QString::fromStdString(row.InvoiceNumber).toInt());
     b.intraEuSalesNumber = lastSalesNumber + 1;
 
-    QWidget* w = OpenFromMenu("b3y", "MCINTRA");
+    QWidget* w = OpenFromMenu("b3y", "MCINTRA", Then::Settle);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Registrazione fattura acquisto intracomunitaria");
     const int before = b.messages->Count();
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "text1"), QStringLiteral("15/10/") + b.year));
-    QLineEdit* protocol = Control(w, "text7");
+    QLineEdit* protocol = Control<QLineEdit>(w, "text7");
     ASSERT_NE(protocol, nullptr);
-    Enter(protocol);
-    Leave(protocol);
+    SendFocusIn(protocol);
+    SendFocusOut(protocol);
     b.intraEuProtocol = protocol->text().toInt();
     EXPECT_EQ(b.intraEuProtocol, b.purchaseProtocol + 1);
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text2"), QStringLiteral("2013-77")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "text2"), QStringLiteral("2013-77")));
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "text3"), QStringLiteral("15/10/") + b.year));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text5"), b.germanSupplier));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "controp", 0), b.purchaseAccount));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "imponibile", 0), QStringLiteral("500,00")));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "codiva", 0), QStringLiteral("22")));
-    EXPECT_EQ(Control(w, "importoiva", 0)->text(), "110,00");
-    EXPECT_EQ(Control(w, "text6")->text(), "610,00");
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "text5"), b.germanSupplier));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "controp", 0), b.purchaseAccount));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "imponibile", 0), QStringLiteral("500,00")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "codiva", 0), QStringLiteral("22")));
+    EXPECT_EQ(Element<QLineEdit>(w, "importoiva", 0)->text(), "110,00");
+    EXPECT_EQ(Control<QLineEdit>(w, "text6")->text(), "610,00");
     // The integrated invoice: its amounts are the purchase lines'.
-    EXPECT_EQ(Control(w, "imponibile", 5)->text(), "500,00");
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "Text2x"), QString::number(b.intraEuSalesNumber)));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "Text5x"), b.intraEuCustomer));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "codiva", 5), QStringLiteral("22")));
-    EXPECT_EQ(Control(w, "importoiva", 5)->text(), "110,00");
-    Click(w, "command1");
-    ExpectNoMessage(b, before, "Fattura acquisto intracomunitaria");
-    EXPECT_EQ(Control(w, "text5")->text(), "");
-    Close(w);
+    EXPECT_EQ(Element<QLineEdit>(w, "imponibile", 5)->text(), "500,00");
+    ASSERT_NO_FATAL_FAILURE(
+        TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text2x"), QString::number(b.intraEuSalesNumber)));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text5x"), b.intraEuCustomer));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "codiva", 5), QStringLiteral("22")));
+    EXPECT_EQ(Element<QLineEdit>(w, "importoiva", 5)->text(), "110,00");
+    Click(w, "command1", Then::Settle);
+    ExpectNoMessageSince(*b.messages, before, "Fattura acquisto intracomunitaria");
+    EXPECT_EQ(Control<QLineEdit>(w, "text5")->text(), "");
+    CloseWindow(w);
 }
 
 // "Corrispettivo": the takings of 31/10, 244,00 with VAT, split at 22 %.
 void TypeTakings(BusinessYear& b)
 {
-    QWidget* w = OpenFromMenu("b5", "mcco");
+    QWidget* w = OpenFromMenu("b5", "mcco", Then::Settle);
     ASSERT_NE(w, nullptr);
     const int before = b.messages->Count();
     auto* split = Control<QCheckBox>(w, "Check1");
     ASSERT_NE(split, nullptr);
     EXPECT_TRUE(split->isChecked());  // "Scorporo Iva ": amounts typed with VAT
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "Text1"), QStringLiteral("31/10/") + b.year));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "controp", 0), b.takingsAccount));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "imponibile", 0), QStringLiteral("244,00")));
-    ASSERT_NO_FATAL_FAILURE(Type(Control(w, "codiva", 0), QStringLiteral("22")));
-    EXPECT_EQ(Control(w, "imponibile", 0)->text(), "200,00");
-    EXPECT_EQ(Control(w, "importoiva", 0)->text(), "44,00");
-    Click(w, "command1");
-    ExpectNoMessage(b, before, "Corrispettivo");
-    EXPECT_EQ(Control(w, "imponibile", 0)->text(), "");
-    Close(w);
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "controp", 0), b.takingsAccount));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "imponibile", 0), QStringLiteral("244,00")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "codiva", 0), QStringLiteral("22")));
+    EXPECT_EQ(Element<QLineEdit>(w, "imponibile", 0)->text(), "200,00");
+    EXPECT_EQ(Element<QLineEdit>(w, "importoiva", 0)->text(), "44,00");
+    Click(w, "command1", Then::Settle);
+    ExpectNoMessageSince(*b.messages, before, "Corrispettivo");
+    EXPECT_EQ(Element<QLineEdit>(w, "imponibile", 0)->text(), "");
+    CloseWindow(w);
 }
 
 // The payment window with the open due dates of `account` listed
@@ -276,7 +196,7 @@ QStringList TickDueDates(QWidget* w, bool supplier, const QString& account,
                          const std::function<bool(const QString& number)>& ofDocument)
 {
     Control<QRadioButton>(w, supplier ? "Option3" : "Option1")->click();
-    Type(Control(w, "Text1"), account);
+    TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text1"), account);
     auto* list = Control<QListWidget>(w, "List1");
     QStringList ticked;
     for (int i = 0; list && i < list->count(); ++i) {
@@ -301,7 +221,7 @@ QString DueDateLine(const QString& number, const QString& date, const QString& a
 void PayTicked(BusinessYear& b, QWidget* w, bool bank, const QString& date, const QString& expectedAmount,
                      const char* what)
 {
-    EXPECT_EQ(Control(w, "text4")->text(), expectedAmount) << what;  // the ticked total is the amount paid
+    EXPECT_EQ(Control<QLineEdit>(w, "text4")->text(), expectedAmount) << what;  // the ticked total is the amount paid
     Control<QRadioButton>(w, bank ? "Option6" : "Option5")->click();
     if (bank) {
         auto* banks = Control<QComboBox>(w, "combo4");
@@ -313,9 +233,9 @@ void PayTicked(BusinessYear& b, QWidget* w, bool bank, const QString& date, cons
     }
     ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "text2"), date));
     const int before = b.messages->Count();
-    Click(w, "command1");
-    ExpectNoMessage(b, before, what);
-    EXPECT_EQ(Control(w, "Text1")->text(), "") << what;  // emptied for the next payment
+    Click(w, "command1", Then::Settle);
+    ExpectNoMessageSince(*b.messages, before, what);
+    EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "") << what;  // emptied for the next payment
 }
 
 const BankAccountRecord* FindBank(const std::vector<std::pair<std::string, BankAccountRecord>>& accounts,
@@ -344,9 +264,9 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     ASSERT_NO_FATAL_FAILURE(TypeIntraEuPurchase(b));
     ASSERT_NO_FATAL_FAILURE(TypeTakings(b));
 
-    const QString wholesaler = AccountCode(b.wholesaler);
-    const QString german = AccountCode(b.germanSupplier);
-    const QString purchases = AccountCode(b.purchaseAccount);
+    const std::string wholesaler = AccountCodeOf(b.wholesaler);
+    const std::string german = AccountCodeOf(b.germanSupplier);
+    const std::string purchases = AccountCodeOf(b.purchaseAccount);
 
     // The purchase register: the two invoices under consecutive protocols,
     // the counter at the second.
@@ -362,8 +282,8 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     EXPECT_EQ(invoice.InvoiceNumber, "512");
     EXPECT_EQ(invoice.InvoiceDate, "04/10/" + b.year.toStdString());
     EXPECT_EQ(invoice.RegistrationDate, "04/10/" + b.year.toStdString());
-    EXPECT_EQ(invoice.SupplierCode, wholesaler.toStdString());
-    EXPECT_EQ(invoice.CounterAccount, purchases.toStdString());
+    EXPECT_EQ(invoice.SupplierCode, wholesaler);
+    EXPECT_EQ(invoice.CounterAccount, purchases);
     EXPECT_EQ(invoice.VatCode, "22");
     EXPECT_DOUBLE_EQ(invoice.Taxable, 1000);
     EXPECT_DOUBLE_EQ(invoice.VatAmount, 220);
@@ -371,8 +291,8 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     EXPECT_EQ(intra.Month, "10");
     EXPECT_EQ(intra.InvoiceNumber, "2013-77");
     EXPECT_EQ(intra.InvoiceDate, "15/10/" + b.year.toStdString());
-    EXPECT_EQ(intra.SupplierCode, german.toStdString());
-    EXPECT_EQ(intra.CounterAccount, purchases.toStdString());
+    EXPECT_EQ(intra.SupplierCode, german);
+    EXPECT_EQ(intra.CounterAccount, purchases);
     EXPECT_EQ(intra.VatCode, "22");
     EXPECT_DOUBLE_EQ(intra.Taxable, 500);
     EXPECT_DOUBLE_EQ(intra.VatAmount, 110);
@@ -384,7 +304,7 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     EXPECT_EQ(integrated.Month, "10");
     EXPECT_EQ(integrated.InvoiceNumber, FiveDigits(b.intraEuSalesNumber));
     EXPECT_EQ(integrated.RegistrationDate, "15/10/" + b.year.toStdString());
-    EXPECT_EQ(integrated.CustomerCode, AccountCode(b.intraEuCustomer).toStdString());
+    EXPECT_EQ(integrated.CustomerCode, AccountCodeOf(b.intraEuCustomer));
     EXPECT_EQ(integrated.VatCode, "22");
     EXPECT_DOUBLE_EQ(integrated.Taxable, 500);
     EXPECT_DOUBLE_EQ(integrated.VatAmount, 110);
@@ -395,7 +315,7 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     const TakingsVatRecord& takings = ic[0].second;
     EXPECT_EQ(takings.Month, "10");
     EXPECT_EQ(takings.RegistrationDateKey, b.year.toStdString() + "1031");
-    EXPECT_EQ(takings.CounterAccount, AccountCode(b.takingsAccount).toStdString());
+    EXPECT_EQ(takings.CounterAccount, AccountCodeOf(b.takingsAccount));
     EXPECT_EQ(takings.VatCode, "22");
     EXPECT_DOUBLE_EQ(takings.Taxable, 200);
     EXPECT_DOUBLE_EQ(takings.VatAmount, 44);
@@ -406,8 +326,8 @@ void RegisterPurchasesAndTakings(BusinessYear& b)
     std::vector<SupplierDueDateRecord> wholesalerDue, germanDue;
     for (const auto& [key, d] : sf) {
         EXPECT_EQ(d.PaymentDate, "");
-        if (d.AccountCode == wholesaler.toStdString() && d.DocumentNumber == "512") wholesalerDue.push_back(d);
-        else if (d.AccountCode == german.toStdString() && d.DocumentNumber == "2013-77") germanDue.push_back(d);
+        if (d.AccountCode == wholesaler && d.DocumentNumber == "512") wholesalerDue.push_back(d);
+        else if (d.AccountCode == german && d.DocumentNumber == "2013-77") germanDue.push_back(d);
         else ADD_FAILURE() << "due date of " << d.AccountCode << " " << d.DocumentNumber;
     }
     ASSERT_FALSE(wholesalerDue.empty());
@@ -435,13 +355,13 @@ void PayAndCollectDueDates(BusinessYear& b)
     // The current account, registered at 0 ("Registrazione conto corrente"),
     // takes its opening balance as a deposit of 01/10.
     if (!FindBank(RecordList<BankAccountRecord>("cc"), b.bankName)) {
-        QWidget* w = OpenFromMenu("o4", "REGCC");
+        QWidget* w = OpenFromMenu("o4", "REGCC", Then::Settle);
         ASSERT_NE(w, nullptr);
         const int before = b.messages->Count();
-        ASSERT_NO_FATAL_FAILURE(Type(Control(w, "Text1"), b.bankName));
-        Click(w, "command1");
-        ExpectNoMessage(b, before, "Registrazione conto corrente");
-        Close(w);
+        ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text1"), b.bankName));
+        Click(w, "command1", Then::Settle);
+        ExpectNoMessageSince(*b.messages, before, "Registrazione conto corrente");
+        CloseWindow(w);
     }
     std::string bankCode;
     const auto ccBefore = RecordList<BankAccountRecord>("cc");
@@ -456,7 +376,7 @@ void PayAndCollectDueDates(BusinessYear& b)
     const double cashOpening = cashBefore->Balance;
     const auto cxBefore = RecordList<CashMovementRecord>("cx");
     {
-        QWidget* w = OpenFromMenu("o1", "REGMOVCC");
+        QWidget* w = OpenFromMenu("o1", "REGMOVCC", Then::Settle);
         ASSERT_NE(w, nullptr);
         const int before = b.messages->Count();
         auto* account = Control<QComboBox>(w, "Combo1");
@@ -465,24 +385,25 @@ void PayAndCollectDueDates(BusinessYear& b)
         QTest::keyClicks(account, b.bankName);
         ASSERT_NO_FATAL_FAILURE(TypeDate(Control<DateField>(w, "Text1"), QStringLiteral("01/10/") + b.year));
         EXPECT_TRUE(Control<QRadioButton>(w, "Option1")->isChecked());  // "Versamento"
-        ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text2"), QStringLiteral("Saldo iniziale")));
-        ASSERT_NO_FATAL_FAILURE(Type(Control(w, "text3"), QStringLiteral("10.000,00")));
-        Click(w, "command1");
-        ExpectNoMessage(b, before, "Registrazione movimenti");
-        Close(w);
+        ASSERT_NO_FATAL_FAILURE(
+            TypeBetweenFocusEvents(Control<QLineEdit>(w, "text2"), QStringLiteral("Saldo iniziale")));
+        ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Control<QLineEdit>(w, "text3"), QStringLiteral("10.000,00")));
+        Click(w, "command1", Then::Settle);
+        ExpectNoMessageSince(*b.messages, before, "Registrazione movimenti");
+        CloseWindow(w);
     }
 
     // The due dates as they stand before the payments.
-    const QString wholesalerCode = AccountCode(b.wholesaler);
-    const QString germanCode = AccountCode(b.germanSupplier);
-    const QString townHallCode = AccountCode(b.townHall);
-    const QString builderCode = AccountCode(b.builder);
-    auto supplierDue = [](const QString& account, const char* number) {
+    const std::string wholesalerCode = AccountCodeOf(b.wholesaler);
+    const std::string germanCode = AccountCodeOf(b.germanSupplier);
+    const std::string townHallCode = AccountCodeOf(b.townHall);
+    const std::string builderCode = AccountCodeOf(b.builder);
+    auto supplierDue = [](const std::string& account, const char* number) {
         return DueDatesOf<SupplierDueDateRecord>("sf", account, [number](const SupplierDueDateRecord& d) {
             return d.DocumentNumber == number;
         });
     };
-    auto customerDue = [](const QString& account, int number) {
+    auto customerDue = [](const std::string& account, int number) {
         return DueDatesOf<CustomerDueDateRecord>("sd", account, [number](const CustomerDueDateRecord& d) {
             return QString::fromStdString(d.DocumentNumber).toInt() == number;
         });
@@ -497,7 +418,7 @@ void PayAndCollectDueDates(BusinessYear& b)
     // invoice collected in cash on 05/11, the summary invoice at the bank on
     // 02/12.
     {
-        QWidget* w = OpenFromMenu("f5", "REGPF");
+        QWidget* w = OpenFromMenu("f5", "REGPF", Then::Settle);
         ASSERT_NE(w, nullptr);
         // The German supplier's due dates are listed open, for its taxable
         // amount.
@@ -543,7 +464,7 @@ void PayAndCollectDueDates(BusinessYear& b)
                         .isEmpty());
         TickDueDates(w, true, b.germanSupplier, [](const QString&) { return false; });
         EXPECT_EQ(Control<QLabel>(w, "Label5")->text(), "500,00");
-        Close(w);
+        CloseWindow(w);
     }
 
     // The due dates: paid on their days by a movement, the German one open.
@@ -589,7 +510,7 @@ void PayAndCollectDueDates(BusinessYear& b)
     EXPECT_NEAR(cash - cashOpening, 147.62, 0.001);
 
     // "Situazione c/c e cassa contante" shows both.
-    QWidget* w = OpenFromMenu("o8", "SITCC");
+    QWidget* w = OpenFromMenu("o8", "SITCC", Then::Settle);
     ASSERT_NE(w, nullptr);
     auto* list = Control<QListWidget>(w, "List1");
     ASSERT_NE(list, nullptr);
@@ -603,5 +524,5 @@ void PayAndCollectDueDates(BusinessYear& b)
     EXPECT_TRUE(shows(b.bankName, QStringLiteral("9.205,17"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(shows(QStringLiteral("Cassa contante"), FormatAmount(Currency::FromDouble(cash))))
         << lines.join('\n').toStdString();
-    Close(w);
+    CloseWindow(w);
 }

@@ -1,4 +1,5 @@
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -23,13 +24,7 @@ void BusinessYearTest::TearDown()
     Today = savedToday;
 }
 
-void BusinessYearTest::Settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+void BusinessYearTest::Settle() { business_year::LetEventsRun(); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // PDF; then the electronic invoice of the town hall's invoice and the
 // invoice communication file of the year.
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include "archive/ParameterRecord.h"
 #include "archive/VatBalanceRecord.h"
@@ -18,7 +19,6 @@
 #include "company_archives.h"
 #include "pdf_text.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,39 +36,7 @@
 
 namespace business_year_vat {
 
-void Pump()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-template <class T = QWidget>
-T* Child(QWidget* w, const char* name)
-{
-    T* c = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-QWidget* OpenFromMenu(const char* key, const char* className)
-{
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    QWidget* w = Dispatcher::Instance(QLatin1String(className));
-    EXPECT_NE(w, nullptr) << className;
-    if (w) {
-        w->activateWindow();
-        QCoreApplication::processEvents();
-    }
-    return w;
-}
-
-void CloseWindow(QWidget* w)
-{
-    if (w) w->close();
-    Pump();
-}
+using namespace business_year;
 
 // Typed over what the field holds, then left with Tab.
 void TypeOver(QLineEdit* e, const QString& text)
@@ -83,18 +51,13 @@ void TypeOver(QLineEdit* e, const QString& text)
 // Typed only where the window left the field empty.
 void TypeWhereEmpty(QWidget* w, const char* name, const QString& text)
 {
-    auto* e = Child<QLineEdit>(w, name);
+    auto* e = Control<QLineEdit>(w, name);
     if (e && e->text().trimmed().isEmpty()) TypeOver(e, text);
-}
-
-void Click(QWidget* w, const char* name)
-{
-    if (auto* b = Child<QAbstractButton>(w, name)) QTest::mouseClick(b, Qt::LeftButton);
 }
 
 void ShowTab(QWidget* w, int index)
 {
-    if (auto* tabs = Child<QTabWidget>(w, "TabPro1")) tabs->setCurrentIndex(index);
+    if (auto* tabs = Control<QTabWidget>(w, "TabPro1")) tabs->setCurrentIndex(index);
     QCoreApplication::processEvents();
 }
 
@@ -124,7 +87,7 @@ void ThroughPreview(const std::function<void()>& press, const std::function<void
     poll.start();
     press();
     poll.stop();
-    Pump();
+    LetEventsRun();
     EXPECT_TRUE(seen) << "the print window did not show";
 }
 
@@ -151,11 +114,11 @@ QString Euro(double v) { return FormatAmount(Currency::FromDouble(v)); }
 QStringList SettleMonth(QWidget* w, int month)
 {
     QStringList lines;
-    Child<QRadioButton>(w, "Option1")->click();  // "Mensile"
-    Child<QRadioButton>(w, QStringLiteral("mese%1").arg(month).toLatin1().constData())->click();
-    Child<QCheckBox>(w, "Check1")->setChecked(true);  // "Definitiva"
-    Child<QCheckBox>(w, "Check3")->setChecked(true);  // "Antepr. di stampa"
-    ThroughPreview([w] { Click(w, "command1"); },
+    Control<QRadioButton>(w, "Option1")->click();  // "Mensile"
+    Control<QRadioButton>(w, QStringLiteral("mese%1").arg(month).toLatin1().constData())->click();
+    Control<QCheckBox>(w, "Check1")->setChecked(true);  // "Definitiva"
+    Control<QCheckBox>(w, "Check3")->setChecked(true);  // "Antepr. di stampa"
+    ThroughPreview([w] { Click(w, "command1", Then::Nothing); },
                    [&lines](ANTEP& preview) { lines = DocumentLines(preview.surface().Document()); });
     return lines;
 }
@@ -167,14 +130,14 @@ QString PrintRegisterMonth(QWidget* w, int month, const QString& pdf)
     EXPECT_NE(window, nullptr);
     if (!window) return {};
     window->monthOption(month)->click();
-    Child<QCheckBox>(w, "Check2")->setChecked(true);  // preview
+    Control<QCheckBox>(w, "Check2")->setChecked(true);  // preview
     if (auto* final = w->findChild<QCheckBox*>(QStringLiteral("Check1")); final && final->text() == "Stampa definitiva")
         final->setChecked(true);
     QFile::remove(pdf);
     PrintHooks saved = PrintOutputHooks();
     PrintOutputHooks().askPdfFileName = [pdf](QWidget*) { return pdf; };
-    ThroughPreview([w] { Click(w, "command1"); },
-                   [](ANTEP& preview) { QTest::mouseClick(Child<QAbstractButton>(&preview, "Commad5"), Qt::LeftButton); });
+    ThroughPreview([w] { Click(w, "command1", Then::Nothing); },
+                   [](ANTEP& preview) { Click(&preview, "Commad5", Then::Nothing); });
     PrintOutputHooks() = saved;
     EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     return PdfText(pdf);
@@ -254,7 +217,7 @@ void SettleVatAndPrintRegisters(BusinessYear& b)
     // "Iva" > "Liquidazione": monthly, the company settles every month.
     QWidget* w = OpenFromMenu("e6", "LIQIVA");
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(Child<QRadioButton>(w, "Option1")->isChecked());  // "Mensile" is where the window starts
+    EXPECT_TRUE(Control<QRadioButton>(w, "Option1")->isChecked());  // "Mensile" is where the window starts
 
     struct Month {
         int month;
@@ -349,7 +312,7 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     auto* e = qobject_cast<FATTELETTR*>(w);
     ASSERT_NE(e, nullptr);
     ShowTab(w, 0);
-    EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), QString::fromStdString(ReadBufferDataz.VatNumber).trimmed());
+    EXPECT_EQ(Control<QLineEdit>(w, "text2")->text(), QString::fromStdString(ReadBufferDataz.VatNumber).trimmed());
     TypeWhereEmpty(w, "text2", b.vatNumber);
     TypeWhereEmpty(w, "Text900", b.vatNumber);
     TypeWhereEmpty(w, "text3", b.companyName);
@@ -360,39 +323,39 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
 
     // The invoice's number brings its date and the town hall.
     ShowTab(w, 1);
-    TypeOver(Child<QLineEdit>(w, "Text1n"), QString::number(b.invoice));
-    EXPECT_EQ(Child<QLineEdit>(w, "Text210")->text(), QStringLiteral("05/11/") + b.year);
-    EXPECT_EQ(Child<QLineEdit>(w, "Text201")->text().trimmed(), b.townHall);
-    TypeOver(Child<QLineEdit>(w, "Text250"), b.townHallOffice);
+    TypeOver(Control<QLineEdit>(w, "Text1n"), QString::number(b.invoice));
+    EXPECT_EQ(Control<QLineEdit>(w, "Text210")->text(), QStringLiteral("05/11/") + b.year);
+    EXPECT_EQ(Control<QLineEdit>(w, "Text201")->text().trimmed(), b.townHall);
+    TypeOver(Control<QLineEdit>(w, "Text250"), b.townHallOffice);
 
     ShowTab(w, 2);
-    Click(w, "XPButton205");  // "Carica dati"
-    auto* lines = Child<QTreeWidget>(w, "XPLV4");
+    Click(w, "XPButton205", Then::Nothing);  // "Carica dati"
+    auto* lines = Control<QTreeWidget>(w, "XPLV4");
     ASSERT_EQ(lines->topLevelItemCount(), 2);
     EXPECT_EQ(lines->topLevelItem(0)->text(5), "89,00");
     EXPECT_EQ(lines->topLevelItem(1)->text(5), "32,00");
 
     ShowTab(w, 5);
-    Click(w, "XPButton2013");  // "Carica riepilogo"
-    auto* summary = Child<QTreeWidget>(w, "XPLV6");
+    Click(w, "XPButton2013", Then::Nothing);  // "Carica riepilogo"
+    auto* summary = Control<QTreeWidget>(w, "XPLV6");
     ASSERT_EQ(summary->topLevelItemCount(), 1);
     EXPECT_EQ(summary->topLevelItem(0)->text(3), "121,00");
     EXPECT_EQ(summary->topLevelItem(0)->text(4), "26,62");
-    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "147,62");
+    EXPECT_EQ(Control<QLineEdit>(w, "Text966")->text(), "147,62");
 
     // Paid in cash at sight.
     ShowTab(w, 6);
-    auto* mode = Child<QComboBox>(w, "Combo12");
+    auto* mode = Control<QComboBox>(w, "Combo12");
     for (int i = 0; i < mode->count(); ++i)
         if (mode->itemText(i).startsWith(QStringLiteral("MP01"))) mode->setCurrentIndex(i);
-    TypeOver(Child<QLineEdit>(w, "Text854"), QStringLiteral("147,62"));
-    Click(w, "XPButton2016");
-    ASSERT_EQ(Child<QTreeWidget>(w, "XPLV7")->topLevelItemCount(), 1);
+    TypeOver(Control<QLineEdit>(w, "Text854"), QStringLiteral("147,62"));
+    Click(w, "XPButton2016", Then::Nothing);
+    ASSERT_EQ(Control<QTreeWidget>(w, "XPLV7")->topLevelItemCount(), 1);
 
     ShowTab(w, 8);
-    TypeOver(Child<QLineEdit>(w, "Text990"), QStringLiteral("1"));
+    TypeOver(Control<QLineEdit>(w, "Text990"), QStringLiteral("1"));
     messages.Clear();
-    Click(w, "Command50");  // "Generazione file xml"
+    Click(w, "Command50", Then::Nothing);  // "Generazione file xml"
     const QString xmlPath = e->writtenFile();
     ASSERT_FALSE(xmlPath.isEmpty()) << messages.Texts().join(" | ").toStdString();
     QFile xmlFile(xmlPath);
@@ -421,13 +384,13 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     auto* elenco = qobject_cast<ELENCO*>(w);
     ASSERT_NE(elenco, nullptr);
     ShowTab(w, 2);
-    Click(w, "command2");
+    Click(w, "command2", Then::Nothing);
     ShowTab(w, 4);
-    Click(w, "XPButton204");
+    Click(w, "XPButton204", Then::Nothing);
     ShowTab(w, 3);
-    Click(w, "command10");
+    Click(w, "command10", Then::Nothing);
     ShowTab(w, 5);
-    Click(w, "XPButton202");
+    Click(w, "XPButton202", Then::Nothing);
     const CommunicationData data = elenco->communicationData();
 
     const auto customer = [&data](const QString& name) {
@@ -468,14 +431,14 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     TypeWhereEmpty(w, "Text1", b.vatNumber);
     TypeWhereEmpty(w, "text2", b.vatNumber);
     TypeWhereEmpty(w, "text3", b.companyName);
-    TypeOver(Child<QLineEdit>(w, "text1xx"), QStringLiteral("475210"));  // hardware retail
-    TypeOver(Child<QLineEdit>(w, "Text9a"), QStringLiteral("0171123456"));
+    TypeOver(Control<QLineEdit>(w, "text1xx"), QStringLiteral("475210"));  // hardware retail
+    TypeOver(Control<QLineEdit>(w, "Text9a"), QStringLiteral("0171123456"));
     ShowTab(w, 9);
     messages.Clear();
-    Click(w, "Command50");
+    Click(w, "Command50", Then::Nothing);
     EXPECT_EQ(messages.Last().text,
               QString::fromUtf8("Operazione effettuata. Il file è stato salvato nel percorso indicato."));
-    const QString spe = Child<QLabel>(w, "Label999")->text();
+    const QString spe = Control<QLabel>(w, "Label999")->text();
     EXPECT_TRUE(spe.startsWith(DataFolder + QStringLiteral("Spesometro/"))) << spe.toStdString();
     EXPECT_TRUE(spe.endsWith(QStringLiteral("-") + b.year + QStringLiteral(".spe"))) << spe.toStdString();
     QFile speFile(spe);

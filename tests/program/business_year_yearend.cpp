@@ -2,6 +2,7 @@
 // backed up and restored on a second installation, the next year opened
 // with its opening stock, bank balances, open due dates and VAT credit.
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -46,59 +46,18 @@
 
 namespace business_year_yearend {
 
-void Settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using namespace business_year;
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-// The window `name` opened without waiting from its menu key and activated.
-QWidget* OpenModeless(const char* key, const char* name)
-{
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    QWidget* w = Dispatcher::Instance(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    if (w) {
-        w->activateWindow();
-        QCoreApplication::processEvents();
-    }
-    return w;
-}
-
 // Opens the modal window `name` from its menu key and lets `drive` work in
 // it once it shows; the window is closed afterwards if `drive` left it open.
-// False when the window never showed.
-bool DriveModal(const char* key, const char* name, const std::function<void(QWidget*)>& drive)
+void DriveFromMenu(const char* key, const char* name, const std::function<void(QWidget*)>& drive)
 {
-    bool shown = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QPointer<QWidget> w = Dispatcher::Instance(QLatin1String(name));
-        if (!w) return;
-        shown = w->isVisible();
-        w->activateWindow();
-        QCoreApplication::processEvents();
-        drive(w);
-        if (w && w->isVisible()) w->close();
-    });
-    timer.start(0);
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    Settle();
+    const bool shown = DriveModal(
+        QLatin1String(name), [key] { EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key; }, drive,
+        LeftOpen::Closed);
     EXPECT_TRUE(shown) << name;
-    return shown;
-}
-
-template <class T = QWidget>
-T* Field(QWidget* w, const char* name)
-{
-    T* f = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
-    EXPECT_NE(f, nullptr) << name;
-    return f;
 }
 
 void Enter(QWidget* f)
@@ -127,7 +86,7 @@ void TypeText(QWidget* f, const QString& text)
 // Types `text` over what the field holds, then Tab.
 void TypeInto(QWidget* w, const char* name, const QString& text)
 {
-    auto* f = Field<QLineEdit>(w, name);
+    auto* f = Control<QLineEdit>(w, name);
     if (!f) return;
     Enter(f);
     f->selectAll();
@@ -139,7 +98,7 @@ void TypeInto(QWidget* w, const char* name, const QString& text)
 // Types the digits of a date into a masked date field from its start.
 void TypeDate(QWidget* w, const char* name, const QString& digits)
 {
-    auto* f = Field<DateField>(w, name);
+    auto* f = Control<DateField>(w, name);
     if (!f) return;
     Enter(f);
     QTest::keyClick(f, Qt::Key_Home);
@@ -149,12 +108,6 @@ void TypeDate(QWidget* w, const char* name, const QString& digits)
 void Alt(Qt::Key key)
 {
     QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-    QCoreApplication::processEvents();
-}
-
-void Click(QWidget* w, const char* name)
-{
-    if (auto* button = Field<QPushButton>(w, name)) QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
 }
 
@@ -224,18 +177,7 @@ std::multiset<std::tuple<std::string, std::string, std::string, long long, std::
     return out;
 }
 
-long long Cents(double amount) { return std::llround(amount * 100); }
-
 const QString kVan = QStringLiteral("Furgone Fiat Doblò");
-
-// No message was shown since `from` (the count before), or the test says
-// which.
-void ExpectNoMessageSince(const ScriptedMessages& messages, int from, const char* where)
-{
-    QStringList shown;
-    for (int i = from; i < messages.Count(); ++i) shown << messages.All()[size_t(i)].text;
-    EXPECT_TRUE(shown.isEmpty()) << where << ": " << shown.join(QStringLiteral(" | ")).toStdString();
-}
 
 // Chooses the company and the year in "Scelte iniziali" ("a1"): the company
 // picked from the list, the year typed once the list offers it.
@@ -243,9 +185,9 @@ void ChooseCompanyAndYear(const QString& company, const QString& year)
 {
     bool offered = false;
     bool chosen = false;
-    DriveModal("a1", "SCELTA", [&](QWidget* w) {
-        auto* combo1 = Field<QComboBox>(w, "Combo1");
-        auto* combo2 = Field<QComboBox>(w, "Combo2");
+    DriveFromMenu("a1", "SCELTA", [&](QWidget* w) {
+        auto* combo1 = Control<QComboBox>(w, "Combo1");
+        auto* combo2 = Control<QComboBox>(w, "Combo2");
         if (!combo1 || !combo2) return;
         const int index = combo1->findText(company);
         ASSERT_GE(index, 0) << "the company " << company.toStdString() << " is not offered";
@@ -271,22 +213,21 @@ void RegisterBankMovement(ScriptedMessages& messages, const QString& account, co
                           const QString& description, double amount)
 {
     const int shown = messages.Count();
-    QWidget* w = OpenModeless("o1", "REGMOVCC");
+    QWidget* w = OpenFromMenu("o1", "REGMOVCC");
     ASSERT_NE(w, nullptr);
-    auto* combo = Field<QComboBox>(w, "Combo1");
+    auto* combo = Control<QComboBox>(w, "Combo1");
     ASSERT_NE(combo, nullptr);
     ASSERT_GE(combo->findText(account), 0) << account.toStdString() << " is not among the accounts";
     Enter(combo);
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo, account);
-    if (amount < 0) QTest::mouseClick(Field<QRadioButton>(w, "Option2"), Qt::LeftButton, {}, QPoint(4, 4));
+    if (amount < 0) QTest::mouseClick(Control<QRadioButton>(w, "Option2"), Qt::LeftButton, {}, QPoint(4, 4));
     TypeDate(w, "Text1", dateDigits);
     TypeInto(w, "text2", description);
     TypeInto(w, amount < 0 ? "text4" : "text3", Format(std::fabs(amount), QStringLiteral("0.00")));
     Click(w, "command1");
     ExpectNoMessageSince(messages, shown, "bank movement");
-    w->close();
-    Settle();
+    CloseWindow(w);
 }
 
 // The account of `cc` with that description: its code, or "" when none.
@@ -307,22 +248,22 @@ void RegisterTheVan(BusinessYear& b)
     const auto before = RecordsOf<FixedAssetRecord>(baFile);
 
     // "Registrazione": the van with its plan at 20 %, halved in its first year.
-    QWidget* w = OpenModeless("sc1", "REGBENE");
+    QWidget* w = OpenFromMenu("sc1", "REGBENE");
     ASSERT_NE(w, nullptr);
     TypeInto(w, "Text1", kVan);
     TypeInto(w, "text2", QStringLiteral("Automezzi"));
     TypeInto(w, "text3", QStringLiteral("Autocarri"));
     TypeDate(w, "text4", QStringLiteral("0107") + b.year);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(Field<DateField>(w, "text4")->value(), QStringLiteral("01/07/") + b.year);
+    EXPECT_EQ(Control<DateField>(w, "text4")->value(), QStringLiteral("01/07/") + b.year);
     TypeInto(w, "text5", QStringLiteral("FT 1345"));
     TypeInto(w, "text6", QStringLiteral("18000"));
-    EXPECT_EQ(Field<QLineEdit>(w, "text8")->text(), QStringLiteral("18.000,00"));
+    EXPECT_EQ(Control<QLineEdit>(w, "text8")->text(), QStringLiteral("18.000,00"));
     TypeInto(w, "text9", QStringLiteral("20"));
-    auto* halved = Field<QCheckBox>(w, "Check1");
+    auto* halved = Control<QCheckBox>(w, "Check1");
     ASSERT_NE(halved, nullptr);
     EXPECT_TRUE(halved->isChecked());  // the first-year half rate is proposed
-    Enter(Field<QLineEdit>(w, "text9"));
+    Enter(Control<QLineEdit>(w, "text9"));
     Alt(Qt::Key_P);
 
     // The plan: 10 % in the year of purchase, four years at 20 %, the last
@@ -343,9 +284,8 @@ void RegisterTheVan(BusinessYear& b)
     EXPECT_EQ(Cents(planned), 1800000);
     Alt(Qt::Key_R);
     ExpectNoMessageSince(messages, shown, "asset registration");
-    EXPECT_TRUE(Field<QLineEdit>(w, "Text1")->text().isEmpty());  // ready for the next asset
-    w->close();
-    Settle();
+    EXPECT_TRUE(Control<QLineEdit>(w, "Text1")->text().isEmpty());  // ready for the next asset
+    CloseWindow(w);
 
     auto assets = RecordsOf<FixedAssetRecord>(baFile);
     ASSERT_EQ(assets.size(), before.size() + 1);
@@ -372,11 +312,11 @@ void RegisterTheVan(BusinessYear& b)
 
     // "Ammortamento" of the working year: the preview shows the van's quota,
     // "&Registra" asks and registers the year.
-    w = OpenModeless("sc6", "AMMBENE");
+    w = OpenFromMenu("sc6", "AMMBENE");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Field<QLineEdit>(w, "text1")->text(), b.year);
+    EXPECT_EQ(Control<QLineEdit>(w, "text1")->text(), b.year);
     Alt(Qt::Key_V);
-    auto* list = Field<QListWidget>(w, "List1");
+    auto* list = Control<QListWidget>(w, "List1");
     ASSERT_NE(list, nullptr);
     QStringList lines;
     for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
@@ -385,7 +325,7 @@ void RegisterTheVan(BusinessYear& b)
     const int beforeRun = messages.Count();
     messages.Answer(6);
     Alt(Qt::Key_R);
-    Settle();
+    LetEventsRun();
     ASSERT_EQ(messages.Count(), beforeRun + 1) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages.Last().text,
               "Viene effettuato l'ammortamento dei beni per l'anno indicato. Confermare l'operazione?");
@@ -425,14 +365,14 @@ void BackUpAndRestoreElsewhere(BusinessYear& b)
     // "Backup archivi" of every archive of the data folder, as a second
     // installation needs them (the company registry with them).
     int shown = messages.Count();
-    DriveModal("v16", "BACK1", [&](QWidget* w) {
-        EXPECT_EQ(Field<QComboBox>(w, "Combo1")->currentText(), b.companyName);
-        EXPECT_EQ(Field<QComboBox>(w, "Combo2")->currentText(), b.year);
-        auto* all = Field<QCheckBox>(w, "Check3");
+    DriveFromMenu("v16", "BACK1", [&](QWidget* w) {
+        EXPECT_EQ(Control<QComboBox>(w, "Combo1")->currentText(), b.companyName);
+        EXPECT_EQ(Control<QComboBox>(w, "Combo2")->currentText(), b.year);
+        auto* all = Control<QCheckBox>(w, "Check3");
         ASSERT_NE(all, nullptr);
         QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
         ASSERT_TRUE(all->isChecked());
-        EXPECT_EQ(Field<QLineEdit>(w, "Text1")->text(), "Backup archivi directory Zundo");
+        EXPECT_EQ(Control<QLineEdit>(w, "Text1")->text(), "Backup archivi directory Zundo");
         ASSERT_TRUE(static_cast<BACK1*>(w)->EnterFolder(backupFolder));
         Click(w, "command1");
         Click(w, "Command2");
@@ -465,12 +405,12 @@ void BackUpAndRestoreElsewhere(BusinessYear& b)
 
     // "Ripristino archivi" there, with the company registry of the backup.
     shown = messages.Count();
-    DriveModal("v17", "BACK2", [&](QWidget* w) {
-        auto* path = Field<QLineEdit>(w, "Text1");
+    DriveFromMenu("v17", "BACK2", [&](QWidget* w) {
+        auto* path = Control<QLineEdit>(w, "Text1");
         ASSERT_NE(path, nullptr);
         Enter(path);
         QTest::keyClicks(path, zip);
-        EXPECT_TRUE(Field<QCheckBox>(w, "Check1")->isChecked());
+        EXPECT_TRUE(Control<QCheckBox>(w, "Check1")->isChecked());
         messages.Answer(6);
         Click(w, "command2");
     });
@@ -558,8 +498,8 @@ void OpenTheNextYear(BusinessYear& b)
 
     // "Apertura archivi nuovo anno".
     int shown = messages.Count();
-    DriveModal("sv1", "APANNO", [&](QWidget* w) {
-        EXPECT_EQ(Field<QLabel>(w, "Label1")->text(), QStringLiteral("Nuovo anno contabile ") + next);
+    DriveFromMenu("sv1", "APANNO", [&](QWidget* w) {
+        EXPECT_EQ(Control<QLabel>(w, "Label1")->text(), QStringLiteral("Nuovo anno contabile ") + next);
         Click(w, "command1");
     });
     ExpectNoMessageSince(messages, shown, "new year");
@@ -568,19 +508,19 @@ void OpenTheNextYear(BusinessYear& b)
 
     // The new year chosen, its due dates transferred.
     ASSERT_NO_FATAL_FAILURE(ChooseCompanyAndYear(b.companyName, next));
-    DriveModal("sv2", "TRAPA", [&](QWidget* w) {
-        EXPECT_EQ(Field<QLabel>(w, "Label4")->text(), year);
-        EXPECT_EQ(Field<QLabel>(w, "Label6")->text(), next);
+    DriveFromMenu("sv2", "TRAPA", [&](QWidget* w) {
+        EXPECT_EQ(Control<QLabel>(w, "Label4")->text(), year);
+        EXPECT_EQ(Control<QLabel>(w, "Label6")->text(), next);
         Click(w, "command1");
     });
     ExpectNoMessageSince(messages, shown, "transfer of the due dates");
 
     // The VAT credit of the year as the previous year's credit.
-    QWidget* w = OpenModeless("e10", "REGCRED");
+    QWidget* w = OpenFromMenu("e10", "REGCRED");
     ASSERT_NE(w, nullptr);
     TypeInto(w, "text1", Format(credit, QStringLiteral("0.00")));
     Click(w, "command1");
-    Settle();
+    LetEventsRun();
     ExpectNoMessageSince(messages, shown, "previous year's VAT credit");
     EXPECT_FALSE(Dispatcher::Instance(QStringLiteral("REGCRED")));
 

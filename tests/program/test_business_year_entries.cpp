@@ -1,8 +1,7 @@
 // The first-note and payment steps of the year on the sample company.
 #include "business_year.h"
+#include "business_year_kit.h"
 
-#include <QApplication>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,29 +13,7 @@
 
 namespace business_year_entries_test {
 
-void Leave(QWidget* field)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &out);
-}
-
-QLineEdit* Row(QWidget* w, const char* name, int index)
-{
-    for (QLineEdit* c : w->findChildren<QLineEdit*>(QLatin1String(name)))
-        if (c->property("index").toInt() == index) return c;
-    return nullptr;
-}
-
-void Type(QLineEdit* field, const QString& text)
-{
-    ASSERT_NE(field, nullptr);
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &in);
-    field->selectAll();
-    field->del();
-    QTest::keyClicks(field, text);
-    Leave(field);
-}
+using namespace business_year;
 
 // A sales invoice typed into "Fattura vendita": one line of goods at 22 %;
 // the customer's payment condition gives its due dates.
@@ -50,20 +27,18 @@ void TypeSalesInvoice(BusinessYear& b, int number, const QString& date, const QS
     auto* registrationDate = w->findChild<DateField*>(QStringLiteral("Text1"));
     ASSERT_NE(registrationDate, nullptr);
     registrationDate->setValue(date);
-    Leave(registrationDate);
-    ASSERT_NO_FATAL_FAILURE(Type(w->findChild<QLineEdit*>(QStringLiteral("text2")), QString::number(number)));
-    ASSERT_NO_FATAL_FAILURE(Type(w->findChild<QLineEdit*>(QStringLiteral("text5")), customer));
-    ASSERT_NO_FATAL_FAILURE(Type(Row(w, "controp", 0), QStringLiteral("Vendite merci")));
-    ASSERT_NO_FATAL_FAILURE(Type(Row(w, "imponibile", 0), taxable));
-    ASSERT_NO_FATAL_FAILURE(Type(Row(w, "codiva", 0), QStringLiteral("22")));
+    SendFocusOut(registrationDate);
+    ASSERT_NO_FATAL_FAILURE(
+        TypeBetweenFocusEvents(w->findChild<QLineEdit*>(QStringLiteral("text2")), QString::number(number)));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(w->findChild<QLineEdit*>(QStringLiteral("text5")), customer));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeBetweenFocusEvents(Element<QLineEdit>(w, "controp", 0), QStringLiteral("Vendite merci")));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "imponibile", 0), taxable));
+    ASSERT_NO_FATAL_FAILURE(TypeBetweenFocusEvents(Element<QLineEdit>(w, "codiva", 0), QStringLiteral("22")));
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("text6"))->text(), total);
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("command1")), Qt::LeftButton);
     EXPECT_EQ(b.messages->Count(), before) << b.messages->Texts().join(" | ").toStdString();
-    w->close();
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    CloseWindow(w);
 }
 
 }  // namespace business_year_entries_test

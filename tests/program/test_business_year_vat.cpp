@@ -3,6 +3,7 @@
 // town hall's invoice issued as a document), then the settlements, the
 // register prints, the electronic invoice and the communication file.
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include "archive/DocumentRecord.h"
 #include "common/EntryWidgets.h"
@@ -13,7 +14,6 @@
 #include "company_archives.h"
 
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -21,38 +21,12 @@
 
 namespace business_year_vat_standin {
 
-void Pump()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-template <class T = QWidget>
-T* Open(const char* key, const char* className)
-{
-    EXPECT_TRUE(Dispatcher::Open(QLatin1String(key))) << key;
-    auto* w = qobject_cast<T*>(Dispatcher::Instance(QLatin1String(className)));
-    EXPECT_NE(w, nullptr) << className;
-    if (w) {
-        w->activateWindow();
-        QCoreApplication::processEvents();
-    }
-    return w;
-}
+using namespace business_year;
 
 void Enter(QWidget* field)
 {
     field->setFocus(Qt::TabFocusReason);
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &in);
-}
-
-void Leave(QWidget* field)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(field, &out);
+    SendFocusIn(field);
 }
 
 void Type(QWidget* field, const QString& text)
@@ -61,38 +35,14 @@ void Type(QWidget* field, const QString& text)
     Enter(field);
     if (auto* e = qobject_cast<QLineEdit*>(field)) e->clear();
     QTest::keyClicks(field, text);
-    Leave(field);
+    SendFocusOut(field);
 }
 
 void TypeDate(DateField* field, const QString& date)
 {
     ASSERT_NE(field, nullptr);
     field->setValue(date);
-    Leave(field);
-}
-
-// "controp_3": row 3 of the control array "controp".
-template <class T = QLineEdit>
-T* Row(QWidget* w, const char* name, int row)
-{
-    for (T* f : w->findChildren<T*>(QLatin1String(name)))
-        if (f->property("index").toInt() == row) return f;
-    ADD_FAILURE() << name << "(" << row << ")";
-    return nullptr;
-}
-
-template <class T = QWidget>
-T* Child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-void Close(QWidget* w)
-{
-    if (w) w->close();
-    Pump();
+    SendFocusOut(field);
 }
 
 // A first-note invoice or credit note of one row.
@@ -114,73 +64,73 @@ void RegisterQuarter(BusinessYear& b)
     const QString y = b.year;
 
     // Purchase from the wholesaler, 04/10.
-    auto* purchase = Open<PurchaseEntryForm>("b3", "MCFA");
+    auto* purchase = OpenFromMenu<PurchaseEntryForm>("b3", "MCFA");
     ASSERT_NE(purchase, nullptr);
     TypeDate(purchase->registrationDateField(), "04/10/" + y);
     Enter(purchase->protocolField());  // the next protocol is proposed
-    Leave(purchase->protocolField());
+    SendFocusOut(purchase->protocolField());
     TypeEntry(purchase, QString(), "512", b.wholesaler, "Acquisti merci", "1000,00");
     QTest::mouseClick(purchase->registerButton(), Qt::LeftButton);
-    Close(purchase);
+    CloseWindow(purchase);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
 
     // Intra-EU purchase, 15/10, in both registers; the integrated invoice
     // is entered to a customer of the sample company.
-    QWidget* intra = Open("b3y", "MCINTRA");
+    QWidget* intra = OpenFromMenu("b3y", "MCINTRA");
     ASSERT_NE(intra, nullptr);
-    TypeDate(Child<DateField>(intra, "text1"), "15/10/" + y);
-    Enter(Child(intra, "text7"));
-    Leave(Child(intra, "text7"));
-    Type(Child(intra, "text2"), "2013-77");
-    TypeDate(Child<DateField>(intra, "text3"), "15/10/" + y);
-    Type(Child(intra, "text5"), b.germanSupplier);
-    Type(Row(intra, "controp", 0), "Acquisti merci");
-    Type(Row(intra, "imponibile", 0), "500,00");
-    Type(Row(intra, "codiva", 0), "22");
+    TypeDate(Control<DateField>(intra, "text1"), "15/10/" + y);
+    Enter(Control(intra, "text7"));
+    SendFocusOut(Control(intra, "text7"));
+    Type(Control(intra, "text2"), "2013-77");
+    TypeDate(Control<DateField>(intra, "text3"), "15/10/" + y);
+    Type(Control(intra, "text5"), b.germanSupplier);
+    Type(Element<QLineEdit>(intra, "controp", 0), "Acquisti merci");
+    Type(Element<QLineEdit>(intra, "imponibile", 0), "500,00");
+    Type(Element<QLineEdit>(intra, "codiva", 0), "22");
     const int integrated = testsupport::CounterValue("fv1") + 1;
-    Type(Child(intra, "Text2x"), QString::number(integrated));
-    Type(Child(intra, "Text5x"), "Edil Russo S.n.c.");
-    Type(Row(intra, "codiva", 5), "22");
-    QTest::mouseClick(Child<QAbstractButton>(intra, "command1"), Qt::LeftButton);
-    Close(intra);
+    Type(Control(intra, "Text2x"), QString::number(integrated));
+    Type(Control(intra, "Text5x"), "Edil Russo S.n.c.");
+    Type(Element<QLineEdit>(intra, "codiva", 5), "22");
+    Click(intra, "command1", Then::Nothing);
+    CloseWindow(intra);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
     ASSERT_NO_FATAL_FAILURE(testsupport::SetCounterValue("fv1", integrated));
 
     // Takings of 31/10 with VAT: 244,00 split into 200,00 + 44,00.
-    QWidget* takings = Open("b5", "mcco");
+    QWidget* takings = OpenFromMenu("b5", "mcco");
     ASSERT_NE(takings, nullptr);
-    EXPECT_TRUE(Child<QCheckBox>(takings, "Check1")->isChecked());
-    TypeDate(Child<DateField>(takings, "Text1"), "31/10/" + y);
-    Type(Row(takings, "controp", 0), "Vendite merci");
-    Type(Row(takings, "imponibile", 0), "244");
-    Type(Row(takings, "codiva", 0), "22");
-    EXPECT_EQ(Row(takings, "imponibile", 0)->text(), "200,00");
-    QTest::mouseClick(Child<QAbstractButton>(takings, "command1"), Qt::LeftButton);
-    Close(takings);
+    EXPECT_TRUE(Control<QCheckBox>(takings, "Check1")->isChecked());
+    TypeDate(Control<DateField>(takings, "Text1"), "31/10/" + y);
+    Type(Element<QLineEdit>(takings, "controp", 0), "Vendite merci");
+    Type(Element<QLineEdit>(takings, "imponibile", 0), "244");
+    Type(Element<QLineEdit>(takings, "codiva", 0), "22");
+    EXPECT_EQ(Element<QLineEdit>(takings, "imponibile", 0)->text(), "200,00");
+    Click(takings, "command1", Then::Nothing);
+    CloseWindow(takings);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
 
     // The summary invoice of 31/10 to the builder, registered as an invoice
     // under the next number of the invoice counter.
     b.summaryInvoice = testsupport::CounterValue("fv1") + 1;
-    auto* sale = Open<EntryForm>("b1", "mcfv");
+    auto* sale = OpenFromMenu<EntryForm>("b1", "mcfv");
     ASSERT_NE(sale, nullptr);
     TypeEntry(sale, "31/10/" + y, QString::number(b.summaryInvoice), b.builder, "Vendite merci", "348,50");
     EXPECT_EQ(sale->vatField(0)->text(), "76,67");
     QTest::mouseClick(sale->registerButton(), Qt::LeftButton);
-    Close(sale);
+    CloseWindow(sale);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
     ASSERT_NO_FATAL_FAILURE(testsupport::SetCounterValue("fv1", b.summaryInvoice));
 
     // The town hall's accompanying invoice of 05/11, issued as a document.
     Today = "05/11/" + y;
-    auto* doc = Open<EMDOC>("q1", "EMDOC");
+    auto* doc = OpenFromMenu<EMDOC>("q1", "EMDOC");
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(Row<QRadioButton>(doc, "Option1", 9)->isChecked());  // "Fattura accomp."
-    Enter(Child(doc, "Text1"));
-    b.invoice = Child<QLineEdit>(doc, "Text1")->text().toInt();
+    EXPECT_TRUE(Element<QRadioButton>(doc, "Option1", 9)->isChecked());  // "Fattura accomp."
+    Enter(Control(doc, "Text1"));
+    b.invoice = Control<QLineEdit>(doc, "Text1")->text().toInt();
     EXPECT_EQ(b.invoice, b.summaryInvoice + 1);
-    Type(Child(doc, "text7"), b.townHall);
-    Enter(Child(doc, "text2"));
+    Type(Control(doc, "text7"), b.townHall);
+    Enter(Control(doc, "text2"));
     const struct {
         QString code;
         const char* quantity;
@@ -188,29 +138,29 @@ void RegisterQuarter(BusinessYear& b)
     } lines[] = {{b.drill, "1", "89,00"}, {b.anchors, "5", "6,40"}};
     int row = 1;
     for (const auto& l : lines) {
-        Child<QTabWidget>(doc, "TabPro1")->setCurrentIndex(1);
-        Type(Row(doc, "Codice", row), l.code);
-        Type(Row(doc, "Quantita", row), l.quantity);
-        Type(Row(doc, "prezzo", row), l.price);
-        Enter(Row(doc, "des", row + 1));
+        Control<QTabWidget>(doc, "TabPro1")->setCurrentIndex(1);
+        Type(Element<QLineEdit>(doc, "Codice", row), l.code);
+        Type(Element<QLineEdit>(doc, "Quantita", row), l.quantity);
+        Type(Element<QLineEdit>(doc, "prezzo", row), l.price);
+        Enter(Element<QLineEdit>(doc, "des", row + 1));
         ++row;
     }
     EXPECT_DOUBLE_EQ(doc->draft().Lines[1].Amount, 89);
     EXPECT_DOUBLE_EQ(doc->draft().Lines[2].Amount, 32);
-    QTest::mouseClick(Child<QAbstractButton>(doc, "Command1"), Qt::LeftButton);
+    Click(doc, "Command1", Then::Nothing);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
-    Close(doc);
+    CloseWindow(doc);
 
     // Its credit note of 12/11: two boxes of anchors back, numbered with the
     // invoices.
     b.creditNote = testsupport::CounterValue("fv1") + 1;
     EXPECT_EQ(b.creditNote, b.invoice + 1);
-    auto* note = Open<EntryForm>("b6", "mccv");
+    auto* note = OpenFromMenu<EntryForm>("b6", "mccv");
     ASSERT_NE(note, nullptr);
     TypeEntry(note, "12/11/" + y, QString::number(b.creditNote), b.townHall, "Vendite merci", "12,80");
     EXPECT_EQ(note->vatField(0)->text(), "2,82");
     QTest::mouseClick(note->registerButton(), Qt::LeftButton);
-    Close(note);
+    CloseWindow(note);
     ASSERT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
     ASSERT_NO_FATAL_FAILURE(testsupport::SetCounterValue("fv1", b.creditNote));
 }

@@ -2,6 +2,7 @@
 // earlier steps standing in: a bank account with its movements, due dates
 // open and settled, articles with stock, a VAT credit out of December.
 #include "business_year.h"
+#include "business_year_kit.h"
 
 #include "archive/AccountRecord.h"
 #include "archive/ArchiveReads.h"
@@ -19,12 +20,7 @@ void RegisterBankMovement(ScriptedMessages& messages, const QString& account, co
 
 namespace business_year_yearend_test {
 
-std::string AccountCodeOf(const QString& name)
-{
-    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
-    EXPECT_TRUE(read.found()) << name.toStdString();
-    return read.key;
-}
+using namespace business_year;
 
 std::string NextKey(const char* counter, const char* format)
 {
