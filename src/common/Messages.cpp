@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -208,6 +209,21 @@ void MESSAGG::showEvent(QShowEvent* event)
     CentreOnScreen(this);
     if (first_)
         first_->setFocus(Qt::OtherFocusReason);
+}
+
+void MESSAGG::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the button that has the focus, as the space bar does: an
+    // operator who moved to "SI" with Tab gets "SI", not the default.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton* b : {ok_, yes_, no_}) {
+            if (b && b->isVisible() && focusWidget() == b) {
+                b->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MESSAGG::Choose(int result)

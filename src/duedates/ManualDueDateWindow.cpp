@@ -43,7 +43,7 @@ REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(
 {
     if (!residual) setPlacement(WindowTop::Fraction(8));
     setObjectName(QStringLiteral("REGSCA"));
-    setWindowTitle(QStringLiteral("Registrazione scadenze"));
+    setWindowTitle(QStringLiteral("Registrazione scadenzario"));
     const QFont courier = ListFont();
 
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,5 @@
 #pragma once
-// REGSCA, "Registrazione scadenze": a due date of a customer or a supplier
+// REGSCA, "Registrazione scadenzario": a due date of a customer or a supplier
 // typed by hand; REGSCA2, the same window filled with the residual of a
 // payment, for one registration.
 #include "common/EntryWidgets.h"

@@ -170,6 +170,9 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
     m_banks->setCurrentIndex(-1);
     m_banks->setEditText(QString());
     resize(640, 520);
+    // The window opens on the name: the choices above it stand last in the
+    // tab order, after the buttons.
+    m_account->setFocus();
 }
 
 bool REGPF::supplier() const { return m_suppliers->isChecked(); }

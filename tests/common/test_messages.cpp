@@ -117,6 +117,18 @@ TEST(MessageWindow, ButtonsReturnTheirResultAndClosingReturnsZero)
     EXPECT_EQ(RunWindow("no?", 36, "", [](MESSAGG& w) { QTest::mouseClick(Button(w, "Command3"), Qt::LeftButton); }), 7);
     // Enter presses the default button: "NO" for 292.
     EXPECT_EQ(RunWindow("invio", 292, "", [](MESSAGG& w) { QTest::keyClick(&w, Qt::Key_Return); }), 7);
+    // Enter presses the button the operator moved to with Tab.
+    EXPECT_EQ(RunWindow("tab si", 292, "", [](MESSAGG& w) {
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+                  EXPECT_EQ(w.focusWidget(), Button(w, "Command2"));
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+              }),
+              6);
+    EXPECT_EQ(RunWindow("tab no", 36, "", [](MESSAGG& w) {
+                  Button(w, "Command3")->setFocus();
+                  QTest::keyClick(Button(w, "Command3"), Qt::Key_Enter);
+              }),
+              7);
     // Escape and the close button give 0.
     EXPECT_EQ(RunWindow("esc", 36, "", [](MESSAGG& w) { QTest::keyClick(&w, Qt::Key_Escape); }), 0);
     EXPECT_EQ(RunWindow("chiudi", 36, "", [](MESSAGG& w) { w.close(); }), 0);

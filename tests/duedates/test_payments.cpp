@@ -277,6 +277,9 @@ TEST_F(PaymentsTest, CollectionsWindowFromItsMenuKeyPaysADueDateThroughItsContro
     auto* banks = Control<QComboBox>(w, "combo4");
     EXPECT_EQ(banks->count(), 1);
     EXPECT_FALSE(banks->isEnabled());
+    // The window opens ready for the name, not on the choice above it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Text1"));
 
     QApplication::setActiveWindow(main);
     QCoreApplication::processEvents();
