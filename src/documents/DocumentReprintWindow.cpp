@@ -101,7 +101,8 @@ RISTDOC::RISTDOC(QWidget* parent) : WorkWindow(parent)
     bottom->addWidget(okButton);
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
-    resize(640, 420);
+    // Wide enough for the kind captions, which are never cut.
+    resize(qMax(640, sizeHint().width()), 420);
 
     connect(okButton, &QPushButton::clicked, this, &RISTDOC::ok);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);

@@ -503,6 +503,16 @@ void EMDOC::numberEntered()
     m_draft.AccountName.clear();
 }
 
+void EMDOC::focusNumber()
+{
+    m_number->setFocus();
+    // Right after a modal window (the print window, a message) the window is
+    // not yet the active one: the field then takes the focus only when the
+    // window comes back to the front, which is no entry into the field. The
+    // entry is made here.
+    if (QApplication::focusWidget() != m_number) numberEntered();
+}
+
 void EMDOC::numberLeft()
 {
     m_numberRefused = 0;
@@ -515,7 +525,7 @@ void EMDOC::numberLeft()
         Beep();
         ShowMessage(RefusedDocumentNumberMessage(kind.Slot, m_number->text()), MsgWarning, QStringLiteral("Errore"));
         m_numberRefused = 1;
-        m_number->setFocus();
+        focusNumber();
         return;
     case DocumentNumberCheck::Free:
         break;

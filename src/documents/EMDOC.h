@@ -91,6 +91,8 @@ protected:
     // Number and date.
     virtual void numberEntered();
     virtual void numberLeft();
+    // Puts the cursor back into "Numero" as an entry into the field.
+    void focusNumber();
     void dateLeft();
 
     // Account.

@@ -102,7 +102,7 @@ void EMDOC::showRefusal(const DocumentRefusal& refusal)
         m_tabs->setCurrentIndex(0);
         m_number->setEnabled(true);
         m_label6->setEnabled(true);
-        m_number->setFocus();
+        focusNumber();
     } else if (refusal.focus == DocumentRefusal::Focus::Date) {
         m_tabs->setCurrentIndex(0);
         m_date->setFocus();
@@ -177,7 +177,7 @@ void EMDOC::printDocument()
             AcquireDocumentImage(2, m_lastDocumentNumber);
         }
     }
-    m_number->setFocus();
+    focusNumber();
 }
 
 void EMDOC::previewDocument()

@@ -130,7 +130,7 @@ void REVDOC::numberLeft()
         Beep();
         m_numberRefused = 1;
         if (message) ShowMessage(QString::fromUtf8(message), MsgWarning, QStringLiteral("Errore"));
-        m_number->setFocus();
+        focusNumber();
         return;
     }
 

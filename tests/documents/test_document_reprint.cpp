@@ -279,3 +279,23 @@ TEST(ShipmentFieldsStore, RecordAndPrintValues)
     EXPECT_EQ(CarrierName, "NASCOSTO");
     EXPECT_EQ(CarrierAddress, "VIA X");
 }
+
+// Every caption of the window is shown whole, inside the main window, at the
+// size the window opens with: "Offerta (prevent.)" and "DDT (bolla vend.)"
+// keep their last character, and nothing lies beyond the window's frame.
+TEST_F(ReprintTest, CaptionsAreShownWhole)
+{
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->findChild<QRadioButton*>("Option1")->text(), "Offerta (prevent.)");
+    auto shownWidth = [](QWidget* c) { return c->visibleRegion().boundingRect().width(); };
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        EXPECT_GE(shownWidth(b), b->sizeHint().width()) << b->objectName().toStdString() << " "
+                                                        << b->text().toStdString();
+    }
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty()) continue;
+        EXPECT_GE(shownWidth(l), l->sizeHint().width()) << l->objectName().toStdString() << " "
+                                                        << l->text().toStdString();
+    }
+}

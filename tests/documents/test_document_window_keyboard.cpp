@@ -13,6 +13,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <memory>
 
 void RegisterDocumentLookupWindows();
 
@@ -167,6 +168,69 @@ TEST_F(DocumentKeyboardTest, KeysGoToTheActiveWindowAfterARegistrationAndPrint)
     Key(Qt::Key_Tab);
     EXPECT_FALSE(number->isEnabled());
     EXPECT_EQ(w->draft().Number, 7);
+}
+
+// 2b. The print window and the message box are modal windows of their own:
+// while they are up the document window is not the active one, and the
+// cursor put back into "Numero" arrives there only when the window comes to
+// the front again. "Numero" is entered all the same: after the print it
+// proposes the next number, after a refused number it is emptied.
+TEST_F(DocumentKeyboardTest, NumberIsEnteredWhenTheWindowPutsTheCursorThereBehindAModalWindow)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* number = Field<QLineEdit>(w, "Text1");
+    // A modal window in front of the main window for as long as it is up.
+    std::unique_ptr<QWidget> modal;
+    auto putInFront = [&modal] {
+        modal = std::make_unique<QWidget>();
+        modal->show();
+        modal->activateWindow();
+        QCoreApplication::processEvents();
+    };
+    auto backToFront = [&modal, this] {
+        modal.reset();
+        main->activateWindow();
+        QCoreApplication::processEvents();
+    };
+    PrintOutputHooks().print = [this, &putInFront](const PageDocument&, QPrinter*) {
+        ++prints;
+        putInFront();
+        return true;
+    };
+
+    StartDocument(w, 4);
+    TypeLine(w, 1, "ART1", "1");
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    ASSERT_EQ(Focus(), "EMDOC.command2");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(prints, 1);
+    ASSERT_FALSE(w->isActiveWindow());
+    backToFront();
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(number->text(), "2");
+    EXPECT_EQ(number->selectedText(), "2");
+
+    // The number of the note just printed is taken: the message, then the
+    // field waits empty for another number.
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        putInFront();
+        return scripted(text, style, title);
+    });
+    Keys("1");
+    Key(Qt::Key_Tab);
+    SetMessageResponder(scripted);
+    ASSERT_EQ(messages->Count(), 1);
+    backToFront();
+    ASSERT_EQ(Focus(), "EMDOC.Text1");
+    EXPECT_EQ(number->text(), "");
+    Keys("2");
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(number->isEnabled());
+    EXPECT_EQ(w->draft().Number, 2);
+    EXPECT_EQ(messages->Count(), 1);
 }
 
 // 3. The number proposed on entry into "Numero" is selected, whether the
