@@ -161,8 +161,10 @@ MESSAGG::MESSAGG(QWidget* parent)
     ok_->setVisible(!yesNo);
     yes_->setVisible(yesNo);
     no_->setVisible(yesNo);
+    // Enter presses the button that has the focus: the default one as the
+    // window opens, the other one once the operator moved to it with Tab.
     for (QPushButton* b : {ok_, yes_, no_})
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
     if (yesNo) {
         first_ = DefaultIsSecond(style) ? no_ : yes_;
         QPushButton* second = first_ == no_ ? yes_ : no_;

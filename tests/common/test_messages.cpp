@@ -117,6 +117,19 @@ TEST(MessageWindow, ButtonsReturnTheirResultAndClosingReturnsZero)
     EXPECT_EQ(RunWindow("no?", 36, "", [](MESSAGG& w) { QTest::mouseClick(Button(w, "Command3"), Qt::LeftButton); }), 7);
     // Enter presses the default button: "NO" for 292.
     EXPECT_EQ(RunWindow("invio", 292, "", [](MESSAGG& w) { QTest::keyClick(&w, Qt::Key_Return); }), 7);
+    // Enter on the button the operator moved to presses that button.
+    EXPECT_EQ(RunWindow("tab", 292, "", [](MESSAGG& w) {
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Backtab);
+                  EXPECT_EQ(w.focusWidget(), Button(w, "Command2"));
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+              }),
+              6);
+    EXPECT_EQ(RunWindow("tab", 36, "", [](MESSAGG& w) {
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+                  EXPECT_EQ(w.focusWidget(), Button(w, "Command3"));
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+              }),
+              7);
     // Escape and the close button give 0.
     EXPECT_EQ(RunWindow("esc", 36, "", [](MESSAGG& w) { QTest::keyClick(&w, Qt::Key_Escape); }), 0);
     EXPECT_EQ(RunWindow("chiudi", 36, "", [](MESSAGG& w) { w.close(); }), 0);
