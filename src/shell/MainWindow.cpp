@@ -225,6 +225,10 @@ void MDIForm1::buildToolbar()
         button->setIcon(ToolbarIcon(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
         button->setIconSize(QSize(side - 6, side - 6));
         button->setAutoRaise(true);
+        // Picture buttons, clicked with the mouse: they never take the focus,
+        // so the main window taken back with no window open does not hand it
+        // to the first one (the exit) for a Space to press.
+        button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(TwipsToPixels(def.leftTwips), top, side, side);
         const int index = def.index;
         connect(button, &QToolButton::clicked, this, [this, index] { DispatchToolbarCommand(index); });

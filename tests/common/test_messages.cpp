@@ -117,16 +117,24 @@ TEST(MessageWindow, ButtonsReturnTheirResultAndClosingReturnsZero)
     EXPECT_EQ(RunWindow("no?", 36, "", [](MESSAGG& w) { QTest::mouseClick(Button(w, "Command3"), Qt::LeftButton); }), 7);
     // Enter presses the default button: "NO" for 292.
     EXPECT_EQ(RunWindow("invio", 292, "", [](MESSAGG& w) { QTest::keyClick(&w, Qt::Key_Return); }), 7);
-    // Enter presses the button the operator moved to with Tab.
+    // Enter presses the button the operator moved to with Tab (or
+    // Shift+Tab), the keypad's Enter as well.
     EXPECT_EQ(RunWindow("tab si", 292, "", [](MESSAGG& w) {
                   QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
                   EXPECT_EQ(w.focusWidget(), Button(w, "Command2"));
                   QTest::keyClick(w.focusWidget(), Qt::Key_Return);
               }),
               6);
+    EXPECT_EQ(RunWindow("backtab si", 292, "", [](MESSAGG& w) {
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Backtab);
+                  EXPECT_EQ(w.focusWidget(), Button(w, "Command2"));
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+              }),
+              6);
     EXPECT_EQ(RunWindow("tab no", 36, "", [](MESSAGG& w) {
-                  Button(w, "Command3")->setFocus();
-                  QTest::keyClick(Button(w, "Command3"), Qt::Key_Enter);
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+                  EXPECT_EQ(w.focusWidget(), Button(w, "Command3"));
+                  QTest::keyClick(w.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
               }),
               7);
     // Escape and the close button give 0.

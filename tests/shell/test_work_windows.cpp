@@ -132,6 +132,30 @@ TEST_F(ShellTest, EnterAndSpacePressTheFocusedButtonOfAWorkingWindow)
     EXPECT_EQ(probe->registraClicks, 3);
 }
 
+// The main window taken back after a window of its own (a modal window, a
+// message) gives no toolbar button the focus: a Space typed next must not run
+// the button's command (the first one is the exit).
+TEST_F(ShellTest, TheMainWindowTakenBackLeavesTheToolbarWithoutTheFocus)
+{
+    {
+        QDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QWidget* focus = QApplication::focusWidget();
+    if (focus) {
+        EXPECT_EQ(qobject_cast<QToolButton*>(focus), nullptr)
+            << focus->metaObject()->className() << " " << focus->property("index").toInt();
+        QTest::keyClick(focus, Qt::Key_Space);
+    }
+    SettleWorkWindows();
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(programEnds, 0);
+}
+
 namespace {
 
 // Fields after a tab control, a label and a button, as in the card windows.
