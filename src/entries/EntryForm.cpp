@@ -11,6 +11,7 @@
 #include "entries/EntryWindowAccountField.h"
 #include "entries/TakingsRegistration.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void EntryBeep() { AccountsBeep(); }
@@ -330,7 +332,7 @@ bool EntryForm::registrationDateLeft()
     // journal was printed past it.
     if (m_config.reg != EntryRegister::Sales) WarnJournalPrinted(m_registrationDate->value());
     if (!valid) {
-        m_registrationDate->setFocus();
+        returnTo(m_registrationDate);
         return false;
     }
     return true;
@@ -343,7 +345,7 @@ bool EntryForm::numberLeft()
     if (numberTaken(EntryNumberKey(m_number->text()))) {
         EntryBeep();
         ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
-        m_number->setFocus();
+        returnTo(m_number);
         return false;
     }
     return true;
@@ -360,7 +362,7 @@ bool EntryForm::documentDateLeft()
     if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
     QString date = m_documentDate->value();
     if (!CheckDate(date)) {
-        m_documentDate->setFocus();
+        returnTo(m_documentDate);
         return false;
     }
     return true;
@@ -490,7 +492,26 @@ void EntryForm::focusRefusal(EntryFocus focus, int row)
     case EntryFocus::RowVatCode: if (row >= 0) target = m_vatCodes[row]; break;
     case EntryFocus::Protocol: target = findChild<QWidget*>(QStringLiteral("text7")); break;
     }
-    if (target) target->setFocus();
+    if (target) returnTo(target);
+}
+
+void EntryForm::returnTo(QWidget* field)
+{
+    field->setFocus();
+    if (field == m_number) {
+        // The number is typed over again. Its own leaving, which refused it,
+        // drops the selection once this returns: it is selected after that.
+        QTimer::singleShot(0, m_number, [number = m_number] { number->selectAll(); });
+        return;
+    }
+    if (QApplication::focusWidget() == field) return;
+    // The message window took the activation: the field gets its focus back
+    // only when this window is activated again, which runs no entering step.
+    // The step runs now, so that the operator types over the mask again.
+    if (field == m_registrationDate)
+        registrationDateEntered();
+    else if (field == m_documentDate)
+        documentDateEntered();
 }
 
 void EntryForm::showRefusal(const EntryRefusal& refusal)

@@ -130,6 +130,8 @@ protected:
     QString m_revisedId;
 
 private:
+    // Sends the operator back to a field a check refused.
+    void returnTo(QWidget* field);
     void buildForm();
     void bindRow(int row);
     void focusRefusal(EntryFocus focus, int row);

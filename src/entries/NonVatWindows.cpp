@@ -7,6 +7,7 @@
 #include "common/RunState.h"
 #include "entries/EntryWindowAccountField.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -115,7 +116,11 @@ void mcyy::dateLeft()
 {
     const QString text = m_date->value();
     if (DateField::IsUntouched(text)) m_date->setValue(Today);
-    if (!CheckDateInYear(m_date->value())) m_date->setFocus();
+    if (CheckDateInYear(m_date->value())) return;
+    m_date->setFocus();
+    // The message window took the activation: the date gets its focus back
+    // only when this window is activated again, which runs no entering step.
+    if (QApplication::focusWidget() != m_date && !m_revision) m_date->setValue(DateMask);
 }
 
 NonVatRegister mcyy::chosenRegister() const

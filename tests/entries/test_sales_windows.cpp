@@ -6,6 +6,8 @@
 #include "entry_form_fixture.h"
 #include "entries_fixture.h"
 
+#include "common/EntryWidgets.h"
+#include "common/Messages.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 
@@ -97,6 +99,71 @@ TEST_F(SalesWindowsTest, InvoiceTypedFromTheMenuWindowIsRegisteredAndTheWindowEm
     Type(w->numberField(), QStringLiteral("7"));
     EXPECT_EQ(messages->Last().text, "Fattura già registrata");
     EXPECT_EQ(messages->Last().title, "Errore");
+}
+
+TEST_F(SalesWindowsTest, RefusedFieldsAreEnteredAgainWhenTheMessageWindowGivesTheActivationBack)
+{
+    auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // On the desktop the message window takes the activation while it is up:
+    // the refused field gets its focus back only when the entry window is
+    // activated again, after the check has sent the focus there.
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        return scripted(text, style, title);
+    });
+    auto backInTheWindow = [&] {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    };
+
+    DateField* date = w->registrationDateField();
+    date->setFocus();
+    date->setValue(QStringLiteral("31/02/2024"));
+    w->numberField()->setFocus();
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    backInTheWindow();
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    // The day and month typed again go over the mask, not into the year.
+    EXPECT_EQ(date->value(), "__/__/2024");
+    QTest::keyClicks(date, "2802");
+    EXPECT_EQ(date->value(), "28/02/2024");
+
+    // The document date: refused, it comes back as the mask too.
+    DateField* documentDate = w->documentDateField();
+    documentDate->setFocus();
+    documentDate->setValue(QStringLiteral("32/01/2024"));
+    w->partyField()->setFocus();
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    backInTheWindow();
+    EXPECT_EQ(QApplication::focusWidget(), documentDate);
+    EXPECT_EQ(documentDate->value(), "__/__/2024");
+
+    // A number already registered: it comes back selected, so that the next
+    // number typed replaces it.
+    SalesVatRecord taken;
+    taken.InvoiceNumber = "00007";
+    taken.RegistrationId = "00000001";
+    ASSERT_EQ(WriteRecord("iv", " 1", taken), VmxStat::Ok);
+    QLineEdit* number = w->numberField();
+    number->setFocus();
+    number->setText(QStringLiteral("7"));
+    documentDate->setFocus();
+    EXPECT_EQ(messages->Last().text, "Fattura già registrata");
+    backInTheWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    EXPECT_EQ(number->selectedText(), "7");
+    QTest::keyClicks(number, "8");
+    EXPECT_EQ(number->text(), "8");
+
+    SetMessageResponder(scripted);
 }
 
 TEST_F(SalesWindowsTest, FieldChecksOfTheRows)

@@ -272,6 +272,34 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatAndItsRevision)
     EXPECT_EQ(ic.begin()->second.RegistrationDateKey, "20240520");
 }
 
+TEST_F(TakingsWindowsTest, AmountOutsideVatRefusedDateComesBackAsTheMask)
+{
+    QWidget* w = OpenKey("b8", "mcyy");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The message window takes the activation while it is up: the date gets
+    // its focus back only when the window is activated again.
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        return scripted(text, style, title);
+    });
+    auto* date = Child<DateField>(w, "Text1");
+    date->setFocus();
+    date->setValue(QStringLiteral("30/02/2024"));
+    Child<QWidget>(w, "text20")->setFocus();
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    EXPECT_EQ(date->value(), "__/__/2024");
+    SetMessageResponder(scripted);
+}
+
 TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
 {
     NonVatEntry e;
