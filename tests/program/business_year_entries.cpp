@@ -196,7 +196,7 @@ QStringList TickDueDates(QWidget* w, bool supplier, const QString& account,
                          const std::function<bool(const QString& number)>& ofDocument)
 {
     Control<QRadioButton>(w, supplier ? "Option3" : "Option1")->click();
-    TypeBetweenFocusEvents(Control<QLineEdit>(w, "Text1"), account);
+    TypeAndTab(Control<QLineEdit>(w, "Text1"), account);
     auto* list = Control<QListWidget>(w, "List1");
     QStringList ticked;
     for (int i = 0; list && i < list->count(); ++i) {

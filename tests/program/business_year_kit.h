@@ -161,6 +161,21 @@ inline void TypeBetweenFocusEvents(QLineEdit* field, const QString& text)
     SendFocusOut(field);
 }
 
+// Puts the focus into the field as the operator does, types over what it
+// holds and leaves it with Tab: the field's entry and exit handling run on
+// real focus moves.
+inline void TypeAndTab(QLineEdit* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    LetEventsRun();
+    field->selectAll();
+    field->del();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+    LetEventsRun();
+}
+
 // No message was shown since `from` (the count before), or the test says which.
 inline void ExpectNoMessageSince(const ScriptedMessages& messages, int from, const char* where)
 {
