@@ -13,6 +13,7 @@
 // MERCI 00121, PRESTAZIONI SERVIZI 00122 (revenues), ACQUISTI MERCI 00111,
 // AFFITTI PASSIVI 00112 (costs).
 #include "accounts/AccountPanel.h"
+#include "common/Messages.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryCore.h"
 #include "company_window_fixture.h"
@@ -23,6 +24,29 @@
 #include <vector>
 
 #include "qt_printers.h"
+
+// While it lives, every message first takes the activation from the
+// working window, as the message window does on the desktop, then answers
+// as scripted; the responder before it comes back at its end.
+class MessagesTakeTheActivation {
+public:
+    MessagesTakeTheActivation() : scripted_(CurrentMessageResponder())
+    {
+        SetMessageResponder([this](const QString& text, int style, const QString& title) {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            return scripted_(text, style, title);
+        });
+    }
+    ~MessagesTakeTheActivation() { SetMessageResponder(scripted_); }
+    MessagesTakeTheActivation(const MessagesTakeTheActivation&) = delete;
+    MessagesTakeTheActivation& operator=(const MessagesTakeTheActivation&) = delete;
+
+private:
+    MessageResponder scripted_;
+};
 
 // A row of the first-note form as typed: the texts, and the amounts read
 // from them.

@@ -110,14 +110,7 @@ TEST_F(SalesWindowsTest, RefusedFieldsAreEnteredAgainWhenTheMessageWindowGivesTh
     // On the desktop the message window takes the activation while it is up:
     // the refused field gets its focus back only when the entry window is
     // activated again, after the check has sent the focus there.
-    const MessageResponder scripted = CurrentMessageResponder();
-    SetMessageResponder([&](const QString& text, int style, const QString& title) {
-        QWidget box;
-        box.show();
-        box.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
-        return scripted(text, style, title);
-    });
+    const MessagesTakeTheActivation activating;
     auto backInTheWindow = [&] {
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
@@ -163,7 +156,6 @@ TEST_F(SalesWindowsTest, RefusedFieldsAreEnteredAgainWhenTheMessageWindowGivesTh
     QTest::keyClicks(number, "8");
     EXPECT_EQ(number->text(), "8");
 
-    SetMessageResponder(scripted);
 }
 
 TEST_F(SalesWindowsTest, FieldChecksOfTheRows)

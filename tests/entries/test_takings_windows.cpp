@@ -280,14 +280,7 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatRefusedDateComesBackAsTheMask)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     // The message window takes the activation while it is up: the date gets
     // its focus back only when the window is activated again.
-    const MessageResponder scripted = CurrentMessageResponder();
-    SetMessageResponder([&](const QString& text, int style, const QString& title) {
-        QWidget box;
-        box.show();
-        box.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
-        return scripted(text, style, title);
-    });
+    const MessagesTakeTheActivation activating;
     auto* date = Child<DateField>(w, "Text1");
     date->setFocus();
     date->setValue(QStringLiteral("30/02/2024"));
@@ -297,7 +290,6 @@ TEST_F(TakingsWindowsTest, AmountOutsideVatRefusedDateComesBackAsTheMask)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     EXPECT_EQ(QApplication::focusWidget(), date);
     EXPECT_EQ(date->value(), "__/__/2024");
-    SetMessageResponder(scripted);
 }
 
 TEST_F(TakingsWindowsTest, AmountOutsideVatRevisionClosedOrDeleted)
