@@ -273,6 +273,16 @@ void PREDOC::sourceNumberEntered()
     setPrintOffered(false);
 }
 
+void PREDOC::enterField(QLineEdit* field, void (PREDOC::*entered)())
+{
+    field->setFocus(Qt::OtherFocusReason);
+    // Right after the print window or a message the window is not yet the
+    // active one: the field then takes the focus only when the window comes
+    // back to the front, which is no entry into the field. The entry is made
+    // here.
+    if (QApplication::focusWidget() != field) (this->*entered)();
+}
+
 std::optional<StoredDocument> PREDOC::ReadSourceDocument() const
 {
     return FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
@@ -289,7 +299,7 @@ void PREDOC::loadSource()
         if (QApplication::focusWidget() == m_sourceNumber)
             sourceNumberEntered();
         else
-            m_sourceNumber->setFocus(Qt::OtherFocusReason);
+            enterField(m_sourceNumber, &PREDOC::sourceNumberEntered);
     };
     if (!found) {
         Beep();
@@ -371,7 +381,7 @@ void PREDOC::checkNumber()
     if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
     RefuseFollowUp(RefusedDocumentNumberMessage(target->slot, m_number->text()));
     m_numberRefused = true;
-    QTimer::singleShot(0, m_number, [field = m_number] { field->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, m_number, [this] { enterField(m_number, &PREDOC::proposeNumber); });
 }
 
 void PREDOC::registra()
@@ -456,7 +466,7 @@ void PREDOC::stampa()
         AcquireDocumentImage(2, m_printedNumber);
     }
     m_sourceNumber->clear();
-    m_sourceNumber->setFocus(Qt::OtherFocusReason);
+    enterField(m_sourceNumber, &PREDOC::sourceNumberEntered);
 }
 
 bool PREDOC::eventFilter(QObject* watched, QEvent* event)

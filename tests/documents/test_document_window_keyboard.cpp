@@ -332,6 +332,107 @@ TEST_F(DocumentKeyboardTest, FollowUpProposesTheNextNumberFreeInTheSalesRegister
     EXPECT_EQ(number->text(), "");
 }
 
+// 5b. PREDOC behind a modal window: the message of a refused number and the
+// print window keep the activation for as long as they are up, and the
+// cursor put back into a number field arrives there only when the window
+// comes to the front again. The field is entered all the same: the refused
+// number is emptied (a "3" typed next is 3, not 13), and after the print the
+// source number waits empty with the old source's date and name gone.
+TEST_F(DocumentKeyboardTest, FollowUpNumberFieldsAreEnteredBehindAModalWindow)
+{
+    DocumentRecord note;
+    note.NumberSlot4 = "00001";
+    note.DateSlot4 = "20240601";
+    note.AccountCode = "00051";
+    Put("xx", "00000001", note);
+    DocumentRecord confirmation;
+    confirmation.NumberSlot2 = "00003";
+    confirmation.DateSlot2 = "20240605";
+    confirmation.AccountCode = "00051";
+    confirmation.LineCodes[1] = "ART1";
+    confirmation.LineDescriptions[1] = "VITI INOX";
+    confirmation.LineQuantities[1] = 1;
+    confirmation.LinePrices[1] = 10;
+    confirmation.LineAmounts[1] = 10;
+    confirmation.LineVatCodes[1] = "01";
+    confirmation.GoodsAmountTotal = 10;
+    confirmation.VatSummaryCodes[1] = "01";
+    confirmation.VatSummaryRates[1] = 22;
+    confirmation.VatSummaryTaxable[1] = 10;
+    confirmation.VatSummaryVat[1] = 2.2;
+    Put("xx", "00000002", confirmation);
+    CounterRecord bv;
+    bv.Value = 1;
+    ASSERT_EQ(VmxPut(HandlePr, "bv", bv, VmxMode::Store), VmxStat::Ok);
+
+    OpenBoth();
+    PREDOC* p = OpenFollowUp();
+    ASSERT_NE(p, nullptr);
+    auto* source = p->findChild<QLineEdit*>("Text1");
+    auto* number = p->findChild<QLineEdit*>("text2");
+    std::unique_ptr<QWidget> modal;
+    auto putInFront = [&modal] {
+        modal = std::make_unique<QWidget>();
+        modal->show();
+        modal->activateWindow();
+        QCoreApplication::processEvents();
+    };
+    auto backToFront = [&modal, this] {
+        modal.reset();
+        main->activateWindow();
+        QCoreApplication::processEvents();
+    };
+
+    p->sourceOption(2)->click();
+    p->followUpOption(4)->click();
+    Enter(source);
+    Keys("3");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), "PREDOC.text2");
+    ASSERT_EQ(p->findChild<QLabel*>("Label7")->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(number->text(), "2");
+
+    // Delivery note 1 exists: the message, then the field waits empty.
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        putInFront();
+        return scripted(text, style, title);
+    });
+    Keys("1");
+    Key(Qt::Key_Tab);
+    SetMessageResponder(scripted);
+    ASSERT_EQ(messages->Count(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(p->isActiveWindow());
+    backToFront();
+    ASSERT_EQ(Focus(), "PREDOC.text2");
+    EXPECT_EQ(number->text(), "");
+    Keys("3");
+    EXPECT_EQ(number->text(), "3");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+
+    // Registered as delivery note 3 and printed with the print window up.
+    QTest::mouseClick(p->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(p->printedNumber(), 3);
+    ASSERT_EQ(Focus(), "PREDOC.command2");
+    PrintOutputHooks().print = [this, &putInFront](const PageDocument&, QPrinter*) {
+        ++prints;
+        putInFront();
+        return true;
+    };
+    Key(Qt::Key_Return);
+    ASSERT_EQ(prints, 1);
+    ASSERT_FALSE(p->isActiveWindow());
+    backToFront();
+    ASSERT_EQ(Focus(), "PREDOC.Text1");
+    EXPECT_EQ(source->text(), "");
+    EXPECT_EQ(p->findChild<QLabel*>("Label4")->text(), "");
+    EXPECT_EQ(p->findChild<QLabel*>("Label7")->text(), "");
+    EXPECT_FALSE(p->findChild<QPushButton*>("command2")->isEnabled());
+}
+
 // 6. A source whose follow-up is issued already keeps PREDOC's source number
 // field; the close box, Esc and "&Annulla" still close the window without
 // showing the message again.
