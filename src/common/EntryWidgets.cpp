@@ -729,11 +729,19 @@ void DateField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
-        reason != Qt::PopupFocusReason) {
+    const bool backWithWindow = reason == Qt::ActiveWindowFocusReason && m_focusedWhenDeactivated;
+    m_focusedWhenDeactivated = false;
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && !backWithWindow) {
         deselect();
         setCursorPosition(0);
     }
+}
+
+void DateField::focusOutEvent(QFocusEvent* event)
+{
+    m_focusedWhenDeactivated =
+        event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    QLineEdit::focusOutEvent(event);
 }
 
 bool DateField::isEmpty() const

@@ -168,8 +168,17 @@ public:
 protected:
     // Entered by any way but a click, the caret goes to the first position,
     // so that the digits typed fill the mask from the day on (a proposed
-    // year or date is typed over, not appended to).
+    // year or date is typed over, not appended to). So also when the program
+    // moved the focus here while another window (a message) was in front:
+    // the field then gets its focus only when its window comes back to the
+    // front.
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // The field had the focus when its window went to the back: getting it
+    // back with the window is no entry.
+    bool m_focusedWhenDeactivated = false;
 };
 
 // An amount typed with the Italian comma. The text may carry "." as the

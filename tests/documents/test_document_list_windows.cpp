@@ -2,6 +2,7 @@
 // keyboard along their main road.
 #include "summary_invoice_fixture.h"
 
+#include "common/Messages.h"
 #include "common/SheetExport.h"
 #include "documents/DOCSOSP.h"
 #include "documents/DocumentViewWindows.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <map>
+#include <memory>
 
 void RegisterDocumentListWindows();
 void RegisterDocumentLookupWindows();
@@ -386,6 +388,54 @@ TEST_F(DocumentListWindowsTest, EldocListsAPeriodAndCopiesItToTheSpreadsheet)
     ASSERT_TRUE(read.Data().NumberAt(2, 6, total));
     EXPECT_DOUBLE_EQ(total, 12.2);
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// On the desktop the message of a refused period date takes the activation,
+// and the date gets the cursor back only when the list comes to the front
+// again. The date typed then fills the field from the day on, as on any
+// entry: the keys are not lost past the end of the refused date.
+TEST_F(DocumentListWindowsTest, EldocRefusedDateTakesTheDateTypedAgainAfterTheMessage)
+{
+    DocumentRecord a = Note(1, "20240301", "00060", {{"A1", "VITE", 1, 10, 10, "22"}});
+    a.NumberSlot6 = "00011";
+    a.DateSlot6 = "20240305";
+    a.VatSummaryTaxable[22] = 10;
+    PutNote("00000001", a);
+
+    ELDOC* w = Open<ELDOC>("q5a", "ELDOC");
+    ASSERT_NE(w, nullptr);
+    std::unique_ptr<QWidget> modal;
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        modal = std::make_unique<QWidget>();
+        modal->show();
+        modal->activateWindow();
+        QCoreApplication::processEvents();
+        return scripted(text, style, title);
+    });
+
+    QTest::mouseClick(Field<QRadioButton>(w, "Option14"), Qt::LeftButton, {}, QPoint(6, 6));
+    auto* from = Field<DateField>(w, "text2");
+    from->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(from, QStringLiteral("01012023"));
+    messages->Clear();
+    Field<QPushButton>(w, "command2")->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Return);
+    SetMessageResponder(scripted);
+    ASSERT_EQ(messages->Texts(), QStringList{"La data inserita non è valida"});
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w->isActiveWindow());
+    modal.reset();
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), from);
+
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("01032024"));
+    EXPECT_EQ(from->value(), "01/03/2024");
+    Field<QPushButton>(w, "command2")->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Field<QTableWidget>(w, "Grid1")->rowCount(), 1);
+    EXPECT_EQ(messages->Count(), 1);
 }
 
 }  // namespace
