@@ -24,6 +24,48 @@
 
 void EntryBeep() { AccountsBeep(); }
 
+static const QString kCloseHoldName = QStringLiteral("EntryCloseHold");
+
+// Sits on the "&Annulla" of an entry window and keeps the exit check of the
+// field the operator left for it.
+class EntryCloseHold : public QObject {
+public:
+    explicit EntryCloseHold(QPushButton* button) : QObject(button), m_button(button)
+    {
+        setObjectName(kCloseHoldName);
+        button->installEventFilter(this);
+    }
+
+    bool hold(std::function<void()> check)
+    {
+        if (QApplication::focusWidget() != m_button) return false;
+        m_held = std::move(check);
+        return true;
+    }
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut && m_held) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                std::function<void()> check = std::exchange(m_held, {});
+                if (m_button->isVisible() && m_button->window()->isVisible()) check();
+            }
+        }
+        return QObject::eventFilter(obj, event);
+    }
+
+private:
+    QPushButton* m_button;
+    std::function<void()> m_held;
+};
+
+bool EntryHoldWhileClosing(QWidget* field, std::function<void()> check)
+{
+    auto* hold = field ? dynamic_cast<EntryCloseHold*>(field->window()->findChild<QObject*>(kCloseHoldName)) : nullptr;
+    return hold && hold->hold(std::move(check));
+}
+
 namespace {
 
 // Focus in, focus out (the operator leaving the field, not the window being
@@ -53,7 +95,7 @@ public:
             // field was ever entered: its own check does not run then (two
             // wrong dates would send the focus back and forth for ever).
             if (m_left && !s_leaving && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                widget && widget->isVisible()) {
+                widget && widget->isVisible() && !EntryHoldWhileClosing(widget, m_left)) {
                 const QScopedValueRollback<bool> leaving(s_leaving, true);
                 m_left();
             }
@@ -225,8 +267,10 @@ void EntryForm::buildForm()
     connect(m_register, &QPushButton::clicked, this, [this] { registerEntry(); });
     if (m_config.revision)
         connect(m_cancel, &QPushButton::clicked, this, [this] { deleteEntry(); });
-    else
+    else {
         connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+        new EntryCloseHold(m_cancel);
+    }
 
     // Header fields.
     new EntryFieldEvents(m_registrationDate, [this] { registrationDateEntered(); }, [this] { registrationDateLeft(); });

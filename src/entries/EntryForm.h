@@ -36,6 +36,7 @@
 #include "entries/EntryWrite.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -159,3 +160,9 @@ private:
 
 // The beep of the entry windows (the accounts windows' beep, which tests count).
 void EntryBeep();
+
+// The exit check of a field of an entry window, held back while the focus
+// rests on the window's "&Annulla": the operator closing the window is not
+// told about what he typed. The check runs when the focus moves on from the
+// button without the window closing. True when the check was held back.
+bool EntryHoldWhileClosing(QWidget* field, std::function<void()> check);

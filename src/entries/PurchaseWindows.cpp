@@ -101,7 +101,9 @@ public:
             auto* widget = qobject_cast<QWidget*>(obj);
             const bool moved = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
             if (moved && event->type() == QEvent::FocusIn && m_entered) m_entered();
-            if (moved && event->type() == QEvent::FocusOut && m_left && widget && widget->isVisible()) m_left();
+            if (moved && event->type() == QEvent::FocusOut && m_left && widget && widget->isVisible() &&
+                !EntryHoldWhileClosing(widget, m_left))
+                m_left();
         }
         return QObject::eventFilter(obj, event);
     }

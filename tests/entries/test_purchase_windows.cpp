@@ -427,3 +427,22 @@ TEST_F(PurchaseWindowsTest, ProtocolStandsBesideTheRegistrationDateAndTabFollows
         QCoreApplication::processEvents();
     }
 }
+
+// The protocol left for "&Annulla": the window closes without the warning.
+TEST_F(PurchaseWindowsTest, AnnullaClosesWithoutTheProtocolWarning)
+{
+    CounterRecord printed;
+    printed.Text = "03";
+    ASSERT_EQ(VmxPut(HandlePr, "regia1", printed, VmxMode::Store), VmxStat::Ok);
+    QPointer<MCFA> w = OpenFromMenu<MCFA>("b3", "MCFA");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->registrationDateField()->setValue(QStringLiteral("15/03/2024"));
+    w->protocolField()->setFocus(Qt::TabFocusReason);
+    messages->Clear();
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}

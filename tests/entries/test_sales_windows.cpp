@@ -469,3 +469,32 @@ TEST_F(SalesWindowsTest, AnInvoiceOfAThousandMillionIsRefusedWithAMessage)
 }
 
 }  // namespace
+
+// "&Annulla" closes the window without a word about the field the operator
+// left for it; the check comes only when the focus moves on from the button
+// and the window stays.
+TEST_F(SalesWindowsTest, AnnullaClosesWithoutCheckingTheFieldLeftForIt)
+{
+    QPointer<mcfv> w = OpenFromMenu<mcfv>("b1", "mcfv");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DateField* date = w->registrationDateField();
+    date->setFocus(Qt::TabFocusReason);
+    date->setValue(QStringLiteral("31/02/2024"));
+
+    // Pressed and let go outside it: the focus goes on, and the check with it.
+    w->cancelButton()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    w->numberField()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    EXPECT_EQ(QApplication::focusWidget(), date);
+
+    messages->Clear();
+    date->setFocus(Qt::TabFocusReason);
+    date->setValue(QStringLiteral("31/02/2024"));
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
