@@ -57,6 +57,46 @@ protected:
         return qobject_cast<PREDOC*>(Dispatcher::Instance(QStringLiteral("PREDOC")));
     }
     static QMdiSubWindow* Frame(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+    // A modal window of its own in front of the main window, as the print
+    // window and the message box stand while they are up: the document
+    // window is not the active one until it comes back to the front.
+    void PutInFront()
+    {
+        inFront = std::make_unique<QWidget>();
+        inFront->show();
+        inFront->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    void BackToFront()
+    {
+        inFront.reset();
+        main->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    // Printing puts the print window in front.
+    void PrintsInFront()
+    {
+        PrintOutputHooks().print = [this](const PageDocument&, QPrinter*) {
+            ++prints;
+            PutInFront();
+            return true;
+        };
+    }
+    // Types `keys` and Tab with every message putting its window in front.
+    void TypeAndTabBehindMessages(const QString& keys)
+    {
+        const MessageResponder scripted = CurrentMessageResponder();
+        SetMessageResponder([&](const QString& text, int style, const QString& title) {
+            PutInFront();
+            return scripted(text, style, title);
+        });
+        Keys(keys);
+        Key(Qt::Key_Tab);
+        SetMessageResponder(scripted);
+    }
+
+    std::unique_ptr<QWidget> inFront;
 };
 
 // 1. "-7,5" in "Sconto/Magg.": the field holds a sign and two digits, a whole
@@ -180,24 +220,7 @@ TEST_F(DocumentKeyboardTest, NumberIsEnteredWhenTheWindowPutsTheCursorThereBehin
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     auto* number = Field<QLineEdit>(w, "Text1");
-    // A modal window in front of the main window for as long as it is up.
-    std::unique_ptr<QWidget> modal;
-    auto putInFront = [&modal] {
-        modal = std::make_unique<QWidget>();
-        modal->show();
-        modal->activateWindow();
-        QCoreApplication::processEvents();
-    };
-    auto backToFront = [&modal, this] {
-        modal.reset();
-        main->activateWindow();
-        QCoreApplication::processEvents();
-    };
-    PrintOutputHooks().print = [this, &putInFront](const PageDocument&, QPrinter*) {
-        ++prints;
-        putInFront();
-        return true;
-    };
+    PrintsInFront();
 
     StartDocument(w, 4);
     TypeLine(w, 1, "ART1", "1");
@@ -207,23 +230,16 @@ TEST_F(DocumentKeyboardTest, NumberIsEnteredWhenTheWindowPutsTheCursorThereBehin
     Key(Qt::Key_Return);
     ASSERT_EQ(prints, 1);
     ASSERT_FALSE(w->isActiveWindow());
-    backToFront();
+    BackToFront();
     ASSERT_EQ(Focus(), "EMDOC.Text1");
     EXPECT_EQ(number->text(), "2");
     EXPECT_EQ(number->selectedText(), "2");
 
     // The number of the note just printed is taken: the message, then the
     // field waits empty for another number.
-    const MessageResponder scripted = CurrentMessageResponder();
-    SetMessageResponder([&](const QString& text, int style, const QString& title) {
-        putInFront();
-        return scripted(text, style, title);
-    });
-    Keys("1");
-    Key(Qt::Key_Tab);
-    SetMessageResponder(scripted);
+    TypeAndTabBehindMessages(QStringLiteral("1"));
     ASSERT_EQ(messages->Count(), 1);
-    backToFront();
+    BackToFront();
     ASSERT_EQ(Focus(), "EMDOC.Text1");
     EXPECT_EQ(number->text(), "");
     Keys("2");
@@ -370,18 +386,6 @@ TEST_F(DocumentKeyboardTest, FollowUpNumberFieldsAreEnteredBehindAModalWindow)
     ASSERT_NE(p, nullptr);
     auto* source = p->findChild<QLineEdit*>("Text1");
     auto* number = p->findChild<QLineEdit*>("text2");
-    std::unique_ptr<QWidget> modal;
-    auto putInFront = [&modal] {
-        modal = std::make_unique<QWidget>();
-        modal->show();
-        modal->activateWindow();
-        QCoreApplication::processEvents();
-    };
-    auto backToFront = [&modal, this] {
-        modal.reset();
-        main->activateWindow();
-        QCoreApplication::processEvents();
-    };
 
     p->sourceOption(2)->click();
     p->followUpOption(4)->click();
@@ -393,18 +397,11 @@ TEST_F(DocumentKeyboardTest, FollowUpNumberFieldsAreEnteredBehindAModalWindow)
     EXPECT_EQ(number->text(), "2");
 
     // Delivery note 1 exists: the message, then the field waits empty.
-    const MessageResponder scripted = CurrentMessageResponder();
-    SetMessageResponder([&](const QString& text, int style, const QString& title) {
-        putInFront();
-        return scripted(text, style, title);
-    });
-    Keys("1");
-    Key(Qt::Key_Tab);
-    SetMessageResponder(scripted);
+    TypeAndTabBehindMessages(QStringLiteral("1"));
     ASSERT_EQ(messages->Count(), 1);
     QCoreApplication::processEvents();
     ASSERT_FALSE(p->isActiveWindow());
-    backToFront();
+    BackToFront();
     ASSERT_EQ(Focus(), "PREDOC.text2");
     EXPECT_EQ(number->text(), "");
     Keys("3");
@@ -417,15 +414,11 @@ TEST_F(DocumentKeyboardTest, FollowUpNumberFieldsAreEnteredBehindAModalWindow)
     ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(p->printedNumber(), 3);
     ASSERT_EQ(Focus(), "PREDOC.command2");
-    PrintOutputHooks().print = [this, &putInFront](const PageDocument&, QPrinter*) {
-        ++prints;
-        putInFront();
-        return true;
-    };
+    PrintsInFront();
     Key(Qt::Key_Return);
     ASSERT_EQ(prints, 1);
     ASSERT_FALSE(p->isActiveWindow());
-    backToFront();
+    BackToFront();
     ASSERT_EQ(Focus(), "PREDOC.Text1");
     EXPECT_EQ(source->text(), "");
     EXPECT_EQ(p->findChild<QLabel*>("Label4")->text(), "");
