@@ -51,7 +51,7 @@ struct BusinessYear {
     QString germanCondition = QStringLiteral("Rimessa diretta a vista");
 
     // Articles (all at the 22 % code "22"): code, sale price, purchase price,
-    // initial stock on 01/10/2013.
+    // opening stock of the year.
     QString drill = QStringLiteral("TRAP650");       // 89,00 / 60,00 / 20
     QString spanners = QStringLiteral("CHIAVI12");   // 35,50 / 22,00 / 30
     QString anchors = QStringLiteral("TASS8");       // 6,40 / 3,90 / 200
@@ -75,7 +75,8 @@ struct BusinessYear {
     //         500,00 with 110,00 VAT in both registers, due 15/10, left open;
     //   31/10 takings 244,00 with VAT (200,00 + 44,00).
     // Collections: the town hall's invoice in cash on 05/11 (147,62), the
-    // summary invoice at the bank on 02/12 (425,17). Bank at year end
+    // summary invoice at the bank on 02/12 (425,17); the credit note stays
+    // open as a negative due date (-15,62). Bank at year end
     // 10.000,00 + 425,17 - 1.220,00 = 9.205,17; cash 147,62.
     // VAT: October sales 76,67 + 44,00 + 110,00 = 230,67, purchases
     // 220,00 + 110,00 = 330,00: credit 99,33; November sales 26,62 - 2,82 =
