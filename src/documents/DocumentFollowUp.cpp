@@ -181,7 +181,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
         if (accountFound) account = std::move(*read.record);
     }
     const bool dueDates = invoice && accountFound && !account.PaymentCondition.empty();
-    const bool supplierAccount = account.AccountKind == "f" || account.AccountKind == "ag";
+    const bool supplierAccount = IsSupplierSideAccount(account);
 
     std::vector<std::string> codes;
     for (int e = 1; e <= 100; ++e)

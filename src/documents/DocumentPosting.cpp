@@ -136,6 +136,37 @@ bool ReverseUnloadedLines(VmxHandle mm, const DocumentRecord& record, const Stoc
     return true;
 }
 
+bool IsSupplierSideAccount(const AccountRecord& account)
+{
+    return account.AccountKind == "f" || account.AccountKind == "ag";
+}
+
+bool DocumentWritesDueDates(bool accompanyingInvoice, bool creditNote, const std::string& accountCode,
+                            const AccountRecord& account)
+{
+    const bool hasCondition = !accountCode.empty() && !account.PaymentCondition.empty();
+    return hasCondition && (accompanyingInvoice || (creditNote && ReadBufferParam.CreditNoteDueDates == 1));
+}
+
+DocumentGroupArchives::DocumentGroupArchives(bool supplierDueDates)
+    : xx(HandleXx, &OpenXx, &CloseXx),
+      ma(HandleMa, &OpenMa, &CloseMa),
+      mm(HandleMm, &OpenMm, &CloseMm),
+      iv(HandleIv, &OpenIv, &CloseIv),
+      sd("sd", CustomerDueDateRecord::kArchiveNumber, 32)
+{
+    if (supplierDueDates) sf.emplace("sf", SupplierDueDateRecord::kArchiveNumber, 33);
+    if (ok()) {
+        HandleMa = ma.handle();
+        HandleMm = mm.handle();
+    }
+}
+
+bool DocumentGroupArchives::ok() const
+{
+    return xx.ok() && ma.ok() && mm.ok() && iv.ok() && sd.ok() && (!sf || sf->ok());
+}
+
 SharedHandleScope::SharedHandleScope(VmxHandle& handle, void (*open)(), void (*close)())
     : m_shared(handle), m_saved(handle), m_close(close)
 {

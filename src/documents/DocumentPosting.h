@@ -4,10 +4,12 @@
 // inside the group, the sales VAT rows of an invoice or credit note, the
 // numbering counters. Used by the registration, the follow-up and the
 // cancellation; no window.
+#include "archive/AccountRecord.h"
 #include "archive/Archives.h"
 #include "archive/DocumentRecord.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/DocumentKinds.h"
+#include "entries/EntryWrite.h"
 #include "warehouse/StockMovementWrite.h"
 
 #include <QString>
@@ -113,6 +115,36 @@ private:
     VmxHandle m_handle = 0;
     void (*m_close)();
     bool m_ok = false;
+};
+
+// Whether the account of a document is on the suppliers' side (its due
+// dates go to the suppliers' archive): a supplier or an agent.
+bool IsSupplierSideAccount(const AccountRecord& account);
+
+// Whether registering an accompanying invoice (or a credit note, when the
+// parameters put credit notes into the due dates) for that account writes
+// due dates: only for an account with a payment condition.
+bool DocumentWritesDueDates(bool accompanyingInvoice, bool creditNote, const std::string& accountCode,
+                            const AccountRecord& account);
+
+// The archives a document's registration or its revision writes, each on a
+// handle of the group's own (documents, articles, movements, sales VAT,
+// customers' due dates, and the suppliers' when `supplierDueDates`), the
+// shared handles of articles and movements pointing at them while the
+// object lives.
+class DocumentGroupArchives {
+public:
+    explicit DocumentGroupArchives(bool supplierDueDates);
+    DocumentGroupArchives(const DocumentGroupArchives&) = delete;
+    DocumentGroupArchives& operator=(const DocumentGroupArchives&) = delete;
+    bool ok() const;
+
+    SharedHandleScope xx;
+    SharedHandleScope ma;
+    SharedHandleScope mm;
+    SharedHandleScope iv;
+    EntryArchive sd;
+    std::optional<EntryArchive> sf;
 };
 
 // Inside the group: the registration id and one sales VAT row per VAT slot

@@ -128,10 +128,9 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
             return result;
         }
     }
-    const bool supplierAccount = account.AccountKind == "f" || account.AccountKind == "ag";
-    const bool hasCondition = !accountCode.empty() && !account.PaymentCondition.empty();
-    const bool dueDates = hasCondition && (doc.kind == QLatin1String("fa") ||
-                                           (doc.kind == QLatin1String("nc") && ReadBufferParam.CreditNoteDueDates == 1));
+    const bool supplierAccount = IsSupplierSideAccount(account);
+    const bool dueDates =
+        DocumentWritesDueDates(doc.kind == QLatin1String("fa"), doc.kind == QLatin1String("nc"), accountCode, account);
 
     // The article lines.
     std::vector<std::string> codes;
@@ -142,20 +141,18 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     const bool moves = !numbering.movementType.isEmpty() && !codes.empty();
     const bool touchesArticles = doc.kind != QLatin1String("of") && !codes.empty();
 
-    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
-    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
-    SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
-    SharedHandleScope iv(HandleIv, &OpenIv, &CloseIv);
-    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 32);
-    std::optional<EntryArchive> sf;
-    if (dueDates && supplierAccount) sf.emplace("sf", SupplierDueDateRecord::kArchiveNumber, 33);
-    if (!xx.ok() || !ma.ok() || !mm.ok() || !iv.ok() || !sd.ok() || (sf && !sf->ok())) {
+    // The shared handles stay on our archives until the scopes end.
+    DocumentGroupArchives archives(dueDates && supplierAccount);
+    if (!archives.ok()) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadHandle;
         return result;
     }
-    // The shared handles stay on our archives until the scopes end.
-    HandleMa = ma.handle();
-    HandleMm = mm.handle();
+    SharedHandleScope& xx = archives.xx;
+    SharedHandleScope& ma = archives.ma;
+    SharedHandleScope& mm = archives.mm;
+    SharedHandleScope& iv = archives.iv;
+    EntryArchive& sd = archives.sd;
+    std::optional<EntryArchive>& sf = archives.sf;
 
     DocumentLocks locks;
     if (!locks.LockRegistration(kIdReadAt, {moves, sales, dueDates, supplierAccount, touchesArticles}, codes)) {

@@ -274,25 +274,21 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
             return result;
         }
     }
-    const bool supplierAccount = account.AccountKind == "f" || account.AccountKind == "ag";
-    const bool hasCondition = !accountCode.empty() && !account.PaymentCondition.empty();
-    const bool dueDates = hasCondition && (draft.Kind == DocumentKind::AccompanyingInvoice ||
-                                           (draft.Kind == DocumentKind::CreditNote &&
-                                            ReadBufferParam.CreditNoteDueDates == 1));
+    const bool supplierAccount = IsSupplierSideAccount(account);
+    const bool dueDates = DocumentWritesDueDates(draft.Kind == DocumentKind::AccompanyingInvoice,
+                                                 draft.Kind == DocumentKind::CreditNote, accountCode, account);
 
-    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
-    SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
-    SharedHandleScope mm(HandleMm, &OpenMm, &CloseMm);
-    SharedHandleScope iv(HandleIv, &OpenIv, &CloseIv);
-    EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 32);
-    std::optional<EntryArchive> sf;
-    if (dueDates && supplierAccount) sf.emplace("sf", SupplierDueDateRecord::kArchiveNumber, 33);
-    if (!xx.ok() || !ma.ok() || !mm.ok() || !iv.ok() || !sd.ok() || (sf && !sf->ok())) {
+    DocumentGroupArchives archives(dueDates && supplierAccount);
+    if (!archives.ok()) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::BadHandle;
         return result;
     }
-    HandleMa = ma.handle();
-    HandleMm = mm.handle();
+    SharedHandleScope& xx = archives.xx;
+    SharedHandleScope& ma = archives.ma;
+    SharedHandleScope& mm = archives.mm;
+    SharedHandleScope& iv = archives.iv;
+    EntryArchive& sd = archives.sd;
+    std::optional<EntryArchive>& sf = archives.sf;
 
     // The stored document, for the codes to lock; read again inside the
     // group, where it must be the same.
