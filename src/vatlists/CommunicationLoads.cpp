@@ -84,6 +84,22 @@ struct Picked {
 
 bool Blank(const std::string& s) { return Q(s).trimmed().isEmpty(); }
 
+// A row loaded from a register: the account, its name and VAT number, the
+// registration date, and the amounts in whole euros (negative for a credit
+// note).
+template <class Row>
+Row LoadedRow(const std::string& accountKey, const AccountRecord& a, const Gathered& g, bool creditNote)
+{
+    Row row;
+    row.accountCode = Q(accountKey);
+    row.name = ElencoCellName(Q(a.AccountName));
+    row.vatNumber = Q(a.VatNumber);
+    row.registrationDate = Q(g.date);
+    row.taxable = creditNote ? CommunicationNegativeEuros(g.taxable) : CommunicationEuros(g.taxable);
+    row.vat = creditNote ? CommunicationNegativeEuros(g.vat) : CommunicationEuros(g.vat);
+    return row;
+}
+
 }  // namespace
 }  // namespace communication_loads
 
@@ -151,35 +167,21 @@ IssuedCommunicationLoad LoadIssuedDocuments(const std::vector<SalesVatRecord>& r
         if (!found.found()) continue;
         const AccountRecord& a = *found.record;
         if (Blank(a.VatNumber) && Blank(a.TaxCode)) continue;
-        const QString name = ElencoCellName(Q(a.AccountName));
-        const QString vatNumber = Q(a.VatNumber);
         const QString taxCode = Blank(a.VatNumber) ? Q(a.TaxCode) : QString();
         if (side > 0) {
-            CommunicationFeRow row;
-            row.accountCode = Q(found.key);
-            row.name = name;
-            row.vatNumber = vatNumber;
+            auto row = LoadedRow<CommunicationFeRow>(found.key, a, g, false);
             row.taxCode = taxCode;
-            row.registrationDate = Q(g.date);
             row.number = CommunicationNumberText(g.number);
-            row.taxable = CommunicationEuros(g.taxable);
-            row.vat = CommunicationEuros(g.vat);
             if (IsOneOf(g.vatCode, settings.codes.notShown1, settings.codes.notShown2)) {
                 row.vatNotShown = QStringLiteral("X");
                 if (g.vat != 0) out.vatNotShownWithVat = true;
             }
-            if (!Blank(a.VatNumber) && vatNumber == settings.companyVatNumber) row.selfInvoice = QStringLiteral("X");
+            if (!Blank(a.VatNumber) && row.vatNumber == settings.companyVatNumber) row.selfInvoice = QStringLiteral("X");
             out.invoices.push_back(std::move(row));
         } else {
-            CommunicationNeRow row;
-            row.accountCode = Q(found.key);
-            row.name = name;
-            row.vatNumber = vatNumber;
+            auto row = LoadedRow<CommunicationNeRow>(found.key, a, g, true);
             row.taxCode = taxCode;
-            row.registrationDate = Q(g.date);
             row.number = CommunicationNumberText(g.number);
-            row.taxable = CommunicationNegativeEuros(g.taxable);
-            row.vat = CommunicationNegativeEuros(g.vat);
             out.creditNotes.push_back(std::move(row));
         }
     }
@@ -210,23 +212,15 @@ ReceivedCommunicationLoad LoadReceivedDocuments(const std::vector<PurchaseVatRec
         if (!found.found()) continue;
         const AccountRecord& a = *found.record;
         if (Blank(a.VatNumber)) continue;
-        const QString name = ElencoCellName(Q(a.AccountName));
-        const QString vatNumber = Q(a.VatNumber);
         if (side > 0) {
-            CommunicationFrRow row;
-            row.accountCode = Q(found.key);
-            row.name = name;
-            row.vatNumber = vatNumber;
-            row.registrationDate = Q(g.date);
-            row.taxable = CommunicationEuros(g.taxable);
-            row.vat = CommunicationEuros(g.vat);
+            auto row = LoadedRow<CommunicationFrRow>(found.key, a, g, false);
             if (IsOneOf(g.vatCode, settings.codes.notShown1, settings.codes.notShown2)) {
                 row.vatNotShown = QStringLiteral("X");
                 if (g.vat != 0) out.vatNotShownWithVat = true;
             }
             if (IsOneOf(g.vatCode, settings.codes.reverseCharge1, settings.codes.reverseCharge2))
                 row.reverseCharge = QStringLiteral("X");
-            if (vatNumber == settings.companyVatNumber) {
+            if (row.vatNumber == settings.companyVatNumber) {
                 row.selfInvoice = QStringLiteral("X");
                 if (!row.reverseCharge.isEmpty()) out.reverseChargeSelfInvoice = true;
             }
@@ -234,13 +228,7 @@ ReceivedCommunicationLoad LoadReceivedDocuments(const std::vector<PurchaseVatRec
             row.invoiceNumber = Q(g.supplierNumber);
             out.invoices.push_back(std::move(row));
         } else {
-            CommunicationNrRow row;
-            row.accountCode = Q(found.key);
-            row.name = name;
-            row.vatNumber = vatNumber;
-            row.registrationDate = Q(g.date);
-            row.taxable = CommunicationNegativeEuros(g.taxable);
-            row.vat = CommunicationNegativeEuros(g.vat);
+            auto row = LoadedRow<CommunicationNrRow>(found.key, a, g, true);
             row.protocol = CommunicationNumberText(g.number);
             row.invoiceNumber = Q(g.supplierNumber);
             out.creditNotes.push_back(std::move(row));
