@@ -553,6 +553,13 @@ void SetNumericField(QWidget* field)
     Watch(field);
 }
 
+void FocusAsEntry(QWidget* field, const std::function<void()>& entered)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() != field && entered)
+        entered();
+}
+
 void SetRefusedCharacterMessage(QLineEdit* field, const QString& message)
 {
     if (!field)

@@ -50,6 +50,7 @@
 //       }
 //   };
 
+#include <functional>
 #include <optional>
 
 #include <QLineEdit>
@@ -81,6 +82,13 @@ void SetSearchHint(QWidget* field, SearchHint hint);
 // character) instead of being dropped without a word, so that the digits
 // typed after it never shift into its place. AmountField does it by itself.
 void SetRefusedCharacterMessage(QLineEdit* field, const QString& message);
+
+// Puts the focus into `field` as an entry into it. Right after a modal
+// window (a message, the print window) the field's window is not yet the
+// active one: the field then takes the focus only when its window comes
+// back to the front, which is no entry, so `entered` (the field's entry
+// handling) runs here instead.
+void FocusAsEntry(QWidget* field, const std::function<void()>& entered);
 
 // Selects the whole text of a field that has just been given a proposed
 // value on entry, so that what the operator types replaces it: at once, and

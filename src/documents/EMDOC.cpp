@@ -10,6 +10,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "common/EntryWidgets.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -505,12 +506,7 @@ void EMDOC::numberEntered()
 
 void EMDOC::focusNumber()
 {
-    m_number->setFocus();
-    // Right after a modal window (the print window, a message) the window is
-    // not yet the active one: the field then takes the focus only when the
-    // window comes back to the front, which is no entry into the field. The
-    // entry is made here.
-    if (QApplication::focusWidget() != m_number) numberEntered();
+    FocusAsEntry(m_number, [this] { numberEntered(); });
 }
 
 void EMDOC::numberLeft()

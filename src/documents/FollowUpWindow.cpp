@@ -2,6 +2,7 @@
 
 #include "accounts/AccountArchive.h"
 #include "archive/ArchiveReads.h"
+#include "common/EntryWidgets.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -273,16 +274,6 @@ void PREDOC::sourceNumberEntered()
     setPrintOffered(false);
 }
 
-void PREDOC::enterField(QLineEdit* field, void (PREDOC::*entered)())
-{
-    field->setFocus(Qt::OtherFocusReason);
-    // Right after the print window or a message the window is not yet the
-    // active one: the field then takes the focus only when the window comes
-    // back to the front, which is no entry into the field. The entry is made
-    // here.
-    if (QApplication::focusWidget() != field) (this->*entered)();
-}
-
 std::optional<StoredDocument> PREDOC::ReadSourceDocument() const
 {
     return FindStoredDocument(m_sourceSlot, TypedNumberKey(m_sourceNumber->text()));
@@ -299,7 +290,7 @@ void PREDOC::loadSource()
         if (QApplication::focusWidget() == m_sourceNumber)
             sourceNumberEntered();
         else
-            enterField(m_sourceNumber, &PREDOC::sourceNumberEntered);
+            FocusAsEntry(m_sourceNumber, [this] { sourceNumberEntered(); });
     };
     if (!found) {
         Beep();
@@ -381,7 +372,7 @@ void PREDOC::checkNumber()
     if (!FollowUpNumberTaken(*target, int(Val(m_number->text())))) return;
     RefuseFollowUp(RefusedDocumentNumberMessage(target->slot, m_number->text()));
     m_numberRefused = true;
-    QTimer::singleShot(0, m_number, [this] { enterField(m_number, &PREDOC::proposeNumber); });
+    QTimer::singleShot(0, m_number, [this] { FocusAsEntry(m_number, [this] { proposeNumber(); }); });
 }
 
 void PREDOC::registra()
@@ -466,7 +457,7 @@ void PREDOC::stampa()
         AcquireDocumentImage(2, m_printedNumber);
     }
     m_sourceNumber->clear();
-    enterField(m_sourceNumber, &PREDOC::sourceNumberEntered);
+    FocusAsEntry(m_sourceNumber, [this] { sourceNumberEntered(); });
 }
 
 bool PREDOC::eventFilter(QObject* watched, QEvent* event)

@@ -55,9 +55,6 @@ private:
     int selectedSource() const;
     int selectedFollowUp() const;  // 0 when none is enabled and selected
     void sourceNumberEntered();
-    // Puts the cursor into a field as an entry into it (its entry handling
-    // runs), also while a modal window still has the activation.
-    void enterField(QLineEdit* field, void (PREDOC::*entered)());
     void setPrintOffered(bool offered);
     // The source document as stored now: the chain holding the typed number
     // in the slot of the source kind, with its id; nothing when none.

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountPanel.h"
 #include "archive/SharedArchiveRoutines.h"
+#include "common/EntryWidgets.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -541,21 +542,20 @@ void EntryForm::focusRefusal(EntryFocus focus, int row)
 
 void EntryForm::returnTo(QWidget* field)
 {
-    field->setFocus();
     if (field == m_number) {
+        field->setFocus();
         // The number is typed over again. Its own leaving, which refused it,
         // drops the selection once this returns: it is selected after that.
         QTimer::singleShot(0, m_number, [number = m_number] { number->selectAll(); });
         return;
     }
-    if (QApplication::focusWidget() == field) return;
-    // The message window took the activation: the field gets its focus back
-    // only when this window is activated again, which runs no entering step.
-    // The step runs now, so that the operator types over the mask again.
-    if (field == m_registrationDate)
-        registrationDateEntered();
-    else if (field == m_documentDate)
-        documentDateEntered();
+    // A date comes back as the mask, so that the operator types over it.
+    FocusAsEntry(field, [this, field] {
+        if (field == m_registrationDate)
+            registrationDateEntered();
+        else if (field == m_documentDate)
+            documentDateEntered();
+    });
 }
 
 void EntryForm::showRefusal(const EntryRefusal& refusal)

@@ -1,13 +1,13 @@
 #include "entries/NonVatWindows.h"
 
 #include "accounts/AccountPanel.h"
+#include "common/EntryWidgets.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "entries/EntryWindowAccountField.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -117,10 +117,10 @@ void mcyy::dateLeft()
     const QString text = m_date->value();
     if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (CheckDateInYear(m_date->value())) return;
-    m_date->setFocus();
-    // The message window took the activation: the date gets its focus back
-    // only when this window is activated again, which runs no entering step.
-    if (QApplication::focusWidget() != m_date && !m_revision) m_date->setValue(DateMask);
+    // Back as the mask (a revision keeps the date it loaded).
+    FocusAsEntry(m_date, [this] {
+        if (!m_revision) m_date->setValue(DateMask);
+    });
 }
 
 NonVatRegister mcyy::chosenRegister() const
