@@ -24,8 +24,9 @@ PACKAGES=(
   fontconfig fonts-liberation2
   # tools the tests and scripts call (python3: the check of the program's names)
   poppler-utils zip unzip xvfb xauth python3
-  # the schema check of the electronic invoice files in the tests
-  libxml2-utils
+  # the schema check of the electronic invoice files: libxml2 in the program,
+  # xmllint in the tests
+  libxml2-dev libxml2-utils
 )
 
 # One query for the whole list: a package counts as present only when its

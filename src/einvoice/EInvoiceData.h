@@ -75,6 +75,7 @@ struct EInvoiceDocument {
     QString RegisteredTotal;       // hidden "Totale fattura:" (se registrata) (Text950)
     QString Reason;                // "Descrizione della causale del documento:" (Text220)
     bool DeferredVat = false;      // "IVA ad esigibilità differita" (Check10)
+    bool SplitPayment = false;     // VAT paid by the public administration (EsigibilitaIVA "S")
     bool Art73 = false;            // "Art. 73 ..." (Check8)
 };
 

@@ -327,7 +327,7 @@ QWidget* FATTELETTR::buildSellerTab()
     f.add(10, 0, QStringLiteral("C.F. del soggetto trasmittente:"), text(page, "Text900", 16));
     f.add(11, 0, QStringLiteral("Telefono soggetto trasmittente:"), text(page, "Text9t", 12));
     f.add(12, 0, QStringLiteral("Email soggetto trasmittente:"), text(page, "Text9z", 80));
-    f.add(13, 0, QStringLiteral("Soggetto emittente:"), combo(page, "Combo13", IssuerEntries(), false));
+    f.add(13, 0, QStringLiteral("Soggetto emittente:"), combo(page, "Combo13", IssuerEntries(), true));
     f.add(0, 1, QStringLiteral("Codice fiscale:"), text(page, "text1", 16));
     f.add(1, 1, QStringLiteral("Cognome:"), text(page, "text500", 60));
     f.add(2, 1, QStringLiteral("Nome:"), text(page, "text501", 60));
@@ -852,7 +852,6 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     comboBox("Combo4")->setCurrentIndex(0);
     comboBox("Combo11")->setCurrentIndex(1);
     comboBox("Combo12")->setCurrentIndex(0);
-    comboBox("Combo13")->setCurrentIndex(0);
     edit("Text2n")->setText(QStringLiteral("1"));
     edit("Text1n")->setText(QStringLiteral("0"));
     edit("Text453")->setText(QStringLiteral("0,00"));

@@ -1,6 +1,7 @@
 #include "einvoice/FatturaPaWriter.h"
 
 #include "einvoice/FatturaPaCodes.h"
+#include "einvoice/FatturaPaSchema.h"
 #include "einvoice/ItalianIds.h"
 
 #include <QDate>
@@ -145,11 +146,14 @@ bool IsRealDate(const QString& text)
     return date.isValid() && date.year() >= 1900 && date.year() <= 2099;
 }
 
+// "&" and "<" must be escaped in XML text, and ">" too: a text holding "]]>"
+// would otherwise make the file not well-formed.
 QString Escape(const QString& value)
 {
     QString out = value;
     out.replace(u'&', QStringLiteral("&amp;"));
     out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
     return out;
 }
 
@@ -175,13 +179,25 @@ QString PlainLatin(const QString& value)
 
 enum class Charset { Latin, Ascii };
 
-// The first character of value that the format does not take, or a null char.
+bool IsControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+
+// The first character of value that the format does not take, or a null char:
+// beyond the charset, or a control character (XML refuses most of them, and
+// none belongs in a text of the file).
 QChar RefusedCharacter(const QString& value, Charset charset)
 {
     const ushort limit = charset == Charset::Latin ? 0xFF : 0x7F;
     for (QChar c : value)
-        if (c.unicode() > limit || (c.unicode() < 0x20)) return c;
+        if (c.unicode() > limit || IsControlCharacter(c)) return c;
     return QChar();
+}
+
+// A refused character as a message shows it: a control character by its code.
+QString CharacterText(QChar c)
+{
+    if (IsControlCharacter(c))
+        return QStringLiteral("di controllo U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    return QStringLiteral("\"%1\"").arg(QString(c));
 }
 
 // --------------------------------------------------------------- the file
@@ -207,8 +223,8 @@ public:
         const QString written = charset == Charset::Latin ? PlainLatin(value) : value;
         const QChar refused = RefusedCharacter(written, charset);
         if (!refused.isNull())
-            Problems << EInvoiceProblem{field, QStringLiteral("%1: il carattere \"%2\" non è ammesso nel file")
-                                                   .arg(label, QString(refused))};
+            Problems << EInvoiceProblem{field, QStringLiteral("%1: il carattere %2 non è ammesso nel file")
+                                                   .arg(label, CharacterText(refused))};
         else if (written.size() > maxLength)
             Problems << EInvoiceProblem{field, QStringLiteral("%1: il testo supera %2 caratteri")
                                                    .arg(label).arg(maxLength)};
@@ -255,10 +271,11 @@ void WriteHeader(FileLines& f, const EInvoiceData& d)
     if (!tPhone.isEmpty() || !tEmail.isEmpty()) {
         f.Fixed("<ContattiTrasmittente>");
         if (!tPhone.isEmpty()) f.Element("Telefono", tPhone);
-        if (!tEmail.isEmpty()) f.Element("Email", tEmail);
+        if (!tEmail.isEmpty()) f.Text("Email", tEmail, "Text9z", "Email del soggetto trasmittente", A, 256);
         f.Fixed("</ContattiTrasmittente>");
     }
-    if (!c.RecipientPec.trimmed().isEmpty()) f.Element("PECDestinatario", c.RecipientPec.trimmed());
+    if (!c.RecipientPec.trimmed().isEmpty())
+        f.Text("PECDestinatario", c.RecipientPec.trimmed(), "Text250", "PEC del destinatario", A, 256);
     f.Fixed("</DatiTrasmissione>");
 
     f.Fixed("<CedentePrestatore>");
@@ -309,7 +326,7 @@ void WriteHeader(FileLines& f, const EInvoiceData& d)
     if (!sPhone.isEmpty() || !sEmail.isEmpty()) {
         f.Fixed("<Contatti>");
         if (!sPhone.isEmpty()) f.Element("Telefono", sPhone);
-        if (!sEmail.isEmpty()) f.Element("Email", sEmail);
+        if (!sEmail.isEmpty()) f.Text("Email", sEmail, "Text9b", "Email del cedente", A, 256);
         f.Fixed("</Contatti>");
     }
     if (!s.AdministrationRef.trimmed().isEmpty())
@@ -822,6 +839,9 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         if (!RateProblem(p.VatRate).isEmpty()) out << EInvoiceProblem{"Text323", RateProblem(p.VatRate)};
         const QString nature = NatureProblem(p.VatRate, p.NatureEntry);
         if (!nature.isEmpty()) out << EInvoiceProblem{"Combo7", nature};
+        if (p.SubjectToWithholding && !d.Withholding.Present)
+            out << EInvoiceProblem{"Check5a", QStringLiteral("Cassa previdenziale: 2.1.1.5 <DatiRitenuta> non presente a "
+                                                             "fronte di 2.1.1.7.6 <Ritenuta> uguale a SI (codice 00415)")};
     }
 
     // Related documents.
@@ -831,6 +851,15 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
     CheckLinked(out, d.Receptions, "XPLV1", QStringLiteral("Dati ricezione"));
     CheckLinked(out, d.LinkedInvoices, "XPLV5", QStringLiteral("Dati fatture collegate"));
     int n = 0;
+    for (const EInvoiceLinkedDocument& row : d.LinkedInvoices) {
+        ++n;
+        if (IsEmptyDate(row.Date) || !IsRealDate(row.Date) || !IsRealDate(doc.Date)) continue;
+        const QDate linked = QDate::fromString(row.Date.trimmed(), QStringLiteral("dd/MM/yyyy"));
+        if (QDate::fromString(doc.Date.trimmed(), QStringLiteral("dd/MM/yyyy")) < linked)
+            out << EInvoiceProblem{"Text210", QStringLiteral("Dati fatture collegate, riga %1: 2.1.1.3 <Data> antecedente "
+                                                             "a 2.1.6.3 <Data> (codice 00418)").arg(n)};
+    }
+    n = 0;
     for (const EInvoiceTransportDocument& ddt : d.TransportDocuments) {
         ++n;
         const QString label = QStringLiteral("Dati DDT, riga %1").arg(n);
@@ -861,6 +890,15 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         CheckDate(out, line.PeriodStart, "XPLV4", label + QStringLiteral(", data inizio periodo"), false);
         CheckDate(out, line.PeriodEnd, "XPLV4", label + QStringLiteral(", data fine periodo"), false);
     }
+    n = 0;
+    for (const EInvoiceLine& line : d.Lines) {
+        ++n;
+        if (!line.SubjectToWithholding || d.Withholding.Present) continue;
+        out << EInvoiceProblem{"XPLV4", QStringLiteral("Riga %1: 2.1.1.5 <DatiRitenuta> non presente a fronte di almeno "
+                                                       "un blocco 2.2.1 <DettaglioLinee> con 2.2.1.13 <Ritenuta> uguale "
+                                                       "a SI (codice 00411)").arg(n)};
+        break;
+    }
 
     // Summary rows.
     n = 0;
@@ -870,6 +908,10 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         if (!RateProblem(row.VatRate).isEmpty()) out << EInvoiceProblem{"XPLV6", label + ": " + RateProblem(row.VatRate)};
         const QString nature = NatureProblem(row.VatRate, row.NatureEntry);
         if (!nature.isEmpty()) out << EInvoiceProblem{"XPLV6", label + ": " + nature};
+        if (doc.SplitPayment && EntryCode(row.NatureEntry).startsWith(QLatin1String("N6")))
+            out << EInvoiceProblem{"XPLV6", label + QStringLiteral(": 2.2.2.2 <Natura> con valore N6 (inversione "
+                                                                   "contabile) a fronte di 2.2.2.7 <EsigibilitaIVA> "
+                                                                   "uguale a S (scissione pagamenti) (codice 00420)")};
     }
     CheckTotals(d, out);
 
@@ -990,6 +1032,13 @@ bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fu
         const QString reason = out.errorString();
         out.cancelWriting();
         return fail(reason);
+    }
+    // The bytes written must pass the official schema before they replace
+    // anything: a file the exchange system would refuse is not handed out.
+    const QString invalid = ValidateFatturaPaSchema(file.Bytes);
+    if (!invalid.isEmpty()) {
+        out.cancelWriting();
+        return fail(invalid);
     }
     if (!out.commit()) return fail(out.errorString());
     if (fullPath) *fullPath = path;

@@ -56,9 +56,10 @@ QByteArray FatturaPaStyleSheet();
 bool PrepareEInvoiceFolders(const QString& folder, QString* error = nullptr);
 
 // Writes the file into folder (made when missing, with the style sheet beside
-// it) under a temporary name and renames it to file.FileName once complete,
+// it) under a temporary name and renames it to file.FileName once complete
+// and valid against the FatturaPA 1.2.3 schema (ValidateFatturaPaSchema),
 // replacing an earlier file of that name. On success *fullPath holds the
 // file's path; on failure nothing of an earlier file is lost and *error holds
-// the reason.
+// the reason (for a file the schema refuses, its first fault in Italian).
 bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder,
                    QString* fullPath = nullptr, QString* error = nullptr);

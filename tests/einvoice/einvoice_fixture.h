@@ -1,8 +1,8 @@
 #pragma once
 // Invoices for the electronic invoice tests, and the outside checks of a
-// written file: the official schema (xmllint, offline, with the local copy of
-// the signature schema) and the exchange system's total checks
-// (check_totals.py), both read from the shared fiscal folder.
+// written file: the official schema (xmllint, offline, on the project's own
+// copy of the schemas, the one compiled into the program) and the exchange
+// system's total checks (check_totals.py of the shared fiscal folder).
 #include "einvoice/EInvoiceData.h"
 #include "einvoice/FatturaPaWriter.h"
 
@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace einvoice_test {
 
@@ -25,13 +27,16 @@ inline QString FiscalDir()
 #endif
 }
 
-inline QString SchemaPath() { return FiscalDir() + "/xsd/Schema_VFPA12_V1.2.3.xsd"; }
+// The project's own copy of the official schema, beside the signature schema
+// it imports by file name.
+inline QString SchemaPath()
+{
+    return qEnvironmentVariable("ZUNDO_SOURCE_DIR") + "/src/einvoice/schema/Schema_VFPA12_V1.2.3.xsd";
+}
 
-// The official schema and the exchange system's checks live outside the
-// project, in the fiscal reference folder beside it. A checkout without it
-// (a bare clone in a fresh root) still runs every test of the writer; the
-// outside checks are left to a checkout that has the folder.
-inline bool HaveFiscalFolder() { return QFileInfo::exists(SchemaPath()); }
+// The published test values of VAT numbers and tax codes live in the shared
+// fiscal folder beside the project; a checkout without it leaves that test out.
+inline bool HaveFiscalFolder() { return QFileInfo::exists(FiscalDir() + "/ids/it_ids_cases.tsv"); }
 #define SKIP_WITHOUT_FISCAL_FOLDER() \
     if (!einvoice_test::HaveFiscalFolder()) GTEST_SKIP() << "no fiscal reference folder at " << einvoice_test::FiscalDir().toStdString()
 
@@ -57,19 +62,47 @@ inline RunResult RunTool(const QString& program, const QStringList& arguments)
     return result;
 }
 
-// Empty text when the file is valid against the 1.2.3 schema; else xmllint's words.
+// Empty text when the file is valid against the 1.2.3 schema; else xmllint's
+// words. The schema is the project's own: a missing copy fails the test.
 inline QString SchemaErrors(const QString& path)
 {
+    if (!QFileInfo::exists(SchemaPath())) {
+        ADD_FAILURE() << "the project's copy of the FatturaPA schema is missing: " << SchemaPath().toStdString();
+        return QStringLiteral("no schema");
+    }
     const RunResult r = RunTool("xmllint", {"--nonet", "--noout", "--schema", SchemaPath(), path});
     return r.Code == 0 ? QString() : r.Output;
 }
 
-// Empty text when the file passes the total checks; else the checker's words.
+// The exchange system's total checks belong to the shared fiscal folder, not
+// to the project: without them they are left out, and the run says so once.
+inline bool HaveTotalChecker()
+{
+    const bool have = QFileInfo::exists(FiscalDir() + "/check_totals.py");
+    static bool told = false;
+    if (!have && !told)
+        std::cerr << "note: no " << FiscalDir().toStdString() << "/check_totals.py, the total checks are left out\n";
+    told = true;
+    return have;
+}
+
+// Empty text when the file passes the total checks (or they are left out);
+// else the checker's words.
 inline QString TotalErrors(const QString& path)
 {
+    if (!HaveTotalChecker()) return {};
     const RunResult r = RunTool("python3", {FiscalDir() + "/check_totals.py", path});
     // Lines marked "info" are notes (the document total is not checked).
     return r.Code == 0 ? QString() : r.Output;
+}
+
+// The bytes of a file written to `path` as they are, without the program's
+// checks: for the outside checks of a file the program refuses to save.
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
 // A fresh folder under the tests' scratch folder.

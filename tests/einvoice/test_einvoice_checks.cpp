@@ -158,17 +158,24 @@ TEST(EInvoiceChecks, RefusedInvoicesAreStoppedWithTheirField)
         EXPECT_EQ(problem.Field, c.field) << c.name << ": " << problem.Message.toStdString();
         EXPECT_TRUE(problem.Message.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << problem.Message.toStdString();
-        // Written anyway, the file is refused where the case says.
+        // Written anyway, the file is refused where the case says; what the
+        // schema refuses, the program's own check refuses to save too.
         const QString folder = ScratchFolder(QStringLiteral("refused_%1").arg(c.name));
-        QString path, error;
-        ASSERT_TRUE(SaveFatturaPa(WriteFatturaPa(d), folder, &path, &error)) << error.toStdString();
-        if (!HaveFiscalFolder()) continue;
-        if (c.refusal == Refusal::Schema) EXPECT_NE(SchemaErrors(path), QString()) << c.name;
-        if (c.refusal == Refusal::Totals) {
+        const FatturaPaFile file = WriteFatturaPa(d);
+        const QString path = folder + "/" + file.FileName;
+        WriteBytes(path, file.Bytes);
+        QString saved, error;
+        const bool written = SaveFatturaPa(file, folder + "/saved", &saved, &error);
+        if (c.refusal == Refusal::Schema) {
+            EXPECT_NE(SchemaErrors(path), QString()) << c.name;
+            EXPECT_FALSE(written) << c.name;
+            EXPECT_TRUE(error.startsWith("Il file non rispetta lo schema FatturaPA 1.2.3")) << c.name << ": "
+                                                                                           << error.toStdString();
+        } else {
             EXPECT_EQ(SchemaErrors(path), QString()) << c.name;
-            EXPECT_NE(TotalErrors(path), QString()) << c.name;
+            EXPECT_TRUE(written) << c.name << ": " << error.toStdString();
         }
-        if (c.refusal == Refusal::ExchangeRule) EXPECT_EQ(SchemaErrors(path), QString()) << c.name;
+        if (c.refusal == Refusal::Totals && HaveTotalChecker()) EXPECT_NE(TotalErrors(path), QString()) << c.name;
     }
 }
 
@@ -262,7 +269,6 @@ QSet<QString> EntryCodes(const QStringList& entries)
 // regimes without RF03, every document type.
 TEST(EInvoiceChecks, CodeListsFollowTheSchema)
 {
-    SKIP_WITHOUT_FISCAL_FOLDER();
     QSet<QString> natures = SchemaCodes("NaturaType");
     ASSERT_FALSE(natures.isEmpty());
     natures.remove("N2");

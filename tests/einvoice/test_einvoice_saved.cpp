@@ -32,6 +32,7 @@ EInvoiceData FullInvoice()
     exempt.PeriodEnd = "31/03/2024";
     exempt.SubjectToWithholding = true;
     d.Lines << exempt;
+    d.Withholding = EInvoiceWithholding{true, "RT01 Ritenuta persone fisiche", "2,00", "20,00", "A"};
     d.Summaries << EInvoiceSummary{"0,00", exempt.NatureEntry, "", "10,00", "0,00", "Art. 7 DPR 633/72"};
     d.Orders << EInvoiceLinkedDocument{"1", "ORD-7", "01/02/2024", "", "", "", "Z1234567890"};
     d.TransportDocuments << EInvoiceTransportDocument{"45", "04/03/2024", "1"};
@@ -86,7 +87,7 @@ TEST(EInvoiceSavedData, SaveReopenWriteGivesTheSameFile)
     // The file itself passes the schema.
     QString path;
     ASSERT_TRUE(SaveFatturaPa(second, folder + "/xml", &path, &error)) << error.toStdString();
-    if (einvoice_test::HaveFiscalFolder()) EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+    EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
     EXPECT_EQ(ListEInvoiceSets(folder), QStringList{"000017"});
 }
 

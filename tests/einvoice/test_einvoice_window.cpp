@@ -201,10 +201,8 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     const QString path = w->writtenFile();
     EXPECT_TRUE(path.endsWith("IT00743110157_00001.xml")) << path.toStdString();
     EXPECT_TRUE(Child<QLabel>(w, "LabelXXX")->text().contains("IT00743110157_00001.xml"));
-    if (einvoice_test::HaveFiscalFolder()) {
-        EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
-        EXPECT_EQ(einvoice_test::TotalErrors(path), QString());
-    }
+    EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+    EXPECT_EQ(einvoice_test::TotalErrors(path), QString());
     QFile first(path);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray written = first.readAll();

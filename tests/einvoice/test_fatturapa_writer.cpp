@@ -33,7 +33,6 @@ void ExpectAccepted(const EInvoiceData& d, const QString& scenario)
     EXPECT_TRUE(problem.Message.isEmpty()) << scenario.toStdString() << ": " << problem.Field.toStdString()
                                            << " " << problem.Message.toStdString();
     const QString path = Saved(d, scenario);
-    if (!HaveFiscalFolder()) return;
     EXPECT_EQ(SchemaErrors(path), QString()) << scenario.toStdString();
     EXPECT_EQ(TotalErrors(path), QString()) << scenario.toStdString();
 }
@@ -128,7 +127,6 @@ TEST(FatturaPaWriter, GoldenFiles)
         QFile golden(GoldenPath(name));
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << GoldenPath(name).toStdString();
         EXPECT_EQ(file.Bytes, golden.readAll()) << name.toStdString();
-        if (!HaveFiscalFolder()) continue;
         EXPECT_EQ(SchemaErrors(GoldenPath(name)), QString()) << name.toStdString();
         EXPECT_EQ(TotalErrors(GoldenPath(name)), QString()) << name.toStdString();
     }
