@@ -320,7 +320,7 @@ QString ValidationMessage(const FirstError& e)
     std::vector<PathStep> path = PathOf(e.Node);
     if (e.Code == XML_SCHEMAV_CVC_ELT_1)
         return head + QStringLiteral("Il documento non è una fattura elettronica FatturaPA") + where(path.back().Name);
-    if (e.Code == XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4) {
+    if (e.Code == XML_SCHEMAV_ELEMENT_CONTENT || e.Code == XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4) {
         // "Missing child element(s). Expected is ( X )." names the parent;
         // "This element is not expected." the element itself.
         static const QRegularExpression expected(QStringLiteral("Expected is (?:one of )?\\( *([A-Za-z0-9]+)"));
@@ -329,8 +329,13 @@ QString ValidationMessage(const FirstError& e)
             path.push_back(PathStep{m.captured(1), 1});
             return head + FieldLabel(path) + QStringLiteral(": manca un dato obbligatorio") + where(m.captured(1));
         }
-        return head + FieldLabel(path) + QStringLiteral(": il dato non è ammesso in questa posizione") +
-               where(path.back().Name);
+        QString reason = QStringLiteral(": il dato non è ammesso in questa posizione");
+        if (m.hasMatch() && !e.Text.contains(QLatin1String("one of"))) {
+            std::vector<PathStep> awaited(path.begin(), path.end() - 1);
+            awaited.push_back(PathStep{m.captured(1), 1});
+            reason += QStringLiteral("; è atteso il dato \"%1\"").arg(FieldLabel(awaited));
+        }
+        return head + FieldLabel(path) + reason + where(path.back().Name);
     }
     return head + FieldLabel(path) + QStringLiteral(": ") + Reason(e, ValueOf(e.Node)) + where(path.back().Name);
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <functional>
+#include <vector>
 
 using namespace einvoice_test;
 
@@ -150,6 +151,46 @@ TEST(EInvoiceChecks, RefusedInvoicesAreStoppedWithTheirField)
          "Pagamento, riga 1: l'IBAN non è valido", Refusal::Schema},
         {"document_date", [](EInvoiceData& d) { d.Document.Date = "31/04/2024"; }, "Text210",
          "La data della fattura non è valida", Refusal::Schema},
+        // The exchange system's own refusals, in its words.
+        {"line_subject_to_withholding_without_its_block",
+         [](EInvoiceData& d) {
+             d.Lines << Line("Consulenza", "", "100,00", "100,00", "22,00");
+             d.Lines[1].SubjectToWithholding = true;
+             d.Summaries = {EInvoiceSummary{"22,00", "", "", "137,05", "30,15", ""}};
+         },
+         "XPLV4",
+         "Riga 2: 2.1.1.5 <DatiRitenuta> non presente a fronte di almeno un blocco 2.2.1 <DettaglioLinee> con "
+         "2.2.1.13 <Ritenuta> uguale a SI (codice 00411)",
+         Refusal::ExchangeRule},
+        {"fund_subject_to_withholding_without_its_block",
+         [](EInvoiceData& d) {
+             d.PensionFund = EInvoicePensionFund{true, "TC22 INPS", "4,00", "37,05", "1,48", "22,00", "", true, ""};
+             d.Summaries = {EInvoiceSummary{"22,00", "", "", "38,53", "8,48", ""}};
+         },
+         "Check5a",
+         "Cassa previdenziale: 2.1.1.5 <DatiRitenuta> non presente a fronte di 2.1.1.7.6 <Ritenuta> uguale a SI "
+         "(codice 00415)",
+         Refusal::ExchangeRule},
+        {"credit_note_dated_before_an_invoice_it_links",
+         [](EInvoiceData& d) {
+             d.Document.TypeEntry = "Nota di credito                TD04";
+             d.LinkedInvoices << EInvoiceLinkedDocument{"", "15", "01/03/2024", "", "", "", ""}
+                              << EInvoiceLinkedDocument{"", "19", "06/03/2024", "", "", "", ""};
+         },
+         "Text210", "Dati fatture collegate, riga 2: 2.1.1.3 <Data> antecedente a 2.1.6.3 <Data> (codice 00418)",
+         Refusal::ExchangeRule},
+        {"reverse_charge_with_split_payment",
+         [](EInvoiceData& d) {
+             d.Document.SplitPayment = true;
+             d.Lines << Line("Subappalto", "", "100,00", "100,00", "0,00",
+                             "N6.3 inversione contabile - subappalto nel settore edile");
+             d.Summaries << EInvoiceSummary{"0,00", "N6.3 inversione contabile - subappalto nel settore edile", "",
+                                            "100,00", "0,00", ""};
+         },
+         "XPLV6",
+         "Riepilogo, riga 2: 2.2.2.2 <Natura> con valore N6 (inversione contabile) a fronte di 2.2.2.7 "
+         "<EsigibilitaIVA> uguale a S (scissione pagamenti) (codice 00420)",
+         Refusal::ExchangeRule},
     };
     for (const CheckCase& c : cases) {
         EInvoiceData d = OneRateInvoice();
@@ -177,6 +218,102 @@ TEST(EInvoiceChecks, RefusedInvoicesAreStoppedWithTheirField)
         }
         if (c.refusal == Refusal::Totals && HaveTotalChecker()) EXPECT_NE(TotalErrors(path), QString()) << c.name;
     }
+}
+
+namespace {
+
+// The free texts of the file, e-mail and PEC included: the window's control,
+// the label its messages use, and where the value goes.
+struct TextField {
+    const char* name;
+    const char* field;
+    const char* label;
+    std::function<void(EInvoiceData&, const QString&)> set;
+    bool address;  // an e-mail address: the value must stay one
+};
+
+const std::vector<TextField>& TextFields()
+{
+    static const std::vector<TextField> fields = {
+        {"seller_name", "text3", "Ragione sociale del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Name = v; }, false},
+        {"seller_address", "Text4a", "Indirizzo del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Address = v; }, false},
+        {"seller_city", "text5", "Città del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.City = v; }, false},
+        {"customer_name", "Text201", "Denominazione del committente",
+         [](EInvoiceData& d, const QString& v) { d.Customer.Name = v; }, false},
+        {"customer_address", "Text202", "Indirizzo del committente",
+         [](EInvoiceData& d, const QString& v) { d.Customer.Address = v; }, false},
+        {"description", "XPLV4", "Riga 1, descrizione", [](EInvoiceData& d, const QString& v) { d.Lines[0].Description = v; }, false},
+        {"reason", "Text220", "Causale", [](EInvoiceData& d, const QString& v) { d.Document.Reason = v; }, false},
+        {"order_number", "XPLV1", "N. documento",
+         [](EInvoiceData& d, const QString& v) { d.Orders << EInvoiceLinkedDocument{"", v, "01/02/2024", "", "", "", ""}; },
+         false},
+        {"transport_document_number", "XPLV8", "N. DDT",
+         [](EInvoiceData& d, const QString& v) { d.TransportDocuments << EInvoiceTransportDocument{v, "04/03/2024", ""}; },
+         false},
+        {"beneficiary", "XPLV7", "Beneficiario", [](EInvoiceData& d, const QString& v) { d.Payments[0].Beneficiary = v; }, false},
+        {"legal_reference", "XPLV6", "Rif. normativa",
+         [](EInvoiceData& d, const QString& v) { d.Summaries[0].LegalReference = v; }, false},
+        {"transmitter_email", "Text9z", "Email del soggetto trasmittente",
+         [](EInvoiceData& d, const QString& v) { d.Transmitter.Email = v; }, true},
+        {"seller_email", "Text9b", "Email del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Email = v; }, true},
+        {"recipient_pec", "Text250", "PEC del destinatario",
+         [](EInvoiceData& d, const QString& v) { d.Customer.RecipientPec = v; }, true},
+    };
+    return fields;
+}
+
+}  // namespace
+
+// A control character in any text, e-mail and PEC included, is refused before
+// writing, naming the field and the character by its code.
+TEST(EInvoiceChecks, ControlCharactersAreRefusedInEveryText)
+{
+    for (const TextField& t : TextFields()) {
+        for (const QChar control : {QChar(0x02), QChar(0x09), QChar(0x7F), QChar(0x85)}) {
+            EInvoiceData d = OneRateInvoice();
+            const QString value = t.address ? QStringLiteral("ab%1c@example.it").arg(control)
+                                            : QStringLiteral("Ab%1c").arg(control);
+            t.set(d, value);
+            const EInvoiceProblem problem = CheckEInvoice(d);
+            EXPECT_EQ(problem.Field, t.field) << t.name;
+            EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere di controllo U+%2 non è ammesso nel file")
+                                           .arg(QString::fromUtf8(t.label))
+                                           .arg(QString::number(control.unicode(), 16).toUpper().rightJustified(4, u'0')))
+                << t.name;
+        }
+    }
+}
+
+// "]]>" in any text is written escaped: the file is well-formed, valid and
+// passes the total checks. In a PEC address the schema refuses it, and the
+// program's own check stops the file with the field's name.
+TEST(EInvoiceChecks, MarkupInEveryTextIsEscaped)
+{
+    EInvoiceData d = OneRateInvoice();
+    for (const TextField& t : TextFields())
+        if (QLatin1String(t.name) != QLatin1String("recipient_pec"))
+            t.set(d, t.address ? QStringLiteral("x]]>y@example.it") : QStringLiteral("Codice a]]>b"));
+    ASSERT_EQ(CheckEInvoice(d).Message, QString());
+    const FatturaPaFile file = WriteFatturaPa(d);
+    EXPECT_FALSE(file.Bytes.contains("]]>"));
+    EXPECT_EQ(file.Bytes.count("Codice a]]&gt;b"), 11);
+    EXPECT_EQ(file.Bytes.count("x]]&gt;y@example.it"), 2);
+    const QString folder = ScratchFolder("markup");
+    QString path, error;
+    ASSERT_TRUE(SaveFatturaPa(file, folder, &path, &error)) << error.toStdString();
+    EXPECT_EQ(SchemaErrors(path), QString());
+    EXPECT_EQ(TotalErrors(path), QString());
+
+    EInvoiceData pec = OneRateInvoice();
+    pec.Customer.RecipientPec = "x]]>y@example.it";
+    ASSERT_EQ(CheckEInvoice(pec).Message, QString());
+    const FatturaPaFile refused = WriteFatturaPa(pec);
+    WriteBytes(folder + "/pec.xml", refused.Bytes);
+    EXPECT_NE(SchemaErrors(folder + "/pec.xml"), QString());
+    EXPECT_FALSE(SaveFatturaPa(refused, folder + "/pec", &path, &error));
+    EXPECT_TRUE(error.contains("PEC del destinatario: il valore \"x]]>y@example.it\" non ha la forma richiesta "
+                               "(elemento <PECDestinatario>"))
+        << error.toStdString();
 }
 
 // The window's own checks keep their order: the first failing one is shown.

@@ -339,3 +339,48 @@ TEST_F(EInvoiceWindowTest, TheChooserHandsTheSetBack)
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
 }
+
+// "Soggetto emittente:" starts empty and the file then has no issuer; a
+// value that only the schema refuses stops the generation with the field's
+// name, and the file written before stays as it was.
+TEST_F(EInvoiceWindowTest, IssuerOnlyWhenChosenAndTheSchemaCheckStopsTheFile)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* issuer = Child<QComboBox>(w, "Combo13");
+    EXPECT_EQ(issuer->currentText(), QString());
+    EXPECT_EQ(issuer->count(), 3);
+    w->setInvoiceData(einvoice_test::OneRateInvoice());
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    QFile file(w->writtenFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    EXPECT_FALSE(written.contains("SoggettoEmittente"));
+    Choose(w, "Combo13", "TZ");
+    ASSERT_TRUE(w->GenerateFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<SoggettoEmittente>TZ</SoggettoEmittente>"));
+    file.close();
+    issuer->setCurrentIndex(0);
+    ASSERT_TRUE(w->GenerateFile());
+
+    // A share capital of twelve digits: the window takes it, the schema does not.
+    EInvoiceData d = w->invoiceData();
+    d.Seller.ReaNumber = "123456";
+    d.Seller.ReaOffice = "FC";
+    d.Seller.LiquidationEntry = "LN società non in liquidazione";
+    d.Seller.ShareCapital = "999999999999,00";
+    w->setInvoiceData(d);
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_FALSE(messages->Contains("Operazione effettuata"));
+    EXPECT_TRUE(messages->Last().text.startsWith("Il file non è stato scritto: Il file non rispetta lo schema "
+                                                 "FatturaPA 1.2.3. Iscrizione REA, capitale sociale: il valore "
+                                                 "\"999999999999.00\" non ha la forma richiesta"))
+        << messages->Last().text.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
+}

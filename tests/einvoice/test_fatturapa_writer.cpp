@@ -259,6 +259,40 @@ TEST(FatturaPaWriter, SetOfInvoicesIsAccepted)
              d.Payments[0].Amount = "15,07";
          },
          {"<TipoDocumento>TD04</TipoDocumento>", "<Numero>3</Numero>", "<Imposta>2.72</Imposta>"}},
+        {"credit_note_linked_to_two_invoices",
+         [](EInvoiceData& d) {
+             d.Document.TypeEntry = "Nota di credito                TD04";
+             d.Document.Number = 4;
+             d.Document.Date = "12/03/2024";
+             d.Document.Reason = "Storno parziale fatture 17 e 21";
+             d.Lines = {Line("Reso viti fattura 17", "1,00", "12,35", "12,35", "22,00"),
+                        Line("Reso tasselli fattura 21", "2,00", "4,10", "8,20", "22,00")};
+             d.Summaries = {EInvoiceSummary{"22,00", "", "", "20,55", "4,52", ""}};
+             d.LinkedInvoices << EInvoiceLinkedDocument{"1", "17", "05/03/2024", "", "", "", ""}
+                              << EInvoiceLinkedDocument{"2", "21", "12/03/2024", "", "", "", ""};
+             d.Totals.Invoice = "25,07";
+             d.Payments[0].Amount = "25,07";
+         },
+         {"<DatiFattureCollegate>\r\n<RiferimentoNumeroLinea>1</RiferimentoNumeroLinea>\r\n<IdDocumento>17</IdDocumento>"
+          "\r\n<Data>2024-03-05</Data>",
+          "<DatiFattureCollegate>\r\n<RiferimentoNumeroLinea>2</RiferimentoNumeroLinea>\r\n<IdDocumento>21</IdDocumento>"
+          "\r\n<Data>2024-03-12</Data>"}},
+        {"pension_fund_and_withholding",
+         [](EInvoiceData& d) {
+             // Fees 1000, INPS 4 % = 40, VAT 22 % on 1040 = 228,80, withholding
+             // 20 % on the fees = 200: the customer pays 1068,80.
+             d.Document.TypeEntry = "Parcella                       TD06";
+             d.Lines = {Line("Consulenza fiscale", "", "1000,00", "1000,00", "22,00")};
+             d.Lines[0].SubjectToWithholding = true;
+             d.Withholding = EInvoiceWithholding{true, "RT01 Ritenuta persone fisiche", "200,00", "20,00", "A"};
+             d.PensionFund = EInvoicePensionFund{true, "TC22 INPS", "4,00", "1000,00", "40,00", "22,00", "", false, "8,80"};
+             d.Summaries = {EInvoiceSummary{"22,00", "", "", "1040,00", "228,80", ""}};
+             d.Totals.Invoice = "1068,80";
+             d.Payments[0].Amount = "1068,80";
+         },
+         {"<TipoCassa>TC22</TipoCassa>", "<ImportoContributoCassa>40.00</ImportoContributoCassa>",
+          "<ImportoRitenuta>200.00</ImportoRitenuta>", "<ImponibileImporto>1040.00</ImponibileImporto>",
+          "<Imposta>228.80</Imposta>", "<ImportoPagamento>1068.80</ImportoPagamento>"}},
         {"public_administration",
          [](EInvoiceData& d) { d = PublicAdministrationInvoice(); },
          {R"(<p:FatturaElettronica versione="FPA12")", "<FormatoTrasmissione>FPA12</FormatoTrasmissione>",
@@ -352,7 +386,11 @@ TEST(FatturaPaWriter, HeaderRules)
     d.Document.RegisterInNumber = false;
     EXPECT_TRUE(Text(d).contains("<Numero>5</Numero>"));
 
-    // The issuer: written when chosen.
+    // The issuer: written only when chosen (an ordinary invoice has none).
+    EXPECT_FALSE(Text(d).contains("SoggettoEmittente"));
+    EXPECT_TRUE(Text(d).contains("</CessionarioCommittente>\r\n</FatturaElettronicaHeader>  \r\n"));
+    d.Transmitter.IssuerEntry = "CC Cessionario/Committente";
+    EXPECT_TRUE(Text(d).contains("<SoggettoEmittente>CC</SoggettoEmittente>\r\n</FatturaElettronicaHeader>  \r\n"));
     d.Transmitter.IssuerEntry = "TZ Soggetto Terzo";
     EXPECT_TRUE(Text(d).contains("<SoggettoEmittente>TZ</SoggettoEmittente>\r\n</FatturaElettronicaHeader>  \r\n"));
 
