@@ -57,7 +57,8 @@ xmlParserInputPtr LoadSchemaEntity(const char* url, const char* /*id*/, xmlParse
     const QByteArray& text = SchemaText(url);
     if (text.isEmpty()) return nullptr;
     xmlParserInputPtr input = xmlNewStringInputStream(context, reinterpret_cast<const xmlChar*>(text.constData()));
-    if (input && !input->filename) input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    if (input && !input->filename)
+        input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
     return input;
 }
 
@@ -242,7 +243,8 @@ QString FieldLabel(const std::vector<PathStep>& path)
     if (leaf == QLatin1String("IdCodice"))
         label = Contains(path, "IdTrasmittente") ? QStringLiteral("codice fiscale") : QStringLiteral("partita IVA");
     else if (leaf == QLatin1String("Denominazione"))
-        label = Contains(path, "CedentePrestatore") ? QStringLiteral("ragione sociale") : QStringLiteral("denominazione");
+        label = Contains(path, "CedentePrestatore") ? QStringLiteral("ragione sociale")
+                                                    : QStringLiteral("denominazione");
     else if (leaf == QLatin1String("Data"))
         label = Contains(path, "DatiGeneraliDocumento") ? QStringLiteral("data della fattura") : QStringLiteral("data");
     else
@@ -262,8 +264,8 @@ QString FieldLabel(const std::vector<PathStep>& path)
     for (auto step = path.rbegin(); step != path.rend(); ++step)
         for (const Block& block : blocks)
             if (step->Name == QLatin1String(block.Element) && step->Name != leaf) {
-                const QString prefix = block.Rows ? QStringLiteral("%1 %2").arg(QLatin1String(block.Label)).arg(step->Row)
-                                                  : QString::fromUtf8(block.Label);
+                const QString name = QString::fromUtf8(block.Label);
+                const QString prefix = block.Rows ? QStringLiteral("%1 %2").arg(name).arg(step->Row) : name;
                 return prefix + QStringLiteral(", ") + label;
             }
     label[0] = label[0].toUpper();

@@ -196,7 +196,8 @@ QChar RefusedCharacter(const QString& value, Charset charset)
 QString CharacterText(QChar c)
 {
     if (IsControlCharacter(c))
-        return QStringLiteral("di controllo U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        return QStringLiteral("di controllo U+%1")
+            .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
     return QStringLiteral("\"%1\"").arg(QString(c));
 }
 
@@ -270,7 +271,7 @@ void WriteHeader(FileLines& f, const EInvoiceData& d)
     const QString tPhone = t.Phone.trimmed(), tEmail = t.Email.trimmed();
     if (!tPhone.isEmpty() || !tEmail.isEmpty()) {
         f.Fixed("<ContattiTrasmittente>");
-        if (!tPhone.isEmpty()) f.Element("Telefono", tPhone);
+        if (!tPhone.isEmpty()) f.Text("Telefono", tPhone, "Text9t", "Telefono del soggetto trasmittente", A, 12);
         if (!tEmail.isEmpty()) f.Text("Email", tEmail, "Text9z", "Email del soggetto trasmittente", A, 256);
         f.Fixed("</ContattiTrasmittente>");
     }
@@ -325,7 +326,7 @@ void WriteHeader(FileLines& f, const EInvoiceData& d)
     const QString sPhone = s.Phone.trimmed(), sEmail = s.Email.trimmed();
     if (!sPhone.isEmpty() || !sEmail.isEmpty()) {
         f.Fixed("<Contatti>");
-        if (!sPhone.isEmpty()) f.Element("Telefono", sPhone);
+        if (!sPhone.isEmpty()) f.Text("Telefono", sPhone, "Text9a", "Telefono del cedente", A, 12);
         if (!sEmail.isEmpty()) f.Text("Email", sEmail, "Text9b", "Email del cedente", A, 256);
         f.Fixed("</Contatti>");
     }
@@ -548,9 +549,10 @@ FileLines BuildFile(const EInvoiceData& d)
 
 // ------------------------------------------------------------------ checks
 
+// Its characters are checked with the other texts of the file.
 bool IsPhone(const QString& text)
 {
-    return text.size() >= 5 && text.size() <= 12 && RefusedCharacter(text, Charset::Ascii).isNull();
+    return text.size() >= 5 && text.size() <= 12;
 }
 
 bool IsEmail(const QString& text)
@@ -840,8 +842,9 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         const QString nature = NatureProblem(p.VatRate, p.NatureEntry);
         if (!nature.isEmpty()) out << EInvoiceProblem{"Combo7", nature};
         if (p.SubjectToWithholding && !d.Withholding.Present)
-            out << EInvoiceProblem{"Check5a", QStringLiteral("Cassa previdenziale: 2.1.1.5 <DatiRitenuta> non presente a "
-                                                             "fronte di 2.1.1.7.6 <Ritenuta> uguale a SI (codice 00415)")};
+            out << EInvoiceProblem{"Check5a", QStringLiteral("Cassa previdenziale: 2.1.1.5 <DatiRitenuta> non presente "
+                                                             "a fronte di 2.1.1.7.6 <Ritenuta> uguale a SI "
+                                                             "(codice 00415)")};
     }
 
     // Related documents.
@@ -856,8 +859,8 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         if (IsEmptyDate(row.Date) || !IsRealDate(row.Date) || !IsRealDate(doc.Date)) continue;
         const QDate linked = QDate::fromString(row.Date.trimmed(), QStringLiteral("dd/MM/yyyy"));
         if (QDate::fromString(doc.Date.trimmed(), QStringLiteral("dd/MM/yyyy")) < linked)
-            out << EInvoiceProblem{"Text210", QStringLiteral("Dati fatture collegate, riga %1: 2.1.1.3 <Data> antecedente "
-                                                             "a 2.1.6.3 <Data> (codice 00418)").arg(n)};
+            out << EInvoiceProblem{"Text210", QStringLiteral("Dati fatture collegate, riga %1: 2.1.1.3 <Data> "
+                                                             "antecedente a 2.1.6.3 <Data> (codice 00418)").arg(n)};
     }
     n = 0;
     for (const EInvoiceTransportDocument& ddt : d.TransportDocuments) {
@@ -894,9 +897,9 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
     for (const EInvoiceLine& line : d.Lines) {
         ++n;
         if (!line.SubjectToWithholding || d.Withholding.Present) continue;
-        out << EInvoiceProblem{"XPLV4", QStringLiteral("Riga %1: 2.1.1.5 <DatiRitenuta> non presente a fronte di almeno "
-                                                       "un blocco 2.2.1 <DettaglioLinee> con 2.2.1.13 <Ritenuta> uguale "
-                                                       "a SI (codice 00411)").arg(n)};
+        out << EInvoiceProblem{"XPLV4", QStringLiteral("Riga %1: 2.1.1.5 <DatiRitenuta> non presente a fronte di "
+                                                       "almeno un blocco 2.2.1 <DettaglioLinee> con 2.2.1.13 "
+                                                       "<Ritenuta> uguale a SI (codice 00411)").arg(n)};
         break;
     }
 

@@ -229,35 +229,38 @@ struct TextField {
     const char* field;
     const char* label;
     std::function<void(EInvoiceData&, const QString&)> set;
-    bool address;  // an e-mail address: the value must stay one
+    enum Kind { Text, Address, Phone } kind;  // an address or a phone must stay one
 };
 
 const std::vector<TextField>& TextFields()
 {
+    using D = EInvoiceData;
+    using V = const QString&;
     static const std::vector<TextField> fields = {
-        {"seller_name", "text3", "Ragione sociale del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Name = v; }, false},
-        {"seller_address", "Text4a", "Indirizzo del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Address = v; }, false},
-        {"seller_city", "text5", "Città del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.City = v; }, false},
-        {"customer_name", "Text201", "Denominazione del committente",
-         [](EInvoiceData& d, const QString& v) { d.Customer.Name = v; }, false},
-        {"customer_address", "Text202", "Indirizzo del committente",
-         [](EInvoiceData& d, const QString& v) { d.Customer.Address = v; }, false},
-        {"description", "XPLV4", "Riga 1, descrizione", [](EInvoiceData& d, const QString& v) { d.Lines[0].Description = v; }, false},
-        {"reason", "Text220", "Causale", [](EInvoiceData& d, const QString& v) { d.Document.Reason = v; }, false},
+        {"seller_name", "text3", "Ragione sociale del cedente", [](D& d, V v) { d.Seller.Name = v; }, TextField::Text},
+        {"seller_address", "Text4a", "Indirizzo del cedente", [](D& d, V v) { d.Seller.Address = v; }, TextField::Text},
+        {"seller_city", "text5", "Città del cedente", [](D& d, V v) { d.Seller.City = v; }, TextField::Text},
+        {"customer_name", "Text201", "Denominazione del committente", [](D& d, V v) { d.Customer.Name = v; },
+         TextField::Text},
+        {"customer_address", "Text202", "Indirizzo del committente", [](D& d, V v) { d.Customer.Address = v; },
+         TextField::Text},
+        {"description", "XPLV4", "Riga 1, descrizione", [](D& d, V v) { d.Lines[0].Description = v; }, TextField::Text},
+        {"reason", "Text220", "Causale", [](D& d, V v) { d.Document.Reason = v; }, TextField::Text},
         {"order_number", "XPLV1", "N. documento",
-         [](EInvoiceData& d, const QString& v) { d.Orders << EInvoiceLinkedDocument{"", v, "01/02/2024", "", "", "", ""}; },
-         false},
+         [](D& d, V v) { d.Orders << EInvoiceLinkedDocument{"", v, "01/02/2024", "", "", "", ""}; }, TextField::Text},
         {"transport_document_number", "XPLV8", "N. DDT",
-         [](EInvoiceData& d, const QString& v) { d.TransportDocuments << EInvoiceTransportDocument{v, "04/03/2024", ""}; },
-         false},
-        {"beneficiary", "XPLV7", "Beneficiario", [](EInvoiceData& d, const QString& v) { d.Payments[0].Beneficiary = v; }, false},
-        {"legal_reference", "XPLV6", "Rif. normativa",
-         [](EInvoiceData& d, const QString& v) { d.Summaries[0].LegalReference = v; }, false},
-        {"transmitter_email", "Text9z", "Email del soggetto trasmittente",
-         [](EInvoiceData& d, const QString& v) { d.Transmitter.Email = v; }, true},
-        {"seller_email", "Text9b", "Email del cedente", [](EInvoiceData& d, const QString& v) { d.Seller.Email = v; }, true},
-        {"recipient_pec", "Text250", "PEC del destinatario",
-         [](EInvoiceData& d, const QString& v) { d.Customer.RecipientPec = v; }, true},
+         [](D& d, V v) { d.TransportDocuments << EInvoiceTransportDocument{v, "04/03/2024", ""}; }, TextField::Text},
+        {"beneficiary", "XPLV7", "Beneficiario", [](D& d, V v) { d.Payments[0].Beneficiary = v; }, TextField::Text},
+        {"legal_reference", "XPLV6", "Rif. normativa", [](D& d, V v) { d.Summaries[0].LegalReference = v; },
+         TextField::Text},
+        {"transmitter_email", "Text9z", "Email del soggetto trasmittente", [](D& d, V v) { d.Transmitter.Email = v; },
+         TextField::Address},
+        {"seller_email", "Text9b", "Email del cedente", [](D& d, V v) { d.Seller.Email = v; }, TextField::Address},
+        {"recipient_pec", "Text250", "PEC del destinatario", [](D& d, V v) { d.Customer.RecipientPec = v; },
+         TextField::Address},
+        {"transmitter_phone", "Text9t", "Telefono del soggetto trasmittente", [](D& d, V v) { d.Transmitter.Phone = v; },
+         TextField::Phone},
+        {"seller_phone", "Text9a", "Telefono del cedente", [](D& d, V v) { d.Seller.Phone = v; }, TextField::Phone},
     };
     return fields;
 }
@@ -271,14 +274,15 @@ TEST(EInvoiceChecks, ControlCharactersAreRefusedInEveryText)
     for (const TextField& t : TextFields()) {
         for (const QChar control : {QChar(0x02), QChar(0x09), QChar(0x7F), QChar(0x85)}) {
             EInvoiceData d = OneRateInvoice();
-            const QString value = t.address ? QStringLiteral("ab%1c@example.it").arg(control)
-                                            : QStringLiteral("Ab%1c").arg(control);
+            const QString value = t.kind == TextField::Address ? QStringLiteral("ab%1c@example.it").arg(control)
+                                  : t.kind == TextField::Phone ? QStringLiteral("0543%1123").arg(control)
+                                                               : QStringLiteral("Ab%1c").arg(control);
             t.set(d, value);
             const EInvoiceProblem problem = CheckEInvoice(d);
             EXPECT_EQ(problem.Field, t.field) << t.name;
             EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere di controllo U+%2 non è ammesso nel file")
                                            .arg(QString::fromUtf8(t.label))
-                                           .arg(QString::number(control.unicode(), 16).toUpper().rightJustified(4, u'0')))
+                                           .arg(QString::number(control.unicode(), 16).toUpper().rightJustified(4, '0')))
                 << t.name;
         }
     }
@@ -292,11 +296,14 @@ TEST(EInvoiceChecks, MarkupInEveryTextIsEscaped)
     EInvoiceData d = OneRateInvoice();
     for (const TextField& t : TextFields())
         if (QLatin1String(t.name) != QLatin1String("recipient_pec"))
-            t.set(d, t.address ? QStringLiteral("x]]>y@example.it") : QStringLiteral("Codice a]]>b"));
+            t.set(d, t.kind == TextField::Address ? QStringLiteral("x]]>y@example.it")
+                     : t.kind == TextField::Phone ? QStringLiteral("05]]>43")
+                                                  : QStringLiteral("Codice a]]>b"));
     ASSERT_EQ(CheckEInvoice(d).Message, QString());
     const FatturaPaFile file = WriteFatturaPa(d);
     EXPECT_FALSE(file.Bytes.contains("]]>"));
     EXPECT_EQ(file.Bytes.count("Codice a]]&gt;b"), 11);
+    EXPECT_EQ(file.Bytes.count("<Telefono>05]]&gt;43</Telefono>"), 2);
     EXPECT_EQ(file.Bytes.count("x]]&gt;y@example.it"), 2);
     const QString folder = ScratchFolder("markup");
     QString path, error;

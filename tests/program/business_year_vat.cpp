@@ -367,10 +367,14 @@ void WriteElectronicInvoiceAndCommunication(BusinessYear& b)
     EXPECT_EQ(XmlValue(xml, "Imposta"), "26.62");
     EXPECT_EQ(XmlValue(xml, "ImportoPagamento"), "147.62");
     if (xml.contains("ImportoTotaleDocumento")) EXPECT_EQ(XmlValue(xml, "ImportoTotaleDocumento"), "147.62");
-    const QString schema = FiscalFolder() + QStringLiteral("/xsd/Schema_VFPA12_V1.2.3.xsd");
-    if (QFile::exists(schema)) {
-        const auto valid = RunChecker("xmllint", {"--nonet", "--noout", "--schema", schema, xmlPath});
-        EXPECT_EQ(valid.first, 0) << valid.second.toStdString();
+    // The project's own copy of the schema (the program checks with it too);
+    // the total checks of the shared fiscal folder when it is there.
+    const QString schema =
+        qEnvironmentVariable("ZUNDO_SOURCE_DIR") + QStringLiteral("/src/einvoice/schema/Schema_VFPA12_V1.2.3.xsd");
+    EXPECT_TRUE(QFile::exists(schema)) << schema.toStdString();
+    const auto valid = RunChecker("xmllint", {"--nonet", "--noout", "--schema", schema, xmlPath});
+    EXPECT_EQ(valid.first, 0) << valid.second.toStdString();
+    if (QFile::exists(FiscalFolder() + "/check_totals.py")) {
         const auto totals = RunChecker("python3", {FiscalFolder() + "/check_totals.py", xmlPath});
         EXPECT_EQ(totals.first, 0) << totals.second.toStdString();
     }
