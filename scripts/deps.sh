@@ -27,6 +27,10 @@ PACKAGES=(
   # the schema check of the electronic invoice files: libxml2 in the program,
   # xmllint in the tests
   libxml2-dev libxml2-utils
+  # the workbooks written on an Italian desktop: the tests generate the
+  # it_IT.UTF-8 locale (locales) and read the files back with a second
+  # reader (openpyxl)
+  locales python3-openpyxl
 )
 
 # One query for the whole list: a package counts as present only when its

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -225,6 +228,36 @@ std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works)
     ::close(start[1]);
     for (Workstation& child : children) statuses.push_back(child.started() ? child.Wait() : -1);
     return statuses;
+}
+
+ItalianCLocale::ItalianCLocale()
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    saved_ = current ? current : "C";
+    if (!std::setlocale(LC_ALL, "it_IT.UTF-8")) {
+        ADD_FAILURE() << "The locale it_IT.UTF-8 is missing: tests/scripts/italian_locale.sh generates it "
+                         "(Debian package 'locales'; CTest runs the script before the tests that need it).";
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    active_ = std::string(text) == "0,5";
+    if (!active_)
+        ADD_FAILURE() << "it_IT.UTF-8 prints 0.5 as " << text << ", not with the decimal comma";
+}
+
+ItalianCLocale::~ItalianCLocale()
+{
+    std::setlocale(LC_ALL, saved_.c_str());
+}
+
+std::vector<std::string> DecimalCommaNumbers(const std::string& xml)
+{
+    static const std::regex number(R"((<v>|="|=')-?[0-9]+,[0-9]+(?:[eE][-+]?[0-9]+)?(</v>|"|'))");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), number); it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
 }
 
 }

@@ -65,4 +65,29 @@ int ExitCode(int status);
 // forked, and waits for them all: their wait statuses, in order.
 std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works);
 
+// An Italian desktop for the C library while the object lives: the whole
+// process locale set to "it_IT.UTF-8" (decimal comma), as the environment
+// of such a desktop gives it and as a library may set it again after the
+// program's start; the locale as it was afterwards. The locale is made by
+// tests/scripts/italian_locale.sh (CTest runs it first): when it is missing
+// the constructor records a failure saying so, and active() is false.
+class ItalianCLocale {
+public:
+    ItalianCLocale();
+    ~ItalianCLocale();
+    ItalianCLocale(const ItalianCLocale&) = delete;
+    ItalianCLocale& operator=(const ItalianCLocale&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+// The decimal numbers written in an XML text that has a decimal comma where
+// a number belongs: values ("<v>1,5</v>") and attributes ("left=\"0,7\"").
+// Empty for a file written with the decimal point.
+std::vector<std::string> DecimalCommaNumbers(const std::string& xml);
+
 }

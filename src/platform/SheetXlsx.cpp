@@ -1,4 +1,5 @@
 #include "platform/SheetXlsx.h"
+#include "platform/CNumbers.h"
 #include "platform/SheetData.h"
 
 #include <QDir>
@@ -212,6 +213,9 @@ bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* er
     }
     const QByteArray temporaryName = QFile::encodeName(temporary);
 
+    // The writer prints every number of the file (values, widths, margins)
+    // through the C library: with the decimal point, whatever the desktop.
+    const CNumbersScope cNumbers;
     lxw_workbook* book = workbook_new(temporaryName.constData());
     if (!book) {
         QFile::remove(temporary);

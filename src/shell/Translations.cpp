@@ -1,4 +1,5 @@
 #include "shell/Translations.h"
+#include "platform/CNumbers.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -71,8 +72,10 @@ void ItalianSystemLocale::settle()
         qputenv("LC_ALL", *m_lcAll);
     else
         qunsetenv("LC_ALL");
-    // The C library's locale as the environment gives it.
+    // The C library's locale as the environment gives it, save its numbers:
+    // the files the program writes through it keep the decimal point.
     std::setlocale(LC_ALL, "");
+    KeepCNumbers();
 }
 
 QTranslator* InstallItalianTranslations()

@@ -20,6 +20,8 @@ class QTranslator;
 // The environment reads Italian (LC_ALL = "it_IT.UTF-8") while Qt takes its
 // system locale; settle() has Qt read it, then gives the environment back
 // as it was, to the C library's locale and to the programs this one starts.
+// The C library's numbers stay in the "C" locale all the same (KeepCNumbers,
+// platform/CNumbers.h): the files written through it keep the decimal point.
 class ItalianSystemLocale {
 public:
     ItalianSystemLocale();

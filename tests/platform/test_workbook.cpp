@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cmath>
+#include <map>
+
 namespace {
 
 QString Unzip(const QStringList& args)
@@ -131,6 +134,141 @@ TEST(Workbook, FailuresLeaveEverythingAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
     }
+}
+
+namespace {
+
+// The numbers of a workbook as a second reader, openpyxl, sees them (cached
+// values of the formulas): "B2" -> 1234.56, and "width", "height", "left"
+// for column A, row 1 and the left page margin. Records a failure and
+// answers nothing when openpyxl is missing or refuses the file.
+std::map<QString, double> OpenpyxlNumbers(const QString& path)
+{
+    static const char* kScript = R"(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1], data_only=True)
+ws = book.worksheets[0]
+for row in ws.iter_rows():
+    for c in row:
+        if isinstance(c.value, (int, float)) and not isinstance(c.value, bool):
+            print("%s=%r" % (c.coordinate, float(c.value)))
+print("width=%r" % ws.column_dimensions["A"].width)
+print("height=%r" % ws.row_dimensions[1].height)
+print("left=%r" % ws.page_margins.left)
+)";
+    // Debian's own interpreter first: the one python3-openpyxl installs into.
+    QString python;
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess probe;
+        probe.start(candidate, {"-c", "import openpyxl"});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            python = candidate;
+            break;
+        }
+    }
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "openpyxl is missing: Debian package python3-openpyxl (scripts/deps.sh installs it)";
+        return {};
+    }
+    QProcess reader;
+    reader.start(python, {"-c", kScript, path});
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        ADD_FAILURE() << "openpyxl refuses " << path.toStdString() << ":\n"
+                      << reader.readAllStandardError().toStdString();
+        return {};
+    }
+    std::map<QString, double> numbers;
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section('=', 0, 0);
+        bool ok = false;
+        const double value = line.section('=', 1).toDouble(&ok);
+        EXPECT_TRUE(ok) << line.toStdString();
+        numbers[name] = value;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+// A workbook written on an Italian desktop, where the C library's locale
+// prints 0.5 as "0,5": every number of the file keeps the decimal point, so
+// the program and another reader (openpyxl) read back the same numbers.
+TEST(Workbook, OnAnItalianDesktopTheNumbersKeepTheDecimalPoint)
+{
+    const QString path = QString::fromStdString(testsupport::FreshFolder("workbook-italian")) + "Foglio1.xlsx";
+    SheetData sheet;
+    sheet.SetText(1, 1, "Articolo");
+    sheet.SetText(1, 2, "Importo");
+    const std::vector<double> amounts{1234.56, -0.75, 0.001, 1e-7, 98765432.1};
+    for (int i = 0; i < int(amounts.size()); ++i) {
+        sheet.SetText(i + 2, 1, QStringLiteral("Riga %1").arg(i + 1));
+        sheet.SetNumber(i + 2, 2, amounts[std::size_t(i)]);
+    }
+    const int sumRow = int(amounts.size()) + 2;
+    sheet.SetFormula(sumRow, 2, QStringLiteral("Sum(B2:B%1)").arg(sumRow - 1));
+    double sum = 0;
+    ASSERT_TRUE(sheet.NumberAt(sumRow, 2, sum));
+    SheetFont font;
+    font.name = "Arial";
+    font.size = 10.5;
+    sheet.SetFont({2, 2, sumRow, 2}, font);
+    sheet.SetNumberFormat({2, 2, sumRow, 2}, "#.##0,00");
+    sheet.SetColWidth(1, 1, 2000);  // 19 characters and a fraction
+    sheet.SetRowHeight(1, 1, 250);  // 12,5 points
+
+    {
+        testsupport::ItalianCLocale italian;
+        ASSERT_TRUE(italian.active());
+        QString error;
+        ASSERT_TRUE(WriteSheetWorkbook(sheet, path, &error)) << error.toStdString();
+    }
+
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/styles.xml"}) {
+        const std::string xml = Unzip({"-p", path, part}).toStdString();
+        ASSERT_FALSE(xml.empty()) << part;
+        EXPECT_EQ(testsupport::DecimalCommaNumbers(xml), std::vector<std::string>{}) << part;
+    }
+    const QString sheetXml = Unzip({"-p", path, "xl/worksheets/sheet1.xml"});
+    EXPECT_TRUE(sheetXml.contains("<v>1234.56</v>")) << sheetXml.toStdString();
+    EXPECT_TRUE(sheetXml.contains("<pageMargins left=\"0.7\"")) << sheetXml.toStdString();
+    EXPECT_TRUE(sheetXml.contains("ht=\"12.5\"")) << sheetXml.toStdString();
+    EXPECT_TRUE(Unzip({"-p", path, "xl/styles.xml"}).contains("<sz val=\"10.5\"/>"));
+
+    // The program's own reader, under the Italian desktop as well.
+    SheetData read;
+    {
+        testsupport::ItalianCLocale italian;
+        QString error;
+        ASSERT_TRUE(ReadSheetWorkbook(read, path, &error)) << error.toStdString();
+    }
+    for (int i = 0; i < int(amounts.size()); ++i) {
+        double value = 0;
+        ASSERT_TRUE(read.NumberAt(i + 2, 2, value)) << "row " << i + 2;
+        EXPECT_EQ(value, amounts[std::size_t(i)]) << "row " << i + 2;
+    }
+    double readSum = 0;
+    ASSERT_TRUE(read.NumberAt(sumRow, 2, readSum));
+    EXPECT_EQ(readSum, sum);
+    EXPECT_EQ(read.Text(2, 2), "1.234,56");
+    EXPECT_EQ(read.RowHeight(1), 250);
+    EXPECT_NEAR(read.ColWidth(1), 2000, 15);
+    EXPECT_EQ(read.EffectiveFont(2, 2).size, 10.5);
+
+    // openpyxl reads the same numbers.
+    const std::map<QString, double> numbers = OpenpyxlNumbers(path);
+    ASSERT_FALSE(numbers.empty());
+    for (int i = 0; i < int(amounts.size()); ++i) {
+        const QString cell = QStringLiteral("B%1").arg(i + 2);
+        ASSERT_TRUE(numbers.count(cell)) << cell.toStdString();
+        EXPECT_EQ(numbers.at(cell), amounts[std::size_t(i)]) << cell.toStdString();
+    }
+    const QString sumCell = QStringLiteral("B%1").arg(sumRow);
+    ASSERT_TRUE(numbers.count(sumCell));
+    EXPECT_EQ(numbers.at(sumCell), sum);
+    EXPECT_EQ(numbers.size(), amounts.size() + 4);  // the amounts, the sum, width, height, margin
+    EXPECT_EQ(numbers.at("height"), 12.5);
+    EXPECT_NEAR(numbers.at("width"), 2000 / 15.0 / 7.0, 0.2);
+    EXPECT_EQ(numbers.at("left"), 0.7);
 }
 
 TEST(Workbook, WorksheetNamesAreMadeAcceptable)

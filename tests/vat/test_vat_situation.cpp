@@ -44,7 +44,8 @@ TakingsVatRecord Takings(const char* month, const char* code, double vat)
 VatSituationPeriod Monthly(int m) { return {false, m, 1}; }
 VatSituationPeriod Quarterly(int q) { return {true, 1, q}; }
 
-Currency Eur(const char* text) { return Currency::FromDouble(std::stod(text)); }
+// Read with the decimal point whatever the C library's locale.
+Currency Eur(const char* text) { return Currency::FromDouble(QByteArray(text).toDouble()); }
 
 TEST(VatSituationRules, PeriodsAndTheBalanceTheyCarryIn)
 {

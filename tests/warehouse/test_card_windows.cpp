@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,6 +119,15 @@ protected:
     CardSheetWindow sheetWindow;
     MDIForm1* main = nullptr;
 };
+
+// The first worksheet of the workbook at `path`, as its XML text.
+std::string WorksheetXml(const QString& path)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    return unzip.readAllStandardOutput().toStdString();
+}
 
 }  // namespace
 
@@ -298,6 +308,10 @@ TEST_F(CardWindowTest, TheTableIsCopiedIntoTheSpreadsheetWindow)
     EXPECT_EQ(sheet.CellText(16, 4), "5");
 }
 
+// Made on an Italian desktop (the C library's locale prints a decimal
+// comma), as the movements below: the workbooks handed to the outside
+// program keep the decimal point. The parametric listing and the document
+// list hand their sheets over through the same copy and the same writer.
 TEST_F(CardWindowTest, WithTheOutsideProgramTheCopyGoesToAWorkbookFile)
 {
     PutCardArticles();
@@ -312,12 +326,19 @@ TEST_F(CardWindowTest, WithTheOutsideProgramTheCopyGoesToAWorkbookFile)
     ASSERT_NE(w, nullptr);
     TypeCode(w, "A");
     Field<QPushButton>(w, "command2")->click();
-    Field<QPushButton>(w, "Command5")->click();
+    {
+        testsupport::ItalianCLocale italian;
+        ASSERT_TRUE(italian.active());
+        Field<QPushButton>(w, "Command5")->click();
+    }
     ASSERT_EQ(launched, ListExportPath());
     SheetControl read;
     ASSERT_TRUE(read.ReadFile(launched));
     EXPECT_EQ(read.CellText(1, 1), "Venduto: A VITE");
     EXPECT_EQ(messages->Count(), 0);
+    const std::string xml = WorksheetXml(launched);
+    EXPECT_NE(xml.find("<sheetData>"), std::string::npos) << xml;
+    EXPECT_EQ(testsupport::DecimalCommaNumbers(xml), std::vector<std::string>{}) << xml;
 }
 
 namespace {
@@ -539,9 +560,11 @@ TEST_F(CardWindowTest, ThePickersOfTheCodeBoxShowTheArticleChosen)
     EXPECT_EQ(box->text(), "");
 }
 
+// On an Italian desktop, as the statistics above.
 TEST_F(SheetWindowTest, WithTheOutsideProgramTheSheetIsHandedOver)
 {
     PutSheetData();
+    PutMovement(4, "sc", "20240701", "B2", 2.5, 1234.56, "00101");
     ReadBufferParam.UseExcel = 1;
     QString launched;
     SetSpreadsheetLauncher([&](const QString&, const QString& file) {
@@ -552,7 +575,11 @@ TEST_F(SheetWindowTest, WithTheOutsideProgramTheSheetIsHandedOver)
     ASSERT_NE(w, nullptr);
     Field<DateField>(w, "Text1")->setValue(QStringLiteral("01/01/2024"));
     Field<DateField>(w, "text2")->setValue(QStringLiteral("31/12/2024"));
-    w->FillSheet();
+    {
+        testsupport::ItalianCLocale italian;
+        ASSERT_TRUE(italian.active());
+        w->FillSheet();
+    }
     EXPECT_EQ(sheetWindow.hiddenLoads, 1);
     EXPECT_EQ(sheetWindow.unloads, 1);  // handed over, the window closed
     EXPECT_FALSE(sheetWindow.shown);
@@ -561,4 +588,12 @@ TEST_F(SheetWindowTest, WithTheOutsideProgramTheSheetIsHandedOver)
     ASSERT_TRUE(read.ReadFile(launched));
     EXPECT_EQ(read.CellText(2, 1), "Tipo mov.");
     EXPECT_EQ(read.CellText(5, 5), "B2");
+    double value = 0;
+    ASSERT_TRUE(read.Data().NumberAt(6, 8, value));
+    EXPECT_EQ(value, 1234.56);
+    ASSERT_TRUE(read.Data().NumberAt(6, 7, value));
+    EXPECT_EQ(value, 2.5);
+    const std::string xml = WorksheetXml(launched);
+    EXPECT_EQ(testsupport::DecimalCommaNumbers(xml), std::vector<std::string>{}) << xml;
+    EXPECT_NE(xml.find("<v>1234.56</v>"), std::string::npos) << xml;
 }

@@ -10,6 +10,7 @@
 // uses DATAFOLDER.
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "platform/CNumbers.h"
 #include "shell/Installation.h"
 #include "shell/Startup.h"
 
@@ -22,6 +23,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    KeepCNumbers();  // as the program: files keep the decimal point
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.size() > 3) {
         std::fprintf(stderr, "uso: zundo8-setup CARTELLA_DATI [CARTELLA_PROGRAMMA]\n");

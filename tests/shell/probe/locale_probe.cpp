@@ -1,7 +1,8 @@
 // Starts as the program does (the Italian system locale, Qt's Italian
 // translations) and prints what a non-native file dialog shows of the folder
-// given as the first argument, one "name=value" per line. The shell tests
-// run it under an English or "C" environment.
+// given as the first argument, one "name=value" per line, with how the C
+// library writes and reads numbers. The shell tests run it under a "C" and
+// an Italian environment.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/Translations.h"
 
@@ -29,6 +31,12 @@ int main(int argc, char** argv)
     print("system", QLocale::system().name());
     print("default", QLocale().name());
     print("clocale", QString::fromLocal8Bit(std::setlocale(LC_ALL, nullptr)));
+    print("cnumeric", QString::fromLocal8Bit(std::setlocale(LC_NUMERIC, nullptr)));
+    print("cctype", QString::fromLocal8Bit(std::setlocale(LC_CTYPE, nullptr)));
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", 1234.56);
+    print("printf", QString::fromLatin1(number));
+    print("strtod", QString::number(std::strtod("0.7", nullptr)));
     print("LC_ALL", qEnvironmentVariable("LC_ALL", QStringLiteral("(unset)")));
     print("LANG", qEnvironmentVariable("LANG", QStringLiteral("(unset)")));
 
