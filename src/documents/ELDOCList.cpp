@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWalk.h"
 #include "platform/SheetControl.h"
 
 namespace eldoc_list {
@@ -93,16 +94,20 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
-    VmxBOF(xx.handle(), kind.slot);
+    // Through the key of the kind's number from its first number (the
+    // documents without one are never read), each decoded only in the
+    // fields of a row; each account read once.
+    static const DocumentFieldSet kRowFields = DocumentFieldSet{26, 33, 54, 58, 59, 66, 69, 71, 73}.AddRange(1, 24);
+    DocumentWalk walk(xx.handle(), kind.slot, FirstNonEmptyKey());
+    ListAccounts accounts;
     DocumentRecord r;
-    std::string key, key2, pk;
-    while (VmxGet(xx.handle(), kind.slot, VmxOp::Next, key, key2, pk, r) == VmxStat::Ok) {
+    while (walk.Next(kRowFields, r)) {
         const std::string& number = NumberSlot(r, kind.slot);
         if (number.empty()) continue;
         if (kind.slot == 6 && number == "riep.") continue;
         const std::string& date = DateSlot(r, kind.slot);
         if (!all && (date > to || date < from)) continue;
-        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(r.AccountCode));
+        const ArchiveRead<AccountRecord>& account = accounts.Of(r.AccountCode);
         QString name, city;
         if (account.found()) {
             name = QString::fromStdString(account.record->AccountName);
