@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "isam/vmx_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -24,7 +25,7 @@ public:
     void operator()(T& value)
     {
         ++m_field;
-        if (!m_ok) return;
+        if (!m_ok || m_field > m_wanted.Last()) return;
         const bool take = m_wanted.Has(m_field);
         if constexpr (IsArray<T>::value) {
             using E = typename T::value_type;
@@ -44,7 +45,7 @@ public:
         }
     }
 
-    bool ok() const { return m_ok && m_pos == m_in.size(); }
+    bool ok() const { return m_ok; }
 
 private:
     void Text(std::string* out)
@@ -96,14 +97,15 @@ bool HoldsDocuments(VmxHandle handle)
 
 DocumentFieldSet::DocumentFieldSet(std::initializer_list<int> fields)
 {
-    for (int f : fields)
-        if (f >= 0 && f < kSize) m_fields.set(std::size_t(f));
+    for (int f : fields) AddRange(f, f);
 }
 
 DocumentFieldSet& DocumentFieldSet::AddRange(int first, int last)
 {
-    for (int f = first; f <= last; ++f)
-        if (f >= 0 && f < kSize) m_fields.set(std::size_t(f));
+    for (int f = std::max(first, 1); f <= last && f < kSize; ++f) {
+        m_fields.set(std::size_t(f));
+        m_last = std::max(m_last, f);
+    }
     return *this;
 }
 

@@ -21,16 +21,18 @@ public:
     // Adds the fields `first`..`last`, both included.
     DocumentFieldSet& AddRange(int first, int last);
     bool Has(int field) const { return field >= 0 && field < kSize && m_fields.test(std::size_t(field)); }
+    int Last() const { return m_last; }
 
     static constexpr int kSize = 85;
 
 private:
     std::bitset<kSize> m_fields;
+    int m_last = 0;
 };
 
 // Decodes the fields of `wanted` from the encoded `bytes` into `record`,
-// leaving every other field as it was; the whole record is checked against
-// the layout all the same. False when the bytes do not follow the layout.
+// leaving every other field as it was. The bytes are read only as far as
+// the last field wanted: false when they do not follow the layout so far.
 bool DecodeDocumentFields(std::string_view bytes, const DocumentFieldSet& wanted, DocumentRecord& record);
 
 // One walk over the open `xx`, in the order of key `keyNumber`: from the
