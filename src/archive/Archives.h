@@ -57,10 +57,11 @@ std::string EngineName(const QString& fileName);
 // --- creation ---------------------------------------------------------------
 
 // The number slots of `xx` whose date (field slot + 12) is a key of its
-// own, key 100 + slot, so that a list of a period seeks its first day. An
-// archive made before these keys has none of them (the engine answers
-// BadKeyNumber), and the lists walk by the number then.
-inline constexpr int kDocumentDateKeySlots[] = {1, 2, 4, 6, 7, 9, 10, 11, 12};
+// own, key 100 + slot, so that a list of a period seeks its first day: the
+// kinds a year holds thousands of (delivery notes, invoices, counter
+// documents). A list of another kind, or on an archive made before these
+// keys (the engine answers BadKeyNumber), walks that kind's numbers.
+inline constexpr int kDocumentDateKeySlots[] = {4, 6, 12};
 constexpr int DocumentDateKey(int slot) { return 100 + slot; }
 
 // Creates one empty archive with the catalogue's key length, flag word and

@@ -177,73 +177,123 @@ protected:
             out += QStringLiteral("  message: %1 / %2\n").arg(all[std::size_t(seen)].title, all[std::size_t(seen)].text);
         return out;
     }
+
+    // Every list over the archive, as text.
+    QString ListsText()
+    {
+        QString text;
+        int seen = 0;
+
+        for (const IssuedDocumentKind& kind : IssuedDocumentKinds()) {
+            for (const auto& [all, from, to] : {std::tuple{true, "", ""}, std::tuple{false, "20240301", "20240331"},
+                                                std::tuple{false, "20240615", "20241231"}}) {
+                text += QStringLiteral("issued %1 %2 %3-%4\n").arg(QLatin1String(kind.code)).arg(all).arg(from, to);
+                for (const IssuedDocumentRow& row : ListIssuedDocumentsOfType(kind, all, from, to))
+                    text += QStringLiteral("  ") + Joined(row) + QLatin1Char('\n');
+                text += MessagesSince(seen);
+            }
+        }
+
+        for (const PendingListInfo& info : PendingLists()) {
+            const PendingDocuments pending = ListPendingDocuments(info.list);
+            text += QStringLiteral("pending %1\n").arg(QLatin1String(info.caption));
+            for (const QString& line : pending.lines) text += QStringLiteral("  ") + line + QLatin1Char('\n');
+            text += QStringLiteral("  total ") + PendingTotalText(pending.total) + QLatin1Char('\n');
+            text += MessagesSince(seen);
+        }
+
+        text += QStringLiteral("customers\n");
+        for (const QString& name : UninvoicedCustomerNames()) text += QStringLiteral("  ") + name + QLatin1Char('\n');
+        text += MessagesSince(seen);
+        for (const char* code : {"00200", "00201", "", "00202", "00999", "ab100", "AB100", "AB10", "00060"}) {
+            for (const char* upTo : {"20241231", "20240615"}) {
+                text += QStringLiteral("notes %1 %2\n").arg(QLatin1String(code), QLatin1String(upTo));
+                for (const SummaryInvoiceNote& note : CollectCustomerNotes(QLatin1String(code), QLatin1String(upTo)))
+                    text += QStringLiteral("  %1 %2 %3 %4 %5\n")
+                                .arg(note.id, QString::fromStdString(note.record.NumberSlot4),
+                                     QString::fromStdString(note.record.DateSlot4),
+                                     QString::fromStdString(note.record.LineDescriptions[1]))
+                                .arg(note.record == Stored(note.id.toStdString()));
+            }
+        }
+        text += MessagesSince(seen);
+
+        for (const auto& [first, last, only, payment] :
+             {std::tuple{"20240101", "20241231", false, ""}, std::tuple{"20240301", "20240331", false, ""},
+              std::tuple{"20240101", "20241231", true, "contanti"}, std::tuple{"20241201", "20241130", false, ""}}) {
+            CounterSummaryFilter filter;
+            filter.period = {first, last};
+            filter.onlyPayment = only;
+            filter.payment = QLatin1String(payment);
+            const CounterSummary s = ComputeCounterSummary(filter);
+            text += QStringLiteral("counter %1-%2 %3 %4\n").arg(first, last).arg(only).arg(payment);
+            for (const QString& line : s.documentLines) text += QStringLiteral("  ") + line + QLatin1Char('\n');
+            text += QStringLiteral("  count %1 total %2 average %3 overflowed %4\n")
+                        .arg(CounterCountText(s.count()), CounterAmountText(s.total), CounterAverageText(s))
+                        .arg(s.overflowed);
+            for (const QString& line : CounterArticlePrintLines(s, QStringLiteral("15/03/2024"), QStringLiteral("DITTA"),
+                                                                ConvertKeyToDate(first), ConvertKeyToDate(last)))
+                text += QStringLiteral("  ") + line + QLatin1Char('\n');
+            std::array<std::optional<double>, DocumentRecord::kVatSlotCount> rates;
+            for (int slot = 0; slot < 8; ++slot) rates[std::size_t(slot)] = slot % 3 == 0 ? 22 : slot;
+            const TakingsSummary takings = ComputeTakingsSummary(TakingsRates(rates), filter.period);
+            for (const TakingsRow& row : takings.rows)
+                text += QStringLiteral("  takings %1 %2 %3 %4\n").arg(row.rate, row.taxable, row.vat, row.total);
+            text += QStringLiteral("  takings total ") + takings.grandTotalText + QLatin1Char('\n');
+            text += MessagesSince(seen);
+        }
+        return text;
+    }
 };
 
 TEST_F(DocumentListsGoldenTest, EveryListPrintsAsBefore)
 {
-    QString text;
-    int seen = 0;
+    ExpectGoldenText(ListsText(), "documents", QStringLiteral("document_lists.txt"));
+}
 
-    for (const IssuedDocumentKind& kind : IssuedDocumentKinds()) {
-        for (const auto& [all, from, to] : {std::tuple{true, "", ""}, std::tuple{false, "20240301", "20240331"},
-                                            std::tuple{false, "20240615", "20241231"}}) {
-            text += QStringLiteral("issued %1 %2 %3-%4\n").arg(QLatin1String(kind.code)).arg(all).arg(from, to);
-            for (const IssuedDocumentRow& row : ListIssuedDocumentsOfType(kind, all, from, to))
-                text += QStringLiteral("  ") + Joined(row) + QLatin1Char('\n');
-            text += MessagesSince(seen);
-        }
+// An archive made before the keys of the dates: the lists of a period walk
+// the numbers and come out the same.
+TEST_F(DocumentListsGoldenTest, AnArchiveWithoutTheDateKeysListsTheSame)
+{
+    const std::string name = EngineName(ArchiveFileName(QStringLiteral("xx")));
+    ASSERT_EQ(VmxCreate(name, DocumentRecord::kMaxKeyLength, DocumentRecord::kFlagWord, 0, 0, DocumentRecord::kLayout),
+              VmxStat::Ok);
+    for (int i = 1; i <= kDocuments; ++i) PutNote(EightDigitKey(i).toStdString().c_str(), Document(i));
+    VmxHandle xx = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, xx, ArchivePassword), VmxStat::Ok);
+    EXPECT_EQ(VmxBOF(xx, DocumentDateKey(12)), VmxStat::BadKeyNumber);
+    VmxClose(xx);
+    ExpectGoldenText(ListsText(), "documents", QStringLiteral("document_lists.txt"));
+}
+
+// Numbers that the key orders by their folded letters: a period's list,
+// read by the date and sorted again, keeps the order of the whole list.
+TEST_F(DocumentListsGoldenTest, APeriodKeepsTheOrderOfTheNumberKey)
+{
+    const std::string name = EngineName(ArchiveFileName(QStringLiteral("xx")));
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("xx")), ArchiveFileName(QStringLiteral("xx"))), VmxStat::Ok);
+    const char* const numbers[] = {"b1", "B1", "a2", "\xc3\x80" "1", "Z", "z", "\xc3\xa9", "E", "e", "\xc3",
+                                   "00012", "0012", "riep.", "12", "\xc3\x86", "AE", "\x01", "b1"};
+    int id = 0;
+    for (const char* number : numbers) {
+        DocumentRecord r;
+        r.NumberSlot6 = number;
+        ++id;
+        r.DateSlot6 = "20240" + std::to_string(id % 3 + 2) + "01";
+        r.AccountCode = "00200";
+        PutNote(EightDigitKey(id).toStdString().c_str(), r);
     }
-
-    for (const PendingListInfo& info : PendingLists()) {
-        const PendingDocuments pending = ListPendingDocuments(info.list);
-        text += QStringLiteral("pending %1\n").arg(QLatin1String(info.caption));
-        for (const QString& line : pending.lines) text += QStringLiteral("  ") + line + QLatin1Char('\n');
-        text += QStringLiteral("  total ") + PendingTotalText(pending.total) + QLatin1Char('\n');
-        text += MessagesSince(seen);
-    }
-
-    text += QStringLiteral("customers\n");
-    for (const QString& name : UninvoicedCustomerNames()) text += QStringLiteral("  ") + name + QLatin1Char('\n');
-    text += MessagesSince(seen);
-    for (const char* code : {"00200", "00201", "", "00202", "00999", "ab100", "AB100", "AB10", "00060"}) {
-        for (const char* upTo : {"20241231", "20240615"}) {
-            text += QStringLiteral("notes %1 %2\n").arg(QLatin1String(code), QLatin1String(upTo));
-            for (const SummaryInvoiceNote& note : CollectCustomerNotes(QLatin1String(code), QLatin1String(upTo)))
-                text += QStringLiteral("  %1 %2 %3 %4 %5\n")
-                            .arg(note.id, QString::fromStdString(note.record.NumberSlot4),
-                                 QString::fromStdString(note.record.DateSlot4),
-                                 QString::fromStdString(note.record.LineDescriptions[1]))
-                            .arg(note.record == Stored(note.id.toStdString()));
-        }
-    }
-    text += MessagesSince(seen);
-
-    for (const auto& [first, last, only, payment] :
-         {std::tuple{"20240101", "20241231", false, ""}, std::tuple{"20240301", "20240331", false, ""},
-          std::tuple{"20240101", "20241231", true, "contanti"}, std::tuple{"20241201", "20241130", false, ""}}) {
-        CounterSummaryFilter filter;
-        filter.period = {first, last};
-        filter.onlyPayment = only;
-        filter.payment = QLatin1String(payment);
-        const CounterSummary s = ComputeCounterSummary(filter);
-        text += QStringLiteral("counter %1-%2 %3 %4\n").arg(first, last).arg(only).arg(payment);
-        for (const QString& line : s.documentLines) text += QStringLiteral("  ") + line + QLatin1Char('\n');
-        text += QStringLiteral("  count %1 total %2 average %3 overflowed %4\n")
-                    .arg(CounterCountText(s.count()), CounterAmountText(s.total), CounterAverageText(s))
-                    .arg(s.overflowed);
-        for (const QString& line : CounterArticlePrintLines(s, QStringLiteral("15/03/2024"), QStringLiteral("DITTA"),
-                                                            ConvertKeyToDate(first), ConvertKeyToDate(last)))
-            text += QStringLiteral("  ") + line + QLatin1Char('\n');
-        std::array<std::optional<double>, DocumentRecord::kVatSlotCount> rates;
-        for (int slot = 0; slot < 8; ++slot) rates[std::size_t(slot)] = slot % 3 == 0 ? 22 : slot;
-        const TakingsSummary takings = ComputeTakingsSummary(TakingsRates(rates), filter.period);
-        for (const TakingsRow& row : takings.rows)
-            text += QStringLiteral("  takings %1 %2 %3 %4\n").arg(row.rate, row.taxable, row.vat, row.total);
-        text += QStringLiteral("  takings total ") + takings.grandTotalText + QLatin1Char('\n');
-        text += MessagesSince(seen);
-    }
-
-    ExpectGoldenText(text, "documents", QStringLiteral("document_lists.txt"));
+    const IssuedDocumentKind& invoices = IssuedDocumentKinds()[4];
+    ASSERT_EQ(invoices.slot, 6);
+    const std::vector<IssuedDocumentRow> all = ListIssuedDocumentsOfType(invoices, true, "", "");
+    ASSERT_EQ(all.size(), std::size(numbers) - 1);
+    EXPECT_EQ(ListIssuedDocumentsOfType(invoices, false, "20240101", "20241231"), all);
+    // A period of one month: the rows of that month, in the same order.
+    std::vector<IssuedDocumentRow> march;
+    for (const IssuedDocumentRow& row : all)
+        if (row[1] == "01/03/2024") march.push_back(row);
+    ASSERT_GE(march.size(), 2u);
+    EXPECT_EQ(ListIssuedDocumentsOfType(invoices, false, "20240301", "20240331"), march);
 }
 
 }  // namespace
