@@ -12,6 +12,8 @@
 //                           (1k, 20k) against a select by account
 //   customer_list_<n>       the customers of the summary invoicing over n notes
 //                           against a DISTINCT join with the accounts
+//   customer_list_year      the same on the 50k counter documents plus 5,000
+//                           notes and invoices below
 //   issued_<kind>_year/_month the issued documents list of counter documents
 //                           ("rr") and delivery notes ("bv") over the year and
 //                           over March, on the 50k counter documents plus 5,000
@@ -347,6 +349,16 @@ int main(int argc, char** argv)
                 Report(std::string("issued_") + kindCode + "_" + label, t, p);
                 std::fprintf(stderr, "(%zu rows)\n", rows);
             }
+        }
+        {
+            QStringList names;
+            const double t = Median3([&] { names = UninvoicedCustomerNames(); });
+            const double p = Median3([&] {
+                plain.Query("SELECT DISTINCT a.name FROM d JOIN a ON a.code = d.account WHERE d.kind = 'bv' AND d.invoiced = ''"
+                            " ORDER BY d.account",
+                            {});
+            });
+            Report("customer_list_year", t, p);
         }
         std::size_t lines = 0;
         const double t = Median3([&] { lines = std::size_t(ListPendingDocuments(PendingList::DeliveryNotes).lines.size()); });

@@ -88,21 +88,33 @@ QStringList UninvoicedCustomerNames()
     QStringList names;
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     if (!xx.ok()) return names;
-    // Only the numbers and the account of each document are decoded. The
-    // walk runs in the order of the account, so one account's notes come
-    // together and its record is read once for all of them; a read that
-    // failed is reported again for each note, as it was met.
-    static const DocumentFieldSet kNoteFields{4, 6, 26};
-    DocumentWalk walk(xx.handle(), 26);
-    DocumentRecord d;
+    // The delivery notes through the key of their number (the documents of
+    // other kinds are never read), decoded only in their numbers and
+    // account, then taken in the order of the account key. One account's
+    // notes come together and its record is read once for all of them; a
+    // read that failed is reported again for each note, as it was met.
+    struct Note {
+        std::string order;  // of the account, then the id
+        std::string id;
+        std::string code;
+    };
+    std::vector<Note> notes;
+    {
+        static const DocumentFieldSet kNoteFields{4, 6, 26};
+        DocumentWalk walk(xx.handle(), 4, FirstNonEmptyKey());
+        DocumentRecord d;
+        while (walk.Next(kNoteFields, d))
+            if (IsUninvoicedDeliveryNote(d)) notes.push_back({DocumentKeyOrder(d.AccountCode), walk.primaryKey(), d.AccountCode});
+    }
+    std::sort(notes.begin(), notes.end(),
+              [](const Note& a, const Note& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
     std::optional<std::string> lastCode;
     ArchiveRead<AccountRecord> account;
     std::set<QString> seen;
-    while (walk.Next(kNoteFields, d)) {
-        if (!IsUninvoicedDeliveryNote(d)) continue;
-        if (lastCode != d.AccountCode) {
-            account = AccountByCode(HandlePc, QString::fromStdString(d.AccountCode));
-            lastCode = d.AccountCode;
+    for (const Note& note : notes) {
+        if (lastCode != note.code) {
+            account = AccountByCode(HandlePc, QString::fromStdString(note.code));
+            lastCode = note.code;
         }
         ArchiveStatus = account.status;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kListAccountReadAt);
