@@ -178,6 +178,9 @@ VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName)
     VmxStatus s = VmxCreate(name, spec.maxKeyLength, spec.flagWord, 0, 0, spec.layout);
     if (s == VmxStat::Ok && QLatin1String(spec.suffix) == QLatin1String("pc"))
         s = VmxDefineKey(name, 58, {11, 1});  // the account kind followed by the name
+    if (QLatin1String(spec.suffix) == QLatin1String("xx"))
+        for (int slot : kDocumentDateKeySlots)  // the date of a kind, for the lists of a period
+            if (s == VmxStat::Ok) s = VmxDefineKey(name, DocumentDateKey(slot), {slot + 12});
     return s;
 }
 

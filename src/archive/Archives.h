@@ -56,8 +56,17 @@ std::string EngineName(const QString& fileName);
 
 // --- creation ---------------------------------------------------------------
 
+// The number slots of `xx` whose date (field slot + 12) is a key of its
+// own, key 100 + slot, so that a list of a period seeks its first day: the
+// kinds a year holds thousands of (delivery notes, invoices, counter
+// documents). A list of another kind, or on an archive made before these
+// keys (the engine answers BadKeyNumber), walks that kind's numbers.
+inline constexpr int kDocumentDateKeySlots[] = {4, 6, 12};
+constexpr int DocumentDateKey(int slot) { return 100 + slot; }
+
 // Creates one empty archive with the catalogue's key length, flag word and
-// layout; `pc` also gets its compound key 58 (kind followed by name).
+// layout; `pc` also gets its compound key 58 (kind followed by name), `xx`
+// the keys of the dates of kDocumentDateKeySlots.
 // Answers the engine's status; reports nothing.
 VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName);
 

@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWalk.h"
 
 #include <algorithm>
 
@@ -18,9 +19,32 @@ namespace {
 // the type, is counted by the overflow watch of the caller.
 Currency CsFixed(double value) { return Currency::FromDouble(value); }
 
-QString CsTrimmedUpper(const std::string& code)
+// The code as the article table matches it: trimmed and in capitals by
+// QString's rules, as UTF-8. A code of plain ASCII (nearly all) is done
+// byte by byte with the same result: QString trims 9..13 and blanks there
+// and upper-cases only a..z.
+std::string CsMatchKey(const std::string& code)
 {
-    return QString::fromStdString(code).trimmed().toUpper();
+    const bool ascii = std::all_of(code.begin(), code.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return QString::fromStdString(code).trimmed().toUpper().toStdString();
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t first = 0, last = code.size();
+    while (first < last && blank(code[first])) ++first;
+    while (last > first && blank(code[last - 1])) --last;
+    std::string key = code.substr(first, last - first);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return key;
+}
+
+// The fields of a counter document that the summaries read: numbers and
+// dates, the lines' codes, descriptions, quantities and amounts, the VAT
+// summary, the payment kind and the total.
+const DocumentFieldSet& CsSummaryFields()
+{
+    static const DocumentFieldSet fields =
+        DocumentFieldSet{44, 45, 46, 51, 56, 57, 58, 59, 76, 77}.AddRange(1, 24);
+    return fields;
 }
 
 // Right-aligned in `width`, never cut.
@@ -46,11 +70,16 @@ bool ForEachCounterDocument(const CounterPeriod& period,
 {
     SharedHandleScope xx(HandleXx, OpenXx, CloseXx);
     if (!xx.ok()) return false;
-    std::string key, key2, id;
+    // Through key 12 from its first number: the documents of other kinds
+    // (no number in slot 12) are never read. The date is looked at first;
+    // the rest of the fields only for a document of the period.
+    static const DocumentFieldSet kNumbersAndDates = DocumentFieldSet{}.AddRange(1, 24);
+    DocumentWalk walk(xx.handle(), 12, FirstNonEmptyKey());
     DocumentRecord document;
-    while (VmxGet(xx.handle(), 12, VmxOp::Next, key, key2, id, document) == VmxStat::Ok) {
-        key.clear();
-        if (IsCounterDocumentIn(document, period)) visit(id, document);
+    while (walk.Next(kNumbersAndDates, document)) {
+        if (!IsCounterDocumentIn(document, period)) continue;
+        if (!walk.More(counter_summary::CsSummaryFields(), document)) break;
+        visit(walk.primaryKey(), document);
     }
     return true;
 }
@@ -191,17 +220,9 @@ void AddCounterDocument(CounterSummary& summary, const std::string& id, const Do
     for (int i = 1; i <= 100; ++i) {
         const std::string& code = document.LineCodes[std::size_t(i)];
         if (!IsArticleLine(code)) continue;
-        const QString wanted = counter_summary::CsTrimmedUpper(code);
-        CounterArticleTotal* entry = nullptr;
-        for (CounterArticleTotal& a : summary.articles)
-            if (counter_summary::CsTrimmedUpper(a.code) == wanted) {
-                entry = &a;
-                break;
-            }
-        if (!entry) {
-            summary.articles.push_back({code, document.LineDescriptions[std::size_t(i)], Currency(), Currency()});
-            entry = &summary.articles.back();
-        }
+        const auto [at, added] = summary.articleIndex.try_emplace(counter_summary::CsMatchKey(code), summary.articles.size());
+        if (added) summary.articles.push_back({code, document.LineDescriptions[std::size_t(i)], Currency(), Currency()});
+        CounterArticleTotal* entry = &summary.articles[at->second];
         entry->quantity += counter_summary::CsFixed(document.LineQuantities[std::size_t(i)]);
         entry->value += counter_summary::CsFixed(document.LineAmounts[std::size_t(i)]);
     }

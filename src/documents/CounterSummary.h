@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A period of slot-12 dates, as eight-digit keys yyyymmdd, both included.
@@ -30,9 +31,13 @@ struct CounterPeriod {
 // in the period (text comparison of the keys).
 bool IsCounterDocumentIn(const DocumentRecord& document, const CounterPeriod& period);
 
-// Reads every document of `xx` in the order of key 12 (the counter document
-// number) from the first, for as long as the reads answer 0, and hands each
-// counter document of the period to `visit` with its eight-digit id. `xx` is
+// Reads the documents of `xx` in the order of key 12 (the counter document
+// number) from the first that has one, for as long as the reads answer 0,
+// and hands each counter document of the period to `visit` with its
+// eight-digit id. The record handed over holds only the fields the
+// summaries read: numbers and dates, the lines' codes, descriptions,
+// quantities and amounts, the VAT summary, the payment kind and the total;
+// the others stay empty. `xx` is
 // opened on its own handle and closed again (the shared handle is left as
 // the caller had it); no read of the walk is reported. False when `xx` could
 // not be opened (reported by the open).
@@ -124,6 +129,8 @@ struct CounterSummary {
     QStringList documentLines;  // one CounterDocumentLine per document, walk order
     Currency total;             // of the document totals (field 77)
     std::vector<CounterArticleTotal> articles;
+    // The position in `articles` of each code as the table matches it.
+    std::unordered_map<std::string, std::size_t> articleIndex;
     Currency totalQuantity;
     Currency totalValue;
     bool overflowed = false;

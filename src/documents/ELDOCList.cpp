@@ -8,7 +8,10 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWalk.h"
 #include "platform/SheetControl.h"
+
+#include <algorithm>
 
 namespace eldoc_list {
 namespace {
@@ -24,6 +27,11 @@ QString ShownNumber(const std::string& slot, bool lastFive)
     bool ok = false;
     const long long n = text.trimmed().toLongLong(&ok);
     return ok ? Format(n, QStringLiteral("#####")) : text;
+}
+
+bool AllDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 QString ShippingDate(const std::string& stored)
@@ -93,23 +101,56 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
-    VmxBOF(xx.handle(), kind.slot);
+    // Each document is decoded only in the fields of a row, and each account
+    // is read once.
+    static const DocumentFieldSet kRowFields = DocumentFieldSet{26, 33, 54, 58, 59, 66, 69, 71, 73}.AddRange(1, 24);
+    ListAccounts accounts;
     DocumentRecord r;
-    std::string key, key2, pk;
-    while (VmxGet(xx.handle(), kind.slot, VmxOp::Next, key, key2, pk, r) == VmxStat::Ok) {
+    auto listed = [&](bool inPeriod) {
         const std::string& number = NumberSlot(r, kind.slot);
-        if (number.empty()) continue;
-        if (kind.slot == 6 && number == "riep.") continue;
+        if (number.empty()) return false;
+        if (kind.slot == 6 && number == "riep.") return false;
         const std::string& date = DateSlot(r, kind.slot);
-        if (!all && (date > to || date < from)) continue;
-        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(r.AccountCode));
+        return inPeriod || all || (date <= to && date >= from);
+    };
+    auto rowOf = [&] {
+        const ArchiveRead<AccountRecord>& account = accounts.Of(r.AccountCode);
         QString name, city;
         if (account.found()) {
             name = QString::fromStdString(account.record->AccountName);
             city = QString::fromStdString(account.record->City);
         }
-        rows.push_back(IssuedDocumentRowOf(kind, r, name, city));
+        return IssuedDocumentRowOf(kind, r, name, city);
+    };
+
+    // A period whose bounds are all digits, on an archive that keys the
+    // kind's date: from the first day through that key, up to the last day
+    // (digits order alike by the bytes and by the key's rule), then put back
+    // into the order of the number key.
+    const int dateKey = DocumentDateKey(kind.slot);
+    if (!all && eldoc_list::AllDigits(from) && eldoc_list::AllDigits(to) && VmxBOF(xx.handle(), dateKey) == VmxStat::Ok) {
+        struct Found {
+            std::string order;  // of the number, then the id
+            std::string id;
+            IssuedDocumentRow row;
+        };
+        std::vector<Found> found;
+        DocumentWalk walk(xx.handle(), dateKey, from);
+        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to)
+            if (listed(true)) found.push_back({DocumentKeyOrder(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return a.order != b.order ? a.order < b.order : a.id < b.id;
+        });
+        rows.reserve(found.size());
+        for (Found& f : found) rows.push_back(std::move(f.row));
+        return rows;
     }
+
+    // Otherwise through the key of the kind's number from its first number
+    // (the documents without one are never read).
+    DocumentWalk walk(xx.handle(), kind.slot, FirstNonEmptyKey());
+    while (walk.Next(kRowFields, r))
+        if (listed(false)) rows.push_back(rowOf());
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWalk.h"
 
 namespace pending_documents {
 namespace {
@@ -91,17 +92,21 @@ PendingDocuments ListPendingDocuments(PendingList list)
     const int slot = PendingListOf(list).slot;
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     if (!xx.ok()) return out;
-    VmxBOF(xx.handle(), slot);
+    // Through the key of the list's number from its first number (the
+    // documents without one are never read), each decoded only in the
+    // fields the list looks at; each account read once.
+    static const DocumentFieldSet kListFields = DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24);
+    DocumentWalk walk(xx.handle(), slot, FirstNonEmptyKey());
+    ListAccounts accounts;
     DocumentRecord r;
-    std::string key, key2, pk;
-    while (VmxGet(xx.handle(), slot, VmxOp::Next, key, key2, pk, r) == VmxStat::Ok) {
+    while (walk.Next(kListFields, r)) {
         if (!IsPendingIn(list, r)) continue;
-        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(r.AccountCode));
+        const ArchiveRead<AccountRecord>& account = accounts.Of(r.AccountCode);
         const QString name = account.found() ? QString::fromStdString(account.record->AccountName) : QString();
         const double amount = PendingAmountOf(list, r);
         out.total += Currency::FromDouble(amount);
         out.lines << PendingDocumentLine(NumberSlot(r, slot), DateSlot(r, slot), name, amount,
-                                         QString::fromStdString(pk));
+                                         QString::fromStdString(walk.primaryKey()));
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentWalk.h"
 #include "entries/EntryWrite.h"
 
 #include <algorithm>
@@ -87,13 +88,34 @@ QStringList UninvoicedCustomerNames()
     QStringList names;
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     if (!xx.ok()) return names;
-    VmxBOF(xx.handle(), 26);
-    DocumentRecord d;
-    std::string key, key2, pk;
+    // The delivery notes through the key of their number (the documents of
+    // other kinds are never read), decoded only in their numbers and
+    // account, then taken in the order of the account key. One account's
+    // notes come together and its record is read once for all of them; a
+    // read that failed is reported again for each note, as it was met.
+    struct Note {
+        std::string order;  // of the account, then the id
+        std::string id;
+        std::string code;
+    };
+    std::vector<Note> notes;
+    {
+        static const DocumentFieldSet kNoteFields{4, 6, 26};
+        DocumentWalk walk(xx.handle(), 4, FirstNonEmptyKey());
+        DocumentRecord d;
+        while (walk.Next(kNoteFields, d))
+            if (IsUninvoicedDeliveryNote(d)) notes.push_back({DocumentKeyOrder(d.AccountCode), walk.primaryKey(), d.AccountCode});
+    }
+    std::sort(notes.begin(), notes.end(),
+              [](const Note& a, const Note& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+    std::optional<std::string> lastCode;
+    ArchiveRead<AccountRecord> account;
     std::set<QString> seen;
-    while (VmxGet(xx.handle(), 26, VmxOp::Next, key, key2, pk, d) == VmxStat::Ok) {
-        if (!IsUninvoicedDeliveryNote(d)) continue;
-        const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(d.AccountCode));
+    for (const Note& note : notes) {
+        if (lastCode != note.code) {
+            account = AccountByCode(HandlePc, QString::fromStdString(note.code));
+            lastCode = note.code;
+        }
         ArchiveStatus = account.status;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kListAccountReadAt);
         if (!account.found()) continue;
@@ -111,12 +133,19 @@ std::vector<SummaryInvoiceNote> CollectCustomerNotes(const QString& accountCode,
     if (!xx.ok()) return notes;
     const std::string code = accountCode.toStdString();
     const std::string last = dateKey.toStdString();
-    VmxBOF(xx.handle(), 0);
+    // The customer's documents through key 26 from its code, in id order
+    // (the order of the records of one key value); a note is decoded whole
+    // only once its numbers and date say it is one to gather.
+    static const DocumentFieldSet kNoteFields = DocumentFieldSet{26}.AddRange(1, 24);
+    static const DocumentFieldSet kWhole = DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1);
+    DocumentWalk walk(xx.handle(), 26, code);
     DocumentRecord d;
-    std::string key, key2, pk;
-    while (VmxGet(xx.handle(), 0, VmxOp::Next, key, key2, pk, d) == VmxStat::Ok)
-        if (d.AccountCode == code && IsUninvoicedDeliveryNote(d) && d.DateSlot4 <= last)
-            notes.push_back({QString::fromStdString(pk), d});
+    while (walk.Next(kNoteFields, d) && d.AccountCode == code) {
+        if (!IsUninvoicedDeliveryNote(d) || d.DateSlot4 > last) continue;
+        DocumentRecord whole;
+        if (!walk.More(kWhole, whole)) break;
+        notes.push_back({QString::fromStdString(walk.primaryKey()), std::move(whole)});
+    }
     return notes;
 }
 

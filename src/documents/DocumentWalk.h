@@ -1,0 +1,82 @@
+#pragma once
+// Walks of the documents archive `xx` for the lists: in the order of one key
+// from a key value on (a seek through the index, not a walk from the first
+// document), each record decoded only in the fields the list uses, into one
+// record reused from row to row. A document is large (400 lines of nine
+// fields each) and a list needs a handful of its fields.
+#include "archive/ArchiveReads.h"
+#include "archive/DocumentRecord.h"
+#include "isam/vmx.h"
+
+#include <bitset>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Field numbers of the document layout (1..84, as the layout counts them).
+class DocumentFieldSet {
+public:
+    DocumentFieldSet(std::initializer_list<int> fields);
+    // Adds the fields `first`..`last`, both included.
+    DocumentFieldSet& AddRange(int first, int last);
+    bool Has(int field) const { return field >= 0 && field < kSize && m_fields.test(std::size_t(field)); }
+    int Last() const { return m_last; }
+
+    static constexpr int kSize = 85;
+
+private:
+    std::bitset<kSize> m_fields;
+    int m_last = 0;
+};
+
+// Decodes the fields of `wanted` from the encoded `bytes` into `record`,
+// leaving every other field as it was. The bytes are read only as far as
+// the last field wanted: false when they do not follow the layout so far.
+bool DecodeDocumentFields(std::string_view bytes, const DocumentFieldSet& wanted, DocumentRecord& record);
+
+// One walk over the open `xx`, in the order of key `keyNumber`: from the
+// first record, or (with `from`) from the first record whose key is `from`
+// or comes after it. It ends where a walk with VmxGet would: at the end of
+// the key order, at a read that fails, at a record that does not follow
+// the layout of the document record.
+class DocumentWalk {
+public:
+    DocumentWalk(VmxHandle xx, int keyNumber);
+    DocumentWalk(VmxHandle xx, int keyNumber, std::string from);
+
+    // The next record, its fields of `wanted` in `record`; false at the end.
+    bool Next(const DocumentFieldSet& wanted, DocumentRecord& record);
+    // More fields of the record read last.
+    bool More(const DocumentFieldSet& wanted, DocumentRecord& record) const;
+
+    const std::string& primaryKey() const { return m_primaryKey; }
+
+private:
+    VmxHandle m_handle;
+    int m_keyNumber;
+    std::string m_from;
+    bool m_seek;
+    bool m_started = false;
+    bool m_ended = false;
+    std::string m_key, m_key2, m_primaryKey, m_bytes;
+};
+
+// The place of a text among the values of a text key, in the engine's order
+// (isam/fold.h): the folded text, a zero byte, then the text; compared as
+// bytes, two of them order as the engine orders the texts.
+std::string DocumentKeyOrder(std::string_view text);
+
+// The key value that a walk starts from to pass over every record whose key
+// is empty: the first key value after "", in the engine's order.
+std::string FirstNonEmptyKey();
+
+// The accounts of the rows of one list, each read once from `pc` (open on
+// HandlePc) by its code, the first time a row names it.
+class ListAccounts {
+public:
+    const ArchiveRead<AccountRecord>& Of(const std::string& code);
+
+private:
+    std::unordered_map<std::string, ArchiveRead<AccountRecord>> m_read;
+};
