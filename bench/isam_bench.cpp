@@ -76,6 +76,33 @@ Article Make(int i)
     return a;
 }
 
+// Puts records 0..n-1 made by `make`, a thousand to a group.
+template <class Make>
+void PutInGroups(VmxHandle h, int n, Make&& make)
+{
+    for (int i = 0; i < n;) {
+        VmxGroup g{h};
+        for (int j = 0; j < 1000 && i < n; ++j, ++i)
+            if (VmxPut(h, Key(i), make(i), VmxMode::Insert)) std::abort();
+        if (g.Commit()) std::abort();
+    }
+}
+
+// Walks every record by key `key`, handing each to `take`; answers how many.
+template <class R, class Take>
+int WalkAll(VmxHandle h, int key, Take&& take)
+{
+    std::string k, k2, pk;
+    R r;
+    VmxBOF(h, key);
+    int count = 0;
+    while (VmxGet(h, key, VmxOp::Next, k, k2, pk, r) == 0) {
+        ++count;
+        take(r);
+    }
+    return count;
+}
+
 struct Times {
     double insert = 0, findPk = 0, findText = 0, walk = 0;
 };
@@ -88,12 +115,7 @@ Times Engine(const std::string& dir, int n)
     VmxHandle h;
     if (VmxOpen(name, 0, 3, h, "ZUNDOARCHIVIO2026XY")) std::abort();
     auto start = Clock::now();
-    for (int i = 0; i < n;) {
-        VmxGroup g{h};
-        for (int j = 0; j < 1000 && i < n; ++j, ++i)
-            if (VmxPut(h, Key(i), Make(i), VmxMode::Insert)) std::abort();
-        if (g.Commit()) std::abort();
-    }
+    PutInGroups(h, n, Make);
     t.insert = Seconds(start);
 
     Article a;
@@ -113,13 +135,8 @@ Times Engine(const std::string& dir, int n)
     t.findText = Seconds(start);
 
     start = Clock::now();
-    VmxBOF(h, 0);
-    int count = 0;
     double sum = 0;
-    while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, a) == 0) {
-        ++count;
-        sum += a.Price;
-    }
+    const int count = WalkAll<Article>(h, 0, [&](const Article& r) { sum += r.Price; });
     t.walk = Seconds(start);
     if (count != n) std::abort();
     VmxClose(h);
@@ -296,15 +313,8 @@ double CpuSeconds()
 double WalkDocuments(VmxHandle h, int n)
 {
     const double start = CpuSeconds();
-    std::string k, k2, pk;
-    Document d;
-    VmxBOF(h, 2);
-    int count = 0;
     double sum = 0;
-    while (VmxGet(h, 2, VmxOp::Next, k, k2, pk, d) == 0) {
-        ++count;
-        sum += d.Total;
-    }
+    const int count = WalkAll<Document>(h, 2, [&](const Document& d) { sum += d.Total; });
     const double t = CpuSeconds() - start;
     if (count != n) std::abort();
     std::fprintf(stderr, "walk sum %.2f\n", sum);
@@ -357,12 +367,7 @@ void FillDocuments(const std::string& name, int n)
     VmxCreate(name, 8, 0, 0, 0, kDocumentLayout);
     VmxHandle h;
     if (VmxOpen(name, 0, 3, h, "")) std::abort();
-    for (int i = 0; i < n;) {
-        VmxGroup g{h};
-        for (int j = 0; j < 1000 && i < n; ++j, ++i)
-            if (VmxPut(h, Key(i), MakeDocument(i), VmxMode::Insert)) std::abort();
-        if (g.Commit()) std::abort();
-    }
+    PutInGroups(h, n, MakeDocument);
     VmxClose(h);
 }
 

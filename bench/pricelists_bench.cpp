@@ -10,6 +10,8 @@
 // three runs; the recalculation runs once. The archives are filled through the engine,
 // each in one group; the fill times go to stderr.
 // Usage: pricelists_bench [movements] [articles] [accounts]. Run a Release build.
+#include "bench_company.h"
+
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "common/RunState.h"
@@ -29,16 +31,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
-
-std::string BenchArticleCode(int i)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "ART%06d", i);
-    return b;
-}
 
 std::string BenchAccountCode(int i)
 {
@@ -108,13 +100,7 @@ int main(int argc, char** argv)
     const int movements = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 25000;
     const int accounts = argc > 3 ? std::atoi(argv[3]) : 500;
-    const std::string folder = "/tmp/pricelists_bench_" + std::to_string(getpid()) + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    DataFolder = QString::fromStdString(folder);
-    CompanyCode = QStringLiteral("BB");
-    SetWorkingYear(QStringLiteral("2024"));
-    for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+    const std::string folder = StartBenchCompany("pricelists_bench");
 
     // The archives, through the engine.
     auto t0 = Clock::now();
@@ -134,10 +120,7 @@ int main(int argc, char** argv)
     {
         VmxGroup group({HandleMa});
         for (int i = 0; i < articles; ++i) {
-            ArticleRecord a;
-            a.Code = BenchArticleCode(i);
-            a.Description = "ARTICOLO " + a.Code;
-            a.Category = "CAT";
+            ArticleRecord a = BenchArticle(i);
             a.ListPrices[1] = 1 + (i % 997) * 0.37;
             VmxPut(HandleMa, a.Code, a, VmxMode::Insert);
         }
@@ -169,35 +152,18 @@ int main(int argc, char** argv)
     sqlite3_prepare_v2(db, "INSERT INTO m VALUES(?1,?2,?3,?4,?5,?6,?7)", -1, &ins, nullptr);
     for (int i = 1; i <= movements; ++i) {
         const StockMovementRecord m = BenchMovement(i, articles, accounts);
-        const std::string pk = EightDigitKey(i).toStdString();
-        sqlite3_bind_text(ins, 1, pk.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, m.MovementType.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, m.MovementDate.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 4, m.ArticleCode.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 5, m.AccountCode.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 6, m.Quantity);
-        sqlite3_bind_double(ins, 7, m.Value);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        InsertPlainRow(ins, {EightDigitKey(i).toStdString(), m.MovementType, m.MovementDate, m.ArticleCode, m.AccountCode},
+                       {m.Quantity, m.Value});
     }
     sqlite3_finalize(ins);
     sqlite3_prepare_v2(db, "INSERT INTO a VALUES(?1,?2,?3)", -1, &ins, nullptr);
     for (int i = 0; i < accounts; ++i) {
-        const std::string code = BenchAccountCode(i), name = "CLIENTE " + code, city = "CITTA " + std::to_string(i % 40);
-        sqlite3_bind_text(ins, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, city.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        InsertPlainRow(ins, {BenchAccountCode(i), "CLIENTE " + BenchAccountCode(i), "CITTA " + std::to_string(i % 40)});
     }
     sqlite3_finalize(ins);
     sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?1,?2)", -1, &ins, nullptr);
     for (int i = 0; i < articles; ++i) {
-        const std::string code = BenchArticleCode(i);
-        sqlite3_bind_text(ins, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 2, 1 + (i % 997) * 0.37);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        InsertPlainRow(ins, {BenchArticleCode(i)}, {1 + (i % 997) * 0.37});
     }
     sqlite3_finalize(ins);
     Exec(db, "COMMIT");
