@@ -1,14 +1,16 @@
-// Times the sales statistics of one article ("Venduto per articolo") over
-// 1,000,000 stock movements and the recalculation of one price list over
-// 25,000 articles, each against a plain SQLite query doing the same work on
-// the same rows, and prints for each operation
+// Times the sales statistics of one article ("Venduto per articolo") and of
+// one customer ("Venduto per cliente") over 1,000,000 stock movements and
+// the recalculation of one price list over 25,000 articles, each against a
+// plain SQLite query doing the same work on the same rows, and prints for
+// each operation
 //   seconds <operation> <time of the program's function>
 //   ratio <operation> <that time / the plain query's>
 // Operations: sold_by_article_month (one article, one month),
-// sold_by_article_year (one article, the whole year), price_list_recalculation.
-// The statistics take the mean over five articles of each side's best of
-// three runs; the recalculation runs once. The archives are filled through the engine,
-// each in one group; the fill times go to stderr.
+// sold_by_article_year (one article, the whole year), the same two of
+// sold_to_customer (one customer of 500), price_list_recalculation.
+// The statistics take the mean over five subjects of each side's best of
+// three runs; the recalculation runs once. The archives are filled through
+// the engine, each in one group; the fill times go to stderr.
 // Usage: pricelists_bench [movements] [articles] [accounts]. Run a Release build.
 #include "bench_company.h"
 
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -65,17 +68,21 @@ void Exec(sqlite3* db, const char* sql)
     }
 }
 
-// The floor of the statistics: the article's movements of the period and
-// of the sales types, with their customer's name and city, in date order.
-double PlainSoldByArticle(sqlite3* db, const std::string& article, const char* from, const char* to, int& rows)
+// The floor of the statistics: the subject's movements of the period and
+// of the sales types, with the other side's texts (the customer's name and
+// city, or the article's code and description), in date order.
+double PlainSales(sqlite3* db, bool byArticle, const std::string& code, const char* from, const char* to, int& rows)
 {
-    static const char* sql =
-        "SELECT m.date, a.name, a.city, CASE m.type WHEN 'rc' THEN -m.qty ELSE m.qty END, "
-        "CASE m.type WHEN 'rc' THEN -m.value ELSE m.value END FROM m LEFT JOIN a ON a.code = m.account "
-        "WHERE m.article = ?1 AND m.date BETWEEN ?2 AND ?3 AND m.type IN ('sc', 'rc') ORDER BY m.date, m.pk";
+    const std::string sql =
+        byArticle ? "SELECT m.date, a.name, a.city, CASE m.type WHEN 'rc' THEN -m.qty ELSE m.qty END, "
+                    "CASE m.type WHEN 'rc' THEN -m.value ELSE m.value END FROM m LEFT JOIN a ON a.code = m.account "
+                    "WHERE m.article = ?1 AND m.date BETWEEN ?2 AND ?3 AND m.type IN ('sc', 'rc') ORDER BY m.date, m.pk"
+                  : "SELECT m.date, p.code, p.description, CASE m.type WHEN 'rc' THEN -m.qty ELSE m.qty END, "
+                    "CASE m.type WHEN 'rc' THEN -m.value ELSE m.value END FROM m LEFT JOIN p ON p.code = m.article "
+                    "WHERE m.account = ?1 AND m.date BETWEEN ?2 AND ?3 AND m.type IN ('sc', 'rc') ORDER BY m.date, m.pk";
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, article.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, code.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(q, 2, from, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(q, 3, to, -1, SQLITE_TRANSIENT);
     double sink = 0;
@@ -146,7 +153,7 @@ int main(int argc, char** argv)
          "CREATE TABLE m(pk TEXT PRIMARY KEY, type TEXT, date TEXT, article TEXT, account TEXT, qty REAL, value REAL);"
          "CREATE INDEX m_date ON m(date); CREATE INDEX m_article ON m(article); CREATE INDEX m_account ON m(account);"
          "CREATE TABLE a(code TEXT PRIMARY KEY, name TEXT, city TEXT);"
-         "CREATE TABLE p(code TEXT PRIMARY KEY, price1 REAL);");
+         "CREATE TABLE p(code TEXT PRIMARY KEY, description TEXT, price1 REAL);");
     Exec(db, "BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO m VALUES(?1,?2,?3,?4,?5,?6,?7)", -1, &ins, nullptr);
@@ -161,43 +168,51 @@ int main(int argc, char** argv)
         InsertPlainRow(ins, {BenchAccountCode(i), "CLIENTE " + BenchAccountCode(i), "CITTA " + std::to_string(i % 40)});
     }
     sqlite3_finalize(ins);
-    sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?1,?2)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?1,?2,?3)", -1, &ins, nullptr);
     for (int i = 0; i < articles; ++i) {
-        InsertPlainRow(ins, {BenchArticleCode(i)}, {1 + (i % 997) * 0.37});
+        InsertPlainRow(ins, {BenchArticleCode(i), "ARTICOLO " + BenchArticleCode(i)}, {1 + (i % 997) * 0.37});
     }
     sqlite3_finalize(ins);
     Exec(db, "COMMIT");
 
-    // Sold by article: several articles, each side's best of three.
-    auto soldByArticle = [&](const char* from, const char* to) {
+    // The sales of one article, or to one customer: five subjects, the mean
+    // of each side's best of three.
+    OpenMa();
+    auto sales = [&](MovementStatisticsKind kind, const char* from, const char* to) {
+        const bool byArticle = kind == MovementStatisticsKind::SoldByArticle;
         Timed t;
         double sinkProgram = 0, sinkPlain = 0;
         int lines = 0, rows = 0;
         const int sample = 5;
-        for (int a = 0; a < sample; ++a) {
-            const std::string code = BenchArticleCode((a * 4999 + 17) % articles);
+        for (int s = 0; s < sample; ++s) {
+            const std::string code =
+                byArticle ? BenchArticleCode((s * 4999 + 17) % articles) : BenchAccountCode((s * 97 + 3) % accounts);
             double program = 1e9, plainTime = 1e9;
             for (int run = 0; run < 3; ++run) {
                 auto start = Clock::now();
-                const StatisticsReport r = GatherMovementStatistics(
-                    MovementStatisticsKind::SoldByArticle, {QString::fromStdString(code), QStringLiteral("ARTICOLO")},
-                    QString::fromLatin1(from), QString::fromLatin1(to));
+                const StatisticsReport r = GatherMovementStatistics(kind, {QString::fromStdString(code), QStringLiteral("X")},
+                                                                    QString::fromLatin1(from), QString::fromLatin1(to));
                 program = std::min(program, Seconds(start));
                 sinkProgram += r.quantity.ToDouble();
                 lines = int(r.lines.size());
                 start = Clock::now();
-                sinkPlain += PlainSoldByArticle(db, code, from, to, rows);
+                sinkPlain += PlainSales(db, byArticle, code, from, to, rows);
                 plainTime = std::min(plainTime, Seconds(start));
             }
             t.program += program / sample;
             t.plain += plainTime / sample;
         }
-        std::fprintf(stderr, "(%s..%s: %d lines, plain %d rows; sums %.0f %.0f)\n", from, to, lines, rows, sinkProgram,
-                     sinkPlain);
+        std::fprintf(stderr, "(%s %s..%s: %d lines, plain %d rows; sums %.0f %.0f)\n", byArticle ? "article" : "customer",
+                     from, to, lines, rows, sinkProgram, sinkPlain);
         return t;
     };
-    const Timed month = soldByArticle("20240301", "20240331");
-    const Timed year = soldByArticle("20240101", "20241231");
+    const std::pair<const char*, Timed> timed[] = {
+        {"sold_by_article_month", sales(MovementStatisticsKind::SoldByArticle, "20240301", "20240331")},
+        {"sold_by_article_year", sales(MovementStatisticsKind::SoldByArticle, "20240101", "20241231")},
+        {"sold_to_customer_month", sales(MovementStatisticsKind::SoldToCustomer, "20240301", "20240331")},
+        {"sold_to_customer_year", sales(MovementStatisticsKind::SoldToCustomer, "20240101", "20241231")},
+    };
+    CloseMa();
     CloseMm();
     CloseArchive(HandlePc, 0, 0);
 
@@ -218,10 +233,10 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(folder);
 
     std::printf("movements %d articles %d accounts %d\n", movements, articles, accounts);
-    std::printf("seconds sold_by_article_month %.4f\n", month.program);
-    std::printf("ratio sold_by_article_month %.1f\n", month.program / month.plain);
-    std::printf("seconds sold_by_article_year %.4f\n", year.program);
-    std::printf("ratio sold_by_article_year %.1f\n", year.program / year.plain);
+    for (const auto& [operation, t] : timed) {
+        std::printf("seconds %s %.4f\n", operation, t.program);
+        std::printf("ratio %s %.1f\n", operation, t.program / t.plain);
+    }
     std::printf("seconds price_list_recalculation %.3f\n", recalculated);
     std::printf("ratio price_list_recalculation %.1f\n", recalculated / plainRecalculated);
     return 0;
