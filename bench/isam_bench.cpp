@@ -2,6 +2,14 @@
 // prepared statements, and prints one line per operation:
 //   ratio <operation> <engine time / raw SQLite time>
 // Usage: isam_bench [records] (default 100000). Run a Release build.
+//
+// isam_bench walk [documents] (default 20000): a walk over an archive of
+// documents of about 66 KB each (line lists of 401 elements), timed in CPU
+// time in a fresh process and again in the same process after that walk and
+// after some unrelated work on the heap:
+//   seconds walk_fresh|walk_again|walk_after_heap_work|walk_trim_raised <t>
+//   ratio <each of the last three> <its time / the fresh one>,
+//   ratio walk_slowest_fastest <the slowest of the four / the fastest>
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
@@ -13,6 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <algorithm>
+#include <ctime>
+#include <malloc.h>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +76,33 @@ Article Make(int i)
     return a;
 }
 
+// Puts records 0..n-1 made by `make`, a thousand to a group.
+template <class Make>
+void PutInGroups(VmxHandle h, int n, Make&& make)
+{
+    for (int i = 0; i < n;) {
+        VmxGroup g{h};
+        for (int j = 0; j < 1000 && i < n; ++j, ++i)
+            if (VmxPut(h, Key(i), make(i), VmxMode::Insert)) std::abort();
+        if (g.Commit()) std::abort();
+    }
+}
+
+// Walks every record by key `key`, handing each to `take`; answers how many.
+template <class R, class Take>
+int WalkAll(VmxHandle h, int key, Take&& take)
+{
+    std::string k, k2, pk;
+    R r;
+    VmxBOF(h, key);
+    int count = 0;
+    while (VmxGet(h, key, VmxOp::Next, k, k2, pk, r) == 0) {
+        ++count;
+        take(r);
+    }
+    return count;
+}
+
 struct Times {
     double insert = 0, findPk = 0, findText = 0, walk = 0;
 };
@@ -75,12 +115,7 @@ Times Engine(const std::string& dir, int n)
     VmxHandle h;
     if (VmxOpen(name, 0, 3, h, "ZUNDOARCHIVIO2026XY")) std::abort();
     auto start = Clock::now();
-    for (int i = 0; i < n;) {
-        VmxGroup g{h};
-        for (int j = 0; j < 1000 && i < n; ++j, ++i)
-            if (VmxPut(h, Key(i), Make(i), VmxMode::Insert)) std::abort();
-        if (g.Commit()) std::abort();
-    }
+    PutInGroups(h, n, Make);
     t.insert = Seconds(start);
 
     Article a;
@@ -100,13 +135,8 @@ Times Engine(const std::string& dir, int n)
     t.findText = Seconds(start);
 
     start = Clock::now();
-    VmxBOF(h, 0);
-    int count = 0;
     double sum = 0;
-    while (VmxGet(h, 0, VmxOp::Next, k, k2, pk, a) == 0) {
-        ++count;
-        sum += a.Price;
-    }
+    const int count = WalkAll<Article>(h, 0, [&](const Article& r) { sum += r.Price; });
     t.walk = Seconds(start);
     if (count != n) std::abort();
     VmxClose(h);
@@ -219,10 +249,153 @@ Times Raw(const std::string& dir, int n)
     return t;
 }
 
+
+// ------------------------------------------------------------------ walks
+
+constexpr int kLines = 401;
+
+// A document shaped like the program's: a few texts, then line lists.
+struct Document {
+    std::string Number;    // x6$ key 1
+    std::string Date;      // x8$ key 2
+    std::string Account;   // x5$ key 3
+    std::string Note;
+    double Total = 0;
+    std::array<std::string, kLines> Codes;
+    std::array<std::string, kLines> Descriptions;
+    std::array<double, kLines> Quantities{};
+    std::array<double, kLines> Prices{};
+    std::array<std::int16_t, kLines> Discounts1{};
+    std::array<std::int16_t, kLines> Discounts2{};
+    std::array<std::int16_t, kLines> Discounts3{};
+    std::array<double, kLines> Amounts{};
+    std::array<std::string, kLines> VatCodes;
+    std::array<std::string, kLines> MovementKeys;
+
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Number); v(Date); v(Account); v(Note); v(Total); v(Codes); v(Descriptions); v(Quantities);
+        v(Prices); v(Discounts1); v(Discounts2); v(Discounts3); v(Amounts); v(VatCodes); v(MovementKeys);
+    }
+};
+const char* kDocumentLayout = "x6$,x8$,x5$,$,#,A401$,A401$,A401#,A401#,A401%,A401%,A401%,A401#,A401$,A401$";
+
+Document MakeDocument(int i)
+{
+    Document d;
+    d.Number = Key(i).substr(2);
+    d.Date = "2024" + Key(1 + i % 12).substr(6) + Key(1 + i % 28).substr(6);
+    d.Account = Key(i % 500).substr(3);
+    d.Note = "Consegna al magazzino di via Roma " + std::to_string(i);
+    const int lines = 3 + i % 15;
+    for (int l = 1; l <= lines; ++l) {
+        d.Codes[l] = "ART" + Key((i * 13 + l) % 25000);
+        d.Descriptions[l] = "Descrizione dell'articolo " + std::to_string((i * 13 + l) % 25000);
+        d.Quantities[l] = l;
+        d.Prices[l] = 1.5 * l;
+        d.Amounts[l] = 1.5 * l * l;
+        d.VatCodes[l] = "22";
+        d.MovementKeys[l] = Key(i * 20 + l);
+        d.Total += d.Amounts[l];
+    }
+    return d;
+}
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One walk over every document by the date key; the CPU time it took.
+double WalkDocuments(VmxHandle h, int n)
+{
+    const double start = CpuSeconds();
+    double sum = 0;
+    const int count = WalkAll<Document>(h, 2, [&](const Document& d) { sum += d.Total; });
+    const double t = CpuSeconds() - start;
+    if (count != n) std::abort();
+    std::fprintf(stderr, "walk sum %.2f\n", sum);
+    return t;
+}
+
+// The part run in a process of its own: nothing done before the first walk
+// but opening the archive.
+int WalkChild(const std::string& name, int n)
+{
+    VmxHandle h;
+    if (VmxOpen(name, 0, 3, h, "")) std::abort();
+    const double fresh = WalkDocuments(h, n);
+    const double again = WalkDocuments(h, n);
+    // Other work leaves the heap in another shape: blocks of many sizes,
+    // every other one still held.
+    // A large block given back (a file read whole, a report built) raises
+    // glibc's mapping and trimming thresholds.
+    {
+        std::unique_ptr<char[]> large(new char[std::size_t(8) << 20]);
+        large[0] = 1;
+    }
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (int i = 0; i < 20000; ++i) {
+        std::unique_ptr<char[]> block(new char[std::size_t(16 + (i * 7919) % 70000)]);
+        block[0] = char(i);
+        if (i % 2) kept.push_back(std::move(block));
+    }
+    const double after = WalkDocuments(h, n);
+    // glibc no longer giving memory back at the top of the heap, as after
+    // other histories.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const double untrimmed = WalkDocuments(h, n);
+    VmxClose(h);
+    std::printf("documents %d\n", n);
+    std::printf("seconds walk_fresh %.3f\n", fresh);
+    std::printf("seconds walk_again %.3f\n", again);
+    std::printf("seconds walk_after_heap_work %.3f\n", after);
+    std::printf("seconds walk_trim_raised %.3f\n", untrimmed);
+    std::printf("ratio walk_again %.2f\n", again / fresh);
+    std::printf("ratio walk_after_heap_work %.2f\n", after / fresh);
+    std::printf("ratio walk_trim_raised %.2f\n", untrimmed / fresh);
+    const double most = std::max({fresh, again, after, untrimmed}), least = std::min({fresh, again, after, untrimmed});
+    std::printf("ratio walk_slowest_fastest %.2f\n", most / least);
+    return 0;
+}
+
+void FillDocuments(const std::string& name, int n)
+{
+    VmxCreate(name, 8, 0, 0, 0, kDocumentLayout);
+    VmxHandle h;
+    if (VmxOpen(name, 0, 3, h, "")) std::abort();
+    PutInGroups(h, n, MakeDocument);
+    VmxClose(h);
+}
+
+int WalkBench(const char* self, int n)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / ("isam-walk-" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::create_directories(dir);
+    const std::string name = dir + "documents";
+    FillDocuments(name, n);
+    std::fflush(stdout);
+    const std::string command = std::string("'") + self + "' walk-child '" + name + "' " + std::to_string(n);
+    const int rc = std::system(command.c_str());
+    std::filesystem::remove_all(dir);
+    return rc == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "walk")
+        return WalkBench(std::filesystem::read_symlink("/proc/self/exe").c_str(), argc > 2 ? std::atoi(argv[2]) : 20000);
+    // The two halves by hand, for a profiler: walk-fill <archive> <n>, walk-child <archive> <n>.
+    if (argc > 3 && std::string(argv[1]) == "walk-child") return WalkChild(argv[2], std::atoi(argv[3]));
+    if (argc > 3 && std::string(argv[1]) == "walk-fill") {
+        FillDocuments(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
     int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::string dir = (std::filesystem::temp_directory_path() / ("isam-bench-" + std::to_string(getpid()))).string() + "/";
     std::filesystem::create_directories(dir);

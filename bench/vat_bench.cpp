@@ -4,6 +4,8 @@
 //   ratio settlement <twelve settlements / twelve aggregate queries>
 //   seconds settlement_year <time of the twelve settlements>
 // Usage: vat_bench [rows] (default 100000). Run a Release build.
+#include "bench_company.h"
+
 #include "archive/Archives.h"
 #include "common/RunState.h"
 #include "vat/SettlementRun.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
 struct BenchCode {
     const char* key;
@@ -94,13 +94,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const std::string folder = "/tmp/vat_bench_" + std::to_string(getpid()) + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    DataFolder = QString::fromStdString(folder);
-    CompanyCode = QStringLiteral("BB");
-    SetWorkingYear(QStringLiteral("2024"));
-    for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+    const std::string folder = StartBenchCompany("vat_bench");
     CreateArchiveFile(*FindArchiveSpec(QStringLiteral("civa")), ArchiveFileName(QStringLiteral("civa")));
     VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword);
     for (int k = 0; k < 25; ++k) {

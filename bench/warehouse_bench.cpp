@@ -6,6 +6,8 @@
 //   ratio stock_at_date <stock at a date of all articles / the same aggregate up to the date>
 // Each side's best of three runs counts. Usage: warehouse_bench [articles]
 // [movements]. Run a Release build.
+#include "bench_company.h"
+
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "common/RunState.h"
@@ -26,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
-
-std::string BenchArticleCode(int i)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "ART%06d", i);
-    return b;
-}
 
 StockMovementRecord BenchMovement(int i, int articles)
 {
@@ -62,22 +54,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int articles = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int movements = argc > 2 ? std::atoi(argv[2]) : 200000;
-    const std::string folder = "/tmp/warehouse_bench_" + std::to_string(getpid()) + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    DataFolder = QString::fromStdString(folder);
-    CompanyCode = QStringLiteral("BB");
-    SetWorkingYear(QStringLiteral("2024"));
-    for (const ArchiveSpec* spec : CompanyArchiveSet()) CreateSetArchive(*spec, WorkingYear, CompanyCode, 1);
+    const std::string folder = StartBenchCompany("warehouse_bench");
 
     OpenMa();
     {
         VmxGroup group({HandleMa});
         for (int i = 0; i < articles; ++i) {
-            ArticleRecord a;
-            a.Code = BenchArticleCode(i);
-            a.Description = "ARTICOLO " + a.Code;
-            a.Category = "CAT";
+            ArticleRecord a = BenchArticle(i);
             a.InitialQuantity = i % 10;
             a.StockQuantity = a.AvailableQuantity = a.InitialQuantity;
             VmxPut(HandleMa, a.Code, a, VmxMode::Insert);
@@ -105,13 +88,7 @@ int main(int argc, char** argv)
     sqlite3_prepare_v2(db, "INSERT INTO m VALUES(?1,?2,?3,?4,?5)", -1, &ins, nullptr);
     for (int i = 1; i <= movements; ++i) {
         const StockMovementRecord m = BenchMovement(i, articles);
-        sqlite3_bind_text(ins, 1, m.MovementType.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, m.MovementDate.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, m.ArticleCode.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 4, m.Quantity);
-        sqlite3_bind_double(ins, 5, m.Value);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        InsertPlainRow(ins, {m.MovementType, m.MovementDate, m.ArticleCode}, {m.Quantity, m.Value});
     }
     sqlite3_finalize(ins);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -25,7 +25,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,10 +106,12 @@ std::string SortKey(std::string_view text)
     return out;
 }
 
-std::string TextOfSortKey(const std::string& sk)
+// Writes the text a sort key was made of over `out`.
+void AssignTextOfSortKey(std::string& out, const std::string& sk)
 {
-    auto z = sk.find('\0');
-    return z == std::string::npos ? sk : sk.substr(z + 1);
+    const auto z = sk.find('\0');
+    if (z == std::string::npos) out = sk;
+    else out.assign(sk, z + 1, std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -334,6 +335,25 @@ struct Row {
     std::string pk, d, sk;
 };
 
+// Rows read from a statement, kept from one fetch to the next: a fetch
+// writes over the rows of the one before, so a walk reuses the same texts
+// and their memory instead of making a fresh set for every batch (the cost
+// of a walk then does not depend on what the heap went through before).
+// The rows from `next` to `count` are those not handed out yet.
+struct RowBuffer {
+    std::vector<Row> rows;
+    std::size_t count = 0;
+    std::size_t next = 0;
+
+    bool Pending() const { return next < count; }
+    void Clear() { count = next = 0; }
+    Row& Append()
+    {
+        if (count == rows.size()) rows.emplace_back();
+        return rows[count++];
+    }
+};
+
 struct OpenFile {
     std::string base;  // absolute name without extension
     Meta meta;
@@ -362,8 +382,8 @@ struct Cursor {
 struct Handle {
     std::shared_ptr<OpenFile> file;
     Cursor cursor;
-    // Records read ahead for a walk.
-    std::deque<Row> ahead;
+    // Records read ahead for a walk (and the record of a find, in passing).
+    RowBuffer ahead;
     bool aheadEnd = false;  // the read ahead reached the end of the key order
     int aheadKey = -1;
     int aheadOp = 0;
@@ -441,16 +461,26 @@ const KeyDef* KeyOf(const OpenFile& f, int key)
     return it == f.meta.keys.end() ? nullptr : &it->second;
 }
 
-// Runs a prepared statement to the end, collecting rows of (pk, d[, sk]).
-int Collect(sqlite3_stmt* s, std::vector<Row>& rows, bool withSk)
+// Writes a blob column over `out`, keeping its memory.
+void AssignBlob(std::string& out, sqlite3_stmt* s, int i)
+{
+    const void* p = sqlite3_column_blob(s, i);
+    const int n = sqlite3_column_bytes(s, i);
+    if (p) out.assign(static_cast<const char*>(p), static_cast<std::size_t>(n));
+    else out.clear();
+}
+
+// Runs a prepared statement to the end, adding rows of (pk, d[, sk]) to
+// `rows`; without a sort key column, the sort key is the primary key.
+int Collect(sqlite3_stmt* s, RowBuffer& rows, bool withSk)
 {
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Row r;
-        r.pk = ColumnBlob(s, 0);
-        r.d = ColumnBlob(s, 1);
-        if (withSk) r.sk = ColumnBlob(s, 2);
-        rows.push_back(std::move(r));
+        Row& r = rows.Append();
+        AssignBlob(r.pk, s, 0);
+        AssignBlob(r.d, s, 1);
+        if (withSk) AssignBlob(r.sk, s, 2);
+        else r.sk = r.pk;
     }
     int err = sqlite3_errcode(sqlite3_db_handle(s));
     sqlite3_reset(s);
@@ -465,7 +495,7 @@ VmxStatus StepStatus(sqlite3* db, int rc)
 
 // Fetches up to `limit` rows that follow (op Next) or precede (op Previous)
 // the cursor in the order of key `key`.
-VmxStatus FetchWalk(OpenFile& f, const Cursor& c, int key, int op, int limit, std::vector<Row>& rows)
+VmxStatus FetchWalk(OpenFile& f, const Cursor& c, int key, int op, int limit, RowBuffer& rows)
 {
     Exe ex = ExecutorFor(f);
     const bool next = op == VmxOp::Next;
@@ -492,8 +522,6 @@ VmxStatus FetchWalk(OpenFile& f, const Cursor& c, int key, int op, int limit, st
     sqlite3_bind_int(s, 3, limit);
     rc = Collect(s, rows, key != 0);
     if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
-    if (key == 0)
-        for (Row& r : rows) r.sk = r.pk;
     return VmxStat::Ok;
 }
 
@@ -536,7 +564,7 @@ VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
 
 void DropReadAhead(Handle& h)
 {
-    h.ahead.clear();
+    h.ahead.Clear();
     h.aheadEnd = false;
     h.aheadKey = -1;
 }
@@ -991,20 +1019,26 @@ VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::str
         sqlite3_stmt* s = ex.stmts->Get(sql, rc);
         if (!s) return StepStatus(ex.db, rc);
         BindBlob(s, 1, sk);
-        std::vector<Row> rows;
+        // The row found passes through the read-ahead rows, emptied above.
+        RowBuffer& rows = h->ahead;
         rc = Collect(s, rows, false);
-        if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+        if (rc != SQLITE_OK) {
+            rows.Clear();
+            return StepStatus(ex.db, rc);
+        }
         h->cursor.key = keyNumber;
         h->cursor.sk = sk;
-        if (rows.empty()) {
+        if (rows.count == 0) {
             h->cursor.state = Cursor::Between;
             h->cursor.pk = keyNumber == 0 ? key : std::string();
             return VmxStat::NotFound;
         }
+        const Row& found = rows.rows[0];
         h->cursor.state = Cursor::On;
-        h->cursor.pk = rows[0].pk;
-        primaryKey = rows[0].pk;
-        record = std::move(rows[0].d);
+        h->cursor.pk = found.pk;
+        primaryKey = found.pk;
+        record = found.d;
+        rows.Clear();
         key2.clear();
         return VmxStat::Ok;
     }
@@ -1019,34 +1053,38 @@ VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::str
     if (!usable) {
         if (h->aheadKey >= 0) h->batch = 1;  // dropped by a write or by time: start small again
         DropReadAhead(*h);
-    } else if (h->ahead.empty() && h->aheadEnd) {
+    } else if (!h->ahead.Pending() && h->aheadEnd) {
         return VmxStat::NotFound;
     }
-    if (h->ahead.empty()) {
+    if (!h->ahead.Pending()) {
         if (usable) h->batch = std::min(h->batch * 2, kMaxBatch);
         VmxStatus st = Reposition(f, h->cursor, keyNumber);
         if (st != VmxStat::Ok) return st;
-        std::vector<Row> rows;
-        st = FetchWalk(f, h->cursor, keyNumber, operation, h->batch, rows);
-        if (st != VmxStat::Ok) return st;
-        h->aheadEnd = static_cast<int>(rows.size()) < h->batch;
-        for (Row& r : rows) h->ahead.push_back(std::move(r));
+        h->ahead.Clear();  // the next batch writes over the rows of the last one
+        st = FetchWalk(f, h->cursor, keyNumber, operation, h->batch, h->ahead);
+        if (st != VmxStat::Ok) {
+            h->ahead.Clear();
+            return st;
+        }
+        h->aheadEnd = static_cast<int>(h->ahead.count) < h->batch;
         h->aheadKey = keyNumber;
         h->aheadOp = operation;
         h->aheadGeneration = f.generation;
         h->aheadTime = now;
-        if (h->ahead.empty()) return VmxStat::NotFound;  // cursor stays where it was
+        if (!h->ahead.Pending()) return VmxStat::NotFound;  // cursor stays where it was
     }
-    Row r = std::move(h->ahead.front());
-    h->ahead.pop_front();
+    // Copied out rather than moved: the row's memory serves the next batch,
+    // the caller's strings keep theirs.
+    const Row& r = h->ahead.rows[h->ahead.next++];
     h->cursor.state = Cursor::On;
     h->cursor.key = keyNumber;
     h->cursor.pk = r.pk;
     h->cursor.sk = r.sk;
-    key = keyNumber == 0 ? r.pk : TextOfSortKey(r.sk);
+    if (keyNumber == 0) key = r.pk;
+    else AssignTextOfSortKey(key, r.sk);
     key2.clear();
-    primaryKey = std::move(r.pk);
-    record = std::move(r.d);
+    primaryKey = r.pk;
+    record = r.d;
     return VmxStat::Ok;
 }
 

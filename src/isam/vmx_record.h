@@ -92,17 +92,22 @@ void PutScalar(std::string& out, const T& value)
     }
 }
 
-template <class T>
+// Reads one value at `pos`; with `Write` false only checks that it is there
+// and steps over it, leaving `value` alone.
+template <bool Write, class T>
 bool GetScalar(const std::string& in, std::size_t& pos, T& value)
 {
     if constexpr (std::is_same_v<T, std::string>) {
         std::uint32_t n;
         if (!GetVarint(in, pos, n) || in.size() - pos < n) return false;
-        value.assign(in, pos, n);
+        if constexpr (Write) {
+            if (n == 0) value.clear();  // most texts of a record are empty: the short way
+            else value.assign(in, pos, n);
+        }
         pos += n;
     } else {
         if (in.size() - pos < sizeof(T)) return false;
-        std::memcpy(&value, in.data() + pos, sizeof(T));
+        if constexpr (Write) std::memcpy(&value, in.data() + pos, sizeof(T));
         pos += sizeof(T);
     }
     return true;
@@ -139,6 +144,10 @@ private:
     bool m_ok = true;
 };
 
+// Decodes a record field by field; with `Write` false it goes through the
+// same steps and checks writing nothing, to learn beforehand whether a
+// decoding will succeed.
+template <bool Write = true>
 class Decoder {
 public:
     Decoder(const std::vector<VmxField>& layout, const std::string& in) : m_layout(layout), m_in(in) {}
@@ -155,11 +164,18 @@ public:
                 m_ok = false;
                 return;
             }
-            for (E& e : value)
-                if (!GetScalar(m_in, m_pos, e)) { m_ok = false; return; }
+            if constexpr (std::is_same_v<E, std::string>) {
+                for (E& e : value)
+                    if (!GetScalar<Write>(m_in, m_pos, e)) { m_ok = false; return; }
+            } else {  // numbers lie one after the other as they do in the array
+                const std::size_t bytes = sizeof(E) * value.size();
+                if (m_in.size() - m_pos < bytes) { m_ok = false; return; }
+                if constexpr (Write) std::memcpy(value.data(), m_in.data() + m_pos, bytes);
+                m_pos += bytes;
+            }
         } else {
             if (f.isArray || f.type != TypeChar<T>()) { m_ok = false; return; }
-            if (!GetScalar(m_in, m_pos, value)) m_ok = false;
+            if (!GetScalar<Write>(m_in, m_pos, value)) m_ok = false;
         }
     }
     bool ok() const { return m_ok && m_index == m_layout.size() && m_pos == m_in.size(); }
@@ -274,10 +290,22 @@ bool VmxEncodeRecord(const std::vector<VmxField>& layout, const R& record, std::
 template <class R>
 bool VmxDecodeRecord(const std::vector<VmxField>& layout, const std::string& in, R& record)
 {
-    vmxdetail::Decoder dec(layout, in);
+    vmxdetail::Decoder<true> dec(layout, in);
     record.visitFields(dec);
     return dec.ok();
 }
+
+namespace vmxdetail {
+
+// The encoded record of the last typed read, kept so that its memory serves
+// the next one.
+inline std::string& ReadScratch()
+{
+    static thread_local std::string encoded;
+    return encoded;
+}
+
+}  // namespace vmxdetail
 
 // Reads a record: operation 0 or 1 finds `key` by key number `keyNumber`,
 // 2 reads the next and 4 the previous record in that key's order. On Ok the
@@ -287,14 +315,25 @@ template <class R>
 VmxStatus VmxGet(VmxHandle handle, int keyNumber, int operation, std::string& key,
                  std::string& key2, std::string& primaryKey, R& buffer)
 {
-    std::string encoded;
+    std::string& encoded = vmxdetail::ReadScratch();
     VmxStatus s = VmxGetEncoded(handle, keyNumber, operation, key, key2, primaryKey, encoded);
     if (s != VmxStat::Ok) return s;
     const std::vector<VmxField>* layout = VmxLayoutOf(handle);
     if (!layout) return VmxStat::BadHandle;
-    R decoded{};
-    if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
-    buffer = std::move(decoded);
+    if constexpr (std::is_copy_assignable_v<R>) {
+        // Decoded into a record kept from one read to the next, whose texts
+        // keep their memory, then copied into the buffer, whose texts keep
+        // theirs: no fresh record, and no allocation once a walk is under
+        // way. What the fields do not cover stays as in a fresh record, as
+        // nothing but the decoding ever writes the kept record.
+        static thread_local R decoded{};
+        if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
+        buffer = decoded;
+    } else {
+        R decoded{};
+        if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
+        buffer = std::move(decoded);
+    }
     return VmxStat::Ok;
 }
 

@@ -8,9 +8,12 @@
 #include "common/VbFunctions.h"
 #include "print/PrintFormat.h"
 #include "print/ReportPrint.h"
-#include "warehouse/StockMovementList.h"
 
 #include <QDate>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace movement_statistics {
 namespace {
@@ -32,6 +35,10 @@ const char* const kArticleQuantityMask = "##,###,##0.00";
 const char* const kAccountQuantityMask = "###,###,##0.00";
 const char* const kValueMask = "##,###,##0.00";
 const char* const kTotalMask = "##,###,###0.00";
+
+// The keys of `mm` the reports read by: the article code and the account code.
+constexpr int kArticleKey = 4;
+constexpr int kAccountKey = 7;
 
 }  // namespace
 }  // namespace movement_statistics
@@ -105,37 +112,80 @@ QStringList MovementStatisticsHeading(MovementStatisticsKind kind, const Movemen
             company, rule, QString::fromUtf8(shape.columnTitles)};
 }
 
+namespace movement_statistics {
+namespace {
+
+// A movement of the report, as far as its line needs it.
+struct Taken {
+    std::string date, key, subjectOf;  // the date, the movement number, the other side's code
+    Currency quantity, value;
+};
+
+// The movements of `code` in the order of key `keyNumber` of `mm` (the
+// article or the account), those of the report's types and of the period,
+// in date order and, within a date, by movement number: the order of the
+// date index.
+std::vector<Taken> TakeMovements(MovementStatisticsKind kind, int keyNumber, const std::string& code,
+                                 const std::string& fromKey, const std::string& toKey)
+{
+    std::vector<Taken> out;
+    if (fromKey > toKey) return out;
+    const bool byArticle = MovementStatisticsShapeOf(kind).byArticle;
+    std::string key = code, key2, primaryKey;
+    StockMovementRecord m;
+    for (int op = VmxOp::Find; VmxGet(HandleMm, keyNumber, op, key, key2, primaryKey, m) == VmxStat::Ok;
+         op = VmxOp::Next) {
+        if ((byArticle ? m.ArticleCode : m.AccountCode) != code) break;
+        if (m.MovementDate < fromKey || m.MovementDate > toKey) continue;
+        const int sign = MovementStatisticsSign(kind, m.MovementType);
+        if (sign == 0) continue;
+        out.push_back({m.MovementDate, primaryKey, byArticle ? m.AccountCode : m.ArticleCode,
+                       Currency::FromDouble(m.Quantity) * sign, Currency::FromDouble(m.Value) * sign});
+    }
+    // The key walk gives each code's movements by number already.
+    std::stable_sort(out.begin(), out.end(), [](const Taken& a, const Taken& b) { return a.date < b.date; });
+    return out;
+}
+
+}  // namespace
+}  // namespace movement_statistics
+
 StatisticsReport GatherMovementStatistics(MovementStatisticsKind kind, const MovementStatisticsSubject& subject,
                                           const QString& fromKey, const QString& toKey)
 {
+    using namespace movement_statistics;
     const MovementStatisticsShape& shape = MovementStatisticsShapeOf(kind);
     StatisticsReport report;
     report.ruleWidth = shape.ruleWidth;
-    const std::string subjectCode = subject.code.toStdString();
-    WalkStockMovementsByDate(fromKey.toStdString(), toKey.toStdString(), [&](const StockMovementRecord& m) {
-        const int sign = MovementStatisticsSign(kind, m.MovementType);
-        if (sign == 0) return;
-        if ((shape.byArticle ? m.ArticleCode : m.AccountCode) != subjectCode) return;
-        const Currency quantity = Currency::FromDouble(m.Quantity) * sign;
-        const Currency value = Currency::FromDouble(m.Value) * sign;
-        const QString date = QString::fromStdString(m.MovementDate);
+    const int keyNumber = shape.byArticle ? kArticleKey : kAccountKey;
+    // The two texts each line takes from the other side's record, read once
+    // per code.
+    std::map<std::string, std::pair<QString, QString>> names;
+    auto namesOf = [&](const std::string& code) -> const std::pair<QString, QString>& {
+        auto it = names.find(code);
+        if (it != names.end()) return it->second;
+        const QString text = QString::fromStdString(code);
+        std::pair<QString, QString> found;
         if (shape.byArticle) {
-            const ArchiveRead<AccountRecord> account = AccountByCode(HandlePc, QString::fromStdString(m.AccountCode));
-            const AccountRecord a = account.record.value_or(AccountRecord{});
-            report.lines << ArticleMovementLine(date, QString::fromStdString(a.AccountName),
-                                                QString::fromStdString(a.City), quantity, value);
+            const AccountRecord a = AccountByCode(HandlePc, text).record.value_or(AccountRecord{});
+            found = {QString::fromStdString(a.AccountName), QString::fromStdString(a.City)};
         } else {
-            const ArchiveRead<ArticleRecord> article =
-                ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(m.ArticleCode));
-            const QString code = article.found() ? QString::fromStdString(article.record->Code)
-                                                 : QString::fromStdString(m.ArticleCode);
-            const QString description =
-                article.found() ? QString::fromStdString(article.record->Description) : QString();
-            report.lines << AccountMovementLine(date, code, description, quantity, value);
+            const ArchiveRead<ArticleRecord> article = ArticleByKey(HandleMa, ArticleKey::Code, text);
+            found = article.found() ? std::pair(QString::fromStdString(article.record->Code),
+                                                QString::fromStdString(article.record->Description))
+                                    : std::pair(text, QString());
         }
-        report.quantity += quantity;
-        report.value += value;
-    });
+        return names.emplace(code, std::move(found)).first->second;
+    };
+    for (const Taken& t : TakeMovements(kind, keyNumber, subject.code.toStdString(), fromKey.toStdString(),
+                                        toKey.toStdString())) {
+        const QString date = QString::fromStdString(t.date);
+        const auto& [first, second] = namesOf(t.subjectOf);
+        report.lines << (shape.byArticle ? ArticleMovementLine(date, first, second, t.quantity, t.value)
+                                         : AccountMovementLine(date, first, second, t.quantity, t.value));
+        report.quantity += t.quantity;
+        report.value += t.value;
+    }
     return report;
 }
 

@@ -77,11 +77,12 @@ struct MovementStatisticsSubject {
 
 // The movements of the period from `fromKey` to `toKey` (yyyymmdd, both
 // included) of the report's types and of its subject, in date order, as
-// detail lines, with their totals. Reads `mm` (open on HandleMm) by the
-// date index, the names and cities of the accounts from `pc` (HandlePc) or
-// the articles from `ma` (HandleMa, open). An account that is missing
-// prints a blank name and city; an article that is missing prints its code
-// and a blank description.
+// detail lines, with their totals (a date's movements by their number).
+// Reads `mm` (open on HandleMm) by the article or the account key, the
+// names and cities of the accounts from `pc` (HandlePc) or the articles
+// from `ma` (HandleMa, open). An account that is missing prints a blank
+// name and city; an article that is missing prints its code and a blank
+// description.
 StatisticsReport GatherMovementStatistics(MovementStatisticsKind kind, const MovementStatisticsSubject& subject,
                                           const QString& fromKey, const QString& toKey);
 

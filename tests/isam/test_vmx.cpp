@@ -237,6 +237,79 @@ TEST_F(Archive, WalksInKeyOrderBothWaysAndFromTheStart)
     EXPECT_EQ(Get(3, VmxOp::Next), VmxStat::BadKeyNumber);
 }
 
+// A record whose struct holds a member that is not stored.
+struct PartlyStored {
+    std::string Name, Kind, City;
+    double Amount = 0;
+    std::int16_t Flag = 0;
+    std::int32_t Count = 0;
+    std::array<std::string, 3> Lines;
+    std::array<double, 2> Totals{};
+    int NotStored = 5;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Name); v(Kind); v(City); v(Amount); v(Flag); v(Count); v(Lines); v(Totals);
+    }
+};
+
+TEST_F(Archive, ReadsReuseTheirMemoryAndLeaveNothingOfTheRecordBefore)
+{
+    // Long and empty texts in turn, over several read-ahead batches.
+    const int n = 700;
+    auto make = [](int i) {
+        TestRecord r = Rec("nome " + std::to_string(1000 + i), i % 2 ? "c" : "");
+        if (i % 2 == 0) {
+            r.City = std::string(100 + i % 50, 'x');
+            r.Lines = {"", std::string(40, char('a' + i % 26)), "riga"};
+            r.Totals = {i * 0.5, -i * 1.0};
+            r.Flag = std::int16_t(i);
+            r.Count = i * 1000;
+        }
+        return r;
+    };
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < n; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "%05d", i);
+            ASSERT_EQ(Put(k, make(i)), VmxStat::Ok);
+        }
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(VmxBOF(h, 1), VmxStat::Ok);
+        int i = 0;
+        while (Get(1, VmxOp::Next) == VmxStat::Ok) {
+            ASSERT_LT(i, n);
+            ASSERT_EQ(rec, make(i)) << i;
+            EXPECT_EQ(lastKey, rec.Name);
+            ++i;
+        }
+        EXPECT_EQ(i, n);
+        // Backwards from a find in the middle, and a find between walks.
+        ASSERT_EQ(Get(0, VmxOp::Find, "00400"), VmxStat::Ok);
+        ASSERT_EQ(rec, make(400));
+        for (i = 399; Get(0, VmxOp::Previous) == VmxStat::Ok; --i) ASSERT_EQ(rec, make(i)) << i;
+        EXPECT_EQ(i, -1);
+    }
+
+    // A member the layout does not store comes back as in a fresh record,
+    // whatever the buffer held; a record that does not decode leaves the
+    // buffer as it was.
+    PartlyStored p;
+    p.NotStored = 99;
+    std::string k = "00002", k2, pk2;
+    ASSERT_EQ(VmxGet(h, 0, VmxOp::Find, k, k2, pk2, p), VmxStat::Ok);
+    EXPECT_EQ(p.NotStored, 5);
+    EXPECT_EQ(p.City, make(2).City);
+    OtherRecord other;
+    other.A = "prima";
+    k = "00002";
+    EXPECT_EQ(VmxGet(h, 0, VmxOp::Find, k, k2, pk2, other), VmxStat::LayoutMismatch);
+    EXPECT_EQ(other.A, "prima");
+}
+
 TEST_F(Archive, FailedFindLeavesTheWalkWhereTheKeyWouldStand)
 {
     for (auto [k, n] : std::vector<std::pair<std::string, std::string>>{

@@ -186,3 +186,51 @@ TEST_F(MovementStatisticsTest, NumbersTooWideForTheirColumnAreNotPrintedCut)
     EXPECT_EQ(StatisticsNumber(Currency::FromDouble(999999999.99), "##,###,##0.00", 13), QString(13, '*'));
     EXPECT_EQ(StatisticsNumber(Currency::FromDouble(99999999.99), "##,###,##0.00", 13), "99.999.999,99");
 }
+
+// The four reports over movements stored out of date order, several on one
+// date, codes that differ only in case or by a suffix, and movements with no
+// account: the whole text of each, against the golden file.
+TEST_F(MovementStatisticsTest, TheReportsAgainstTheirGoldenText)
+{
+    PutArticle(MakeArticle("a1", "trapano piccolo"));
+    PutArticle(MakeArticle("A10", "TRAPANO GRANDE"));
+    PutMovement("sc", "20240312", "A1", 1.5, 12.25, "00202");
+    PutMovement("sc", "20240302", "A10", 2, 40, "00201");
+    PutMovement("sc", "20240312", "a1", 6, 18, "00201");
+    PutMovement("rc", "20240312", "A1", 0.5, 4.1, "00201");
+    PutMovement("sc", "20240305", "A1", 2, 21, "00202");
+    PutMovement("ca", "20240312", "A10", 20, 300, "00101");
+    PutMovement("sc", "20240301", "A2", 1, 2.5);
+    PutMovement("sc", "20240312", "A1", 1, 11);
+    PutMovement("rf", "20240302", "A2", 3, 4.5, "00101");
+    PutMovement("sc", "20240228", "A2", 9, 9, "00202");
+    PutMovement("sc", "20240312", "A2", 2, 5, "00201");
+    PutMovement("ca", "20240401", "A1", 4, 24, "00101");
+    struct Report {
+        MovementStatisticsKind kind;
+        MovementStatisticsSubject subject;
+        const char* from;
+        const char* to;
+    };
+    const Report reports[] = {
+        {MovementStatisticsKind::SoldByArticle, {"A1", "TRAPANO"}, "20240301", "20240331"},
+        {MovementStatisticsKind::SoldByArticle, {"A1", "TRAPANO"}, "20240101", "20241231"},
+        {MovementStatisticsKind::SoldByArticle, {"a1", "trapano piccolo"}, "20240301", "20240331"},
+        {MovementStatisticsKind::SoldByArticle, {"A2", "PINZA"}, "20240228", "20240312"},
+        {MovementStatisticsKind::BoughtByArticle, {"A10", "TRAPANO GRANDE"}, "20240101", "20241231"},
+        {MovementStatisticsKind::BoughtByArticle, {"A1", "TRAPANO"}, "20240101", "20241231"},
+        {MovementStatisticsKind::SoldToCustomer, {"00201", "BIANCHI SRL"}, "20240301", "20240331"},
+        {MovementStatisticsKind::SoldToCustomer, {"00202", "VERDI SNC"}, "20240101", "20241231"},
+        {MovementStatisticsKind::SoldToCustomer, {"", ""}, "20240101", "20241231"},
+        {MovementStatisticsKind::BoughtFromSupplier, {"00101", "ROSSI & FIGLI"}, "20240301", "20240430"},
+        {MovementStatisticsKind::BoughtFromSupplier, {"00101", "ROSSI & FIGLI"}, "20240313", "20240331"},
+    };
+    QStringList text;
+    for (const Report& r : reports) {
+        const StatisticsReport report = GatherMovementStatistics(r.kind, r.subject, r.from, r.to);
+        const int width = MovementStatisticsShapeOf(r.kind).ruleWidth;
+        text << MovementStatisticsHeading(r.kind, r.subject, "FERRAMENTA ROSSI", "20/06/2024") << report.lines
+             << Rule(width) << StatisticsTotalLines(report.quantity, report.value) << Rule(width) << QString();
+    }
+    ExpectGoldenText(text.join(QLatin1Char('\n')), "pricelists", "movement_statistics.txt");
+}
