@@ -71,7 +71,7 @@ public:
     {
         const QFileInfo info(m_target);
         struct stat st {};
-        const bool existing = ::stat(Native(m_target).constData(), &st) == 0;
+        const bool existing = ::stat(Native(m_target).constData(), &st) == 0 && S_ISREG(st.st_mode);
         const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
@@ -171,6 +171,8 @@ QString DiskWriteFailure(int error, const QString& path)
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("La cartella del file %1 non esiste").arg(name);
+    case EISDIR:
+        return QStringLiteral("Il nome del file %1 è occupato da una cartella").arg(name);
     case EIO:
         return QStringLiteral("Errore di scrittura sul disco per il file %1").arg(name);
     default:
