@@ -4,13 +4,13 @@
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
+#include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -177,7 +177,7 @@ void OnZipProgress(zip_t*, double done, void* state)
 
 bool IsDiskFull(int systemError)
 {
-    return systemError == ENOSPC || systemError == EDQUOT;
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
 }
 
 // The result of a failed libzip call: disk full when the system said so.
@@ -304,12 +304,10 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     return ZIP_ER_OK;
 }
 
-void WriteBackupDateFile()
+QString WriteBackupDateFile()
 {
-    QSaveFile file(DataFolder + WorkingYear + CompanyCode + QStringLiteral("BK.DAT"));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write((Today + QStringLiteral("\r\n")).toUtf8());
-    file.commit();
+    return SaveWholeFile(DataFolder + WorkingYear + CompanyCode + QStringLiteral("BK.DAT"),
+                         (Today + QStringLiteral("\r\n")).toUtf8());
 }
 
 void ShowBackupWindow()

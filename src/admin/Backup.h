@@ -79,8 +79,9 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames,
                    const std::function<void(int)>& progress = {});
 
 // DataFolder & WorkingYear & CompanyCode & "BK.DAT", replaced whole with the
-// one line Today followed by CR LF. Failures are ignored.
-void WriteBackupDateFile();
+// one line Today followed by CR LF, whole or not at all. Empty, else the
+// reason.
+QString WriteBackupDateFile();
 
 // Shows BACK1 modally without the open-windows test (the toolbar button and
 // the backup reminder at exit).

@@ -203,7 +203,8 @@ void BACK1::RunBackup()
     if (result == 0) {
         LogMessage = QStringLiteral("Effettuato backup ") + company;
         AppendToLog();
-        WriteBackupDateFile();
+        const QString failed = WriteBackupDateFile();
+        if (!failed.isEmpty()) ShowMessage(failed, MsgWarning, QString());
     }
     ReadCurrentCompanyAgain();
     progress_->setValue(0);

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -146,7 +147,7 @@ QString LogFileName()
     return DataFolder + WorkingYear + CompanyCode + QStringLiteral("--.isx");
 }
 
-void AppendToLog()
+QString AppendToLog()
 {
     const QString dashes = QStringLiteral("---------------");
     // Date and time from one reading of the clock.
@@ -154,10 +155,7 @@ void AppendToLog()
     const QString when = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     const QString entry = dashes + QStringLiteral("\r\n") + when + QStringLiteral("\r\n") + LogMessage +
                           QStringLiteral("\r\n") + dashes + QStringLiteral("\r\n");
-    QFile file(LogFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    file.write(entry.toUtf8());
-    file.close();
+    return AppendWholeEntry(LogFileName(), entry.toUtf8());
 }
 
 void LogExitWithoutBackup()

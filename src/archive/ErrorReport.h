@@ -27,11 +27,13 @@ extern QString LogMessage;
 // Reports ArchiveStatus (nothing at all when it is 0).
 void ReportArchiveError(int operation, int archiveNumber, int position);
 
-// Appends LogMessage as one four-line entry to LogFileName(); a log that
-// cannot be written loses the entry silently. The entry carries the date and
-// time at which it is written ("dd/mm/yyyy hh:mm:ss"), so a run that goes on
-// past midnight logs the new day.
-void AppendToLog();
+// Appends LogMessage as one four-line entry to LogFileName(), whole or not at
+// all: a log that cannot be written (a full disk) is cut back to its earlier
+// length and loses the entry; the answer is then the reason, which callers
+// may leave unshown. The entry carries the date and time at which it is
+// written ("dd/mm/yyyy hh:mm:ss"), so a run that goes on past midnight logs
+// the new day.
+QString AppendToLog();
 
 // The clock of the log entries; tests install their own. Empty: the
 // system's clock.

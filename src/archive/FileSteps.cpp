@@ -1,5 +1,7 @@
 #include "archive/FileSteps.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,21 +58,13 @@ bool StepRemove(const QString& path)
 
 bool StepWriteFile(const QString& path, const QByteArray& bytes)
 {
-    const QString temporary = path + QStringLiteral(".tmp");
     FileStep("write");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!StepRename(temporary, path)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    // The rename's step comes once the file is whole on the disk.
+    return SaveWholeFile(path, bytes, [](const QString&) {
+               FileStep("rename");
+               return QString();
+           })
+        .isEmpty();
 }
 
 bool StepRemoveFolder(const QString& path)

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QProcess>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 QString PosPrintCommand;
 
@@ -161,6 +164,7 @@ public:
             m_error = QStringLiteral("Archivio del componente POS non trovato: ") + path;
             return false;
         }
+        m_path = path;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) return Fail();
         sqlite3_busy_timeout(m_db, 10000);
@@ -191,11 +195,18 @@ public:
 private:
     bool Fail()
     {
+        // A full disk (or a file past the allowed size) is told as such; the
+        // transaction leaves the tables as they were.
+        const int system = m_db ? sqlite3_system_errno(m_db) : 0;
+        const bool full = m_db && (sqlite3_errcode(m_db) == SQLITE_FULL || system == ENOSPC || system == EFBIG ||
+                                   system == EDQUOT);
         m_error = QStringLiteral("Errore nell'archivio del componente POS: ") +
-                  QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "impossibile aprire il file");
+                  (full ? DiskWriteFailure(ENOSPC, m_path)
+                        : QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "impossibile aprire il file"));
         return false;
     }
     sqlite3* m_db = nullptr;
+    QString m_path;
     QString m_error;
 };
 

@@ -2,6 +2,7 @@
 
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,7 @@ bool InstallRestoredFiles(const QStringList& names, const QStringList& removed)
 bool FinishInterruptedRestore()
 {
     if (DataFolder.isEmpty()) return true;
-    QFile::remove(RestoreJournalPath() + QStringLiteral(".tmp"));
+    RemoveWholeFileLeftovers(RestoreJournalPath());
     if (QFileInfo::exists(RestoreJournalPath())) {
         Journal j;
         if (!ReadJournal(j)) return false;

@@ -44,10 +44,10 @@ bool DefaultLaunch(const QString& program, const QString& file)
     return QProcess::startDetached(executable, parts);
 }
 
-bool WriteSheet(SheetControl& sheet, const QString& path)
+bool WriteSheet(SheetControl& sheet, const QString& path, QString* error = nullptr)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return sheet.WriteFile(path);
+    return sheet.WriteFile(path, SheetFileTypeWorkbook, error);
 }
 
 } // namespace
@@ -129,11 +129,13 @@ void ExportNamedSheetToExcel()
         return;
     SheetControl* sheet = host->Sheet();
     const QString path = NamedSheetExportPath(host->SheetNameText());
-    if (!sheet || !WriteSheet(*sheet, path)) {
+    QString error;
+    if (!sheet || !WriteSheet(*sheet, path, &error)) {
         // Opening the program on an older file of that name would show stale data.
         QApplication::beep();
-        ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path), MsgWarning,
-                    QStringLiteral("Errore"));
+        ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path) +
+                        (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+                    MsgWarning, QStringLiteral("Errore"));
         return;
     }
     LaunchSpreadsheetProgram(path);

@@ -1,12 +1,12 @@
 #include "einvoice/EInvoiceSaved.h"
 
 #include "einvoice/FatturaPaCodes.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace einvoice_saved {
@@ -33,16 +33,6 @@ public:
 private:
     QStringList m_lines;
 };
-
-bool WriteFile(const QString& path, const Lines& lines, QString* error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(lines.bytes()) < 0 || !f.commit()) {
-        if (error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    return true;
-}
 
 void LinkedRows(Lines& out, const QList<EInvoiceLinkedDocument>& rows)
 {
@@ -342,11 +332,17 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
         return false;
     }
     const QDir dir(dataFolder);
-    // File 1 last: its presence tells that a set exists, so a set is offered
-    // only once the other files are in place.
-    for (int i = 1; i < 12; ++i)
-        if (!WriteFile(dir.filePath(names[i]), files[i], error)) return false;
-    return WriteFile(dir.filePath(names[0]), files[0], error);
+    // All twelve are written before any takes its name, so a failure leaves
+    // the earlier set whole. File 1 last: its presence tells that a set
+    // exists, so a set is offered only once the other files are in place.
+    QList<WholeFileContent> contents;
+    for (int i = 1; i <= 12; ++i) contents.append({dir.filePath(names[i % 12]), files[i % 12].bytes()});
+    const QString reason = SaveWholeFiles(contents);
+    if (!reason.isEmpty()) {
+        if (error) *error = reason;
+        return false;
+    }
+    return true;
 }
 
 EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)

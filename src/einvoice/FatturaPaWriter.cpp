@@ -3,12 +3,12 @@
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaSchema.h"
 #include "einvoice/ItalianIds.h"
+#include "platform/WholeFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <map>
@@ -1012,9 +1012,9 @@ bool PrepareEInvoiceFolders(const QString& folder, QString* error)
     QFile existing(sheetPath);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == sheet) return true;
     existing.close();
-    QSaveFile out(sheetPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(sheet) != sheet.size() || !out.commit())
-        return fail(QStringLiteral("Impossibile scrivere il foglio di stile %1: %2").arg(sheetPath, out.errorString()));
+    const QString reason = SaveWholeFile(sheetPath, sheet);
+    if (!reason.isEmpty())
+        return fail(QStringLiteral("Impossibile scrivere il foglio di stile %1: %2").arg(sheetPath, reason));
     return true;
 }
 
@@ -1026,24 +1026,17 @@ bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fu
     };
     if (!PrepareEInvoiceFolders(folder, error)) return false;
     const QString path = QDir(folder).filePath(file.FileName);
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target only once everything was written and flushed.
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
-    if (out.write(file.Bytes) != file.Bytes.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return fail(reason);
-    }
-    // The bytes written must pass the official schema before they replace
-    // anything: a file the exchange system would refuse is not handed out.
-    const QString invalid = ValidateFatturaPaSchema(file.Bytes);
-    if (!invalid.isEmpty()) {
-        out.cancelWriting();
-        return fail(invalid);
-    }
-    if (!out.commit()) return fail(out.errorString());
+    // Written whole under a temporary name and renamed only once on the disk:
+    // a failure leaves the earlier file as it was. The bytes on the disk must
+    // pass the official schema before they replace anything: a file the
+    // exchange system would refuse is not handed out.
+    const QString reason = SaveWholeFile(path, file.Bytes, [](const QString& temporaryPath) {
+        QFile written(temporaryPath);
+        if (!written.open(QIODevice::ReadOnly))
+            return QStringLiteral("Impossibile rileggere il file scritto: ") + written.errorString();
+        return ValidateFatturaPaSchema(written.readAll());
+    });
+    if (!reason.isEmpty()) return fail(reason);
     if (fullPath) *fullPath = path;
     return true;
 }

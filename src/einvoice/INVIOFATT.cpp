@@ -249,7 +249,7 @@ bool INVIOFATT::SendRow(const InvoiceMailRow& row)
     }
     if (!written) {
         ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(fileName) +
-                        QStringLiteral(": l'email non viene preparata."),
+                        QStringLiteral(": l'email non viene preparata.\n") + error,
                     48, QString());
         return false;
     }

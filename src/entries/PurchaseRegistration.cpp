@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <set>
@@ -639,9 +640,7 @@ QString ReadLastNonVatDescription()
     return FirstFieldOfLine(text);
 }
 
-void WriteLastNonVatDescription(const QString& description)
+QString WriteLastNonVatDescription(const QString& description)
 {
-    QFile file(DataFolder + QStringLiteral("des.dat"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    file.write(description.toLatin1() + "\r\n");
+    return SaveWholeFile(DataFolder + QStringLiteral("des.dat"), description.toLatin1() + "\r\n");
 }

@@ -177,7 +177,8 @@ std::int32_t ProposePurchaseProtocol(std::int32_t& counter);
 // leading blanks dropped; a field in double quotes is read to the closing
 // quote. Empty when the file is missing or empty.
 QString ReadLastNonVatDescription();
-// Writes the causal text as the file's one line; failures are ignored.
-void WriteLastNonVatDescription(const QString& description);
+// Writes the causal text as the file's one line, whole or not at all (the
+// earlier text stays). Empty, else the reason.
+QString WriteLastNonVatDescription(const QString& description);
 // The first field of a line of "des.dat" (the rule above).
 QString FirstFieldOfLine(const QString& line);

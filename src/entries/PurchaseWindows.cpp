@@ -337,7 +337,8 @@ bool MCFA::registerNonVatAmount()
     clearForNext();
     m_protocol->clear();
     m_amount->clear();
-    WriteLastNonVatDescription(m_causal->text());
+    const QString failed = WriteLastNonVatDescription(m_causal->text());
+    if (!failed.isEmpty()) ShowMessage(failed, MsgWarning, QString());
     registrationDateField()->setFocus();
     return true;
 }

@@ -133,13 +133,14 @@ VmxStatus StatusOf(int rc, int sysErrno = 0)
         return VmxStat::FileBusy;
     case SQLITE_CANTOPEN:
         if (sysErrno == EMFILE || sysErrno == ENFILE) return VmxStat::TooManyFiles;
-        if (sysErrno == ENOSPC) return VmxStat::DiskFull;
+        if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT) return VmxStat::DiskFull;
         if (sysErrno == ENOENT) return VmxStat::FileMissing;
         return VmxStat::DiskError;
     case SQLITE_CONSTRAINT:
         return VmxStat::DuplicateKey;
     default:
-        if (sysErrno == ENOSPC) return VmxStat::DiskFull;
+        // A file past the size the system allows is a disk without room for it.
+        if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT) return VmxStat::DiskFull;
         if (sysErrno == EMFILE || sysErrno == ENFILE) return VmxStat::TooManyFiles;
         if (sysErrno == ENOMEM) return VmxStat::OutOfMemory;
         return VmxStat::DiskError;
@@ -151,6 +152,7 @@ VmxStatus StatusOfErrno(int e)
     switch (e) {
     case ENOENT: return VmxStat::FileMissing;
     case ENOSPC:
+    case EFBIG:
     case EDQUOT: return VmxStat::DiskFull;
     case EMFILE:
     case ENFILE: return VmxStat::TooManyFiles;

@@ -10,6 +10,7 @@
 #include "common/WindowSupport.h"
 #include "labels/LabelSources.h"
 #include "print/ANTEP.h"
+#include "platform/WholeFile.h"
 #include "print/PrintHooks.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -820,11 +820,10 @@ void ETIC::applySettings(const LabelSheetSettings& s)
 
 bool ETIC::saveSettingsTo(const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteLabelSettings(settings())) < 0 || !file.commit()) {
+    const QString reason = SaveWholeFile(fileName, WriteLabelSettings(settings()));
+    if (!reason.isEmpty()) {
         Beep();
-        ShowMessage(QStringLiteral("Impossibile scrivere il file delle etichette \"%1\": %2")
-                        .arg(fileName, file.errorString()),
+        ShowMessage(QStringLiteral("Impossibile scrivere il file delle etichette \"%1\": %2").arg(fileName, reason),
                     48, QStringLiteral("Errore"));
         return false;
     }

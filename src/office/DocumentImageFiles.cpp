@@ -1,11 +1,12 @@
 #include "office/DocumentImageFiles.h"
 
 #include "common/VbFunctions.h"
+#include "platform/WholeFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace document_image_files {
@@ -118,18 +119,16 @@ bool WriteDocumentImage(const QImage& image, const QString& path, double imageFo
     // 24 bits per pixel whatever the source: the scanner's grey or
     // black-and-white pages and the images taken from files alike.
     const QImage page = image.convertToFormat(QImage::Format_RGB888);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QImageWriter writer(&file, format);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (imageFormat == 1)
         writer.setQuality(document_image_files::kJpegQuality);
-    if (!writer.write(page)) {
-        file.cancelWriting();
+    if (!writer.write(page))
         return fail(writer.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    const QString reason = SaveWholeFile(path, buffer.data());
+    if (!reason.isEmpty())
+        return fail(reason);
     return true;
 }
 

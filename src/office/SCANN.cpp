@@ -310,9 +310,12 @@ void SCANN::SaveScannedPage()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         wait.on = true;
     }
-    if (!WriteDocumentImage(m_view->image(), path, format)) {
+    QString error;
+    if (!WriteDocumentImage(m_view->image(), path, format, &error)) {
         wait.restore();
-        scann_window::Refuse(scann_window::kWriteError);
+        Beep();
+        ShowMessage(QString::fromUtf8(scann_window::kWriteError) + QStringLiteral(":\n") + error, MsgWarning,
+                    QString());
         return;
     }
     wait.restore();

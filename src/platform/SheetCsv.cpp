@@ -1,10 +1,10 @@
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringList>
@@ -149,20 +149,11 @@ bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error)
         text += fields.join(separator);
         text += QLatin1String("\r\n");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetError(error, file.errorString());
-        return false;
-    }
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        SetError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        SetError(error, file.errorString());
+    const QString reason = SaveWholeFile(path, bytes);
+    if (!reason.isEmpty()) {
+        SetError(error, reason);
         return false;
     }
     return true;

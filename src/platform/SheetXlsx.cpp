@@ -1,16 +1,17 @@
 #include "platform/SheetXlsx.h"
 #include "platform/CNumbers.h"
 #include "platform/SheetData.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -190,37 +191,19 @@ private:
 
 } // namespace
 
-bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* error)
+namespace {
+
+// Writes the workbook into the file `temporary`; `path` names the file in the
+// reasons. Empty, else the reason.
+QString WriteWorkbookFile(const SheetData& sheet, const QString& temporary, const QString& path)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QFileInfo target(path);
-    if (!target.dir().exists())
-        return fail(QStringLiteral("Cartella inesistente: ") + target.absolutePath());
-
-    // A temporary name in the same folder, renamed over the target at the end.
-    QString temporary;
-    {
-        QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                             + QStringLiteral(".XXXXXX"));
-        probe.setAutoRemove(false);
-        if (!probe.open())
-            return fail(QStringLiteral("Impossibile scrivere nella cartella ") + target.absolutePath());
-        temporary = probe.fileName();
-    }
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-
     // The writer prints every number of the file (values, widths, margins)
     // through the C library: with the decimal point, whatever the desktop.
     const CNumbersScope cNumbers;
-    lxw_workbook* book = workbook_new(temporaryName.constData());
-    if (!book) {
-        QFile::remove(temporary);
-        return fail(QStringLiteral("Impossibile creare il file ") + path);
-    }
+    lxw_workbook* book = workbook_new(QFile::encodeName(temporary).constData());
+    if (!book)
+        return QStringLiteral("Impossibile creare il file ") + path;
+    QString failure;
     lxw_worksheet* ws = workbook_add_worksheet(book, WorksheetName(sheet.sheetName).toUtf8().constData());
     if (!ws)
         ws = workbook_add_worksheet(book, "Foglio1");
@@ -254,8 +237,7 @@ bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* er
             }
             if (result != LXW_NO_ERROR) {
                 ok = false;
-                if (error)
-                    *error = QString::fromUtf8(lxw_strerror(result));
+                failure = QString::fromUtf8(lxw_strerror(result));
                 break;
             }
         }
@@ -287,20 +269,39 @@ bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* er
         if (sheet.zoom >= 10 && sheet.zoom <= 400)
             worksheet_set_zoom(ws, uint16_t(sheet.zoom));
     }
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int closeError = errno;
     if (ok && closed != LXW_NO_ERROR) {
         ok = false;
+        // A full disk is told as such, whatever step of the writer met it.
+        failure = (closeError == ENOSPC || closeError == EFBIG || closeError == EDQUOT)
+                      ? DiskWriteFailure(closeError, path)
+                      : QString::fromUtf8(lxw_strerror(closed));
+    }
+    if (!ok && failure.isEmpty())
+        failure = QStringLiteral("Impossibile scrivere il file ") + path;
+    return ok ? QString() : failure;
+}
+
+} // namespace
+
+bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* error)
+{
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(closed));
-    }
-    if (!ok) {
-        QFile::remove(temporary);
+            *error = why;
         return false;
-    }
-    if (std::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        return fail(QStringLiteral("Impossibile scrivere il file ") + path);
-    }
+    };
+    const QFileInfo target(path);
+    if (!target.dir().exists())
+        return fail(QStringLiteral("Cartella inesistente: ") + target.absolutePath());
+    // Written under a temporary name in the same folder, renamed over the
+    // target once whole on the disk.
+    const QString reason = SaveWholeFileWith(
+        path, [&](const QString& temporary) { return WriteWorkbookFile(sheet, temporary, path); });
+    if (!reason.isEmpty())
+        return fail(reason);
     return true;
 }
 

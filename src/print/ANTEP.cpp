@@ -422,5 +422,6 @@ void ANTEP::onCreaPdf()
         name += QStringLiteral(".pdf");
     QString error;
     if (!vspdf_->Convert(surface_, name, &error))
-        PrintMessage(QStringLiteral("Impossibile creare il file PDF ") + name, 48, QStringLiteral("Errore"));
+        PrintMessage(QStringLiteral("Impossibile creare il file PDF ") + name + QStringLiteral(":\n") + error, 48,
+                     QStringLiteral("Errore"));
 }

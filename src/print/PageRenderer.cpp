@@ -1,11 +1,13 @@
 #include "print/PageRenderer.h"
 
+#include "platform/WholeFile.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <algorithm>
 #include <optional>
@@ -335,9 +337,10 @@ bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString*
     };
     if (fileName.isEmpty())
         return fail(QStringLiteral("nome del file mancante"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    // Drawn in memory, then saved whole: a file that cannot be written leaves
+    // the earlier one and is not reported done.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Zundo 8"));
@@ -346,18 +349,15 @@ bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString*
         const Page& first = doc.pages.empty() ? blank : doc.pages.front();
         writer.setPageLayout(PageLayoutFor(first));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
+        if (!painter.begin(&writer))
             return fail(QStringLiteral("impossibile avviare la scrittura del PDF"));
-        }
         RenderPages(painter, writer, doc);
-        if (!painter.end()) {
-            file.cancelWriting();
+        if (!painter.end())
             return fail(QStringLiteral("errore nella scrittura del PDF"));
-        }
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    const QString reason = SaveWholeFile(fileName, file.data());
+    if (!reason.isEmpty())
+        return fail(reason);
     return true;
 }
 

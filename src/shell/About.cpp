@@ -3,13 +3,13 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "platform/LiveUpdate.h"
+#include "platform/WholeFile.h"
 #include "shell/AboutWindows.h"
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
 #include "shell/Startup.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -76,15 +76,7 @@ QString AboutHelpFile(const QString& osName)
 
 bool WriteNoticeMarker(const QString& fileName, const QString& value)
 {
-    QSaveFile file(DataFolder + fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray line = value.toUtf8() + "\r\n";
-    if (file.write(line) != line.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveWholeFile(DataFolder + fileName, value.toUtf8() + "\r\n").isEmpty();
 }
 
 void ShowStartupNotice(const QString& windowName, bool modal)

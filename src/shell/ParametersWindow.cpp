@@ -771,11 +771,14 @@ bool Parges::Save()
                    kPositionReadBack);
     applySaved();
 
-    // "rr": the data folder takes effect at the next start; a failure is ignored.
+    // "rr": the data folder takes effect at the next start; a failure is told.
+    QString rrFailure;
     if (m_singleUser->isChecked())
-        WriteRrFile(ProgramFolder(), QStringLiteral("mono"));
+        WriteRrFile(ProgramFolder(), QStringLiteral("mono"), &rrFailure);
     else if (m_network->isChecked())
-        WriteRrFile(ProgramFolder(), serverPath.left(serverPath.size() - 18));
+        WriteRrFile(ProgramFolder(), serverPath.left(serverPath.size() - 18), &rrFailure);
+    if (!rrFailure.isEmpty())
+        ShowMessage(rrFailure, MsgWarning, QString());
 
     close();
     return true;

@@ -7,6 +7,7 @@
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "platform/LiveUpdate.h"
+#include "platform/WholeFile.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"
 #include "shell/Dispatcher.h"
@@ -144,15 +145,13 @@ QString DataFolderFromRr(const QString& programFolder)
     return StartupFolderWithSlash(item);
 }
 
-bool WriteRrFile(const QString& programFolder, const QString& item)
+bool WriteRrFile(const QString& programFolder, const QString& item, QString* reason)
 {
-    QFile file(StartupFolderWithSlash(programFolder) + QStringLiteral("rr"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray line = '"' + item.toUtf8() + "\"\r\n";
-    const bool ok = file.write(line) == line.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    const QString failed =
+        SaveWholeFile(StartupFolderWithSlash(programFolder) + QStringLiteral("rr"), '"' + item.toUtf8() + "\"\r\n");
+    if (reason)
+        *reason = failed;
+    return failed.isEmpty();
 }
 
 // --- steps -----------------------------------------------------------------------------
@@ -498,13 +497,8 @@ bool CloseDown()
     ArchiveStatus = VmxClose(HandlePr);
     ReportArchiveError(ArchiveOp::Close, CounterRecord::kArchiveNumber, 89);
 
-    QFile file(DataFolder + QStringLiteral("www"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray line = QByteArray::fromStdString(ReadBufferDataz.Name) + "\r\n";
-    const bool ok = file.write(line) == line.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    return SaveWholeFile(DataFolder + QStringLiteral("www"), QByteArray::fromStdString(ReadBufferDataz.Name) + "\r\n")
+        .isEmpty();
 }
 
 bool RunExitSteps()

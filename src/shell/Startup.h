@@ -58,9 +58,9 @@ QString FirstItem(const QString& text);
 QString DataFolderFromRr(const QString& programFolder);
 
 // Writes "rr" in `programFolder`: `item` ("mono" or the data folder) between
-// double quotes, followed by a carriage return and a line feed. False when
-// the file could not be written.
-bool WriteRrFile(const QString& programFolder, const QString& item);
+// double quotes, followed by a carriage return and a line feed, whole or not
+// at all. False when the file could not be written, with the reason.
+bool WriteRrFile(const QString& programFolder, const QString& item, QString* reason = nullptr);
 
 // --- steps of the start-up -----------------------------------------------------
 

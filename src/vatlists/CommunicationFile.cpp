@@ -1,8 +1,9 @@
 #include "vatlists/CommunicationFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <map>
 
 namespace communication_file {
@@ -290,22 +291,9 @@ CommunicationWriteResult WriteCommunicationFile(const CommunicationData& data, c
         result.error = QStringLiteral("Impossibile creare la cartella %1").arg(QDir::toNativeSeparators(folder));
         return result;
     }
-    QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    for (const QByteArray& record : BuildCommunicationRecords(data)) {
-        if (file.write(record) != record.size()) {
-            result.error = file.errorString();
-            file.cancelWriting();
-            return result;
-        }
-    }
-    if (!file.commit()) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.written = true;
+    QByteArray bytes;
+    for (const QByteArray& record : BuildCommunicationRecords(data)) bytes += record;
+    result.error = SaveWholeFile(result.path, bytes);
+    result.written = result.error.isEmpty();
     return result;
 }

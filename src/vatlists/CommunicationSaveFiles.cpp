@@ -1,11 +1,11 @@
 #include "vatlists/CommunicationSaveFiles.h"
 
 #include "platform/Rtf.h"
+#include "platform/WholeFile.h"
 #include "vatlists/CommunicationColumns.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
@@ -162,17 +162,6 @@ void ForList(int list, F f)
     }
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 }  // namespace
 }  // namespace communication_save_files
 
@@ -265,18 +254,18 @@ void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationD
     });
 }
 
-QStringList SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
-                              const QString& dataFolder, const QString& year, const QString& company)
+QString SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
+                          const QString& dataFolder, const QString& year, const QString& company)
 {
-    QStringList failed;
-    const QString form = CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company);
-    if (!WriteWhole(form, CommunicationFormFile(data, offeredCodes))) failed << form;
-    for (int list = 1; list <= 7; ++list) {
-        const QString path =
-            CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company);
-        if (!WriteWhole(path, CommunicationListFile(data, list))) failed << path;
-    }
-    return failed;
+    // The lists first and the form file last: its presence tells that data
+    // were saved.
+    QList<WholeFileContent> files;
+    for (int list = 1; list <= 7; ++list)
+        files.append({CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company),
+                      CommunicationListFile(data, list)});
+    files.append({CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company),
+                  CommunicationFormFile(data, offeredCodes)});
+    return SaveWholeFiles(files);
 }
 
 bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company)

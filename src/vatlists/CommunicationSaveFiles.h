@@ -40,10 +40,10 @@ void ApplyCommunicationFormFile(const QByteArray& file, const std::vector<QStrin
 QByteArray CommunicationListFile(const CommunicationData& data, int list);  // list 1..7
 void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationData& data);
 
-// Writes the eight files. The answer names the files that could not be
-// written (empty: all were).
-QStringList SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
-                              const QString& dataFolder, const QString& year, const QString& company);
+// Writes the eight files, all or none: a failure leaves the files saved
+// before as they were. Empty when written, else the reason.
+QString SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
+                          const QString& dataFolder, const QString& year, const QString& company);
 
 // Whether the form file exists (the save asks before replacing it, the
 // restore needs it).

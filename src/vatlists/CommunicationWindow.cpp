@@ -1223,13 +1223,11 @@ void ELENCO::save()
                     QString()) != MsgYes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
+    const QString failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
     QApplication::restoreOverrideCursor();
     if (!failed.isEmpty()) {
-        QStringList names;
-        for (const QString& path : failed) names << QDir::toNativeSeparators(path);
-        ShowMessage(QStringLiteral("Impossibile scrivere i dati nei file:\n") + names.join(QLatin1Char('\n')) +
-                        QStringLiteral("\nI dati non sono stati salvati completamente."),
+        ShowMessage(QStringLiteral("Impossibile scrivere i dati nei file:\n") + failed +
+                        QStringLiteral("\nI dati non sono stati salvati."),
                     MsgWarning, QString());
         return;
     }

@@ -6,9 +6,9 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -44,12 +44,9 @@ void ReadPriceList(const QStringList& lines, int index, int& list)
     if (n >= 1 && n <= 50) list = static_cast<int>(n);
 }
 
-void WriteSearchSettingsFile(const char* name, const QString& text)
+QString WriteSearchSettingsFile(const char* name, const QString& text)
 {
-    QSaveFile file(SearchSettingsPath(name));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.toLatin1());
-    file.commit();
+    return SaveWholeFile(SearchSettingsPath(name), text.toLatin1());
 }
 
 QString SearchFieldText(const std::string& s) { return QString::fromStdString(s); }
@@ -93,17 +90,18 @@ ArticleSearchSettings ReadArticleSearchSettings()
     return s;
 }
 
-void WriteArticleSearchSettings(const ArticleSearchSettings& s)
+QString WriteArticleSearchSettings(const ArticleSearchSettings& s)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString fields;
     for (bool b : s.fields) fields += b ? QLatin1Char('1') : QLatin1Char('0');
-    WriteSearchSettingsFile("ricm.dat", fields + crlf);
+    const QString first = WriteSearchSettingsFile("ricm.dat", fields + crlf);
     QString columns;
     for (bool b : s.columns) columns += b ? QLatin1Char('1') : QLatin1Char('0');
     columns += crlf;
     for (int list : s.priceLists) columns += QString::number(list) + crlf;
-    WriteSearchSettingsFile("ricm2.dat", columns);
+    const QString second = WriteSearchSettingsFile("ricm2.dat", columns);
+    return first.isEmpty() ? second : first;
 }
 
 QString ArticleSearchHeading(int column, const ArticleSearchSettings& settings)

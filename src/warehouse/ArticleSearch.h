@@ -29,8 +29,9 @@ struct ArticleSearchSettings {
 // The settings of the data folder; what is missing, empty or malformed keeps
 // the defaults above.
 ArticleSearchSettings ReadArticleSearchSettings();
-// Writes both files anew; a file that cannot be written is skipped.
-void WriteArticleSearchSettings(const ArticleSearchSettings& settings);
+// Writes both files anew, each whole or not at all (a file that cannot be
+// written keeps its earlier settings). Empty, else the reason.
+QString WriteArticleSearchSettings(const ArticleSearchSettings& settings);
 
 // The columns of the result list.
 constexpr int kArticleSearchColumns = 15;

@@ -2,6 +2,7 @@
 
 #include "common/EditPopup.h"
 #include "common/EntryWidgets.h"
+#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "shell/Parameters.h"
@@ -178,7 +179,8 @@ void ricercam7::chooseCurrentRow()
 void ricercam7::done(int result)
 {
     if (result != QDialog::Accepted) m_choice.clear();
-    WriteArticleSearchSettings(settings());
+    const QString failed = WriteArticleSearchSettings(settings());
+    if (!failed.isEmpty()) ShowMessage(failed, MsgWarning, QString());
     QDialog::done(result);
 }
 

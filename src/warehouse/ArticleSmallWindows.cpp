@@ -381,7 +381,8 @@ void ELMAG::closeEvent(QCloseEvent* event)
 {
     if (!m_saved) {
         m_saved = true;
-        WriteArticleListSettings({m_byCode->isChecked(), m_priceList->currentIndex() + 1});
+        const QString failed = WriteArticleListSettings({m_byCode->isChecked(), m_priceList->currentIndex() + 1});
+        if (!failed.isEmpty()) ShowMessage(failed, MsgWarning, QString());
     }
     WorkWindow::closeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
+#include "platform/WholeFile.h"
 #include "warehouse/StockTotals.h"
 
 #include <QDir>
@@ -361,11 +362,9 @@ ArticleListSettings ReadArticleListSettings()
     return settings;
 }
 
-void WriteArticleListSettings(const ArticleListSettings& settings)
+QString WriteArticleListSettings(const ArticleListSettings& settings)
 {
-    QFile file(DataFolder + QStringLiteral("dati2.dat"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     const QByteArray text = QByteArray(settings.codeOrder ? "1" : "2") + "\r\n" +
                             QByteArray::number(settings.priceList) + "\r\n";
-    file.write(text);
+    return SaveWholeFile(DataFolder + QStringLiteral("dati2.dat"), text);
 }

@@ -149,5 +149,5 @@ struct ArticleListSettings {
     int priceList = 1;
 };
 ArticleListSettings ReadArticleListSettings();
-// Writes the file anew; a file that cannot be written is skipped.
-void WriteArticleListSettings(const ArticleListSettings& settings);
+// Writes the file anew, whole or not at all. Empty, else the reason.
+QString WriteArticleListSettings(const ArticleListSettings& settings);

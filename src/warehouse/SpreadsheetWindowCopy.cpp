@@ -60,8 +60,9 @@ void EndSpreadsheetCopy()
     QString error;
     if (!sheet->WriteFile(path, SheetFileTypeWorkbook, &error)) {
         Beep();
-        ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path), MsgWarning,
-                    QStringLiteral("Errore"));
+        ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path) +
+                        (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+                    MsgWarning, QStringLiteral("Errore"));
         return;
     }
     if (!LaunchSpreadsheetProgram(path)) {

@@ -2,7 +2,9 @@
 // log, and a failed backup that leaves nothing half-written.
 #include "maintenance_fixture.h"
 
+#include "admin/Backup.h"
 #include "admin/BackupWindow.h"
+#include "full_disk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,6 +189,25 @@ TEST_F(BackupTest, FailedBackupWritesNoDateAndNoLog)
     EXPECT_EQ(LogEntriesContaining("Effettuato backup"), 0);
     ExpectStandingArchivesOpen();
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(BackupTest, FullDiskKeepsThePreviousBackupAndTheDateFile)
+{
+    BACK1* w = OpenWindow();
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    ASSERT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    const testsupport::FullDiskCase cases[] = {
+        {"backup zip", out, 1000,
+         [&] {
+             messages.Clear();
+             w->RunBackup();
+             return messages.Texts().join('\n');
+         },
+         "DISCO PIENO\nIl backup non è stato effettuato"},
+        {"date of the last backup", folder, 2, [] { return WriteBackupDateFile(); }},
+    };
+    for (const testsupport::FullDiskCase& c : cases) testsupport::ExpectSaveFailsWhole(c);
 }
 
 TEST(BackupRules, WildcardsAndZipNames)

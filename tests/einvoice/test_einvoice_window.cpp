@@ -8,6 +8,7 @@
 #include "einvoice/FATTELETTR.h"
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice_fixture.h"
+#include "full_disk.h"
 #include "shell/MainWindow.h"
 
 #include <QComboBox>
@@ -226,6 +227,43 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     QFile second(w->writtenFile());
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), written);
+}
+
+TEST_F(EInvoiceWindowTest, SavesOnAFullDiskSayWhyAndKeepTheEarlierFiles)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Seller.LegalPerson = true;
+    w->setInvoiceData(d);
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    ASSERT_TRUE(w->SaveData());
+
+    d.Lines[0].Description = QString(900, QChar('d'));
+    w->setInvoiceData(d);
+    Type(w, "Text990", "1");
+    const QString folder = FATTELETTR::EInvoiceFolder();
+    const auto lastMessage = [this] { return messages->Last().text; };
+    const testsupport::FullDiskCase cases[] = {
+        {"Genera file", folder, 300,
+         [&] {
+             messages->Clear();
+             w->GenerateFile();
+             return lastMessage();
+         },
+         "Il file non è stato scritto: Spazio su disco insufficiente"},
+        {"Salva dati", folder, 40,
+         [&] {
+             messages->Clear();
+             messages->Answer(6);  // replace the saved data
+             w->SaveData();
+             return lastMessage();
+         },
+         "I dati non sono stati salvati: Spazio su disco insufficiente"},
+    };
+    for (const testsupport::FullDiskCase& c : cases) testsupport::ExpectSaveFailsWhole(c);
 }
 
 TEST_F(EInvoiceWindowTest, ChecksOfTheLineEntryAndAFailedSave)

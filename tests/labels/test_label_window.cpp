@@ -12,6 +12,7 @@
 #include "print/PrintHooks.h"
 #include "shell/MainWindow.h"
 #include "pdf_text.h"
+#include "full_disk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -409,4 +410,17 @@ TEST_F(LabelWindowTest, BarcodeTabAndSheetPreview)
     ASSERT_EQ(w->lastDocument().pages.size(), 1u);
     for (const PageItem& item : w->lastDocument().pages[0].items)
         EXPECT_FALSE(std::holds_alternative<PagePictureItem>(item));
+}
+
+TEST_F(LabelWindowTest, LabelFileOnAFullDiskKeepsTheEarlierOneAndSaysWhy)
+{
+    const QString eti = QString::fromStdString(folder) + "/etichette/";
+    QDir().mkpath(eti);
+    ASSERT_TRUE(w->saveSettingsTo(eti + "clienti.eti"));
+    const testsupport::FullDiskCase save{"file .eti", eti, 10, [&] {
+                                             messages->Clear();
+                                             const bool saved = w->saveSettingsTo(eti + "clienti.eti");
+                                             return saved ? QStringLiteral("scritto") : messages->Last().text;
+                                         }};
+    testsupport::ExpectSaveFailsWhole(save);
 }

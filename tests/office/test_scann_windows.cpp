@@ -197,7 +197,9 @@ TEST_F(ScannWindowTest, StoreChecksInTheirOrderAndTheirMessages)
     messages->Clear();
     messages->Answer(6);
     QTest::mouseClick(store, Qt::LeftButton);
-    EXPECT_EQ(messages->Last().text, "Si è verificato un errore nella scrittura del file");
+    EXPECT_TRUE(messages->Last().text.startsWith("Si è verificato un errore nella scrittura del file:\n"))
+        << messages->Last().text.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains("2024AB-A-000013-0.bmp"));
     EXPECT_TRUE(w.view()->hasImage());
     EXPECT_EQ(w.currentPage(), 1);
     EXPECT_EQ(number->text(), "13");

@@ -204,22 +204,24 @@ TEST(CommunicationSaveFiles, FailedWriteIsAnsweredAndKeepsTheEarlierFile)
 {
     const QString folder = Folder("vatlists_failed");
     ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
-    const QByteArray before = Read(folder + "SP12024AB.dat");
+    const QByteArray form = Read(folder + "SPG2024AB.dat");
 
-    // SP2's name taken by a folder: that file cannot be written.
+    // SP2's name taken by a folder: that file cannot be written, and the form
+    // file, which tells that a save is complete, keeps the earlier save.
     ASSERT_TRUE(QFile::remove(folder + "SP22024AB.dat"));
     ASSERT_TRUE(QDir(folder).mkdir("SP22024AB.dat"));
     CommunicationData changed = Sample();
     changed.fe.pop_back();
-    const QStringList failed = SaveCommunication(changed, kCodes, folder, "2024", "AB");
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0], folder + "SP22024AB.dat");
-    EXPECT_NE(Read(folder + "SP12024AB.dat"), before);  // the others were written
+    changed.form.companyName = "Altra ragione sociale";
+    const QString failed = SaveCommunication(changed, kCodes, folder, "2024", "AB");
+    EXPECT_TRUE(failed.contains(folder + "SP22024AB.dat")) << failed.toStdString();
+    EXPECT_EQ(Read(folder + "SPG2024AB.dat"), form);
 
-    // A folder that cannot be written: every file fails, none is left half.
+    // A folder that cannot be written: refused, nothing created, no
+    // temporary file left.
     const QString gone = folder + "missing/";
-    EXPECT_EQ(SaveCommunication(changed, kCodes, gone, "2024", "AB").size(), 8);
+    EXPECT_FALSE(SaveCommunication(changed, kCodes, gone, "2024", "AB").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(gone));
-    const QStringList left = QDir(folder).entryList(QDir::Files);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : left) EXPECT_TRUE(name.endsWith(".dat")) << name.toStdString();
 }
