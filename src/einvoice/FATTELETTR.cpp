@@ -36,8 +36,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -829,12 +829,36 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_tabs->addTab(scrolled(buildTransportTab()), QStringLiteral("Dati DDT"));
     m_tabs->addTab(scrolled(buildGenerationTab()), QStringLiteral("Generazione file"));
     m_tabs->addTab(scrolled(buildGuideTab()), QStringLiteral("Guida"));
-    // Every caption whole and in sight: no eliding, no scroll arrows; the
-    // window is made as wide as the captions need (see below).
-    QTabBar* bar = m_tabs->tabBar();
-    bar->setElideMode(Qt::ElideNone);
-    bar->setUsesScrollButtons(false);
-    bar->setExpanding(false);
+    // The ten captions do not fit one row on a screen 1280 pixels wide: the
+    // pages are chosen from two rows of tabs, each caption whole.
+    m_tabs->tabBar()->hide();
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("TabRows"));
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    auto* tabGroup = new QButtonGroup(rows);
+    const int perRow = (m_tabs->count() + 1) / 2;
+    for (int first = 0; first < m_tabs->count(); first += perRow) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        for (int i = first; i < std::min(first + perRow, m_tabs->count()); ++i) {
+            auto* tab = new QToolButton(rows);
+            tab->setObjectName(QStringLiteral("TabPro1Tab%1").arg(i));
+            tab->setText(m_tabs->tabText(i));
+            tab->setCheckable(true);
+            tab->setFocusPolicy(Qt::NoFocus);
+            tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            tabGroup->addButton(tab, i);
+            row->addWidget(tab);
+        }
+        rowsLayout->addLayout(row);
+    }
+    connect(tabGroup, &QButtonGroup::idClicked, m_tabs, &QTabWidget::setCurrentIndex);
+    connect(m_tabs, &QTabWidget::currentChanged, tabGroup, [tabGroup](int index) {
+        if (QAbstractButton* tab = tabGroup->button(index)) tab->setChecked(true);
+    });
+    layout->addWidget(rows);
     layout->addWidget(m_tabs, 1);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 6) proposePaymentAmount();  // "Pagamento"
@@ -889,7 +913,8 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
     m_tabs->setCurrentIndex(0);
-    resize(std::max(980, bar->sizeHint().width() + 40), 560);
+    tabGroup->button(0)->setChecked(true);
+    resize(980, 560);
 }
 
 void FATTELETTR::firstShown()

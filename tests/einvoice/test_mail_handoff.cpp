@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -185,4 +190,41 @@ TEST_F(MailHandOffTest, NothingHappensWithoutAProgram)
     EXPECT_TRUE(SendMail(MailMessage{"  ", "s", "b", ""}, 1, QString()));
     ASSERT_EQ(launched.programs.size(), 1);
     EXPECT_EQ(launched.programs[0].second, (QStringList{"--utf8", "--subject", "s", "--body", "b"}));
+}
+
+// The platform's own launchers: when the desktop names no program for
+// "mailto:" links, xdg-email is not started and the hand-off answers false,
+// so the window can say so; with one it is started. Stand-ins for xdg-mime
+// and xdg-email on the PATH play the desktop.
+TEST_F(MailHandOffTest, TheDesktopWithoutAMailProgramStartsNothing)
+{
+    ResetMailLaunchers();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const auto script = [&](const QString& name, const QByteArray& body) {
+        QFile f(bin.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script("xdg-mime", "printf '%s' \"$ZUNDO_MAILTO_HANDLER\"");
+    script("xdg-email", "touch \"$ZUNDO_MAIL_MARK\"");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    const QString mark = bin.filePath("started");
+    qputenv("ZUNDO_MAIL_MARK", mark.toLocal8Bit());
+    const MailMessage m{"a@b.it", "Oggetto", "Testo", ""};
+
+    qputenv("ZUNDO_MAILTO_HANDLER", "");
+    EXPECT_FALSE(SendMail(m, 1, QString()));
+    qputenv("ZUNDO_MAILTO_HANDLER", "thunderbird.desktop");
+    EXPECT_TRUE(SendMail(m, 1, QString()));
+    QDeadlineTimer deadline(5000);
+    while (!QFileInfo::exists(mark) && !deadline.hasExpired()) QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(mark));
+
+    qputenv("PATH", path);
+    qunsetenv("ZUNDO_MAILTO_HANDLER");
+    qunsetenv("ZUNDO_MAIL_MARK");
 }
