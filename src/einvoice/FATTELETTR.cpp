@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
@@ -817,6 +818,7 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
         area->setWidget(page);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);  // the fields take the focus, not the page
         return area;
     };
     m_tabs->addTab(scrolled(buildSellerTab()), QStringLiteral("Dati del cedente/prestatore"));
@@ -919,7 +921,13 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
 
 void FATTELETTR::firstShown()
 {
-    m_tabs->setFocus(Qt::OtherFocusReason);
+    // The rows of tabs take no focus: the first field of the page does.
+    QWidget* page = m_tabs->currentWidget();
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 QString FATTELETTR::EInvoiceFolder()
@@ -1389,7 +1397,6 @@ EInvoiceSummary FATTELETTR::summaryFromFields() const
 
 void FATTELETTR::recomputeSummaryVat()
 {
-    if (edit("Text802")->text().trimmed().isEmpty()) return;
     setAmount("Text803", EInvoiceVatHalfUp(amountOf("Text800"), amountOf("Text802")));
 }
 
