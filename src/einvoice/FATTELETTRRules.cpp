@@ -27,7 +27,7 @@ __int128 PowerOfTen(int n)
 // 8 decimals are taken (the window's fields hold far fewer).
 Exact ExactOf(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?"));
+    static const QRegularExpression re(QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?"));
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     const QRegularExpressionMatch m = re.match(t);

@@ -10,7 +10,6 @@
 #include "einvoice_fixture.h"
 #include "shell/MainWindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -359,8 +358,8 @@ TEST_F(EInvoiceWindowTest, OpensOnTheFirstTabWithEveryCaptionReadable)
     auto* tabs = Child<QTabWidget>(w, "TabPro1");
     EXPECT_EQ(tabs->currentIndex(), 0);
     // The keyboard starts in the first field of the page.
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Option1");
+    ASSERT_NE(w->focusWidget(), nullptr);
+    EXPECT_EQ(w->focusWidget()->objectName(), "Option1");
     // The window and its frame fit the main window's area.
     QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
     const QWidget* space = frame->parentWidget() ? frame->parentWidget() : frame;
