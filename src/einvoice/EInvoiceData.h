@@ -74,15 +74,15 @@ struct EInvoiceDocument {
     bool RegisterInNumber = false; // hidden "Inserisci anche numero del registro..." (Check2)
     QString RegisteredTotal;       // hidden "Totale fattura:" (se registrata) (Text950)
     QString Reason;                // "Descrizione della causale del documento:" (Text220)
-    bool DeferredVat = false;      // "IVA ad esigibilità differita" (Check10)
-    bool SplitPayment = false;     // VAT paid by the public administration (EsigibilitaIVA "S")
+    bool DeferredVat = false;      // "Esigibilità IVA:" (Combo14) "D differita"
+    bool SplitPayment = false;     // "Esigibilità IVA:" (Combo14) "S scissione dei pagamenti"; wins over D
     bool Art73 = false;            // "Art. 73 ..." (Check8)
 };
 
 // Tab "R.A./Bollo/Cassa prev.".
 struct EInvoiceWithholding {
     bool Present = false;   // "Ritenuta acconto" (Check3)
-    QString TypeEntry;      // "Tipo:" (Combo5): "RT01 ...", "RT02 ..."
+    QString TypeEntry;      // "Tipo:" (Combo5): "RT01 ..." .. "RT06 ..."
     QString Amount;         // "Importo:" (Text300)
     QString Rate;           // "Aliquota:" (text301)
     QString PaymentReason;  // "Codice:" (Text302), causale of the 770 return

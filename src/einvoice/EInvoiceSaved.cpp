@@ -265,7 +265,8 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
                              &c.RecipientCode, &doc.Reason})
         f2.text(*t);
     f2.check(doc.RegisterInNumber);
-    f2.check(doc.DeferredVat);
+    // "Esigibilità IVA:" in the line of the former check box: 0 I, 1 D, 2 S.
+    f2.text(doc.SplitPayment ? QStringLiteral("2") : doc.DeferredVat ? QStringLiteral("1") : QStringLiteral("0"));
     f2.check(doc.Art73);
 
     for (const EInvoiceLine& l : d.Lines) {
@@ -389,7 +390,10 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
                            &c.RecipientCode, &doc.Reason})
             r.text(*t);
         r.check(doc.RegisterInNumber);
-        r.check(doc.DeferredVat);
+        QString chargeability;
+        r.text(chargeability);
+        doc.SplitPayment = LeadingNumber(chargeability) == 2;
+        doc.DeferredVat = LeadingNumber(chargeability) == 1;
         r.check(doc.Art73);
     }
     {

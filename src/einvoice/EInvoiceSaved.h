@@ -14,7 +14,9 @@
 //   SP10<key>.dat  the totals of "Riepilogo" (7 lines)
 // with <key> = "0" + the invoice number in five digits ("000042").
 //
-// Options are written "True"/"False", check boxes "1"/"0". A drop-down is
+// Options are written "True"/"False", check boxes "1"/"0"; "Esigibilità IVA:"
+// stands in the line of the former deferred VAT check box, "0" immediate,
+// "1" deferred, "2" split payment. A drop-down is
 // written as the code of its entry ("RF01", "TD04", "N2.2"; empty for none).
 // Sets written by the earlier program hold the entry's position in the
 // former lists instead (a whole number, -1 for none): they are read through

@@ -36,11 +36,15 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fattelettr_window {
 namespace {
@@ -369,16 +373,23 @@ QWidget* FATTELETTR::buildDocumentTab()
     reasonLabel->setBuddy(reason);
     v->addWidget(reasonLabel);
     v->addWidget(reason);
-    auto* deferred = new QCheckBox(QStringLiteral("IVA ad esigibilità differita"), page);
-    deferred->setObjectName(QStringLiteral("Check10"));
+    // "I" immediate, "D" deferred, "S" split payment (the administration pays
+    // the VAT to the treasury; the payment rows ask the customer the rest).
+    auto* chargeability = new QHBoxLayout;
+    auto* chargeabilityLabel = new QLabel(QStringLiteral("Esigibilità IVA:"), page);
+    QComboBox* chargeabilityList = combo(page, "Combo14", VatChargeabilityEntries(), false);
+    chargeabilityList->setCurrentIndex(0);
+    chargeabilityLabel->setBuddy(chargeabilityList);
+    chargeability->addWidget(chargeabilityLabel);
+    chargeability->addWidget(chargeabilityList);
+    chargeability->addStretch(1);
     auto* art73 = new QCheckBox(QStringLiteral("Art. 73. Indica se il documento è stato emesso secondo modalità e "
                                                "termini stabiliti con decreto ministeriale ai sensi dell'articolo 73 "
                                                "del DPR 633/72"),
                                 page);
     art73->setObjectName(QStringLiteral("Check8"));
-    m_controls.insert(QStringLiteral("Check10"), deferred);
     m_controls.insert(QStringLiteral("Check8"), art73);
-    v->addWidget(deferred);
+    v->addLayout(chargeability);
     v->addWidget(art73);
     // Hidden: the register number, its check box and the registered total.
     QLineEdit* reg = text(page, "Text2n", 1);
@@ -582,12 +593,12 @@ QWidget* FATTELETTR::buildWithholdingTab()
     connect(s, &QCheckBox::toggled, this, &FATTELETTR::toggleStampDuty);
     connect(p, &QCheckBox::toggled, this, &FATTELETTR::togglePensionFund);
     connect(edit("Text300"), &QLineEdit::textChanged, this, [this] {
-        setNumber("Text965", numberOf("Text300"));
+        setAmount("Text965", amountOf("Text300"));
         RecomputeEInvoiceTotals();
     });
-    connect(edit("Text311"), &QLineEdit::textChanged, this, [this] { setNumber("Text962", numberOf("Text311")); });
+    connect(edit("Text311"), &QLineEdit::textChanged, this, [this] { setAmount("Text962", amountOf("Text311")); });
     connect(edit("Text321x"), &QLineEdit::textChanged, this, [this] {
-        setNumber("Text964", numberOf("Text321x"));
+        setAmount("Text964", amountOf("Text321x"));
         RecomputeEInvoiceTotals();
     });
     return page;
@@ -807,6 +818,7 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
         area->setWidget(page);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);  // the fields take the focus, not the page
         return area;
     };
     m_tabs->addTab(scrolled(buildSellerTab()), QStringLiteral("Dati del cedente/prestatore"));
@@ -819,7 +831,40 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_tabs->addTab(scrolled(buildTransportTab()), QStringLiteral("Dati DDT"));
     m_tabs->addTab(scrolled(buildGenerationTab()), QStringLiteral("Generazione file"));
     m_tabs->addTab(scrolled(buildGuideTab()), QStringLiteral("Guida"));
+    // The ten captions do not fit one row on a screen 1280 pixels wide: the
+    // pages are chosen from two rows of tabs, each caption whole.
+    m_tabs->tabBar()->hide();
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("TabRows"));
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    auto* tabGroup = new QButtonGroup(rows);
+    const int perRow = (m_tabs->count() + 1) / 2;
+    for (int first = 0; first < m_tabs->count(); first += perRow) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        for (int i = first; i < std::min(first + perRow, m_tabs->count()); ++i) {
+            auto* tab = new QToolButton(rows);
+            tab->setObjectName(QStringLiteral("TabPro1Tab%1").arg(i));
+            tab->setText(m_tabs->tabText(i));
+            tab->setCheckable(true);
+            tab->setFocusPolicy(Qt::NoFocus);
+            tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            tabGroup->addButton(tab, i);
+            row->addWidget(tab);
+        }
+        rowsLayout->addLayout(row);
+    }
+    connect(tabGroup, &QButtonGroup::idClicked, m_tabs, &QTabWidget::setCurrentIndex);
+    connect(m_tabs, &QTabWidget::currentChanged, tabGroup, [tabGroup](int index) {
+        if (QAbstractButton* tab = tabGroup->button(index)) tab->setChecked(true);
+    });
+    layout->addWidget(rows);
     layout->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 6) proposePaymentAmount();  // "Pagamento"
+    });
 
     auto* buttons = new QHBoxLayout;
     auto* open = new QPushButton(QStringLiteral("Apri"), this);
@@ -868,13 +913,20 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     togglePensionFund();
     m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
-    m_tabs->setCurrentIndex(9);
+    m_tabs->setCurrentIndex(0);
+    tabGroup->button(0)->setChecked(true);
     resize(980, 560);
 }
 
 void FATTELETTR::firstShown()
 {
-    m_tabs->setFocus(Qt::OtherFocusReason);
+    // The rows of tabs take no focus: the first field of the page does.
+    QWidget* page = m_tabs->currentWidget();
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 QString FATTELETTR::EInvoiceFolder()
@@ -924,6 +976,15 @@ void FATTELETTR::setNumber(const char* name, double v)
 {
     QLineEdit* e = edit(name);
     e->setText(WindowNumberText(v, e->property("decimals").toInt()));
+}
+Currency FATTELETTR::amountOf(const char* name) const
+{
+    return WindowAmount(value(name));
+}
+void FATTELETTR::setAmount(const char* name, Currency v)
+{
+    QLineEdit* e = edit(name);
+    e->setText(WindowAmountText(v, e->property("decimals").toInt()));
 }
 QString FATTELETTR::dateValue(const char* name) const
 {
@@ -983,7 +1044,9 @@ EInvoiceData FATTELETTR::invoiceData() const
     doc.RegisterInNumber = check("Check2")->isChecked();
     doc.RegisteredTotal = value("Text950");
     doc.Reason = value("Text220");
-    doc.DeferredVat = check("Check10")->isChecked();
+    const QString chargeability = EntryCode(value("Combo14"));
+    doc.DeferredVat = chargeability == QLatin1String("D");
+    doc.SplitPayment = chargeability == QLatin1String("S");
     doc.Art73 = check("Check8")->isChecked();
     d.Withholding = {check("Check3")->isChecked(), value("Combo5"), value("Text300"), value("text301"),
                      value("Text302")};
@@ -1073,7 +1136,7 @@ void FATTELETTR::setInvoiceData(const EInvoiceData& d)
     setText("Text250", c.RecipientCode);
     setText("Text220", doc.Reason);
     check("Check2")->setChecked(doc.RegisterInNumber);
-    check("Check10")->setChecked(doc.DeferredVat);
+    comboBox("Combo14")->setCurrentIndex(doc.SplitPayment ? 2 : doc.DeferredVat ? 1 : 0);
     check("Check8")->setChecked(doc.Art73);
 
     const auto fill = [](QTreeWidget* l, const QList<QStringList>& rows, const QList<int>& numeric) {
@@ -1199,17 +1262,15 @@ void FATTELETTR::togglePensionFund()
 
 void FATTELETTR::computeContributionVat(bool fromAmount)
 {
-    const double vat = EInvoiceVatHalfUp(numberOf("Text323"), numberOf("Text321"));
-    setNumber("Text321x", vat);
-    if (fromAmount) setNumber("Text963", numberOf("Text321"));
+    setAmount("Text321x", EInvoiceVatHalfUp(amountOf("Text323"), amountOf("Text321")));
+    if (fromAmount) setAmount("Text963", amountOf("Text321"));
     RecomputeEInvoiceTotals();
 }
 
 void FATTELETTR::RecomputeEInvoiceTotals()
 {
     if (!edit("Text966")) return;
-    setNumber("Text966", InvoiceTotal(numberOf("Text960"), numberOf("Text961"), numberOf("Text963"),
-                                      numberOf("Text964"), numberOf("Text965")));
+    setAmount("Text966", InvoiceTotal(amountOf("Text960"), amountOf("Text961"), amountOf("Text965")));
 }
 
 void FATTELETTR::commitNumber(QLineEdit* field)
@@ -1221,9 +1282,9 @@ void FATTELETTR::commitNumber(QLineEdit* field)
 void FATTELETTR::recomputeLineAmount()
 {
     const bool surcharge = qobject_cast<QRadioButton*>(m_controls.value(QStringLiteral("Option6")))->isChecked();
-    const LineAmount a = ComputeEInvoiceLineAmount(numberOf("Text702"), numberOf("Text703"), numberOf("Text704"), surcharge);
-    setNumber("Text704x", a.adjustment);
-    setNumber("Text705", a.amount);
+    const LineAmount a = ComputeEInvoiceLineAmount(value("Text702"), value("Text703"), value("Text704"), surcharge);
+    setAmount("Text704x", a.adjustment);
+    setAmount("Text705", a.amount);
 }
 
 EInvoiceLine FATTELETTR::lineFromFields() const
@@ -1333,6 +1394,18 @@ EInvoiceSummary FATTELETTR::summaryFromFields() const
             value("Text803"), value("Text804")};
 }
 
+void FATTELETTR::recomputeSummaryVat()
+{
+    setAmount("Text803", EInvoiceVatHalfUp(amountOf("Text800"), amountOf("Text802")));
+}
+
+void FATTELETTR::proposePaymentAmount()
+{
+    if (!edit("Text854")->text().trimmed().isEmpty()) return;
+    const Currency due = ProposedPaymentAmount(invoiceData());
+    if (!due.IsZero()) setAmount("Text854", due);
+}
+
 void FATTELETTR::clearSummaryFields()
 {
     for (const char* n : {"Text800", "Text801", "Text802", "Text803", "Text804"}) edit(n)->clear();
@@ -1341,13 +1414,13 @@ void FATTELETTR::clearSummaryFields()
 
 void FATTELETTR::recomputeSummaryTotals()
 {
-    double taxable = 0, vat = 0;
+    Currency taxable, vat;
     for (const QStringList& r : fattelettr_window::Rows(list("XPLV6"))) {
-        taxable += WindowNumber(r.value(3));
-        vat += WindowNumber(r.value(4));
+        taxable += WindowAmount(r.value(3));
+        vat += WindowAmount(r.value(4));
     }
-    setNumber("Text960", taxable);
-    setNumber("Text961", vat);
+    setAmount("Text960", taxable);
+    setAmount("Text961", vat);
     RecomputeEInvoiceTotals();
 }
 
@@ -1411,7 +1484,7 @@ void FATTELETTR::BuildSummaryFromLines()
     QList<EInvoiceLine> lines;
     for (const QStringList& r : fattelettr_window::Rows(list("XPLV4"))) lines << fattelettr_window::LineOf(r);
     l->clear();
-    for (const EInvoiceSummary& s : ::BuildSummaryFromLines(lines)) fattelettr_window::AppendRow(l, fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);
+    for (const EInvoiceSummary& s : ::BuildSummaryFromLines(lines, invoiceData().PensionFund)) fattelettr_window::AppendRow(l, fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);
     recomputeSummaryTotals();
     clearSummaryFields();
 }
@@ -1739,6 +1812,8 @@ bool FATTELETTR::eventFilter(QObject* watched, QEvent* event)
                 recomputeLineAmount();
             if (name == QLatin1String("Text704") && static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason)
                 QTimer::singleShot(0, edit("Text706"), [f = edit("Text706")] { f->setFocus(Qt::TabFocusReason); });
+            else if (name == QLatin1String("Text802"))
+                recomputeSummaryVat();
             else if (name == QLatin1String("Text321"))
                 computeContributionVat(true);
             else if (name == QLatin1String("Text323"))

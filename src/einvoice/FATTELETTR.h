@@ -89,6 +89,8 @@ private:
     QString value(const char* name) const;  // a text field's or date field's text
     double numberOf(const char* name) const;
     void setNumber(const char* name, double value);
+    Currency amountOf(const char* name) const;
+    void setAmount(const char* name, Currency value);
     QString dateValue(const char* name) const;  // "" for an empty date
 
     // Behaviour.
@@ -109,6 +111,8 @@ private:
     EInvoiceSummary summaryFromFields() const;
     void clearSummaryFields();
     void recomputeSummaryTotals();
+    void recomputeSummaryVat();
+    void proposePaymentAmount();
     void addLinkedRow(const char* listName, const char* prefix);
     void addPaymentRow();
     void addTransportRow();

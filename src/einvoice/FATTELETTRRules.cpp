@@ -9,9 +9,65 @@
 namespace fattelettr_rules {
 namespace {
 
-double FourDecimals(double v)
+// A decimal number held exactly: units / 10^scale.
+struct Exact {
+    __int128 units = 0;
+    int scale = 0;
+};
+
+__int128 PowerOfTen(int n)
 {
-    return std::nearbyint(v * 10000.0) / 10000.0;
+    __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// The leading number of a window text, read as WindowNumber reads it but
+// without going through binary floating point. At most 15 integer digits and
+// 8 decimals are taken (the window's fields hold far fewer).
+Exact ExactOf(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?"));
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QRegularExpressionMatch m = re.match(t);
+    Exact e;
+    if (!m.hasMatch()) return e;
+    QString whole = m.captured(2);
+    QString fraction = m.captured(3).left(8);
+    while (whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+    if (whole.size() > 15) return e;
+    for (QChar c : whole + fraction) e.units = e.units * 10 + (c.unicode() - u'0');
+    e.scale = int(fraction.size());
+    if (m.captured(1) == QLatin1String("-")) e.units = -e.units;
+    return e;
+}
+
+// units / 10^(scale - target) rounded half up, away from zero: the value
+// with `target` decimals.
+__int128 RoundedTo(__int128 units, int scale, int target)
+{
+    if (scale <= target) return units * PowerOfTen(target - scale);
+    const __int128 divisor = PowerOfTen(scale - target);
+    const bool negative = units < 0;
+    const __int128 a = negative ? -units : units;
+    __int128 q = a / divisor;
+    if ((a % divisor) * 2 >= divisor) ++q;
+    return negative ? -q : q;
+}
+
+// A count of hundredths or ten-thousandths as Currency; 0 beyond its range
+// (no field of the window comes near it).
+Currency FromUnits(__int128 units, int decimals)
+{
+    const __int128 raw = units * PowerOfTen(4 - decimals);
+    if (raw > INT64_MAX || raw < -INT64_MAX) return Currency();
+    return Currency::FromRaw(int64_t(raw));
+}
+
+Currency CentsOf(__int128 units, int scale)
+{
+    return FromUnits(RoundedTo(units, scale, 2), 2);
 }
 
 }  // namespace
@@ -32,64 +88,114 @@ QString WindowNumberText(double value, int decimals)
     return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-LineAmount ComputeEInvoiceLineAmount(double quantity, double unitPrice, double percent, bool surcharge)
+Currency WindowAmount(const QString& text)
 {
     using namespace fattelettr_rules;
+    const Exact e = ExactOf(text);
+    return FromUnits(RoundedTo(e.units, e.scale, 4), 4);
+}
+
+QString WindowAmountText(Currency value, int decimals)
+{
+    using namespace fattelettr_rules;
+    decimals = std::clamp(decimals, 0, 4);
+    const __int128 units = RoundedTo(value.raw(), 4, decimals);
+    const bool negative = units < 0;
+    const __int128 a = negative ? -units : units;
+    const __int128 divisor = PowerOfTen(decimals);
+    QString text = QString::number(qint64(a / divisor));
+    if (decimals > 0)
+        text += QLatin1Char(',') + QStringLiteral("%1").arg(qint64(a % divisor), decimals, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + text;
+}
+
+LineAmount ComputeEInvoiceLineAmount(const QString& quantity, const QString& unitPrice, const QString& percent,
+                                     bool surcharge)
+{
+    using namespace fattelettr_rules;
+    const Exact q = ExactOf(quantity), p = ExactOf(unitPrice), pct = ExactOf(percent);
+    // gross = q x p; adjustment = gross x pct / 100; amount = gross x (100 -/+ pct) / 100.
+    const __int128 gross = q.units * p.units;
+    const int grossScale = q.scale + p.scale;
+    const __int128 hundred = 100 * PowerOfTen(pct.scale);
     LineAmount r;
-    const double gross = unitPrice * quantity;
-    r.adjustment = FourDecimals(gross * percent / 100.0);
-    r.amount = surcharge ? gross + r.adjustment : gross - r.adjustment;
+    r.adjustment = CentsOf(gross * pct.units, grossScale + pct.scale + 2);
+    r.amount = CentsOf(gross * (surcharge ? hundred + pct.units : hundred - pct.units), grossScale + pct.scale + 2);
     return r;
 }
 
-double EInvoiceVatHalfUp(double rate, double amount)
+Currency EInvoiceVatHalfUp(Currency rate, Currency taxable)
 {
     using namespace fattelettr_rules;
-    const double c = FourDecimals(amount * rate / 100.0 + 0.005);
-    return std::floor(c * 100.0 + 1e-7) / 100.0;
+    // rate and taxable with four decimals each; the percentage adds two.
+    return CentsOf(__int128(rate.raw()) * taxable.raw(), 10);
 }
 
-QList<EInvoiceSummary> BuildSummaryFromLines(const QList<EInvoiceLine>& lines)
+QList<EInvoiceSummary> BuildSummaryFromLines(const QList<EInvoiceLine>& lines, const EInvoicePensionFund& fund)
 {
-    using namespace fattelettr_rules;
     struct Group {
         QString key;
-        double accessory = 0, taxable = 0, rate = 0;
+        bool accessoryKind = false;
+        Currency accessory, taxable, rate;
         QString nature;
+    };
+    const auto natureCode = [](const QString& natureText) {
+        return natureText.isEmpty() ? QStringLiteral("00") : EntryCode(natureText);
     };
     QList<Group> groups;
     for (const EInvoiceLine& l : lines) {
-        const double amount = FourDecimals(WindowNumber(l.Amount));
+        const Currency amount = WindowAmount(l.Amount);
         const QString rateText = l.VatRate.trimmed();
         const QString natureText = l.NatureEntry.trimmed();
-        const QString natureCode = natureText.isEmpty() ? QStringLiteral("00") : EntryCode(natureText);
         const bool accessory = l.TypeEntry.trimmed().startsWith(QLatin1String("AC"));
-        const QString key = rateText + QStringLiteral("  ") + natureCode + QLatin1Char('|') +
+        const QString key = rateText + QStringLiteral("  ") + natureCode(natureText) + QLatin1Char('|') +
                             (accessory ? QStringLiteral("AC") : QStringLiteral("00"));
         auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
         if (it != groups.end()) {
             if (accessory) it->accessory += amount;
             it->taxable += amount;
         } else {
-            groups.push_back({key, accessory ? amount : 0, amount, FourDecimals(WindowNumber(rateText)), natureText});
+            groups.push_back({key, accessory, accessory ? amount : Currency(), amount, WindowAmount(rateText),
+                              natureText});
         }
+    }
+    const Currency contribution = WindowAmount(fund.Contribution);
+    if (fund.Present && !contribution.IsZero()) {
+        const Currency rate = WindowAmount(fund.VatRate);
+        const QString natureText = fund.NatureEntry.trimmed();
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+            return !g.accessoryKind && g.rate == rate &&
+                   (!rate.IsZero() || natureCode(g.nature) == natureCode(natureText));
+        });
+        if (it != groups.end())
+            it->taxable += contribution;
+        else
+            groups.push_back({QString(), false, Currency(), contribution, rate, natureText});
     }
     QList<EInvoiceSummary> rows;
     for (const Group& g : groups) {
         EInvoiceSummary s;
-        s.VatRate = WindowNumberText(g.rate, 2);
+        s.VatRate = WindowAmountText(g.rate, 2);
         s.NatureEntry = g.nature;
-        s.AccessoryExpenses = g.accessory == 0 ? QString() : WindowNumberText(g.accessory, 2);
-        s.Taxable = WindowNumberText(g.taxable, 2);
-        s.Tax = WindowNumberText(EInvoiceVatHalfUp(g.rate, g.taxable), 2);
+        s.AccessoryExpenses = g.accessory.IsZero() ? QString() : WindowAmountText(g.accessory, 2);
+        s.Taxable = WindowAmountText(g.taxable, 2);
+        s.Tax = WindowAmountText(EInvoiceVatHalfUp(g.rate, g.taxable), 2);
         rows << s;
     }
     return rows;
 }
 
-double InvoiceTotal(double taxable, double vat, double fund, double fundVat, double withholding)
+Currency InvoiceTotal(Currency taxable, Currency vat, Currency withholding)
 {
-    return taxable + vat + fund + fundVat - withholding;
+    return taxable + vat - withholding;
+}
+
+Currency ProposedPaymentAmount(const EInvoiceData& d)
+{
+    Currency due = WindowAmount(d.Totals.Invoice);
+    if (d.Document.SplitPayment) due -= WindowAmount(d.Totals.Vat);
+    for (const EInvoicePayment& p : d.Payments) due -= WindowAmount(p.Amount);
+    return due > Currency() ? due : Currency();
 }
 
 QString CheckInvoiceLineEntry(const EInvoiceLine& l)

@@ -128,6 +128,10 @@ QStringList WithholdingTypeEntries()
     return {
         QStringLiteral("RT01 Ritenuta persone fisiche"),
         QStringLiteral("RT02 Ritenuta persone giuridiche"),
+        QStringLiteral("RT03 Contributo INPS"),
+        QStringLiteral("RT04 Contributo ENASARCO"),
+        QStringLiteral("RT05 Contributo ENPAM"),
+        QStringLiteral("RT06 Altro contributo previdenziale"),
     };
 }
 
@@ -177,6 +181,12 @@ QStringList PaymentModeEntries()
         QStringLiteral("MP22 trattenuta su somme già riscosse"),
         QStringLiteral("MP23 PagoPA"),
     };
+}
+
+QStringList VatChargeabilityEntries()
+{
+    return {QStringLiteral("I immediata"), QStringLiteral("D differita"),
+            QStringLiteral("S scissione dei pagamenti")};
 }
 
 QStringList IssuerEntries()
@@ -231,8 +241,6 @@ bool IsPensionFundCode(const QString& code)
 
 bool IsWithholdingTypeCode(const QString& code)
 {
-    // The format also knows RT03..RT06 (social security contributions held
-    // back); the window offers the two withholding taxes.
     return !code.isEmpty() && fatturapa_codes::Codes(WithholdingTypeEntries()).contains(code);
 }
 

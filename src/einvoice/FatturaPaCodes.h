@@ -17,6 +17,7 @@ QStringList WithholdingReasonCodes();   // the payment causal codes "A" .. "ZO"
 QStringList LineTypeEntries();          // "Tipo" of a line, without the empty entry
 QStringList PaymentConditionEntries();  // "Condizioni pagamento"
 QStringList PaymentModeEntries();       // "Modalità pagamento"
+QStringList VatChargeabilityEntries();  // "Esigibilità IVA:" (I first, D, S)
 QStringList IssuerEntries();            // "Soggetto emittente:"
 QStringList SoleShareholderEntries();   // "Socio unico:", without the empty entry
 QStringList LiquidationEntries();       // "Stato liquidazione:", without the empty entry

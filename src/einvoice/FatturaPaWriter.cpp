@@ -489,7 +489,8 @@ void WriteGoodsAndPayment(FileLines& f, const EInvoiceData& d)
         if (!row.AccessoryExpenses.trimmed().isEmpty()) f.Element("SpeseAccessorie", Amount2(row.AccessoryExpenses));
         f.Element("ImponibileImporto", Amount2(row.Taxable));
         f.Element("Imposta", Amount2(row.Tax));
-        if (d.Document.DeferredVat && ValueOf(row.VatRate) != 0) f.Fixed("<EsigibilitaIVA>D</EsigibilitaIVA>");
+        if (ValueOf(row.VatRate) != 0 && (d.Document.SplitPayment || d.Document.DeferredVat))
+            f.Fixed(d.Document.SplitPayment ? "<EsigibilitaIVA>S</EsigibilitaIVA>" : "<EsigibilitaIVA>D</EsigibilitaIVA>");
         if (!row.LegalReference.trimmed().isEmpty())
             f.Text("RiferimentoNormativo", row.LegalReference.trimmed(), "XPLV6", "Rif. normativa", L, 100);
         f.Fixed("</DatiRiepilogo>");

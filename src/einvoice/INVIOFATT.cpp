@@ -259,7 +259,12 @@ bool INVIOFATT::SendRow(const InvoiceMailRow& row)
     m.subject = m_subject->text();
     m.body = m_body->toPlainText();
     m.attachment = fileName;
-    SendMail(m);
+    if (!SendMail(m)) {
+        Beep();
+        ShowMessage(MailNotStartedMessage(ReadBufferParam.MailClient), 48, QString());
+        m_mailNotStarted = true;
+        return false;
+    }
     return true;
 }
 
@@ -267,13 +272,17 @@ void INVIOFATT::SendTicked()
 {
     using namespace inviofatt_window;
     m_written.clear();
+    m_mailNotStarted = false;
     InviofattWaitCursor wait;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
         if (item->checkState(0) != Qt::Checked) continue;
         const int index = item->data(0, kRowIndexRole).toInt();
         if (index < 0 || size_t(index) >= m_rows.size()) continue;
-        if (!SendRow(m_rows[size_t(index)])) continue;
+        if (!SendRow(m_rows[size_t(index)])) {
+            if (m_mailNotStarted) break;  // the next ones would fail the same way
+            continue;
+        }
         if (m_oneAtATime->isChecked()) ShowMessage(QStringLiteral("Premere OK per continuare"), 64, QString());
     }
 }

@@ -52,4 +52,5 @@ private:
     QLabel* m_modeNote = nullptr;
     std::vector<InvoiceMailRow> m_rows;
     QStringList m_written;
+    bool m_mailNotStarted = false;  // the last SendRow found no mail program
 };

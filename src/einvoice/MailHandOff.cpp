@@ -24,16 +24,56 @@ QString Encoded(const QString& text, const QByteArray& keep = QByteArray())
     return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
 }
 
+// Whether the desktop names a program for "mailto:" links. The desktop's
+// opener and xdg-email start in the background and their failure never comes
+// back, so without such a program nothing would be composed and nobody told.
+// A desktop that does not answer in time is given the benefit of the doubt.
+bool DesktopHasMailProgram()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForStarted(3000)) return false;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 MailLaunchers PlatformLaunchers()
 {
     MailLaunchers l;
     l.openUrl = [](const QString& url) {
+        if (!DesktopHasMailProgram()) return false;
         return QDesktopServices::openUrl(QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode));
     };
     l.startProgram = [](const QString& program, const QStringList& arguments) {
+        if (program == QLatin1String(kDesktopMailProgram) && !DesktopHasMailProgram()) return false;
         return QProcess::startDetached(program, arguments);
     };
     return l;
+}
+
+// A value of Thunderbird's "-compose" list. Thunderbird takes a value between
+// single quotes literally and ends it at the first quote followed by a comma,
+// with no way to escape one; a value without quotes it percent-decodes as UTF-8.
+// So every value goes unquoted and percent-encoded, apostrophes, commas, "="
+// and line breaks included.
+QString ComposeValue(const QString& text)
+{
+    return Encoded(text);
+}
+
+// The attachment as a file URL: Thunderbird splits the attachment value at
+// commas, which the URL carries encoded.
+QString AttachmentUrl(const QString& path)
+{
+    if (path.isEmpty()) return {};
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded)).replace(
+        QLatin1Char(','), QLatin1String("%2C"));
 }
 
 // The xdg-email call: subject, body, the attachment when there is one, and
@@ -76,9 +116,10 @@ MailLaunch ComposeMailLaunch(int mode, const QString& programPath, const MailMes
         l.kind = MailLaunch::Kind::StartProgram;
         l.program = programPath.trimmed();
         l.arguments << QStringLiteral("-compose")
-                    << QStringLiteral("to='") + message.recipient + QStringLiteral("',subject='") + message.subject +
-                           QStringLiteral("',body='") + message.body + QStringLiteral("',attachment='") +
-                           message.attachment + QStringLiteral("'");
+                    << QStringLiteral("to=") + ComposeValue(message.recipient.trimmed()) +
+                           QStringLiteral(",subject=") + ComposeValue(message.subject) + QStringLiteral(",body=") +
+                           ComposeValue(message.body) + QStringLiteral(",attachment=") +
+                           ComposeValue(AttachmentUrl(message.attachment));
         return l;
     default:
         return l;
@@ -91,6 +132,24 @@ QString MailModeNote(int mode)
         return QStringLiteral("Outlook non è disponibile su questo sistema: i messaggi vengono passati al "
                               "programma di posta del desktop (xdg-email).");
     return QString();
+}
+
+QString MailNotStartedMessage(int mode)
+{
+    const QString where =
+        QStringLiteral("in \"Parametri gestione\" (menu Varie, voce \"Parametri\"), scheda \"Posta elettr.\"");
+    if (mode == 2)
+        return QStringLiteral("Non è stato possibile avviare il programma di posta elettronica: l'email non è stata "
+                              "preparata. Indicare il programma Thunderbird in \"Nome e percorso\" ") +
+               where + QStringLiteral(".");
+    if (mode == 0 || mode == 1)
+        return QStringLiteral("Non è stato possibile avviare un programma di posta elettronica: sul sistema non ne è "
+                              "impostato nessuno e l'email non è stata preparata. Scegliere \"Thunderbird\" e "
+                              "indicarne il programma in \"Nome e percorso\" ") +
+               where + QStringLiteral(", oppure impostare un programma di posta predefinito del sistema.");
+    return QStringLiteral("Non è stato scelto il programma di posta elettronica: l'email non è stata preparata. "
+                          "Sceglierlo ") +
+           where + QStringLiteral(".");
 }
 
 MailLaunchers& CurrentMailLaunchers()

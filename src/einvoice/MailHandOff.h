@@ -12,7 +12,9 @@
 //      to the desktop's mail program through `xdg-email` as well
 //      (MailModeNote says so to the operator);
 //   2  "Thunderbird": the program of ParameterRecord::ThunderbirdProgramPath
-//      started with "-compose" and the message fields as one argument;
+//      started with "-compose" and the message fields as one argument
+//      (to=...,subject=...,body=...,attachment=..., each value
+//      percent-encoded, the attachment as a file URL);
 //   any other value: nothing.
 // Every program is started with an argument list, never through a shell.
 #include <QString>
@@ -57,14 +59,21 @@ struct MailLaunchers {
     std::function<bool(const QString& url)> openUrl;
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
 };
-// The launchers in use; the defaults use QDesktopServices and QProcess.
+// What the mail windows say when SendMail answers false: no mail program
+// could be started, nothing was composed, and where in the parameters the
+// program is set ("Nome e percorso" on the tab "Posta elettr.").
+QString MailNotStartedMessage(int mode);
+
+// The launchers in use; the defaults use QDesktopServices and QProcess, and
+// answer false for the desktop's mail when the desktop names no program for
+// "mailto:" links.
 MailLaunchers& CurrentMailLaunchers();
 // Puts the platform's own launchers back.
 void ResetMailLaunchers();
 
-// Hands `message` to the mail program of the current parameters. A failure
-// of the mail program is not reported (the window's loop goes on); answers
-// whether something was started.
+// Hands `message` to the mail program of the current parameters; answers
+// whether a mail program was started (the window then says
+// MailNotStartedMessage when it was not).
 bool SendMail(const MailMessage& message);
 // The same for an explicit mode and program (the parameters' values).
 bool SendMail(const MailMessage& message, int mode, const QString& programPath);

@@ -165,7 +165,11 @@ void POSTA1::SendToSelected()
         m.subject = m_subject->text();
         m.body = m_body->toPlainText();
         m.attachment = m_attachment->text();
-        SendMail(m);
+        if (!SendMail(m)) {
+            Beep();
+            ShowMessage(MailNotStartedMessage(ReadBufferParam.MailClient), 48, QString());
+            break;
+        }
         if (m_oneAtATime->isChecked()) ShowMessage(QStringLiteral("Premere OK per continuare"), 64, QString());
     }
 }

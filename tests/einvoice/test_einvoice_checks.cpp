@@ -425,6 +425,8 @@ TEST(EInvoiceChecks, CodeListsFollowTheSchema)
     EXPECT_EQ(EntryCodes(PensionFundEntries()), SchemaCodes("TipoCassaType"));
     EXPECT_EQ(EntryCodes(PaymentConditionEntries()), SchemaCodes("CondizioniPagamentoType"));
     EXPECT_EQ(EntryCodes(LineTypeEntries()), SchemaCodes("TipoCessionePrestazioneType"));
+    EXPECT_EQ(EntryCodes(WithholdingTypeEntries()), SchemaCodes("TipoRitenutaType"));
+    EXPECT_EQ(EntryCodes(VatChargeabilityEntries()), SchemaCodes("EsigibilitaIVAType"));
     const QStringList reasons = WithholdingReasonCodes();
     EXPECT_EQ(QSet<QString>(reasons.begin(), reasons.end()), SchemaCodes("CausalePagamentoType"));
     QSet<QString> types;

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 namespace {
 
 EInvoiceData FullInvoice()
@@ -191,4 +193,24 @@ TEST(EInvoiceSavedData, KeysAndChooserOrder)
     d.Document.Number = 3;
     ASSERT_TRUE(SaveEInvoiceSet(d, folder));
     EXPECT_EQ(ListEInvoiceSets(folder), (QStringList{"000003", "000012"}));
+}
+
+// "Esigibilità IVA:" keeps its line of the set: 0 immediate, 1 deferred
+// (the former check box), 2 split payment.
+TEST(EInvoiceSavedData, VatChargeabilityComesBack)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-chargeability");
+    for (const auto& [deferred, split, line] : {std::tuple{false, false, "0"}, std::tuple{true, false, "1"},
+                                                std::tuple{false, true, "2"}}) {
+        EInvoiceData d = FullInvoice();
+        d.Document.DeferredVat = deferred;
+        d.Document.SplitPayment = split;
+        ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+        QFile f(folder + "/SPG2000017.dat");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n").value(15), line);
+        const EInvoiceSavedSet back = LoadEInvoiceSet(folder, "000017");
+        EXPECT_EQ(back.data.Document.DeferredVat, deferred) << line;
+        EXPECT_EQ(back.data.Document.SplitPayment, split) << line;
+    }
 }

@@ -11,13 +11,16 @@
 #include "full_disk.h"
 #include "shell/MainWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -128,7 +131,7 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     if (HasFatalFailure()) return;
     FATTELETTR* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 9);  // "Guida"
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 0);  // the seller's tab
     EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), "00743110157");
     EXPECT_EQ(Child<QLineEdit>(w, "Text900")->text(), "00743110157");
     EXPECT_EQ(EntryCode(Child<QComboBox>(w, "Combo1")->currentText()), "RF01");
@@ -421,4 +424,140 @@ TEST_F(EInvoiceWindowTest, IssuerOnlyWhenChosenAndTheSchemaCheckStopsTheFile)
         << messages->Last().text.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), written);
+}
+
+// The window opens on its first tab, and on a 1280 x 800 screen every tab
+// caption stands whole in sight, without eliding and without scrolling: the
+// ten tabs stand on two rows.
+TEST_F(EInvoiceWindowTest, OpensOnTheFirstTabWithEveryCaptionReadable)
+{
+    main->resize(1280, 800);
+    QCoreApplication::processEvents();
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    // The keyboard starts in the first field of the page.
+    ASSERT_NE(w->focusWidget(), nullptr);
+    EXPECT_EQ(w->focusWidget()->objectName(), "Option1");
+    // The window and its frame fit the main window's area.
+    QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+    const QWidget* space = frame->parentWidget() ? frame->parentWidget() : frame;
+    EXPECT_LE(frame->width(), space->width());
+    EXPECT_GE(frame->x(), 0);
+    EXPECT_LE(frame->x() + frame->width(), space->width());
+    EXPECT_FALSE(tabs->tabBar()->isVisible());  // no single row to scroll
+    QList<int> rowsSeen;
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* tab = w->findChild<QToolButton*>(QStringLiteral("TabPro1Tab%1").arg(i));
+        ASSERT_NE(tab, nullptr) << i;
+        EXPECT_TRUE(tab->isVisible()) << i;
+        EXPECT_EQ(tab->text(), tabs->tabText(i));
+        EXPECT_EQ(tab->isChecked(), i == 0) << i;
+        const QRect r(tab->mapTo(w, QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(w->rect().contains(r)) << i;
+        EXPECT_GE(r.width(), tab->fontMetrics().horizontalAdvance(tab->text()) + 4) << i;
+        if (!rowsSeen.contains(r.y())) rowsSeen << r.y();
+    }
+    EXPECT_EQ(rowsSeen.size(), 2);
+    // A click on a tab of the second row shows its page; the page's own
+    // change checks its tab.
+    QTest::mouseClick(w->findChild<QToolButton*>("TabPro1Tab5"), Qt::LeftButton);
+    EXPECT_EQ(tabs->currentIndex(), 5);
+    tabs->setCurrentIndex(2);
+    EXPECT_TRUE(w->findChild<QToolButton*>("TabPro1Tab2")->isChecked());
+    EXPECT_FALSE(w->findChild<QToolButton*>("TabPro1Tab5")->isChecked());
+}
+
+// Fees of 1000,00 with INPS at 4 % and a 20 % withholding, typed in the
+// window: "Carica riepilogo" puts the contribution into the 22 % row
+// (1040,00 / 228,80), "Totale fattura:" counts it once (1068,80) and the
+// payment proposed from it asks no more; with split payment it asks the total
+// less the VAT. Leaving "Imponibile" puts rate x taxable into "Imposta".
+TEST_F(EInvoiceWindowTest, FundWithholdingSplitPaymentAndTheSummaryVat)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+
+    tabs->setCurrentIndex(2);
+    Type(w, "Text700", "Consulenza tecnica");
+    Type(w, "Text702", "2,5");
+    Type(w, "Text703", "3,99");
+    QTest::keyClick(Child<QLineEdit>(w, "Text703"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text705")->text(), "9,98");  // 9,975 half up
+    Type(w, "Text702", "1");
+    Type(w, "Text703", "1000");
+    QTest::keyClick(Child<QLineEdit>(w, "Text703"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text705")->text(), "1000,00");
+    Type(w, "Text706", "22");
+    Child<QCheckBox>(w, "Check7")->click();
+    Click(w, "XPButton208");
+    ASSERT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 1);
+
+    tabs->setCurrentIndex(4);
+    Child<QCheckBox>(w, "Check3")->click();
+    Choose(w, "Combo5", "RT01");
+    Type(w, "Text300", "200");
+    Type(w, "text301", "20");
+    Type(w, "Text302", "A");
+    Child<QCheckBox>(w, "Check5")->click();
+    Choose(w, "Combo6", "TC22");
+    Type(w, "Text320", "4");
+    Type(w, "Text322", "1000");
+    Type(w, "Text323", "22");
+    Type(w, "Text321", "40");
+    QTest::keyClick(Child<QLineEdit>(w, "Text321"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text963")->text(), "40,00");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text964")->text(), "8,80");
+
+    tabs->setCurrentIndex(5);
+    Click(w, "XPButton2013");  // "Carica riepilogo"
+    auto* summary = Child<QTreeWidget>(w, "XPLV6");
+    ASSERT_EQ(summary->topLevelItemCount(), 1);
+    EXPECT_EQ(summary->topLevelItem(0)->text(3), "1040,00");
+    EXPECT_EQ(summary->topLevelItem(0)->text(4), "228,80");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text960")->text(), "1040,00");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text961")->text(), "228,80");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text965")->text(), "200,00");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "1068,80");
+
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "1068,80");
+
+    // Split payment: the customer pays the total less the VAT.
+    tabs->setCurrentIndex(1);
+    auto* chargeability = Child<QComboBox>(w, "Combo14");
+    EXPECT_EQ(chargeability->currentText(), "I immediata");
+    QStringList codes;
+    for (int i = 0; i < chargeability->count(); ++i) codes << EntryCode(chargeability->itemText(i));
+    EXPECT_EQ(codes, (QStringList{"I", "D", "S"}));
+    Choose(w, "Combo14", "S");
+    Child<QLineEdit>(w, "Text854")->clear();
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "840,00");
+    Click(w, "XPButton2016");
+    ASSERT_EQ(Child<QTreeWidget>(w, "XPLV7")->topLevelItemCount(), 1);
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV7")->topLevelItem(0)->text(5), "840,00");
+    tabs->setCurrentIndex(5);
+    tabs->setCurrentIndex(6);
+    EXPECT_TRUE(Child<QLineEdit>(w, "Text854")->text().isEmpty());  // nothing left to ask
+
+    const EInvoiceData d = w->invoiceData();
+    EXPECT_TRUE(d.Document.SplitPayment);
+    EXPECT_FALSE(d.Document.DeferredVat);
+    EXPECT_EQ(d.Totals.Invoice, "1068,80");
+    QStringList withholdingTypes;
+    for (int i = 0; i < Child<QComboBox>(w, "Combo5")->count(); ++i)
+        withholdingTypes << EntryCode(Child<QComboBox>(w, "Combo5")->itemText(i));
+    EXPECT_EQ(withholdingTypes, (QStringList{"", "RT01", "RT02", "RT03", "RT04", "RT05", "RT06"}));
+
+    // "Imposta" follows "Imponibile" when it is left, whatever it held.
+    tabs->setCurrentIndex(5);
+    Type(w, "Text800", "22");
+    Type(w, "Text803", "9,99");
+    Type(w, "Text802", "10,01");
+    QTest::keyClick(Child<QLineEdit>(w, "Text802"), Qt::Key_Tab);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text803")->text(), "2,20");
 }

@@ -199,3 +199,46 @@ TEST_F(MailWindowsTest, FreeMessageToTheCustomersWithAnAddress)
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().endsWith("fornitore@example.it"));
 }
+
+// No mail program can be started: "Invio fatture" and "Invio e-mail" say so
+// once, naming the parameter to set, and stop instead of going on silently.
+TEST_F(MailWindowsTest, NoMailProgramIsSaidPlainlyWithTheParameter)
+{
+    int tries = 0;
+    CurrentMailLaunchers().openUrl = [&tries](const QString&) {
+        ++tries;
+        return false;
+    };
+    CurrentMailLaunchers().startProgram = [&tries](const QString&, const QStringList&) {
+        ++tries;
+        return false;
+    };
+    PutDocuments();
+    ReadBufferParam.MailClient = 2;
+    ReadBufferParam.ThunderbirdProgramPath = "/nessun/programma/thunderbird";
+    auto* w = OpenWindow<INVIOFATT>("q12x", "INVIOFATT");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QComboBox*>("Combo50")->setCurrentIndex(1);  // Febbraio: two ticked documents
+    w->LoadList();
+    ASSERT_EQ(w->list()->topLevelItemCount(), 3);
+    messages->Clear();
+    w->SendTicked();
+    EXPECT_EQ(tries, 1);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, MailNotStartedMessage(2));
+    EXPECT_TRUE(messages->Last().text.contains("\"Nome e percorso\""));
+    EXPECT_TRUE(messages->Last().text.contains("\"Posta elettr.\""));
+    w->close();
+
+    ReadBufferParam.MailClient = 0;
+    auto* p = OpenWindow<POSTA1>("v6x", "POSTA1");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->list()->count(), 2);
+    p->list()->item(1)->setSelected(true);
+    tries = 0;
+    messages->Clear();
+    p->SendToSelected();
+    EXPECT_EQ(tries, 1);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, MailNotStartedMessage(0));
+}
