@@ -92,6 +92,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // RIEP on one delivery note of ROSSI MARIO SRL dated `noteDate`, with
+    // number 1 taken by a credit note.
+    RIEP* OpenWithANoteAndCreditNoteOne(const char* noteDate)
+    {
+        PutNote("00000001", Note(1, noteDate, "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
+        DocumentRecord credit;
+        credit.NumberSlot9 = "00001";
+        PutNote("00000009", credit);
+        return Open<RIEP>("q6", "RIEP");
+    }
+
     MDIForm1* main = nullptr;
     int prints = 0;
 };
@@ -199,11 +210,7 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomersInTurnUntilTheLine
 // title of its own; "NO" leaves everything as it was.
 TEST_F(DocumentListWindowsTest, RiepAsksOnATakenNumberWithoutATitle)
 {
-    PutNote("00000001", Note(1, "20240301", "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
-    DocumentRecord credit;
-    credit.NumberSlot9 = "00001";
-    PutNote("00000009", credit);
-    RIEP* w = Open<RIEP>("q6", "RIEP");
+    RIEP* w = OpenWithANoteAndCreditNoteOne("20240301");
     ASSERT_NE(w, nullptr);
     auto* list = Field<QListWidget>(w, "List1");
     ASSERT_EQ(list->count(), 1);
@@ -224,11 +231,7 @@ TEST_F(DocumentListWindowsTest, RiepAsksOnATakenNumberWithoutATitle)
 
 TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
 {
-    PutNote("00000001", Note(1, "20240320", "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
-    DocumentRecord credit;
-    credit.NumberSlot9 = "00001";
-    PutNote("00000009", credit);
-    RIEP* w = Open<RIEP>("q6", "RIEP");
+    RIEP* w = OpenWithANoteAndCreditNoteOne("20240320");
     ASSERT_NE(w, nullptr);
     auto* number = Field<QLineEdit>(w, "Text1");
     EXPECT_EQ(number->text(), "2");  // 1 is the credit note's

@@ -46,6 +46,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The invoice of IssueInvoice loaded by its number into the revision
+    // window; null when that failed.
+    REVDOC* RevisionOfIssuedInvoice()
+    {
+        IssueInvoice();
+        if (HasFatalFailure()) return nullptr;
+        REVDOC* w = OpenRevision();
+        if (!w) return nullptr;
+        Enter(Field(w, "Text1"));
+        Keys("1");
+        Key(Qt::Key_Tab);
+        EXPECT_FALSE(w->documentId().isEmpty());
+        return w->documentId().isEmpty() ? nullptr : w;
+    }
+
     REVDOC* OpenRevision()
     {
         RegisterDocumentRevisionWindows();
@@ -191,14 +206,8 @@ TEST_F(DocumentRevisionWindowTest, ClosingWithoutRegisteringChangesNothing)
 // revision and into its registration.
 TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
 {
-    IssueInvoice();
-    ASSERT_FALSE(HasFatalFailure());
-    REVDOC* w = OpenRevision();
+    REVDOC* w = RevisionOfIssuedInvoice();
     ASSERT_NE(w, nullptr);
-    Enter(Field(w, "Text1"));
-    Keys("1");
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(w->documentId().isEmpty());
     Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
     {
         ScriptedModals modals([](QDialog& d) {
@@ -229,14 +238,8 @@ TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
 // date mended, the line without quantity; with that mended, the account.
 TEST_F(DocumentRevisionWindowTest, ChecksRunDateLinesAccountInTurn)
 {
-    IssueInvoice();
-    ASSERT_FALSE(HasFatalFailure());
-    REVDOC* w = OpenRevision();
+    REVDOC* w = RevisionOfIssuedInvoice();
     ASSERT_NE(w, nullptr);
-    Enter(Field(w, "Text1"));
-    Keys("1");
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(w->documentId().isEmpty());
     const std::vector<std::pair<std::string, DocumentRecord>> before = Records<DocumentRecord>("xx");
 
     Field<QLineEdit>(w, "text7")->setText(QString());
@@ -274,14 +277,8 @@ TEST_F(DocumentRevisionWindowTest, ChecksRunDateLinesAccountInTurn)
 // message without a beep and unticks the box.
 TEST_F(DocumentRevisionWindowTest, MissingWithholdingRateIsShownWithoutABeep)
 {
-    IssueInvoice();
-    ASSERT_FALSE(HasFatalFailure());
-    REVDOC* w = OpenRevision();
+    REVDOC* w = RevisionOfIssuedInvoice();
     ASSERT_NE(w, nullptr);
-    Enter(Field(w, "Text1"));
-    Keys("1");
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(w->documentId().isEmpty());
     Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
     ReadBufferParam.WithholdingTaxRate = 0;
     int beeps = 0;
