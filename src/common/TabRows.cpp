@@ -19,6 +19,9 @@ QStyleOptionTab TabOption(const QWidget* owner, const QTabWidget* tabs, int inde
     option.shape = QTabBar::RoundedNorth;
     option.text = tabs->tabText(index);
     option.documentMode = false;
+    // The tabs of a tab control with its frame: the style colours them as
+    // buttons, not with the window's background (a picture, for some).
+    option.features |= QStyleOptionTab::HasFrame;
     if (!tabs->isEnabled() || !tabs->isTabEnabled(index))
         option.state &= ~QStyle::State_Enabled;
     return option;

@@ -7,7 +7,9 @@
 #include "archive/ArchiveReads.h"
 #include "archive/VatCodeRecord.h"
 #include "common/EntryWidgets.h"
+#include "common/RunState.h"
 #include "common/TabRows.h"
+#include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "vatlists/CommunicationManualWindows.h"
@@ -163,6 +165,28 @@ TEST_F(CommunicationWindowTest, EveryTabCaptionIsReadableWithoutScrolling)
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(7).center());
     EXPECT_EQ(tabs->currentIndex(), 7);
     EXPECT_EQ(rows->tabRect(7).bottom(), rows->rect().bottom());
+}
+
+// With a background picture on the window the tabs keep their own colour
+// (the picture's brush has no colour: they would be drawn black).
+TEST_F(CommunicationWindowTest, TabsKeepTheirColourOverABackgroundPicture)
+{
+    QPixmap picture(32, 32);
+    picture.fill(QColor(30, 90, 160));
+    const int style = WindowBackgroundStyle;
+    WindowBackgroundStyle = 1;
+    SetWindowBackgroundPicture(picture);
+    ApplyWindowBackground(w);
+    WindowBackgroundStyle = style;
+    SetWindowBackgroundPicture(QPixmap());
+    auto* rows = child<TabRows>("TabPro1Rows");
+    ASSERT_NE(rows, nullptr);
+    const QImage shown = rows->grab().toImage();
+    for (int i : {0, 6}) {
+        const QRect r = rows->tabRect(i);
+        const QColor inside = shown.pixelColor(r.left() + 4, r.center().y());
+        EXPECT_GT(qGray(inside.rgb()), 40) << i;
+    }
 }
 
 // "Data dell'impegno" shows nothing until it gets the focus; then its mask.
