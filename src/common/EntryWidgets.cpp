@@ -700,9 +700,32 @@ void WorkWindow::applyBackground()
 
 // ----------------------------------------------------------------- DateField
 
+namespace {
+const QString& DateInputMask()
+{
+    static const QString mask = QStringLiteral("00/00/0000;_");
+    return mask;
+}
+}  // namespace
+
 DateField::DateField(QWidget* parent) : QLineEdit(parent)
 {
-    setInputMask(QStringLiteral("00/00/0000;_"));
+    setInputMask(DateInputMask());
+}
+
+void DateField::setMaskOnEntry()
+{
+    m_maskOnEntry = true;
+    setInputMask(QString());
+    clear();
+}
+
+void DateField::putMaskOn()
+{
+    if (!m_maskOnEntry)
+        return;
+    m_maskOnEntry = false;
+    setInputMask(DateInputMask());
 }
 
 const QString& DateField::EmptyText()
@@ -723,10 +746,12 @@ QString DateField::value() const
 
 void DateField::setValue(const QString& text)
 {
-    if (text.isEmpty() || text == EmptyText())
+    if (text.isEmpty() || text == EmptyText()) {
         clear();
-    else
+    } else {
+        putMaskOn();
         setText(text);
+    }
     // A value set while the field is entered (the year proposed on entry)
     // leaves the caret where the typing starts.
     setCursorPosition(0);
@@ -734,6 +759,7 @@ void DateField::setValue(const QString& text)
 
 void DateField::focusInEvent(QFocusEvent* event)
 {
+    putMaskOn();
     QLineEdit::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
     const bool backWithWindow = reason == Qt::ActiveWindowFocusReason && m_focusedWhenDeactivated;

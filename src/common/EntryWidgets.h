@@ -172,6 +172,10 @@ public:
     // so takes its default (today, the first date of a range...).
     static bool IsUntouched(const QString& text);
     bool isComplete() const;  // all eight digits typed
+    // The field shows nothing, not even its blanks, until it first gets the
+    // focus or a value; from then on it is the masked field. value() is ""
+    // while it shows nothing.
+    void setMaskOnEntry();
 
 protected:
     // Entered by any way but a click, the caret goes to the first position,
@@ -187,6 +191,9 @@ private:
     // The field had the focus when its window went to the back: getting it
     // back with the window is no entry.
     bool m_focusedWhenDeactivated = false;
+    // Shows nothing until the mask is put on (setMaskOnEntry).
+    bool m_maskOnEntry = false;
+    void putMaskOn();
 };
 
 // An amount typed with the Italian comma. The text may carry "." as the

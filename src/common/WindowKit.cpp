@@ -4,6 +4,8 @@
 #include "common/EntryWidgets.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -58,4 +60,23 @@ QHBoxLayout* NewOkCancelRow(QWidget* owner, QPushButton*& ok, QPushButton*& canc
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     return buttons;
+}
+
+int CaptionWidth(const QWidget* window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and the minimize, maximize and close buttons, each about a
+    // line high with its margins, and the frame's sides.
+    const int buttons = 4 * (metrics.height() + 8);
+    return metrics.horizontalAdvance(window->windowTitle()) + buttons + 24;
+}
+
+void WidenToCaption(QWidget* window)
+{
+    // A window narrower than its new minimum grows to it.
+    const int width = CaptionWidth(window);
+    if (window->minimumWidth() < width)
+        window->setMinimumWidth(width);
 }

@@ -11,6 +11,8 @@
 //    account name field, which completes and searches the chart of
 //    accounts, is accounts' AttachAccountNameSearch (accounts/SearchLists.h);
 //  - the row of "OK" and "&Annulla" at the foot of a window (NewOkCancelRow);
+//  - a window wide enough for its whole caption (CaptionWidth,
+//    WidenToCaption);
 //  - the window placement: WorkWindow::setPlacement (in the constructor) or
 //    PlaceWindow (in firstShown()), see WindowSupport.h.
 //
@@ -66,3 +68,12 @@ CustomerSupplierChoice NewCustomerSupplierChoice(QWidget* owner, const char* cus
 // places the row.
 QHBoxLayout* NewOkCancelRow(QWidget* owner, QPushButton*& ok, QPushButton*& cancel,
                             const char* okName = "command1", const char* cancelName = "Command2");
+
+// The width a window needs for its caption to show whole in its title bar:
+// the caption in the title's bold font, with room for the frame's icon and
+// its three buttons.
+int CaptionWidth(const QWidget* window);
+
+// Raises the minimum width of `window` (set its caption first) to
+// CaptionWidth; a narrower window grows to it.
+void WidenToCaption(QWidget* window);

@@ -204,7 +204,20 @@ bool IsFocusLeftByMove(const QEvent* event)
     return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<const QFocusEvent*>(event));
 }
 
+namespace {
+std::function<void()>& BeepSound()
+{
+    static std::function<void()> sound;
+    return sound;
+}
+}  // namespace
+
 void Beep()
 {
-    QApplication::beep();
+    if (BeepSound())
+        BeepSound()();
+    else
+        QApplication::beep();
 }
+
+void SetBeepSound(std::function<void()> sound) { BeepSound() = std::move(sound); }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers every window of the program uses when it loads.
 #include <QPixmap>
+#include <functional>
 
 class QEvent;
 class QFocusEvent;
@@ -90,6 +91,9 @@ bool IsFocusLeftByMove(const QEvent* event);
 
 // The warning sound of a refused key or field.
 void Beep();
+// What Beep() sounds: `sound` instead of the system's beep (a test counts
+// the beeps); an empty function gives the system's beep back.
+void SetBeepSound(std::function<void()> sound);
 
 // Screen conversions: twips (1440 per inch) and pixels of the screen.
 int TwipsToPixels(int twips);

@@ -19,25 +19,28 @@ DocumentRefusal LineRefusal(const QString& text)
     return r;
 }
 
-}  // namespace
-
-std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft)
+std::optional<DocumentRefusal> AccountRefusal(const DocumentDraft& draft, const QString& title)
 {
-    const DocumentKindInfo& info = KindInfo(draft.Kind);
-    if (draft.Kind != DocumentKind::InternalUnload) {
-        if (!AccountByName(HandlePc, QString::fromStdString(draft.AccountName)).found()) {
-            DocumentRefusal r;
-            r.text = QStringLiteral("Non è stato inserito il cliente/fornitore");
-            r.focus = DocumentRefusal::Focus::Account;
-            return r;
-        }
-    }
-    if (!CheckDateInYear(QString::fromStdString(draft.Date))) {
-        DocumentRefusal r;
-        r.shown = true;
-        r.focus = DocumentRefusal::Focus::Date;
-        return r;
-    }
+    if (draft.Kind == DocumentKind::InternalUnload) return std::nullopt;
+    if (AccountByName(HandlePc, QString::fromStdString(draft.AccountName)).found()) return std::nullopt;
+    DocumentRefusal r;
+    r.text = QStringLiteral("Non è stato inserito il cliente/fornitore");
+    r.title = title;
+    r.focus = DocumentRefusal::Focus::Account;
+    return r;
+}
+
+std::optional<DocumentRefusal> DateRefusal(const DocumentDraft& draft)
+{
+    if (CheckDateInYear(QString::fromStdString(draft.Date))) return std::nullopt;
+    DocumentRefusal r;
+    r.shown = true;
+    r.focus = DocumentRefusal::Focus::Date;
+    return r;
+}
+
+std::optional<DocumentRefusal> LinesRefusal(const DocumentDraft& draft)
+{
     for (int i = 1; i <= kDraftLineCount; ++i) {
         const DocumentLine& l = draft.Lines[i];
         const bool discounts = l.Discount1 != 0 || l.Discount2 != 0 || l.Discount3 != 0;
@@ -54,16 +57,40 @@ std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft)
         if (l.Price == 0 && discounts)
             return LineRefusal(QStringLiteral("Non è stato inserito il prezzo nella riga ") + n);
     }
+    return std::nullopt;
+}
+
+// At least one code, and an invoice or credit note of a total above zero.
+std::optional<DocumentRefusal> ContentRefusal(const DocumentDraft& draft)
+{
+    bool anyCode = false;
+    for (int i = 1; i <= kDraftLineCount; ++i) anyCode = anyCode || draft.Lines[i].InUse();
+    if (!anyCode) return LineRefusal(QStringLiteral("Non è stato inserito nessun codice"));
+    if (KindInfo(draft.Kind).SalesVat && draft.Totals.DocumentTotal == 0) return DocumentRefusal{};  // a beep alone
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft)
+{
+    if (auto r = AccountRefusal(draft, QString())) return r;
+    if (auto r = DateRefusal(draft)) return r;
+    if (auto r = LinesRefusal(draft)) return r;
     if (draft.Number == 0) {
         DocumentRefusal r = LineRefusal(QStringLiteral("Non è stato inserito il numero del documento"));
         r.focus = DocumentRefusal::Focus::Number;
         return r;
     }
-    bool anyCode = false;
-    for (int i = 1; i <= kDraftLineCount; ++i) anyCode = anyCode || draft.Lines[i].InUse();
-    if (!anyCode) return LineRefusal(QStringLiteral("Non è stato inserito nessun codice"));
-    if (info.SalesVat && draft.Totals.DocumentTotal == 0) return DocumentRefusal{};  // a beep alone
-    return std::nullopt;
+    return ContentRefusal(draft);
+}
+
+std::optional<DocumentRefusal> CheckRevisedDocumentDraft(const DocumentDraft& draft)
+{
+    if (auto r = DateRefusal(draft)) return r;
+    if (auto r = LinesRefusal(draft)) return r;
+    if (auto r = AccountRefusal(draft, QStringLiteral("Errore"))) return r;
+    return ContentRefusal(draft);
 }
 
 DocumentRecord BuildDocumentRecord(const DocumentDraft& draft, const QString& accountCode, double withholdingRate)

@@ -97,6 +97,9 @@ std::vector<VatCodeRecord> DeductibleVatCodes()
         if (read.found() && !read.record->Code.empty() && read.record->NonDeductible == 0)
             codes.push_back(std::move(*read.record));
     }
+    // In the order of the codes (the table's code index), not of the slots.
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](const VatCodeRecord& a, const VatCodeRecord& b) { return a.Code < b.Code; });
     return codes;
 }
 

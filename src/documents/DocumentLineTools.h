@@ -30,7 +30,7 @@ bool ReplaceLineVatCodes(DocumentDraft& draft, const std::string& code);
 bool InsertEmptyLine(DocumentLines& lines, int at);
 
 // The codes the VAT replacement offers: the deductible codes of the VAT
-// table (non-deductible mark 0), in slot order. Reads `civa` through the
+// table (non-deductible mark 0), in the order of their codes. Reads `civa` through the
 // shared handle without reporting.
 std::vector<VatCodeRecord> DeductibleVatCodes();
 

@@ -76,6 +76,12 @@ struct DocumentRegistrationResult {
 // message ("La data inserita non è valida") as the windows do.
 std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
 
+// The checks of "&Registra" of the revision window, in its order: the date
+// of the working year, the lines, the account (unless "rr"; title
+// "Errore"), at least one code, a zero total of an invoice or credit note.
+// The number is the loaded document's and is not checked here.
+std::optional<DocumentRefusal> CheckRevisedDocumentDraft(const DocumentDraft& draft);
+
 // --------------------------------------------------------- registration
 
 // The record the registration writes for `draft` (before the document id,

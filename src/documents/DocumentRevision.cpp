@@ -237,7 +237,7 @@ DocumentRecord RevisedDocumentRecord(const DocumentRecord& stored, const Documen
 DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, const QString& documentKey)
 {
     DocumentRegistrationResult result;
-    if (auto refusal = CheckDocumentDraft(draft)) {
+    if (auto refusal = CheckRevisedDocumentDraft(draft)) {
         result.refusal = refusal;
         return result;
     }

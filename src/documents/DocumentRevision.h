@@ -95,7 +95,7 @@ DocumentRecord RevisedDocumentRecord(const DocumentRecord& stored, const Documen
                                      const std::string& accountCode);
 
 // Registers the revised `draft` of the document `documentKey`: the checks of
-// "&Registra" (CheckDocumentDraft), the figures (DocumentFiguresRefusal),
+// "&Registra" (CheckRevisedDocumentDraft), the figures (DocumentFiguresRefusal),
 // then in one group: the stored record read again (gone, renumbered or
 // followed meanwhile: refused), its effects taken back (paid due dates:
 // refused), the revised document's movements, article totals, VAT rows and

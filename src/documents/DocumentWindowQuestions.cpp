@@ -5,8 +5,14 @@
 
 #include <QApplication>
 
-bool AskNextFreeNumber(int, int)
+namespace {
+bool AskNumberTaken(const QString& title)
 {
     QApplication::beep();
-    return ShowMessage(QString::fromUtf8(kNumberTakenQuestion), 36, QStringLiteral("Zundo")) == MsgYes;
+    return ShowMessage(QString::fromUtf8(kNumberTakenQuestion), 36, title) == MsgYes;
 }
+}  // namespace
+
+bool AskNextFreeNumber(int, int) { return AskNumberTaken(QStringLiteral("Zundo")); }
+
+bool AskNextFreeSummaryInvoiceNumber(int, int) { return AskNumberTaken(QString()); }

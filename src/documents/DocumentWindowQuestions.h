@@ -6,3 +6,7 @@
 // kNumberTakenQuestion (style 36, title "Zundo") through ShowMessage; true
 // on "SI".
 bool AskNextFreeNumber(int typedNumber, int nextFree);
+
+// The same question from the summary invoicing, which gives it no title of
+// its own (the message window then shows the application's title).
+bool AskNextFreeSummaryInvoiceNumber(int typedNumber, int nextFree);

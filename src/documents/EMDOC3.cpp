@@ -3,6 +3,7 @@
 #include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "archive/Records.h"
+#include "common/WindowKit.h"
 #include "documents/DocumentLineTools.h"
 
 #include <QComboBox>
@@ -24,13 +25,20 @@ EMDOC3::EMDOC3(QWidget* parent) : QDialog(parent)
     layout->addWidget(notice);
     m_codes = new QComboBox(this);
     m_codes->setObjectName(QStringLiteral("Combo1"));
+    m_codes->setFont(ListFont());
     for (const VatCodeRecord& code : DeductibleVatCodes()) m_codes->addItem(QString::fromStdString(code.Code));
+    // No code is proposed: the operator chooses one.
+    m_codes->setCurrentIndex(-1);
+    auto* caption = new QLabel(QStringLiteral("Codice Iva"), this);
+    caption->setObjectName(QStringLiteral("Label8"));
+    caption->setBuddy(m_codes);
+    layout->addWidget(caption);
     layout->addWidget(m_codes);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setObjectName(QStringLiteral("command2"));
     auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setObjectName(QStringLiteral("Command1"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -42,6 +50,7 @@ EMDOC3::EMDOC3(QWidget* parent) : QDialog(parent)
         m_chosen.clear();
         reject();
     });
+    WidenToCaption(this);
 }
 
 QString ChooseReplacementVatCode(QWidget* parent)

@@ -285,7 +285,7 @@ void EMDOC::withholdingClicked()
         calcola1();
     }
     if (m_withholding->isChecked() && WithholdingRateMissing(ReadBufferParam.WithholdingTaxRate)) {
-        Beep();
+        // A notice, not a refused key: no beep before it.
         ShowMessage(kWithholdingRateMissing, MsgWarning, QString());
         m_withholding->setChecked(false);
         m_label900->hide();

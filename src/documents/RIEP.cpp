@@ -246,7 +246,7 @@ bool RIEP::InvoiceCustomer(const QString& name)
     request.cashDiscountPercent = discount;
     request.vat = m_vat;
     for (const SummaryInvoiceNote& note : notes) request.noteIds.push_back(note.id);
-    const SummaryInvoiceResult result = RegisterSummaryInvoice(request, &AskNextFreeNumber);
+    const SummaryInvoiceResult result = RegisterSummaryInvoice(request, &AskNextFreeSummaryInvoiceNumber);
     if (result.declined) return false;
     if (result.refusal) {
         wait.release();

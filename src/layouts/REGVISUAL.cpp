@@ -1060,7 +1060,9 @@ bool REGVISUAL::eventFilter(QObject* watched, QEvent* event)
             QCoreApplication::sendEvent(watched, &comma);
             return true;
         }
-        if (watched == name_->lineEdit() && key->text() == QLatin1String("'")) {
+        // The combo hands its keys to its line edit itself, past the line
+        // edit's filters: the apostrophe is caught on both.
+        if ((watched == name_ || watched == name_->lineEdit()) && key->text() == QLatin1String("'")) {
             Beep();
             return true;
         }

@@ -113,7 +113,7 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
         return CreateFilled(suffix, fileName, InstalledVatCodes());
     if (suffix == QLatin1String("param"))
         return CreateFilled(suffix, fileName,
-                            std::vector<std::pair<std::string, ParameterRecord>>{{"1", InstalledParameters()}});
+                            std::vector<std::pair<std::string, ParameterRecord>>{{"1", InstalledParameters(DataFolder)}});
     if (suffix == QLatin1String("cpag"))
         return CreateFilled(suffix, fileName, InstalledPaymentConditions());
     if (suffix == QLatin1String("parnot"))
@@ -132,9 +132,11 @@ bool CreateInstallationArchive(const QString& suffix, const QString& fileName)
 
 }  // namespace
 
-ParameterRecord InstalledParameters()
+ParameterRecord InstalledParameters(const QString& dataFolder)
 {
     ParameterRecord record;
+    // "Registrazione immagine" proposes it as its folder.
+    record.DocumentImageFolder = (dataFolder + QStringLiteral("Immagini")).toStdString();
     record.BackgroundColor = 0x808080;
     record.PrintFont = "Courier New";
     record.PrintPointSize = 9;

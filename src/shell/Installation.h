@@ -51,8 +51,9 @@ struct ParameterRecord;
 // page, 10 search entries, a backup reminder after 1 day, 2 decimals of unit
 // prices), status bar shown, grey background, preview at 100%, JPEG images,
 // "Vendite merci" as the revenue account of issued invoices (the sample
-// chart's); everything else empty or 0, ParametersInitialised 0.
-ParameterRecord InstalledParameters();
+// chart's), the folder of the document images `dataFolder` (ending with
+// "/") & "Immagini"; everything else empty or 0, ParametersInitialised 0.
+ParameterRecord InstalledParameters(const QString& dataFolder);
 
 // The archive suffixes of the installation, in creation order.
 const QStringList& InstallationArchives();

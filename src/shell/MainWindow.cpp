@@ -22,9 +22,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -164,6 +167,8 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     layout->setSpacing(0);
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    // Closing the window in front brings back the one used before it.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     m_mdi->viewport()->installEventFilter(this);
     layout->addWidget(m_mdi, 1);
     buildStatusBar();
@@ -302,8 +307,43 @@ void MDIForm1::resizeEvent(QResizeEvent* event)
     layoutStatusBar();
 }
 
+QRect FitFrameIntoArea(const QRect& frame, const QRect& client, const QRect& available)
+{
+    if (available.isEmpty() || available.contains(frame))
+        return client;
+    const int left = client.left() - frame.left();
+    const int top = client.top() - frame.top();
+    const int right = frame.right() - client.right();
+    const int bottom = frame.bottom() - client.bottom();
+    const int width = qMin(frame.width(), available.width());
+    const int height = qMin(frame.height(), available.height());
+    const int x = qBound(available.left(), frame.left(), available.left() + available.width() - width);
+    const int y = qBound(available.top(), frame.top(), available.top() + available.height() - height);
+    return QRect(x + left, y + top, width - left - right, height - top - bottom);
+}
+
+void MDIForm1::FitToScreen()
+{
+    if (QScreen* where = screen()) {
+        const QRect fitted = FitFrameIntoArea(frameGeometry(), geometry(), where->availableGeometry());
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+    if (!m_fitWhenExposed && windowHandle() && !windowHandle()->isExposed()) {
+        m_fitWhenExposed = true;
+        windowHandle()->installEventFilter(this);
+    }
+}
+
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_fitWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_fitWhenExposed = false;
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { FitToScreen(); });
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         updateMdiBackground();
     } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&

@@ -40,6 +40,12 @@ QString CalculatorNotFoundText(const QString& command);
 // finestre aperte e ritentare. (" & number & ")".
 QString LoadFailureText(int number);
 
+// The geometry (without frame) that brings a window whose frame is `frame`
+// and whose inside is `client` wholly into `available`: the frame shrunk to
+// the area where it is larger, then moved inside it; `client` unchanged when
+// the frame fits already.
+QRect FitFrameIntoArea(const QRect& frame, const QRect& client, const QRect& available);
+
 class MDIForm1 : public QMainWindow, public ShellHost {
     Q_OBJECT
 public:
@@ -105,6 +111,12 @@ public:
 
     static bool CheckPosComponentDefault();
 
+    // Brings the window, frame included, inside the free area of its screen
+    // (without the desktop's panels), now and again once it is first on
+    // screen (the window manager gives the frame then), so that the status
+    // bar stays visible on a small screen.
+    void FitToScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -130,4 +142,5 @@ private:
     QColor m_backgroundColor;
     std::function<bool()> m_exitSteps;
     std::function<void()> m_programEnd;
+    bool m_fitWhenExposed = false;
 };

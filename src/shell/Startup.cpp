@@ -411,6 +411,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     hourglass.Restore();
     UserName = QStringLiteral("amministratore");
     main.show();
+    main.FitToScreen();
     if (splashGuard)
         splashGuard->close();
 

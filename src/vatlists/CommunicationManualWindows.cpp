@@ -192,6 +192,8 @@ CommunicationManualWindow::CommunicationManualWindow(ManualCommunicationList lis
         m_creditNote->setChecked(true);
         layout->addWidget(m_creditNote, 0, Qt::AlignLeft);
     }
+    // Wide enough for the whole caption in its title bar.
+    WidenToCaption(this);
 }
 
 bool CommunicationManualWindow::customers() const

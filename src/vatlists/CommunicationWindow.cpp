@@ -8,6 +8,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/TabRows.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "vatlists/CommunicationColumns.h"
@@ -220,7 +221,6 @@ ELENCO::ELENCO(QWidget* parent) : WorkWindow(parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabPro1"));
-    m_tabs->setUsesScrollButtons(true);
     const char* captions[] = {"1) Dati contribuente",
                               "2) Parametri Iva",
                               "3) Fatture emesse (vendite)",
@@ -319,7 +319,8 @@ ELENCO::ELENCO(QWidget* parent) : WorkWindow(parent)
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs, 1);
+    // Eleven long captions: on rows of their own, every one whole.
+    layout->addWidget(WithTabRows(m_tabs), 1);
     layout->addLayout(buttons);
     resize(990, 620);
 
@@ -411,6 +412,8 @@ void ELENCO::buildTaxpayerTab(QWidget* tab)
     m_commitment = NewChoice(tab, "Combo2");
     m_commitment->setMinimumContentsLength(24);
     m_commitmentDate = NewDate(tab, "text9");
+    // Blank until entered, then with its mask.
+    m_commitmentDate->setMaskOnEntry();
     label("Codice fiscale dell'intermediario che presenta la dichiarazione:", m_intermediary, row, 0);
     grid->addWidget(m_intermediary, row, 1);
     label("Numero di iscrizione all'albo del C.A.F.:", m_caf, row, 2);

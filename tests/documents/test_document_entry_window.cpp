@@ -11,6 +11,7 @@
 #include "common/Messages.h"
 #include "common/SharedRoutines.h"
 #include "documents/EMDOC3.h"
+#include "shell/InstalledSampleData.h"
 #include "print/DocumentPrint.h"
 
 #include <QDialog>
@@ -309,6 +310,37 @@ TEST_F(DocumentEntryTest, WithholdingNeedsTheRateOfTheParameters)
     EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "102,00");
 }
 
+// "Inserimento manuale codice Iva" on the installation's VAT table: its
+// caption whole, no code proposed, the deductible codes in code order (not
+// in the order of the table's slots, which starts with "22").
+TEST_F(DocumentEntryTest, VatCodeReplacementOffersTheInstalledCodesInCodeOrder)
+{
+    for (const auto& [key, record] : InstalledVatCodes()) Put("civa", key, record);
+    EMDOC3 window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), "Inserimento manuale codice Iva");
+    QFont bold = window.font();
+    bold.setBold(true);
+    EXPECT_GE(window.width(), QFontMetrics(bold).horizontalAdvance(window.windowTitle()) +
+                                  3 * QFontMetrics(bold).height());
+    auto* codes = window.findChild<QComboBox*>("Combo1");
+    ASSERT_NE(codes, nullptr);
+    QStringList offered;
+    for (int i = 0; i < codes->count(); ++i) offered << codes->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"10", "22", "4", "5", "E", "FC", "N8", "N9", "NB", "NI", "R4", "RC"}));
+    EXPECT_EQ(codes->currentIndex(), -1);
+    EXPECT_EQ(codes->currentText(), "");
+    EXPECT_EQ(window.findChild<QLabel*>("Label8")->text(), "Codice Iva");
+    // "OK" straight away hands back nothing; a chosen code comes back.
+    window.findChild<QPushButton*>("command2")->click();
+    EXPECT_EQ(window.chosenCode(), "");
+    EMDOC3 again;
+    again.findChild<QComboBox*>("Combo1")->setCurrentText("4");
+    again.findChild<QPushButton*>("command2")->click();
+    EXPECT_EQ(again.chosenCode(), "4");
+}
+
 TEST_F(DocumentEntryTest, VatCodeReplacementReplacesOnlyAConfirmedChoice)
 {
     EMDOC* w = OpenFromMenu();
@@ -338,7 +370,7 @@ TEST_F(DocumentEntryTest, VatCodeReplacementReplacesOnlyAConfirmedChoice)
     // "02" chosen, "NO" to the question: nothing changes.
     auto pick02 = [](QDialog& d) {
         d.findChild<QComboBox*>("Combo1")->setCurrentText("02");
-        d.findChild<QPushButton*>("Command1")->click();
+        d.findChild<QPushButton*>("command2")->click();
     };
     {
         ScriptedModals modals(pick02);

@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/SheetExport.h"
 #include "documents/DOCSOSP.h"
+#include "documents/DocumentRegistration.h"
 #include "documents/DocumentViewWindows.h"
 #include "documents/ELDOC.h"
 #include "documents/PendingDocuments.h"
@@ -89,6 +90,17 @@ protected:
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key(key), modifiers);
         QCoreApplication::processEvents();
+    }
+
+    // RIEP on one delivery note of ROSSI MARIO SRL dated `noteDate`, with
+    // number 1 taken by a credit note.
+    RIEP* OpenWithANoteAndCreditNoteOne(const char* noteDate)
+    {
+        PutNote("00000001", Note(1, noteDate, "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
+        DocumentRecord credit;
+        credit.NumberSlot9 = "00001";
+        PutNote("00000009", credit);
+        return Open<RIEP>("q6", "RIEP");
     }
 
     MDIForm1* main = nullptr;
@@ -194,13 +206,32 @@ TEST_F(DocumentListWindowsTest, RiepInvoicesTheTickedCustomersInTurnUntilTheLine
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A number taken meanwhile: the question of the summary invoicing has no
+// title of its own; "NO" leaves everything as it was.
+TEST_F(DocumentListWindowsTest, RiepAsksOnATakenNumberWithoutATitle)
+{
+    RIEP* w = OpenWithANoteAndCreditNoteOne("20240301");
+    ASSERT_NE(w, nullptr);
+    auto* list = Field<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 1);
+    list->item(0)->setCheckState(Qt::Checked);
+    list->setCurrentRow(0);
+    // Typed without leaving the field: the registration finds it taken.
+    Field<QLineEdit>(w, "Text1")->setText(QStringLiteral("1"));
+    messages->Clear();
+    messages->Answer(7);
+    Field<QPushButton>(w, "command1")->click();
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages->Last().text, QString::fromUtf8(kNumberTakenQuestion));
+    EXPECT_EQ(messages->Last().style, 36);
+    EXPECT_EQ(messages->Last().title, "");
+    EXPECT_EQ(Stored("00000001").NumberSlot6, "");
+    EXPECT_EQ(Documents().size(), 2u);
+}
+
 TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
 {
-    PutNote("00000001", Note(1, "20240320", "00060", {{"A1", "VITE", 1, 10, 10, "22"}}));
-    DocumentRecord credit;
-    credit.NumberSlot9 = "00001";
-    PutNote("00000009", credit);
-    RIEP* w = Open<RIEP>("q6", "RIEP");
+    RIEP* w = OpenWithANoteAndCreditNoteOne("20240320");
     ASSERT_NE(w, nullptr);
     auto* number = Field<QLineEdit>(w, "Text1");
     EXPECT_EQ(number->text(), "2");  // 1 is the credit note's

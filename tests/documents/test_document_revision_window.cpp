@@ -6,6 +6,7 @@
 #include "accounts/SearchLists.h"
 #include "archive/DocumentRecord.h"
 #include "archive/StockMovementRecord.h"
+#include "common/WindowSupport.h"
 #include "documents/REVDOC.h"
 
 #include <QDialog>
@@ -43,6 +44,21 @@ protected:
         ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
         w->close();
         QCoreApplication::processEvents();
+    }
+
+    // The invoice of IssueInvoice loaded by its number into the revision
+    // window; null when that failed.
+    REVDOC* RevisionOfIssuedInvoice()
+    {
+        IssueInvoice();
+        if (HasFatalFailure()) return nullptr;
+        REVDOC* w = OpenRevision();
+        if (!w) return nullptr;
+        Enter(Field(w, "Text1"));
+        Keys("1");
+        Key(Qt::Key_Tab);
+        EXPECT_FALSE(w->documentId().isEmpty());
+        return w->documentId().isEmpty() ? nullptr : w;
     }
 
     REVDOC* OpenRevision()
@@ -190,19 +206,13 @@ TEST_F(DocumentRevisionWindowTest, ClosingWithoutRegisteringChangesNothing)
 // revision and into its registration.
 TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
 {
-    IssueInvoice();
-    ASSERT_FALSE(HasFatalFailure());
-    REVDOC* w = OpenRevision();
+    REVDOC* w = RevisionOfIssuedInvoice();
     ASSERT_NE(w, nullptr);
-    Enter(Field(w, "Text1"));
-    Keys("1");
-    Key(Qt::Key_Tab);
-    ASSERT_FALSE(w->documentId().isEmpty());
     Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
     {
         ScriptedModals modals([](QDialog& d) {
             d.findChild<QComboBox*>("Combo1")->setCurrentText("02");
-            d.findChild<QPushButton*>("Command1")->click();
+            d.findChild<QPushButton*>("command2")->click();
         });
         messages->Answer(6);
         QTest::mouseClick(Field<QPushButton>(w, "CSCmdBtn2"), Qt::LeftButton);
@@ -221,6 +231,68 @@ TEST_F(DocumentRevisionWindowTest, VatCodeReplacementAnswersTheRevision)
     EXPECT_EQ(docs[0].second.VatSummaryTaxable[1], 0);
     EXPECT_EQ(docs[0].second.VatSummaryTaxable[2], 20);
     EXPECT_EQ(docs[0].second.VatSummaryVat[2], 2);
+}
+
+// The revision's checks in their order: the date, then the lines, then
+// the account. With all three wrong the date is refused first; with the
+// date mended, the line without quantity; with that mended, the account.
+TEST_F(DocumentRevisionWindowTest, ChecksRunDateLinesAccountInTurn)
+{
+    REVDOC* w = RevisionOfIssuedInvoice();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<std::string, DocumentRecord>> before = Records<DocumentRecord>("xx");
+
+    Field<QLineEdit>(w, "text7")->setText(QString());
+    Field<DateField>(w, "text2")->setValue(QStringLiteral("31/02/2024"));
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Type(Element(w, "Quantita", 1), QStringLiteral("0"));
+    Key(Qt::Key_Tab);
+    auto registra = [&] {
+        messages->Clear();
+        QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    registra();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_EQ(messages->Texts().first(), "La data inserita non è valida");
+
+    Field<DateField>(w, "text2")->setValue(QStringLiteral("20/06/2024"));
+    registra();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_EQ(messages->Texts().first(), "Non è stato inserita la quantità nella riga 1");
+    EXPECT_EQ(messages->Last().title, "Errore");
+
+    Type(Element(w, "Quantita", 1), QStringLiteral("2"));
+    Key(Qt::Key_Tab);
+    registra();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_EQ(messages->Texts().first(), "Non è stato inserito il cliente/fornitore");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    // Nothing was written by the refused registrations.
+    EXPECT_EQ(Records<DocumentRecord>("xx").size(), before.size());
+    EXPECT_EQ(Records<DocumentRecord>("xx")[0].second.AccountCode, before[0].second.AccountCode);
+}
+
+// Ticking the withholding box with no rate in the parameters shows its
+// message without a beep and unticks the box.
+TEST_F(DocumentRevisionWindowTest, MissingWithholdingRateIsShownWithoutABeep)
+{
+    REVDOC* w = RevisionOfIssuedInvoice();
+    ASSERT_NE(w, nullptr);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    ReadBufferParam.WithholdingTaxRate = 0;
+    int beeps = 0;
+    SetBeepSound([&beeps] { ++beeps; });
+    messages->Clear();
+    Field<QCheckBox>(w, "Check1")->click();
+    QCoreApplication::processEvents();
+    SetBeepSound({});
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.startsWith("Non risulta registrata nei parametri di gestione l'aliquota"));
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_EQ(messages->Last().title, "");
+    EXPECT_EQ(beeps, 0);
+    EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // answers of "SI".
 #include "documents/document_entry_fixture.h"
 
+#include "common/WindowSupport.h"
 #include "layouts/LayoutCanvas.h"
 #include "layouts/REGVISUAL.h"
 #include "shell/InstalledLayouts.h"
@@ -323,6 +324,30 @@ TEST_F(RegvisualWindowTest, AddsFieldsAndColumnsSavesAndDeletesOnlyOnYes)
 
 // What the page cannot show (a line, an element stored above the 300 boxes,
 // columns beyond the 20 boxes) is written back by a save from the window.
+// "Nome del modulo" refuses the apostrophe with a beep, typed as the
+// operator types it: into the box that has the focus.
+TEST_F(RegvisualWindowTest, TheLayoutNameRefusesAnApostropheWithABeep)
+{
+    REGVISUAL* w = OpenEditor();
+    ASSERT_NE(w, nullptr);
+    int beeps = 0;
+    SetBeepSound([&beeps] { ++beeps; });
+    auto* name = Field<QComboBox>(w, "Combo5");
+    Enter(name);
+    name->setEditText(QString());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == name || focus == name->lineEdit());
+    QTest::keyClicks(focus, QStringLiteral("L'ORO"));
+    EXPECT_EQ(name->currentText(), "LORO");
+    EXPECT_EQ(beeps, 1);
+    // Sent to the line edit itself, the same.
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("'"));
+    EXPECT_EQ(name->currentText(), "LORO");
+    EXPECT_EQ(beeps, 2);
+    SetBeepSound({});
+    CloseMain(w);
+}
+
 TEST_F(RegvisualWindowTest, ElementsThePageDoesNotShowAreKeptBySaving)
 {
     GraphicLayoutDraft d;

@@ -10,6 +10,7 @@
 #include "office/SCANN.h"
 #include "office/SCANN1.h"
 #include "print/PrintHooks.h"
+#include "shell/Installation.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -89,6 +90,38 @@ TEST_F(ScannWindowTest, CaptureFromTheMenuStoresADocumentAndPreparesTheNext)
     EXPECT_EQ(ImageSize(ImagePath("2024AB-V-000007-1.jpg")), QSize(100, 50));
     EXPECT_EQ(ImageSize(ImagePath("2024AB-V-000007-2.jpg")), QSize(110, 50));
     EXPECT_EQ(QDir(imageFolder).entryList(QDir::Files).size(), 2);
+}
+
+// On a data folder prepared by the set-up tool, "Percorso" proposes the
+// data folder's "Immagini" and a page is stored there straight away.
+TEST_F(ScannWindowTest, AFreshInstallationProposesItsImageFolder)
+{
+    const QString fresh = QString::fromStdString(folder) + QStringLiteral("/fresh/");
+    ASSERT_TRUE(CreateInstallation(fresh, QStringLiteral("2024")).ok());
+    QDir(fresh).mkpath(QStringLiteral("Immagini"));
+    {
+        VmxHandle param = 0;
+        ASSERT_EQ(VmxOpen(EngineName(fresh + QStringLiteral("param")), 0, 3, param, ArchivePassword), VmxStat::Ok);
+        std::string key = "1", key2, primary;
+        ASSERT_EQ(VmxGet(param, 0, VmxOp::Find, key, key2, primary, ReadBufferParam), VmxStat::Ok);
+        VmxClose(param);
+    }
+    OpenMain();
+    QString proposed;
+    WhenCaptureOpen([&](SCANN& w) {
+        proposed = Field<QLineEdit>(&w, "Text1")->text();
+        auto* number = Field<QLineEdit>(&w, "text3");
+        number->setFocus();
+        QTest::keyClicks(number, "5");
+        StorePage(w, 90);
+        QTest::mouseClick(Field<QPushButton>(&w, "Command1"), Qt::LeftButton);
+    });
+    messages->Clear();
+    EXPECT_TRUE(Dispatcher::Open("v12a"));
+    EXPECT_EQ(proposed, fresh + QStringLiteral("Immagini"));
+    EXPECT_FALSE(messages->Contains("Non è stato indicato il percorso"));
+    // A document of one page.
+    EXPECT_EQ(ImageSize(fresh + QStringLiteral("Immagini/2024AB-A-000005-0.jpg")), QSize(90, 50));
 }
 
 TEST_F(ScannWindowTest, RequestedCaptureClosesAfterItsLastPageAndAnAbortClearsTheFlag)

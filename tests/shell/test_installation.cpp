@@ -91,7 +91,9 @@ TEST_F(InstallationTest, CreatesEveryArchiveOnceAndNeverOverwrites)
     int status = -1;
     const ParameterRecord param = ReadRecord<ParameterRecord>(dataFolder + "param", "1", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(param, InstalledParameters());
+    EXPECT_EQ(param, InstalledParameters(dataFolder));
+    // The document images go to the data folder's "Immagini".
+    EXPECT_EQ(QString::fromStdString(param.DocumentImageFolder), dataFolder + "Immagini");
     EXPECT_EQ(param.ParametersInitialised, 0);
     // The VAT table (its rows are checked one by one with the sample data).
     for (const char* slot : {"0", "01", "12", "13", "24"}) {

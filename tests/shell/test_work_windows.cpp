@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
@@ -288,6 +289,82 @@ TEST_F(ShellTest, CascadeKeepsEachWindowsSize)
     SettleWorkWindows();
     EXPECT_FALSE(list[0]->isMaximized());
     EXPECT_EQ(windows[0]->size(), sizes[0]);
+}
+
+// Closing the window in front brings back the one used before it, not the
+// oldest open window: the operator went from A to B to D (C left behind).
+TEST_F(ShellTest, ClosingTheFrontWindowBringsBackTheOneUsedBeforeIt)
+{
+    QList<WorkWindow*> windows;
+    const char* keys[] = {"b1", "b3", "b5", "b7"};
+    for (const char* key : keys) {
+        Dispatcher::Register(key, Dispatcher::OpenRule::Modeless, [&windows] {
+            auto* w = new WorkWindow;
+            w->setFixedSize(300, 200);
+            windows << w;
+            return w;
+        });
+        ASSERT_TRUE(Dispatcher::Open(key));
+        SettleWorkWindows();
+    }
+    ASSERT_EQ(windows.size(), 4);
+    QMdiArea* area = main->mdiArea();
+    auto frameOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    area->setActiveSubWindow(frameOf(windows[1]));
+    SettleWorkWindows();
+    area->setActiveSubWindow(frameOf(windows[3]));
+    SettleWorkWindows();
+
+    windows[3]->close();
+    SettleWorkWindows();
+    EXPECT_EQ(area->activeSubWindow(), frameOf(windows[1]));
+    // Then the one used before B: C, opened just before D.
+    windows[1]->close();
+    SettleWorkWindows();
+    EXPECT_EQ(area->activeSubWindow(), frameOf(windows[2]));
+    // The close box of the frame does the same.
+    area->setActiveSubWindow(frameOf(windows[0]));
+    SettleWorkWindows();
+    area->setActiveSubWindow(frameOf(windows[2]));
+    SettleWorkWindows();
+    frameOf(windows[2])->close();
+    SettleWorkWindows();
+    EXPECT_EQ(area->activeSubWindow(), frameOf(windows[0]));
+}
+
+// The main window, frame included, inside the free area of a small screen
+// (1024 x 720 with a panel at the top), so that its status line shows.
+TEST(FitFrameIntoArea, ShrinksAndMovesTheFrameIntoTheArea)
+{
+    const QRect available(0, 30, 1024, 690);
+    // Client 1024 x 720 at (4, 24): frame 4 px at the sides and bottom, 24 above.
+    const QRect client(4, 24, 1024, 720);
+    const QRect frame(0, 0, 1032, 748);
+    const QRect fitted = FitFrameIntoArea(frame, client, available);
+    EXPECT_EQ(fitted, QRect(4, 54, 1016, 662));
+    EXPECT_TRUE(available.contains(fitted.adjusted(-4, -24, 4, 4)));
+    // A frame that fits stays where it is; one only off to the right moves.
+    EXPECT_EQ(FitFrameIntoArea(QRect(10, 40, 500, 400), QRect(14, 64, 492, 372), available),
+              QRect(14, 64, 492, 372));
+    EXPECT_EQ(FitFrameIntoArea(QRect(700, 40, 500, 400), QRect(704, 64, 492, 372), available),
+              QRect(528, 64, 492, 372));
+}
+
+TEST_F(ShellTest, TheMainWindowFitsTheScreenWithItsStatusLine)
+{
+    main->resize(1024, 720);
+    main->FitToScreen();
+    QCoreApplication::processEvents();
+    const QRect available = main->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(main->frameGeometry())) << available.width() << "x" << available.height();
+    auto* panel = main->findChild<QWidget*>(QStringLiteral("XPPanel3"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    const QRect line(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    EXPECT_TRUE(available.contains(line));
+    auto* year = main->findChild<QLabel*>(QStringLiteral("Label2"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_TRUE(available.contains(QRect(year->mapToGlobal(QPoint(0, 0)), year->size())));
 }
 
 TEST(CascadePositions, StepsAndStartsAgainAtTheEdges)

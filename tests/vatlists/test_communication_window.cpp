@@ -7,6 +7,9 @@
 #include "archive/ArchiveReads.h"
 #include "archive/VatCodeRecord.h"
 #include "common/EntryWidgets.h"
+#include "common/RunState.h"
+#include "common/TabRows.h"
+#include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "vatlists/CommunicationManualWindows.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,6 +132,100 @@ TEST_F(CommunicationWindowTest, OpensOnTheGuideWithTheCompanyAndTheCodes)
     EXPECT_EQ(child<QComboBox>("ComboY2")->currentIndex(), -1);
     EXPECT_TRUE(child<QLabel>("Label5")->text().endsWith("09999999999-2013.spe"));
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join("|").toStdString();
+}
+
+// The eleven captions stand whole on rows of tabs, without scrolling, at the
+// window's own width and at a narrower one; a click on a tab shows its page.
+TEST_F(CommunicationWindowTest, EveryTabCaptionIsReadableWithoutScrolling)
+{
+    auto* tabs = child<QTabWidget>("TabPro1");
+    auto* rows = child<TabRows>("TabPro1Rows");
+    ASSERT_TRUE(tabs && rows);
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    for (int width : {w->width(), 760}) {
+        w->resize(width, w->height());
+        QCoreApplication::processEvents();
+        EXPECT_GE(rows->rowCount(), 2) << width;
+        std::vector<QRect> seen;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = rows->tabRect(i);
+            EXPECT_TRUE(rows->rect().contains(r)) << width << " " << i;
+            EXPECT_GE(r.width(), rows->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+            EXPECT_GE(r.width(), rows->tabSizeHint(i).width()) << i;
+            for (const QRect& other : seen) EXPECT_FALSE(r.intersects(other)) << width << " " << i;
+            seen.push_back(r);
+        }
+    }
+    EXPECT_EQ(tabs->tabText(0), "1) Dati contribuente");
+    EXPECT_EQ(tabs->tabText(6), "7) Operazioni senza fattura a residenti");
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    // The chosen tab's row stands next to the page.
+    EXPECT_EQ(rows->tabRect(0).bottom(), rows->rect().bottom());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(7).center());
+    EXPECT_EQ(tabs->currentIndex(), 7);
+    EXPECT_EQ(rows->tabRect(7).bottom(), rows->rect().bottom());
+}
+
+// With a background picture on the window the tabs keep their own colour
+// (the picture's brush has no colour: they would be drawn black).
+TEST_F(CommunicationWindowTest, TabsKeepTheirColourOverABackgroundPicture)
+{
+    QPixmap picture(32, 32);
+    picture.fill(QColor(30, 90, 160));
+    const int style = WindowBackgroundStyle;
+    WindowBackgroundStyle = 1;
+    SetWindowBackgroundPicture(picture);
+    ApplyWindowBackground(w);
+    WindowBackgroundStyle = style;
+    SetWindowBackgroundPicture(QPixmap());
+    auto* rows = child<TabRows>("TabPro1Rows");
+    ASSERT_NE(rows, nullptr);
+    const QImage shown = rows->grab().toImage();
+    for (int i : {0, 6}) {
+        const QRect r = rows->tabRect(i);
+        const QColor inside = shown.pixelColor(r.left() + 4, r.center().y());
+        EXPECT_GT(qGray(inside.rgb()), 40) << i;
+    }
+}
+
+// "Data dell'impegno" shows nothing until it gets the focus; then its mask.
+TEST_F(CommunicationWindowTest, CommitmentDateIsBlankUntilEntered)
+{
+    auto* date = child<DateField>("text9");
+    EXPECT_EQ(date->displayText(), "");
+    EXPECT_EQ(date->value(), "");
+    EXPECT_EQ(child<DateField>("text502")->displayText(), "__/__/____");
+    showTab(0);
+    date->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(date->displayText(), "__/__/____");
+    type(date, "15042013");
+    EXPECT_EQ(date->value(), "15/04/2013");
+}
+
+// The manual-row windows are wide enough for their whole caption.
+TEST_F(CommunicationWindowTest, ManualRowWindowsShowTheirWholeCaption)
+{
+    const struct { int tab; const char* button; const char* window; const char* caption; } cases[] = {
+        {2, "command3", "ELENCO2", "Inserimento manuale nell'elenco fatture emesse"},
+        {3, "command11", "ELENCO3", "Inserimento manuale nell'elenco fatture ricevute"},
+        {4, "XPButton206", "ELENCO2CC", "Inserimento manuale nell'elenco note variazione emesse"},
+        {5, "XPButton203", "ELENCO3CA", "Inserimento manuale nell'elenco note variazione ricevute"},
+    };
+    for (const auto& c : cases) {
+        showTab(c.tab);
+        click(c.button);
+        CommunicationManualWindow* m = manual(c.window);
+        ASSERT_NE(m, nullptr) << c.window;
+        EXPECT_EQ(m->windowTitle(), QString::fromUtf8(c.caption));
+        QFont bold = m->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        EXPECT_GE(m->width(), metrics.horizontalAdvance(m->windowTitle()) + 3 * metrics.height()) << c.window;
+        m->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(CommunicationWindowTest, LoadsTheFixtureYearIntoTheFourLists)

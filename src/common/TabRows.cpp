@@ -1,0 +1,188 @@
+#include "common/TabRows.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QStyleOptionTab TabOption(const QWidget* owner, const QTabWidget* tabs, int index)
+{
+    QStyleOptionTab option;
+    option.initFrom(owner);
+    option.shape = QTabBar::RoundedNorth;
+    option.text = tabs->tabText(index);
+    option.documentMode = false;
+    // The tabs of a tab control with its frame: the style colours them as
+    // buttons, not with the window's background (a picture, for some).
+    option.features |= QStyleOptionTab::HasFrame;
+    if (!tabs->isEnabled() || !tabs->isTabEnabled(index))
+        option.state &= ~QStyle::State_Enabled;
+    return option;
+}
+
+}  // namespace
+
+TabRows::TabRows(QTabWidget* tabs, QWidget* parent) : QWidget(parent), m_tabs(tabs)
+{
+    setObjectName(tabs->objectName() + QStringLiteral("Rows"));
+    setFont(tabs->tabBar()->font());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    tabs->tabBar()->hide();
+    tabs->installEventFilter(this);
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { update(); });
+    fitHeight();
+}
+
+QSize TabRows::tabSizeHint(int index) const
+{
+    const QStyleOptionTab option = TabOption(this, m_tabs, index);
+    const int hspace = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
+    const int vspace = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+    return style()->sizeFromContents(QStyle::CT_TabBarTab, &option,
+                                     QSize(text.width() + hspace, text.height() + vspace), this);
+}
+
+TabRows::Arrangement TabRows::arrange(int width) const
+{
+    Arrangement a;
+    const int count = m_tabs->count();
+    a.rects.resize(count);
+    a.rowOfTab.resize(count);
+    if (count == 0)
+        return a;
+    // Rows filled from the first tab, each as far as it fits.
+    std::vector<std::vector<int>> rows(1);
+    int used = 0;
+    int tabHeight = 0;
+    for (int i = 0; i < count; ++i) {
+        const QSize size = tabSizeHint(i);
+        tabHeight = std::max(tabHeight, size.height());
+        if (!rows.back().empty() && used + size.width() > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().push_back(i);
+        used += size.width();
+    }
+    a.rows = int(rows.size());
+    a.height = a.rows * tabHeight;
+    // The row of the chosen tab goes to the bottom, next to the page.
+    int currentRow = 0;
+    for (int r = 0; r < a.rows; ++r)
+        if (std::find(rows[r].begin(), rows[r].end(), m_tabs->currentIndex()) != rows[r].end())
+            currentRow = r;
+    int line = 0;
+    for (int r = 0; r < a.rows; ++r) {
+        const int visualRow = r == currentRow ? a.rows - 1 : line++;
+        int natural = 0;
+        for (int i : rows[r]) natural += tabSizeHint(i).width();
+        // Several rows are stretched to the full width, as one block.
+        const int extra = a.rows > 1 ? std::max(0, width - natural) : 0;
+        const int n = int(rows[r].size());
+        int x = 0;
+        for (int k = 0; k < n; ++k) {
+            const int i = rows[r][k];
+            const int w = tabSizeHint(i).width() + extra / n + (k < extra % n ? 1 : 0);
+            a.rects[i] = QRect(x, visualRow * tabHeight, w, tabHeight);
+            a.rowOfTab[i] = r;
+            x += w;
+        }
+    }
+    return a;
+}
+
+QRect TabRows::tabRect(int index) const
+{
+    const Arrangement a = arrange(width());
+    return index >= 0 && index < int(a.rects.size()) ? a.rects[index] : QRect();
+}
+
+int TabRows::rowCount() const { return arrange(width()).rows; }
+
+QSize TabRows::sizeHint() const
+{
+    int widest = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) widest = std::max(widest, tabSizeHint(i).width());
+    return QSize(widest, arrange(std::max(width(), widest)).height);
+}
+
+QSize TabRows::minimumSizeHint() const { return sizeHint(); }
+
+void TabRows::fitHeight()
+{
+    const int height = arrange(width()).height;
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+}
+
+void TabRows::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+bool TabRows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabs && (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabRows::paintEvent(QPaintEvent*)
+{
+    const Arrangement a = arrange(width());
+    QStylePainter painter(this);
+    const int current = m_tabs->currentIndex();
+    // The chosen tab last, so that it stands over its neighbours.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < int(a.rects.size()); ++i) {
+            if ((i == current) != (pass == 1))
+                continue;
+            QStyleOptionTab option = TabOption(this, m_tabs, i);
+            option.rect = a.rects[i];
+            const bool first = i == 0 || a.rowOfTab[i - 1] != a.rowOfTab[i];
+            const bool last = i + 1 == int(a.rects.size()) || a.rowOfTab[i + 1] != a.rowOfTab[i];
+            option.position = first && last ? QStyleOptionTab::OnlyOneTab
+                              : first       ? QStyleOptionTab::Beginning
+                              : last        ? QStyleOptionTab::End
+                                            : QStyleOptionTab::Middle;
+            if (i == current)
+                option.state |= QStyle::State_Selected;
+            painter.drawControl(QStyle::CE_TabBarTab, option);
+        }
+    }
+}
+
+void TabRows::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_tabs->isEnabled()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const Arrangement a = arrange(width());
+    for (int i = 0; i < int(a.rects.size()); ++i) {
+        if (a.rects[i].contains(event->position().toPoint()) && m_tabs->isTabEnabled(i)) {
+            m_tabs->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QWidget* WithTabRows(QTabWidget* tabs)
+{
+    auto* holder = new QWidget(tabs->parentWidget());
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new TabRows(tabs, holder));
+    layout->addWidget(tabs, 1);
+    return holder;
+}
