@@ -6,6 +6,7 @@
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/TabRows.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "einvoice/EInvoiceLoad.h"
@@ -38,7 +39,6 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -832,36 +832,8 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_tabs->addTab(scrolled(buildGenerationTab()), QStringLiteral("Generazione file"));
     m_tabs->addTab(scrolled(buildGuideTab()), QStringLiteral("Guida"));
     // The ten captions do not fit one row on a screen 1280 pixels wide: the
-    // pages are chosen from two rows of tabs, each caption whole.
-    m_tabs->tabBar()->hide();
-    auto* rows = new QWidget(this);
-    rows->setObjectName(QStringLiteral("TabRows"));
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    auto* tabGroup = new QButtonGroup(rows);
-    const int perRow = (m_tabs->count() + 1) / 2;
-    for (int first = 0; first < m_tabs->count(); first += perRow) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        for (int i = first; i < std::min(first + perRow, m_tabs->count()); ++i) {
-            auto* tab = new QToolButton(rows);
-            tab->setObjectName(QStringLiteral("TabPro1Tab%1").arg(i));
-            tab->setText(m_tabs->tabText(i));
-            tab->setCheckable(true);
-            tab->setFocusPolicy(Qt::NoFocus);
-            tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            tabGroup->addButton(tab, i);
-            row->addWidget(tab);
-        }
-        rowsLayout->addLayout(row);
-    }
-    connect(tabGroup, &QButtonGroup::idClicked, m_tabs, &QTabWidget::setCurrentIndex);
-    connect(m_tabs, &QTabWidget::currentChanged, tabGroup, [tabGroup](int index) {
-        if (QAbstractButton* tab = tabGroup->button(index)) tab->setChecked(true);
-    });
-    layout->addWidget(rows);
-    layout->addWidget(m_tabs, 1);
+    // pages are chosen from rows of tabs, each caption whole.
+    layout->addWidget(WithTabRows(m_tabs), 1);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 6) proposePaymentAmount();  // "Pagamento"
     });
@@ -913,8 +885,7 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     togglePensionFund();
     m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
-    m_tabs->setCurrentIndex(0);
-    tabGroup->button(0)->setChecked(true);
+    m_tabs->setCurrentIndex(9);  // the window opens on the guide
     resize(980, 560);
 }
 

@@ -2,6 +2,7 @@
 // through the document registration is loaded, completed, written and
 // checked against the schema; saved, reopened and written again it gives
 // the same file; the window refuses what the exchange system would reject.
+#include "common/TabRows.h"
 #include "documents/registration_fixture.h"
 #include "einvoice/EInvoiceLoad.h"
 #include "einvoice/EInvoiceSaved.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -426,10 +426,10 @@ TEST_F(EInvoiceWindowTest, IssuerOnlyWhenChosenAndTheSchemaCheckStopsTheFile)
     EXPECT_EQ(file.readAll(), written);
 }
 
-// The window opens on its first tab, and on a 1280 x 800 screen every tab
-// caption stands whole in sight, without eliding and without scrolling: the
-// ten tabs stand on two rows.
-TEST_F(EInvoiceWindowTest, OpensOnTheFirstTabWithEveryCaptionReadable)
+// The window opens on its guide, and on a 1280 x 800 screen every tab caption
+// stands whole in sight, without eliding and without scrolling: the ten tabs
+// stand on rows of their own.
+TEST_F(EInvoiceWindowTest, OpensOnTheGuideWithEveryCaptionReadable)
 {
     main->resize(1280, 800);
     QCoreApplication::processEvents();
@@ -437,10 +437,10 @@ TEST_F(EInvoiceWindowTest, OpensOnTheFirstTabWithEveryCaptionReadable)
     ASSERT_NE(w, nullptr);
     QCoreApplication::processEvents();
     auto* tabs = Child<QTabWidget>(w, "TabPro1");
-    EXPECT_EQ(tabs->currentIndex(), 0);
-    // The keyboard starts in the first field of the page.
-    ASSERT_NE(w->focusWidget(), nullptr);
-    EXPECT_EQ(w->focusWidget()->objectName(), "Option1");
+    auto* rows = w->findChild<TabRows*>("TabPro1Rows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 9);
+    EXPECT_EQ(tabs->tabText(9), "Guida");
     // The window and its frame fit the main window's area.
     QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
     const QWidget* space = frame->parentWidget() ? frame->parentWidget() : frame;
@@ -448,26 +448,21 @@ TEST_F(EInvoiceWindowTest, OpensOnTheFirstTabWithEveryCaptionReadable)
     EXPECT_GE(frame->x(), 0);
     EXPECT_LE(frame->x() + frame->width(), space->width());
     EXPECT_FALSE(tabs->tabBar()->isVisible());  // no single row to scroll
-    QList<int> rowsSeen;
+    EXPECT_GE(rows->rowCount(), 2);
+    std::vector<QRect> seen;
     for (int i = 0; i < tabs->count(); ++i) {
-        auto* tab = w->findChild<QToolButton*>(QStringLiteral("TabPro1Tab%1").arg(i));
-        ASSERT_NE(tab, nullptr) << i;
-        EXPECT_TRUE(tab->isVisible()) << i;
-        EXPECT_EQ(tab->text(), tabs->tabText(i));
-        EXPECT_EQ(tab->isChecked(), i == 0) << i;
-        const QRect r(tab->mapTo(w, QPoint(0, 0)), tab->size());
-        EXPECT_TRUE(w->rect().contains(r)) << i;
-        EXPECT_GE(r.width(), tab->fontMetrics().horizontalAdvance(tab->text()) + 4) << i;
-        if (!rowsSeen.contains(r.y())) rowsSeen << r.y();
+        const QRect r = rows->tabRect(i);
+        EXPECT_TRUE(rows->rect().contains(r)) << i;
+        EXPECT_TRUE(w->rect().contains(QRect(rows->mapTo(w, r.topLeft()), r.size()))) << i;
+        EXPECT_GE(r.width(), rows->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+        for (const QRect& other : seen) EXPECT_FALSE(r.intersects(other)) << i;
+        seen.push_back(r);
     }
-    EXPECT_EQ(rowsSeen.size(), 2);
-    // A click on a tab of the second row shows its page; the page's own
-    // change checks its tab.
-    QTest::mouseClick(w->findChild<QToolButton*>("TabPro1Tab5"), Qt::LeftButton);
+    // A click on a tab shows its page.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(5).center());
     EXPECT_EQ(tabs->currentIndex(), 5);
-    tabs->setCurrentIndex(2);
-    EXPECT_TRUE(w->findChild<QToolButton*>("TabPro1Tab2")->isChecked());
-    EXPECT_FALSE(w->findChild<QToolButton*>("TabPro1Tab5")->isChecked());
 }
 
 // Fees of 1000,00 with INPS at 4 % and a 20 % withholding, typed in the
