@@ -143,24 +143,31 @@ TEST_F(PriceListWriteTest, APricePastTheFieldRefusesTheRecalculationBeforeAnyWri
     EXPECT_EQ(Articles(), before);
 }
 
-TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndTheWalkGoesOn)
+TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndLeavesEveryPriceAsItWas)
 {
-    // The data file refuses any rewrite of B2.
+    // The data file refuses any rewrite of B2, which comes after A1.
     ASSERT_TRUE(RawSql("CREATE TRIGGER refuse_b2 BEFORE UPDATE ON r WHEN CAST(old.pk AS TEXT) LIKE 'B2%' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    const auto before = Articles();
     PriceListRecalculation r;
     r.list = 2;
     r.percents = {10, 0, 0};
     r.rounding = ListRounding::None;
     const PriceListRecalculationResult result = RecalculatePriceList(r);
-    EXPECT_EQ(result.failed, 1);
-    EXPECT_EQ(result.rewritten, 3);
+    EXPECT_EQ(result.failed, 4);
+    EXPECT_EQ(result.rewritten, 0);
     EXPECT_EQ(archiveBeeps, 1);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("registrazione dati")) << messages->Last().text.toStdString();
     EXPECT_TRUE(messages->Last().text.contains("1823")) << messages->Last().text.toStdString();
+    EXPECT_EQ(Articles(), before);
+
+    // Once the archive takes the writes again, one run applies the
+    // percentage once to every article.
+    ASSERT_TRUE(RawSql("DROP TRIGGER refuse_b2"));
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
     EXPECT_NEAR(Article("A1").ListPrices[2], 9.24, 1e-9);
-    EXPECT_NEAR(Article("B2").ListPrices[2], 19.99, 1e-9);
+    EXPECT_NEAR(Article("B2").ListPrices[2], 21.989, 1e-9);
     EXPECT_NEAR(Article("C3").ListPrices[2], 110, 1e-9);
 }
 
