@@ -524,6 +524,52 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     VmxClose(h2);
 }
 
+// The lock on every key: refused while another process holds one key,
+// holding every key against other processes, never letting go of the keys
+// this process still holds one by one.
+TEST(Locks, TheLockOnEveryKeyHoldsThemAllAndKeepsTheSingleOnes)
+{
+    std::string dir = testsupport::FreshFolder("locks_all");
+    std::string a = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle h1, h2;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h1, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(a, 0, 3, h2, kPassword), VmxStat::Ok);
+    auto childTries = [&](const std::string& key) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            VmxHandle c;
+            if (VmxOpen(a, 0, 3, c, kPassword) != 0) _exit(90);
+            _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    ASSERT_EQ(VmxLock(h2, "A1"), VmxStat::Ok);
+    ASSERT_EQ(VmxLockArchive(h1), VmxStat::Ok);
+    EXPECT_EQ(VmxLockArchive(h1), VmxStat::Ok);  // re-entrant
+    EXPECT_EQ(VmxLock(h2, "B2"), VmxStat::Ok);    // this process's handles go on
+    for (const char* key : {"A1", "B2", "C3", "ZZZZZZZZZZ", ""})
+        EXPECT_EQ(childTries(key), VmxStat::RecordLocked) << key;
+    // A single key let go under the lock on every key stays locked with them.
+    ASSERT_EQ(VmxUnlock(h2, "B2"), VmxStat::Ok);
+    EXPECT_EQ(childTries("B2"), VmxStat::RecordLocked);
+
+    ASSERT_EQ(VmxUnlockArchive(h1), VmxStat::Ok);
+    EXPECT_EQ(childTries("A1"), VmxStat::RecordLocked);  // still held one by one
+    for (const char* key : {"B2", "C3", "ZZZZZZZZZZ"}) EXPECT_EQ(childTries(key), VmxStat::Ok) << key;
+    EXPECT_EQ(childTries(""), VmxStat::RecordLocked);  // A1 is held
+    EXPECT_EQ(VmxLockArchiveWait(h1, 30), VmxStat::Ok);
+    VmxClose(h1);  // closing the handle lets go of its lock on every key
+    EXPECT_EQ(childTries("C3"), VmxStat::Ok);
+    EXPECT_EQ(childTries("A1"), VmxStat::RecordLocked);
+    ASSERT_EQ(VmxUnlock(h2, "A1"), VmxStat::Ok);
+    EXPECT_EQ(childTries(""), VmxStat::Ok);
+    VmxClose(h2);
+}
+
 // Two processes each add 200 records under numbers taken from a counter under
 // its lock: no number is given twice and none is lost.
 TEST(Locks, TwoProcessesNumberingNeverCollide)
