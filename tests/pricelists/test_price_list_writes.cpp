@@ -231,4 +231,34 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
     EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 7.56);
 }
 
+// A whole list of many articles takes the lock on every article: it waits
+// while another workstation holds one, and keeps what that one wrote.
+TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstationToo)
+{
+    for (int n = 0; n < 300; ++n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "K%04d", n);
+        ArticleRecord a = MakeArticle(code, "ARTICOLO");
+        a.ListPrices[2] = 1;
+        PutArticle(a);
+    }
+    auto child = LoadingWorkstation("B2");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
+    QElapsedTimer timer;
+    timer.start();
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {-10, 0, 0};
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 304);
+    EXPECT_GE(timer.elapsed(), 200);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ArticleRecord b = Article("B2");
+    EXPECT_DOUBLE_EQ(b.ListPrices[2], 17.99);
+    EXPECT_EQ(b.ListPrices[5], 55);
+    EXPECT_EQ(b.StockQuantity, 7);
+    EXPECT_DOUBLE_EQ(Article("K0299").ListPrices[2], 0.90);
+}
+
 }  // namespace
