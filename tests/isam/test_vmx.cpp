@@ -460,6 +460,21 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_NE(VmxRebuild(bad), VmxStat::Ok);
 }
 
+// What another process answers when it asks for the lock of `key` of the
+// archive `name` (an empty key: the lock on every key).
+int LockStatusInAChild(const std::string& name, const std::string& key)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        VmxHandle c;
+        if (VmxOpen(name, 0, 3, c, kPassword) != 0) _exit(90);
+        _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
 {
     std::string dir = testsupport::FreshFolder("locks");
@@ -473,17 +488,7 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     EXPECT_EQ(VmxLock(h2, "xx"), VmxStat::Ok);  // same process
     EXPECT_EQ(VmxUnlock(h1, "mai"), VmxStat::Ok);
 
-    auto childTries = [&](const std::string& key) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            VmxHandle c;
-            if (VmxOpen(a, 0, 3, c, kPassword) != 0) _exit(90);
-            _exit(VmxLock(c, key));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto childTries = [&](const std::string& key) { return LockStatusInAChild(a, key); };
     EXPECT_EQ(childTries("xx"), VmxStat::RecordLocked);
     EXPECT_EQ(childTries("iv"), VmxStat::Ok);
     ASSERT_EQ(VmxUnlock(h1, "xx"), VmxStat::Ok);
@@ -535,17 +540,7 @@ TEST(Locks, TheLockOnEveryKeyHoldsThemAllAndKeepsTheSingleOnes)
     VmxHandle h1, h2;
     ASSERT_EQ(VmxOpen(a, 0, 3, h1, kPassword), VmxStat::Ok);
     ASSERT_EQ(VmxOpen(a, 0, 3, h2, kPassword), VmxStat::Ok);
-    auto childTries = [&](const std::string& key) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            VmxHandle c;
-            if (VmxOpen(a, 0, 3, c, kPassword) != 0) _exit(90);
-            _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto childTries = [&](const std::string& key) { return LockStatusInAChild(a, key); };
 
     ASSERT_EQ(VmxLock(h2, "A1"), VmxStat::Ok);
     ASSERT_EQ(VmxLockArchive(h1), VmxStat::Ok);

@@ -221,14 +221,10 @@ TEST_F(PriceListCopyTest, StockWrittenMeanwhileByAnotherWorkstationIsKept)
 
 TEST_F(PriceListCopyTest, ASwapKilledHalfWayLeavesEveryArticleSwappedOrNone)
 {
-    for (int n = 0; n < 400; ++n) {
-        char code[16];
-        std::snprintf(code, sizeof code, "K%04d", n);
-        ArticleRecord a = MakeArticle(code, "ARTICOLO");
+    PutNumberedArticles(400, [](ArticleRecord& a) {
         a.ListPrices[3] = 3;
         a.ListPrices[7] = 7;
-        PutArticle(a);
-    }
+    });
     CloseHandles();
     for (int round = 0; round < 4; ++round) {
         auto station = StartPricelistsWorkstation(folder, "swap");
@@ -249,13 +245,7 @@ TEST_F(PriceListCopyTest, ASwapKilledHalfWayLeavesEveryArticleSwappedOrNone)
 
 TEST_F(PriceListCopyTest, ARecalculationKilledHalfWayLeavesEveryArticleWithTheOldPriceOrTheNew)
 {
-    for (int n = 0; n < 400; ++n) {
-        char code[16];
-        std::snprintf(code, sizeof code, "K%04d", n);
-        ArticleRecord a = MakeArticle(code, "ARTICOLO");
-        a.ListPrices[4] = 3;
-        PutArticle(a);
-    }
+    PutNumberedArticles(400, [](ArticleRecord& a) { a.ListPrices[4] = 3; });
     CloseHandles();
     double before = 3;
     for (int round = 0; round < 6; ++round) {

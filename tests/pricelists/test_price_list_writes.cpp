@@ -235,13 +235,7 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
 // while another workstation holds one, and keeps what that one wrote.
 TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstationToo)
 {
-    for (int n = 0; n < 300; ++n) {
-        char code[16];
-        std::snprintf(code, sizeof code, "K%04d", n);
-        ArticleRecord a = MakeArticle(code, "ARTICOLO");
-        a.ListPrices[2] = 1;
-        PutArticle(a);
-    }
+    PutNumberedArticles(300, [](ArticleRecord& a) { a.ListPrices[2] = 1; });
     auto child = LoadingWorkstation("B2");
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('L'));
