@@ -318,7 +318,8 @@ namespace {
 
 // An offer registered while the window is open ("Offerta di vendita" writes
 // the article's discount and the offer, then refreshes the shared buffer):
-// the next line of the article is priced with it.
+// the next line of the article is priced with it. A discount outside 0..99
+// rings up nothing.
 TEST_F(CounterWindowTest, AnOfferRegisteredWhileTheWindowIsOpenPricesTheNextLine)
 {
     ArticleRecord a = Rows<ArticleRecord>("ma").at("ART2");
@@ -353,6 +354,18 @@ TEST_F(CounterWindowTest, AnOfferRegisteredWhileTheWindowIsOpenPricesTheNextLine
     Put("fx", "1", offer);
     ReadOffer();
     EXPECT_EQ(ringUp(), "4,59");
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,99");
+
+    // A discount outside 0..99 rings up no line and says why.
+    messages->Clear();
+    Field<AmountField>(w, "Sconto1")->setAmount(Currency::FromInt(150));
+    Field<QCheckBox>(w, "Check1")->setChecked(true);
+    Enter(Field(w, "Codice"));
+    Keys(QStringLiteral("ART1"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(messages->Texts(),
+              QStringList{"Importo non valido: lo sconto della riga è fuori dall'intervallo da 0,00 a 99,00."});
     EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,99");
 }
 
