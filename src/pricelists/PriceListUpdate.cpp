@@ -262,11 +262,7 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     result.failed = int(codes.size());
     if (codes.empty()) return result;
     ArticleLocks locks(codes);
-    if (locks.status() != VmxStat::Ok) {
-        ArchiveStatus = locks.status();
-        ReportArchiveError(ArchiveOp::Write, plu::kMa, plu::kRecalculationAt);
-        return result;
-    }
+    if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
     VmxGroup group({HandleMa});
     ArchiveStatus = group.Status();
     if (ArchiveStatus == VmxStat::Ok)

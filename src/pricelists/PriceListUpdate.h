@@ -66,9 +66,9 @@ struct PriceListRecalculationResult {
 // 999.999.999,99 refuses the recalculation before anything is written
 // (`refusal` names the article). Then the articles are locked, and each is
 // read again, recomputed from the price it holds now and rewritten, all in
-// one group: a failed lock, read or rewrite is reported (position 1823) and
-// leaves every article as it was (`failed` counts the articles not
-// written), and so does a crash. A list number outside 1..50, or an archive
+// one group: a failed lock (reported by the locks), read or rewrite
+// (reported at position 1823) leaves every article as it was (`failed`
+// counts the articles not written), and so does a crash. A list number outside 1..50, or an archive
 // that cannot be opened or read to its end, writes nothing (a failed walk
 // is reported).
 PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& recalculation);
