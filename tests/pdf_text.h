@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
+
+#include <vector>
 
 // The text of a PDF file as pdftotext reads it (pages separated by "\f").
 inline QString PdfText(const QString& file)
@@ -17,6 +20,40 @@ inline QString PdfText(const QString& file)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// One word of a PDF page as `pdftotext -bbox` places it, in millimetres
+// from the top left corner of its page.
+struct PdfWord {
+    int page = 0;  // from 1
+    QString text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Every word of a PDF file with its box (empty when pdftotext failed).
+inline std::vector<PdfWord> PdfWords(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
+                       "yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    constexpr double kMmPerPoint = 25.4 / 72;
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, m.captured(5), m.captured(1).toDouble() * kMmPerPoint,
+                         m.captured(2).toDouble() * kMmPerPoint, m.captured(3).toDouble() * kMmPerPoint,
+                         m.captured(4).toDouble() * kMmPerPoint});
+    }
+    return words;
 }
 
 // The golden files of the tests of `folder`: tests/<folder>/golden/ of the

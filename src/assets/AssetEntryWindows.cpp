@@ -183,12 +183,8 @@ bool AssetEntryWindow::eventFilter(QObject* watched, QEvent* event)
         } else if (watched == m_amount || watched == m_already) {
             amountsLeft();
         } else if (watched == m_rate && !m_rate->text().trimmed().isEmpty()) {
-            const double rate = AmountOf(m_rate);
-            if (rate < 2) {
-                Warn(QStringLiteral("La percentuale non può essere minore del 2%"));
-                m_rate->setFocus();
-            } else if (rate > 100) {
-                Warn(QStringLiteral("La percentuale non può essere maggiore del 100%"));
+            if (auto refused = AssetRateRefusal(AmountOf(m_rate))) {
+                Warn(*refused);
                 m_rate->setFocus();
             }
         }

@@ -53,6 +53,13 @@ std::optional<QString> FormValueRefusal(const AssetForm& f)
 
 using namespace asset_saves;
 
+std::optional<QString> AssetRateRefusal(double rate)
+{
+    if (rate > 100) return QStringLiteral("La percentuale non può essere maggiore del 100%");
+    if (!(rate >= 2)) return QStringLiteral("La percentuale non può essere minore del 2%");
+    return std::nullopt;
+}
+
 AssetSave RegisterAsset(const AssetForm& f)
 {
     if (f.description.isEmpty()) return AssetSave{};
@@ -61,6 +68,7 @@ AssetSave RegisterAsset(const AssetForm& f)
     if (difference < Currency()) return Refuse(QStringLiteral("Importo da ammortizzare negativo"));
     if (difference.IsZero()) return Refuse(QStringLiteral("Importo da ammortizzare uguale a zero"));
     if (f.amountToDepreciate == 0) return AssetSave{};
+    if (auto m = AssetRateRefusal(f.rate)) return Refuse(*m);
     if (f.fullyDepreciated && f.rate != 100)
         return Refuse(QStringLiteral("E' stato selezionato già ammortizzato al 100%, ma la percentuale di "
                                      "ammortamento inserita non corrisponde"));
@@ -97,6 +105,7 @@ AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const QSt
     if (difference < Currency()) return Refuse(QStringLiteral("Importo da ammortizzare negativo"));
     if (difference.IsZero() || f.amountToDepreciate == 0)
         return Refuse(QStringLiteral("Importo da ammortizzare uguale a zero"));
+    if (auto m = AssetRateRefusal(f.rate)) return Refuse(*m);
 
     OpenBa();
     if (f.description.toUpper() != loadedDescription.toUpper()) {

@@ -39,13 +39,18 @@ struct AssetSave {
     bool stored() const { return outcome == Outcome::Stored; }
 };
 
-// Registers a new asset (opens and closes `ba`; `pr` open on HandlePr).
+// The refusal of a depreciation rate below 2 or above 100 (or not a
+// number), as the "%" field and the saves give it, or nothing.
+std::optional<QString> AssetRateRefusal(double rate);
+
+// Registers a new asset (opens and closes `ba`; `pr` open on HandlePr). A
+// rate that AssetRateRefusal refuses is refused with its message.
 AssetSave RegisterAsset(const AssetForm& form);
 
 // Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the
 // form: its registered years and manual flag stay as stored; an asset
 // disposed of meanwhile is refused; a description that another asset bears
-// is refused.
+// is refused, and so is a rate that AssetRateRefusal refuses.
 AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const QString& loadedDescription);
 
 // Stores `plan` as the manual plan of the asset `loadedNumber`, loaded as

@@ -88,9 +88,14 @@ double CounterLineDiscount(double typed, const SalesOfferRecord& offer, const QS
     return CounterOfferDiscount(typed, offer.OfferRule, article.OfferDiscount);
 }
 
-CounterLine MakeCounterLine(const ArticleRecord& article, double quantity, double price, double discount)
+CounterLineResult MakeCounterLine(const ArticleRecord& article, double quantity, double price, double discount)
 {
-    CounterLine line;
+    CounterLineResult result;
+    if (auto refused = AmountRefusal(discount, {QStringLiteral("lo sconto della riga"), ValueSign::NotNegative, 99})) {
+        result.refusal = *refused;
+        return result;
+    }
+    CounterLine& line = result.line.emplace();
     line.code = article.Code;
     line.description = article.Description;
     line.quantity = quantity;
@@ -101,7 +106,7 @@ CounterLine MakeCounterLine(const ArticleRecord& article, double quantity, doubl
     const double limit = std::numeric_limits<std::int16_t>::max();
     line.discount1 = static_cast<std::int16_t>(-std::copysign(std::min(whole, limit), discount));
     line.vatCode = article.VatCode;
-    return line;
+    return result;
 }
 
 QString CounterQuantityText(double quantity)
@@ -148,8 +153,6 @@ DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVat
     totals.GoodsTotal = GoodsTotalOf(draftLines);
     return totals;
 }
-
-double CounterMovementValue(double amount, double rate) { return Int(100 * amount / (rate / 100 + 1)) / 100; }
 
 void FillCounterVatCodes(std::vector<CounterLine>& lines)
 {
@@ -337,7 +340,7 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         PlannedLine p;
         p.element = element;
         p.code = TrimmedArticleCode(line.code);
-        p.value = CounterMovementValue(line.amount, code ? code->Rate : 0.0);
+        p.value = NetOfVatMovementValue(line.amount, code ? code->Rate : 0.0);
         planned.push_back(p);
     }
     if (auto refused = DocumentFiguresRefusal(record, lineOfElement, doc.total)) {

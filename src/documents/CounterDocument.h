@@ -61,8 +61,13 @@ double CounterLineDiscount(double typed, const SalesOfferRecord& offer, const QS
 // The line of `article` with `quantity` at the unit price `price` less
 // `discount` percent: the price to the cent, the amount (price x quantity
 // less the discount) to the cent, the discount stored as its whole percent
-// negated (12,5 is stored as -13, while the amount uses 12,5).
-CounterLine MakeCounterLine(const ArticleRecord& article, double quantity, double price, double discount);
+// negated (12,5 is stored as -13, while the amount uses 12,5). A discount
+// that is not a number from 0 to 99 makes no line: `refusal` says why.
+struct CounterLineResult {
+    std::optional<CounterLine> line;
+    QString refusal;  // not yet shown; empty with a line
+};
+CounterLineResult MakeCounterLine(const ArticleRecord& article, double quantity, double price, double discount);
 
 // The text of a line in the window's list: code (14), description (30),
 // quantity (9, right; decimals shown only when it has them), unit price (9,
@@ -84,10 +89,6 @@ double CounterLinesTotal(const std::vector<CounterLine>& lines);
 // that add up to it exactly. Lines whose VAT code is in no slot count in the
 // goods total only.
 DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVatTable& vat);
-
-// The value of an "sc" movement of a line: its amount net of VAT at `rate`
-// percent, cut (not rounded) to the cent.
-double CounterMovementValue(double amount, double rate);
 
 // Sets the VAT code of every goods line from its article in `ma` (opened
 // and closed here). A line whose article cannot be read is reported

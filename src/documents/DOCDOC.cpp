@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "common/ValueLimits.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "documents/CounterDocumentSound.h"
@@ -229,7 +230,6 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
     m_vat = LoadDocumentVatTable();
     m_sound = new CounterDocumentSound(this);
     ReadOffer();
-    m_offer = ReadBufferFx;
     resize(760, 600);
 }
 
@@ -409,8 +409,16 @@ bool CounterDocumentWindow::AddLine()
         return false;
     }
     if (!m_article) return false;
-    const double discount = CounterLineDiscount(docdoc_window::AmountOf(m_discount), m_offer, m_date->value(), *m_article);
-    const CounterLine line = MakeCounterLine(*m_article, docdoc_window::AmountOf(m_quantity), docdoc_window::AmountOf(m_price), discount);
+    // The offer as it stands now: "Offerta di vendita" refreshes the shared
+    // buffer when it registers, also while this window is open.
+    const double discount = CounterLineDiscount(docdoc_window::AmountOf(m_discount), ReadBufferFx, m_date->value(), *m_article);
+    const CounterLineResult made = MakeCounterLine(*m_article, docdoc_window::AmountOf(m_quantity), docdoc_window::AmountOf(m_price), discount);
+    if (!made.line) {
+        Beep();
+        ShowMessage(made.refusal, MsgWarning, ValueRefusalTitle());
+        return false;
+    }
+    const CounterLine& line = *made.line;
     m_lines.push_back(line);
     m_list->addItem(CounterListText(line, m_variant == Variant::Counter ? CounterListLayout::Counter
                                                                         : CounterListLayout::Revision));

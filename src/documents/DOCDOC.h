@@ -105,7 +105,6 @@ private:
     CounterDocument gatherDocument() const;
 
     DocumentVatTable m_vat;
-    SalesOfferRecord m_offer;
     std::optional<ArticleRecord> m_article;  // the article of the line being entered
     QString m_lookedUpCode;                  // the code text the last lookup ran on
     std::vector<CounterLine> m_lines;        // the lines of List1, in its order

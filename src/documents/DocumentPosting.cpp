@@ -12,6 +12,7 @@
 #include "warehouse/StockTotals.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool IsArticleLine(const std::string& code)
 {
@@ -245,8 +246,17 @@ double DocumentMovementValue(const QString& kind, double amount, const std::stri
     if (kind != QLatin1String("rr")) return amount;
     // A code missing from the VAT table counts as without VAT.
     const auto code = ReadEntryVatCode(QString::fromStdString(vatCode));
-    const double rate = code ? code->Rate : 0.0;
-    return RoundHalfUpCentsDouble(amount / (1.0 + rate / 100.0));
+    return NetOfVatMovementValue(amount, code ? code->Rate : 0.0);
+}
+
+double NetOfVatMovementValue(double amount, double rate)
+{
+    double cents = 100 * amount / (rate / 100 + 1);
+    // A quotient that is a whole number of cents may come out a hair below
+    // it in binary (12,20 at 22 % gives 999,999...): it is that number.
+    const double whole = std::nearbyint(cents);
+    if (std::fabs(cents - whole) <= std::max(1.0, std::fabs(cents)) * 1e-13) cents = whole;
+    return Int(cents) / 100;
 }
 
 bool PostDocumentLines(DocumentRecord& rec, const QString& kind, int number, const QString& dateKey,

@@ -172,8 +172,13 @@ bool PostDocumentLines(DocumentRecord& record, const QString& kind, int number, 
                        const std::string& accountCode, const std::string& province, const StockWritePositions& at);
 
 // The value an article line moves: its amount, for an internal unload its
-// amount net of the VAT of its code, cut to the cent.
+// amount net of the VAT of its code (NetOfVatMovementValue).
 double DocumentMovementValue(const QString& kind, double amount, const std::string& vatCode);
+
+// The value a line of VAT-inclusive `amount` moves: the amount net of VAT at
+// `rate` percent, cut (not rounded) to the cent toward minus infinity. The
+// one computation of the internal unloads and the counter documents.
+double NetOfVatMovementValue(double amount, double rate);
 
 // Inside the group: the sales VAT rows and, when `dueDates`, the due dates of
 // an invoice ("fa", due dates first) or a credit note ("nc", negated rows,

@@ -230,8 +230,12 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
                                             const NextFreeNumberQuestion& askNextFree)
 {
     SummaryInvoiceResult result;
-    if (request.number < 1 || request.number > kMaxDocumentNumber || request.cashDiscountPercent < 0 ||
-        request.cashDiscountPercent > 20 || !IsCompleteDate(request.dateText)) {
+    if (auto refused = AmountRefusal(double(request.cashDiscountPercent),
+                                     {QStringLiteral("lo sconto cassa"), ValueSign::NotNegative, 20})) {
+        result.refusal = summary_invoice::Refusal(*refused, ValueRefusalTitle());
+        return result;
+    }
+    if (request.number < 1 || request.number > kMaxDocumentNumber || !IsCompleteDate(request.dateText)) {
         result.refusal = summary_invoice::Refusal(QString());  // a beep alone, as the window's own checks
         return result;
     }

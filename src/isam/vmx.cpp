@@ -363,6 +363,7 @@ struct OpenFile {
     std::unique_ptr<StatementCache> stmts;
     int lockFd = -1;
     std::map<std::string, std::set<VmxHandle>> locks;  // held by this process
+    std::set<VmxHandle> wholeLocks;                     // handles holding every key (VmxLockArchive)
     std::uint64_t generation = 0;                       // bumped at every write
     int handles = 0;
 
@@ -673,17 +674,49 @@ int SetLock(int fd, const std::string& pk, short type)
     return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
+// The bytes of every key, first to last: one lock on them all stands for a
+// lock on every key of the archive.
+constexpr off_t kFirstKeyByte = 1;
+constexpr off_t kKeyBytes = off_t(0x400000000000LL);
+
+int SetRangeLock(int fd, off_t start, off_t length, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// Lets go of the lock on every key but the bytes of the keys this process
+// still holds one by one, which stay locked throughout.
+void ReleaseWholeLock(OpenFile& f)
+{
+    std::vector<off_t> kept;
+    for (const auto& [pk, holders] : f.locks) kept.push_back(LockOffset(pk));
+    std::sort(kept.begin(), kept.end());
+    off_t from = kFirstKeyByte;
+    for (const off_t k : kept) {
+        if (k > from) SetRangeLock(f.lockFd, from, k - from, F_UNLCK);
+        from = std::max(from, k + 1);
+    }
+    if (from < kFirstKeyByte + kKeyBytes) SetRangeLock(f.lockFd, from, kFirstKeyByte + kKeyBytes - from, F_UNLCK);
+}
+
 void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
 {
     for (auto it = f.locks.begin(); it != f.locks.end();) {
         it->second.erase(h);
         if (it->second.empty()) {
-            SetLock(f.lockFd, it->first, F_UNLCK);
+            if (f.wholeLocks.empty()) SetLock(f.lockFd, it->first, F_UNLCK);
             it = f.locks.erase(it);
         } else {
             ++it;
         }
     }
+    if (f.wholeLocks.erase(h) && f.wholeLocks.empty()) ReleaseWholeLock(f);
 }
 
 bool OpenInProcess(const std::string& base)
@@ -1209,17 +1242,47 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
     OpenFile& f = *h->file;
     auto it = f.locks.find(primaryKey);
     if (it == f.locks.end()) return VmxStat::Ok;
-    SetLock(f.lockFd, primaryKey, F_UNLCK);
+    // Under the lock on every key the byte stays locked with the others.
+    if (f.wholeLocks.empty()) SetLock(f.lockFd, primaryKey, F_UNLCK);
     f.locks.erase(it);
     return VmxStat::Ok;
 }
 
-VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs)
+VmxStatus VmxLockArchive(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    if (f.wholeLocks.empty()) {
+        const int e = SetRangeLock(f.lockFd, kFirstKeyByte, kKeyBytes, F_WRLCK);
+        if (e == EAGAIN || e == EACCES) return VmxStat::RecordLocked;
+        if (e != 0) return StatusOfErrno(e);
+    }
+    f.wholeLocks.insert(handle);
+    return VmxStat::Ok;
+}
+
+VmxStatus VmxUnlockArchive(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    if (f.wholeLocks.erase(handle) && f.wholeLocks.empty()) ReleaseWholeLock(f);
+    return VmxStat::Ok;
+}
+
+namespace {
+
+// Tries `attempt` until it answers other than RecordLocked, sleeping
+// briefly between tries and calling the wait hook.
+VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeoutMs)
 {
     const auto start = std::chrono::steady_clock::now();
     int pause = 1;
     for (;;) {
-        VmxStatus s = VmxLock(handle, primaryKey);
+        VmxStatus s = attempt();
         if (s != VmxStat::RecordLocked) return s;
         if (timeoutMs >= 0 &&
             std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
@@ -1233,6 +1296,18 @@ VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeo
         }
         if (hook) hook();
     }
+}
+
+}  // namespace
+
+VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs)
+{
+    return WaitWhileLocked([&] { return VmxLock(handle, primaryKey); }, timeoutMs);
+}
+
+VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs)
+{
+    return WaitWhileLocked([&] { return VmxLockArchive(handle); }, timeoutMs);
 }
 
 void VmxSetWaitHook(std::function<void()> hook)

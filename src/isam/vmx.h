@@ -138,6 +138,18 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey);
 // timeoutMs < 0 waits without limit; otherwise RecordLocked after the time.
 VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs = -1);
 
+// Locks every primary key of the archive at once, across processes, as
+// cheaply as one key: RecordLocked while another process holds any key of
+// it (or every key). Meanwhile no other process locks a key of the archive;
+// this process's own handles still lock and unlock single keys. For a
+// change to many records at once. Re-entrant like VmxLock.
+VmxStatus VmxLockArchive(VmxHandle handle);
+// Lets go of the lock on every key; the keys this process holds one by one
+// stay locked.
+VmxStatus VmxUnlockArchive(VmxHandle handle);
+// VmxLockArchive asked until granted, as VmxLockWait asks for one key.
+VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs = -1);
+
 // The hook called between tries while waiting for a lock (for instance to let
 // the user interface process its events). Empty: nothing is called.
 void VmxSetWaitHook(std::function<void()> hook);

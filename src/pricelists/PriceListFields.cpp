@@ -11,6 +11,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 namespace price_list_fields {
@@ -46,6 +47,38 @@ private:
         return false;
     }
     QLineEdit* m_field;
+};
+
+// A percentage field: every entry into it (click, Tab, a shortcut) selects
+// its whole text with the caret at the start, so that what is typed, sign
+// first, replaces what it held. A click into the field that already has the
+// focus places the caret as usual.
+class PercentLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        // A click places the caret after this event: the press selects.
+        m_enteredByClick = event->reason() == Qt::MouseFocusReason;
+        if (!m_enteredByClick) SelectFromStart();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QLineEdit::mousePressEvent(event);
+        if (m_enteredByClick) SelectFromStart();
+        m_enteredByClick = false;
+    }
+
+private:
+    void SelectFromStart()
+    {
+        const int length = int(displayText().size());
+        setSelection(length, -length);
+    }
+    bool m_enteredByClick = false;
 };
 
 struct RoundingCaption {
@@ -87,7 +120,7 @@ bool AcceptListNumber(QLineEdit* field)
 
 QLineEdit* NewPercentField(QWidget* parent, const char* name)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new price_list_fields::PercentLineEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setInputMask(QStringLiteral("#00;_"));
     field->setMaximumWidth(48);

@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
 #include "pricelists/ArticleWalk.h"
+#include "warehouse/StockMovementWrite.h"
 
 #include <cmath>
 #include <functional>
@@ -96,6 +97,35 @@ std::optional<QString> RecalculatedPriceRefusal(double price, const std::string&
     // are checked here.
     return AmountRefusal(price, {QStringLiteral("il nuovo prezzo dell'articolo %1").arg(QString::fromStdString(code)),
                                  ValueSign::Any});
+}
+
+// Inside the group: each article of `codes` read again, its new price
+// computed from the price it holds now and written. An article the filters
+// no longer take is left alone; a price refused now stops the writing (the
+// caller rolls back). Answers 0 or the failed status.
+int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRecalculation& r, int& rewritten,
+                       QString& refusal)
+{
+    const std::size_t n = std::size_t(r.list);
+    for (const std::string& code : codes) {
+        ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(code));
+        if (!read.found()) {
+            if (read.status == VmxStat::NotFound) continue;  // deleted meanwhile
+            return read.status;
+        }
+        ArticleRecord& now = *read.record;
+        if (!MatchesPriceListFilters(now, r.filters)) continue;
+        const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
+        if (auto refused = RecalculatedPriceRefusal(price, now.Code)) {
+            refusal = *refused;
+            return VmxStat::Ok;
+        }
+        now.ListPrices[n] = price;
+        const int status = VmxPut(HandleMa, read.key, now, VmxMode::Replace);
+        if (status != VmxStat::Ok) return status;
+        ++rewritten;
+    }
+    return VmxStat::Ok;
 }
 
 }  // namespace
@@ -225,29 +255,26 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     }
     if (!result.refusal.isEmpty()) return result;
 
-    for (const std::string& code : codes) {
-        int status = 0;
-        QString refusal;
-        const plu::PriceRewrite outcome = plu::RewriteOnePrice(code, r.list, plu::kRecalculationAt,
-                                                     [&](const ArticleRecord& now) -> std::optional<double> {
-            // Changed meanwhile so that the filters no longer take it.
-            if (!MatchesPriceListFilters(now, r.filters)) return std::nullopt;
-            const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
-            if (auto refused = plu::RecalculatedPriceRefusal(price, now.Code)) {
-                refusal = *refused;
-                return std::nullopt;
-            }
-            return price;
-        }, status);
-        if (!refusal.isEmpty()) {
-            result.refusal = refusal;
-            ++result.failed;
-        } else if (outcome == plu::PriceRewrite::Written) {
-            ++result.rewritten;
-        } else if (outcome == plu::PriceRewrite::Failed) {
-            ++result.failed;
-        }
+    // Then the whole list is written under the locks of its articles in one
+    // group: after a failure or a crash every article has its old price or
+    // every one its new price, so a repeat never applies the percentages
+    // twice to part of the list.
+    result.failed = int(codes.size());
+    if (codes.empty()) return result;
+    ArticleLocks locks(codes);
+    if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
+    VmxGroup group({HandleMa});
+    ArchiveStatus = group.Status();
+    if (ArchiveStatus == VmxStat::Ok)
+        ArchiveStatus = plu::RewriteListInGroup(codes, r, result.rewritten, result.refusal);
+    if (ArchiveStatus == VmxStat::Ok && result.refusal.isEmpty()) ArchiveStatus = group.Commit();
+    if (ArchiveStatus != VmxStat::Ok) ReportArchiveError(ArchiveOp::Write, plu::kMa, plu::kRecalculationAt);
+    if (ArchiveStatus != VmxStat::Ok || !result.refusal.isEmpty()) {
+        group.Rollback();
+        result.rewritten = 0;
+        return result;
     }
+    result.failed = 0;
     ArchiveStatus = VmxStat::Ok;
     return result;
 }

@@ -5,9 +5,9 @@
 // the recalculation of one list of the selected articles and the change of
 // one price of one article.
 //
-// Both writers change one element of the price array and nothing else: each
-// article is locked by its code, read again under the lock and rewritten
-// with only that price changed, so totals or prices that another
+// Both writers change one element of the price array and nothing else: the
+// articles are locked by their codes, read again under the locks and
+// rewritten with only that price changed, so totals or prices that another
 // workstation wrote meanwhile are kept.
 #include "archive/ArticleRecord.h"
 
@@ -56,7 +56,7 @@ struct PriceListRecalculation {
 
 struct PriceListRecalculationResult {
     int rewritten = 0;  // articles written with their new price
-    int failed = 0;     // articles whose rewrite failed (reported) or whose price was refused
+    int failed = 0;     // articles left unwritten by a failure (reported) or a refused price
     QString refusal;    // a refused new price, not yet shown; empty when none
 };
 
@@ -64,11 +64,13 @@ struct PriceListRecalculationResult {
 // its category), in code order. The new prices are checked first over the
 // whole archive: a price that is not a number or lies beyond
 // 999.999.999,99 refuses the recalculation before anything is written
-// (`refusal` names the article). Then each article is locked, read again,
-// recomputed from the price it holds now and rewritten; a failed rewrite is
-// reported (position 1823) and the walk goes on with the next article. A
-// list number outside 1..50, or an archive that cannot be opened or read to
-// its end, writes nothing (a failed walk is reported).
+// (`refusal` names the article). Then the articles are locked, and each is
+// read again, recomputed from the price it holds now and rewritten, all in
+// one group: a failed lock (reported by the locks), read or rewrite
+// (reported at position 1823) leaves every article as it was (`failed`
+// counts the articles not written), and so does a crash. A list number outside 1..50, or an archive
+// that cannot be opened or read to its end, writes nothing (a failed walk
+// is reported).
 PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& recalculation);
 
 // --- change of one price ---------------------------------------------------

@@ -45,7 +45,7 @@ public:
                     const QString& kind, DocumentPrintMembers& members,
                     const std::function<void(const QString&)>& readArticle, bool showCodes = false)
         : surface_(surface), t_(tables), src_(std::move(sources)), kind_(kind), m_(members),
-          readArticle_(readArticle), left_(surface.LeftMarginMm()), showCodes_(showCodes)
+          readArticle_(readArticle), showCodes_(showCodes)
     {
     }
 
@@ -94,7 +94,6 @@ private:
     QString kind_;
     DocumentPrintMembers& m_;
     const std::function<void(const QString&)>& readArticle_;
-    double left_;
     bool showCodes_ = false;
     TableBorders borders_ = TableBorders::None;  // the surface's current border style
 
@@ -135,7 +134,7 @@ private:
     void box(const GraphicLayoutFieldRecord& e)
     {
         PageTableItem table;
-        table.x = left_ + Mm(e.FieldX);
+        table.x = Mm(e.FieldX);
         table.y = Mm(e.FieldY);
         table.resize(1, 1);
         table.columnWidths[0] = Mm(e.FieldWidth);
@@ -177,8 +176,8 @@ private:
     void line(const GraphicLayoutFieldRecord& e)
     {
         PageLineItem item;
-        item.x1 = left_ + Mm(e.LineX1);
-        item.x2 = left_ + Mm(e.LineX2);
+        item.x1 = Mm(e.LineX1);
+        item.x2 = Mm(e.LineX2);
         item.y1 = Mm(e.LineY1);
         item.y2 = Mm(e.LineY2);
         item.widthMm = RoundToOneDecimal(e.LineWidth);
@@ -201,7 +200,7 @@ private:
             borders_ = TableBorders::BoxColumns;
 
         PageTableItem table;
-        table.x = left_ + Mm(h.BodyX);
+        table.x = Mm(h.BodyX);
         table.y = Mm(h.BodyY);
         table.resize(rows, columns);
         table.borders = borders_;

@@ -10,10 +10,10 @@
 // first, then the table, then the lines.
 //
 // Positions and sizes reach the page rounded to the millimetre (line widths
-// to a tenth of a millimetre). Vertical positions are measured from the top
-// edge of the sheet; horizontal positions from the left margin of the print
-// settings, for boxes, the body table and lines alike. A layout editor must
-// place its elements with this origin.
+// to a tenth of a millimetre). Positions are measured from the top left
+// corner of the sheet, for boxes, the body table and lines alike, whatever
+// the margins of the print settings: the layout editor draws its elements
+// from that corner, and the preview and the printer put them there.
 #include "print/DocumentPrint.h"
 
 #include <QColor>

@@ -57,6 +57,19 @@ ArticleLocks::ArticleLocks(std::vector<std::string> codes)
 {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    // Many articles (a whole price list): one lock on every article, which
+    // costs what one costs, where thousands of single locks would cost
+    // seconds.
+    if (codes.size() > kArticleLocksOneByOne) {
+        const VmxStatus s = VmxLockArchiveWait(HandleMa);
+        if (s != VmxStat::Ok) {
+            m_status = ArchiveStatus = s;
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
+            return;
+        }
+        m_everyArticle = true;
+        return;
+    }
     for (const std::string& code : codes) {
         const VmxStatus s = VmxLockWait(HandleMa, code);
         if (s != VmxStat::Ok) {
@@ -72,6 +85,7 @@ ArticleLocks::~ArticleLocks()
 {
     const int status = ArchiveStatus;
     for (const std::string& code : m_locked) VmxUnlock(HandleMa, code);
+    if (m_everyArticle) VmxUnlockArchive(HandleMa);
     ArchiveStatus = status;
 }
 

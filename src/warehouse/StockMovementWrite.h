@@ -30,6 +30,9 @@ struct StockWritePositions {
 
 // Record locks on article codes of `ma` (HandleMa open), taken in code order
 // and each waited for while another workstation holds it; released when left.
+// More than kArticleLocksOneByOne codes take the lock on every article of
+// `ma` instead (waited for while another workstation holds any).
+inline constexpr std::size_t kArticleLocksOneByOne = 256;
 class ArticleLocks {
 public:
     explicit ArticleLocks(std::vector<std::string> codes);
@@ -40,6 +43,7 @@ public:
 
 private:
     std::vector<std::string> m_locked;
+    bool m_everyArticle = false;
     int m_status = 0;
 };
 

@@ -145,6 +145,25 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     EXPECT_EQ(RegisterAsset(full).message,
               "E' stato selezionato già ammortizzato al 100%, ma la percentuale di ammortamento inserita non corrisponde");
     EXPECT_TRUE(RegisterAsset(f).message.contains("al massimo 61"));
+    // A rate the "%" field refuses is refused by the saves as well.
+    const struct {
+        double rate;
+        const char* message;
+    } rates[] = {{-5, "La percentuale non può essere minore del 2%"},
+                 {1.99, "La percentuale non può essere minore del 2%"},
+                 {std::nan(""), "La percentuale non può essere minore del 2%"},
+                 {100.01, "La percentuale non può essere maggiore del 100%"},
+                 {150, "La percentuale non può essere maggiore del 100%"}};
+    for (const auto& r : rates) {
+        AssetForm bad = f;
+        bad.rate = r.rate;
+        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", "Pressa")}) {
+            EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused) << r.rate;
+            EXPECT_EQ(s.message, r.message) << r.rate;
+            EXPECT_TRUE(s.title.isEmpty());
+            EXPECT_TRUE(s.beep);
+        }
+    }
     AssetForm empty = f;
     empty.description.clear();
     EXPECT_EQ(RegisterAsset(empty).outcome, AssetSave::Outcome::Nothing);

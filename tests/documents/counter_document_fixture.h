@@ -52,7 +52,7 @@ public:
         d.payment = QStringLiteral("Contanti");
         for (const LineSpec& l : lines) {
             const ArticleRecord a = Article(l.code);
-            d.lines.push_back(MakeCounterLine(a.Code.empty() ? Counted(l.code) : a, l.quantity, l.price, l.discount));
+            d.lines.push_back(*MakeCounterLine(a.Code.empty() ? Counted(l.code) : a, l.quantity, l.price, l.discount).line);
         }
         d.total = CounterLinesTotal(d.lines);
         return d;

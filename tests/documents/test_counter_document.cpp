@@ -3,9 +3,11 @@
 #include "counter_document_fixture.h"
 
 #include "common/ValueLimits.h"
+#include "documents/DocumentPosting.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST(CounterDocumentLines, AmountDiscountQuantityAndTheirListText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quantityText);
-        const CounterLine l = MakeCounterLine(CounterDocumentTest::Counted("A&B"), c.quantity, c.price, c.discount);
+        const CounterLine l = *MakeCounterLine(CounterDocumentTest::Counted("A&B"), c.quantity, c.price, c.discount).line;
         EXPECT_EQ(l.quantity, c.quantity);
         EXPECT_DOUBLE_EQ(l.amount, c.amount);
         EXPECT_EQ(l.discount1, c.stored);
@@ -108,6 +110,24 @@ TEST(CounterDocumentLines, AmountDiscountQuantityAndTheirListText)
         EXPECT_EQ(counter.mid(73, 1), QStringLiteral(","));   // the amount's at 74
         EXPECT_EQ(revision.mid(72, 1), QStringLiteral(","));  // and at 73 in the revision
         EXPECT_EQ(counter.right(10).trimmed(), Format(c.amount, QStringLiteral("0.00")));
+    }
+}
+
+TEST(CounterDocumentLines, ADiscountOutsideZeroToNinetyNineMakesNoLine)
+{
+    const ArticleRecord a = CounterDocumentTest::Counted("A1");
+    for (const double discount : {-5.0, -0.01, 99.01, 150.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        const CounterLineResult r = MakeCounterLine(a, 1, 10, discount);
+        EXPECT_FALSE(r.line) << discount;
+        EXPECT_TRUE(r.refusal.startsWith("Importo non valido: lo sconto della riga ")) << r.refusal.toStdString();
+    }
+    EXPECT_EQ(MakeCounterLine(a, 1, 10, 150).refusal.toStdString(),
+              "Importo non valido: lo sconto della riga è fuori dall'intervallo da 0,00 a 99,00.");
+    for (const auto& [discount, amount] : {std::pair{0.0, 20.00}, std::pair{99.0, 0.20}}) {
+        const CounterLineResult r = MakeCounterLine(a, 2, 10, discount);
+        ASSERT_TRUE(r.line) << discount;
+        EXPECT_TRUE(r.refusal.isEmpty());
+        EXPECT_DOUBLE_EQ(r.line->amount, amount);
     }
 }
 
@@ -141,9 +161,20 @@ TEST(CounterDocumentLines, OfferRules)
 
 TEST(CounterDocumentLines, MovementValueIsCutToTheCent)
 {
-    EXPECT_DOUBLE_EQ(CounterMovementValue(10.00, 22), 8.19);  // 8,196...
-    EXPECT_DOUBLE_EQ(CounterMovementValue(15.00, 22), 12.29);
-    EXPECT_DOUBLE_EQ(CounterMovementValue(7.33, 0), 7.33);
+    const struct {
+        double amount, rate, value;
+    } cases[] = {
+        {10.00, 22, 8.19},    // 8,196...
+        {15.00, 22, 12.29},   // 12,295...
+        {7.33, 0, 7.33},
+        {12.20, 22, 10.00},   // a whole number of cents stays whole
+        {104.00, 4, 100.00},
+        {110.00, 10, 100.00},
+        {-10.00, 22, -8.20},  // toward minus infinity
+        {999999999.99, 0, 999999999.99},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(NetOfVatMovementValue(c.amount, c.rate), c.value) << c.amount << " at " << c.rate;
 }
 
 // ------------------------------------------------------- registration

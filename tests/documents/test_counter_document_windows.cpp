@@ -4,7 +4,9 @@
 #include "document_entry_fixture.h"
 
 #include "archive/DocumentRecord.h"
+#include "archive/Archives.h"
 #include "archive/LayoutChoiceRecord.h"
+#include "archive/SalesOfferRecord.h"
 #include "archive/StockMovementRecord.h"
 #include "documents/DOCDOC.h"
 #include "documents/DocumentRevisionLock.h"
@@ -308,6 +310,63 @@ TEST_F(CounterWindowTest, ADocumentRevisedElsewhereIsNotLoaded)
     Key(Qt::Key_R, Qt::AltModifier);
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Documents().begin()->second.PaymentMethodText, "Buono pasto");
+}
+
+}  // namespace
+
+namespace {
+
+// An offer registered while the window is open ("Offerta di vendita" writes
+// the article's discount and the offer, then refreshes the shared buffer):
+// the next line of the article is priced with it. A discount outside 0..99
+// rings up nothing.
+TEST_F(CounterWindowTest, AnOfferRegisteredWhileTheWindowIsOpenPricesTheNextLine)
+{
+    ArticleRecord a = Rows<ArticleRecord>("ma").at("ART2");
+    a.Code = "A002";
+    a.Description = "GUARNIZIONE";
+    a.ListPrices[1] = 5.40;
+    Put("ma", "A002", a);
+    Put("fx", "1", SalesOfferRecord{});
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    auto* list = Field<QListWidget>(w, "List1");
+    const auto ringUp = [&] {
+        Field<QCheckBox>(w, "Check1")->setChecked(false);
+        Enter(Field(w, "Codice"));
+        Keys(QStringLiteral("A002"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Field<QLineEdit>(w, "text10")->text(), "5,40");
+        Keys(QStringLiteral("1"));
+        Key(Qt::Key_Return);
+        return list->item(list->count() - 1)->text().right(10).trimmed();
+    };
+    EXPECT_EQ(ringUp(), "5,40");
+
+    a.OfferDiscount = 15;
+    Put("ma", "A002", a);
+    SalesOfferRecord offer;
+    offer.OfferStartDate = "20240601";
+    offer.OfferEndDate = "20240630";
+    offer.OfferRule = 1;
+    offer.OfferDefaultDiscount = 15;
+    offer.OfferRegistered = 1;
+    Put("fx", "1", offer);
+    ReadOffer();
+    EXPECT_EQ(ringUp(), "4,59");
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,99");
+
+    // A discount outside 0..99 rings up no line and says why.
+    messages->Clear();
+    Field<AmountField>(w, "Sconto1")->setAmount(Currency::FromInt(150));
+    Field<QCheckBox>(w, "Check1")->setChecked(true);
+    Enter(Field(w, "Codice"));
+    Keys(QStringLiteral("ART1"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(messages->Texts(),
+              QStringList{"Importo non valido: lo sconto della riga è fuori dall'intervallo da 0,00 a 99,00."});
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,99");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -179,6 +180,35 @@ TEST_F(DocumentRevisionTest, RevisionLeavesWhatAFreshRegistrationLeaves)
         EXPECT_EQ(MovementsOfNumber(revised).size(), *KindInfo(kind).MovementType ? 3u : 0u);
         ExpectTotalsEqualRebuild();
     }
+}
+
+// An internal unload moves its lines net of VAT cut to the cent, as the
+// counter documents do, when registered and when revised; the article's
+// unloaded value grows by exactly the movement's value.
+TEST_F(DocumentRevisionTest, InternalUnloadMovesTheValueNetOfVatCutToTheCent)
+{
+    DocumentDraft d = Draft(DocumentKind::InternalUnload, 7, "ROSSI MARIO SRL");
+    Line(d, 1, "A1", 1, 10, "22");    // 8,196...
+    Line(d, 2, "A3", 1, 12.20, "22");  // 10,00 exactly
+    Summarise(d);
+    ASSERT_TRUE(Register(d).written);
+    const auto values = [] {
+        std::map<std::string, double> out;
+        for (const StockMovementRecord& m : MovementsOfNumber(7)) out[m.ArticleCode] = m.Value;
+        return out;
+    };
+    const std::map<std::string, double> expected{{"A1", 8.19}, {"A3", 10.00}};
+    EXPECT_EQ(values(), expected);
+
+    const RevisionFound found = FindDocumentForRevision(DocumentKind::InternalUnload, 7);
+    ASSERT_EQ(found.refusal, RevisionRefusalKind::None);
+    const DocumentDraft loaded =
+        DraftOfStoredDocument(DocumentKind::InternalUnload, found.record, Draft(DocumentKind::InternalUnload, 7, "").VatTable);
+    ASSERT_TRUE(RegisterDocumentRevision(loaded, found.documentKey).written);
+    EXPECT_EQ(values(), expected);
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadValue, 8.19);
+    EXPECT_DOUBLE_EQ(Article("A3").UnloadValue, 10.00);
+    ExpectTotalsEqualRebuild();
 }
 
 // Loading reads only: whatever the window does afterwards, nothing changes

@@ -3,6 +3,7 @@
 // with its VAT rows, due dates, counter and the notes' mark.
 #include "summary_invoice_fixture.h"
 
+#include "common/ValueLimits.h"
 #include "documents/DocumentComputations.h"
 
 #include <cmath>
@@ -284,9 +285,22 @@ TEST_F(SummaryInvoiceTest, RefusedFiguresAndADeclinedNumberWriteNothing)
         EXPECT_EQ(Counter("fv1"), 0);
     }
 
+    // A cash discount outside 0..20 is refused with its message.
+    PutNote("00000001", Note(1, "20240301", "00062", {{"A1", "VITE", 1, 10, 10, "22"}}));
+    for (const int discount : {-5, 21, 150}) {
+        SCOPED_TRACE(discount);
+        const SummaryInvoiceResult r = Invoice(Request("VERDI LUIGI", "00062", 5, "15/03/2024", discount));
+        EXPECT_FALSE(r.written);
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->text.toStdString(),
+                  "Importo non valido: lo sconto cassa è fuori dall'intervallo da 0,00 a 20,00.");
+        EXPECT_EQ(r.refusal->title, ValueRefusalTitle());
+        EXPECT_EQ(Stored("00000001").NumberSlot6, "");
+        EXPECT_EQ(Counter("fv1"), 0);
+    }
+
     // A number a credit note holds: declined, nothing written and the locks
     // released; taken over, the next free number.
-    PutNote("00000001", Note(1, "20240301", "00062", {{"A1", "VITE", 1, 10, 10, "22"}}));
     DocumentRecord credit;
     credit.NumberSlot9 = "00005";
     PutNote("00000050", credit);

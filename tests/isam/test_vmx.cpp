@@ -533,6 +533,21 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_NE(VmxRebuild(bad), VmxStat::Ok);
 }
 
+// What another process answers when it asks for the lock of `key` of the
+// archive `name` (an empty key: the lock on every key).
+int LockStatusInAChild(const std::string& name, const std::string& key)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        VmxHandle c;
+        if (VmxOpen(name, 0, 3, c, kPassword) != 0) _exit(90);
+        _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
 {
     std::string dir = testsupport::FreshFolder("locks");
@@ -546,17 +561,7 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     EXPECT_EQ(VmxLock(h2, "xx"), VmxStat::Ok);  // same process
     EXPECT_EQ(VmxUnlock(h1, "mai"), VmxStat::Ok);
 
-    auto childTries = [&](const std::string& key) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            VmxHandle c;
-            if (VmxOpen(a, 0, 3, c, kPassword) != 0) _exit(90);
-            _exit(VmxLock(c, key));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto childTries = [&](const std::string& key) { return LockStatusInAChild(a, key); };
     EXPECT_EQ(childTries("xx"), VmxStat::RecordLocked);
     EXPECT_EQ(childTries("iv"), VmxStat::Ok);
     ASSERT_EQ(VmxUnlock(h1, "xx"), VmxStat::Ok);
@@ -594,6 +599,42 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     EXPECT_EQ(VmxLockWait(h1, "conto", 5000), VmxStat::Ok);
     VmxSetWaitHook(nullptr);
     VmxClose(h1);
+    VmxClose(h2);
+}
+
+// The lock on every key: refused while another process holds one key,
+// holding every key against other processes, never letting go of the keys
+// this process still holds one by one.
+TEST(Locks, TheLockOnEveryKeyHoldsThemAllAndKeepsTheSingleOnes)
+{
+    std::string dir = testsupport::FreshFolder("locks_all");
+    std::string a = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle h1, h2;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h1, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(a, 0, 3, h2, kPassword), VmxStat::Ok);
+    auto childTries = [&](const std::string& key) { return LockStatusInAChild(a, key); };
+
+    ASSERT_EQ(VmxLock(h2, "A1"), VmxStat::Ok);
+    ASSERT_EQ(VmxLockArchive(h1), VmxStat::Ok);
+    EXPECT_EQ(VmxLockArchive(h1), VmxStat::Ok);  // re-entrant
+    EXPECT_EQ(VmxLock(h2, "B2"), VmxStat::Ok);    // this process's handles go on
+    for (const char* key : {"A1", "B2", "C3", "ZZZZZZZZZZ", ""})
+        EXPECT_EQ(childTries(key), VmxStat::RecordLocked) << key;
+    // A single key let go under the lock on every key stays locked with them.
+    ASSERT_EQ(VmxUnlock(h2, "B2"), VmxStat::Ok);
+    EXPECT_EQ(childTries("B2"), VmxStat::RecordLocked);
+
+    ASSERT_EQ(VmxUnlockArchive(h1), VmxStat::Ok);
+    EXPECT_EQ(childTries("A1"), VmxStat::RecordLocked);  // still held one by one
+    for (const char* key : {"B2", "C3", "ZZZZZZZZZZ"}) EXPECT_EQ(childTries(key), VmxStat::Ok) << key;
+    EXPECT_EQ(childTries(""), VmxStat::RecordLocked);  // A1 is held
+    EXPECT_EQ(VmxLockArchiveWait(h1, 30), VmxStat::Ok);
+    VmxClose(h1);  // closing the handle lets go of its lock on every key
+    EXPECT_EQ(childTries("C3"), VmxStat::Ok);
+    EXPECT_EQ(childTries("A1"), VmxStat::RecordLocked);
+    ASSERT_EQ(VmxUnlock(h2, "A1"), VmxStat::Ok);
+    EXPECT_EQ(childTries(""), VmxStat::Ok);
     VmxClose(h2);
 }
 

@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +45,20 @@ protected:
     }
 
     static void PutArticle(const ArticleRecord& a) { Put("ma", a.Code, a); }
+    // `count` articles "K0000", "K0001", ... "ARTICOLO", each with the list
+    // prices `prices` sets.
+    static void PutNumberedArticles(int count, const std::function<void(ArticleRecord&)>& prices)
+    {
+        for (int n = 0; n < count; ++n) {
+            char code[16];
+            std::snprintf(code, sizeof code, "K%04d", n);
+            ArticleRecord a;
+            a.Code = code;
+            a.Description = "ARTICOLO";
+            prices(a);
+            PutArticle(a);
+        }
+    }
     static std::map<std::string, ArticleRecord> Articles() { return Rows<ArticleRecord>("ma"); }
 };
 

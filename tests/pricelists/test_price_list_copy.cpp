@@ -8,6 +8,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "pricelists/PriceListCopy.h"
+#include "pricelists/PriceListUpdate.h"
 #include "pricelists/SalesOffer.h"
 #include "warehouse/StockMovementWrite.h"
 
@@ -43,6 +44,18 @@ int RunPricelistsWorker(const std::string& orders)
         // Lists 3 and 7 swapped again and again.
         for (;;) {
             if (!CopyPriceList(3, 7, true).written) return 12;
+            testsupport::TellParent('w');
+        }
+    }
+    if (words[0] == "recalc") {
+        // List 4 doubled and halved again and again.
+        for (int n = 0;; ++n) {
+            PriceListRecalculation r;
+            r.list = 4;
+            r.percents = {n % 2 ? -50.0 : 100.0, 0, 0};
+            r.rounding = ListRounding::None;
+            const PriceListRecalculationResult result = RecalculatePriceList(r);
+            if (result.rewritten == 0 || result.failed != 0) return 13;
             testsupport::TellParent('w');
         }
     }
@@ -208,14 +221,10 @@ TEST_F(PriceListCopyTest, StockWrittenMeanwhileByAnotherWorkstationIsKept)
 
 TEST_F(PriceListCopyTest, ASwapKilledHalfWayLeavesEveryArticleSwappedOrNone)
 {
-    for (int n = 0; n < 400; ++n) {
-        char code[16];
-        std::snprintf(code, sizeof code, "K%04d", n);
-        ArticleRecord a = MakeArticle(code, "ARTICOLO");
+    PutNumberedArticles(400, [](ArticleRecord& a) {
         a.ListPrices[3] = 3;
         a.ListPrices[7] = 7;
-        PutArticle(a);
-    }
+    });
     CloseHandles();
     for (int round = 0; round < 4; ++round) {
         auto station = StartPricelistsWorkstation(folder, "swap");
@@ -230,6 +239,28 @@ TEST_F(PriceListCopyTest, ASwapKilledHalfWayLeavesEveryArticleSwappedOrNone)
             ASSERT_EQ(a.ListPrices[3], first) << code;
             ASSERT_EQ(a.ListPrices[7], first == 3 ? 7 : 3) << code;
         }
+    }
+    EXPECT_EQ(VmxRebuild(Name("ma")), VmxStat::Ok);
+}
+
+TEST_F(PriceListCopyTest, ARecalculationKilledHalfWayLeavesEveryArticleWithTheOldPriceOrTheNew)
+{
+    PutNumberedArticles(400, [](ArticleRecord& a) { a.ListPrices[4] = 3; });
+    CloseHandles();
+    double before = 3;
+    for (int round = 0; round < 6; ++round) {
+        auto station = StartPricelistsWorkstation(folder, "recalc");
+        ASSERT_TRUE(station.started());
+        ASSERT_TRUE(station.WaitForMark('w'));
+        const int status = station.KillAfter(std::chrono::milliseconds(3 + 7 * round));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the workstation stopped by itself: " << status;
+        const auto articles = Articles();
+        const double first = articles.at("K0000").ListPrices[4];
+        // Each workstation starts by doubling what the one before left.
+        ASSERT_TRUE(first == before || first == 2 * before) << first << " after " << before;
+        before = first;
+        for (const auto& [code, a] : articles)
+            if (code[0] == 'K') ASSERT_EQ(a.ListPrices[4], first) << code;
     }
     EXPECT_EQ(VmxRebuild(Name("ma")), VmxStat::Ok);
 }

@@ -95,6 +95,29 @@ protected:
         Key(Qt::Key_Space);
     }
 
+    // The three percentages typed as an operator enters them: "+10" after a
+    // click at the right end of Sconto1, "-10" over the "+50" sconto2 holds
+    // after a Tab, "+5" after a shortcut into sconto3.
+    static void TypePercentsEnteredEveryWay(QWidget* w)
+    {
+        auto* first = w->findChild<QLineEdit*>("Sconto1");
+        auto* second = w->findChild<QLineEdit*>("sconto2");
+        auto* third = w->findChild<QLineEdit*>("sconto3");
+        second->setText(QStringLiteral("+50"));
+        w->findChild<QLineEdit*>("Text1")->setFocus();
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 4, first->height() / 2));
+        EXPECT_EQ(FocusName(), "Sconto1");
+        Keys("+10");
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(), "sconto2");
+        Keys("-10");
+        third->setFocus(Qt::ShortcutFocusReason);
+        Keys("+5");
+        EXPECT_EQ(first->text(), "+10");
+        EXPECT_EQ(second->text(), "-10");
+        EXPECT_EQ(PercentFieldValue(third->text()), 5);
+    }
+
     MDIForm1* main = nullptr;
 };
 
@@ -267,6 +290,35 @@ TEST_F(PriceListWindowTest, AFullLastPageIsFollowedByOneWithTheHeadingAndTheRule
     PrintPriceList(r, false);
     ASSERT_EQ(lastPages.size(), 1u);
     EXPECT_EQ(lastPages[0].size(), 6);
+}
+
+// +10, -10 and +5 on list 2: 8,40 gives 8,7318, 19,99 gives 20,779605, 100
+// gives 103,95, whichever way each field was entered.
+TEST_F(PriceListWindowTest, PercentagesTypedAfterAClickATabOrAShortcutAreTheOnesUsed)
+{
+    auto* print = OpenWindow<CALCLIST>("sl4a", "CALCLIST");
+    ASSERT_NE(print, nullptr);
+    Retype("2");
+    TypePercentsEnteredEveryWay(print);
+    print->findChild<QLineEdit*>("text6")->setFocus();
+    Keys("LISTA");
+    Press(print, "command1");
+    ASSERT_EQ(prints, 1);
+    EXPECT_EQ(lastPages[0].mid(5, 3), QStringList({"A1            VITE M6                                  8,73",
+                                                   "B2            ANELLO                                  20,78",
+                                                   "C3            DADO                                   103,95"}));
+    CloseMain();
+
+    auto* update = OpenWindow<AGGLIST>("sl3a", "AGGLIST");
+    ASSERT_NE(update, nullptr);
+    Retype("2");
+    TypePercentsEnteredEveryWay(update);
+    messages->Answer(MsgYes);
+    Press(update, "command1");
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 8.73);
+    EXPECT_DOUBLE_EQ(Article("B2").ListPrices[2], 20.78);
+    EXPECT_DOUBLE_EQ(Article("C3").ListPrices[2], 103.95);
+    CloseMain();
 }
 
 }  // namespace

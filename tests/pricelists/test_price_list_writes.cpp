@@ -143,24 +143,31 @@ TEST_F(PriceListWriteTest, APricePastTheFieldRefusesTheRecalculationBeforeAnyWri
     EXPECT_EQ(Articles(), before);
 }
 
-TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndTheWalkGoesOn)
+TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndLeavesEveryPriceAsItWas)
 {
-    // The data file refuses any rewrite of B2.
+    // The data file refuses any rewrite of B2, which comes after A1.
     ASSERT_TRUE(RawSql("CREATE TRIGGER refuse_b2 BEFORE UPDATE ON r WHEN CAST(old.pk AS TEXT) LIKE 'B2%' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    const auto before = Articles();
     PriceListRecalculation r;
     r.list = 2;
     r.percents = {10, 0, 0};
     r.rounding = ListRounding::None;
     const PriceListRecalculationResult result = RecalculatePriceList(r);
-    EXPECT_EQ(result.failed, 1);
-    EXPECT_EQ(result.rewritten, 3);
+    EXPECT_EQ(result.failed, 4);
+    EXPECT_EQ(result.rewritten, 0);
     EXPECT_EQ(archiveBeeps, 1);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("registrazione dati")) << messages->Last().text.toStdString();
     EXPECT_TRUE(messages->Last().text.contains("1823")) << messages->Last().text.toStdString();
+    EXPECT_EQ(Articles(), before);
+
+    // Once the archive takes the writes again, one run applies the
+    // percentage once to every article.
+    ASSERT_TRUE(RawSql("DROP TRIGGER refuse_b2"));
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
     EXPECT_NEAR(Article("A1").ListPrices[2], 9.24, 1e-9);
-    EXPECT_NEAR(Article("B2").ListPrices[2], 19.99, 1e-9);
+    EXPECT_NEAR(Article("B2").ListPrices[2], 21.989, 1e-9);
     EXPECT_NEAR(Article("C3").ListPrices[2], 110, 1e-9);
 }
 
@@ -222,6 +229,30 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
     EXPECT_EQ(b.StockQuantity, 7);
     EXPECT_EQ(b.LoadValue, 70);
     EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 7.56);
+}
+
+// A whole list of many articles takes the lock on every article: it waits
+// while another workstation holds one, and keeps what that one wrote.
+TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstationToo)
+{
+    PutNumberedArticles(300, [](ArticleRecord& a) { a.ListPrices[2] = 1; });
+    auto child = LoadingWorkstation("B2");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
+    QElapsedTimer timer;
+    timer.start();
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {-10, 0, 0};
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 304);
+    EXPECT_GE(timer.elapsed(), 200);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ArticleRecord b = Article("B2");
+    EXPECT_DOUBLE_EQ(b.ListPrices[2], 17.99);
+    EXPECT_EQ(b.ListPrices[5], 55);
+    EXPECT_EQ(b.StockQuantity, 7);
+    EXPECT_DOUBLE_EQ(Article("K0299").ListPrices[2], 0.90);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "print/DocumentPrint.h"
 #include "print/GraphicLayoutPrint.h"
 #include "print_fixture.h"
+#include "pdf_text.h"
 
 #include "archive/Archives.h"
 #include "archive/Counters.h"
@@ -338,6 +339,35 @@ TEST_F(DocumentPrintTest, GraphicLayoutReadBackFromPdf)
     EXPECT_EQ(PrintedDocument().LayoutType, 2);
     EXPECT_EQ(PrintedDocument().Graphic.FieldCount, 18);
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+}
+
+// The boxes, the lines and the body table of a graphic layout are placed
+// from the corner of the sheet, as the layout editor draws them, whatever
+// the margins: "PAG." drawn at 15 cm, 2 cm; the first column of the body
+// table at the left edge.
+TEST_F(DocumentPrintTest, GraphicLayoutPrintsWhereItIsDrawnWhateverTheMargins)
+{
+    const QString file = DataFolder + QStringLiteral("documento.pdf");
+    for (const char* margin : {"10mm", "0mm", "25mm"}) {
+        SCOPED_TRACE(margin);
+        LeftMarginText = TopMarginText = QLatin1String(margin);
+        PrintToPdfText("fv");
+        const std::vector<PdfWord> words = PdfWords(file);
+        const auto word = [&](const char* text) {
+            for (const PdfWord& w : words)
+                if (w.text == QLatin1String(text)) return w;
+            ADD_FAILURE() << "no word " << text;
+            return PdfWord{};
+        };
+        const PdfWord page = word("PAG.");
+        EXPECT_NEAR(page.left, 150.5, 0.7);
+        EXPECT_GE(page.top, 20.0);
+        EXPECT_LE(page.top, 22.5);
+        const PdfWord code = word("ART1");
+        EXPECT_NEAR(code.left, 0.8, 0.7);
+        EXPECT_GE(code.top, 70.0);
+        EXPECT_LE(code.top, 80.0);
+    }
 }
 
 TEST_F(DocumentPrintTest, OutputFollowsPreviewParameterAndPdfMode)
@@ -704,8 +734,8 @@ TEST_F(PrintTest, GraphicCompositionPagesRowsAndPositions)
     EXPECT_DOUBLE_EQ(p1[3]->rowHeights[0], 0);  // follows its text
     EXPECT_EQ(lines(0), 0);
     EXPECT_EQ(lines(1), 1);
-    // Positions to the millimetre, horizontal ones from the left margin.
-    EXPECT_DOUBLE_EQ(p1[0]->x, 10 + 24);
+    // Positions to the millimetre from the sheet's corner, the margins apart.
+    EXPECT_DOUBLE_EQ(p1[0]->x, 24);
     EXPECT_DOUBLE_EQ(p1[0]->y, 10);
     EXPECT_EQ(p1[0]->cell(0, 0).text, "1");
     EXPECT_EQ(p2[0]->cell(0, 0).text, "2");
@@ -713,7 +743,7 @@ TEST_F(PrintTest, GraphicCompositionPagesRowsAndPositions)
     EXPECT_EQ(p2[1]->cell(0, 0).text, "10");   // lines 1..12 less the "*" and "**" lines
     EXPECT_EQ(p2[5]->cell(0, 0).text, "11,00");
     const PageTableItem& body1 = *p1[4];
-    EXPECT_DOUBLE_EQ(body1.x, 20);
+    EXPECT_DOUBLE_EQ(body1.x, 10);
     EXPECT_DOUBLE_EQ(body1.y, 70);
     EXPECT_EQ(body1.rows(), 12);
     EXPECT_EQ(body1.borders, TableBorders::BoxRows);
@@ -729,8 +759,8 @@ TEST_F(PrintTest, GraphicCompositionPagesRowsAndPositions)
     EXPECT_EQ(body2.rows(), 12);
     for (const PageItem& item : doc.pages[1].items)
         if (auto* l = std::get_if<PageLineItem>(&item)) {
-            EXPECT_DOUBLE_EQ(l->x1, 30);
-            EXPECT_DOUBLE_EQ(l->x2, 200);
+            EXPECT_DOUBLE_EQ(l->x1, 20);
+            EXPECT_DOUBLE_EQ(l->x2, 190);
             EXPECT_DOUBLE_EQ(l->y1, 100);
             EXPECT_DOUBLE_EQ(l->widthMm, 0.5);
         }
