@@ -131,7 +131,7 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     if (HasFatalFailure()) return;
     FATTELETTR* w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 0);  // the seller's tab
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 9);  // "Guida"
     EXPECT_EQ(Child<QLineEdit>(w, "text2")->text(), "00743110157");
     EXPECT_EQ(Child<QLineEdit>(w, "Text900")->text(), "00743110157");
     EXPECT_EQ(EntryCode(Child<QComboBox>(w, "Combo1")->currentText()), "RF01");
