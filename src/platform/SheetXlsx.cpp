@@ -310,6 +310,21 @@ bool WriteSheetWorkbook(const SheetData& sheet, const QString& path, QString* er
 
 namespace {
 
+// A number of the workbook's XML. Workbooks this program wrote on an Italian
+// desktop before its numbers were kept in "C" hold a decimal comma
+// ("1234,56", "12,5"): they are read as the numbers they stand for.
+double XmlNumber(const QString& text, bool* ok = nullptr)
+{
+    bool read = false;
+    double number = text.toDouble(&read);
+    if (!read && text.count(QLatin1Char(',')) == 1 && !text.contains(QLatin1Char('.')))
+        number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&read);
+    if (ok)
+        *ok = read;
+    return read ? number : 0.0;
+}
+
+
 class ZipReader {
 public:
     explicit ZipReader(const QString& path)
@@ -420,7 +435,7 @@ Styles ReadStyles(const QByteArray& xml, const SheetFont& defaultFont)
             else if (section == u"fonts" && name == u"strike")
                 font.strikeout = a.value(QLatin1String("val")) != u"0";
             else if (section == u"fonts" && name == u"sz")
-                font.size = a.value(QLatin1String("val")).toDouble();
+                font.size = XmlNumber(a.value(QLatin1String("val")).toString());
             else if (section == u"fonts" && name == u"name")
                 font.name = a.value(QLatin1String("val")).toString();
             else if (section == u"fonts" && name == u"color" && a.hasAttribute(QLatin1String("rgb")))
@@ -587,13 +602,13 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
             if (r.name() == u"row") {
                 nextRow = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : nextRow;
                 if (a.value(QLatin1String("customHeight")) == u"1" && a.hasAttribute(QLatin1String("ht")))
-                    loaded.SetRowHeight(nextRow, nextRow, int(std::lround(a.value(QLatin1String("ht")).toDouble() * 20)));
+                    loaded.SetRowHeight(nextRow, nextRow, int(std::lround(XmlNumber(a.value(QLatin1String("ht")).toString()) * 20)));
                 col = 0;
             } else if (r.name() == u"col") {
                 const int first = a.value(QLatin1String("min")).toInt();
                 const int last = std::min(a.value(QLatin1String("max")).toInt(), SheetData::MaxCols);
                 if (a.hasAttribute(QLatin1String("width")) && first >= 1)
-                    loaded.SetColWidth(first, last, CharWidthToTwips(a.value(QLatin1String("width")).toDouble()));
+                    loaded.SetColWidth(first, last, CharWidthToTwips(XmlNumber(a.value(QLatin1String("width")).toString())));
             } else if (r.name() == u"c") {
                 inCell = true;
                 row = nextRow;
@@ -639,7 +654,7 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
                     loaded.SetNumber(row, col, value.toDouble());
                 } else if (!value.isEmpty()) {
                     bool ok = false;
-                    const double number = value.toDouble(&ok);
+                    const double number = XmlNumber(value, &ok);
                     if (ok)
                         loaded.SetNumber(row, col, number);
                 }

@@ -271,6 +271,51 @@ TEST(Workbook, OnAnItalianDesktopTheNumbersKeepTheDecimalPoint)
     EXPECT_EQ(numbers.at("left"), 0.7);
 }
 
+// A workbook this program wrote on an Italian desktop before its numbers were
+// kept in "C" holds decimal commas: the program reads its numbers back.
+TEST(Workbook, AnEarlierWorkbookWithDecimalCommasKeepsItsNumbers)
+{
+    const std::string folder = testsupport::FreshFolder("workbook-commas");
+    const QString path = QString::fromStdString(folder) + "vecchio.xlsx";
+    SheetData sheet;
+    sheet.SetText(1, 1, "Importo");
+    sheet.SetNumber(2, 1, 1234.56);
+    sheet.SetNumber(3, 1, -0.75);
+    sheet.SetRowHeight(1, 1, 250);
+    ASSERT_TRUE(WriteSheetWorkbook(sheet, path));
+
+    // The sheet's XML as the earlier program wrote it.
+    const QString unpacked = QString::fromStdString(folder) + "parts";
+    ASSERT_EQ(QProcess::execute("unzip", {"-q", path, "-d", unpacked}), 0);
+    const QString sheetPath = unpacked + "/xl/worksheets/sheet1.xml";
+    QFile part(sheetPath);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    QByteArray xml = part.readAll();
+    part.close();
+    ASSERT_TRUE(xml.contains("<v>1234.56</v>") && xml.contains("ht=\"12.5\""));
+    xml.replace("<v>1234.56</v>", "<v>1234,56</v>").replace("<v>-0.75</v>", "<v>-0,75</v>");
+    xml.replace("ht=\"12.5\"", "ht=\"12,5\"");
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    part.write(xml);
+    part.close();
+    const QString commas = QString::fromStdString(folder) + "virgole.xlsx";
+    QProcess zip;
+    zip.setWorkingDirectory(unpacked);
+    zip.start("zip", {"-q", "-r", "-X", commas, "."});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+    SheetData read;
+    QString error;
+    ASSERT_TRUE(ReadSheetWorkbook(read, commas, &error)) << error.toStdString();
+    double value = 0;
+    ASSERT_TRUE(read.NumberAt(2, 1, value));
+    EXPECT_EQ(value, 1234.56);
+    ASSERT_TRUE(read.NumberAt(3, 1, value));
+    EXPECT_EQ(value, -0.75);
+    EXPECT_EQ(read.RowHeight(1), 250);
+    EXPECT_EQ(read.Text(1, 1), "Importo");
+}
+
 TEST(Workbook, WorksheetNamesAreMadeAcceptable)
 {
     EXPECT_EQ(WorksheetName("Foglio1"), "Foglio1");
