@@ -204,6 +204,30 @@ TEST_F(CommunicationWindowTest, CommitmentDateIsBlankUntilEntered)
     EXPECT_EQ(date->value(), "15/04/2013");
 }
 
+// A click into an empty date field, past its blanks, and the digits typed
+// fill the date from the day on: the field blank until entered, and a
+// masked one from the start.
+TEST_F(CommunicationWindowTest, DigitsTypedAfterAClickPastTheBlanksFillTheDate)
+{
+    showTab(0);
+    auto* commitment = child<DateField>("text9");
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(commitment->width() - 8, commitment->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(commitment->hasFocus());
+    type(commitment, "15042013");
+    EXPECT_EQ(commitment->value(), "15/04/2013");
+    // Clicked again at its end, a typed date is kept as it stands.
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(commitment->width() - 8, commitment->height() / 2));
+    type(commitment, "1");
+    EXPECT_EQ(commitment->value(), "15/04/2013");
+
+    auto* birth = child<DateField>("text502");
+    birth->setEnabled(true);
+    QTest::mouseClick(birth, Qt::LeftButton, {}, QPoint(birth->width() - 8, birth->height() / 2));
+    type(birth, "01021970");
+    EXPECT_EQ(birth->value(), "01/02/1970");
+}
+
 // The manual-row windows are wide enough for their whole caption.
 TEST_F(CommunicationWindowTest, ManualRowWindowsShowTheirWholeCaption)
 {
