@@ -774,8 +774,12 @@ void DateField::focusInEvent(QFocusEvent* event)
 void DateField::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && !hasSelectedText() && IsUntouched(displayText()))
+    if (event->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    if (IsUntouched(displayText()))
         setCursorPosition(0);
+    else if (cursorPosition() >= displayText().size())
+        selectAll();
 }
 
 void DateField::focusOutEvent(QFocusEvent* event)

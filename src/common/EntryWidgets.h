@@ -187,8 +187,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // A click into a field nothing was typed into puts the caret on the first
-    // position, wherever it falls: past the blanks the digits typed would be
-    // lost.
+    // position, wherever it falls; a click past the end of a date selects it
+    // whole, to be typed over: at the end the digits typed would be lost.
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

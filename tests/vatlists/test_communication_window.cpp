@@ -206,7 +206,8 @@ TEST_F(CommunicationWindowTest, CommitmentDateIsBlankUntilEntered)
 
 // A click into an empty date field, past its blanks, and the digits typed
 // fill the date from the day on: the field blank until entered, and a
-// masked one from the start.
+// masked one from the start. A click past the end of a date typed selects
+// it, to be typed over.
 TEST_F(CommunicationWindowTest, DigitsTypedAfterAClickPastTheBlanksFillTheDate)
 {
     showTab(0);
@@ -216,10 +217,16 @@ TEST_F(CommunicationWindowTest, DigitsTypedAfterAClickPastTheBlanksFillTheDate)
     EXPECT_TRUE(commitment->hasFocus());
     type(commitment, "15042013");
     EXPECT_EQ(commitment->value(), "15/04/2013");
-    // Clicked again at its end, a typed date is kept as it stands.
+    // Clicked again past its end, the date is typed over; clicked on the
+    // month, the month.
     QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(commitment->width() - 8, commitment->height() / 2));
-    type(commitment, "1");
-    EXPECT_EQ(commitment->value(), "15/04/2013");
+    type(commitment, "20052013");
+    EXPECT_EQ(commitment->value(), "20/05/2013");
+    // (the text stands a few pixels in from the frame)
+    const int month = 4 + commitment->fontMetrics().horizontalAdvance(QStringLiteral("20/")) + 1;
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(month, commitment->height() / 2));
+    type(commitment, "06");
+    EXPECT_EQ(commitment->value(), "20/06/2013");
 
     auto* birth = child<DateField>("text502");
     birth->setEnabled(true);
