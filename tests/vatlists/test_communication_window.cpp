@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMdiArea>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -233,6 +234,19 @@ TEST_F(CommunicationWindowTest, DigitsTypedAfterAClickPastTheBlanksFillTheDate)
     QTest::mouseClick(birth, Qt::LeftButton, {}, QPoint(birth->width() - 8, birth->height() / 2));
     type(birth, "01021970");
     EXPECT_EQ(birth->value(), "01/02/1970");
+}
+
+// On a 1024 x 720 screen (the main window's frame takes some 24 pixels of
+// it) the window stands whole in the main window: its buttons are not
+// hidden under the status line.
+TEST_F(CommunicationWindowTest, FitsTheMainWindowOnASmallScreen)
+{
+    main->resize(1024, 696);
+    QCoreApplication::processEvents();
+    QWidget* frame = w->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LE(frame->height(), main->mdiArea()->viewport()->height());
+    EXPECT_LE(frame->width(), main->mdiArea()->viewport()->width());
 }
 
 // The manual-row windows are wide enough for their whole caption.
