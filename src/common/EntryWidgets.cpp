@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -768,6 +769,17 @@ void DateField::focusInEvent(QFocusEvent* event)
         deselect();
         setCursorPosition(0);
     }
+}
+
+void DateField::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    if (IsUntouched(displayText()))
+        setCursorPosition(0);
+    else if (cursorPosition() >= displayText().size())
+        selectAll();
 }
 
 void DateField::focusOutEvent(QFocusEvent* event)

@@ -186,6 +186,10 @@ protected:
     // front.
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A click into a field nothing was typed into puts the caret on the first
+    // position, wherever it falls; a click past the end of a date selects it
+    // whole, to be typed over: at the end the digits typed would be lost.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The field had the focus when its window went to the back: getting it

@@ -886,7 +886,9 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
     m_tabs->setCurrentIndex(9);  // the window opens on the guide
-    resize(980, 560);
+    // Tall enough for the page of a line, fields and buttons, under two rows of
+    // tabs; the frame still fits the main window on a 1024 x 720 screen.
+    resize(980, 590);
 }
 
 void FATTELETTR::firstShown()

@@ -364,6 +364,7 @@ constexpr int kBodyRows = 22;
 constexpr double kBodyY = 7.25;
 constexpr double kHeadingY = 6.7;
 constexpr double kTailY = 17.8;
+constexpr double kLeftEdge = 1.0;  // cm from the left edge of the sheet
 
 struct InstalledGraphic {
     GraphicLayoutRecord header;
@@ -503,10 +504,23 @@ InstalledGraphic GraphicLayoutOf(const InstalledLayoutKind& kind, const KindCont
         }
     }
 
+    // A graphic layout prints from the corner of the sheet, as the editor
+    // draws it: the drawing above runs from 0 to 19 cm across, and stands
+    // 1 cm in from the left edge of an A4 sheet, as it stands 1 cm down
+    // from the top, inside the margin a printer can print.
+    for (GraphicLayoutFieldRecord& e : g.elements) {
+        if (e.FieldElementType == 1) {
+            e.FieldX += kLeftEdge;
+        } else {
+            e.LineX1 += kLeftEdge;
+            e.LineX2 += kLeftEdge;
+        }
+    }
+
     InstalledGraphic out;
     out.header.BodyRowsPerPage = kBodyRows;
     out.header.BodyColumnCount = std::int16_t(std::size(kBodyColumns));
-    out.header.BodyX = 0;
+    out.header.BodyX = kLeftEdge;
     out.header.BodyY = kBodyY;
     out.header.BodyGridLines = "Colonne";
     out.header.BodyBorderColor = kLayoutLineGrey;

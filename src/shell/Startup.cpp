@@ -425,6 +425,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     const bool chosen = hooks.companyChoice ? hooks.companyChoice() : ShowCompanyChoice();
     if (!chosen)
         return false;
+    // The choice and its notices were windows of their own: the keys go to
+    // the main window again, whatever got the focus when they closed.
+    main.activateWindow();
 
     if (ReadBufferParam.ShowAgendaAtStart == 1 && Dispatcher::IsRegistered(QStringLiteral("v1"))) {
         HourglassPointer agendaHourglass;

@@ -322,7 +322,9 @@ ELENCO::ELENCO(QWidget* parent) : WorkWindow(parent)
     // Eleven long captions: on rows of their own, every one whole.
     layout->addWidget(WithTabRows(m_tabs), 1);
     layout->addLayout(buttons);
-    resize(990, 620);
+    // Low enough that the frame stands whole in the main window on a
+    // 1024 x 720 screen, its buttons above the status line.
+    resize(990, 590);
 
     loadDefaults();
 }

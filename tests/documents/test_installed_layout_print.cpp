@@ -3,6 +3,7 @@
 #include "document_entry_fixture.h"
 
 #include "shell/InstalledLayouts.h"
+#include "pdf_text.h"
 
 namespace {
 
@@ -70,6 +71,16 @@ TEST_F(InstalledLayoutPrintTest, AccompanyingInvoicePrintsEverythingFromTheWindo
               "31/07/2024", "45,20", "31/08/2024", "Porto franco", "Vettore", "Vendita", "TRASPORTI VELOCI SRL",
               "Scatole", "MAGAZZINO ROSSI"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << shown;
+        if (type == 2) {
+            // The drawing stands inside the sheet's margins: nothing printed
+            // in the 10 mm by its left or right edge (A4, 210 mm across).
+            const std::vector<PdfWord> words = PdfWords(file);
+            ASSERT_FALSE(words.empty());
+            for (const PdfWord& word : words) {
+                EXPECT_GE(word.left, 9.5) << word.text.toStdString();
+                EXPECT_LE(word.right, 200.5) << word.text.toStdString();
+            }
+        }
 
         // The next invoice of the loop starts in a window of its own.
         w->close();

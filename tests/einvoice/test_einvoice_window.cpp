@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -457,6 +459,17 @@ TEST_F(EInvoiceWindowTest, OpensOnTheGuideWithEveryCaptionReadable)
         EXPECT_GE(r.width(), rows->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
         for (const QRect& other : seen) EXPECT_FALSE(r.intersects(other)) << i;
         seen.push_back(r);
+    }
+    // The pages where the operator types stand whole, with no scrolling: the
+    // buttons under the fields of a line ("Inserisci", "Varia riga") in sight.
+    // Only the order, contract and agreement lists run longer.
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (i == 3) continue;
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(tabs->widget(i));
+        ASSERT_NE(area, nullptr) << i;
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << tabs->tabText(i).toStdString();
     }
     // A click on a tab shows its page.
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(0).center());

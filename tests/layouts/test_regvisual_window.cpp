@@ -123,9 +123,9 @@ protected:
 }  // namespace
 
 // The customer's name box of the installed accompanying invoice is moved
-// 1 cm right and 2 cm down and widened with the mouse, saved, and the
+// 1 cm left and 2 cm down and widened with the mouse, saved, and the
 // invoice printed afterwards shows the customer's name that much further
-// right and down; the rest of the layout (lines included) is kept.
+// left and down; the rest of the layout (lines included) is kept.
 TEST_F(RegvisualWindowTest, MovedBoxPrintsAtItsNewPlace)
 {
     ASSERT_FALSE(invoiceLayout.isEmpty());
@@ -153,12 +153,13 @@ TEST_F(RegvisualWindowTest, MovedBoxPrintsAtItsNewPlace)
     EXPECT_EQ(w->SelectedField(), slot);
     EXPECT_DOUBLE_EQ(box->leftTwips(), original.FieldX * 567);
 
-    // Dragged by 38 and 76 pixels (570 and 1140 twips: 1 and 2 cm).
+    // Dragged by -38 and 76 pixels (-570 and 1140 twips: 1 cm left, 2 cm
+    // down; the box reaches the right margin and has no room to the right).
     QTest::mouseMove(box, QPoint(40, 9));
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(40, 9));
-    QTest::mouseMove(box, QPoint(78, 85));
+    QTest::mouseMove(box, QPoint(2, 85));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(40, 9));
-    const double movedX = TwipsToCm(original.FieldX * 567 + 570);
+    const double movedX = TwipsToCm(original.FieldX * 567 - 570);
     const double movedY = TwipsToCm(original.FieldY * 567 + 1140);
     EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldX, movedX);
     EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldY, movedY);
@@ -180,7 +181,7 @@ TEST_F(RegvisualWindowTest, MovedBoxPrintsAtItsNewPlace)
     Enter(Field(w, "Combo5"));
     Enter(Field(w, "text51"));
     EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldX, movedX);
-    EXPECT_DOUBLE_EQ(box->leftTwips(), original.FieldX * 567 + 570);
+    EXPECT_DOUBLE_EQ(box->leftTwips(), original.FieldX * 567 - 570);
 
     // Saved over the stored layout (the question answered "SI").
     messages->Answer(MsgYes);

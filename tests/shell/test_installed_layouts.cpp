@@ -299,7 +299,8 @@ TEST_F(InstalledLayoutsTest, EveryKindPrintsEveryFieldInBothLayoutTypes)
 }
 
 // The layouts fit the page: no template line runs past the layout's line
-// length, every graphic element lies on an A4 page inside a 10 mm margin,
+// length, every graphic element lies on an A4 page inside a 10 mm margin
+// (they print from the corner of the sheet),
 // and the elements of a layout are numbered without gaps.
 TEST(InstalledLayouts, FitTheirPageAndAreComplete)
 {
@@ -318,12 +319,13 @@ TEST(InstalledLayouts, FitTheirPageAndAreComplete)
         EXPECT_EQ(std::stoi(key.substr(key.size() - 3)), ++elements[name]) << key;
         EXPECT_EQ(e.ElementNumber, elements[name]) << key;
         if (e.FieldElementType == 1) {
-            EXPECT_GE(e.FieldX, 0) << key;
-            EXPECT_LE(e.FieldX + e.FieldWidth, 19.0 + 1e-9) << key;
+            EXPECT_GE(e.FieldX, 1.0 - 1e-9) << key;
+            EXPECT_LE(e.FieldX + e.FieldWidth, 20.0 + 1e-9) << key;
             EXPECT_LE(e.FieldY, 28.0) << key;
             EXPECT_TRUE(e.FieldKind == 2 || FieldCodeOf(QString::fromStdString(e.FieldCode)) > 0) << key;
         } else {
-            EXPECT_LE(std::max(e.LineX1, e.LineX2), 19.0 + 1e-9) << key;
+            EXPECT_GE(std::min(e.LineX1, e.LineX2), 1.0 - 1e-9) << key;
+            EXPECT_LE(std::max(e.LineX1, e.LineX2), 20.0 + 1e-9) << key;
             EXPECT_LE(std::max(e.LineY1, e.LineY2), 28.0) << key;
         }
     }
@@ -331,8 +333,10 @@ TEST(InstalledLayouts, FitTheirPageAndAreComplete)
     std::map<std::string, double> widths;
     for (const auto& [key, c] : InstalledGraphicLayoutColumns())
         widths[key.substr(0, key.size() - 2)] += c.ColumnWidth;
-    for (const auto& [name, header] : graphic)
-        EXPECT_LE(header.BodyX + widths[name], 19.0 + 1e-9) << name;
+    for (const auto& [name, header] : graphic) {
+        EXPECT_GE(header.BodyX, 1.0 - 1e-9) << name;
+        EXPECT_LE(header.BodyX + widths[name], 20.0 + 1e-9) << name;
+    }
 }
 
 // The sample companies of a new installation choose the installed graphic

@@ -309,6 +309,9 @@ TEST_F(StartupTest, CompanyChoiceIsShownModallyAndClosingItEndsTheProgram)
     EXPECT_EQ(WorkingYear, year);
     EXPECT_EQ(programEndsAtOnce, 0);
     EXPECT_EQ(OpenChoiceWindow(), nullptr);
+    // The keys go to the main window again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), main);
 
     // Closed from its title bar: the program ends.
     CloseAll();

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMdiArea>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -202,6 +203,50 @@ TEST_F(CommunicationWindowTest, CommitmentDateIsBlankUntilEntered)
     EXPECT_EQ(date->displayText(), "__/__/____");
     type(date, "15042013");
     EXPECT_EQ(date->value(), "15/04/2013");
+}
+
+// A click into an empty date field, past its blanks, and the digits typed
+// fill the date from the day on: the field blank until entered, and a
+// masked one from the start. A click past the end of a date typed selects
+// it, to be typed over.
+TEST_F(CommunicationWindowTest, DigitsTypedAfterAClickPastTheBlanksFillTheDate)
+{
+    showTab(0);
+    auto* commitment = child<DateField>("text9");
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(commitment->width() - 8, commitment->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(commitment->hasFocus());
+    type(commitment, "15042013");
+    EXPECT_EQ(commitment->value(), "15/04/2013");
+    // Clicked again past its end, the date is typed over; clicked on the
+    // month, the month.
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(commitment->width() - 8, commitment->height() / 2));
+    type(commitment, "20052013");
+    EXPECT_EQ(commitment->value(), "20/05/2013");
+    // (the text stands a few pixels in from the frame)
+    const int month = 4 + commitment->fontMetrics().horizontalAdvance(QStringLiteral("20/")) + 1;
+    QTest::mouseClick(commitment, Qt::LeftButton, {}, QPoint(month, commitment->height() / 2));
+    type(commitment, "06");
+    EXPECT_EQ(commitment->value(), "20/06/2013");
+
+    auto* birth = child<DateField>("text502");
+    birth->setEnabled(true);
+    QTest::mouseClick(birth, Qt::LeftButton, {}, QPoint(birth->width() - 8, birth->height() / 2));
+    type(birth, "01021970");
+    EXPECT_EQ(birth->value(), "01/02/1970");
+}
+
+// On a 1024 x 720 screen (the main window's frame takes some 24 pixels of
+// it) the window stands whole in the main window: its buttons are not
+// hidden under the status line.
+TEST_F(CommunicationWindowTest, FitsTheMainWindowOnASmallScreen)
+{
+    main->resize(1024, 696);
+    QCoreApplication::processEvents();
+    QWidget* frame = w->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LE(frame->height(), main->mdiArea()->viewport()->height());
+    EXPECT_LE(frame->width(), main->mdiArea()->viewport()->width());
 }
 
 // The manual-row windows are wide enough for their whole caption.
