@@ -1,7 +1,6 @@
 #include "documents/DocumentWalk.h"
 
 #include "archive/Archives.h"
-#include "isam/fold.h"
 #include "isam/vmx_record.h"
 
 #include <algorithm>
@@ -115,57 +114,6 @@ bool DecodeDocumentFields(std::string_view bytes, const DocumentFieldSet& wanted
     document_walk::PartialDecoder decoder(bytes, wanted);
     record.visitFields(decoder);
     return decoder.ok();
-}
-
-std::string DocumentKeyOrder(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() * 2 + 1);
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b0 = byte(i);
-        char32_t c = b0;
-        std::size_t length = 1;
-        if (b0 >= 0x80) {
-            // A lead byte whose sequence is cut short stays a byte as it is.
-            if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size()) {
-                c = char32_t((b0 & 0x1F) << 6 | (byte(i + 1) & 0x3F));
-                length = 2;
-            } else if ((b0 & 0xF0) == 0xE0 && i + 2 < text.size()) {
-                c = char32_t((b0 & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F));
-                length = 3;
-            } else if ((b0 & 0xF8) == 0xF0 && i + 3 < text.size()) {
-                c = char32_t((b0 & 0x07) << 18 | (byte(i + 1) & 0x3F) << 12 | (byte(i + 2) & 0x3F) << 6 |
-                             (byte(i + 3) & 0x3F));
-                length = 4;
-            } else {
-                out.push_back(char(b0));
-                ++i;
-                continue;
-            }
-        }
-        char32_t f = VmxFoldChar(c);
-        if (f == 0) f = 1;
-        if (f < 0x80) {
-            out.push_back(char(f));
-        } else if (f < 0x800) {
-            out.push_back(char(0xC0 | (f >> 6)));
-            out.push_back(char(0x80 | (f & 0x3F)));
-        } else if (f < 0x10000) {
-            out.push_back(char(0xE0 | (f >> 12)));
-            out.push_back(char(0x80 | ((f >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (f & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (f >> 18)));
-            out.push_back(char(0x80 | ((f >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((f >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (f & 0x3F)));
-        }
-        i += length;
-    }
-    out.push_back('\0');
-    out.append(text);
-    return out;
 }
 
 std::string FirstNonEmptyKey()

@@ -62,11 +62,6 @@ private:
     std::string m_key, m_key2, m_primaryKey, m_bytes;
 };
 
-// The place of a text among the values of a text key, in the engine's order
-// (isam/fold.h): the folded text, a zero byte, then the text; compared as
-// bytes, two of them order as the engine orders the texts.
-std::string DocumentKeyOrder(std::string_view text);
-
 // The key value that a walk starts from to pass over every record whose key
 // is empty: the first key value after "", in the engine's order.
 std::string FirstNonEmptyKey();

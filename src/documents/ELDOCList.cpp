@@ -137,7 +137,7 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
         std::vector<Found> found;
         DocumentWalk walk(xx.handle(), dateKey, from);
         while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to)
-            if (listed(true)) found.push_back({DocumentKeyOrder(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
+            if (listed(true)) found.push_back({VmxSortKey(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return a.order != b.order ? a.order < b.order : a.id < b.id;
         });

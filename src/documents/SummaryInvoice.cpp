@@ -104,7 +104,7 @@ QStringList UninvoicedCustomerNames()
         DocumentWalk walk(xx.handle(), 4, FirstNonEmptyKey());
         DocumentRecord d;
         while (walk.Next(kNoteFields, d))
-            if (IsUninvoicedDeliveryNote(d)) notes.push_back({DocumentKeyOrder(d.AccountCode), walk.primaryKey(), d.AccountCode});
+            if (IsUninvoicedDeliveryNote(d)) notes.push_back({VmxSortKey(d.AccountCode), walk.primaryKey(), d.AccountCode});
     }
     std::sort(notes.begin(), notes.end(),
               [](const Note& a, const Note& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });

@@ -1248,6 +1248,11 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
     return VmxStat::Ok;
 }
 
+std::string VmxSortKey(std::string_view text)
+{
+    return SortKey(text);
+}
+
 VmxStatus VmxLockArchive(VmxHandle handle)
 {
     std::lock_guard lock(g_mutex);

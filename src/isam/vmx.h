@@ -147,6 +147,11 @@ VmxStatus VmxLockArchive(VmxHandle handle);
 // Lets go of the lock on every key; the keys this process holds one by one
 // stay locked.
 VmxStatus VmxUnlockArchive(VmxHandle handle);
+
+// The place of a text among the values of a text key: its folded form
+// (isam/fold.h), a zero byte, then the text itself. Compared as bytes, two of
+// them order as the engine orders the texts in its indexes.
+std::string VmxSortKey(std::string_view text);
 // VmxLockArchive asked until granted, as VmxLockWait asks for one key.
 VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs = -1);
 
