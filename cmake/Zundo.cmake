@@ -1,6 +1,7 @@
 # Shared helpers for the library and test targets.
 
-# Outside libraries every folder may use.
+# Outside libraries every folder may use (SANE only in the scanner helper,
+# never in the program: see src/shell/scan).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
@@ -11,7 +12,7 @@ add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport Qt6::Charts SQLite::SQLite3
-  PkgConfig::LIBZIP PkgConfig::XLSXWRITER PkgConfig::SANE ${ZINT_LIBRARY} Threads::Threads)
+  PkgConfig::LIBZIP PkgConfig::XLSXWRITER ${ZINT_LIBRARY} Threads::Threads)
 
 # One precompiled header for every target: built once, reused. It holds what
 # most units include and no more: the Qt umbrella headers would double its
@@ -87,6 +88,23 @@ function(zundo_build_folders only)
   set(ZUNDO_LIBS ${libs} PARENT_SCOPE)
 endfunction()
 
+# How long a test may run before CTest stops it as hung, in seconds: a few
+# times its usual length on a busy two-core machine (the longest take about a
+# minute and a half there), so that a hang fails fast and by name instead of
+# eating the run.
+set(ZUNDO_TEST_TIMEOUT 180)
+set(ZUNDO_TEST_TIMEOUT_admin 300)
+set(ZUNDO_TEST_TIMEOUT_documents 300)
+set(ZUNDO_TEST_TIMEOUT_entries 240)
+set(ZUNDO_TEST_TIMEOUT_warehouse 240)
+function(zundo_test_timeout folder out)
+  if(DEFINED ZUNDO_TEST_TIMEOUT_${folder})
+    set(${out} ${ZUNDO_TEST_TIMEOUT_${folder}} PARENT_SCOPE)
+  else()
+    set(${out} ${ZUNDO_TEST_TIMEOUT} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # zundo_test(<folder>): the sources of tests/<folder> make one test
 # executable, registered as one CTest test.
 function(zundo_test folder)
@@ -100,7 +118,8 @@ function(zundo_test folder)
   target_link_libraries(${target} PRIVATE zundo_testmain zundo_${folder})
   target_precompile_headers(${target} REUSE_FROM zundo_pch)
   add_test(NAME ${folder} COMMAND ${target})
+  zundo_test_timeout(${folder} timeout)
   set_tests_properties(${folder} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUNDO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;ZUNDO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 900)
+    TIMEOUT ${timeout})
 endfunction()

@@ -1,4 +1,5 @@
 #include "full_disk.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,23 +42,11 @@ FullDiskRun RunWithDiskFullAt(qint64 limit, const std::function<QString()>& save
         ::_exit(0);
     }
     ::close(pipeFds[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            answer.append(buffer, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
+    const std::string answer = ReadUntilClosed(pipeFds[0]);
     ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = WaitForChild(pid);
     run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.answer = QString::fromUtf8(answer);
+    run.answer = QString::fromStdString(answer);
     return run;
 }
 

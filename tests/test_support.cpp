@@ -182,17 +182,60 @@ bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
     }
 }
 
-int Workstation::Wait()
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
 {
     int status = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return status;
+        if (r < 0 && errno != EINTR) {
+            ADD_FAILURE() << "the child " << pid << " could not be waited for";
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the child " << pid << " did not end within "
+                  << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " s: killed";
+    ::kill(pid, SIGKILL);
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    return status;
+}
+
+std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit)
+{
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "the child did not close its pipe within "
+                          << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " s";
+            return text;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const int r = ::poll(&ready, 1, int(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return text;
+        if (r == 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buffer, size_t(n));
+    }
+}
+
+int Workstation::Wait(std::chrono::milliseconds limit)
+{
     if (pid_ <= 0) {
         ADD_FAILURE() << "no workstation to wait for";
         return -1;
     }
-    pid_t r;
-    do r = ::waitpid(pid_, &status, 0);
-    while (r < 0 && errno == EINTR);
-    EXPECT_EQ(r, pid_) << "the workstation could not be waited for";
+    const int status = WaitForChild(pid_, limit);
     pid_ = -1;
     if (marks_ >= 0) ::close(marks_);
     marks_ = -1;

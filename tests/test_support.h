@@ -40,8 +40,8 @@ public:
     // Waits at most `timeout` until the child tells `mark`; false when it
     // ended or the time ran out first.
     bool WaitForMark(char mark = 'w', std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Waits for the child's end: its wait status (as waitpid gives it).
-    int Wait();
+    // Waits for the child's end (WaitForChild): its wait status.
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(120));
     // Kills the child after `delay` and waits: its wait status.
     int KillAfter(std::chrono::milliseconds delay);
 
@@ -60,6 +60,15 @@ void TellParent(char mark = 'w');
 
 // The exit code of a wait status, or 128 + the signal that ended the child.
 int ExitCode(int status);
+
+// Waits at most `limit` for the end of child `pid`: its wait status (as
+// waitpid gives it). A child still running then is a failure of the test,
+// named as such; it is killed and its end (by SIGKILL) answered.
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(120));
+
+// Everything a child writes to the pipe `fd` until it closes its end, read
+// for at most `limit` (a failure of the test when the time runs out first).
+std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 // Runs every work in a child of its own, released together once all are
 // forked, and waits for them all: their wait statuses, in order.

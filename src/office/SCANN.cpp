@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,6 +66,30 @@ struct WaitCursor {
         on = false;
     }
     bool on = true;
+};
+
+// What the window shows while the scanner works: the operator may cancel
+// (the button, or Esc). Modal, so that nothing else is started meanwhile.
+class ScanWaitDialog : public QDialog {
+public:
+    explicit ScanWaitDialog(QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("ScanWaitDialog"));
+        setWindowTitle(QStringLiteral("Acquisizione immagine"));
+        setModal(true);
+        auto* text = new QLabel(QStringLiteral("Acquisizione dell'immagine in corso..."), this);
+        auto* cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+        cancel->setObjectName(QStringLiteral("ScanWaitCancel"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(text);
+        layout->addWidget(cancel, 0, Qt::AlignHCenter);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(this, &QDialog::rejected, this, [this] { m_cancelled = true; });
+    }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    bool m_cancelled = false;
 };
 
 }  // namespace
@@ -191,8 +216,12 @@ SCANN::SCANN(QWidget* parent) : WorkWindow(parent)
     // Opening: the scanners, the page count, the folder; the side and the
     // number come with a requested capture (takeRequest).
     {
+        // The window is not shown yet: the operator's input waits for the
+        // listing, which has its own time limit.
         scann_window::WaitCursor wait;
-        m_devices = ListScanners();
+        ScanWait listing;
+        listing.userInput = false;
+        m_devices = ListScanners(listing);
     }
     for (const ScannerDevice& device : m_devices)
         m_sources->addItem(device.label);
@@ -219,6 +248,11 @@ void SCANN::takeRequest(const DocumentImageRequest& request)
 
 void SCANN::closeEvent(QCloseEvent* event)
 {
+    // Not while a scan runs: the wait for the scanner is this window's.
+    if (m_scanning) {
+        event->ignore();
+        return;
+    }
     WorkWindow::closeEvent(event);
     // A capture closed before its last page is over: the request ends with
     // the window, so that no later opening takes it up.
@@ -242,12 +276,22 @@ void SCANN::AcquireFromTwain()
     const int index = m_sources->currentIndex();
     if (index < 0 || index >= int(m_devices.size()))
         return;
+    if (m_scanning)
+        return;
     QImage page;
     QString error;
     bool scanned = false;
     {
-        scann_window::WaitCursor wait;
-        scanned = ScanPage(m_devices[size_t(index)].name, ScanSettings{}, page, error);
+        // The scanner works in a helper process; the window waits for it,
+        // within its time limit, answering the operator meanwhile.
+        m_scanning = true;
+        scann_window::ScanWaitDialog waiting(this);
+        waiting.show();
+        ScanWait wait;
+        wait.cancelled = [&waiting] { return waiting.cancelled(); };
+        scanned = ScanPage(m_devices[size_t(index)].name, ScanSettings{}, page, error, wait);
+        waiting.hide();
+        m_scanning = false;
     }
     if (scanned)
         m_view->setImage(page);

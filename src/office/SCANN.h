@@ -52,6 +52,7 @@ private:
 
     std::vector<ScannerDevice> m_devices;
     bool m_requested = false;
+    bool m_scanning = false;
     int m_page = 1;
 
     QComboBox* m_sources = nullptr;     // Combo1

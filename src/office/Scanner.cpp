@@ -1,315 +1,268 @@
 #include "office/Scanner.h"
 
-#include <sane/sane.h>
-#include <sane/saneopts.h>
+#include "shell/scan/ScanWire.h"
 
-#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
 #include <cmath>
 #include <cstring>
+#include <sys/types.h>
+#include <unistd.h>
 
-namespace scanner_sane {
 namespace {
 
-// SANE started for the length of one call, ended by the destructor (also
-// when the call returns early).
-class SaneSession {
-public:
-    SaneSession() { m_status = sane_init(nullptr, nullptr); }
-    ~SaneSession()
-    {
-        if (m_status == SANE_STATUS_GOOD)
-            sane_exit();
-    }
-    SaneSession(const SaneSession&) = delete;
-    SaneSession& operator=(const SaneSession&) = delete;
-    bool ok() const { return m_status == SANE_STATUS_GOOD; }
-    SANE_Status status() const { return m_status; }
+ScannerLimits& Limits()
+{
+    static ScannerLimits limits;
+    return limits;
+}
 
-private:
-    SANE_Status m_status;
+QString& HelperOverride()
+{
+    static QString path;
+    return path;
+}
+
+// After its answer, or after being asked to stop, the helper gets this long
+// to close the device and end by itself before it is killed.
+constexpr int kGraceMs = 3000;
+// How often the wait looks at the cancellation and the clock.
+constexpr int kTickMs = 50;
+
+// The answer read so far: complete once its last line (listing, failure) or
+// its last pixel (page) is in.
+struct HelperAnswer {
+    bool complete = false;
+    QString error;                       // "ERR" line
+    std::vector<ScannerDevice> devices;  // listing
+    QImage page;                         // scan
 };
 
-// An open device, closed by the destructor; a scan under way is cancelled
-// first.
-class SaneDevice {
-public:
-    SANE_Status open(const QString& name)
-    {
-        const QByteArray raw = name.toLocal8Bit();
-        return sane_open(raw.constData(), &m_handle);
-    }
-    ~SaneDevice()
-    {
-        if (m_handle) {
-            sane_cancel(m_handle);
-            sane_close(m_handle);
+HelperAnswer ErrorAnswer(const QByteArray& line)
+{
+    HelperAnswer a;
+    a.complete = true;
+    a.error = QString::fromLocal8Bit(line.mid(int(std::strlen(scanwire::kError))).trimmed());
+    if (a.error.isEmpty())
+        a.error = QStringLiteral("errore dello scanner");
+    return a;
+}
+
+HelperAnswer ReadListing(const QByteArray& out)
+{
+    HelperAnswer a;
+    qsizetype from = 0;
+    for (qsizetype end; (end = out.indexOf('\n', from)) >= 0; from = end + 1) {
+        const QByteArray line = out.mid(from, end - from);
+        if (line.startsWith(scanwire::kError))
+            return ErrorAnswer(line);
+        if (line == scanwire::kEnd) {
+            a.complete = true;
+            return a;
         }
-    }
-    SANE_Handle handle() const { return m_handle; }
-
-private:
-    SANE_Handle m_handle = nullptr;
-};
-
-QString StatusText(SANE_Status status)
-{
-    return QString::fromLocal8Bit(sane_strstatus(status));
-}
-
-// The number of the option named `name`, -1 when the device has none that
-// can be set now.
-int SettableOption(SANE_Handle handle, const char* name)
-{
-    for (int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
-        if (!d)
-            return -1;
-        if (d->name && std::strcmp(d->name, name) == 0)
-            return SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap) ? i : -1;
-    }
-}
-
-void SetMode(SANE_Handle handle, bool colour)
-{
-    const int option = SettableOption(handle, SANE_NAME_SCAN_MODE);
-    if (option < 0)
-        return;
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, option);
-    if (d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
-        return;
-    const char* wanted = colour ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
-    for (const SANE_String_Const* item = d->constraint.string_list; *item; ++item) {
-        if (std::strcmp(*item, wanted) == 0) {
-            QByteArray value(std::max<int>(d->size, int(std::strlen(wanted)) + 1), '\0');
-            std::memcpy(value.data(), wanted, std::strlen(wanted));
-            sane_control_option(handle, option, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-            return;
-        }
-    }
-}
-
-void SetResolution(SANE_Handle handle, int dpi)
-{
-    const int option = SettableOption(handle, SANE_NAME_SCAN_RESOLUTION);
-    if (option < 0)
-        return;
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, option);
-    if ((d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
-        return;
-    const bool fixed = d->type == SANE_TYPE_FIXED;
-    const auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
-    const auto toWord = [fixed](double v) { return fixed ? SANE_FIX(v) : SANE_Word(std::lround(v)); };
-    double chosen = dpi;
-    if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
-        const SANE_Range* r = d->constraint.range;
-        const double lo = toDouble(r->min), hi = toDouble(r->max), quant = toDouble(r->quant);
-        chosen = std::clamp(chosen, lo, hi);
-        if (quant > 0)
-            chosen = lo + std::round((chosen - lo) / quant) * quant;
-    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-        const SANE_Word* list = d->constraint.word_list;  // list[0] = count
-        double best = -1;
-        for (int i = 1; i <= list[0]; ++i) {
-            const double v = toDouble(list[i]);
-            if (best < 0 || std::fabs(v - dpi) < std::fabs(best - dpi))
-                best = v;
-        }
-        if (best < 0)
-            return;
-        chosen = best;
-    }
-    SANE_Word value = toWord(chosen);
-    sane_control_option(handle, option, SANE_ACTION_SET_VALUE, &value, nullptr);
-}
-
-// The resolution the device scans at, 0 when it does not say.
-double CurrentResolution(SANE_Handle handle)
-{
-    for (int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
-        if (!d)
-            return 0;
-        if (!d->name || std::strcmp(d->name, SANE_NAME_SCAN_RESOLUTION) != 0)
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 4 || fields[0] != scanwire::kDevice)
             continue;
-        if (!SANE_OPTION_IS_ACTIVE(d->cap) || d->size != sizeof(SANE_Word) ||
-            (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED))
-            return 0;
-        SANE_Word value = 0;
-        if (sane_control_option(handle, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
-            return 0;
-        return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(value) : double(value);
+        ScannerDevice device;
+        device.name = QString::fromLocal8Bit(fields[1]);
+        const QString vendor = QString::fromLocal8Bit(fields[2]);
+        const QString model = QString::fromLocal8Bit(fields[3]);
+        device.label = QStringList{vendor, model}.join(QLatin1Char(' ')).trimmed();
+        device.label = device.label.isEmpty() ? device.name
+                                              : device.label + QStringLiteral(" (") + device.name + QLatin1Char(')');
+        a.devices.push_back(device);
     }
+    a.devices.clear();
+    return a;
 }
 
-struct Frame {
-    SANE_Parameters params{};
-    QByteArray data;
-    int lines = 0;
-};
-
-// One sample of a frame, scaled to 0..255. 1-bit samples: a set bit is
-// black.
-int Sample(const Frame& f, int row, int index)
+HelperAnswer ReadPage(const QByteArray& out)
 {
-    const char* line = f.data.constData() + qsizetype(row) * f.params.bytes_per_line;
-    switch (f.params.depth) {
-    case 1: {
-        const unsigned char byte = static_cast<unsigned char>(line[index / 8]);
-        return (byte >> (7 - index % 8)) & 1 ? 0 : 255;
+    HelperAnswer a;
+    const qsizetype end = out.indexOf('\n');
+    if (end < 0)
+        return a;
+    const QByteArray line = out.left(end);
+    if (line.startsWith(scanwire::kError))
+        return ErrorAnswer(line);
+    const QList<QByteArray> fields = line.split(' ');
+    bool okW = false, okH = false, okR = false;
+    const int width = fields.size() == 5 ? fields[2].toInt(&okW) : 0;
+    const int height = fields.size() == 5 ? fields[3].toInt(&okH) : 0;
+    const long long milliDpi = fields.size() == 5 ? fields[4].toLongLong(&okR) : 0;
+    const bool grey = fields.size() == 5 && fields[1] == scanwire::kGrey;
+    if (fields.size() != 5 || fields[0] != scanwire::kPage || (!grey && fields[1] != scanwire::kRgb) || !okW ||
+        !okH || !okR || width <= 0 || height <= 0 || width > scanwire::kMaxSide || height > scanwire::kMaxSide) {
+        a.complete = true;
+        a.error = QStringLiteral("risposta del programma di acquisizione non valida");
+        return a;
     }
-    case 16: {
-        std::uint16_t v;
-        std::memcpy(&v, line + qsizetype(index) * 2, 2);
-        return v >> 8;
+    const qsizetype rowBytes = qsizetype(width) * (grey ? 1 : 3);
+    if (out.size() - (end + 1) < rowBytes * height)
+        return a;
+    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull()) {
+        a.complete = true;
+        a.error = QStringLiteral("memoria insufficiente per la pagina acquisita");
+        return a;
     }
-    default:
-        return static_cast<unsigned char>(line[index]);
+    const char* pixels = out.constData() + end + 1;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), pixels + qsizetype(y) * rowBytes, size_t(rowBytes));
+    if (milliDpi > 0) {
+        const int perMetre = int(std::lround(double(milliDpi) / 1000.0 / 0.0254));
+        image.setDotsPerMeterX(perMetre);
+        image.setDotsPerMeterY(perMetre);
     }
+    a.complete = true;
+    a.page = image;
+    return a;
 }
 
-bool ReadFrame(SANE_Handle handle, Frame& frame, QString& error)
+// Runs the helper with `arguments` until `read` finds its answer complete,
+// within the limit; the helper is always ended before this returns.
+HelperAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait& wait,
+                       HelperAnswer (*read)(const QByteArray&))
 {
-    SANE_Status status = sane_start(handle);
-    if (status != SANE_STATUS_GOOD) {
-        error = StatusText(status);
-        return false;
-    }
-    status = sane_get_parameters(handle, &frame.params);
-    if (status != SANE_STATUS_GOOD) {
-        error = StatusText(status);
-        return false;
-    }
-    const SANE_Parameters& p = frame.params;
-    if ((p.depth != 1 && p.depth != 8 && p.depth != 16) || p.bytes_per_line <= 0 || p.pixels_per_line <= 0) {
-        error = QStringLiteral("formato dei dati dello scanner non previsto");
-        return false;
-    }
-    if (p.lines > 0)
-        frame.data.reserve(qsizetype(p.lines) * p.bytes_per_line);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        SANE_Int length = 0;
-        status = sane_read(handle, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
-        if (status == SANE_STATUS_EOF)
-            break;
-        if (status != SANE_STATUS_GOOD) {
-            error = StatusText(status);
-            return false;
-        }
-        frame.data.append(chunk.constData(), length);
-    }
-    frame.lines = int(frame.data.size() / p.bytes_per_line);
-    if (p.lines > 0)
-        frame.lines = std::min(frame.lines, p.lines);
-    if (frame.lines <= 0) {
-        error = QStringLiteral("nessun dato ricevuto dallo scanner");
-        return false;
-    }
-    return true;
-}
+    QProcess helper;
+    helper.setProgram(ScannerHelperProgram());
+    helper.setArguments(arguments);
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.setStandardInputFile(QProcess::nullDevice());
+    // A group of its own, so that a kill also ends whatever it started (a
+    // backend may read the device in a process of its own).
+    helper.setChildProcessModifier([] { ::setpgid(0, 0); });
+    auto killGroup = [&helper] {
+        if (const qint64 pid = helper.processId(); pid > 0)
+            ::kill(pid_t(-pid), SIGKILL);
+        helper.kill();
+    };
 
-QImage ImageOfFrames(const std::vector<Frame>& frames)
-{
-    const Frame& first = frames.front();
-    const int width = first.params.pixels_per_line;
-    int height = first.lines;
-    for (const Frame& f : frames)
-        height = std::min(height, f.lines);
-    if (first.params.format == SANE_FRAME_GRAY) {
-        QImage image(width, height, QImage::Format_Grayscale8);
-        for (int y = 0; y < height; ++y) {
-            uchar* out = image.scanLine(y);
-            for (int x = 0; x < width; ++x)
-                out[x] = uchar(Sample(first, y, x));
+    QEventLoop loop;
+    QByteArray out;
+    HelperAnswer answer;
+    bool failedToStart = false;
+    bool timedOut = false;
+    bool cancelled = false;
+    QElapsedTimer clock;
+    qint64 stopAsked = -1;  // when the helper was answered or asked to stop
+    auto stopHelper = [&](bool kill) {
+        if (helper.state() == QProcess::NotRunning)
+            return;
+        if (kill)
+            killGroup();
+        else if (stopAsked < 0)
+            helper.terminate();
+        if (stopAsked < 0)
+            stopAsked = clock.elapsed();
+    };
+    QObject::connect(&helper, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += helper.readAllStandardOutput();
+        if (!answer.complete) {
+            answer = read(out);
+            if (answer.complete && stopAsked < 0)
+                stopAsked = clock.elapsed();  // it has said all: it may end by itself
         }
-        return image;
-    }
-    QImage image(width, height, QImage::Format_RGB888);
-    if (first.params.format == SANE_FRAME_RGB) {
-        for (int y = 0; y < height; ++y) {
-            uchar* out = image.scanLine(y);
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    out[x * 3 + c] = uchar(Sample(first, y, x * 3 + c));
+    });
+    QObject::connect(&helper, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&helper, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            failedToStart = true;
+            loop.quit();
         }
-        return image;
-    }
-    // Three passes, one colour each.
-    image.fill(Qt::black);
-    for (const Frame& f : frames) {
-        const int channel = f.params.format == SANE_FRAME_RED ? 0 : f.params.format == SANE_FRAME_GREEN ? 1 : 2;
-        const int w = std::min(width, f.params.pixels_per_line);
-        for (int y = 0; y < height; ++y) {
-            uchar* out = image.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                out[x * 3 + channel] = uchar(Sample(f, y, x));
+    });
+    QTimer tick;
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (helper.state() == QProcess::NotRunning && !failedToStart) {
+            loop.quit();
+            return;
         }
+        if (!answer.complete && !cancelled && wait.cancelled && wait.cancelled()) {
+            cancelled = true;
+            stopHelper(false);
+        }
+        if (!answer.complete && !cancelled && !timedOut && clock.elapsed() > limitMs) {
+            timedOut = true;
+            stopHelper(true);
+        }
+        if (stopAsked >= 0 && clock.elapsed() - stopAsked > kGraceMs)
+            stopHelper(true);
+    });
+    clock.start();
+    helper.start();
+    tick.start();
+    if (!failedToStart)
+        loop.exec(wait.userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    tick.stop();
+    if (helper.state() != QProcess::NotRunning) {
+        killGroup();
+        helper.waitForFinished(kGraceMs);
     }
-    return image;
+    if (!answer.complete) {
+        out += helper.readAllStandardOutput();
+        answer = read(out);
+    }
+    if (answer.complete && !cancelled)
+        return answer;
+    HelperAnswer failed;
+    failed.complete = true;
+    if (failedToStart)
+        failed.error = QStringLiteral("impossibile avviare il programma di acquisizione %1").arg(helper.program());
+    else if (cancelled)
+        failed.error = QStringLiteral("acquisizione annullata");
+    else if (timedOut)
+        failed.error = QStringLiteral("lo scanner non ha risposto entro %1 secondi").arg((limitMs + 999) / 1000);
+    else if (helper.exitStatus() == QProcess::CrashExit)
+        failed.error = QStringLiteral("il programma di acquisizione si è interrotto");
+    else
+        failed.error = QStringLiteral("risposta del programma di acquisizione incompleta");
+    return failed;
 }
 
 }  // namespace
-}  // namespace scanner_sane
 
+ScannerLimits ScannerTimeLimits() { return Limits(); }
 
-std::vector<ScannerDevice> ListScanners()
+void SetScannerTimeLimits(const ScannerLimits& limits) { Limits() = limits; }
+
+QString ScannerHelperProgram()
 {
-    std::vector<ScannerDevice> devices;
-    scanner_sane::SaneSession session;
-    if (!session.ok())
-        return devices;
-    const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
-        return devices;
-    for (int i = 0; list[i]; ++i) {
-        ScannerDevice device;
-        device.name = QString::fromLocal8Bit(list[i]->name);
-        const QString vendor = QString::fromLocal8Bit(list[i]->vendor ? list[i]->vendor : "");
-        const QString model = QString::fromLocal8Bit(list[i]->model ? list[i]->model : "");
-        device.label = QStringList{vendor, model}.join(QLatin1Char(' ')).trimmed();
-        device.label = device.label.isEmpty() ? device.name : device.label + QStringLiteral(" (") + device.name + QLatin1Char(')');
-        devices.push_back(device);
-    }
-    return devices;
+    if (!HelperOverride().isEmpty())
+        return HelperOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/zundo8-scan");
 }
 
-bool ScanPage(const QString& deviceName, const ScanSettings& settings, QImage& image, QString& error)
+void SetScannerHelperProgram(const QString& path) { HelperOverride() = path; }
+
+std::vector<ScannerDevice> ListScanners(const ScanWait& wait)
+{
+    const int limit = wait.limitMs > 0 ? wait.limitMs : Limits().listMs;
+    HelperAnswer answer = RunHelper({QStringLiteral("list")}, limit, wait, &ReadListing);
+    if (!answer.error.isEmpty())
+        return {};
+    return std::move(answer.devices);
+}
+
+bool ScanPage(const QString& deviceName, const ScanSettings& settings, QImage& image, QString& error,
+              const ScanWait& wait)
 {
     image = QImage();
-    scanner_sane::SaneSession session;
-    if (!session.ok()) {
-        error = scanner_sane::StatusText(session.status());
+    error.clear();
+    const int limit = wait.limitMs > 0 ? wait.limitMs : Limits().scanMs;
+    HelperAnswer answer =
+        RunHelper({QStringLiteral("scan"), deviceName, QString::number(settings.resolutionDpi),
+                   settings.colour ? QStringLiteral("1") : QStringLiteral("0")},
+                  limit, wait, &ReadPage);
+    if (!answer.error.isEmpty() || answer.page.isNull()) {
+        error = answer.error.isEmpty() ? QStringLiteral("nessun dato ricevuto dallo scanner") : answer.error;
         return false;
     }
-    scanner_sane::SaneDevice device;
-    if (const SANE_Status status = device.open(deviceName); status != SANE_STATUS_GOOD) {
-        error = scanner_sane::StatusText(status);
-        return false;
-    }
-    scanner_sane::SetMode(device.handle(), settings.colour);
-    scanner_sane::SetResolution(device.handle(), settings.resolutionDpi);
-
-    std::vector<scanner_sane::Frame> frames;
-    for (int pass = 0; pass < 3; ++pass) {
-        scanner_sane::Frame frame;
-        if (!scanner_sane::ReadFrame(device.handle(), frame, error))
-            return false;
-        frames.push_back(std::move(frame));
-        const SANE_Frame format = frames.back().params.format;
-        if (frames.back().params.last_frame || format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB)
-            break;
-    }
-    const SANE_Frame format = frames.front().params.format;
-    if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && format != SANE_FRAME_RED &&
-        format != SANE_FRAME_GREEN && format != SANE_FRAME_BLUE) {
-        error = QStringLiteral("formato dei dati dello scanner non previsto");
-        return false;
-    }
-    image = scanner_sane::ImageOfFrames(frames);
-    // The page keeps its resolution, so that it prints at its real size.
-    if (const double dpi = scanner_sane::CurrentResolution(device.handle()); dpi > 0) {
-        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    }
-    return !image.isNull();
+    image = std::move(answer.page);
+    return true;
 }

@@ -295,13 +295,9 @@ TEST_F(NewCompanyTest, TwoProcessesCreatingCompaniesNeverTakeTheSameCode)
 
     std::multiset<std::string> codes;
     for (int k = 0; k < 2; ++k) {
-        std::string text;
-        char buf[256];
-        ssize_t n;
-        while ((n = read(results[k][0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        const std::string text = testsupport::ReadUntilClosed(results[k][0]);
         close(results[k][0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(children[k], &status, 0), children[k]);
+        const int status = testsupport::WaitForChild(children[k]);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << k << " status " << status;
         for (size_t pos = 0; pos + 2 < text.size() + 1; pos += 3) codes.insert(text.substr(pos, 2));
     }

@@ -543,8 +543,7 @@ int LockStatusInAChild(const std::string& name, const std::string& key)
         if (VmxOpen(name, 0, 3, c, kPassword) != 0) _exit(90);
         _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = testsupport::WaitForChild(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -674,8 +673,7 @@ TEST(Locks, TwoProcessesNumberingNeverCollide)
     pid_t p2 = fork();
     if (p2 == 0) worker("due");
     for (pid_t p : {p1, p2}) {
-        int status = 0;
-        waitpid(p, &status, 0);
+        const int status = testsupport::WaitForChild(p);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }

@@ -8,6 +8,7 @@
 #include "archive/ParameterRecord.h"
 #include "common/RunState.h"
 #include "office/DocumentImageView.h"
+#include "office/Scanner.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 
@@ -33,6 +34,8 @@ protected:
         ImageCaptureRequested = 0;
         DocumentImageCapture = 0;
         UseNoScanner();
+        SetScannerHelperProgram(QStringLiteral(ZUNDO_SCAN_HELPER));
+        SetScannerTimeLimits({});
         SetDocumentImageFileChooser([this](QWidget*, const QString& start, const QString& filter) {
             ++fileDialogs;
             lastDialogFolder = start;
@@ -44,6 +47,8 @@ protected:
     void TearDown() override
     {
         SetDocumentImageFileChooser({});
+        SetScannerHelperProgram(QString());
+        SetScannerTimeLimits({});
         if (main) {
             main->SetProgramEnd([] {});
             delete main;
@@ -57,7 +62,7 @@ protected:
     // SANE's configuration of the test: `backends` are the lines of its
     // dll.conf; the test backend gets known settings (two devices, an
     // 80 x 100 mm page in colour).
-    // SANE reads SANE_CONFIG_DIR once a process: one folder for the run,
+    // The scanner helper reads SANE_CONFIG_DIR at each job: one folder for the run,
     // whose files each test writes again.
     void ConfigureSane(const QString& backends, const QString& testSettings = QString())
     {

@@ -286,7 +286,9 @@ TEST(Workbook, AnEarlierWorkbookWithDecimalCommasKeepsItsNumbers)
 
     // The sheet's XML as the earlier program wrote it.
     const QString unpacked = QString::fromStdString(folder) + "parts";
-    ASSERT_EQ(QProcess::execute("unzip", {"-q", path, "-d", unpacked}), 0);
+    QProcess unzip;
+    unzip.start("unzip", {"-q", path, "-d", unpacked});
+    ASSERT_TRUE(unzip.waitForFinished(30000) && unzip.exitCode() == 0);
     const QString sheetPath = unpacked + "/xl/worksheets/sheet1.xml";
     QFile part(sheetPath);
     ASSERT_TRUE(part.open(QIODevice::ReadOnly));
