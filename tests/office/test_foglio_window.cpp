@@ -158,6 +158,12 @@ protected:
     QStringList launched;
 };
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TEST_F(FoglioWindowTest, OpensFromItsMenuKeyAsLoaded)
 {
     Foglio* w = OpenFromMenu();
@@ -260,6 +266,69 @@ TEST_F(FoglioWindowTest, AnEditSavedAndOpenedAgain)
     Trigger(w, "p2");
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(w->sheet()->CellText(2, 1), "Viti");
+}
+
+// "Salva" asks before replacing a file, about the name the file will have:
+// the dialog proposes "Foglio1" and the operator keeps it, the extension
+// comes with the file type. "NO" (or closing the question) keeps the file
+// byte for byte; "SI" replaces it.
+TEST_F(FoglioWindowTest, SaveAsksBeforeReplacingTheFileTheNameWillHave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SheetControl older;
+    older.SetCellText(1, 1, "vecchio");
+    ASSERT_TRUE(older.WriteFile(dir.filePath("Foglio1.xlsx"), SheetFileTypeWorkbook));
+    ASSERT_TRUE(older.WriteFile(dir.filePath("Foglio1.csv"), SheetFileTypeCsv));
+
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 1, 1, "nuovo");
+    for (int type : {SheetFileTypeWorkbook, SheetFileTypeCsv}) {
+        const QString file = type == SheetFileTypeCsv ? "Foglio1.csv" : "Foglio1.xlsx";
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = FileBytes(dir.filePath(file));
+        ASSERT_FALSE(before.isEmpty());
+        chosenType = type;
+        // Typed without the extension, then with it: the same question.
+        for (const QString& typed : {QStringLiteral("Foglio1"), file}) {
+            SCOPED_TRACE(typed.toStdString());
+            chosenPath = dir.filePath(typed);
+            for (int answer : {MsgNo, MsgClosed}) {
+                messages->Clear();
+                messages->Answer(answer);
+                dialogs.clear();
+                Trigger(w, "p3");
+                ASSERT_EQ(dialogs.size(), 1u);
+                EXPECT_EQ(dialogs[0].proposed, "Foglio1");
+                ASSERT_EQ(messages->Count(), 1);
+                EXPECT_EQ(messages->Last().text, file + " esiste già.\nVuoi sostituirlo?");
+                EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+                EXPECT_EQ(messages->Last().title, "Salva");
+                EXPECT_EQ(FileBytes(dir.filePath(file)), before);
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("Foglio1")));
+
+        // "SI": the file holds the sheet.
+        chosenPath = dir.filePath("Foglio1");
+        messages->Clear();
+        messages->Answer(MsgYes);
+        Trigger(w, "p3");
+        EXPECT_EQ(messages->Count(), 1);
+        SheetControl read;
+        ASSERT_TRUE(read.ReadFile(dir.filePath(file)));
+        EXPECT_EQ(read.CellText(1, 1), "nuovo");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // A name no file has: saved without a question.
+    chosenType = SheetFileTypeWorkbook;
+    chosenPath = dir.filePath("Listino");
+    messages->Clear();
+    Trigger(w, "p3");
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Listino.xlsx")));
 }
 
 TEST_F(FoglioWindowTest, TheCloseQuestionKeepsTheSheetUnlessAnsweredYes)
