@@ -5,6 +5,7 @@
 #include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "common/EditPopup.h"
+#include "common/RunState.h"
 #include "common/SheetExport.h"
 #include "office/Foglio.h"
 #include "office/FoglioDialogs.h"
@@ -70,6 +71,7 @@ protected:
         SetSheetWindowProvider({});
         Foglio::SetColourChooser({});
         ReadBufferParam.UseExcel = 0;
+        ExcelProgramPath.clear();
         CompanyWindowTest::TearDown();
     }
 
@@ -156,6 +158,23 @@ protected:
     QString chosenPath;
     int chosenType = SheetFileTypeWorkbook;
     QStringList launched;
+};
+
+// A desktop without a program for spreadsheets: the platform's own launcher
+// in use, and a PATH where xdg-mime (which names the desktop's programs) is
+// not found. The earlier PATH comes back at the end.
+class NoSpreadsheetProgram {
+public:
+    NoSpreadsheetProgram() : saved_(qgetenv("PATH"))
+    {
+        SetSpreadsheetLauncher({});
+        qputenv("PATH", QFile::encodeName(empty_.path()));
+    }
+    ~NoSpreadsheetProgram() { qputenv("PATH", saved_); }
+
+private:
+    QTemporaryDir empty_;
+    QByteArray saved_;
 };
 
 QByteArray FileBytes(const QString& path)
@@ -432,9 +451,59 @@ TEST_F(FoglioWindowTest, WithTheOutsideProgramTheCopyGoesThroughAHiddenWindow)
     ASSERT_TRUE(read.ReadFile(ListExportPath()));
     EXPECT_GE(read.LastRow(), 2);
 
-    // The program cannot start: the window shows the copy instead.
+    // The program cannot start: the window shows the copy instead, and the
+    // operator is told where the file is and that nothing opens it.
     SetSpreadsheetLauncher([](const QString&, const QString&) { return false; });
+    messages->Clear();
     ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(FrameVisible(Window()));
+    EXPECT_GE(Window()->sheet()->LastRow(), 2);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, SpreadsheetNotOpenedMessage(ListExportPath(), ExcelProgramPath));
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+}
+
+// With no program for spreadsheets on the desktop, "Excel" and the copies
+// handed to the outside program write the file and say where it is and
+// where the program is set, instead of nothing visible happening.
+TEST_F(FoglioWindowTest, WhenNothingOpensTheWorkbookTheOperatorIsTold)
+{
+    NoSpreadsheetProgram desktop;
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    w->sheet()->SetCellText(1, 1, "Articolo");
+    const QString named = NamedSheetExportPath("Foglio1");
+    messages->Clear();
+    Trigger(w, "p19");
+    ASSERT_TRUE(QFileInfo::exists(named));
+    ASSERT_EQ(messages->Count(), 1);
+    const QString said = messages->Last().text;
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(named))) << said.toStdString();
+    EXPECT_TRUE(said.contains("nessun programma lo apre")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"Percorso completo del programma Excel.exe\"")) << said.toStdString();
+    EXPECT_TRUE(said.contains("scheda \"Excel\"")) << said.toStdString();
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+    EXPECT_EQ(Window(), w);
+
+    // A configured program that is not there: named too.
+    ExcelProgramPath = "/opt/nessuno/calc";
+    messages->Clear();
+    Trigger(w, "p19");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QDir::toNativeSeparators(named)));
+    EXPECT_TRUE(messages->Last().text.contains("/opt/nessuno/calc"));
+
+    // The list copy with "Carica dati in Excel al posto del foglio
+    // elettronico di Zundo": the same message, and the copy in the window.
+    ExcelProgramPath.clear();
+    ReadBufferParam.UseExcel = 1;
+    messages->Clear();
+    ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_TRUE(QFileInfo::exists(ListExportPath()));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QDir::toNativeSeparators(ListExportPath())));
+    EXPECT_TRUE(messages->Last().text.contains("nessun programma lo apre"));
     ASSERT_NE(Window(), nullptr);
     EXPECT_TRUE(FrameVisible(Window()));
     EXPECT_GE(Window()->sheet()->LastRow(), 2);
