@@ -1,14 +1,13 @@
 #include "common/SheetExport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/DesktopOpener.h"
 #include "platform/SheetControl.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 
 namespace {
 
@@ -32,7 +31,7 @@ SheetWindowHost* Host()
 bool DefaultLaunch(const QString& program, const QString& file)
 {
     if (program.isEmpty())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        return OpenFileWithDesktop(file);
     // A path to the program (blanks allowed) or a command line.
     if (QFileInfo(program).isFile())
         return QProcess::startDetached(program, {file});
@@ -75,6 +74,29 @@ bool LaunchSpreadsheetProgram(const QString& file)
     return DefaultLaunch(program, file);
 }
 
+QString SpreadsheetNotOpenedMessage(const QString& file, const QString& program)
+{
+    const QString where = QStringLiteral("\"Percorso completo del programma Excel.exe\" in \"Parametri gestione\" "
+                                         "(menu Varie, voce \"Parametri\"), scheda \"Excel\"");
+    const QString written = QStringLiteral("Il foglio è stato scritto nel file ") + QDir::toNativeSeparators(file);
+    if (!program.trimmed().isEmpty())
+        return written + QStringLiteral(", ma non è stato possibile avviare il programma ") + program.trimmed()
+            + QStringLiteral(" che deve aprirlo. Controllare il programma indicato in ") + where + QStringLiteral(".");
+    return written + QStringLiteral(", ma nessun programma lo apre: sul sistema non è impostato un programma per i "
+                                    "fogli elettronici. Indicarne uno in ")
+        + where + QStringLiteral(", oppure impostare un programma predefinito del sistema per i file ")
+        + QLatin1Char('.') + QFileInfo(file).suffix() + QStringLiteral(".");
+}
+
+bool OpenInSpreadsheetProgram(const QString& file)
+{
+    if (LaunchSpreadsheetProgram(file))
+        return true;
+    QApplication::beep();
+    ShowMessage(SpreadsheetNotOpenedMessage(file, ExcelProgramPath), MsgWarning, QString());
+    return false;
+}
+
 QString ListExportPath()
 {
     return TempFolder() + QStringLiteral("Foglio1") + WorkbookExtension();
@@ -115,7 +137,11 @@ void ExportSheetToExcel()
         return;
     SheetControl* sheet = host->Sheet();
     const QString path = ListExportPath();
-    if (!sheet || !WriteSheet(*sheet, path) || !LaunchSpreadsheetProgram(path)) {
+    if (!sheet || !WriteSheet(*sheet, path)) {
+        host->ShowRestored();
+        return;
+    }
+    if (!OpenInSpreadsheetProgram(path)) {
         host->ShowRestored();
         return;
     }
@@ -138,7 +164,7 @@ void ExportNamedSheetToExcel()
                     MsgWarning, QStringLiteral("Errore"));
         return;
     }
-    LaunchSpreadsheetProgram(path);
+    OpenInSpreadsheetProgram(path);
 }
 
 void AutoSumSelection(SheetControl& sheet)

@@ -25,11 +25,21 @@ SheetWindowHost* SheetWindow();
 
 // Starts the outside spreadsheet program on a file: the program configured in
 // ExcelProgramPath (a path or a command line; the file is passed as its last
-// argument), else the desktop's opener. Tests install their own launcher,
-// which receives the configured program ("" = desktop opener) and the file.
+// argument), else the desktop's program for workbooks. False when the program
+// does not start or the desktop names none (platform/DesktopOpener.h). Tests
+// install their own launcher, which receives the configured program ("" =
+// the desktop's) and the file; an empty launcher puts the platform's back.
 using SpreadsheetLauncher = std::function<bool(const QString& program, const QString& file)>;
 void SetSpreadsheetLauncher(SpreadsheetLauncher launcher);
 bool LaunchSpreadsheetProgram(const QString& file);
+// What the operator is told when no program opens a written file: where the
+// file is, and where the parameters set the spreadsheet program (`program`,
+// the configured one; "" for the desktop's).
+QString SpreadsheetNotOpenedMessage(const QString& file, const QString& program);
+// LaunchSpreadsheetProgram, and when nothing opens the file a beep and
+// SpreadsheetNotOpenedMessage. Every export that opens a written workbook in
+// the outside program goes through here.
+bool OpenInSpreadsheetProgram(const QString& file);
 
 // The file of a list export: Temp folder + "Foglio1.xlsx".
 QString ListExportPath();
@@ -43,10 +53,12 @@ QString NamedSheetExportPath(const QString& nameText);
 // events run once.
 void LoadSheetForm();
 // Writes the sheet to ListExportPath, starts the outside program on it and
-// unloads the window; on any failure shows the window restored instead.
+// unloads the window; on any failure shows the window restored instead (when
+// the program does not open the file, after saying so).
 void ExportSheetToExcel();
 // Writes the sheet under its name and starts the outside program on it; the
-// window stays. A file that cannot be written is reported and not opened.
+// window stays. A file that cannot be written is reported and not opened; a
+// file no program opens is reported with its path.
 void ExportNamedSheetToExcel();
 // One row or one column selected: writes "Sum(<selection>)" right of the row
 // or below the column. A single cell beeps; a block does nothing.

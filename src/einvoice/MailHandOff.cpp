@@ -1,6 +1,7 @@
 #include "einvoice/MailHandOff.h"
 
 #include "archive/Archives.h"
+#include "platform/DesktopOpener.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -24,23 +25,11 @@ QString Encoded(const QString& text, const QByteArray& keep = QByteArray())
     return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
 }
 
-// Whether the desktop names a program for "mailto:" links. The desktop's
-// opener and xdg-email start in the background and their failure never comes
-// back, so without such a program nothing would be composed and nobody told.
-// A desktop that does not answer in time is given the benefit of the doubt.
+// Whether the desktop names a program for "mailto:" links: without one the
+// desktop's opener and xdg-email would compose nothing and tell nobody.
 bool DesktopHasMailProgram()
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("x-scheme-handler/mailto")});
-    if (!query.waitForStarted(3000)) return false;
-    if (!query.waitForFinished(5000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return true;
-    }
-    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-           !query.readAllStandardOutput().trimmed().isEmpty();
+    return DesktopHasProgramFor(QStringLiteral("x-scheme-handler/mailto"));
 }
 
 MailLaunchers PlatformLaunchers()

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFrame>
@@ -481,6 +482,13 @@ void Foglio::SaveSheetFile()
 {
     const std::optional<SheetFileChoice> choice = m_sheet->ChooseFile(true, QStringLiteral("Salva"), m_name->text());
     if (!choice || choice->path.isEmpty())
+        return;
+    // The question is about the file as it will be named: a name typed
+    // without its extension still replaces the file that has it.
+    if (QFileInfo::exists(choice->path)
+        && ShowMessage(QFileInfo(choice->path).fileName() + QStringLiteral(" esiste già.\nVuoi sostituirlo?"),
+                       MsgWarningDefaultNo, QStringLiteral("Salva"))
+               != MsgYes)
         return;
     QString error;
     if (!m_sheet->WriteFile(choice->path, choice->type, &error)) {

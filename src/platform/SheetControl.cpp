@@ -700,31 +700,52 @@ void SheetControl::SetFileDialog(FileDialog dialog)
     FileDialogSlot() = std::move(dialog);
 }
 
+SheetFileChoice SheetSaveChoice(const SheetFileChoice& typed)
+{
+    SheetFileChoice chosen = typed;
+    const QString suffix = QFileInfo(typed.path).suffix();
+    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        chosen.type = SheetFileTypeCsv;
+    else if (suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        chosen.type = SheetFileTypeWorkbook;
+    else
+        chosen.path += typed.type == SheetFileTypeCsv ? CsvExtension() : WorkbookExtension();
+    if (chosen.type != SheetFileTypeCsv)
+        chosen.type = SheetFileTypeWorkbook;
+    return chosen;
+}
+
 namespace {
+// The dialog answers the name as the operator typed it and the type of the
+// filter chosen; a save completes it into the file that will be written.
+// The dialog asks nothing about a file that exists: the name it would ask
+// about may lack the extension the file gets (the caller asks, about the
+// completed name).
 std::optional<SheetFileChoice> AskFile(QWidget* parent, bool save, const QString& title, const QString& proposed)
 {
-    if (const SheetControl::FileDialog& dialog = FileDialogSlot())
-        return dialog(save, title, proposed);
-    const QString workbookFilter = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
-    const QString csvFilter = QStringLiteral("CSV (separato da punto e virgola) (*.csv)");
-    const QString filter = save ? workbookFilter + QStringLiteral(";;") + csvFilter
-                                : QStringLiteral("Fogli di calcolo (*.xlsx *.csv);;") + workbookFilter
-                                      + QStringLiteral(";;") + csvFilter;
-    QString selected;
-    const QString path = save ? QFileDialog::getSaveFileName(parent, title, proposed, filter, &selected)
-                              : QFileDialog::getOpenFileName(parent, title, proposed, filter, &selected);
-    if (path.isEmpty())
+    std::optional<SheetFileChoice> typed;
+    if (const SheetControl::FileDialog& dialog = FileDialogSlot()) {
+        typed = dialog(save, title, proposed);
+    } else {
+        const QString workbookFilter = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
+        const QString csvFilter = QStringLiteral("CSV (separato da punto e virgola) (*.csv)");
+        const QString filter = save ? workbookFilter + QStringLiteral(";;") + csvFilter
+                                    : QStringLiteral("Fogli di calcolo (*.xlsx *.csv);;") + workbookFilter
+                                          + QStringLiteral(";;") + csvFilter;
+        QString selected;
+        const QString path = save ? QFileDialog::getSaveFileName(parent, title, proposed, filter, &selected,
+                                                                 QFileDialog::DontConfirmOverwrite)
+                                  : QFileDialog::getOpenFileName(parent, title, proposed, filter, &selected);
+        if (!path.isEmpty())
+            typed = SheetFileChoice{path, selected == csvFilter ? SheetFileTypeCsv : SheetFileTypeWorkbook};
+    }
+    if (!typed || typed->path.isEmpty())
         return std::nullopt;
-    QString chosen = path;
-    const QString suffix = QFileInfo(chosen).suffix();
-    int type = SheetFileTypeWorkbook;
-    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        type = SheetFileTypeCsv;
-    else if (save && suffix.isEmpty() && selected == csvFilter)
-        type = SheetFileTypeCsv;
-    if (save && suffix.isEmpty())
-        chosen += type == SheetFileTypeCsv ? CsvExtension() : WorkbookExtension();
-    return SheetFileChoice{chosen, type};
+    if (!save) {
+        const bool csv = QFileInfo(typed->path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+        return SheetFileChoice{typed->path, csv ? SheetFileTypeCsv : SheetFileTypeWorkbook};
+    }
+    return SheetSaveChoice(*typed);
 }
 }
 
@@ -741,10 +762,13 @@ bool SheetControl::OpenWithDialog(const QString& title)
     return ReadFile(choice->path);
 }
 
-bool SheetControl::SaveWithDialog(const QString& title, const QString& proposedName)
+bool SheetControl::SaveWithDialog(const QString& title, const QString& proposedName,
+                                  const std::function<bool(const QString& path)>& mayReplace)
 {
     const std::optional<SheetFileChoice> choice = AskFile(this, true, title, proposedName);
     if (!choice || choice->path.isEmpty())
+        return false;
+    if (QFileInfo::exists(choice->path) && !(mayReplace && mayReplace(choice->path)))
         return false;
     return WriteFile(choice->path, choice->type);
 }

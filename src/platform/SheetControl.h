@@ -44,6 +44,11 @@ struct SheetFileChoice {
     int type = SheetFileTypeWorkbook;
 };
 
+// The file a save writes for the name the operator typed: a name ending in
+// ".csv" or ".xlsx" (any case) is that file and that type; any other name
+// gets the extension of the type chosen (".csv" or ".xlsx").
+SheetFileChoice SheetSaveChoice(const SheetFileChoice& typed);
+
 class SheetControl : public QTableView {
     Q_OBJECT
 public:
@@ -130,11 +135,17 @@ public:
     bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr) const;
     bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr);
     // The control's open and save dialogs; after a cancel nothing is read or
-    // written and the result is false.
+    // written and the result is false. A save over a file that exists
+    // writes only when `mayReplace`, asked with the file's full name, says so.
     bool OpenWithDialog(const QString& title);
-    bool SaveWithDialog(const QString& title, const QString& proposedName);
-    // The dialog alone: the path and type chosen, nothing after a cancel.
+    bool SaveWithDialog(const QString& title, const QString& proposedName,
+                        const std::function<bool(const QString& path)>& mayReplace);
+    // The dialog alone: the path and type chosen, nothing after a cancel. For
+    // a save, the file that will be written (SheetSaveChoice); the dialog
+    // asks nothing about replacing it.
     std::optional<SheetFileChoice> ChooseFile(bool save, const QString& title, const QString& proposed);
+    // The dialog itself, replaceable by tests: the name as the operator typed
+    // it and the type of the file kind chosen; nothing after a cancel.
     using FileDialog = std::function<std::optional<SheetFileChoice>(bool save, const QString& title,
                                                                   const QString& proposed)>;
     static void SetFileDialog(FileDialog dialog);

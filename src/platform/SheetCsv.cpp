@@ -34,7 +34,14 @@ QString FieldOf(const SheetData& sheet, int row, int col)
     case SheetCell::Empty: return QString();
     case SheetCell::Text: return cell->text;
     case SheetCell::Number: return CsvNumberText(cell->number);
-    case SheetCell::Formula: return QLatin1Char('=') + cell->formula;
+    case SheetCell::Formula: {
+        // The value the sheet computes, as a number is written; a formula
+        // that cannot be computed is written as the sheet shows it.
+        double value = 0;
+        if (!sheet.NumberAt(row, col, value))
+            return sheet.Text(row, col);
+        return CsvNumberText(value);
+    }
     }
     return QString();
 }

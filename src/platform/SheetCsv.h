@@ -1,7 +1,8 @@
 #pragma once
 // The sheet as a text file of values separated by semicolons (.csv), the
 // way the Italian spreadsheet programs write it: numbers with the decimal
-// comma and no thousands separator, formulas as "=...", texts as they are;
+// comma and no thousands separator, formulas as the values they compute
+// (written as numbers are), texts as they are;
 // a field holding the separator, a double quote, a line break or blanks at
 // either end is written between double quotes (inner quotes doubled).
 #include <QString>

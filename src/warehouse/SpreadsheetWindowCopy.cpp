@@ -65,9 +65,5 @@ void EndSpreadsheetCopy()
                     MsgWarning, QStringLiteral("Errore"));
         return;
     }
-    if (!LaunchSpreadsheetProgram(path)) {
-        Beep();
-        ShowMessage(QStringLiteral("Impossibile aprire il foglio elettronico ") + QDir::toNativeSeparators(path),
-                    MsgWarning, QStringLiteral("Errore"));
-    }
+    OpenInSpreadsheetProgram(path);
 }

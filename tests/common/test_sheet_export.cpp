@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -77,11 +78,16 @@ TEST_F(SheetExport, ListExportWritesFoglio1StartsTheProgramAndUnloads)
 
 TEST_F(SheetExport, ListExportFallsBackToTheWindow)
 {
-    // The program does not start: the file stays, the window shows the list.
+    // The program does not start: the file stays, the window shows the list
+    // and the operator is told where the file is.
     launchWorks = false;
     ExportSheetToExcel();
     EXPECT_TRUE(QFile::exists(DataFolder + "Temp/Foglio1.xlsx"));
     EXPECT_EQ(window.calls, QStringList{"restored"});
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().text, SpreadsheetNotOpenedMessage(DataFolder + "Temp/Foglio1.xlsx", ExcelProgramPath));
+    EXPECT_EQ(messages.Last().style, MsgWarning);
+    messages.Clear();
 
     // The file cannot be written: the program is not started.
     launched.clear();
@@ -110,6 +116,16 @@ TEST_F(SheetExport, NamedExportUsesTheSheetNameAndKeepsTheWindow)
     EXPECT_EQ(launched, QStringList{"/opt/calc/bin/calc|" + file});
     EXPECT_TRUE(window.calls.isEmpty());
 
+    // Nothing opens it: said, with the file's place.
+    launched.clear();
+    launchWorks = false;
+    ExportNamedSheetToExcel();
+    EXPECT_EQ(launched, QStringList{"/opt/calc/bin/calc|" + file});
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().text, SpreadsheetNotOpenedMessage(file, ExcelProgramPath));
+    messages.Clear();
+    launchWorks = true;
+
     // A name that cannot be written is reported, and no older file is opened.
     launched.clear();
     DataFolder = "/proc/nessuna/";
@@ -118,6 +134,51 @@ TEST_F(SheetExport, NamedExportUsesTheSheetNameAndKeepsTheWindow)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_TRUE(messages.Last().text.startsWith("Impossibile scrivere il file "));
     EXPECT_EQ(messages.Last().style, 48);
+}
+
+// What the operator reads when nothing opens a written workbook: the file,
+// and where the program is set, for the desktop's program and for a
+// configured one.
+TEST_F(SheetExport, TheMessageWhenNothingOpensTheFile)
+{
+    const QString file = DataFolder + "Temp/Foglio1.xlsx";
+    EXPECT_EQ(SpreadsheetNotOpenedMessage(file, " "),
+              "Il foglio è stato scritto nel file " + file +
+                  ", ma nessun programma lo apre: sul sistema non è impostato un programma per i fogli "
+                  "elettronici. Indicarne uno in \"Percorso completo del programma Excel.exe\" in \"Parametri "
+                  "gestione\" (menu Varie, voce \"Parametri\"), scheda \"Excel\", oppure impostare un programma "
+                  "predefinito del sistema per i file .xlsx.");
+    EXPECT_EQ(SpreadsheetNotOpenedMessage(file, " /opt/calc/bin/calc "),
+              "Il foglio è stato scritto nel file " + file +
+                  ", ma non è stato possibile avviare il programma /opt/calc/bin/calc che deve aprirlo. Controllare "
+                  "il programma indicato in \"Percorso completo del programma Excel.exe\" in \"Parametri "
+                  "gestione\" (menu Varie, voce \"Parametri\"), scheda \"Excel\".");
+}
+
+// The platform's own launcher: a configured program that is not there, or
+// no program on the desktop (no xdg-mime to name one on the PATH), starts
+// nothing and the operator is told.
+TEST_F(SheetExport, ThePlatformLauncherSaysWhenNothingStarts)
+{
+    SetSpreadsheetLauncher({});
+    QTemporaryDir empty;
+    struct PathBack {
+        QByteArray saved = qgetenv("PATH");
+        ~PathBack() { qputenv("PATH", saved); }
+    } pathBack;
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    const QString file = DataFolder + "Temp/Foglio1.xlsx";
+    for (const QString& program : {QStringLiteral("/opt/nessuno/calc"), QStringLiteral("nessuncalc --view"),
+                                   QString()}) {
+        SCOPED_TRACE(program.toStdString());
+        ExcelProgramPath = program;
+        messages.Clear();
+        window.calls.clear();
+        ExportSheetToExcel();
+        EXPECT_EQ(window.calls, QStringList{"restored"});
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Last().text, SpreadsheetNotOpenedMessage(file, program));
+    }
 }
 
 TEST_F(SheetExport, SheetNamesNeverLeaveTheTempFolder)

@@ -5,6 +5,7 @@
 #include "accounts/SearchLists.h"
 #include "archive/Archives.h"
 #include "common/EditPopup.h"
+#include "common/RunState.h"
 #include "common/SheetExport.h"
 #include "office/Foglio.h"
 #include "office/FoglioDialogs.h"
@@ -70,6 +71,7 @@ protected:
         SetSheetWindowProvider({});
         Foglio::SetColourChooser({});
         ReadBufferParam.UseExcel = 0;
+        ExcelProgramPath.clear();
         CompanyWindowTest::TearDown();
     }
 
@@ -157,6 +159,29 @@ protected:
     int chosenType = SheetFileTypeWorkbook;
     QStringList launched;
 };
+
+// A desktop without a program for spreadsheets: the platform's own launcher
+// in use, and a PATH where xdg-mime (which names the desktop's programs) is
+// not found. The earlier PATH comes back at the end.
+class NoSpreadsheetProgram {
+public:
+    NoSpreadsheetProgram() : saved_(qgetenv("PATH"))
+    {
+        SetSpreadsheetLauncher({});
+        qputenv("PATH", QFile::encodeName(empty_.path()));
+    }
+    ~NoSpreadsheetProgram() { qputenv("PATH", saved_); }
+
+private:
+    QTemporaryDir empty_;
+    QByteArray saved_;
+};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 TEST_F(FoglioWindowTest, OpensFromItsMenuKeyAsLoaded)
 {
@@ -262,6 +287,69 @@ TEST_F(FoglioWindowTest, AnEditSavedAndOpenedAgain)
     EXPECT_EQ(w->sheet()->CellText(2, 1), "Viti");
 }
 
+// "Salva" asks before replacing a file, about the name the file will have:
+// the dialog proposes "Foglio1" and the operator keeps it, the extension
+// comes with the file type. "NO" (or closing the question) keeps the file
+// byte for byte; "SI" replaces it.
+TEST_F(FoglioWindowTest, SaveAsksBeforeReplacingTheFileTheNameWillHave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SheetControl older;
+    older.SetCellText(1, 1, "vecchio");
+    ASSERT_TRUE(older.WriteFile(dir.filePath("Foglio1.xlsx"), SheetFileTypeWorkbook));
+    ASSERT_TRUE(older.WriteFile(dir.filePath("Foglio1.csv"), SheetFileTypeCsv));
+
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 1, 1, "nuovo");
+    for (int type : {SheetFileTypeWorkbook, SheetFileTypeCsv}) {
+        const QString file = type == SheetFileTypeCsv ? "Foglio1.csv" : "Foglio1.xlsx";
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = FileBytes(dir.filePath(file));
+        ASSERT_FALSE(before.isEmpty());
+        chosenType = type;
+        // Typed without the extension, then with it: the same question.
+        for (const QString& typed : {QStringLiteral("Foglio1"), file}) {
+            SCOPED_TRACE(typed.toStdString());
+            chosenPath = dir.filePath(typed);
+            for (int answer : {MsgNo, MsgClosed}) {
+                messages->Clear();
+                messages->Answer(answer);
+                dialogs.clear();
+                Trigger(w, "p3");
+                ASSERT_EQ(dialogs.size(), 1u);
+                EXPECT_EQ(dialogs[0].proposed, "Foglio1");
+                ASSERT_EQ(messages->Count(), 1);
+                EXPECT_EQ(messages->Last().text, file + " esiste già.\nVuoi sostituirlo?");
+                EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+                EXPECT_EQ(messages->Last().title, "Salva");
+                EXPECT_EQ(FileBytes(dir.filePath(file)), before);
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("Foglio1")));
+
+        // "SI": the file holds the sheet.
+        chosenPath = dir.filePath("Foglio1");
+        messages->Clear();
+        messages->Answer(MsgYes);
+        Trigger(w, "p3");
+        EXPECT_EQ(messages->Count(), 1);
+        SheetControl read;
+        ASSERT_TRUE(read.ReadFile(dir.filePath(file)));
+        EXPECT_EQ(read.CellText(1, 1), "nuovo");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // A name no file has: saved without a question.
+    chosenType = SheetFileTypeWorkbook;
+    chosenPath = dir.filePath("Listino");
+    messages->Clear();
+    Trigger(w, "p3");
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Listino.xlsx")));
+}
+
 TEST_F(FoglioWindowTest, TheCloseQuestionKeepsTheSheetUnlessAnsweredYes)
 {
     Foglio* w = OpenFromMenu();
@@ -363,9 +451,59 @@ TEST_F(FoglioWindowTest, WithTheOutsideProgramTheCopyGoesThroughAHiddenWindow)
     ASSERT_TRUE(read.ReadFile(ListExportPath()));
     EXPECT_GE(read.LastRow(), 2);
 
-    // The program cannot start: the window shows the copy instead.
+    // The program cannot start: the window shows the copy instead, and the
+    // operator is told where the file is and that nothing opens it.
     SetSpreadsheetLauncher([](const QString&, const QString&) { return false; });
+    messages->Clear();
     ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(FrameVisible(Window()));
+    EXPECT_GE(Window()->sheet()->LastRow(), 2);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, SpreadsheetNotOpenedMessage(ListExportPath(), ExcelProgramPath));
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+}
+
+// With no program for spreadsheets on the desktop, "Excel" and the copies
+// handed to the outside program write the file and say where it is and
+// where the program is set, instead of nothing visible happening.
+TEST_F(FoglioWindowTest, WhenNothingOpensTheWorkbookTheOperatorIsTold)
+{
+    NoSpreadsheetProgram desktop;
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    w->sheet()->SetCellText(1, 1, "Articolo");
+    const QString named = NamedSheetExportPath("Foglio1");
+    messages->Clear();
+    Trigger(w, "p19");
+    ASSERT_TRUE(QFileInfo::exists(named));
+    ASSERT_EQ(messages->Count(), 1);
+    const QString said = messages->Last().text;
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(named))) << said.toStdString();
+    EXPECT_TRUE(said.contains("nessun programma lo apre")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"Percorso completo del programma Excel.exe\"")) << said.toStdString();
+    EXPECT_TRUE(said.contains("scheda \"Excel\"")) << said.toStdString();
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+    EXPECT_EQ(Window(), w);
+
+    // A configured program that is not there: named too.
+    ExcelProgramPath = "/opt/nessuno/calc";
+    messages->Clear();
+    Trigger(w, "p19");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QDir::toNativeSeparators(named)));
+    EXPECT_TRUE(messages->Last().text.contains("/opt/nessuno/calc"));
+
+    // The list copy with "Carica dati in Excel al posto del foglio
+    // elettronico di Zundo": the same message, and the copy in the window.
+    ExcelProgramPath.clear();
+    ReadBufferParam.UseExcel = 1;
+    messages->Clear();
+    ASSERT_TRUE(CopyMovements(Movements()));
+    ASSERT_TRUE(QFileInfo::exists(ListExportPath()));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QDir::toNativeSeparators(ListExportPath())));
+    EXPECT_TRUE(messages->Last().text.contains("nessun programma lo apre"));
     ASSERT_NE(Window(), nullptr);
     EXPECT_TRUE(FrameVisible(Window()));
     EXPECT_GE(Window()->sheet()->LastRow(), 2);

@@ -56,10 +56,16 @@ SheetData CaseSheet()
     return sheet;
 }
 
+// A workbook keeps formats and formulas; a CSV file keeps values only, a
+// formula coming back as the number it computed.
 void ExpectSameCells(const SheetData& read, bool formatsKept)
 {
     for (const CellCase& c : Cases()) {
         SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(c.row).arg(c.col).toStdString());
+        if (!formatsKept && c.kind == SheetCell::Formula) {
+            EXPECT_EQ(read.KindAt(c.row, c.col), SheetCell::Number);
+            continue;
+        }
         ASSERT_EQ(read.KindAt(c.row, c.col), c.kind);
         if (c.kind == SheetCell::Text) EXPECT_EQ(read.Text(c.row, c.col), c.text);
         if (c.kind == SheetCell::Number) {
@@ -115,7 +121,48 @@ TEST(SpreadsheetFiles, CsvRoundTripKeepsCells)
     const QString text = QString::fromUtf8(bytes);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Articolo;\"Piè di pagina; \"\"quoted\"\"\";\"due\nrighe\";\"  spazi  \";;\r\n")));
     EXPECT_TRUE(text.contains("1234,5;-0,1;1234567,891;42;;\r\n"));
-    EXPECT_TRUE(text.contains("=Sum(A2:A3);;;;;\r\n"));
+    EXPECT_TRUE(text.contains("988888,821;;;;;\r\n"));
+    EXPECT_FALSE(text.contains("Sum"));
+}
+
+// A formula is saved to CSV as the value the sheet computes, written as a
+// number is (decimal comma, every digit, no thousands separator, not in the
+// cell's number format); one the sheet cannot compute as the sheet shows it.
+TEST(SpreadsheetFiles, CsvHoldsTheValuesOfFormulas)
+{
+    SheetControl sheet;
+    sheet.SetCellText(1, 1, "Importo");
+    sheet.SetCellNumber(2, 1, 1000.25);
+    sheet.SetCellNumber(3, 1, 234.5);
+    sheet.SetCellNumber(4, 1, -0.5);
+    sheet.SetCellFormula(5, 1, "Sum(A2:A4)");
+    sheet.SetSelection(5, 1, 5, 1);
+    sheet.SetSelectionNumberFormat("#.##0,00");
+    ASSERT_EQ(sheet.CellText(5, 1), "1.234,25");
+    sheet.SetCellFormula(5, 2, "A5*2");          // a formula over a formula
+    sheet.SetCellFormula(5, 3, "A1+1");          // over a text: no value
+    sheet.SetCellFormula(5, 4, "Sum(B1:B3)");    // over empty cells
+    ASSERT_EQ(sheet.CellText(5, 3), "#VALORE!");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Foglio1.csv");
+    QString error;
+    ASSERT_TRUE(sheet.WriteFile(path, SheetFileTypeCsv, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "Importo;;;\r\n"
+                                         "1000,25;;;\r\n"
+                                         "234,5;;;\r\n"
+                                         "-0,5;;;\r\n"
+                                         "1234,25;2468,5;#VALORE!;0\r\n"));
+
+    SheetControl read;
+    ASSERT_TRUE(read.ReadFile(path));
+    EXPECT_EQ(read.Data().KindAt(5, 1), SheetCell::Number);
+    double value = 0;
+    ASSERT_TRUE(read.Data().NumberAt(5, 2, value));
+    EXPECT_EQ(value, 2468.5);
 }
 
 TEST(SpreadsheetFiles, CsvOfOtherProgramsIsRead)

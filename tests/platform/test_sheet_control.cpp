@@ -138,14 +138,37 @@ TEST(SheetControl, FileDialogsSaveAndOpenNothingOnCancel)
         proposed = name;
         return answer;
     });
-    EXPECT_FALSE(sheet.SaveWithDialog("Salva", "Prova"));   // cancelled
+    QStringList askedToReplace;
+    bool replace = false;
+    const auto mayReplace = [&](const QString& path) {
+        askedToReplace << path;
+        return replace;
+    };
+    EXPECT_FALSE(sheet.SaveWithDialog("Salva", "Prova", mayReplace));   // cancelled
     EXPECT_EQ(askedTitle, "Salva");
     EXPECT_EQ(proposed, "Prova");
     EXPECT_FALSE(QFile::exists(folder + "Prova.xlsx"));
 
     answer = SheetFileChoice{folder + "Prova.xlsx", SheetFileTypeWorkbook};
-    EXPECT_TRUE(sheet.SaveWithDialog("Salva", "Prova"));
+    EXPECT_TRUE(sheet.SaveWithDialog("Salva", "Prova", mayReplace));
     EXPECT_TRUE(QFile::exists(folder + "Prova.xlsx"));
+    EXPECT_TRUE(askedToReplace.isEmpty());   // a new file asks nothing
+
+    // The name typed without its extension is the same file: asked about by
+    // its full name, and kept on a refusal.
+    QFile saved(folder + "Prova.xlsx");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    sheet.SetCellText(1, 1, "cambiato");
+    answer = SheetFileChoice{folder + "Prova", SheetFileTypeWorkbook};
+    EXPECT_FALSE(sheet.SaveWithDialog("Salva", "Prova", mayReplace));
+    EXPECT_EQ(askedToReplace, QStringList{folder + "Prova.xlsx"});
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    saved.close();
+    EXPECT_FALSE(QFile::exists(folder + "Prova"));
+    answer = SheetFileChoice{folder + "Prova.xlsx", SheetFileTypeWorkbook};
 
     SheetControl other;
     other.SetCellText(9, 9, "sparisce");
@@ -155,6 +178,31 @@ TEST(SheetControl, FileDialogsSaveAndOpenNothingOnCancel)
     EXPECT_EQ(other.SheetName(), "Prova");
     SheetControl::SetFileDialog({});
     EXPECT_FALSE(sheet.WriteFile(folder + "x.xls", 1));   // only the workbook type
+}
+
+// The file a save writes for the name typed and the file kind chosen: always
+// one the open dialog lists, ".xlsx" or ".csv".
+TEST(SheetControl, TheSavedFileHasTheExtensionOfItsType)
+{
+    const struct {
+        const char* typed;
+        int type;
+        const char* path;
+        int written;
+    } cases[] = {
+        {"/d/Foglio1", SheetFileTypeWorkbook, "/d/Foglio1.xlsx", SheetFileTypeWorkbook},
+        {"/d/Foglio1", SheetFileTypeCsv, "/d/Foglio1.csv", SheetFileTypeCsv},
+        {"/d/Foglio1.xlsx", SheetFileTypeCsv, "/d/Foglio1.xlsx", SheetFileTypeWorkbook},
+        {"/d/Foglio1.CSV", SheetFileTypeWorkbook, "/d/Foglio1.CSV", SheetFileTypeCsv},
+        {"/d/Listino 2024.03", SheetFileTypeWorkbook, "/d/Listino 2024.03.xlsx", SheetFileTypeWorkbook},
+        {"/d/vecchio.xls", SheetFileTypeWorkbook, "/d/vecchio.xls.xlsx", SheetFileTypeWorkbook},
+        {"/d.x/Foglio1", SheetFileTypeCsv, "/d.x/Foglio1.csv", SheetFileTypeCsv},
+    };
+    for (const auto& c : cases) {
+        const SheetFileChoice chosen = SheetSaveChoice({c.typed, c.type});
+        EXPECT_EQ(chosen.path, c.path) << c.typed;
+        EXPECT_EQ(chosen.type, c.written) << c.typed;
+    }
 }
 
 } // namespace
