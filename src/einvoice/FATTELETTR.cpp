@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -85,10 +86,16 @@ void SetCells(QTreeWidgetItem* item, const QStringList& cells, const QList<int>&
     }
 }
 
-void AppendRow(QTreeWidget* list, const QStringList& cells, const QList<int>& numeric = {})
+QTreeWidgetItem* AppendRow(QTreeWidget* list, const QStringList& cells, const QList<int>& numeric = {})
 {
-    SetCells(new QTreeWidgetItem(list), cells, numeric);
+    auto* item = new QTreeWidgetItem(list);
+    SetCells(item, cells, numeric);
+    return item;
 }
+
+// Marks a payment row added with the whole amount the window proposed, as it
+// was proposed: while it stays the only row, it follows the amount due.
+constexpr int kProposedPaymentRole = Qt::UserRole + 1;
 
 int SelectedRow(const QTreeWidget* list)
 {
@@ -722,8 +729,10 @@ QWidget* FATTELETTR::buildPaymentTab()
     v->addWidget(add, 0, Qt::AlignRight);
     v->addStretch(1);
     connect(add, &QPushButton::clicked, this, &FATTELETTR::addPaymentRow);
-    connect(del, &QPushButton::clicked, this,
-            [this] { deleteSelectedRow("XPLV7", QStringLiteral("Eliminare la riga selezionata? ")); });
+    connect(del, &QPushButton::clicked, this, [this] {
+        deleteSelectedRow("XPLV7", QStringLiteral("Eliminare la riga selezionata? "));
+        followAmountDue();
+    });
     return page;
 }
 
@@ -837,6 +846,11 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 6) proposePaymentAmount();  // "Pagamento"
     });
+    // The amount due changes with "Esigibilità IVA:" (split payment), the
+    // withholding and the totals.
+    connect(edit("Text966"), &QLineEdit::textChanged, this, &FATTELETTR::followAmountDue);
+    connect(edit("Text961"), &QLineEdit::textChanged, this, &FATTELETTR::followAmountDue);
+    connect(comboBox("Combo14"), &QComboBox::currentIndexChanged, this, &FATTELETTR::followAmountDue);
 
     auto* buttons = new QHBoxLayout;
     auto* open = new QPushButton(QStringLiteral("Apri"), this);
@@ -1050,6 +1064,11 @@ EInvoiceData FATTELETTR::invoiceData() const
 
 void FATTELETTR::setInvoiceData(const EInvoiceData& d)
 {
+    m_filling = true;
+    const auto filled = qScopeGuard([this] {
+        m_filling = false;
+        followAmountDue();
+    });
     const auto setText = [this](const char* name, const QString& t) {
         if (DateField* f = dateField(name)) f->setValue(t);
         else if (QLineEdit* e = edit(name)) e->setText(t);
@@ -1374,9 +1393,29 @@ void FATTELETTR::recomputeSummaryVat()
 
 void FATTELETTR::proposePaymentAmount()
 {
-    if (!edit("Text854")->text().trimmed().isEmpty()) return;
+    const QString shown = edit("Text854")->text().trimmed();
+    if (!shown.isEmpty() && shown != m_proposedPayment) return;  // the operator's own amount
     const Currency due = ProposedPaymentAmount(invoiceData());
-    if (!due.IsZero()) setAmount("Text854", due);
+    if (due.IsZero())
+        edit("Text854")->clear();
+    else
+        setAmount("Text854", due);
+    m_proposedPayment = edit("Text854")->text().trimmed();
+}
+
+// The amount due has changed: a payment row that is still the whole amount
+// the window proposed takes the new amount, and so does the proposal still
+// shown in "Importo". Rows and amounts the operator typed stay as they are.
+void FATTELETTR::followAmountDue()
+{
+    if (m_filling || !edit("Text854")) return;
+    QTreeWidget* rows = list("XPLV7");
+    if (rows->topLevelItemCount() == 1 && rows->topLevelItem(0)->data(0, fattelettr_window::kProposedPaymentRole).toBool()) {
+        const Currency due = PaymentAmountDue(invoiceData());
+        if (due > Currency()) rows->topLevelItem(0)->setText(5, WindowAmountText(due, 2));
+    }
+    const QString shown = edit("Text854")->text().trimmed();
+    if (!shown.isEmpty() && shown == m_proposedPayment) proposePaymentAmount();
 }
 
 void FATTELETTR::clearSummaryFields()
@@ -1502,7 +1541,14 @@ void FATTELETTR::addPaymentRow()
     QStringList cells{value("Combo12")};
     for (const char* n : fields) cells << (dateField(n) ? dateValue(n) : value(n));
     cells << QString();
-    fattelettr_window::AppendRow(list("XPLV7"), cells, fattelettr_window::kPaymentNumeric);
+    QTreeWidget* rows = list("XPLV7");
+    const bool wholeProposal = rows->topLevelItemCount() == 0 && !m_proposedPayment.isEmpty() &&
+                               value("Text854").trimmed() == m_proposedPayment;
+    // With instalments every amount is the operator's.
+    for (int i = 0; i < rows->topLevelItemCount(); ++i)
+        rows->topLevelItem(i)->setData(0, fattelettr_window::kProposedPaymentRole, false);
+    QTreeWidgetItem* row = fattelettr_window::AppendRow(rows, cells, fattelettr_window::kPaymentNumeric);
+    row->setData(0, fattelettr_window::kProposedPaymentRole, wholeProposal);
     for (const char* n : fields) {
         if (DateField* d = dateField(n)) d->setValue(QString());
         else edit(n)->clear();
@@ -1580,6 +1626,7 @@ void FATTELETTR::ResetEInvoiceForm()
         if (DateField* d = dateField(n)) d->setValue(QString());
         else edit(n)->clear();
     }
+    m_proposedPayment.clear();
     edit("Text9c")->clear();
 }
 
@@ -1599,12 +1646,18 @@ void FATTELETTR::showProblem(const QString& field, const QString& message)
 
 bool FATTELETTR::GenerateFile()
 {
+    // Until this file is written, the label tells where it will go, not that
+    // an earlier one was saved.
+    m_folderLabel->setText(QStringLiteral("il file sarà salvato nella cartella: ") +
+                           QDir::toNativeSeparators(EInvoiceFolder()));
     const EInvoiceData d = invoiceData();
     const EInvoiceProblem problem = CheckEInvoice(d);
     if (!problem.Message.isEmpty()) {
         showProblem(problem.Field, problem.Message);
         return false;
     }
+    const QString question = PaymentRowsQuestion(d);
+    if (!question.isEmpty() && ShowMessage(question, 292, QStringLiteral("Attenzione")) != 6) return false;
     const FatturaPaFile file = WriteFatturaPa(d);
     QString path, error;
     if (!SaveFatturaPa(file, EInvoiceFolder(), &path, &error)) {

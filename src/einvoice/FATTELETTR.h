@@ -113,6 +113,7 @@ private:
     void recomputeSummaryTotals();
     void recomputeSummaryVat();
     void proposePaymentAmount();
+    void followAmountDue();
     void addLinkedRow(const char* listName, const char* prefix);
     void addPaymentRow();
     void addTransportRow();
@@ -128,6 +129,11 @@ private:
     QLabel* m_folderLabel = nullptr;
     QHash<QString, QWidget*> m_controls;
     QString m_writtenFile;
+    // The amount the window last proposed in "Importo" of the payment entry:
+    // while the field still shows it, it follows the amount due.
+    QString m_proposedPayment;
+    // setInvoiceData is filling the controls: the payment follows once, at the end.
+    bool m_filling = false;
 };
 
 // ELAPRI "Apri fattura": the chooser of a saved set. Modal; key() is the

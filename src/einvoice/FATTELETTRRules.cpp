@@ -190,12 +190,31 @@ Currency InvoiceTotal(Currency taxable, Currency vat, Currency withholding)
     return taxable + vat - withholding;
 }
 
-Currency ProposedPaymentAmount(const EInvoiceData& d)
+Currency PaymentAmountDue(const EInvoiceData& d)
 {
     Currency due = WindowAmount(d.Totals.Invoice);
     if (d.Document.SplitPayment) due -= WindowAmount(d.Totals.Vat);
+    return due;
+}
+
+Currency ProposedPaymentAmount(const EInvoiceData& d)
+{
+    Currency due = PaymentAmountDue(d);
     for (const EInvoicePayment& p : d.Payments) due -= WindowAmount(p.Amount);
     return due > Currency() ? due : Currency();
+}
+
+QString PaymentRowsQuestion(const EInvoiceData& d)
+{
+    Currency rows;
+    for (const EInvoicePayment& p : d.Payments) rows += WindowAmount(p.Amount);
+    const Currency due = PaymentAmountDue(d);
+    if (rows == due) return QString();
+    return QStringLiteral("Gli importi delle righe di pagamento sommano %1, ma l'importo da pagare è %2%3. "
+                          "Generare ugualmente il file?")
+        .arg(WindowAmountText(rows, 2), WindowAmountText(due, 2),
+             d.Document.SplitPayment ? QStringLiteral(" (totale fattura meno l'IVA in scissione dei pagamenti)")
+                                     : QString());
 }
 
 QString CheckInvoiceLineEntry(const EInvoiceLine& l)

@@ -51,10 +51,16 @@ QList<EInvoiceSummary> BuildSummaryFromLines(const QList<EInvoiceLine>& lines, c
 // pension fund's contribution and its VAT, so the fund is not added again.
 Currency InvoiceTotal(Currency taxable, Currency vat, Currency withholding);
 
-// The amount a new payment row asks of the customer: the invoice total,
-// less the VAT when it is split ("S": the administration pays it to the
-// treasury), less the rows already entered; 0 when nothing is left.
+// What the customer pays in all: the invoice total, less the VAT when it is
+// split ("S": the administration pays it to the treasury). The total already
+// holds the withholding back.
+Currency PaymentAmountDue(const EInvoiceData& data);
+// The amount a new payment row asks of the customer: the amount due less the
+// rows already entered; 0 when nothing is left.
 Currency ProposedPaymentAmount(const EInvoiceData& data);
+// The question to ask before writing when the payment rows do not add up to
+// the amount due (instalments that add up ask nothing): "" when they do.
+QString PaymentRowsQuestion(const EInvoiceData& data);
 
 // The checks of "Inserisci" and "Varia riga" of an invoice line: the message
 // of the first that fails, "" when the line may be taken (the period dates

@@ -179,26 +179,28 @@ QString PlainLatin(const QString& value)
 
 enum class Charset { Latin, Ascii };
 
-bool IsControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// The first character of value that the format does not take, or a null char:
-// beyond the charset, or a control character (XML refuses most of them, and
-// none belongs in a text of the file).
-QChar RefusedCharacter(const QString& value, Charset charset)
+// The first character of value that the format does not take, or 0: beyond
+// the charset, or a control character (XML refuses most of them, and none
+// belongs in a text of the file). Read by code point, so that a character
+// outside the Basic Multilingual Plane (an emoji) is one character, not two
+// halves of a surrogate pair.
+char32_t RefusedCharacter(const QString& value, Charset charset)
 {
-    const ushort limit = charset == Charset::Latin ? 0xFF : 0x7F;
-    for (QChar c : value)
-        if (c.unicode() > limit || IsControlCharacter(c)) return c;
-    return QChar();
+    const char32_t limit = charset == Charset::Latin ? 0xFF : 0x7F;
+    for (const char32_t c : value.toUcs4())
+        if (c > limit || IsControlCharacter(c)) return c;
+    return 0;
 }
 
-// A refused character as a message shows it: a control character by its code.
-QString CharacterText(QChar c)
+// A refused character as a message shows it: a control character by its code,
+// any other whole.
+QString CharacterText(char32_t c)
 {
     if (IsControlCharacter(c))
-        return QStringLiteral("di controllo U+%1")
-            .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
-    return QStringLiteral("\"%1\"").arg(QString(c));
+        return QStringLiteral("di controllo U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+    return QStringLiteral("\"%1\"").arg(QString::fromUcs4(&c, 1));
 }
 
 // --------------------------------------------------------------- the file
@@ -222,8 +224,8 @@ public:
               const QString& label, Charset charset, int maxLength)
     {
         const QString written = charset == Charset::Latin ? PlainLatin(value) : value;
-        const QChar refused = RefusedCharacter(written, charset);
-        if (!refused.isNull())
+        const char32_t refused = RefusedCharacter(written, charset);
+        if (refused != 0)
             Problems << EInvoiceProblem{field, QStringLiteral("%1: il carattere %2 non è ammesso nel file")
                                                    .arg(label, CharacterText(refused))};
         else if (written.size() > maxLength)
@@ -752,6 +754,12 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
         out << EInvoiceProblem{"Text9z", QStringLiteral("L'email del soggetto trasmittente non è valida")};
     if (!c.RecipientPec.trimmed().isEmpty() && !IsEmail(c.RecipientPec.trimmed()))
         out << EInvoiceProblem{"Text250", QStringLiteral("L'indirizzo PEC del destinatario non è valido")};
+    // "XXXXXXX" is the code of invoices to customers who are not resident; the
+    // file gives the customer the country IT always.
+    if (recipient == QLatin1String("XXXXXXX"))
+        out << EInvoiceProblem{"Text250", QStringLiteral("Codice destinatario: 1.1.4 <CodiceDestinatario> uguale a "
+                                                         "XXXXXXX (solo per committenti non residenti) a fronte di "
+                                                         "1.4.1.1.1 <IdPaese> uguale a IT (codice 00313)")};
 
     // Seller.
     if (!s.VatNumber.trimmed().isEmpty() && !IsValidVatNumber(s.VatNumber.trimmed()))
@@ -819,7 +827,7 @@ QList<EInvoiceProblem> AllProblems(const EInvoiceData& d)
     if (!IsRealDate(doc.Date) || QDate::fromString(doc.Date.trimmed(), QStringLiteral("dd/MM/yyyy")).year() < 1970)
         out << EInvoiceProblem{"Text210", QStringLiteral("La data della fattura non è valida")};
     if (doc.Number < 0 || doc.Number > 99999 || DocumentNumber(doc).size() > 20 ||
-        !RefusedCharacter(DocumentNumber(doc), Charset::Ascii).isNull())
+        RefusedCharacter(DocumentNumber(doc), Charset::Ascii) != 0)
         out << EInvoiceProblem{"Text1n", QStringLiteral("Il numero fattura non è valido")};
     if (d.Withholding.Present) {
         if (!IsWithholdingTypeCode(EntryCode(d.Withholding.TypeEntry)))

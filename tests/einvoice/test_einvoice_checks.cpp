@@ -220,6 +220,52 @@ TEST(EInvoiceChecks, RefusedInvoicesAreStoppedWithTheirField)
     }
 }
 
+// "XXXXXXX" is the recipient code of invoices to customers who are not
+// resident (the exchange system checks that the customer's country is not IT,
+// code 00313); the file gives every customer the country IT, so the code is
+// refused before writing, naming the field. Written anyway, the file passes
+// the schema: only this check keeps it from the exchange system. The other
+// codes are written, valid and passing the total checks.
+TEST(EInvoiceChecks, RecipientCodeOfCustomersAbroadIsRefusedForAnItalianOne)
+{
+    const QString refusal = QStringLiteral("Codice destinatario: 1.1.4 <CodiceDestinatario> uguale a XXXXXXX (solo per "
+                                           "committenti non residenti) a fronte di 1.4.1.1.1 <IdPaese> uguale a IT "
+                                           "(codice 00313)");
+    const struct {
+        const char* typed;
+        const char* written;  // "" when refused
+    } cases[] = {
+        {"XXXXXXX", ""},
+        {"xxxxxxx", ""},
+        {" XXXXXXX ", ""},
+        {"KRRH6B9", "KRRH6B9"},
+        {"0000000", "0000000"},
+        {"", "0000000"},
+        {"UFY9MH", "UFY9MH"},  // an office of a public administration
+    };
+    for (const auto& c : cases) {
+        EInvoiceData d = OneRateInvoice();
+        d.Customer.RecipientCode = QString::fromUtf8(c.typed);
+        const EInvoiceProblem problem = CheckEInvoice(d);
+        const QString folder = ScratchFolder(QStringLiteral("recipient_%1").arg(QString::fromUtf8(c.typed).trimmed()));
+        const FatturaPaFile file = WriteFatturaPa(d);
+        if (QLatin1String(c.written).isEmpty()) {
+            EXPECT_EQ(problem.Field, "Text250") << c.typed;
+            EXPECT_EQ(problem.Message, refusal) << c.typed;
+            WriteBytes(folder + "/" + file.FileName, file.Bytes);
+            EXPECT_EQ(SchemaErrors(folder + "/" + file.FileName), QString()) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(problem.Message, QString()) << c.typed;
+        QString path, error;
+        ASSERT_TRUE(SaveFatturaPa(file, folder, &path, &error)) << c.typed << ": " << error.toStdString();
+        EXPECT_TRUE(file.Bytes.contains(QByteArray("<CodiceDestinatario>") + c.written + "</CodiceDestinatario>"))
+            << c.typed;
+        EXPECT_EQ(SchemaErrors(path), QString()) << c.typed;
+        EXPECT_EQ(TotalErrors(path), QString()) << c.typed;
+    }
+}
+
 namespace {
 
 // The free texts of the file, e-mail and PEC included: the window's control,
@@ -285,6 +331,28 @@ TEST(EInvoiceChecks, ControlCharactersAreRefusedInEveryText)
                                            .arg(QString::number(control.unicode(), 16).toUpper().rightJustified(4, '0')))
                 << t.name;
         }
+    }
+}
+
+// A character outside the Basic Multilingual Plane (an emoji, two UTF-16
+// units) is refused naming it whole, in every text: the message holds the
+// character itself and no half of it.
+TEST(EInvoiceChecks, CharactersBeyondTheBasicPlaneAreNamedWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    ASSERT_EQ(emoji.size(), 2);
+    for (const TextField& t : TextFields()) {
+        EInvoiceData d = OneRateInvoice();
+        const QString value = t.kind == TextField::Address ? QStringLiteral("ab%1c@example.it").arg(emoji)
+                              : t.kind == TextField::Phone ? QStringLiteral("0543%1123").arg(emoji)
+                                                           : QStringLiteral("Ab%1c").arg(emoji);
+        t.set(d, value);
+        const EInvoiceProblem problem = CheckEInvoice(d);
+        EXPECT_EQ(problem.Field, t.field) << t.name;
+        EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere \"%2\" non è ammesso nel file")
+                                       .arg(QString::fromUtf8(t.label), emoji))
+            << t.name;
+        EXPECT_EQ(QString::fromUtf8(problem.Message.toUtf8()), problem.Message) << t.name;  // no lone surrogate
     }
 }
 

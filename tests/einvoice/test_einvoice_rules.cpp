@@ -195,6 +195,54 @@ TEST(EInvoiceRules, PaymentProposedFromTheTotal)
     EXPECT_EQ(Text(ProposedPaymentAmount(d)), "0,00");
 }
 
+// Before writing, rows that do not add up to the amount due ask the operator:
+// the whole total where split payment asks the total less the VAT, an
+// instalment missing or one too many. Instalments that add up ask nothing.
+TEST(EInvoiceRules, PaymentRowsThatDoNotAddUpAsk)
+{
+    EInvoiceData base = OneRateInvoice();  // total 45,20, VAT 8,15
+    const auto pay = [](std::initializer_list<const char*> amounts) {
+        QList<EInvoicePayment> rows;
+        for (const char* a : amounts) {
+            EInvoicePayment p;
+            p.ModeEntry = "MP05 bonifico";
+            p.Amount = QString::fromUtf8(a);
+            rows << p;
+        }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        bool split;
+        QList<EInvoicePayment> rows;
+        const char* question;  // "" when nothing is asked
+    } cases[] = {
+        {"whole", false, pay({"45,20"}), ""},
+        {"instalments", false, pay({"20,00", "25,20"}), ""},
+        {"instalment_missing", false, pay({"20,00", "20,00"}),
+         "Gli importi delle righe di pagamento sommano 40,00, ma l'importo da pagare è 45,20. "
+         "Generare ugualmente il file?"},
+        {"split_whole_total", true, pay({"45,20"}),
+         "Gli importi delle righe di pagamento sommano 45,20, ma l'importo da pagare è 37,05 (totale fattura meno "
+         "l'IVA in scissione dei pagamenti). Generare ugualmente il file?"},
+        {"split_less_vat", true, pay({"37,05"}), ""},
+        {"split_instalments", true, pay({"17,05", "20"}), ""},
+    };
+    for (const auto& c : cases) {
+        EInvoiceData d = base;
+        d.Document.SplitPayment = c.split;
+        d.Payments = c.rows;
+        EXPECT_EQ(PaymentRowsQuestion(d), QString::fromUtf8(c.question)) << c.name;
+    }
+    // The withholding is held back from the total the rows must reach.
+    EInvoiceData fees = FeesWithFundAndWithholding();
+    LoadSummary(fees);
+    PayInFull(fees);
+    EXPECT_EQ(PaymentRowsQuestion(fees), QString());
+    fees.Payments[0].Amount = "1268,80";  // the withholding paid as well
+    EXPECT_TRUE(PaymentRowsQuestion(fees).contains("sommano 1268,80, ma l'importo da pagare è 1068,80"));
+}
+
 // The files of the cases above: accepted by the writer's checks, valid against
 // the schema and passing the total checks; split payment writes "S" on the
 // rows with a rate. Three rates with a half-cent line come out to the cent.

@@ -569,3 +569,221 @@ TEST_F(EInvoiceWindowTest, FundWithholdingSplitPaymentAndTheSummaryVat)
     QTest::keyClick(Child<QLineEdit>(w, "Text802"), Qt::Key_Tab);
     EXPECT_EQ(Child<QLineEdit>(w, "Text803")->text(), "2,20");
 }
+
+namespace {
+
+// One service of 100,00 at 22 %: total 122,00, of which the administration
+// pays the VAT of 22,00 itself under split payment. No payment row yet.
+EInvoiceData HundredAtTwentyTwo()
+{
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Lines = {einvoice_test::Line("Manutenzione impianto", "1,00", "100,00", "100,00", "22,00")};
+    d.Summaries = {EInvoiceSummary{"22,00", "", "", "100,00", "22,00", ""}};
+    d.Totals.Taxable = "100,00";
+    d.Totals.Vat = "22,00";
+    d.Totals.Invoice = "122,00";
+    d.Payments.clear();
+    return d;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int Questions(const ScriptedMessages& messages)
+{
+    int n = 0;
+    for (const ScriptedMessages::Shown& m : messages.All()) n += m.style == 292;
+    return n;
+}
+
+}  // namespace
+
+// "S" chosen after the tab "Pagamento" proposed the whole total: the proposal
+// becomes the total less the VAT, and the file asks the administration 100,00.
+TEST_F(EInvoiceWindowTest, SplitPaymentChosenAfterThePaymentTabWasShown)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    w->setInvoiceData(HundredAtTwentyTwo());
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "122,00");
+    tabs->setCurrentIndex(1);
+    Choose(w, "Combo14", "S");
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "100,00");
+    Choose(w, "Combo12", "MP05");
+    Click(w, "XPButton2016");
+    auto* rows = Child<QTreeWidget>(w, "XPLV7");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(5), "100,00");
+
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    EXPECT_EQ(Questions(*messages), 0);
+    const QByteArray written = FileBytes(w->writtenFile());
+    EXPECT_TRUE(written.contains("<ImportoPagamento>100.00</ImportoPagamento>"));
+    EXPECT_TRUE(written.contains("<EsigibilitaIVA>S</EsigibilitaIVA>"));
+    EXPECT_EQ(einvoice_test::SchemaErrors(w->writtenFile()), QString());
+    EXPECT_EQ(einvoice_test::TotalErrors(w->writtenFile()), QString());
+}
+
+// A payment row added as the window proposed it, the only row, follows the
+// amount due: split payment, the withholding, the withholding taken off again.
+TEST_F(EInvoiceWindowTest, TheProposedPaymentRowFollowsTheAmountDue)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    w->setInvoiceData(HundredAtTwentyTwo());
+    tabs->setCurrentIndex(6);
+    Choose(w, "Combo12", "MP05");
+    Click(w, "XPButton2016");
+    auto* rows = Child<QTreeWidget>(w, "XPLV7");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    const auto amount = [rows] { return rows->topLevelItem(0)->text(5); };
+    EXPECT_EQ(amount(), "122,00");
+
+    tabs->setCurrentIndex(1);
+    Choose(w, "Combo14", "S");
+    EXPECT_EQ(amount(), "100,00");
+    Choose(w, "Combo14", "I");
+    EXPECT_EQ(amount(), "122,00");
+
+    // A withholding of 20,00: the total and the payment less 20,00.
+    tabs->setCurrentIndex(4);
+    Child<QCheckBox>(w, "Check3")->click();
+    Choose(w, "Combo5", "RT02");
+    Type(w, "Text300", "20");
+    Type(w, "text301", "20");
+    Type(w, "Text302", "A");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "102,00");
+    EXPECT_EQ(amount(), "102,00");
+    tabs->setCurrentIndex(1);
+    Choose(w, "Combo14", "S");
+    EXPECT_EQ(amount(), "80,00");
+
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    EXPECT_EQ(Questions(*messages), 0);
+    const QByteArray written = FileBytes(w->writtenFile());
+    EXPECT_TRUE(written.contains("<ImportoRitenuta>20.00</ImportoRitenuta>"));
+    EXPECT_TRUE(written.contains("<ImportoTotaleDocumento>102.00</ImportoTotaleDocumento>"));
+    EXPECT_TRUE(written.contains("<ImportoPagamento>80.00</ImportoPagamento>"));
+    EXPECT_EQ(einvoice_test::SchemaErrors(w->writtenFile()), QString());
+    EXPECT_EQ(einvoice_test::TotalErrors(w->writtenFile()), QString());
+
+    // The withholding taken off again.
+    tabs->setCurrentIndex(4);
+    Child<QCheckBox>(w, "Check3")->click();
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "122,00");
+    EXPECT_EQ(amount(), "100,00");
+}
+
+// Instalments typed by the operator stay as typed: when they add up nothing
+// is asked; when the amount due moves away from them the generation asks,
+// "NO" writes nothing and "SI" writes them. A typed amount in the entry stays.
+TEST_F(EInvoiceWindowTest, InstalmentsStayAndAskWhenTheyDoNotAddUp)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    w->setInvoiceData(HundredAtTwentyTwo());
+    tabs->setCurrentIndex(6);
+    Type(w, "Text854", "61,00");
+    Click(w, "XPButton2016");
+    tabs->setCurrentIndex(5);
+    tabs->setCurrentIndex(6);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "61,00");  // what is left
+    Click(w, "XPButton2016");
+    auto* rows = Child<QTreeWidget>(w, "XPLV7");
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    EXPECT_EQ(Questions(*messages), 0);
+    const QString path = w->writtenFile();
+    const QByteArray first = FileBytes(path);
+    EXPECT_EQ(first.count("<ImportoPagamento>61.00</ImportoPagamento>"), 2);
+
+    tabs->setCurrentIndex(1);
+    Choose(w, "Combo14", "S");
+    EXPECT_EQ(rows->topLevelItem(0)->text(5), "61,00");
+    EXPECT_EQ(rows->topLevelItem(1)->text(5), "61,00");
+
+    messages->Clear();
+    messages->Answer(7);
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_EQ(Questions(*messages), 1);
+    EXPECT_EQ(messages->Last().style, 292);
+    EXPECT_EQ(messages->Last().title, "Attenzione");
+    EXPECT_EQ(messages->Last().text,
+              "Gli importi delle righe di pagamento sommano 122,00, ma l'importo da pagare è 100,00 (totale fattura "
+              "meno l'IVA in scissione dei pagamenti). Generare ugualmente il file?");
+    EXPECT_FALSE(messages->Contains("Operazione effettuata"));
+    EXPECT_EQ(FileBytes(path), first);
+    EXPECT_FALSE(Child<QLabel>(w, "LabelXXX")->text().contains("è stato salvato"));
+
+    messages->Clear();
+    messages->Answer(6);
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    const QByteArray second = FileBytes(path);
+    EXPECT_EQ(second.count("<ImportoPagamento>61.00</ImportoPagamento>"), 2);
+    EXPECT_TRUE(second.contains("<EsigibilitaIVA>S</EsigibilitaIVA>"));
+
+    // An amount typed in the entry is the operator's: it does not follow.
+    tabs->setCurrentIndex(6);
+    Type(w, "Text854", "50,00");
+    tabs->setCurrentIndex(1);
+    Choose(w, "Combo14", "I");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text854")->text(), "50,00");
+}
+
+// A refused generation leaves no "è stato salvato" line of the file before
+// under its message: a character beyond the Basic Multilingual Plane named
+// whole, the recipient code of customers abroad for an Italian one.
+TEST_F(EInvoiceWindowTest, ARefusedGenerationDropsTheSavedLine)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* label = Child<QLabel>(w, "LabelXXX");
+    w->setInvoiceData(einvoice_test::OneRateInvoice());
+    Type(w, "Text990", "1");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    EXPECT_TRUE(label->text().contains("è stato salvato"));
+
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\x95");  // U+1F355
+    EInvoiceData d = w->invoiceData();
+    d.Customer.Name = QStringLiteral("Pizzeria %1 Roma").arg(emoji);
+    w->setInvoiceData(d);
+    Type(w, "Text990", "1");
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_EQ(messages->Last().text,
+              QStringLiteral("Denominazione del committente: il carattere \"%1\" non è ammesso nel file").arg(emoji));
+    EXPECT_FALSE(label->text().contains("è stato salvato")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().startsWith("il file sarà salvato nella cartella: ")) << label->text().toStdString();
+
+    Type(w, "Text201", "Pizzeria Roma");
+    Type(w, "Text250", "XXXXXXX");
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.startsWith("Codice destinatario: 1.1.4 <CodiceDestinatario> uguale a XXXXXXX"))
+        << messages->Last().text.toStdString();
+    EXPECT_TRUE(messages->Last().text.endsWith("(codice 00313)"));
+    EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 1);
+    EXPECT_FALSE(label->text().contains("è stato salvato"));
+
+    Type(w, "Text250", "KRRH6B9");
+    messages->Clear();
+    ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+    EXPECT_TRUE(label->text().contains("è stato salvato"));
+}
