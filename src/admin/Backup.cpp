@@ -81,11 +81,32 @@ QStringList CompanyArchiveYears(const QString& code)
 
 // --- file selection ----------------------------------------------------------------
 
+namespace {
+
+// The characters a backup file name may not hold.
+bool ForbiddenInBackupName(QChar c)
+{
+    return QStringLiteral(".\"*?<>/|").contains(c);
+}
+
+}  // namespace
+
 bool BackupNameHasForbiddenCharacters(const QString& name)
 {
     for (QChar c : name)
-        if (QStringLiteral(".\"*?<>/|").contains(c)) return true;
+        if (ForbiddenInBackupName(c)) return true;
     return false;
+}
+
+QString BackupNameWithoutForbiddenCharacters(const QString& name)
+{
+    QString cleared;
+    cleared.reserve(name.size());
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('|')) cleared += QLatin1Char('-');
+        else if (!ForbiddenInBackupName(c)) cleared += c;
+    }
+    return cleared;
 }
 
 QString BackupZipPath(const QString& folder, const QString& name)

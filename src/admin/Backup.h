@@ -52,6 +52,11 @@ void SetMaintenanceBeep(std::function<void()> beep);
 
 // True when the file name holds one of . " * ? < > / |
 bool BackupNameHasForbiddenCharacters(const QString& name);
+// The name the window proposes, built from the company's name, cleared of
+// the characters refused above so that "OK" takes it as it stands: "/" and
+// "|" become "-", the others are left out ("Rossi S.r.l." gives "Rossi
+// Srl"). A name without them comes back unchanged.
+QString BackupNameWithoutForbiddenCharacters(const QString& name);
 // The folder, a "/" unless it already ends with one, the name and ".zip".
 QString BackupZipPath(const QString& folder, const QString& name);
 

@@ -116,8 +116,8 @@ BACK1::BACK1(QWidget* parent) : WorkWindow(parent)
 
 void BACK1::ProposeName()
 {
-    text1_->setText(QStringLiteral("Backup archivi ") + combo1_->currentText() + QLatin1Char(' ') +
-                    combo2_->currentText());
+    text1_->setText(BackupNameWithoutForbiddenCharacters(QStringLiteral("Backup archivi ") + combo1_->currentText() +
+                                                         QLatin1Char(' ') + combo2_->currentText()));
 }
 
 void BACK1::CompanyChosen()
@@ -148,8 +148,8 @@ void BACK1::AllArchivesClicked()
     if (check3_->isChecked())
         text1_->setText(QStringLiteral("Backup archivi directory Zundo"));
     else
-        text1_->setText(QStringLiteral("Backup ") + combo1_->currentText() + QLatin1Char(' ') +
-                        combo2_->currentText());
+        text1_->setText(BackupNameWithoutForbiddenCharacters(QStringLiteral("Backup ") + combo1_->currentText() +
+                                                             QLatin1Char(' ') + combo2_->currentText()));
 }
 
 void BACK1::RunBackup()

@@ -550,12 +550,22 @@ void EntryForm::returnTo(QWidget* field)
         return;
     }
     // A date comes back as the mask, so that the operator types over it.
-    FocusAsEntry(field, [this, field] {
-        if (field == m_registrationDate)
-            registrationDateEntered();
-        else if (field == m_documentDate)
-            documentDateEntered();
-    });
+    if (field == m_registrationDate || field == m_documentDate) {
+        FocusAsEntry(field, [this, field] {
+            if (field == m_registrationDate)
+                registrationDateEntered();
+            else
+                documentDateEntered();
+        });
+        return;
+    }
+    // Any other field is entered anew (the protocol's proposal): through its
+    // focus event when the focus moves there, else here, when it already
+    // stood there or the window is not active (the message just closed).
+    const bool alreadyThere = QApplication::focusWidget() == field;
+    FocusAsEntry(field, [this, field] { enteredAfterRefusal(field); });
+    if (alreadyThere)
+        enteredAfterRefusal(field);
 }
 
 void EntryForm::showRefusal(const EntryRefusal& refusal)

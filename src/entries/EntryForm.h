@@ -127,6 +127,9 @@ protected:
     // the registered document on show (and takes over from there) instead
     // of emptying itself for the next one.
     virtual bool keepsRegisteredEntry(const EntryInput& input) { (void)input; return false; }
+    // A field of the variant a refusal sent the operator back to, when its
+    // own focus event did not reach it: runs what entering it does.
+    virtual void enteredAfterRefusal(QWidget* field) { (void)field; }
 
     QString m_revisedId;
 

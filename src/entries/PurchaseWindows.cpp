@@ -144,6 +144,12 @@ void PurchaseEntryForm::protocolEntered()
     m_protocol->setText(QString::number(ProposePurchaseProtocol(counter)));
 }
 
+void PurchaseEntryForm::enteredAfterRefusal(QWidget* field)
+{
+    // A protocol refused as missing is proposed again from the counter.
+    if (field == m_protocol) protocolEntered();
+}
+
 bool PurchaseEntryForm::protocolLeft()
 {
     if (PurchaseProtocolTaken(PurchaseProtocolKey(m_protocol->text()), revisedId())) {

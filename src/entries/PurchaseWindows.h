@@ -37,6 +37,7 @@ protected:
     bool numberTaken(const QString& key) const override;
     EntryWriteResult deleteRegistration() override;
     void afterRegistration(const EntryInput& input) override;
+    void enteredAfterRefusal(QWidget* field) override;
     // The document image of the registered protocol.
     void offerImage(const QString& protocolText);
 

@@ -9,6 +9,7 @@
 #include "print/LayoutCatalogue.h"
 #include "print/GraphicLayoutPrint.h"
 #include "print/PageRenderer.h"
+#include "print/PrintFonts.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSurface.h"
 #include "shell/Dispatcher.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +120,24 @@ void SelectText(QComboBox* list, const QString& text)
     const int i = IndexOfText(list, text);
     if (i >= 0)
         list->setCurrentIndex(i);
+}
+
+// Shows the font a field or column prints with in the font list (an empty
+// name prints with the print font of the parameters). A name the list lacks
+// (a font of another machine) takes its place in the list's order, so that
+// a change of style or size keeps the field's font instead of storing
+// whatever the list showed before.
+void SelectFontName(QComboBox* list, const std::string& stored)
+{
+    const QString name = stored.empty() ? EffectivePrintFontName() : QString::fromStdString(stored);
+    int i = IndexOfText(list, name);
+    if (i < 0) {
+        i = 0;
+        while (i < list->count() && QString::compare(list->itemText(i), name, Qt::CaseInsensitive) < 0)
+            ++i;
+        list->insertItem(i, name);
+    }
+    list->setCurrentIndex(i);
 }
 
 Qt::Alignment BoxAlignment(const std::string& text)
@@ -375,9 +393,7 @@ void REGVISUAL::buildPreviewTab(QWidget* page)
 
 void REGVISUAL::fillLists()
 {
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    font_->addItems(families);
+    font_->addItems(PrintFontNames());
     SelectText(font_, EffectivePrintFontName());
     for (int points = 8; points <= 72; ++points)
         size_->addItem(QString::number(points));
@@ -457,7 +473,8 @@ void REGVISUAL::restyleFieldBox(int slot)
         return;
     const GraphicLayoutFieldRecord& e = *model_.Elements[size_t(slot)];
     LayoutCanvasBox* box = canvas_->fieldBox(slot);
-    QFont f(QString::fromStdString(e.FieldFontName));
+    // The caption in the font the field prints with.
+    QFont f(e.FieldFontName.empty() ? QString() : ResolveFontFamily(QString::fromStdString(e.FieldFontName)));
     const double points = GraphicNumberOf(QString::fromStdString(e.FieldFontSize));
     if (points > 0)
         f.setPointSizeF(points);
@@ -503,7 +520,7 @@ void REGVISUAL::ShowFieldProperties()
     y_->setText(GraphicCmText(e.FieldY));
     w_->setText(GraphicCmText(e.FieldWidth));
     h_->setText(GraphicCmText(e.FieldHeight));
-    SelectText(font_, QString::fromStdString(e.FieldFontName));
+    SelectFontName(font_, e.FieldFontName);
     SelectText(size_, QString::fromStdString(e.FieldFontSize));
     bold_->setChecked(e.FieldBold == 1);
     underline_->setChecked(e.FieldUnderline == 1);
@@ -539,7 +556,7 @@ void REGVISUAL::ShowColumnProperties()
     const GraphicLayoutColumnRecord& c = model_.Columns[size_t(selectedColumn_)];
     w_->setText(GraphicCmText(c.ColumnWidth));
     h_->setText(GraphicCmText(0.5));
-    SelectText(font_, QString::fromStdString(c.ColumnFontName));
+    SelectFontName(font_, c.ColumnFontName);
     SelectText(size_, QString::fromStdString(c.ColumnFontSize));
     bold_->setChecked(c.ColumnBold == 1);
     underline_->setChecked(c.ColumnUnderline == 1);

@@ -47,6 +47,18 @@ QString ResolveFontFamily(const QString& family)
     return result;
 }
 
+QStringList PrintFontNames()
+{
+    QStringList names = QFontDatabase::families();
+    for (const char* windowsName : {"Arial", "Courier New", "MS Sans Serif"}) {
+        const QString name = QLatin1String(windowsName);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 QFont MakeQFont(const PrintFont& font)
 {
     QFont f(ResolveFontFamily(font.family));

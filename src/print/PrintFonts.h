@@ -4,6 +4,7 @@
 // not installed the metric-compatible Liberation fonts take their place.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // True when a font family of that name is installed (case-insensitive).
 bool IsFontInstalled(const QString& family);
@@ -12,6 +13,12 @@ bool IsFontInstalled(const QString& family);
 // otherwise "Liberation Mono" for the Courier family, "Liberation Serif" for
 // Times, and "Liberation Sans" for every other name (Arial, MS Sans Serif...).
 QString ResolveFontFamily(const QString& family);
+
+// The font names offered wherever a print font is chosen: the families
+// installed and the Windows names layouts and parameters use ("Arial",
+// "Courier New", "MS Sans Serif"), which print through ResolveFontFamily
+// where they are not installed; each once, sorted without regard to case.
+QStringList PrintFontNames();
 
 // What a piece of text is printed with.
 struct PrintFont {

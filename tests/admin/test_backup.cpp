@@ -163,6 +163,61 @@ TEST_F(BackupTest, RefusedInputsWriteNothing)
     delete w;
 }
 
+// The name proposed for a company whose name holds characters a backup file
+// name may not hold passes the window's own check, and the backup runs
+// under it; other names are proposed as they always were.
+TEST_F(BackupTest, NameProposedForAnyCompanyIsTakenByOk)
+{
+    const struct {
+        const char* company;
+        const char* proposed;    // "Backup archivi " & company & " " & year, cleared
+        const char* unticked;    // after ticking and unticking Check3
+    } cases[] = {
+        {"Rossi S.r.l.", "Backup archivi Rossi Srl 2017", "Backup Rossi Srl 2017"},
+        {"Bianchi & Figli s/n", "Backup archivi Bianchi & Figli s-n 2017", "Backup Bianchi & Figli s-n 2017"},
+        {"\"Il Sole\" S.a.s.", "Backup archivi Il Sole Sas 2017", "Backup Il Sole Sas 2017"},
+        {"Verdi*Neri? <Nord>|Sud", "Backup archivi VerdiNeri Nord-Sud 2017", "Backup VerdiNeri Nord-Sud 2017"},
+        {"Studio C:\\Conti àè", "Backup archivi Studio C:\\Conti àè 2017", "Backup Studio C:\\Conti àè 2017"},
+        {"Rossi srl", "Backup archivi Rossi srl 2017", "Backup Rossi srl 2017"},
+    };
+    for (const auto& c : cases) {
+        const QString company = QString::fromUtf8(c.company);
+        SCOPED_TRACE(c.company);
+        const QString code = company == "Rossi srl" ? other : AddCompany(company, QStringLiteral("2017"));
+        BACK1* w = OpenWindow();
+        auto* combo1 = w->findChild<QComboBox*>("Combo1");
+        auto* combo2 = w->findChild<QComboBox*>("Combo2");
+        auto* text1 = w->findChild<QLineEdit*>("Text1");
+        auto* check3 = w->findChild<QCheckBox*>("Check3");
+        ASSERT_GE(combo1->findText(company), 0);
+        combo1->setCurrentIndex(combo1->findText(company));
+        w->CompanyChosen();
+        ASSERT_EQ(combo2->count(), 1);
+        combo2->setCurrentIndex(0);
+        w->YearChosen();
+        EXPECT_EQ(text1->text(), QString::fromUtf8(c.proposed));
+        EXPECT_FALSE(BackupNameHasForbiddenCharacters(text1->text()));
+        QTest::mouseClick(check3, Qt::LeftButton);
+        QTest::mouseClick(check3, Qt::LeftButton);
+        EXPECT_EQ(text1->text(), QString::fromUtf8(c.unticked));
+        EXPECT_FALSE(BackupNameHasForbiddenCharacters(text1->text()));
+
+        messages.Clear();
+        w->YearChosen();
+        QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+        ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+        bool ok = false;
+        const QStringList members = ZipMembers(out + QString::fromUtf8(c.proposed) + ".zip", &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(members.size(), 15 * 3 + 2 * 3);
+        for (const QString& m : members)
+            EXPECT_TRUE(m.startsWith("2017" + code) || m.startsWith(code)) << m.toStdString();
+        EXPECT_EQ(LogEntriesContaining("Effettuato backup " + company), 1);
+        delete w;
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), std::size(cases));
+}
+
 TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
 {
     const QString zip = out + "b.zip";
@@ -227,6 +282,9 @@ TEST(BackupRules, WildcardsAndZipNames)
     EXPECT_EQ(BackupZipPath("/home/x", "B c"), "/home/x/B c.zip");
     EXPECT_EQ(BackupZipPath("/home/x/", "B"), "/home/x/B.zip");
     EXPECT_FALSE(BackupNameHasForbiddenCharacters("C\\a: b"));
+    for (const char* name : {"Backup archivi Azienda di prova 2017", "Backup archivi directory Zundo", "C\\a: b", ""})
+        EXPECT_EQ(BackupNameWithoutForbiddenCharacters(QString::fromUtf8(name)), QString::fromUtf8(name));
+    EXPECT_EQ(BackupNameWithoutForbiddenCharacters(".\"*?<>/|"), "--");
     EXPECT_EQ(WriteBackupZip("/nonexistent-folder/x.zip", {}), ZIP_ER_NOENT);
 }
 

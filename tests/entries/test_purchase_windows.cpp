@@ -446,3 +446,71 @@ TEST_F(PurchaseWindowsTest, AnnullaClosesWithoutTheProtocolWarning)
     EXPECT_TRUE(w.isNull() || !w->isVisible());
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
 }
+
+// A registration refused for the missing protocol sends the operator back to
+// the protocol field with the number proposed again from counter "prot1",
+// however "&Registra" was reached: a click with the window active, a
+// registration while the emptied protocol field keeps the focus (as a
+// shortcut leaves it), or one whose refusal finds the window not active
+// (the message box just closed).
+TEST_F(PurchaseWindowsTest, MissingProtocolIsProposedAgainAfterTheRefusal)
+{
+    enum class Path { Click, FocusStaysInTheField, WindowInactive };
+    const struct {
+        const char* name;
+        Path path;
+        const char* emptied;  // what the protocol holds when "&Registra" is pressed
+    } cases[] = {{"click", Path::Click, ""},
+                 {"click, protocol 0", Path::Click, "0"},
+                 {"protocol keeps the focus", Path::FocusStaysInTheField, ""},
+                 {"window not active", Path::WindowInactive, ""}};
+    SetCounter("prot1", 41);
+    std::size_t registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString proposed = QString::number(42 + registered);
+        QPointer<MCFA> w = OpenFromMenu<MCFA>("b3", "MCFA");
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        TypeHeader(w, nullptr, "FT 9", "ROSSETTI SPA");
+        TypeRow(w, 0, "SPESE VARIE", "100,00", "22");
+        ASSERT_EQ(w->protocolField()->text(), proposed);
+        messages->Clear();
+        switch (c.path) {
+        case Path::Click:
+            w->protocolField()->setText(QString::fromUtf8(c.emptied));
+            QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+            break;
+        case Path::FocusStaysInTheField:
+            w->protocolField()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(w->protocolField()->hasFocus());
+            w->protocolField()->clear();
+            w->registerEntry();
+            break;
+        case Path::WindowInactive:
+            w->protocolField()->setText(QString::fromUtf8(c.emptied));
+            w->registerButton()->setFocus(Qt::TabFocusReason);
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(w->isActiveWindow());
+            w->registerEntry();
+            break;
+        }
+        ASSERT_EQ(messages->Texts(), QStringList{"NON E' STATO INSERITO IL NUMERO DI PROTOCOLLO"});
+        EXPECT_EQ(w->protocolField()->text(), proposed);
+        EXPECT_EQ(w->focusWidget(), w->protocolField());
+        EXPECT_EQ(All<PurchaseVatRecord>("ia").size(), registered);
+
+        // Registered under the number proposed again.
+        messages->Clear();
+        EXPECT_TRUE(w->registerEntry()) << messages->Texts().join(" | ").toStdString();
+        const auto ia = All<PurchaseVatRecord>("ia");
+        ASSERT_EQ(ia.size(), ++registered);
+        EXPECT_EQ(QString::fromStdString(ia.back().second.Protocol).toInt(), proposed.toInt());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}

@@ -8,8 +8,11 @@
 #include "common/WindowSupport.h"
 #include "layouts/LayoutCanvas.h"
 #include "layouts/REGVISUAL.h"
+#include "print/PrintFonts.h"
+#include "print/PrintSettings.h"
 #include "shell/InstalledLayouts.h"
 
+#include <QFontDatabase>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -401,4 +404,153 @@ TEST_F(RegvisualWindowTest, ElementsThePageDoesNotShowAreKeptBySaving)
     QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
     EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), elements);
     EXPECT_EQ(Rows<GraphicLayoutColumnRecord>("modulo2r"), columns);
+}
+
+namespace {
+
+// The font families a PDF file embeds (pdffonts, without the subset tag).
+QStringList PdfFontFamilies(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("<pdffonts failed>")};
+    QStringList families;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        QString name = lines[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        name = name.mid(name.indexOf(QLatin1Char('+')) + 1);
+        if (!name.isEmpty() && !families.contains(name.section(QLatin1Char('-'), 0, 0)))
+            families << name.section(QLatin1Char('-'), 0, 0);
+    }
+    families.sort();
+    return families;
+}
+
+// Chooses an entry of a list as the operator does.
+void Choose(QComboBox* list, const QString& text)
+{
+    const int i = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(i, 0) << text.toStdString();
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+}
+
+}  // namespace
+
+// The font list offers the Windows names of the installed layouts beside the
+// fonts of the installation. Underlining, sizing or slanting a field of the
+// installed invoice keeps its font ("Arial", "Courier New" chosen from the
+// list, or a font the list lacks), the saved layout stores it, and the
+// invoice prints those names through the Liberation fonts.
+TEST_F(RegvisualWindowTest, AFieldKeepsItsFontThroughAChangeOfStyle)
+{
+    ASSERT_FALSE(invoiceLayout.isEmpty());
+    // The customer's address is stored in a font this machine lacks.
+    auto stored = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    std::string addressKey;
+    for (auto& [key, e] : stored)
+        if (key.rfind(invoiceLayout.toStdString(), 0) == 0 && key.size() == invoiceLayout.size() + 3 &&
+            e.FieldCode.rfind("[012]", 0) == 0) {
+            addressKey = key;
+            e.FieldFontName = "Verdana Zundo";
+            Put("modulo2c", key, e);
+        }
+    ASSERT_FALSE(addressKey.empty());
+
+    REGVISUAL* w = OpenEditor();
+    ASSERT_NE(w, nullptr);
+    auto* fonts = Field<QComboBox>(w, "Combo1");
+    QStringList listed;
+    for (int i = 0; i < fonts->count(); ++i) listed << fonts->itemText(i);
+    for (const char* name : {"Arial", "Courier New", "MS Sans Serif"})
+        EXPECT_EQ(listed.count(QLatin1String(name)), 1) << name;
+    for (const QString& family : QFontDatabase::families())
+        EXPECT_TRUE(listed.contains(family)) << family.toStdString();
+    QStringList sorted = listed;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, sorted);
+    EXPECT_EQ(fonts->currentText(), EffectivePrintFontName());
+
+    Load(w, invoiceLayout);
+    const int customer = BoxShowing(w, QStringLiteral("[011]"));
+    const int number = BoxShowing(w, QStringLiteral("[006]"));
+    const int address = BoxShowing(w, QStringLiteral("[012]"));
+    ASSERT_GT(customer, 0);
+    ASSERT_GT(number, 0);
+    ASSERT_GT(address, 0);
+    auto model = [w](int slot) { return *w->Model().Elements[size_t(slot)]; };
+    const GraphicLayoutFieldRecord customerBefore = model(customer);
+    ASSERT_EQ(customerBefore.FieldFontName, "Arial");
+    ASSERT_EQ(model(number).FieldFontName, "Arial");
+
+    // The customer underlined, then made larger: still Arial.
+    QTest::mouseClick(w->Canvas()->fieldBox(customer), Qt::LeftButton, {}, QPoint(40, 9));
+    ASSERT_EQ(w->SelectedField(), customer);
+    EXPECT_EQ(fonts->currentText(), "Arial");
+    QTest::mouseClick(Field<QCheckBox>(w, "Check2"), Qt::LeftButton);
+    EXPECT_EQ(model(customer).FieldUnderline, 1);
+    EXPECT_EQ(model(customer).FieldFontName, "Arial");
+    Choose(Field<QComboBox>(w, "Combo2"), QStringLiteral("12"));
+    EXPECT_EQ(model(customer).FieldFontName, "Arial");
+    EXPECT_EQ(model(customer).FieldFontSize, "12");
+    EXPECT_EQ(model(customer).FieldBold, customerBefore.FieldBold);
+    EXPECT_EQ(w->Canvas()->fieldBox(customer)->font().family(), ResolveFontFamily("Arial"));
+
+    // The number put in Courier New, then slanted: still Courier New.
+    QTest::mouseClick(w->Canvas()->fieldBox(number), Qt::LeftButton, {}, QPoint(20, 9));
+    ASSERT_EQ(w->SelectedField(), number);
+    Choose(fonts, QStringLiteral("Courier New"));
+    QTest::mouseClick(Field<QCheckBox>(w, "Check3"), Qt::LeftButton);
+    EXPECT_EQ(model(number).FieldItalic, 1);
+    EXPECT_EQ(model(number).FieldFontName, "Courier New");
+    EXPECT_EQ(w->Canvas()->fieldBox(number)->font().family(), ResolveFontFamily("Courier New"));
+
+    // The address keeps the font the list did not have, shown in the list.
+    QTest::mouseClick(w->Canvas()->fieldBox(address), Qt::LeftButton, {}, QPoint(40, 9));
+    ASSERT_EQ(w->SelectedField(), address);
+    EXPECT_EQ(fonts->currentText(), "Verdana Zundo");
+    QTest::mouseClick(Field<QCheckBox>(w, "Check1"), Qt::LeftButton);
+    EXPECT_EQ(model(address).FieldBold, 1);
+    EXPECT_EQ(model(address).FieldFontName, "Verdana Zundo");
+    // Back on the customer, whose font the list shows again.
+    QTest::mouseClick(w->Canvas()->fieldBox(customer), Qt::LeftButton, {}, QPoint(40, 9));
+    EXPECT_EQ(fonts->currentText(), "Arial");
+    // A body column underlined keeps its font too.
+    ASSERT_EQ(w->Model().Columns[2].ColumnFontName, "Arial");
+    QTest::mouseClick(w->Canvas()->columnBox(2), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseClick(Field<QCheckBox>(w, "Check2"), Qt::LeftButton);
+    EXPECT_EQ(w->Model().Columns[2].ColumnUnderline, 1);
+    EXPECT_EQ(w->Model().Columns[2].ColumnFontName, "Arial");
+
+    messages->Answer(MsgYes);
+    QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
+    CloseMain(w);
+    const auto saved = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    const std::string prefix = invoiceLayout.toStdString();
+    auto key = [&prefix](int slot) { return prefix + Format(slot, "000").toStdString(); };
+    EXPECT_EQ(saved.at(key(customer)).FieldFontName, "Arial");
+    EXPECT_EQ(saved.at(key(customer)).FieldUnderline, 1);
+    EXPECT_EQ(saved.at(key(number)).FieldFontName, "Courier New");
+    EXPECT_EQ(saved.at(key(address)).FieldFontName, "Verdana Zundo");
+    EXPECT_EQ(Rows<GraphicLayoutColumnRecord>("modulo2r").at(prefix + "02").ColumnFontName, "Arial");
+    // No other element changed its font.
+    for (const auto& [k, e] : saved) {
+        if (k == key(customer) || k == key(number) || k == key(address) || !stored.count(k)) continue;
+        EXPECT_EQ(e.FieldFontName, stored.at(k).FieldFontName) << k;
+    }
+
+    // Printed through Liberation Sans and Liberation Mono, and nothing else.
+    const QString after = DataFolder + QStringLiteral("dopo.pdf");
+    PrintInvoice(after);
+    if (HasFatalFailure()) return;
+    const QStringList fontsAfter = PdfFontFamilies(after);
+    EXPECT_TRUE(fontsAfter.contains(QStringLiteral("LiberationSans"))) << fontsAfter.join(' ').toStdString();
+    if (!IsFontInstalled(QStringLiteral("Courier New")))
+        EXPECT_TRUE(fontsAfter.contains(QStringLiteral("LiberationMono"))) << fontsAfter.join(' ').toStdString();
+    for (const QString& f : fontsAfter)
+        EXPECT_TRUE(f.startsWith("Liberation") || (IsFontInstalled("Arial") && f.startsWith("Arial")) ||
+                    (IsFontInstalled("Courier New") && f.startsWith("CourierNew")))
+            << f.toStdString();
 }

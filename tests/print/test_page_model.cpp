@@ -4,6 +4,9 @@
 #include "print_fixture.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -44,6 +47,24 @@ TEST(PrintFonts, WindowsNamesFallBackToLiberation)
     PrintFont mono;
     mono.family = "Courier New";
     EXPECT_TRUE(QFontInfo(MakeQFont(mono)).fixedPitch());
+}
+
+// The names offered where a print font is chosen: every installed family and
+// the Windows names, each once, in alphabetical order.
+TEST(PrintFonts, ChoosableNamesHoldTheWindowsNames)
+{
+    const QStringList names = PrintFontNames();
+    for (const char* windowsName : {"Arial", "Courier New", "MS Sans Serif"})
+        EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("^%1$").arg(QLatin1String(windowsName)),
+                                                  QRegularExpression::CaseInsensitiveOption))
+                      .size(),
+                  1)
+            << windowsName;
+    for (const QString& family : QFontDatabase::families()) EXPECT_TRUE(names.contains(family)) << family.toStdString();
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, sorted);
 }
 
 TEST(PrintSurfaceTest, LinesMarginsPagesAndFonts)
