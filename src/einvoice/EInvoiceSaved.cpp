@@ -111,14 +111,13 @@ bool IsWholeNumberLine(const QString& line)
 
 class Reader {
 public:
-    Reader(const QString& path, EInvoiceSavedSet& set) : m_set(set)
+    Reader(const QString& name, const std::optional<QByteArray>& file, EInvoiceSavedSet& set) : m_set(set)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            m_set.missingFiles << QFileInfo(path).fileName();
+        if (!file) {
+            m_set.missingFiles << name;
             return;
         }
-        const QByteArray bytes = f.readAll();
+        const QByteArray& bytes = *file;
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(bytes);
         if (utf8.hasError()) text = QString::fromLatin1(bytes);
@@ -210,6 +209,16 @@ QList<EInvoiceLinkedDocument> LinkedFrom(const Reader& r)
     return out;
 }
 
+// The paths of the twelve files in the order they take their names: file 1,
+// whose presence tells that the set exists, last.
+QStringList SetPaths(const QString& dataFolder, const QStringList& names)
+{
+    const QDir dir(dataFolder);
+    QStringList paths;
+    for (int i = 1; i <= 12; ++i) paths << dir.filePath(names[i % 12]);
+    return paths;
+}
+
 }  // namespace
 }  // namespace einvoice_saved
 
@@ -227,7 +236,10 @@ QStringList EInvoiceSaveFiles(const QString& key)
 
 bool EInvoiceSetExists(const QString& dataFolder, const QString& key)
 {
-    return QFileInfo::exists(QDir(dataFolder).filePath(EInvoiceSaveFiles(key).first()));
+    const QStringList names = EInvoiceSaveFiles(key);
+    // A save killed in the middle of its switch is completed first.
+    FinishWholeFiles(einvoice_saved::SetPaths(dataFolder, names));
+    return QFileInfo::exists(QDir(dataFolder).filePath(names.first()));
 }
 
 bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)
@@ -332,12 +344,11 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
         if (error) *error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
         return false;
     }
-    const QDir dir(dataFolder);
-    // All twelve are written before any takes its name, so a failure leaves
-    // the earlier set whole. File 1 last: its presence tells that a set
-    // exists, so a set is offered only once the other files are in place.
+    // The twelve files replace the earlier set as one: after a failure or a
+    // kill at any point the set is the earlier one or the new one, whole.
+    const QStringList paths = SetPaths(dataFolder, names);
     QList<WholeFileContent> contents;
-    for (int i = 1; i <= 12; ++i) contents.append({dir.filePath(names[i % 12]), files[i % 12].bytes()});
+    for (int i = 0; i < 12; ++i) contents.append({paths[i], files[(i + 1) % 12].bytes()});
     const QString reason = SaveWholeFiles(contents);
     if (!reason.isEmpty()) {
         if (error) *error = reason;
@@ -352,11 +363,14 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
     EInvoiceSavedSet set;
     EInvoiceData& d = set.data;
     const QStringList names = EInvoiceSaveFiles(key);
-    const QDir dir(dataFolder);
-    const auto path = [&](int i) { return dir.filePath(names[i]); };
+    QList<std::optional<QByteArray>> files;
+    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files);
+    if (!set.error.isEmpty()) return set;
+    // The files as read, in the order of their names (file 1 was read last).
+    const auto file = [&](int i) { return Reader(names[i], files[(i + 11) % 12], set); };
 
     {
-        Reader r(path(0), set);
+        Reader r = file(0);
         EInvoiceSeller& s = d.Seller;
         r.option(s.LegalPerson);
         r.option(s.NaturalPerson);
@@ -376,7 +390,7 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
                 QStringLiteral("Stato liquidazione"));
     }
     {
-        Reader r(path(1), set);
+        Reader r = file(1);
         EInvoiceDocument& doc = d.Document;
         EInvoiceCustomer& c = d.Customer;
         r.combo(doc.TypeEntry, DocumentTypeEntries(), FormerDocumentTypeCodes(), QStringLiteral("Tipo documento"), true);
@@ -397,7 +411,7 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
         r.check(doc.Art73);
     }
     {
-        Reader r(path(2), set);
+        Reader r = file(2);
         int n = 0;
         for (const QStringList& c : r.rows(16)) {
             ++n;
@@ -420,18 +434,18 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
             d.Lines << l;
         }
     }
-    d.Orders = LinkedFrom(Reader(path(3), set));
-    d.Contracts = LinkedFrom(Reader(path(4), set));
-    d.Conventions = LinkedFrom(Reader(path(5), set));
-    d.LinkedInvoices = LinkedFrom(Reader(path(6), set));
+    d.Orders = LinkedFrom(file(3));
+    d.Contracts = LinkedFrom(file(4));
+    d.Conventions = LinkedFrom(file(5));
+    d.LinkedInvoices = LinkedFrom(file(6));
     {
-        Reader r(path(7), set);
+        Reader r = file(7);
         for (const QStringList& c : r.rows(7))
             d.Summaries << EInvoiceSummary{c[0], CellEntry(c[1], NatureEntries(), QStringLiteral("Natura"), set), c[2],
                                            c[3], c[4], c[5]};
     }
     {
-        Reader r(path(8), set);
+        Reader r = file(8);
         for (const QStringList& c : r.rows(18)) {
             EInvoicePayment p{CellEntry(c[0], PaymentModeEntries(), QStringLiteral("Modalità pagamento"), set),
                               c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
@@ -440,11 +454,11 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
         }
     }
     {
-        Reader r(path(9), set);
+        Reader r = file(9);
         for (const QStringList& c : r.rows(3)) d.TransportDocuments << EInvoiceTransportDocument{c[0], c[1], c[2]};
     }
     {
-        Reader r(path(10), set);
+        Reader r = file(10);
         EInvoiceWithholding& w = d.Withholding;
         EInvoicePensionFund& p = d.PensionFund;
         r.combo(w.TypeEntry, WithholdingTypeEntries(), FormerWithholdingCodes(), QStringLiteral("Tipo ritenuta"));
@@ -466,7 +480,7 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
         r.check(p.Present);
     }
     {
-        Reader r(path(11), set);
+        Reader r = file(11);
         EInvoiceTotals& t = d.Totals;
         for (QString* v : {&t.Taxable, &t.Vat, &t.StampDuty, &t.Fund, &t.FundVat, &t.Withholding, &t.Invoice})
             r.text(*v);
@@ -476,6 +490,7 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
 
 QStringList ListEInvoiceSets(const QString& dataFolder)
 {
+    FinishWholeFileSetsIn(dataFolder);
     QStringList keys;
     const QStringList names =
         QDir(dataFolder).entryList({QStringLiteral("*.spg")}, QDir::Files, QDir::Name);

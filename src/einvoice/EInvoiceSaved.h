@@ -35,12 +35,17 @@ QString EInvoiceSetKey(int number);
 // The twelve file names of a set, in the order they are written.
 QStringList EInvoiceSaveFiles(const QString& key);
 
-// True when file 1 of the set exists in `dataFolder` (the "Dati" folder).
+// True when file 1 of the set exists in `dataFolder` (the "Dati" folder),
+// once a save of the set killed in the middle is completed.
 bool EInvoiceSetExists(const QString& dataFolder, const QString& key);
 
-// Writes the set of `data` (its Document.Number gives the key). Each file is
-// written whole or not at all; false with *error set when a file could not
-// be written (the earlier files of the set are then already replaced).
+// Writes the set of `data` (its Document.Number gives the key). The twelve
+// files replace the earlier set as one: after a failure, or a kill at any
+// point, the set read back is the earlier one or the new one, whole, and the
+// temporary files of a killed save are removed by the next save or reading
+// of the set. False with *error set when the set could not be written: the
+// earlier set is then as it was (or, when a file could not take its name
+// once the switch had begun, the next save or reading completes the new one).
 bool SaveEInvoiceSet(const EInvoiceData& data, const QString& dataFolder, QString* error = nullptr);
 
 // A set read back.
@@ -48,11 +53,15 @@ struct EInvoiceSavedSet {
     EInvoiceData data;
     QStringList notes;        // one message per value that needs a new code
     QStringList missingFiles; // files of the set that were not there
+    QString error;            // why the set could not be read (then nothing was)
 };
 
-// Reads the set `key`. Values missing from a short or missing file keep the
-// defaults of EInvoiceData; a list file keeps its whole rows only.
+// Reads the set `key`, completing first a save of it killed in the middle,
+// and while no other save can switch it. Values missing from a short or
+// missing file keep the defaults of EInvoiceData; a list file keeps its
+// whole rows only.
 EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key);
 
-// The keys of the saved sets in `dataFolder`, ascending ("000003", "000012").
+// The keys of the saved sets in `dataFolder`, ascending ("000003", "000012"),
+// once the saves killed in the middle there are completed.
 QStringList ListEInvoiceSets(const QString& dataFolder);

@@ -1707,6 +1707,11 @@ void FATTELETTR::LoadSavedSet(const QString& key)
                     292, QString()) != 6)
         return;
     const EInvoiceSavedSet set = LoadEInvoiceSet(SavedSetFolder(), key);
+    if (!set.error.isEmpty()) {
+        Beep();
+        ShowMessage(QStringLiteral("I dati salvati non sono stati caricati: ") + set.error, 48, QStringLiteral("Errore"));
+        return;
+    }
     setInvoiceData(set.data);
     m_tabs->setCurrentIndex(0);
     for (const QString& note : set.notes) ShowMessage(note, 48, QString());

@@ -9,7 +9,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
 #include <functional>
+#include <optional>
 
 // A look at the written file before it takes its name (a schema check):
 // empty lets it through, a reason stops the save and is its answer.
@@ -26,26 +29,61 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedF
 // Saves the file that `write` produces as the file `path`.
 QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {});
 
-// A set of files saved together: every file is written and forced to the
-// disk under its temporary name first; a failure there leaves every earlier
-// file as it was. Then they take their names in order (the last one can
-// mark the set as complete).
+// A set of files saved together; the last one marks the set (its presence
+// tells that the set exists). Every file is written and forced to the disk
+// under a temporary name first; a failure there leaves every earlier file
+// as it was. Then a journal beside the marker (".<marker>.journal") records
+// the switch, and the files take their names in order. A save killed before
+// the journal took its name leaves the earlier set; killed after, the next
+// save or reading of the set (FinishWholeFiles, ReadWholeFiles,
+// FinishWholeFileSetsIn) completes the switch. Either way the set is found
+// whole, the earlier one or the new one, and the temporary files of a
+// killed save are removed there. Saves and readings of one set take turns
+// across processes and workstations (a lock on ".<marker>.lock", present
+// while it is held), each waiting a few seconds at most.
 struct WholeFileContent {
     QString path;
     QByteArray bytes;
 };
 QString SaveWholeFiles(const QList<WholeFileContent>& files);
 
+// Completes the switch of the set `paths` (the files as SaveWholeFiles got
+// them, the marker last) that a killed save left, and removes the temporary
+// files of a save killed before its switch. Empty when the set stands whole,
+// else the reason.
+QString FinishWholeFiles(const QStringList& paths);
+
+// Reads the set `paths` as one: finishes a killed save first, then reads
+// every file while the set's lock keeps other saves out. `contents` gets one
+// entry per path: the file's bytes, or nothing for a file that is missing or
+// cannot be read. Empty on success, else the reason (then nothing is read).
+QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents);
+
+// Completes every switch of a set that a killed save left in `folder` (before
+// the sets there are listed).
+void FinishWholeFileSetsIn(const QString& folder);
+
 // Appends `bytes` to the file `path` (created when missing) and forces it to
-// the disk; on a failure the file is cut back to its earlier length, so it
-// never keeps half an entry. Empty on success, else the reason.
+// the disk. Appends of several processes and workstations take turns (a
+// lock on the file, waited for a few seconds at most); on a failure the
+// file loses again only the bytes this append wrote, so it never keeps half
+// an entry and never loses another's. Empty on success, else the reason.
 QString AppendWholeEntry(const QString& path, const QByteArray& bytes);
 
 // Removes the temporary files a save of `path` left when its process was
-// killed before the rename (the recovery at the next start).
+// killed before the rename (a save of the file does so first; the recovery
+// at the next start). A temporary file whose save is still running (its
+// process holds a lock on it) is left alone.
 void RemoveWholeFileLeftovers(const QString& path);
 
 // The reason of a failed write of the file `path`, from the system's error
 // number: "Spazio su disco insufficiente..." for a full disk, a quota or a
 // file past the allowed size.
 QString DiskWriteFailure(int error, const QString& path);
+
+// For tests: called before each step of a save that changes a file or a
+// file's name ("lock", "create", "write", "sync", "rename", "unlink",
+// "unlock", "append"), with the file, so that a test can end the process at
+// any of them. Empty by default.
+using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
+void SetWholeFileStepHook(WholeFileStepHook hook);

@@ -162,6 +162,17 @@ void ForList(int list, F f)
     }
 }
 
+// The paths of the eight files in the order they take their names: the
+// form file, whose presence tells that data were saved, last.
+QStringList SavePaths(const QString& dataFolder, const QString& year, const QString& company)
+{
+    QStringList paths;
+    for (int list = 1; list <= 7; ++list)
+        paths << CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company);
+    paths << CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company);
+    return paths;
+}
+
 }  // namespace
 }  // namespace communication_save_files
 
@@ -257,32 +268,32 @@ void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationD
 QString SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
                           const QString& dataFolder, const QString& year, const QString& company)
 {
-    // The lists first and the form file last: its presence tells that data
-    // were saved.
+    // The eight files replace the earlier save as one: after a failure or a
+    // kill at any point the files hold the earlier save or the new one.
+    const QStringList paths = SavePaths(dataFolder, year, company);
     QList<WholeFileContent> files;
-    for (int list = 1; list <= 7; ++list)
-        files.append({CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company),
-                      CommunicationListFile(data, list)});
-    files.append({CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company),
-                  CommunicationFormFile(data, offeredCodes)});
+    for (int list = 1; list <= 7; ++list) files.append({paths[list - 1], CommunicationListFile(data, list)});
+    files.append({paths[7], CommunicationFormFile(data, offeredCodes)});
     return SaveWholeFiles(files);
 }
 
 bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company)
 {
+    // A save killed in the middle of its switch is completed first.
+    FinishWholeFiles(SavePaths(dataFolder, year, company));
     return QFileInfo(CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company)).isFile();
 }
 
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
-                                       const QString& dataFolder, const QString& year, const QString& company)
+                                       const QString& dataFolder, const QString& year, const QString& company,
+                                       QString* error)
 {
+    QList<std::optional<QByteArray>> files;
+    const QString reason = ReadWholeFiles(SavePaths(dataFolder, year, company), files);
+    if (error) *error = reason;
+    if (!reason.isEmpty()) return current;
     CommunicationData data = current;
-    QFile form(CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company));
-    if (form.open(QIODevice::ReadOnly)) ApplyCommunicationFormFile(form.readAll(), offeredCodes, data);
-    for (int list = 1; list <= 7; ++list) {
-        QFile file(CommunicationSaveFileName(dataFolder, QStringLiteral("SP%1").arg(list), year, company));
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        ApplyCommunicationListFile(bytes, list, data);
-    }
+    if (files[7]) ApplyCommunicationFormFile(*files[7], offeredCodes, data);
+    for (int list = 1; list <= 7; ++list) ApplyCommunicationListFile(files[list - 1].value_or(QByteArray()), list, data);
     return data;
 }

@@ -10,9 +10,10 @@
 // the window opened, so a code comes back as whatever code stands at that
 // place when the window is opened again.
 //
-// Each file is written under a temporary name and renamed when whole, so a
-// save that fails leaves the earlier file as it was; the files that could
-// not be written are answered.
+// The eight files replace the earlier save as one (platform/WholeFile.h):
+// a save that fails, or is killed at any point, leaves the earlier save or
+// the new one, whole, for the next restore; the reason of a failure is
+// answered.
 #include "vatlists/CommunicationLists.h"
 
 #include <QByteArray>
@@ -41,16 +42,21 @@ QByteArray CommunicationListFile(const CommunicationData& data, int list);  // l
 void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationData& data);
 
 // Writes the eight files, all or none: a failure leaves the files saved
-// before as they were. Empty when written, else the reason.
+// before as they were, and a kill leaves them or the new ones. Empty when
+// written, else the reason.
 QString SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
                           const QString& dataFolder, const QString& year, const QString& company);
 
-// Whether the form file exists (the save asks before replacing it, the
-// restore needs it).
+// Whether the form file exists, once a save killed in the middle is
+// completed (the save asks before replacing it, the restore needs it).
 bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company);
 
 // The data restored over `current`: the form file's fields and every list
-// replaced by its file's rows. A list file that is missing or cannot be read
-// gives an empty list. Fields the files do not keep stay as in `current`.
+// replaced by its file's rows, all eight files read as one save (a save
+// killed in the middle is completed first; a save of another workstation
+// waits). A list file that is missing or cannot be read gives an empty list.
+// Fields the files do not keep stay as in `current`. When the files cannot
+// be read as one, *error tells why and `current` comes back unchanged.
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
-                                       const QString& dataFolder, const QString& year, const QString& company);
+                                       const QString& dataFolder, const QString& year, const QString& company,
+                                       QString* error = nullptr);

@@ -1250,8 +1250,14 @@ void ELENCO::restore()
                     MsgConfirmDefaultNo, QString()) != MsgYes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failed;
     const CommunicationData restored =
-        RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
+        RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode, &failed);
+    if (!failed.isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        ShowMessage(QStringLiteral("I dati salvati non sono stati caricati:\n") + failed, MsgWarning, QString());
+        return;
+    }
     showForm(restored.form);
     showCodes(restored.codes);
     m_data.fe = restored.fe;

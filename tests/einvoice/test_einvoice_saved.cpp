@@ -5,7 +5,9 @@
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaWriter.h"
 #include "einvoice_fixture.h"
+#include "whole_file_steps.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <tuple>
@@ -46,6 +48,19 @@ EInvoiceData FullInvoice()
     d.Payments << p;
     d.Totals = {"47,05", "8,15", "0,00", "0,00", "0,00", "0,00", "55,20"};
     return d;
+}
+
+// The set of `data` as the files a save of it writes: two sets are the same
+// when these are.
+QList<QByteArray> SavedBytes(const EInvoiceData& data, const QString& scratch)
+{
+    QList<QByteArray> out;
+    if (!SaveEInvoiceSet(data, scratch)) return out;
+    for (const QString& name : EInvoiceSaveFiles(EInvoiceSetKey(data.Document.Number))) {
+        QFile f(scratch + "/" + name);
+        out << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(mancante)"));
+    }
+    return out;
 }
 
 void WriteLines(const QString& path, const QStringList& lines)
@@ -213,4 +228,62 @@ TEST(EInvoiceSavedData, VatChargeabilityComesBack)
         EXPECT_EQ(back.data.Document.DeferredVat, deferred) << line;
         EXPECT_EQ(back.data.Document.SplitPayment, split) << line;
     }
+}
+
+// "Salva" over an earlier set, killed before each of its steps in turn: the
+// reopen loads the whole earlier set or the whole new one, never some files
+// of each; the chooser still offers the set; no temporary file of the killed
+// save is left once the set was read.
+TEST(EInvoiceSavedData, SaveKilledAtAnyStepReopensTheOldSetOrTheNewOne)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-kills");
+    const QString scratch = einvoice_test::ScratchFolder("saved-kills-scratch");
+    const EInvoiceData earlier = FullInvoice();
+    // Every one of the twelve files differs from the earlier set's.
+    EInvoiceData later = FullInvoice();
+    later.Seller.Name = "Nuova ragione sociale";
+    later.Customer.Name = "Nuovo cliente";
+    later.Lines[0].Description = "Nuova descrizione";
+    later.Orders[0].DocumentId = "ORD-8";
+    later.Contracts << EInvoiceLinkedDocument{"1", "CTR-1", "01/01/2024", "", "", "", ""};
+    later.Conventions << EInvoiceLinkedDocument{"1", "CNV-1", "01/01/2024", "", "", "", ""};
+    later.LinkedInvoices << EInvoiceLinkedDocument{"", "12", "15/02/2024", "", "", "", ""};
+    later.Summaries[0].LegalReference = "Altro riferimento";
+    later.Payments[0].Amount = "60,00";
+    later.TransportDocuments[0].Number = "46";
+    later.Withholding.PaymentReason = "B";
+    later.Totals.Invoice = "60,00";
+    const QList<QByteArray> oldBytes = SavedBytes(earlier, scratch);
+    const QList<QByteArray> newBytes = SavedBytes(later, scratch);
+    ASSERT_EQ(oldBytes.size(), 12);
+    for (int i = 0; i < 12; ++i) ASSERT_NE(oldBytes[i], newBytes[i]) << "file " << i + 1;
+
+    ASSERT_TRUE(SaveEInvoiceSet(earlier, folder));
+    const QMap<QString, QByteArray> before = testsupport::FolderFiles(folder);
+    QStringList setNames = EInvoiceSaveFiles("000017");
+    setNames.sort();
+    ASSERT_EQ(testsupport::FolderNames(folder), setNames);
+
+    int kills = 0, olds = 0, news = 0;
+    for (int step = 1; step < 200; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
+        testsupport::PutFolderFiles(folder, before);
+        if (!testsupport::KilledAtStep(step, [&] { SaveEInvoiceSet(later, folder); })) {
+            EXPECT_EQ(SavedBytes(LoadEInvoiceSet(folder, "000017").data, scratch), newBytes);
+            break;
+        }
+        ++kills;
+        const EInvoiceSavedSet back = LoadEInvoiceSet(folder, "000017");
+        EXPECT_EQ(back.error, QString());
+        EXPECT_EQ(back.missingFiles, QStringList());
+        const QList<QByteArray> loaded = SavedBytes(back.data, scratch);
+        if (loaded == oldBytes) ++olds;
+        else if (loaded == newBytes) ++news;
+        else ADD_FAILURE() << "a mix of the two sets";
+        EXPECT_EQ(testsupport::FolderNames(folder), setNames);
+        EXPECT_EQ(ListEInvoiceSets(folder), QStringList{"000017"});
+    }
+    EXPECT_GE(kills, 12 * 3);  // every file created, written and forced to the disk
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
 }

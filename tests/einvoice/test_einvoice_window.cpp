@@ -10,6 +10,7 @@
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice_fixture.h"
 #include "full_disk.h"
+#include "whole_file_steps.h"
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
@@ -380,6 +381,49 @@ TEST_F(EInvoiceWindowTest, TheChooserHandsTheSetBack)
     });
     QTest::mouseClick(Child<QPushButton>(w, "command51"), Qt::LeftButton);
     EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
+}
+
+// A save killed once its switch had begun, whose completion is then blocked
+// (a file's name taken by a folder): "Apri" says why the data were not
+// loaded and leaves the window as it was, instead of loading some files of
+// each save.
+TEST_F(EInvoiceWindowTest, AReopenThatCannotCompleteAKilledSaveSaysSo)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const QString folder = FATTELETTR::SavedSetFolder();
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Document.Number = 12;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    // The step at which the first file of the set takes its name.
+    int firstRename = 0, steps = 0;
+    SetWholeFileStepHook([&](const char* step, const QString&) {
+        ++steps;
+        if (QByteArray(step) == "rename" && firstRename == 0) firstRename = steps + 1;  // after the journal's
+    });
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    SetWholeFileStepHook({});
+    EInvoiceData later = d;
+    later.Lines << d.Lines[0];
+    ASSERT_TRUE(testsupport::KilledAtStep(firstRename, [&] { SaveEInvoiceSet(later, folder); }));
+    ASSERT_TRUE(QFile::remove(folder + "/SP1000012.dat"));
+    ASSERT_TRUE(QDir(folder).mkdir("SP1000012.dat"));
+
+    Type(w, "Text1n", "7");
+    messages->Clear();
+    messages->Answer(6);
+    w->LoadSavedSet("000012");
+    EXPECT_TRUE(messages->Last().text.startsWith("I dati salvati non sono stati caricati: ")) << messages->Last().text.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains("SP1000012.dat"));
+    EXPECT_EQ(Child<QLineEdit>(w, "Text1n")->text(), "7");
+
+    // The name free again: the reopen completes the new set and loads it.
+    ASSERT_TRUE(QDir(folder).rmdir("SP1000012.dat"));
+    messages->Clear();
+    messages->Answer(6);
+    w->LoadSavedSet("000012");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text1n")->text(), "12");
     EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
 }
 

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 #include "vatlists/CommunicationSaveFiles.h"
+#include "whole_file_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,4 +225,61 @@ TEST(CommunicationSaveFiles, FailedWriteIsAnsweredAndKeepsTheEarlierFile)
     EXPECT_FALSE(QFileInfo::exists(gone));
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : left) EXPECT_TRUE(name.endsWith(".dat")) << name.toStdString();
+}
+
+// "Salva" over an earlier save, killed before each of its steps in turn:
+// "Apri" restores the whole earlier save or the whole new one, never some
+// files of each, and no temporary file of the killed save is left once the
+// files were read.
+TEST(CommunicationSaveFiles, SaveKilledAtAnyStepRestoresTheOldSaveOrTheNewOne)
+{
+    const QString folder = Folder("vatlists_kills");
+    const CommunicationData earlier = Sample();
+    // Every one of the eight files differs from the earlier save's.
+    CommunicationData later = Sample();
+    later.form.companyName = "Nuova ragione sociale";
+    later.fe[0].taxable = "1300";
+    later.fr[0].invoiceNumber = "A/18";
+    later.ne[0].vat = "1";
+    later.nr[0].protocol = "5";
+    later.df[0].amount = "6000";
+    later.fn[0].city = "Lyon";
+    later.se.pop_back();
+    const auto files = [](const CommunicationData& d) {
+        QList<QByteArray> out{CommunicationFormFile(d, kCodes)};
+        for (int list = 1; list <= 7; ++list) out << CommunicationListFile(d, list);
+        return out;
+    };
+    const QList<QByteArray> oldFiles = files(earlier);
+    const QList<QByteArray> newFiles = files(later);
+    for (int i = 0; i < 8; ++i) ASSERT_NE(oldFiles[i], newFiles[i]) << "file " << i;
+
+    ASSERT_TRUE(SaveCommunication(earlier, kCodes, folder, "2024", "AB").isEmpty());
+    const QMap<QString, QByteArray> before = testsupport::FolderFiles(folder);
+    const QStringList names = testsupport::FolderNames(folder);
+    ASSERT_EQ(names.size(), 8);
+
+    int kills = 0, olds = 0, news = 0;
+    for (int step = 1; step < 200; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
+        testsupport::PutFolderFiles(folder, before);
+        if (!testsupport::KilledAtStep(step, [&] { SaveCommunication(later, kCodes, folder, "2024", "AB"); })) {
+            EXPECT_EQ(files(RestoreCommunication(CommunicationData(), kCodes, folder, "2024", "AB")), newFiles);
+            break;
+        }
+        ++kills;
+        QString error;
+        const CommunicationData restored =
+            RestoreCommunication(CommunicationData(), kCodes, folder, "2024", "AB", &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(CommunicationSaveExists(folder, "2024", "AB"));
+        const QList<QByteArray> loaded = files(restored);
+        if (loaded == oldFiles) ++olds;
+        else if (loaded == newFiles) ++news;
+        else ADD_FAILURE() << "a mix of the two saves";
+        EXPECT_EQ(testsupport::FolderNames(folder), names);
+    }
+    EXPECT_GE(kills, 8 * 3);  // every file created, written and forced to the disk
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
 }

@@ -13,7 +13,9 @@
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "vatlists/CommunicationManualWindows.h"
+#include "vatlists/CommunicationSaveFiles.h"
 #include "vatlists/CommunicationWindow.h"
+#include "whole_file_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -429,6 +431,37 @@ TEST_F(CommunicationWindowTest, PanelRowAndSaveRestore)
     EXPECT_TRUE(messages->Last().text.startsWith("Impossibile scrivere i dati nei file:"));
     EXPECT_TRUE(messages->Last().text.contains("SP22013AB.dat"));
     ASSERT_TRUE(QDir(DataFolder).rmdir("SP22013AB.dat"));
+
+    // A save killed once its switch had begun, whose completion is then
+    // blocked (a file's name taken by a folder): "Apri" says why the data
+    // were not loaded and changes nothing; with the name free it restores
+    // the new save.
+    {
+        const CommunicationData saved = w->communicationData();
+        int firstRename = 0, steps = 0;
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            ++steps;
+            if (QByteArray(step) == "rename" && firstRename == 0) firstRename = steps + 1;  // after the journal's
+        });
+        ASSERT_TRUE(SaveCommunication(saved, {}, DataFolder, WorkingYear, CompanyCode).isEmpty());
+        SetWholeFileStepHook({});
+        ASSERT_TRUE(testsupport::KilledAtStep(
+            firstRename, [&] { SaveCommunication(saved, {}, DataFolder, WorkingYear, CompanyCode); }));
+        ASSERT_TRUE(QFile::remove(DataFolder + "SP32013AB.dat"));
+        ASSERT_TRUE(QDir(DataFolder).mkdir("SP32013AB.dat"));
+        child<QLineEdit>("text3")->setText("Nome a video");
+        messages->Answer(MsgYes);
+        click("command51");
+        EXPECT_TRUE(messages->Last().text.startsWith("I dati salvati non sono stati caricati:"))
+            << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains("SP32013AB.dat"));
+        EXPECT_EQ(child<QLineEdit>("text3")->text(), "Nome a video");
+        ASSERT_TRUE(QDir(DataFolder).rmdir("SP32013AB.dat"));
+        messages->Answer(MsgYes);
+        click("command51");
+        EXPECT_EQ(child<QLineEdit>("text3")->text(), saved.form.companyName);
+        EXPECT_EQ(rows("XPLV1"), static_cast<int>(saved.fe.size()));
+    }
 
     // Letters typed into the VAT number are dropped.
     showTab(0);
