@@ -17,7 +17,7 @@ build="${ZUNDO_BUILD_DIR:-build}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/program" "$work/data"
-cp "$build/zundo8" "$work/program/"
+cp "$build/zundo8" "$build/zundo8-scan" "$work/program/"
 "$build/zundo8-setup" "$work/data/" "$work/program" >/dev/null
 
 if [ "${1:-}" = "--windows" ]; then
