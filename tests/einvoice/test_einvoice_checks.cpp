@@ -315,15 +315,20 @@ const std::vector<TextField>& TextFields()
 
 // A control character in any text, e-mail and PEC included, is refused before
 // writing, naming the field and the character by its code.
+// A text of the field's kind with `inside` in its middle.
+QString TextWith(const TextField& t, const QString& inside)
+{
+    return t.kind == TextField::Address ? QStringLiteral("ab%1c@example.it").arg(inside)
+           : t.kind == TextField::Phone ? QStringLiteral("0543%1123").arg(inside)
+                                        : QStringLiteral("Ab%1c").arg(inside);
+}
+
 TEST(EInvoiceChecks, ControlCharactersAreRefusedInEveryText)
 {
     for (const TextField& t : TextFields()) {
         for (const QChar control : {QChar(0x02), QChar(0x09), QChar(0x7F), QChar(0x85)}) {
             EInvoiceData d = OneRateInvoice();
-            const QString value = t.kind == TextField::Address ? QStringLiteral("ab%1c@example.it").arg(control)
-                                  : t.kind == TextField::Phone ? QStringLiteral("0543%1123").arg(control)
-                                                               : QStringLiteral("Ab%1c").arg(control);
-            t.set(d, value);
+            t.set(d, TextWith(t, QString(control)));
             const EInvoiceProblem problem = CheckEInvoice(d);
             EXPECT_EQ(problem.Field, t.field) << t.name;
             EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere di controllo U+%2 non è ammesso nel file")
@@ -343,10 +348,7 @@ TEST(EInvoiceChecks, CharactersBeyondTheBasicPlaneAreNamedWhole)
     ASSERT_EQ(emoji.size(), 2);
     for (const TextField& t : TextFields()) {
         EInvoiceData d = OneRateInvoice();
-        const QString value = t.kind == TextField::Address ? QStringLiteral("ab%1c@example.it").arg(emoji)
-                              : t.kind == TextField::Phone ? QStringLiteral("0543%1123").arg(emoji)
-                                                           : QStringLiteral("Ab%1c").arg(emoji);
-        t.set(d, value);
+        t.set(d, TextWith(t, emoji));
         const EInvoiceProblem problem = CheckEInvoice(d);
         EXPECT_EQ(problem.Field, t.field) << t.name;
         EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere \"%2\" non è ammesso nel file")
