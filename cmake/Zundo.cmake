@@ -89,9 +89,9 @@ function(zundo_build_folders only)
 endfunction()
 
 # How long a test may run before CTest stops it as hung, in seconds: a few
-# times its usual length on a busy two-core machine (the longest take about a
-# minute and a half there), so that a hang fails fast and by name instead of
-# eating the run.
+# times its usual length (the longest, documents and admin, take under a
+# minute on two cores and up to a minute and a half on a busy machine), so
+# that a hang fails fast and by name instead of eating the run.
 set(ZUNDO_TEST_TIMEOUT 180)
 set(ZUNDO_TEST_TIMEOUT_admin 300)
 set(ZUNDO_TEST_TIMEOUT_documents 300)
