@@ -137,11 +137,7 @@ void ExportSheetToExcel()
         return;
     SheetControl* sheet = host->Sheet();
     const QString path = ListExportPath();
-    if (!sheet || !WriteSheet(*sheet, path)) {
-        host->ShowRestored();
-        return;
-    }
-    if (!OpenInSpreadsheetProgram(path)) {
+    if (!sheet || !WriteSheet(*sheet, path) || !OpenInSpreadsheetProgram(path)) {
         host->ShowRestored();
         return;
     }

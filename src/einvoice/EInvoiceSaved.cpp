@@ -236,10 +236,10 @@ QStringList EInvoiceSaveFiles(const QString& key)
 
 bool EInvoiceSetExists(const QString& dataFolder, const QString& key)
 {
-    const QStringList names = EInvoiceSaveFiles(key);
     // A save killed in the middle of its switch is completed first.
-    FinishWholeFiles(einvoice_saved::SetPaths(dataFolder, names));
-    return QFileInfo::exists(QDir(dataFolder).filePath(names.first()));
+    const QStringList paths = einvoice_saved::SetPaths(dataFolder, EInvoiceSaveFiles(key));
+    FinishWholeFiles(paths);
+    return QFileInfo::exists(paths.last());  // file 1
 }
 
 bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)

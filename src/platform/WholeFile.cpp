@@ -77,6 +77,15 @@ void SyncFolderOf(const QString& path)
     SyncFolder(QFileInfo(path).absolutePath());
 }
 
+// Syncs the folders of `paths`, each once.
+void SyncFoldersOf(const QStringList& paths)
+{
+    QStringList folders;
+    for (const QString& path : paths)
+        if (const QString folder = QFileInfo(path).absolutePath(); !folders.contains(folder)) folders << folder;
+    for (const QString& folder : folders) SyncFolder(folder);
+}
+
 // A lock on the whole of a file, held by the open file description: it
 // lasts until that description is closed, whatever other descriptors of the
 // file the process opens and closes, and it ends with the process. 0 when
@@ -441,17 +450,16 @@ QString FinishHeld(const QString& marker, const QStringList& also)
         // is left alone.
         const std::optional<std::vector<Move>> moves = JournalMoves(journal, bytes);
         if (!moves) return ReadFailure(journal);
-        QStringList folders;
+        QStringList targets;
         for (const Move& move : *moves) {
-            files << move.target;
-            if (!folders.contains(QFileInfo(move.target).absolutePath()))
-                folders << QFileInfo(move.target).absolutePath();
+            targets << move.target;
             if (!Exists(move.temporary)) continue;  // it has its name already
             Step("rename", move.target);
             if (std::rename(Native(move.temporary).constData(), Native(move.target).constData()) != 0)
                 return DiskWriteFailure(errno, move.target);
         }
-        for (const QString& folder : folders) SyncFolder(folder);
+        SyncFoldersOf(targets);
+        files << targets;
         Step("unlink", journal);
         if (::unlink(Native(journal).constData()) != 0 && errno != ENOENT) return DiskWriteFailure(errno, journal);
         SyncFolderOf(journal);
@@ -559,10 +567,7 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
             return reason;
         }
     }
-    QStringList folders;
-    for (const QString& path : paths)
-        if (!folders.contains(QFileInfo(path).absolutePath())) folders << QFileInfo(path).absolutePath();
-    for (const QString& folder : folders) SyncFolder(folder);
+    SyncFoldersOf(paths);
     Step("unlink", journal);
     ::unlink(Native(journal).constData());
     SyncFolderOf(journal);

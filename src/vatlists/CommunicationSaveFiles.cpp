@@ -280,8 +280,9 @@ QString SaveCommunication(const CommunicationData& data, const std::vector<QStri
 bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company)
 {
     // A save killed in the middle of its switch is completed first.
-    FinishWholeFiles(SavePaths(dataFolder, year, company));
-    return QFileInfo(CommunicationSaveFileName(dataFolder, QStringLiteral("SPG"), year, company)).isFile();
+    const QStringList paths = SavePaths(dataFolder, year, company);
+    FinishWholeFiles(paths);
+    return QFileInfo(paths.last()).isFile();  // the form file
 }
 
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
