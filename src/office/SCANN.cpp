@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "office/DocumentImageFiles.h"
 #include "office/DocumentImageView.h"
@@ -85,6 +86,7 @@ public:
         layout->addWidget(cancel, 0, Qt::AlignHCenter);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(this, &QDialog::rejected, this, [this] { m_cancelled = true; });
+        WidenToCaption(this);
     }
     bool cancelled() const { return m_cancelled; }
 

@@ -5,6 +5,7 @@
 // scans leave the program able to save a workbook after each of them.
 #include "document_image_fixture.h"
 
+#include "common/WindowKit.h"
 #include "office/SCANN.h"
 #include "office/Scanner.h"
 #include "pdf_text.h"
@@ -128,15 +129,18 @@ TEST_F(ScannerHelperTest, AHelperThatNeverAnswersLeavesTheWindowAnswering)
     SetScannerHelperProgram(FakeHelper(dir.path(), QStringLiteral("exec sleep 600")));
     SetScannerTimeLimits({1000, 1000});
 
-    // While the window waits, its events go on: the wait is shown, and
-    // timers fire.
+    // While the window waits, its events go on: the wait is shown, its
+    // caption whole, and timers fire.
     int ticks = 0;
     bool waitShown = false;
+    bool captionWhole = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++ticks;
-        if (auto* d = w.findChild<QDialog*>(QStringLiteral("ScanWaitDialog")))
-            waitShown = waitShown || d->isVisible();
+        if (auto* d = w.findChild<QDialog*>(QStringLiteral("ScanWaitDialog")); d && d->isVisible()) {
+            waitShown = true;
+            captionWhole = d->width() >= CaptionWidth(d);
+        }
     });
     probe.start(50);
     QElapsedTimer clock;
@@ -147,6 +151,7 @@ TEST_F(ScannerHelperTest, AHelperThatNeverAnswersLeavesTheWindowAnswering)
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_GT(ticks, 10);
     EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(captionWhole);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().text, "Si è verificato un errore nell'acquisizione dell'immagine");
     EXPECT_EQ(messages->Last().style, 48);
