@@ -88,25 +88,58 @@ function(zundo_build_folders only)
   set(ZUNDO_LIBS ${libs} PARENT_SCOPE)
 endfunction()
 
-# How long a test may run before CTest stops it as hung, in seconds: a few
-# times its usual length (the longest, documents and admin, take under a
-# minute on two cores and up to a minute and a half on a busy machine), so
-# that a hang fails fast and by name instead of eating the run.
-set(ZUNDO_TEST_TIMEOUT 180)
-set(ZUNDO_TEST_TIMEOUT_admin 300)
-set(ZUNDO_TEST_TIMEOUT_documents 300)
-set(ZUNDO_TEST_TIMEOUT_entries 240)
-set(ZUNDO_TEST_TIMEOUT_warehouse 240)
-function(zundo_test_timeout folder out)
-  if(DEFINED ZUNDO_TEST_TIMEOUT_${folder})
-    set(${out} ${ZUNDO_TEST_TIMEOUT_${folder}} PARENT_SCOPE)
-  else()
-    set(${out} ${ZUNDO_TEST_TIMEOUT} PARENT_SCOPE)
+# How long a test program may run before CTest stops it: a backstop only.
+# A hang is caught sooner, and named with its stacks, by the watchdog over
+# each test case in the shared test main (tests/test_watchdog.h: 300 s, or
+# the case's own limit). See the README for the lengths measured; the
+# longest program, on 8 cores with a cold -j8 build of a second clone
+# running beside ./test.sh, took LONGEST_BUSY s: the backstop is over three
+# times that.
+set(ZUNDO_TEST_TIMEOUT 1200)
+
+# The longest programs run as several CTest tests, each with a share of the
+# cases (GoogleTest's shards), so that ctest -j spreads them over the cores.
+set(ZUNDO_TEST_SHARDS_admin 3)
+set(ZUNDO_TEST_SHARDS_documents 4)
+set(ZUNDO_TEST_SHARDS_entries 2)
+set(ZUNDO_TEST_SHARDS_warehouse 2)
+set(ZUNDO_TEST_SHARDS_shell 2)
+set(ZUNDO_TEST_SHARDS_einvoice 3)
+set(ZUNDO_TEST_SHARDS_einvoice_italian 2)
+set(ZUNDO_TEST_SHARDS_office 2)
+set(ZUNDO_TEST_SHARDS_office_italian 2)
+
+# zundo_add_program_test(<name> <folder> <target> <environment>): registers
+# the test program as the CTest test <name>, or as <name>_<k>of<n> when the
+# folder's program is split in n shards; the names go in ZUNDO_TESTS_<name>
+# (a global property) for the properties set later.
+function(zundo_add_program_test name folder target environment)
+  set(shards 1)
+  if(DEFINED ZUNDO_TEST_SHARDS_${folder})
+    set(shards ${ZUNDO_TEST_SHARDS_${folder}})
   endif()
+  set(names "")
+  if(shards EQUAL 1)
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${ZUNDO_TEST_TIMEOUT})
+    list(APPEND names ${name})
+  else()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR k "${index} + 1")
+      set(shard ${name}_${k}of${shards})
+      add_test(NAME ${shard} COMMAND ${target})
+      set_tests_properties(${shard} PROPERTIES
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+        TIMEOUT ${ZUNDO_TEST_TIMEOUT})
+      list(APPEND names ${shard})
+    endforeach()
+  endif()
+  set_property(GLOBAL PROPERTY ZUNDO_TESTS_${name} ${names})
 endfunction()
 
 # zundo_test(<folder>): the sources of tests/<folder> make one test
-# executable, registered as one CTest test.
+# executable, registered with CTest (in shards where the folder says so).
 function(zundo_test folder)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/tests/${folder}/*.h)
@@ -117,9 +150,6 @@ function(zundo_test folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE zundo_testmain zundo_${folder})
   target_precompile_headers(${target} REUSE_FROM zundo_pch)
-  add_test(NAME ${folder} COMMAND ${target})
-  zundo_test_timeout(${folder} timeout)
-  set_tests_properties(${folder} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUNDO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;ZUNDO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT ${timeout})
+  zundo_add_program_test(${folder} ${folder} ${target}
+    "QT_QPA_PLATFORM=offscreen;ZUNDO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;ZUNDO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

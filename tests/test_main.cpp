@@ -1,19 +1,44 @@
 // Entry point shared by every test executable: a QApplication on the
-// offscreen platform, so that window tests and plain tests run alike.
+// offscreen platform, so that window tests and plain tests run alike, and a
+// watchdog over each test case.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
 
 #include "platform/CNumbers.h"
+#include "test_support.h"
+#include "test_watchdog.h"
+
+namespace {
+
+// A program run as one shard of its cases (GTEST_TOTAL_SHARDS and
+// GTEST_SHARD_INDEX, read by GoogleTest before the program starts) keeps
+// the shard to itself: the test programs its cases start run their own
+// filter whole.
+class ShardStaysHere : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest&) override
+    {
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        unsetenv("GTEST_SHARD_STATUS_FILE");
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::KeepTestFoldersInMemory();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
+    testsupport::InstallTestWatchdog();
     QApplication app(argc, argv);
     // As the program starts: Qt has set the C library's locale from the
     // environment, its numbers go back to the decimal point.
     KeepCNumbers();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (result == 0) testsupport::RemoveFreshFolders();
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "test_watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,10 @@
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <linux/magic.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,15 +26,69 @@ extern char** environ;
 
 namespace testsupport {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ScratchRoot()
+{
+    const char* base = std::getenv("ZUNDO_TEST_TMP");
+    return base ? fs::path(base) : fs::temp_directory_path() / "zundo-tests";
+}
+
+std::vector<fs::path>& MadeFolders()
+{
+    static std::vector<fs::path> made;
+    return made;
+}
+
+// The folder lives in memory: it, or the nearest folder above it that
+// exists, is on a tmpfs.
+bool InMemory(fs::path path)
+{
+    std::error_code error;
+    while (!path.empty() && !fs::exists(path, error)) path = path.parent_path();
+    struct statfs info{};
+    return !path.empty() && ::statfs(path.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+}  // namespace
+
 std::string FreshFolder(const std::string& name)
 {
-    namespace fs = std::filesystem;
-    const char* base = std::getenv("ZUNDO_TEST_TMP");
-    fs::path root = base ? fs::path(base) : fs::temp_directory_path() / "zundo-tests";
-    fs::path dir = root / (name + "-" + std::to_string(getpid()));
+    fs::path dir = ScratchRoot() / (name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    if (std::find(MadeFolders().begin(), MadeFolders().end(), dir) == MadeFolders().end()) MadeFolders().push_back(dir);
     return dir.string() + "/";
+}
+
+void KeepTestFoldersInMemory()
+{
+    // Room for every test program running at once, with a wide margin.
+    constexpr unsigned long long kRoomNeeded = 4ULL << 30;
+    const fs::path memory = "/dev/shm";
+    if (std::getenv("ZUNDO_TEST_TMP_ON_DISK") || InMemory(ScratchRoot())) return;
+    struct statvfs room{};
+    if (!InMemory(memory) || ::access(memory.c_str(), W_OK | X_OK) != 0 || ::statvfs(memory.c_str(), &room) != 0 ||
+        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kRoomNeeded)
+        return;
+    // One folder per scratch folder of the disk, named after it, so that two
+    // builds (or the Italian runs beside the plain ones) never share one.
+    std::string name = fs::absolute(ScratchRoot()).lexically_normal().string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path root = memory / ("zundo-tests-" + std::to_string(::getuid())) / name;
+    std::error_code error;
+    fs::create_directories(root, error);
+    if (error) return;
+    ::setenv("ZUNDO_TEST_TMP", root.c_str(), 1);
+}
+
+void RemoveFreshFolders()
+{
+    std::error_code error;
+    for (const fs::path& dir : MadeFolders()) fs::remove_all(dir, error);
+    MadeFolders().clear();
 }
 
 namespace {
@@ -166,6 +225,7 @@ void Workstation::Release()
 bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
 {
     if (marks_ < 0) return false;
+    WaitingForChild watched(pid_);
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -184,6 +244,7 @@ bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
 
 int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
 {
+    WaitingForChild watched(pid);
     int status = 0;
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {

@@ -9,8 +9,21 @@
 
 namespace testsupport {
 
-// A fresh, empty folder for one test, ending with "/".
+// A fresh, empty folder for one test, ending with "/", under the tests'
+// scratch folder (ZUNDO_TEST_TMP).
 std::string FreshFolder(const std::string& name);
+
+// Moves the scratch folder into memory (/dev/shm) when that is a file
+// system in memory with room to spare, unless ZUNDO_TEST_TMP_ON_DISK is
+// set: a test that kills a save at every step saves hundreds of times, and
+// each save forces its files to the disk, which proves nothing a kill can
+// undo. The programs a test starts inherit the choice. Called by the test
+// main before the tests.
+void KeepTestFoldersInMemory();
+
+// Removes the folders FreshFolder made in this process (after a run that
+// passed: those of a failed one stay to be looked at).
+void RemoveFreshFolders();
 
 // A second workstation: a child process of the test, sharing its data
 // folder. The child tells the parent how far it got through a pipe

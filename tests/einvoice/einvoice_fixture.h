@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -105,14 +107,11 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
-// A fresh folder under the tests' scratch folder.
+// A fresh folder under the tests' scratch folder, of this process only.
 inline QString ScratchFolder(const QString& name)
 {
-    QString root = qEnvironmentVariable("ZUNDO_TEST_TMP");
-    if (root.isEmpty()) root = QDir::tempPath();
-    const QString folder = root + "/einvoice/" + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    QString folder = QString::fromStdString(testsupport::FreshFolder("einvoice-" + name.toStdString()));
+    folder.chop(1);  // without its closing "/"
     return folder;
 }
 
