@@ -4,6 +4,7 @@
 // restores to archives that are whole and agree, incomplete zips are
 // refused before anything changes, and a full disk is reported as such.
 #include "maintenance_fixture.h"
+#include "test_watchdog.h"
 
 #include "admin/ArchiveSet.h"
 #include "admin/BackupWindow.h"
@@ -144,6 +145,10 @@ protected:
 
 TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
 {
+    // A restore for every step, each killed one step later than the one
+    // before: where every write goes to a busy disk (scratch folders outside
+    // memory) this takes minutes.
+    testsupport::AllowTestTime(std::chrono::minutes(10));
     const QString zip = MakeBackup();
     // The data changes after the backup: another account, another document.
     AccountRecord changed;

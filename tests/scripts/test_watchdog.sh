@@ -26,7 +26,11 @@ grep -q 'testsupport::WaitForChild' "$out" && grep -q 'WatchdogProbe_HangsWaitin
 grep -q 'SleepingBeside' "$out" || fail "the second thread's stack is missing"
 child=$(sed -n 's/^  \([0-9]*\) (parent [0-9]*, state .), the test waits for it.*/\1/p' "$out")
 [ -n "$child" ] || fail "the child the test waits for is not named"
-sleep 1
+# Killed, it is gone (or a zombie waiting to be reaped) within moments.
+for _ in $(seq 100); do
+  [ -e "/proc/$child" ] && ! grep -q '^State:.*Z' "/proc/$child/status" 2>/dev/null || break
+  sleep 0.1
+done
 if [ -e "/proc/$child" ] && ! grep -q '^State:.*Z' "/proc/$child/status" 2>/dev/null; then
   fail "the child $child outlived the program"
 fi

@@ -320,6 +320,9 @@ TEST_F(CompanyChoiceTest, TypingReplacesThePreselectedCompany)
         ASSERT_NE(choice, nullptr);
         QComboBox* companies = Combo(choice, "Combo1");
         EXPECT_EQ(companies->currentText(), "Azienda di prova");
+        // The focus comes with the window's activation, which a busy machine
+        // may give later than the timer.
+        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000);
         focus = QApplication::focusWidget();
         QTest::keyClicks(companies, "Azienda A");
         typed = companies->currentText();
