@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -218,6 +219,9 @@ TEST_F(ShellTest, AnOpenedWindowHasTheFocusInItsFirstOrChosenField)
     QWidget* focusInModal = nullptr;
     QTimer::singleShot(100, [&] {
         QWidget* w = Dispatcher::Instance("LIQIVA1");
+        // The focus comes with the window's activation, which a busy
+        // machine may give later than the timer.
+        QTest::qWaitFor([w] { return w && w->isAncestorOf(QApplication::focusWidget()); }, 10000);
         focusInModal = QApplication::focusWidget();
         if (w) {
             EXPECT_TRUE(w->isAncestorOf(focusInModal));
