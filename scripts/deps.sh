@@ -22,8 +22,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"
   fontconfig fonts-liberation2
-  # tools the tests and scripts call (python3: the check of the program's names)
-  poppler-utils zip unzip xvfb xauth python3
+  # tools the tests and scripts call (python3: the check of the program's names;
+  # binutils: addr2line names the frames of a hung test case's stacks)
+  poppler-utils zip unzip xvfb xauth python3 binutils
   # the schema check of the electronic invoice files: libxml2 in the program,
   # xmllint in the tests
   libxml2-dev libxml2-utils
