@@ -98,6 +98,11 @@ bool BackupNameHasForbiddenCharacters(const QString& name)
     return false;
 }
 
+bool BackupNameTooLong(const QString& name)
+{
+    return QFile::encodeName(name).size() > kBackupNameMaxBytes;
+}
+
 QString BackupNameWithoutForbiddenCharacters(const QString& name)
 {
     QString cleared;

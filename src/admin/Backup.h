@@ -57,6 +57,13 @@ bool BackupNameHasForbiddenCharacters(const QString& name);
 // "|" become "-", the others are left out ("Rossi S.r.l." gives "Rossi
 // Srl"). A name without them comes back unchanged.
 QString BackupNameWithoutForbiddenCharacters(const QString& name);
+// The longest name a backup may take, in bytes of the file system's
+// encoding: the zip is written as "<name>.zip.part", which the zip library
+// writes under "<name>.zip.part.XXXXXX" first, and a file name holds at most
+// 255 bytes.
+inline constexpr int kBackupNameMaxBytes = 255 - 16;
+// True when the name is longer than that.
+bool BackupNameTooLong(const QString& name);
 // The folder, a "/" unless it already ends with one, the name and ".zip".
 QString BackupZipPath(const QString& folder, const QString& name);
 

@@ -177,6 +177,15 @@ void BACK1::RunBackup()
         text1_->setFocus();
         return;
     }
+    if (BackupNameTooLong(name)) {
+        MaintenanceBeep();
+        ShowMessage(QStringLiteral("Il nome del file di backup è troppo lungo: al massimo %1 caratteri "
+                                   "(una lettera accentata ne conta due).")
+                        .arg(kBackupNameMaxBytes),
+                    MsgWarning, QStringLiteral("Errore"));
+        text1_->setFocus();
+        return;
+    }
 
     running_ = true;
     ok_->setEnabled(false);

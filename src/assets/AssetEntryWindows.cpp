@@ -37,10 +37,14 @@ QLineEdit* NewText(QWidget* parent, const char* name, int maxLength)
     return f;
 }
 
-AmountField* NewAmount(QWidget* parent, const char* name)
+// The amounts of an asset: up to 99.999.999.999.
+constexpr int kAssetAmountDigits = 11;
+
+AmountField* NewAmount(QWidget* parent, const char* name, int wholeDigits)
 {
     auto* f = new AmountField(parent);
     f->setObjectName(QLatin1String(name));
+    f->setWholeDigits(wholeDigits);
     return f;
 }
 
@@ -85,16 +89,16 @@ AssetEntryWindow::AssetEntryWindow(bool registration, QWidget* parent)
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("text4"));
     m_document = NewText(this, "text5", 18);
-    m_amount = NewAmount(this, "text6");
+    m_amount = NewAmount(this, "text6", kAssetAmountDigits);
     Place(fields, row, 0, QStringLiteral("Data"), m_date);
     Place(fields, row, 1, QStringLiteral("Documento"), m_document);
     Place(fields, row++, 2, QStringLiteral("Importo"), m_amount);
-    m_already = NewAmount(this, "text7");
-    m_toDepreciate = NewAmount(this, "text8");
+    m_already = NewAmount(this, "text7", kAssetAmountDigits);
+    m_toDepreciate = NewAmount(this, "text8", kAssetAmountDigits);
     QPalette grey = m_toDepreciate->palette();
     grey.setColor(QPalette::Base, QColor(224, 224, 224));
     m_toDepreciate->setPalette(grey);
-    m_rate = NewAmount(this, "text9");
+    m_rate = NewAmount(this, "text9", 3);  // at most 100
     Place(fields, row, 0, QStringLiteral("Importo già ammort."), m_already);
     Place(fields, row, 1, QStringLiteral("Importo da ammort."), m_toDepreciate);
     Place(fields, row, 2, QStringLiteral("%"), m_rate);

@@ -29,8 +29,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -49,15 +47,13 @@ void RefuseBankEntry(const QString& text)
     ShowMessage(text, MsgWarning, kBankErrorTitle);
 }
 
-// At most six digits before the comma (with or without the thousands
-// points) and two after.
+// At most six digits before the comma and two after.
 AmountField* NewBankAmountField(QWidget* parent, const char* name)
 {
     auto* field = new AmountField(parent);
     field->setObjectName(QLatin1String(name));
     field->setDecimals(2);
-    field->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^-?([0-9]{0,6}|[0-9]{1,3}\\.[0-9]{0,3})(,[0-9]{0,2})?$")), field));
+    field->setWholeDigits(6);
     field->setAmount(Currency());
     return field;
 }

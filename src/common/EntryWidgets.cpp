@@ -35,6 +35,7 @@ constexpr const char* kHintProperty = "zundoSearchHint";
 constexpr const char* kPopupProperty = "zundoPopup";
 constexpr const char* kFilteredProperty = "zundoFiltered";
 constexpr const char* kRefusedProperty = "zundoRefusedCharacter";
+constexpr const char* kFullProperty = "zundoFullField";
 constexpr const char* kCancelProperty = "zundoCancelButton";
 
 // What the text of `field` becomes when `typed` is typed at its caret (over
@@ -52,33 +53,33 @@ QString TextAfterTyping(const QLineEdit* field, const QString& typed)
     return text;
 }
 
+bool RefusedByValidator(const QLineEdit* field, QString text)
+{
+    int position = int(text.size());
+    return field->validator() && field->validator()->validate(text, position) == QValidator::Invalid;
+}
+
 // When `field` cannot hold the character `typed` (its validator or its
 // length refuses the text it would make): the beep and the message, and
-// true. A masked field places its characters by its mask and is left alone.
-bool RefuseTypedText(QLineEdit* field, const QString& typed, const QString& message)
+// true. A field that is full (the character would fit on its own) gives
+// `fullMessage` where there is one. A masked field places its characters
+// by its mask and is left alone.
+bool RefuseTypedText(QLineEdit* field, const QString& typed, const QString& message,
+                     const QString& fullMessage = QString())
 {
     if (message.isEmpty() || typed.isEmpty() || !typed.front().isPrint() || field->isReadOnly() ||
         !field->inputMask().isEmpty())
         return false;
-    QString after = TextAfterTyping(field, typed);
-    bool refused = after.size() > field->maxLength();
-    if (!refused && field->validator()) {
-        int position = int(after.size());
-        refused = field->validator()->validate(after, position) == QValidator::Invalid;
-    }
-    if (!refused)
+    const QString after = TextAfterTyping(field, typed);
+    const bool tooLong = after.size() > field->maxLength();
+    if (!tooLong && !RefusedByValidator(field, after))
         return false;
+    const bool full = tooLong || !RefusedByValidator(field, typed);
+    const QString& shown = full && !fullMessage.isEmpty() ? fullMessage : message;
     Beep();
-    ShowMessage(message.contains(QLatin1String("%1")) ? message.arg(typed) : message, MsgWarning,
+    ShowMessage(shown.contains(QLatin1String("%1")) ? shown.arg(typed) : shown, MsgWarning,
                 QStringLiteral("Errore"));
     return true;
-}
-
-bool RefuseTypedKey(QLineEdit* field, const QKeyEvent* key, const QString& message)
-{
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    return RefuseTypedText(field, key->text(), message);
 }
 
 // The object that carries the field settings for `obj`: the object itself,
@@ -135,7 +136,9 @@ public:
             if (auto* edit = qobject_cast<QLineEdit*>(obj)) {
                 const QVariant message = edit->property(kRefusedProperty);
                 if (message.isValid() && !IsKeypadDecimalKey(key) &&
-                    RefuseTypedKey(edit, key, message.toString()))
+                    !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                    RefuseTypedText(edit, key->text(), message.toString(),
+                                    edit->property(kFullProperty).toString()))
                     return true;
             }
             if (IsKeypadDecimalKey(key) && FieldFor(obj, kNumericProperty)) {
@@ -561,11 +564,12 @@ void FocusAsEntry(QWidget* field, const std::function<void()>& entered)
         entered();
 }
 
-void SetRefusedCharacterMessage(QLineEdit* field, const QString& message)
+void SetRefusedCharacterMessage(QLineEdit* field, const QString& message, const QString& fullMessage)
 {
     if (!field)
         return;
     field->setProperty(kRefusedProperty, message);
+    field->setProperty(kFullProperty, fullMessage);
     Watch(field);
 }
 
@@ -811,28 +815,67 @@ bool DateField::isComplete() const
 
 // --------------------------------------------------------------- AmountField
 
+namespace {
+
+// How a text stands against the shape of an amount field.
+enum class AmountShape { Fits, WrongCharacter, TooManyDecimals, TooManyWholeDigits };
+
+// A sign, digits with "." between the groups, "," and the decimals. The
+// grouping is checked when the amount is read; the digits are counted here.
+AmountShape AmountShapeOf(const QString& text, int decimals, int wholeDigits)
+{
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    int whole = 0;
+    for (; i < text.size() && (isDigit(text[i]) || text[i] == QLatin1Char('.')); ++i)
+        if (isDigit(text[i]))
+            ++whole;
+    int fraction = 0;
+    if (i < text.size() && text[i] == QLatin1Char(',')) {
+        if (decimals == 0)
+            return AmountShape::WrongCharacter;
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            ++fraction;
+    }
+    if (i != text.size())
+        return AmountShape::WrongCharacter;
+    if (fraction > decimals)
+        return AmountShape::TooManyDecimals;
+    if (whole > wholeDigits)
+        return AmountShape::TooManyWholeDigits;
+    return AmountShape::Fits;
+}
+
+class AmountValidator : public QValidator {
+public:
+    AmountValidator(const AmountField* field) : QValidator(const_cast<AmountField*>(field)), m_field(field) {}
+
+    State validate(QString& input, int&) const override
+    {
+        return AmountShapeOf(input, m_field->decimals(), m_field->wholeDigits()) == AmountShape::Fits ? Acceptable
+                                                                                                    : Invalid;
+    }
+
+private:
+    const AmountField* m_field;
+};
+
+}  // namespace
+
 AmountField::AmountField(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    updateValidator();
+    setValidator(new AmountValidator(this));
 }
 
 void AmountField::setDecimals(int decimals)
 {
     m_decimals = qBound(0, decimals, 5);
-    updateValidator();
 }
 
-void AmountField::updateValidator()
+void AmountField::setWholeDigits(int digits)
 {
-    // Sign, digits with "." between the groups, "," and the decimals. The
-    // grouping is checked when the amount is read.
-    const QString decimals = m_decimals > 0
-        ? QStringLiteral("(,[0-9]{0,%1})?").arg(m_decimals)
-        : QString();
-    const QRegularExpression pattern(QStringLiteral("^-?[0-9.]*") + decimals + QStringLiteral("$"));
-    delete validator();
-    setValidator(new QRegularExpressionValidator(pattern, this));
+    m_wholeDigits = qBound(1, digits, kDefaultWholeDigits);
 }
 
 Currency AmountField::amount(bool* ok) const
@@ -847,6 +890,7 @@ Currency AmountField::amount(bool* ok) const
 void AmountField::setAmount(const Currency& value)
 {
     setText(AmountText(value, m_decimals));
+    m_kept = text();
 }
 
 QString AmountField::AmountText(const Currency& value, int decimals)
@@ -854,24 +898,36 @@ QString AmountField::AmountText(const Currency& value, int decimals)
     return Format(value, DecimalsMask(decimals));
 }
 
-QString AmountField::refusalMessage() const
+QString AmountField::refusalMessage(const QString& after) const
 {
-    if (m_decimals == 0)
-        return QStringLiteral("Il carattere \"%1\" non è ammesso: il campo accetta un numero intero, senza decimali.");
-    return QStringLiteral("Il carattere \"%1\" non è ammesso: il campo accetta un numero con al massimo %2 "
-                          "decimali dopo la virgola.")
-        .arg(QStringLiteral("%1"), QString::number(m_decimals));
+    QString rule;
+    if (AmountShapeOf(after, m_decimals, m_wholeDigits) == AmountShape::TooManyWholeDigits)
+        rule = m_decimals == 0 ? QStringLiteral("il campo accetta un numero intero di al massimo %1 cifre.")
+                                     .arg(m_wholeDigits)
+                               : QStringLiteral("il campo accetta al massimo %1 cifre prima della virgola.")
+                                     .arg(m_wholeDigits);
+    else if (m_decimals == 0)
+        rule = QStringLiteral("il campo accetta un numero intero, senza decimali.");
+    else
+        rule = QStringLiteral("il campo accetta un numero con al massimo %1 decimali dopo la virgola.").arg(m_decimals);
+    return QStringLiteral("Il carattere \"%1\" non è ammesso: ") + rule;
+}
+
+bool AmountField::refuseTyped(const QString& typed)
+{
+    return RefuseTypedText(this, typed, refusalMessage(TextAfterTyping(this, typed)));
 }
 
 void AmountField::keyPressEvent(QKeyEvent* event)
 {
     if (IsKeypadDecimalKey(event)) {
-        if (!RefuseTypedText(this, QStringLiteral(","), refusalMessage()))
+        if (!refuseTyped(QStringLiteral(",")))
             insert(QStringLiteral(","));
         event->accept();
         return;
     }
-    if (RefuseTypedKey(this, event, refusalMessage())) {
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        refuseTyped(event->text())) {
         event->accept();
         return;
     }
@@ -881,12 +937,27 @@ void AmountField::keyPressEvent(QKeyEvent* event)
 void AmountField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    m_kept = text();
     // Entered from the keyboard or moved to by the window: the value is
     // selected, so that what is typed replaces it (a click places the caret).
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
         reason != Qt::ActiveWindowFocusReason)
         selectAll();
+}
+
+// A text that is no amount is not left for the window to read as 0: the
+// field takes back what it held when entered, and says why.
+void AmountField::refuseUnreadableText()
+{
+    const QString typed = text();
+    Currency kept;
+    setText(ParseItalianAmount(m_kept, kept) ? m_kept : QString());
+    Beep();
+    ShowMessage(QStringLiteral("\"%1\" non è un importo: la virgola precede i decimali e il punto separa "
+                               "solo le migliaia, a gruppi di tre cifre (1.234,56).")
+                    .arg(typed),
+                MsgWarning, QStringLiteral("Errore"));
 }
 
 void AmountField::focusOutEvent(QFocusEvent* event)
@@ -900,5 +971,11 @@ void AmountField::focusOutEvent(QFocusEvent* event)
         const QString shown = AmountText(value, m_decimals);
         if (shown != text())
             setText(shown);
+        return;
     }
+    // Not while a popup or another window takes the focus for a moment,
+    // nor while the field's window closes.
+    const Qt::FocusReason reason = event->reason();
+    if (!isReadOnly() && isVisible() && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        refuseUnreadableText();
 }

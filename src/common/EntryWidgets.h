@@ -80,8 +80,10 @@ void SetSearchHint(QWidget* field, SearchHint hint);
 // A line edit whose validator or length refuses a typed character: the
 // character is refused with a beep and `message` (its "%1" replaced by the
 // character) instead of being dropped without a word, so that the digits
-// typed after it never shift into its place. AmountField does it by itself.
-void SetRefusedCharacterMessage(QLineEdit* field, const QString& message);
+// typed after it never shift into its place. Where the field is full (the
+// character would be taken on its own), `fullMessage` says so instead, when
+// given. AmountField does it by itself.
+void SetRefusedCharacterMessage(QLineEdit* field, const QString& message, const QString& fullMessage = QString());
 
 // Puts the focus into `field` as an entry into it. Right after a modal
 // window (a message, the print window) the field's window is not yet the
@@ -208,11 +210,22 @@ class AmountField : public QLineEdit {
 public:
     explicit AmountField(QWidget* parent = nullptr);
 
+    // The most whole digits a field takes unless told otherwise: any amount
+    // of that many digits, with up to five decimals, fits the money type.
+    static constexpr int kDefaultWholeDigits = 14;
+
     void setDecimals(int decimals);  // 2 by default, at most 5
     int decimals() const { return m_decimals; }
+    // The digits before the comma the field takes (those its stored field
+    // holds): a further digit is refused with a message that says so.
+    // 1 to kDefaultWholeDigits.
+    void setWholeDigits(int digits);
+    int wholeDigits() const { return m_wholeDigits; }
 
     // The amount of the text; an empty field is 0. `ok` is false when the
-    // text is not an amount (a lone "-" or ",").
+    // text is not an amount (a lone "-" or ",", "." out of its place). Such
+    // a text does not outlive the operator's leaving the field: it is
+    // refused with a message and the field takes back what it held.
     Currency amount(bool* ok = nullptr) const;
     void setAmount(const Currency& value);
 
@@ -226,7 +239,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void updateValidator();
-    QString refusalMessage() const;  // "%1" stands for the refused character
+    // The message refusing `typed` where it would make `after` ("%1" stands
+    // for the refused character): the rule the text breaks.
+    QString refusalMessage(const QString& after) const;
+    bool refuseTyped(const QString& typed);
+    void refuseUnreadableText();
     int m_decimals = 2;
+    int m_wholeDigits = kDefaultWholeDigits;
+    QString m_kept;  // the text when the operator entered the field
 };

@@ -88,7 +88,9 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
     m_number->setObjectName(QStringLiteral("text1"));
     m_number->setValidator(new QIntValidator(0, 99999, m_number));
     m_number->setMaxLength(5);
-    SetRefusedCharacterMessage(m_number, QStringLiteral("Il numero del documento si scrive con le sole cifre: \"%1\" non è accettato."));
+    SetRefusedCharacterMessage(m_number,
+                               QStringLiteral("Il numero del documento si scrive con le sole cifre: \"%1\" non è accettato."),
+                               QStringLiteral("Il numero del documento ha al massimo 5 cifre: \"%1\" non è accettato."));
     SetNumericField(m_number);
     m_priceList = new QComboBox(this);
     m_priceList->setObjectName(QStringLiteral("combo1"));
@@ -109,6 +111,7 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
     m_description->setFrameShadow(QFrame::Sunken);
     m_quantity = docdoc_window::NewAmount(this, "Quantita");
     m_price = docdoc_window::NewAmount(this, "text10");
+    m_price->setWholeDigits(6);
     setPriceEditable(false);
 
     m_list = new QListWidget(this);
@@ -122,8 +125,11 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
         if (!kind.empty()) m_payment->addItem(QString::fromStdString(kind));
     if (m_payment->count() > 0) m_payment->setCurrentIndex(0);
     m_total = docdoc_window::NewAmount(this, "text50");
+    m_total->setWholeDigits(6);
     m_received = docdoc_window::NewAmount(this, "text3");
+    m_received->setWholeDigits(6);
     m_change = docdoc_window::NewAmount(this, "text4");
+    m_change->setWholeDigits(6);
     m_copies = new QComboBox(this);
     m_copies->setObjectName(QStringLiteral("Combo3"));
     for (int n = 1; n <= 9; ++n) m_copies->addItem(QString::number(n));

@@ -73,8 +73,10 @@ void EMDOC::buildLinesPage(QWidget* page)
         des->setMaxLength(30);
         auto* qty = new AmountField(page);
         qty->setObjectName(QStringLiteral("Quantita"));
+        qty->setWholeDigits(6);
         auto* price = new AmountField(page);
         price->setObjectName(QStringLiteral("prezzo"));
+        price->setWholeDigits(9);
         std::array<QLineEdit*, 3> discounts{};
         const char* discountNames[3] = {"Sconto1", "sconto2", "sconto3"};
         for (int d = 0; d < 3; ++d) {
@@ -87,6 +89,7 @@ void EMDOC::buildLinesPage(QWidget* page)
         }
         auto* amount = new AmountField(page);
         amount->setObjectName(QStringLiteral("importo"));
+        amount->setWholeDigits(11);
         QWidget* all[] = {prog, code, des, qty, price, discounts[0], discounts[1], discounts[2], amount};
         for (int c = 0; c < 9; ++c) {
             all[c]->setProperty("index", r);

@@ -71,6 +71,7 @@ VARSCA::VARSCA(QWidget* parent) : WorkWindow(parent)
     auto* form = new QFormLayout;
     m_amount = new AmountField(this);
     m_amount->setObjectName(QStringLiteral("text2"));
+    m_amount->setWholeDigits(9);
     auto* amountLabel = new QLabel(QStringLiteral("Importo:"), this);
     amountLabel->setObjectName(QStringLiteral("Label3"));
     form->addRow(amountLabel, m_amount);

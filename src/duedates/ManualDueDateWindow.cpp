@@ -96,7 +96,7 @@ REGSCA::REGSCA(bool residual, QWidget* parent) : WorkWindow(parent), m_residual(
     m_amount = new AmountField(this);
     m_amount->setObjectName(QStringLiteral("text4"));
     m_amount->setDecimals(2);
-    m_amount->setMaxLength(14);
+    m_amount->setWholeDigits(6);
     form->addRow(amountLabel, m_amount);
 
     auto* dueLabel = new QLabel(QStringLiteral("Scadenza:"), this);

@@ -74,6 +74,7 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
     tickedLabel->setObjectName(QStringLiteral("Label6"));
     m_ticked = new AmountField(this);
     m_ticked->setObjectName(QStringLiteral("text70"));
+    m_ticked->setWholeDigits(6);
     m_ticked->setStyleSheet(QStringLiteral("background: #d4d0c8;"));
     auto* totalLabel = new QLabel(QStringLiteral("Totale"), this);
     totalLabel->setObjectName(QStringLiteral("Label4"));
@@ -98,6 +99,7 @@ REGPF::REGPF(QWidget* parent) : WorkWindow(parent)
     form->addRow(dateLabel, m_date);
     m_paid = new AmountField(this);
     m_paid->setObjectName(QStringLiteral("text4"));
+    m_paid->setWholeDigits(6);
     auto* paidLabel = new QLabel(QStringLiteral("Importo pagato:"), this);
     paidLabel->setObjectName(QStringLiteral("Label8"));
     form->addRow(paidLabel, m_paid);

@@ -181,25 +181,35 @@ enum class Charset { Latin, Ascii };
 
 bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 // The first character of value that the format does not take, or 0: beyond
 // the charset, or a control character (XML refuses most of them, and none
 // belongs in a text of the file). Read by code point, so that a character
 // outside the Basic Multilingual Plane (an emoji) is one character, not two
-// halves of a surrogate pair.
+// halves of a surrogate pair; a half without its other half is answered as
+// it stands (0xD800 to 0xDFFF).
 char32_t RefusedCharacter(const QString& value, Charset charset)
 {
     const char32_t limit = charset == Charset::Latin ? 0xFF : 0x7F;
-    for (const char32_t c : value.toUcs4())
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t c = value[i].unicode();
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(value[i], value[++i]);
         if (c > limit || IsControlCharacter(c)) return c;
+    }
     return 0;
 }
 
-// A refused character as a message shows it: a control character by its code,
-// any other whole.
+// A refused character as a message shows it: a control character or a lone
+// half of a surrogate pair by its code, any other whole.
 QString CharacterText(char32_t c)
 {
+    const QString code = QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
     if (IsControlCharacter(c))
-        return QStringLiteral("di controllo U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        return QStringLiteral("di controllo ") + code;
+    if (IsSurrogate(c))
+        return code;
     return QStringLiteral("\"%1\"").arg(QString::fromUcs4(&c, 1));
 }
 

@@ -65,6 +65,7 @@ struct EntryFormConfig {
     QString descriptionLabel;         // a description field "text4" beside the date ("": none)
     QString descriptionDefault;       // its text when an entry window opens
     bool splitBox = false;            // "Check1" "Scorporo Iva ": VAT-inclusive amounts split at the code
+    int wholeDigits = 6;              // digits before the comma of the amount fields
     // Labels of the header fields.
     QString numberLabel = QStringLiteral("N. fattura:");
     QString dateLabel = QStringLiteral("Data fattura:");

@@ -169,6 +169,7 @@ void EntryForm::buildForm()
     m_party->setObjectName(QStringLiteral("text5"));
     m_total = new AmountField(this);
     m_total->setObjectName(QStringLiteral("text6"));
+    m_total->setWholeDigits(m_config.wholeDigits);
 
     QLabel* numberLabel = label(m_config.numberLabel);
     QLabel* dateLabel = label(m_config.dateLabel);
@@ -221,6 +222,7 @@ void EntryForm::buildForm()
         auto* taxable = new AmountField(this);
         taxable->setObjectName(QStringLiteral("imponibile"));
         taxable->setProperty("index", i);
+        taxable->setWholeDigits(m_config.wholeDigits);
         grid->addWidget(taxable, i + 1, column++);
         m_taxables.push_back(taxable);
         auto* code = new QLineEdit(this);
@@ -232,6 +234,7 @@ void EntryForm::buildForm()
         auto* vat = new AmountField(this);
         vat->setObjectName(QStringLiteral("importoiva"));
         vat->setProperty("index", i);
+        vat->setWholeDigits(m_config.wholeDigits);
         EntryLockVatField(vat);
         grid->addWidget(vat, i + 1, column++);
         m_vats.push_back(vat);

@@ -89,7 +89,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     auto amount = [this](const QString& name) {
         auto* f = new AmountField(this);
         f->setObjectName(name);
-        f->setMaxLength(11);  // seven integer digits, sign, comma, two decimals
+        f->setWholeDigits(7);
         return f;
     };
     auto text = [this](const char* name, int length) {

@@ -36,7 +36,7 @@ mcyy::mcyy(bool revision, QWidget* parent) : WorkWindow(parent), m_revision(revi
     m_amount = new AmountField(this);
     m_amount->setObjectName(QStringLiteral("text6"));
     m_amount->setDecimals(2);
-    m_amount->setMaxLength(10);  // six integer digits, sign, comma, two decimals
+    m_amount->setWholeDigits(6);
     m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("Text1"));
     m_register = new QPushButton(QStringLiteral("&Registra"), this);

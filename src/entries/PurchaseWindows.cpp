@@ -51,6 +51,7 @@ EntryFormConfig PurchaseFormConfig(PurchaseWindow window)
     c.partyMissing = QStringLiteral("NON E' STATO INSERITO IL FORNITORE");
     c.numberTaken = QString::fromUtf8("Protocollo già registrato");
     c.documentNumberText = true;
+    c.wholeDigits = v.integerDigits;
     switch (window) {
     case PurchaseWindow::Invoice:
         c.windowName = "MCFA";
@@ -251,6 +252,7 @@ MCFA::MCFA(QWidget* parent) : PurchaseEntryForm(PurchaseWindow::Invoice, parent)
     auto* grid = new QGridLayout(m_panel);
     m_amount = new AmountField(m_panel);
     m_amount->setObjectName(QStringLiteral("text60"));
+    m_amount->setWholeDigits(PurchaseVariantOf(PurchaseWindow::Invoice).integerDigits);
     m_amount->setReadOnly(true);
     m_amount->setFocusPolicy(Qt::NoFocus);
     QPalette grey = m_amount->palette();

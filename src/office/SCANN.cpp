@@ -42,11 +42,24 @@ const char* const kOverwrite = "Il file già esiste. Registrare lo stesso?";
 const char* const kWriteError = "Si è verificato un errore nella scrittura del file";
 const char* const kReadError = "Impossibile leggere il file";
 const char* const kNumberRefused = "Il numero si scrive con le sole cifre: \"%1\" non è accettato.";
+const char* const kNumberFull = "Il numero ha al massimo 5 cifre: \"%1\" non è accettato.";
+
+void Refuse(const QString& text)
+{
+    Beep();
+    ShowMessage(text, MsgWarning, QString());
+}
 
 void Refuse(const char* text)
 {
-    Beep();
-    ShowMessage(QString::fromUtf8(text), MsgWarning, QString());
+    Refuse(QString::fromUtf8(text));
+}
+
+// Why no scanner is offered when the scanners could not be asked for at all
+// (the acquisition program is missing or broken): the cause, not "none found".
+QString ScannersUnavailable(const QString& error)
+{
+    return QStringLiteral("Gli scanner non sono disponibili: %1.").arg(error);
 }
 
 QPushButton* NewButton(QWidget* owner, const char* name, const QString& text)
@@ -147,7 +160,8 @@ SCANN::SCANN(QWidget* parent) : WorkWindow(parent)
     m_number->setObjectName(QStringLiteral("text3"));
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_number));
     SetNumericField(m_number);
-    SetRefusedCharacterMessage(m_number, QString::fromUtf8(scann_window::kNumberRefused));
+    SetRefusedCharacterMessage(m_number, QString::fromUtf8(scann_window::kNumberRefused),
+                               QString::fromUtf8(scann_window::kNumberFull));
     m_digit = new QLineEdit(QStringLiteral("0"), this);
     m_digit->setObjectName(QStringLiteral("text2"));
     m_digit->hide();
@@ -223,8 +237,13 @@ SCANN::SCANN(QWidget* parent) : WorkWindow(parent)
         scann_window::WaitCursor wait;
         ScanWait listing;
         listing.userInput = false;
-        m_devices = ListScanners(listing);
+        ScannerListing found = ListScanners(listing);
+        m_devices = std::move(found.devices);
+        m_listingError = found.error;
     }
+    if (!m_listingError.isEmpty())
+        m_noScanner->setText(scann_window::ScannersUnavailable(m_listingError) +
+                             QStringLiteral(" Con «Acquisisce» si può prendere l'immagine da un file."));
     for (const ScannerDevice& device : m_devices)
         m_sources->addItem(device.label);
     if (!m_devices.empty())
@@ -271,7 +290,10 @@ void SCANN::setPage(int page)
 void SCANN::AcquireFromTwain()
 {
     if (m_sources->currentText().isEmpty()) {
-        scann_window::Refuse(scann_window::kNoSource);
+        if (m_listingError.isEmpty())
+            scann_window::Refuse(scann_window::kNoSource);
+        else
+            scann_window::Refuse(scann_window::ScannersUnavailable(m_listingError));
         acquireFromFile();
         return;
     }

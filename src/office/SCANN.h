@@ -51,6 +51,7 @@ private:
     void browseFolder();
 
     std::vector<ScannerDevice> m_devices;
+    QString m_listingError;  // why the scanners could not be listed, if so
     bool m_requested = false;
     bool m_scanning = false;
     int m_page = 1;

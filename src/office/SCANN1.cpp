@@ -32,6 +32,7 @@ const char* const kNoProtocolNumber = "Non è stato inserito il numero del proto
 const char* const kNotStored = "Il file non risulta registrato. Verificare il percorso.";
 const char* const kReadError = "Impossibile leggere il file";
 const char* const kNumberRefused = "Il numero si scrive con le sole cifre: \"%1\" non è accettato.";
+const char* const kNumberFull = "Il numero ha al massimo 5 cifre: \"%1\" non è accettato.";
 
 // The corner of the printed page: 50 twips from the sheet's left and top.
 constexpr double kPrintCornerMm = 50.0 / 1440.0 * 25.4;
@@ -106,7 +107,8 @@ SCANN1::SCANN1(QWidget* parent) : WorkWindow(parent)
     m_number->setObjectName(QStringLiteral("text3"));
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_number));
     SetNumericField(m_number);
-    SetRefusedCharacterMessage(m_number, QString::fromUtf8(scann1_window::kNumberRefused));
+    SetRefusedCharacterMessage(m_number, QString::fromUtf8(scann1_window::kNumberRefused),
+                               QString::fromUtf8(scann1_window::kNumberFull));
     m_digit = new QLineEdit(QStringLiteral("0"), this);
     m_digit->setObjectName(QStringLiteral("text2"));
     m_digit->hide();

@@ -240,13 +240,13 @@ QString ScannerHelperProgram()
 
 void SetScannerHelperProgram(const QString& path) { HelperOverride() = path; }
 
-std::vector<ScannerDevice> ListScanners(const ScanWait& wait)
+ScannerListing ListScanners(const ScanWait& wait)
 {
     const int limit = wait.limitMs > 0 ? wait.limitMs : Limits().listMs;
     HelperAnswer answer = RunHelper({QStringLiteral("list")}, limit, wait, &ReadListing);
     if (!answer.error.isEmpty())
-        return {};
-    return std::move(answer.devices);
+        return {{}, answer.error};
+    return {std::move(answer.devices), QString()};
 }
 
 bool ScanPage(const QString& deviceName, const ScanSettings& settings, QImage& image, QString& error,

@@ -49,9 +49,14 @@ void SetScannerTimeLimits(const ScannerLimits& limits);
 QString ScannerHelperProgram();
 void SetScannerHelperProgram(const QString& path);
 
-// The devices SANE finds (local and on the network, as configured); empty
-// when there are none, SANE cannot start or the helper does not answer.
-std::vector<ScannerDevice> ListScanners(const ScanWait& wait = {});
+// The devices SANE finds (local and on the network, as configured), or why
+// they could not be asked for: the helper cannot be started, fails, dies or
+// does not answer within the limit. No devices and no error: SANE found none.
+struct ScannerListing {
+    std::vector<ScannerDevice> devices;
+    QString error;  // in Italian, e.g. "impossibile avviare il programma di acquisizione …"
+};
+ScannerListing ListScanners(const ScanWait& wait = {});
 
 // The settings of a scan: colour when the device offers it, the resolution
 // nearest `resolutionDpi` the device allows; the scan area is the device's

@@ -67,7 +67,7 @@ VARLIST::VARLIST(QWidget* parent) : WorkWindow(parent)
     m_newPrice->setObjectName(QStringLiteral("text2"));
     // "Numero decimali prezzo unitario:" (0 counts as 2, and is set so).
     m_newPrice->setDecimals(UnitPriceDecimals());
-    m_newPrice->setMaxLength(7 + 1 + 5 + 2);  // seven whole digits, separators and the decimals
+    m_newPrice->setWholeDigits(7);
     m_newPrice->setAmount(Currency());
 
     auto* listLabel = new QLabel(QStringLiteral("Listino numero:"), this);

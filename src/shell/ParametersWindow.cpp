@@ -3,6 +3,7 @@
 #include "shell/ParametersWindow.h"
 #include "shell/Parameters.h"
 
+#include "print/PrintFonts.h"
 #include "print/PrintSettings.h"
 
 #include "archive/Archives.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -598,7 +598,7 @@ void Parges::load()
         option->setPalette(palette);
     }
 
-    m_font->addItems(QFontDatabase::families());
+    m_font->addItems(PrintFontNames());
     m_zoom->addItems({QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50"), QStringLiteral("60"),
                       QStringLiteral("70"), QStringLiteral("75"), QStringLiteral("80"), QStringLiteral("85"),
                       QStringLiteral("90"), QStringLiteral("95"), QStringLiteral("100"), QStringLiteral("150")});
@@ -631,7 +631,14 @@ void Parges::load()
 
 void Parges::showRecord(const ParameterRecord& p)
 {
-    const int fontIndex = m_font->findText(ParamText(p.PrintFont), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A font the list does not offer (no longer installed) is still the
+    // record's: it is shown, and kept unless another is chosen.
+    const QString font = ParamText(p.PrintFont);
+    int fontIndex = m_font->findText(font, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (fontIndex < 0 && !font.isEmpty()) {
+        m_font->addItem(font);
+        fontIndex = m_font->count() - 1;
+    }
     m_font->setCurrentIndex(fontIndex);
     m_zoom->setCurrentIndex(m_zoom->findText(ParamText(p.PreviewZoom), Qt::MatchExactly | Qt::MatchCaseSensitive));
 

@@ -186,6 +186,7 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
     m_check7 = SettlementCheck(this, "Check7", QStringLiteral("Pro-rata:  %"));
 
     m_text3 = SettlementNumber(this, "text3", 2);
+    m_text3->setWholeDigits(6);
     m_label2 = new QLabel(QStringLiteral("Importo corrispettivi:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label3 = new QLabel(kExcludedCodesLabel, this);
@@ -368,6 +369,7 @@ LIQIVA1::LIQIVA1(QWidget* parent) : WorkWindow(parent)
     setObjectName(QStringLiteral("LIQIVA1"));
     setWindowTitle(QStringLiteral("Liquidazione Iva annuale"));
     m_text3 = SettlementNumber(this, "text3", 2);
+    m_text3->setWholeDigits(6);
     for (int i = 0; i < 5; ++i) {
         m_excluded[i] = new QLineEdit(this);
         m_excluded[i]->setObjectName(QStringLiteral("Text%1").arg(4 + i));
@@ -460,6 +462,7 @@ REGCRED::REGCRED(QWidget* parent) : WorkWindow(parent)
     setObjectName(QStringLiteral("REGCRED"));
     setWindowTitle(QStringLiteral("Registrazione credito Iva anno precedente"));
     m_text1 = SettlementNumber(this, "text1", 2);
+    m_text1->setWholeDigits(6);
     auto* ok = SettlementButton(this, "command1", QStringLiteral("OK"));
     auto* cancel = SettlementButton(this, "Command2", QStringLiteral("&Annulla"));
     auto* label = new QLabel(QStringLiteral("Importo:"), this);

@@ -32,6 +32,7 @@ QLineEdit* NewWholeEuroField(QWidget* parent, const char* name)
     // Nine digits at most, "." between the thousands, nothing else.
     field->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^(?=(?:[^0-9]*[0-9]){0,9}[^0-9]*$)[0-9.]*$")), field));
+    field->setWholeDigits(9);
     field->setMaxLength(11);
     field->setAlignment(Qt::AlignRight);
     return field;

@@ -19,6 +19,7 @@ AmountField* NewArticleNumberBox(QWidget* parent, const char* name, int decimals
     auto* box = new AmountField(parent);
     box->setObjectName(QLatin1String(name));
     box->setDecimals(decimals);
+    box->setWholeDigits(9);
     box->setAmount(Currency());
     // The last text within the limits, given back when a key goes beyond.
     auto accepted = std::make_shared<QString>(box->text());

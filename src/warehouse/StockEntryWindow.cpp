@@ -106,9 +106,11 @@ REGMOVM::REGMOVM(QWidget* parent) : WorkWindow(parent)
     m_description->setObjectName(QStringLiteral("Label6"));
     m_description->setMinimumWidth(260);
     m_quantity = new AmountField(this);
+    m_quantity->setWholeDigits(9);
     m_quantity->setObjectName(QStringLiteral("text5"));
     m_quantity->setDecimals(2);
     m_price = new AmountField(this);
+    m_price->setWholeDigits(9);
     m_price->setObjectName(QStringLiteral("text6"));
     m_price->setDecimals(EntryPriceDecimals());
     for (int i = 0; i < 3; ++i) {
@@ -118,6 +120,7 @@ REGMOVM::REGMOVM(QWidget* parent) : WorkWindow(parent)
         SetNumericField(m_discounts[i]);
     }
     m_value = new AmountField(this);
+    m_value->setWholeDigits(9);
     m_value->setObjectName(QStringLiteral("text7"));
     m_value->setDecimals(2);
     m_quantity->setAmount(Currency());

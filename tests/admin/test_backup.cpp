@@ -129,6 +129,19 @@ TEST_F(BackupTest, AllArchivesBackupHoldsEveryArchiveFileOfTheFolder)
     delete w;
 }
 
+TEST_F(BackupTest, TheLongestNameTheFileSystemHoldsIsTaken)
+{
+    BACK1* w = OpenWindow();
+    const QString name(239, 'a');
+    w->findChild<QLineEdit*>("Text1")->setText(name);
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    bool ok = false;
+    EXPECT_FALSE(ZipMembers(out + name + ".zip", &ok).isEmpty());
+    EXPECT_TRUE(ok);
+    delete w;
+}
+
 TEST_F(BackupTest, RefusedInputsWriteNothing)
 {
     BACK1* w = OpenWindow();
@@ -149,6 +162,17 @@ TEST_F(BackupTest, RefusedInputsWriteNothing)
             EXPECT_EQ(messages.Last().text,
                       "Nel nome del file di backup non è possibile utilizzare i seguenti caratteri:  . * ? < > / | \"");
     }
+    // A name the file system cannot hold says so; the longest it holds is
+    // taken (one accented letter takes two of its bytes).
+    const QString tooLong =
+        "Il nome del file di backup è troppo lungo: al massimo 239 caratteri (una lettera accentata ne conta due).";
+    for (const QString& name : {QString(300, 'a'), QString(120, QChar(0xE8))}) {
+        messages.Clear();
+        text1->setText(name);
+        w->RunBackup();
+        EXPECT_EQ(messages.Texts(), QStringList{tooLong}) << name.size();
+    }
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     // No year: a beep and nothing else.
     auto* combo2 = w->findChild<QComboBox*>("Combo2");
     combo2->setCurrentIndex(-1);

@@ -358,6 +358,29 @@ TEST(EInvoiceChecks, CharactersBeyondTheBasicPlaneAreNamedWhole)
     }
 }
 
+// A lone half of a surrogate pair (a text cut in the middle of an emoji) is
+// refused naming it by its code, not as the replacement character.
+TEST(EInvoiceChecks, ALoneHalfOfASurrogatePairIsNamedByItsCode)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        QString inside;
+        const char* code;
+    } halves[] = {{QString(QChar(0xD800)), "U+D800"}, {QString(QChar(0xDFFF)), "U+DFFF"},
+                  {emoji.left(1), "U+D83D"}, {emoji.right(1) + emoji, "U+DE00"}};
+    for (const TextField& t : TextFields()) {
+        for (const auto& half : halves) {
+            EInvoiceData d = OneRateInvoice();
+            t.set(d, TextWith(t, half.inside));
+            const EInvoiceProblem problem = CheckEInvoice(d);
+            EXPECT_EQ(problem.Field, t.field) << t.name;
+            EXPECT_EQ(problem.Message, QStringLiteral("%1: il carattere %2 non è ammesso nel file")
+                                           .arg(QString::fromUtf8(t.label), QLatin1String(half.code)))
+                << t.name;
+        }
+    }
+}
+
 // "]]>" in any text is written escaped: the file is well-formed, valid and
 // passes the total checks. In a PEC address the schema refuses it, and the
 // program's own check stops the file with the field's name.

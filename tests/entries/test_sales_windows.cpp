@@ -451,8 +451,11 @@ TEST_F(SalesWindowsTest, AnInvoiceOfAThousandMillionIsRefusedWithAMessage)
     auto* w = OpenFromMenu<mcfv>("b1", "mcfv");
     ASSERT_NE(w, nullptr);
     TypeHeader(w, "7", "VERDI LUIGI");
-    TypeRow(w, 0, "VENDITE MERCI", "1.000.000.000,00", "0");
-    Type(w->totalField(), QStringLiteral("1.000.000.000,00"));
+    TypeRow(w, 0, "VENDITE MERCI", "100", "0");
+    // Typing stops at the fields' six whole digits; the registration still
+    // refuses an amount its stored fields cannot hold, however it came there.
+    w->taxableField(0)->setText(QStringLiteral("1.000.000.000,00"));
+    w->totalField()->setText(QStringLiteral("1.000.000.000,00"));
     messages->Clear();  // the exemption note of code "0"
 
     QTest::mouseClick(w->registerButton(), Qt::LeftButton);

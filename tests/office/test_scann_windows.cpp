@@ -401,3 +401,28 @@ TEST_F(ViewerTest, TheDocumentViewHandsTheDocumentAndTheViewerLooksItUp)
 }
 
 }  // namespace
+
+// The number field says which rule refused a character: a sixth digit is
+// one too many, a letter is no digit.
+TEST_F(ScannWindowTest, TheNumberFieldNamesTheRuleThatRefuses)
+{
+    SCANN w;
+    w.show();
+    auto* number = Field<QLineEdit>(&w, "text3");
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* message;
+    } cases[] = {
+        {"999999", "99999", "Il numero ha al massimo 5 cifre: \"9\" non è accettato."},
+        {"12a", "12", "Il numero si scrive con le sole cifre: \"a\" non è accettato."},
+    };
+    for (const Case& c : cases) {
+        messages->Clear();
+        number->clear();
+        number->setFocus();
+        QTest::keyClicks(number, QString::fromUtf8(c.typed));
+        EXPECT_EQ(number->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
+    }
+}

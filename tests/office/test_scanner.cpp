@@ -28,7 +28,7 @@ QSize TestPagePixels(int dpi)
 TEST_F(ScannerTest, TestBackendListsItsDevicesAndScansAPageOfTheExpectedSize)
 {
     UseTestScanner();
-    const std::vector<ScannerDevice> devices = ListScanners();
+    const std::vector<ScannerDevice> devices = ListScanners().devices;
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].name, "test:0");
     EXPECT_EQ(devices[1].name, "test:1");
@@ -93,7 +93,9 @@ TEST_F(ScannerTest, AScanThatFailsIsReportedAndKeepsThePage)
 
 TEST_F(ScannerTest, WithoutScannerTheWindowSaysSoAndTakesAnImageFile)
 {
-    EXPECT_TRUE(ListScanners().empty());
+    const ScannerListing listing = ListScanners();
+    EXPECT_TRUE(listing.devices.empty());
+    EXPECT_EQ(listing.error, "");  // asked, and none found
     SCANN w;
     w.show();
     EXPECT_EQ(Field<QComboBox>(&w, "Combo1")->count(), 0);

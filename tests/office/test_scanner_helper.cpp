@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,7 +105,9 @@ TEST_F(ScannerHelperTest, AHelperThatFailsIsEndedWithItsReason)
         EXPECT_FALSE(ScanPage("test:0", ScanSettings{}, page, error)) << c.body;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.body << ": " << error.toStdString();
         EXPECT_TRUE(page.isNull()) << c.body;
-        EXPECT_TRUE(ListScanners().empty()) << c.body;
+        const ScannerListing listing = ListScanners();
+        EXPECT_TRUE(listing.devices.empty()) << c.body;
+        EXPECT_FALSE(listing.error.isEmpty()) << c.body;
         // The limit, the grace after the helper was told to stop, a margin.
         EXPECT_LT(clock.elapsed(), 2 * (1500 + 3000) + 2000) << c.body;
     }
@@ -117,6 +120,43 @@ TEST_F(ScannerHelperTest, AHelperThatFailsIsEndedWithItsReason)
     while (::kill(orphan, 0) == 0 && clock.elapsed() < 3000)
         QTest::qWait(20);
     EXPECT_NE(::kill(orphan, 0), 0) << "the helper's own child outlived it";
+}
+
+// The capture window names a helper that is missing or fails instead of
+// saying that no scanner was found, on opening and at "Acquisisce".
+TEST_F(ScannerHelperTest, TheWindowNamesAMissingOrFailingHelper)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString helper;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {dir.filePath("zundo8-scan"), "impossibile avviare il programma di acquisizione"},
+        {FakeHelper(dir.path(), "echo 'ERR SANE non si avvia'"), "SANE non si avvia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        SetScannerHelperProgram(c.helper);
+        messages->Clear();
+        SCANN w;
+        w.show();
+        EXPECT_EQ(Field<QComboBox>(&w, "Combo1")->count(), 0);
+        auto* note = Field<QLabel>(&w, "LabelNoScanner");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith("Gli scanner non sono disponibili: ")) << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8(c.cause))) << note->text().toStdString();
+        EXPECT_FALSE(note->text().contains("Nessuno scanner trovato"));
+
+        messages->Answer({1, 7});  // declines the image file
+        QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton);
+        ASSERT_EQ(messages->Count(), 2);
+        EXPECT_TRUE(messages->All()[0].text.startsWith("Gli scanner non sono disponibili: "));
+        EXPECT_TRUE(messages->All()[0].text.contains(QString::fromUtf8(c.cause))) << messages->All()[0].text.toStdString();
+        EXPECT_EQ(messages->All()[0].style, 48);
+        EXPECT_EQ(messages->All()[1].text, "Acquisire l'immagine da un file?");
+        EXPECT_EQ(fileDialogs, 0);
+    }
 }
 
 TEST_F(ScannerHelperTest, AHelperThatNeverAnswersLeavesTheWindowAnswering)

@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "common/EntryWidgets.h"
+#include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "shell/PopupMenus.h"
 
@@ -146,6 +149,123 @@ TEST(AmountField, LeavingTheFieldShowsTheAmountFormatted)
     EXPECT_EQ(field.text(), "7");  // no decimals: no comma, and a word why
     EXPECT_EQ(messages.Texts(),
               QStringList(2, "Il carattere \",\" non è ammesso: il campo accetta un numero intero, senza decimali."));
+}
+
+// A field takes the whole digits its stored amount holds and no more: the
+// digit beyond is refused with a message naming that rule, and what stays
+// on screen is the amount read. Without a limit of its own a field stops
+// where the money type still holds every amount.
+TEST(AmountField, WholeDigitsStopAtTheFieldsLimit)
+{
+    ScriptedMessages messages;
+    const QString twentyNines(20, QLatin1Char('9'));
+    struct Case {
+        int wholeDigits;  // 0: the field's own default
+        int decimals;
+        QString typed;
+        const char* shown;
+        int refused;          // digits refused, each with the message
+        const char* message;  // the rule named ("" none refused)
+    };
+    const Case cases[] = {
+        {0, 2, QString(14, '9'), "99999999999999", 0, ""},
+        {0, 2, twentyNines, "99999999999999", 6,
+         "Il carattere \"9\" non è ammesso: il campo accetta al massimo 14 cifre prima della virgola."},
+        {11, 2, twentyNines, "99999999999", 9,
+         "Il carattere \"9\" non è ammesso: il campo accetta al massimo 11 cifre prima della virgola."},
+        {6, 2, "1234567", "123456", 1,
+         "Il carattere \"7\" non è ammesso: il campo accetta al massimo 6 cifre prima della virgola."},
+        {6, 2, "-123.4567", "-123.456", 1,
+         "Il carattere \"7\" non è ammesso: il campo accetta al massimo 6 cifre prima della virgola."},
+        {6, 2, "123456,789", "123456,78", 1,
+         "Il carattere \"9\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la virgola."},
+        {6, 2, "123456a", "123456", 1,
+         "Il carattere \"a\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la virgola."},
+        {5, 0, "123456", "12345", 1,
+         "Il carattere \"6\" non è ammesso: il campo accetta un numero intero di al massimo 5 cifre."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " / " + std::to_string(c.wholeDigits));
+        messages.Clear();
+        AmountField field;
+        field.setDecimals(c.decimals);
+        if (c.wholeDigits)
+            field.setWholeDigits(c.wholeDigits);
+        QTest::keyClicks(&field, c.typed);
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(messages.Count(), c.refused);
+        if (c.refused)
+            EXPECT_EQ(messages.Last().text, QString::fromUtf8(c.message));
+        bool ok = false;
+        const Currency read = field.amount(&ok);
+        EXPECT_TRUE(ok);
+        Currency expected;
+        ASSERT_TRUE(ParseItalianAmount(QString::fromUtf8(c.shown), expected));
+        EXPECT_EQ(read, expected);
+        EXPECT_FALSE(read.IsZero());
+    }
+}
+
+// A text the field cannot read is not left on screen to count as 0 when the
+// operator leaves the field: it is refused with a message, and the field
+// takes back what it held when entered.
+TEST(AmountField, AnUnreadableTextIsRefusedOnLeaving)
+{
+    ScriptedMessages messages;
+    QWidget window;
+    auto* field = new AmountField(&window);
+    auto* next = new QLineEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(field);
+    window.layout()->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    next->setFocus(Qt::TabFocusReason);
+    for (const char* typed : {"12.5", "-", ",", "1..000", "1.2345"}) {
+        SCOPED_TRACE(typed);
+        messages.Clear();
+        field->setAmount(Currency::FromCents(123400));
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QString::fromUtf8(typed));
+        next->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('|').toStdString();
+        EXPECT_EQ(messages.Last().text,
+                  QStringLiteral("\"%1\" non è un importo: la virgola precede i decimali e il punto separa solo le "
+                                 "migliaia, a gruppi di tre cifre (1.234,56).")
+                      .arg(QString::fromUtf8(typed)));
+        EXPECT_EQ(field->text(), "1.234,00");
+        bool ok = false;
+        EXPECT_EQ(field->amount(&ok), Currency::FromCents(123400));
+        EXPECT_TRUE(ok);
+    }
+    // Entered empty: it is left empty again.
+    messages.Clear();
+    field->clear();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, "-");
+    next->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(messages.Count(), 1) << messages.Texts().join('|').toStdString();
+    EXPECT_EQ(field->text(), "");
+}
+
+// A field given a message for being full says so when a character would
+// fit on its own, and gives the character's own message otherwise.
+TEST(NumericFields, AFullFieldSaysItIsFull)
+{
+    ScriptedMessages messages;
+    QLineEdit byPattern;
+    byPattern.setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), &byPattern));
+    QLineEdit byLength;
+    byLength.setMaxLength(3);
+    byLength.setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), &byLength));
+    for (QLineEdit* field : {&byPattern, &byLength}) {
+        SetRefusedCharacterMessage(field, "Solo cifre: \"%1\" no.", "Al massimo 3 cifre: \"%1\" no.");
+        messages.Clear();
+        QTest::keyClicks(field, "12a34");
+        EXPECT_EQ(field->text(), "123");
+        EXPECT_EQ(messages.Texts(), (QStringList{"Solo cifre: \"a\" no.", "Al massimo 3 cifre: \"4\" no."}));
+    }
 }
 
 TEST(NumericFields, KeypadDecimalTypesACommaOnlyInNumericFields)

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "archive/PosHandOff.h"
+#include "print/PrintFonts.h"
 #include "shell/ParametersWindow.h"
 #include "shell/ShellParameters.h"
 
@@ -111,6 +112,41 @@ TEST_F(ParametersTest, LoadShowsTheRecordWithItsFallbacks)
     EXPECT_EQ(list->item(0)->text(), "Contanti");
     EXPECT_EQ(list->item(1)->text(), "Bancomat");
     EXPECT_EQ(Control<QLabel>("PictureColour")->palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+}
+
+// The print font list offers what the layouts offer, the Windows names
+// among them whether installed or not, with the record's font chosen; a
+// font no longer offered is still shown and kept by a save.
+TEST_F(ParametersTest, PrintFontListHoldsTheRecordsFontChosen)
+{
+    struct Case {
+        const char* font;
+        bool offered;
+    } cases[] = {{"Courier New", true}, {"Arial", true}, {"Carattere rimosso", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        installed.PrintFont = c.font;
+        StoreParameters(installed);
+        Open();
+        auto* fonts = Control<QComboBox>("ComboFont");
+        EXPECT_EQ(fonts->currentText(), c.font);
+        EXPECT_EQ(PrintFontNames().contains(c.font), c.offered);
+        for (const QString& name : PrintFontNames())
+            EXPECT_GE(fonts->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive), 0) << name.toStdString();
+        ClickOk();
+        EXPECT_EQ(StoredParameters().PrintFont, c.font);
+    }
+    // Another font chosen, then the installation's own again.
+    Open();
+    auto* fonts = Control<QComboBox>("ComboFont");
+    fonts->setCurrentIndex(fonts->findText("Arial"));
+    ClickOk();
+    EXPECT_EQ(StoredParameters().PrintFont, "Arial");
+    Open();
+    fonts = Control<QComboBox>("ComboFont");
+    fonts->setCurrentIndex(fonts->findText("Courier New"));
+    ClickOk();
+    EXPECT_EQ(StoredParameters().PrintFont, "Courier New");
 }
 
 TEST_F(ParametersTest, LoadWarnsAboutAMissingRevenueAccountAndKeepsTheName)
