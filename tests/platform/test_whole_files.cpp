@@ -47,6 +47,12 @@ QStringList Paths(const QString& folder)
     return paths;
 }
 
+// The listing's knowledge of the sets of `folder`: the one set above.
+WholeFileSetOf SetOf(const QString& folder)
+{
+    return [folder](const QString& marker) { return marker == kNames.last() ? Paths(folder) : QStringList(); };
+}
+
 QList<WholeFileContent> Set(const QString& folder, const QByteArray& tag)
 {
     QList<WholeFileContent> files;
@@ -120,7 +126,7 @@ TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
 
         // The listing of the folder completes the same set.
         PutFolderFiles(folder, killed);
-        FinishWholeFileSetsIn(folder);
+        FinishWholeFileSetsIn(folder, SetOf(folder));
         EXPECT_EQ(WhichSet(PlainRead(folder), earlier, later), which);
 
         // The next save.
