@@ -24,6 +24,9 @@ namespace {
 // process holds on a set or a log, and the pause between two tries.
 constexpr auto kTurnWait = std::chrono::seconds(10);
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
+// A reading waits for a switch, which takes a few milliseconds, in shorter
+// pauses.
+constexpr auto kReadingPause = std::chrono::milliseconds(5);
 
 WholeFileStepHook& StepHook()
 {
@@ -691,6 +694,19 @@ QString FinishHeld(const QStringList& paths)
     return {};
 }
 
+// Whether a reading that found the journal `before` it read the set's files
+// and `after` read no file that a switch renamed meanwhile: the journal is
+// as it was, or a switch began whose files all keep their temporary names
+// (it waits for the reading).
+bool NothingSwitched(const JournalLook& before, const JournalLook& after)
+{
+    if (after.state == before.state && after.bytes == before.bytes) return true;
+    if (before.state != JournalLook::None || after.state != JournalLook::Whole) return false;
+    for (const Move& move : after.moves)
+        if (!Exists(move.temporary)) return false;
+    return true;
+}
+
 // Whether a killed save left something beside the set that a reading with
 // write rights tidies up: a lock file nobody holds, or a temporary file.
 bool LeftBehind(const QStringList& paths)
@@ -856,7 +872,7 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
         if (look.state != JournalLook::Whole) {
             QList<std::optional<QByteArray>> read = SetFiles(paths);
             const JournalLook after = LookAtJournal(paths);
-            if (reading.Unchanged() && after.state == look.state && after.bytes == look.bytes) {
+            if (reading.Unchanged() && NothingSwitched(look, after)) {
                 reading.Release();
                 contents = std::move(read);
                 if (look.state == JournalLook::Damaged) {
@@ -883,7 +899,7 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
             }
         }
         if (std::chrono::steady_clock::now() > until) return BusyFailure(marker);
-        std::this_thread::sleep_for(kRetryPause);
+        std::this_thread::sleep_for(kReadingPause);
     }
 }
 
