@@ -3,8 +3,11 @@
 // next reading, the next save and the listing of a folder, also when the
 // completion itself is killed; temporary files of killed saves are removed
 // and never read, those of a running save are left alone; a reading waits
-// for a switch in progress; a failed append on a full disk keeps the entry
-// another workstation appended meanwhile.
+// for a switch in progress; a journal planted beside a set acts on nothing;
+// a workstation without write rights reads only whole sets beside one that
+// saves, and is told when a killed switch waits for one that may write; a
+// failed append on a full disk keeps the entry another workstation appended
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
@@ -90,6 +93,22 @@ QList<std::optional<QByteArray>> PlainRead(const QString& folder)
     for (const QString& path : Paths(folder))
         out.append(QFile::exists(path) ? std::optional<QByteArray>(FileBytes(path)) : std::nullopt);
     return out;
+}
+
+// A save of `later` over the set `earlier` (saved), killed just before
+// `file` takes its new name: true when it was.
+bool KilledAtRenameOf(const QString& file, const QList<WholeFileContent>& earlier,
+                      const QList<WholeFileContent>& later)
+{
+    // The step of that rename, counted in a save that runs to its end.
+    int steps = 0, killAt = 0;
+    SetWholeFileStepHook([&](const char* step, const QString& path) {
+        ++steps;
+        if (QByteArray(step) == "rename" && path == file && killAt == 0) killAt = steps;
+    });
+    const QString saved = SaveWholeFiles(earlier);
+    SetWholeFileStepHook({});
+    return saved.isEmpty() && killAt > 0 && KilledAtStep(killAt, [&] { SaveWholeFiles(later); });
 }
 
 }  // namespace
@@ -217,18 +236,7 @@ TEST(WholeFileSets, ReadingRefusesASwitchItCannotComplete)
     const QList<WholeFileContent> later = Set(folder, "nuovo");
     ASSERT_EQ(SaveWholeFiles(earlier), QString());
     // Killed at the first file's rename, right after the journal's.
-    int killAt = 0;
-    {
-        int steps = 0;
-        SetWholeFileStepHook([&](const char* step, const QString& path) {
-            ++steps;
-            if (QByteArray(step) == "rename" && path == folder + "SP1.dat" && killAt == 0) killAt = steps;
-        });
-        ASSERT_EQ(SaveWholeFiles(earlier), QString());
-        SetWholeFileStepHook({});
-    }
-    ASSERT_GT(killAt, 0);
-    ASSERT_TRUE(KilledAtStep(killAt, [&] { SaveWholeFiles(later); }));
+    ASSERT_TRUE(KilledAtRenameOf(folder + "SP1.dat", earlier, later));
     ASSERT_TRUE(QFile::remove(folder + "SP2.dat"));
     ASSERT_TRUE(QDir(folder).mkdir("SP2.dat"));
 
@@ -456,17 +464,7 @@ TEST(WholeFileSets, AKilledSwitchWaitsForAWorkstationThatMayWrite)
     const QList<WholeFileContent> later = Set(folder, "nuovo");
     ASSERT_EQ(SaveWholeFiles(earlier), QString());
     // Killed at the second file's rename: the first has its new bytes.
-    int killAt = 0;
-    {
-        int steps = 0;
-        SetWholeFileStepHook([&](const char* step, const QString& path) {
-            ++steps;
-            if (QByteArray(step) == "rename" && path == folder + "SP2.dat" && killAt == 0) killAt = steps;
-        });
-        ASSERT_EQ(SaveWholeFiles(earlier), QString());
-        SetWholeFileStepHook({});
-    }
-    ASSERT_TRUE(KilledAtStep(killAt, [&] { SaveWholeFiles(later); }));
+    ASSERT_TRUE(KilledAtRenameOf(folder + "SP2.dat", earlier, later));
     const QMap<QString, QByteArray> killed = FolderFiles(folder);
 
     const auto readAsReader = [&](const QList<WholeFileContent>& expected) {
