@@ -8,12 +8,16 @@
 #include "platform/WholeFile.h"
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <grp.h>
+
 #include <csignal>
 #include <functional>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,42 @@ inline void PutFolderFiles(const QString& folder, const QMap<QString, QByteArray
 inline QStringList FolderNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A journal of a set's switch as a save writes it, whole (its count and
+// checksum hold), with the moves "temporary, target" given as raw names:
+// a planted journal that only its names can give away.
+inline QByteArray JournalWith(const QList<std::pair<QByteArray, QByteArray>>& moves)
+{
+    QByteArray text = "ZUNDO CAMBIO INSIEME 2\n" + QByteArray::number(moves.size()) + "\n";
+    for (const auto& [temporary, target] : moves) text += temporary + '\t' + target + '\n';
+    return text + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + "\nFINE\n";
+}
+
+// Writes `bytes` as the file `path` (created or replaced).
+inline bool PlantFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether the tests can start a workstation without write rights (they run
+// as root, which may leave its rights).
+inline bool CanDropWriteRights()
+{
+    return ::geteuid() == 0;
+}
+
+// A workstation that may read the test's folders but not write in them: a
+// child that becomes the user "nobody" (65534), whose folders created by
+// root (mode 755) are read-only to it, before `work`. It ends with 125 when
+// it cannot leave root.
+inline Workstation WithoutWriteRights(const std::function<int()>& work)
+{
+    return Workstation::Fork([work] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 125;
+        return work();
+    });
 }
 
 }  // namespace testsupport

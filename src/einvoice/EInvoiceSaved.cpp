@@ -364,8 +364,10 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
     EInvoiceData& d = set.data;
     const QStringList names = EInvoiceSaveFiles(key);
     QList<std::optional<QByteArray>> files;
-    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files);
+    QString notice;
+    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice);
     if (!set.error.isEmpty()) return set;
+    if (!notice.isEmpty()) set.notes << notice;
     // The files as read, in the order of their names (file 1 was read last).
     const auto file = [&](int i) { return Reader(names[i], files[(i + 11) % 12], set); };
 
@@ -490,7 +492,13 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
 
 QStringList ListEInvoiceSets(const QString& dataFolder)
 {
-    FinishWholeFileSetsIn(dataFolder);
+    FinishWholeFileSetsIn(dataFolder, [&](const QString& marker) {
+        // File 1 of a set, "SPG1<key>.spg", marks it.
+        static const QRegularExpression pattern(QStringLiteral("^SPG1([0-9]+)\\.spg$"));
+        const QRegularExpressionMatch match = pattern.match(marker);
+        return match.hasMatch() ? einvoice_saved::SetPaths(dataFolder, EInvoiceSaveFiles(match.captured(1)))
+                                : QStringList();
+    });
     QStringList keys;
     const QStringList names =
         QDir(dataFolder).entryList({QStringLiteral("*.spg")}, QDir::Files, QDir::Name);

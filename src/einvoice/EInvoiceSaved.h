@@ -51,7 +51,7 @@ bool SaveEInvoiceSet(const EInvoiceData& data, const QString& dataFolder, QStrin
 // A set read back.
 struct EInvoiceSavedSet {
     EInvoiceData data;
-    QStringList notes;        // one message per value that needs a new code
+    QStringList notes;        // a damaged journal left alone, then one message per value that needs a new code
     QStringList missingFiles; // files of the set that were not there
     QString error;            // why the set could not be read (then nothing was)
 };

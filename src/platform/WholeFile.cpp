@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
@@ -23,6 +24,9 @@ namespace {
 // process holds on a set or a log, and the pause between two tries.
 constexpr auto kTurnWait = std::chrono::seconds(10);
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
+// A reading waits for a switch, which takes a few milliseconds, in shorter
+// pauses.
+constexpr auto kReadingPause = std::chrono::milliseconds(5);
 
 WholeFileStepHook& StepHook()
 {
@@ -148,7 +152,33 @@ bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
         if (!tag.endsWith(kSetTag)) return false;
         tag.chop(kSetTag.size());
     }
-    return !tag.isEmpty() && !tag.contains(u'.');
+    // The tag is a number written in base 36.
+    if (tag.isEmpty()) return false;
+    for (const QChar c : tag)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
+    return true;
+}
+
+// The kind of lock another open file description holds on the file `path`
+// (F_UNLCK for none); nothing when the file is missing or the file system
+// keeps no locks (nobody can tell then).
+std::optional<short> LockOnFile(const QString& path)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool told = ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+    ::close(fd);
+    if (!told) return std::nullopt;
+    return fl.l_type;
+}
+
+// Whether the file `path` exists and no process holds a lock on it.
+bool Unheld(const QString& path)
+{
+    return LockOnFile(path) == F_UNLCK;
 }
 
 // Removes the temporary file `path` when no save holds it any more: its
@@ -163,24 +193,32 @@ void RemoveWhenAbandoned(const QString& path)
     ::close(fd);
 }
 
-// Removes the abandoned temporary files of saves of `paths`, single or of a
-// set as `ofSet` says, reading each folder once.
-void RemoveTemporariesOf(const QStringList& paths, bool ofSet)
+// The temporary files of saves of `paths`, single or of a set as `ofSet`
+// says, reading each folder once.
+QStringList TemporariesOf(const QStringList& paths, bool ofSet)
 {
     QMap<QString, QStringList> byFolder;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         byFolder[info.absolutePath()] << info.fileName();
     }
+    QStringList found;
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
         const QDir folder(it.key());
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
             for (const QString& fileName : it.value())
                 if (IsTemporaryOf(name, fileName, ofSet)) {
-                    RemoveWhenAbandoned(folder.filePath(name));
+                    found << folder.filePath(name);
                     break;
                 }
     }
+    return found;
+}
+
+// Removes the abandoned temporary files of saves of `paths`.
+void RemoveTemporariesOf(const QStringList& paths, bool ofSet)
+{
+    for (const QString& path : TemporariesOf(paths, ofSet)) RemoveWhenAbandoned(path);
 }
 
 // A temporary file beside the target, hidden, with the target's permissions
@@ -345,10 +383,77 @@ QString LockOf(const QString& marker)
     return BesideMarker(marker, ".lock");
 }
 
+QString FolderOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absolutePath());
+}
+
+QString DamagedJournal(const QString& journal)
+{
+    return QStringLiteral("Il file %1, che registra un salvataggio, è danneggiato e non è stato usato: i dati salvati "
+                          "in precedenza restano come erano (per salvare di nuovo il file va eliminato)")
+        .arg(QDir::toNativeSeparators(journal));
+}
+
+QString SwitchWaitsForWriter(const QString& marker)
+{
+    return QStringLiteral("Un salvataggio interrotto dei file di %1 attende di essere completato da una postazione "
+                          "che può scrivere nella cartella %2: aprire i dati da una di queste postazioni, poi riprovare")
+        .arg(QDir::toNativeSeparators(marker), QDir::toNativeSeparators(FolderOf(marker)));
+}
+
+// Whether this process may create, rename and remove files in the folder
+// of `path`.
+bool MayWrite(const QString& path)
+{
+    return ::access(Native(FolderOf(path)).constData(), W_OK) == 0;
+}
+
+enum class Got { Read, Missing, Odd, Failed };
+
+// Reads the file `path` whole when it is a regular file of at most `limit`
+// bytes (Odd otherwise); a link is followed unless `noLink`.
+Got ReadRegular(const QString& path, QByteArray& bytes, bool noLink = false, qint64 limit = -1)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Got::Missing : errno == ELOOP ? Got::Odd : Got::Failed;
+    struct stat st {};
+    Got got = Got::Read;
+    if (::fstat(fd, &st) != 0) got = Got::Failed;
+    else if (!S_ISREG(st.st_mode) || (limit >= 0 && st.st_size > limit)) got = Got::Odd;
+    bytes.clear();
+    char buffer[65536];
+    while (got == Got::Read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) got = Got::Failed;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+        if (limit >= 0 && bytes.size() > limit) got = Got::Odd;
+    }
+    ::close(fd);
+    return got;
+}
+
+// The files of the set as they stand: each one's bytes, or nothing for a
+// file that is missing or cannot be read; nothing for every file when the
+// marker is missing (there is no set).
+QList<std::optional<QByteArray>> SetFiles(const QStringList& paths)
+{
+    const bool found = Exists(paths.last());
+    QList<std::optional<QByteArray>> contents;
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        contents.append(found && ReadRegular(path, bytes) == Got::Read ? std::optional(bytes) : std::nullopt);
+    }
+    return contents;
+}
+
 // The turn on a set: a lock on the file ".<marker>.lock", which is there
 // only while a process holds it (or was killed holding it). A process that
 // locks the file as its holder removes it locks a file without a name, and
-// tries again.
+// tries again. Saves, and readings that complete a switch or tidy up, take
+// it; a process that cannot write in the folder cannot.
 class SetTurn {
 public:
     explicit SetTurn(const QString& marker) : m_path(LockOf(marker)) {}
@@ -395,78 +500,236 @@ private:
     int m_fd = -1;
 };
 
-// The journal of a switch: the temporary file and the target of every file
-// of the set, in the order they take their names, relative to the journal's
-// folder.
-const QLatin1String kJournalHead("ZUNDO CAMBIO INSIEME 1");
-const QLatin1String kJournalEnd("FINE");
+// Whether a process holds the turn of the set of `marker`.
+bool TurnHeld(const QString& marker)
+{
+    const std::optional<short> lock = LockOnFile(LockOf(marker));
+    return lock && *lock != F_UNLCK;
+}
+
+// A reading of a set: a shared lock on the marker, opened for reading only,
+// so that a workstation without write rights in the folder reads too and
+// several read at once. A switch waits for the readings that hold it before
+// it renames the first file (WaitForReaders); a reading that finds a switch
+// begun lets go and waits for its end. The lock is a courtesy: the reading
+// checks afterwards that no switch ran meanwhile (the journal is as it was
+// and the marker is the file it locked), and reads again otherwise.
+class SetReading {
+public:
+    explicit SetReading(QString marker) : m_marker(std::move(marker)) {}
+    SetReading(const SetReading&) = delete;
+    SetReading& operator=(const SetReading&) = delete;
+    ~SetReading() { Release(); }
+
+    // 0, or the error that keeps the marker from being opened.
+    int Take()
+    {
+        m_fd = ::open(Native(m_marker).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) {
+            if (errno != ENOENT) return errno;
+            return 0;  // no set yet
+        }
+        LockWhole(m_fd, F_RDLCK);  // no writer locks the marker itself; see above
+        return 0;
+    }
+
+    // Whether the marker is still the file locked (or still missing).
+    bool Unchanged() const { return m_fd >= 0 ? StillNamed(m_fd, m_marker) : !Exists(m_marker); }
+
+    void Release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_marker;
+    int m_fd = -1;
+};
+
+// Waits, at most the turn's wait, until no reading holds the set of
+// `marker`; readings that come later see the journal and wait in turn.
+void WaitForReaders(const QString& marker)
+{
+    const auto until = std::chrono::steady_clock::now() + kTurnWait;
+    for (;;) {
+        const std::optional<short> lock = LockOnFile(marker);
+        if (!lock || *lock == F_UNLCK || std::chrono::steady_clock::now() > until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The journal of a switch, beside the marker: a head, the number of moves,
+// one line per file of the set with the temporary file and the file it
+// becomes (plain names in the marker's folder, in the order they take their
+// names), the SHA-256 of everything above it and an end line. A journal is
+// trusted only when all of it holds and it names every file of the set
+// once, each with a temporary name of its own; any other journal (cut,
+// changed, of an earlier format, or naming other files) is damaged, and
+// nothing it names is renamed or removed.
+constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
+constexpr char kJournalEnd[] = "FINE";
+constexpr qint64 kJournalLimit = 64 * 1024;
 
 struct Move {
     QString temporary;
     QString target;
 };
 
-QByteArray JournalText(const QString& journal, const std::vector<Staged>& staged)
+QByteArray JournalSum(const QByteArray& bytes)
 {
-    const QDir folder = QFileInfo(journal).absoluteDir();
-    QString text = kJournalHead + u'\n';
-    for (const Staged& file : staged)
-        text += folder.relativeFilePath(file.temporary()) + u'\t' + folder.relativeFilePath(file.target()) + u'\n';
-    text += kJournalEnd + u'\n';
-    return text.toUtf8();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// The moves of a journal; nothing when it is not a whole journal.
-std::optional<std::vector<Move>> JournalMoves(const QString& journal, const QByteArray& bytes)
+QByteArray JournalText(const std::vector<Staged>& staged)
 {
-    const QDir folder = QFileInfo(journal).absoluteDir();
-    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    if (lines.size() < 3 || lines.first() != kJournalHead || !lines.last().isEmpty() ||
-        lines.at(lines.size() - 2) != kJournalEnd)
-        return std::nullopt;
+    QByteArray text = QByteArray(kJournalHead) + '\n' +
+                      QByteArray::number(qsizetype(staged.size())) + '\n';
+    for (const Staged& file : staged)
+        text += QFileInfo(file.temporary()).fileName().toUtf8() + '\t' + QFileInfo(file.target()).fileName().toUtf8() +
+                '\n';
+    text += JournalSum(text) + '\n' + kJournalEnd + '\n';
+    return text;
+}
+
+// A file name that stays in its folder: no folder in it, no way up, nothing
+// the system would cut.
+bool PlainName(const QString& name)
+{
+    return !name.isEmpty() && name != u'.' && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
+// The moves of the journal `bytes` of the set `paths`; nothing when the
+// journal cannot be trusted.
+std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
+{
+    const QString folder = FolderOf(paths.last());
+    QStringList names;
+    for (const QString& path : paths) {
+        if (FolderOf(path) != folder) return std::nullopt;
+        names << QFileInfo(path).fileName();
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    const qsizetype n = lines.size();
+    // The head, the count, the moves, the sum, the end, and nothing after
+    // the last line's end.
+    if (n < 5 || lines[0] != kJournalHead || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
+    const QByteArray& sum = lines[n - 3];
+    if (sum != JournalSum(bytes.left(bytes.size() - sum.size() - qsizetype(sizeof kJournalEnd) - 1))) return std::nullopt;
+    const qsizetype moveCount = n - 5;
+    if (lines[1] != QByteArray::number(moveCount) || moveCount != names.size()) return std::nullopt;
     std::vector<Move> moves;
-    for (qsizetype i = 1; i < lines.size() - 2; ++i) {
-        const QStringList parts = lines.at(i).split(u'\t');
-        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty()) return std::nullopt;
-        moves.push_back({QDir::cleanPath(folder.filePath(parts[0])), QDir::cleanPath(folder.filePath(parts[1]))});
+    QStringList targets;
+    for (qsizetype i = 2; i < n - 3; ++i) {
+        const QList<QByteArray> parts = lines[i].split('\t');
+        if (parts.size() != 2) return std::nullopt;
+        const QString temporary = QString::fromUtf8(parts[0]);
+        const QString target = QString::fromUtf8(parts[1]);
+        if (!PlainName(temporary) || !PlainName(target) || !names.contains(target) || targets.contains(target) ||
+            !IsTemporaryOf(temporary, target, true))
+            return std::nullopt;
+        targets << target;
+        moves.push_back({folder + u'/' + temporary, folder + u'/' + target});
     }
     return moves;
 }
 
-// With the set's turn held: completes the switch the journal of `marker`
-// records, then removes what killed saves left beside the files `also` and
-// those of the journal. Empty when the set stands whole.
-QString FinishHeld(const QString& marker, const QStringList& also)
+// What the journal of the set `paths` holds.
+struct JournalLook {
+    enum State { None, Whole, Damaged, Unreadable } state = None;
+    QByteArray bytes;
+    std::vector<Move> moves;
+};
+
+JournalLook LookAtJournal(const QStringList& paths)
 {
-    const QString journal = JournalOf(marker);
-    QStringList files = also;
-    if (Exists(journal)) {
-        QFile file(journal);
-        if (!file.open(QIODevice::ReadOnly)) return ReadFailure(journal);
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) return ReadFailure(journal);
-        file.close();
-        // A journal takes its name only when whole: one that is not ours
-        // is left alone.
-        const std::optional<std::vector<Move>> moves = JournalMoves(journal, bytes);
-        if (!moves) return ReadFailure(journal);
-        QStringList targets;
+    JournalLook look;
+    switch (ReadRegular(JournalOf(paths.last()), look.bytes, true, kJournalLimit)) {
+    case Got::Missing: return look;
+    case Got::Failed: look.state = JournalLook::Unreadable; return look;
+    case Got::Odd: look.state = JournalLook::Damaged; return look;
+    case Got::Read: break;
+    }
+    std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
+    look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
+    if (moves) {
+        // A temporary file that is still there is a plain file.
         for (const Move& move : *moves) {
-            targets << move.target;
+            struct stat st {};
+            if (::lstat(Native(move.temporary).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                look.state = JournalLook::Damaged;
+        }
+        look.moves = std::move(*moves);
+    }
+    return look;
+}
+
+// With the set's turn held: completes the switch the journal of the set
+// `paths` records, then removes what killed saves left beside the set's
+// files and its journal. Empty when the set stands whole; a damaged journal
+// is answered as such, and nothing is renamed or removed then.
+QString FinishHeld(const QStringList& paths)
+{
+    const QString marker = paths.last();
+    const QString journal = JournalOf(marker);
+    const JournalLook look = LookAtJournal(paths);
+    if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
+    if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
+    if (look.state == JournalLook::Whole) {
+        WaitForReaders(marker);
+        for (const Move& move : look.moves) {
             if (!Exists(move.temporary)) continue;  // it has its name already
             Step("rename", move.target);
             if (std::rename(Native(move.temporary).constData(), Native(move.target).constData()) != 0)
                 return DiskWriteFailure(errno, move.target);
         }
-        SyncFoldersOf(targets);
-        files << targets;
+        SyncFoldersOf(paths);
         Step("unlink", journal);
         if (::unlink(Native(journal).constData()) != 0 && errno != ENOENT) return DiskWriteFailure(errno, journal);
         SyncFolderOf(journal);
     }
-    RemoveTemporariesOf(files, true);
+    RemoveTemporariesOf(paths, true);
     RemoveTemporariesOf({journal}, false);
     return {};
+}
+
+// Whether a reading that found the journal `before` it read the set's files
+// and `after` read no file that a switch renamed meanwhile: the journal is
+// as it was, or a switch began whose files all keep their temporary names
+// (it waits for the reading).
+bool NothingSwitched(const JournalLook& before, const JournalLook& after)
+{
+    if (after.state == before.state && after.bytes == before.bytes) return true;
+    if (before.state != JournalLook::None || after.state != JournalLook::Whole) return false;
+    for (const Move& move : after.moves)
+        if (!Exists(move.temporary)) return false;
+    return true;
+}
+
+// Whether a killed save left something beside the set that a reading with
+// write rights tidies up: a lock file nobody holds, or a temporary file.
+bool LeftBehind(const QStringList& paths)
+{
+    const QString marker = paths.last();
+    if (Unheld(LockOf(marker))) return true;
+    for (const QString& path : TemporariesOf(paths, true) + TemporariesOf({JournalOf(marker)}, false))
+        if (Unheld(path)) return true;
+    return false;
+}
+
+// What a workstation that cannot write in the set's folder answers about
+// the journal there: empty when there is none.
+QString WithoutTurn(const QStringList& paths)
+{
+    const QString marker = paths.last();
+    switch (LookAtJournal(paths).state) {
+    case JournalLook::None: return {};
+    case JournalLook::Damaged: return DamagedJournal(JournalOf(marker));
+    case JournalLook::Unreadable: return ReadFailure(JournalOf(marker));
+    case JournalLook::Whole: break;
+    }
+    return TurnHeld(marker) ? BusyFailure(marker) : SwitchWaitsForWriter(marker);
 }
 
 }  // namespace
@@ -531,12 +794,17 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     if (files.isEmpty()) return {};
     const QString marker = files.last().path;
     QStringList paths;
-    for (const WholeFileContent& file : files) paths << file.path;
+    for (const WholeFileContent& file : files) {
+        if (FolderOf(file.path) != FolderOf(marker))
+            return QStringLiteral("I file %1 e %2, salvati insieme, devono stare nella stessa cartella")
+                .arg(QDir::toNativeSeparators(file.path), QDir::toNativeSeparators(marker));
+        paths << file.path;
+    }
 
     SetTurn turn(marker);
     if (const int error = turn.Take(); error != 0)
         return error == ETIMEDOUT ? BusyFailure(marker) : DiskWriteFailure(error, marker);
-    if (QString reason = FinishHeld(marker, paths); !reason.isEmpty()) return reason;
+    if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
 
     // Every file whole on the disk under its temporary name: a failure up
     // to here leaves the earlier set.
@@ -555,10 +823,11 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     {
         Staged record(journal, false);
         QString reason = record.Create();
-        if (reason.isEmpty()) reason = record.Write(JournalText(journal, staged));
+        if (reason.isEmpty()) reason = record.Write(JournalText(staged));
         if (reason.isEmpty()) reason = Finish(record, {});
         if (!reason.isEmpty()) return reason;
     }
+    WaitForReaders(marker);
     for (size_t i = 0; i < staged.size(); ++i) {
         const QString reason = staged[i].Rename(false);
         if (!reason.isEmpty()) {
@@ -578,49 +847,76 @@ QString FinishWholeFiles(const QStringList& paths)
 {
     if (paths.isEmpty()) return {};
     const QString marker = paths.last();
+    if (!MayWrite(marker)) return WithoutTurn(paths);
     SetTurn turn(marker);
     if (const int error = turn.Take(); error != 0) {
         if (error == ETIMEDOUT) return BusyFailure(marker);
-        // No lock file can be made here (a folder that is missing or cannot
-        // be written): nothing to complete unless a journal waits.
         return Exists(JournalOf(marker)) ? DiskWriteFailure(error, marker) : QString();
     }
-    return FinishHeld(marker, paths);
+    return FinishHeld(paths);
 }
 
-QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents)
+QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents, QString* notice)
 {
     contents.clear();
+    if (notice) notice->clear();
     if (paths.isEmpty()) return {};
     const QString marker = paths.last();
-    SetTurn turn(marker);
-    if (const int error = turn.Take(); error != 0) {
-        if (error == ETIMEDOUT) return BusyFailure(marker);
-        if (Exists(JournalOf(marker))) return DiskWriteFailure(error, marker);
-    } else if (QString reason = FinishHeld(marker, paths); !reason.isEmpty()) {
-        return reason;
-    }
-    for (const QString& path : paths) {
-        QFile file(path);
-        std::optional<QByteArray> bytes;
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray read = file.readAll();
-            if (file.error() == QFileDevice::NoError) bytes = std::move(read);
+    const QString journal = JournalOf(marker);
+    const auto until = std::chrono::steady_clock::now() + kTurnWait;
+    for (;;) {
+        SetReading reading(marker);
+        if (reading.Take() != 0) return ReadFailure(marker);
+        const JournalLook look = LookAtJournal(paths);
+        if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
+        if (look.state != JournalLook::Whole) {
+            QList<std::optional<QByteArray>> read = SetFiles(paths);
+            const JournalLook after = LookAtJournal(paths);
+            if (reading.Unchanged() && NothingSwitched(look, after)) {
+                reading.Release();
+                contents = std::move(read);
+                if (look.state == JournalLook::Damaged) {
+                    if (notice) *notice = DamagedJournal(journal);
+                } else if (MayWrite(marker) && LeftBehind(paths)) {
+                    SetTurn turn(marker);
+                    if (turn.Take() == 0) FinishHeld(paths);
+                }
+                return {};
+            }
+            // A switch ran meanwhile: read again.
+        } else {
+            reading.Release();
+            // The journal of a switch: one in progress ends with its save;
+            // one a killed save left is completed here, where that can be.
+            if (!TurnHeld(marker) && LookAtJournal(paths).bytes == look.bytes) {
+                if (!MayWrite(marker)) return SwitchWaitsForWriter(marker);
+                SetTurn turn(marker);
+                if (const int error = turn.Take(); error != 0)
+                    return error == ETIMEDOUT ? BusyFailure(marker) : DiskWriteFailure(error, marker);
+                if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
+                contents = SetFiles(paths);
+                return {};
+            }
         }
-        contents.append(std::move(bytes));
+        if (std::chrono::steady_clock::now() > until) return BusyFailure(marker);
+        std::this_thread::sleep_for(kReadingPause);
     }
-    return {};
 }
 
-void FinishWholeFileSetsIn(const QString& folder)
+void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
 {
     const QDir dir(folder);
     const QLatin1String end(".journal");
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.startsWith(u'.') || !name.endsWith(end) || name.size() <= end.size() + 1) continue;
-        const QString marker = dir.filePath(name.mid(1, name.size() - 1 - end.size()));
-        SetTurn turn(marker);
-        if (turn.Take() == 0) FinishHeld(marker, {});
+        const QString markerName = name.mid(1, name.size() - 1 - end.size());
+        const QStringList paths = setOf(markerName);
+        // The journal of a set the caller does not know is left alone.
+        if (paths.isEmpty() || QFileInfo(paths.last()).absoluteFilePath() != QFileInfo(dir.filePath(markerName)).absoluteFilePath())
+            continue;
+        if (!MayWrite(paths.last())) continue;
+        SetTurn turn(paths.last());
+        if (turn.Take() == 0) FinishHeld(paths);
     }
 }
 

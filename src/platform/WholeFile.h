@@ -29,18 +29,28 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedF
 // Saves the file that `write` produces as the file `path`.
 QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {});
 
-// A set of files saved together; the last one marks the set (its presence
-// tells that the set exists). Every file is written and forced to the disk
-// under a temporary name first; a failure there leaves every earlier file
-// as it was. Then a journal beside the marker (".<marker>.journal") records
-// the switch, and the files take their names in order. A save killed before
-// the journal took its name leaves the earlier set; killed after, the next
-// save or reading of the set (FinishWholeFiles, ReadWholeFiles,
-// FinishWholeFileSetsIn) completes the switch. Either way the set is found
-// whole, the earlier one or the new one, and the temporary files of a
-// killed save are removed there. Saves and readings of one set take turns
-// across processes and workstations (a lock on ".<marker>.lock", present
-// while it is held), each waiting a few seconds at most.
+// A set of files saved together, all in one folder; the last one marks the
+// set (its presence tells that the set exists). Every file is written and
+// forced to the disk under a temporary name first; a failure there leaves
+// every earlier file as it was. Then a journal beside the marker
+// (".<marker>.journal") records the switch, and the files take their names
+// in order. A save killed before the journal took its name leaves the
+// earlier set; killed after, the next save or reading of the set
+// (FinishWholeFiles, ReadWholeFiles, FinishWholeFileSetsIn) completes the
+// switch. Either way the set is found whole, the earlier one or the new
+// one, and the temporary files of a killed save are removed there.
+//
+// The journal is trusted only when it is whole (its count of moves and its
+// checksum hold) and names every file of the set once, each with a
+// temporary name of that file in the same folder. Any other journal is
+// damaged: nothing it names is renamed or removed, the earlier set stays as
+// it is and is read as it is, and the answer names the journal.
+//
+// Saves of one set take turns across processes and workstations (a lock
+// on ".<marker>.lock", present while it is held), each waiting a few
+// seconds at most. A reading needs no write rights in the folder: it holds
+// a shared lock on the marker while it reads, several at once, and waits
+// for a switch in progress instead of reading a part of it.
 struct WholeFileContent {
     QString path;
     QByteArray bytes;
@@ -50,18 +60,30 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files);
 // Completes the switch of the set `paths` (the files as SaveWholeFiles got
 // them, the marker last) that a killed save left, and removes the temporary
 // files of a save killed before its switch. Empty when the set stands whole,
-// else the reason.
+// else the reason (a damaged journal, a switch that only a workstation that
+// may write in the folder can complete).
 QString FinishWholeFiles(const QStringList& paths);
 
-// Reads the set `paths` as one: finishes a killed save first, then reads
-// every file while the set's lock keeps other saves out. `contents` gets one
-// entry per path: the file's bytes, or nothing for a file that is missing or
-// cannot be read. Empty on success, else the reason (then nothing is read).
-QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents);
+// Reads the set `paths` as one, never a part of a switch: finishes a killed
+// save first (or, without write rights in the folder, refuses saying that it
+// waits for a workstation that may write), then reads every file.
+// `contents` gets one entry per path: the file's bytes, or nothing for a
+// file that is missing or cannot be read (every file when the marker is
+// missing: there is no set). Empty on success, else the reason (then
+// nothing is read). A damaged journal is left alone: the files are read as
+// they stand and `notice` says which journal is damaged.
+QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents,
+                       QString* notice = nullptr);
 
-// Completes every switch of a set that a killed save left in `folder` (before
-// the sets there are listed).
-void FinishWholeFileSetsIn(const QString& folder);
+// The files of the set whose marker is named `markerName` (the paths as
+// given to SaveWholeFiles), or none when no set of the caller has that
+// marker.
+using WholeFileSetOf = std::function<QStringList(const QString& markerName)>;
+
+// Completes every switch that a killed save left in `folder` (before the
+// sets there are listed), of the sets `setOf` knows; any other journal is
+// left alone.
+void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf);
 
 // Appends `bytes` to the file `path` (created when missing) and forces it to
 // the disk. Appends of several processes and workstations take turns (a

@@ -287,10 +287,10 @@ bool CommunicationSaveExists(const QString& dataFolder, const QString& year, con
 
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
                                        const QString& dataFolder, const QString& year, const QString& company,
-                                       QString* error)
+                                       QString* error, QString* notice)
 {
     QList<std::optional<QByteArray>> files;
-    const QString reason = ReadWholeFiles(SavePaths(dataFolder, year, company), files);
+    const QString reason = ReadWholeFiles(SavePaths(dataFolder, year, company), files, notice);
     if (error) *error = reason;
     if (!reason.isEmpty()) return current;
     CommunicationData data = current;

@@ -57,6 +57,8 @@ bool CommunicationSaveExists(const QString& dataFolder, const QString& year, con
 // waits). A list file that is missing or cannot be read gives an empty list.
 // Fields the files do not keep stay as in `current`. When the files cannot
 // be read as one, *error tells why and `current` comes back unchanged.
+// *notice names a damaged journal of the save, left alone (the files were
+// read as they stand: the earlier save).
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
                                        const QString& dataFolder, const QString& year, const QString& company,
-                                       QString* error = nullptr);
+                                       QString* error = nullptr, QString* notice = nullptr);

@@ -1251,8 +1251,9 @@ void ELENCO::restore()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failed;
+    QString notice;
     const CommunicationData restored =
-        RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode, &failed);
+        RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode, &failed, &notice);
     if (!failed.isEmpty()) {
         QApplication::restoreOverrideCursor();
         ShowMessage(QStringLiteral("I dati salvati non sono stati caricati:\n") + failed, MsgWarning, QString());
@@ -1270,4 +1271,5 @@ void ELENCO::restore()
     showLists();
     refreshFileLabel();
     QApplication::restoreOverrideCursor();
+    if (!notice.isEmpty()) ShowMessage(notice, MsgWarning, QString());
 }

@@ -1,6 +1,7 @@
 // The saved data of the electronic invoice window: the round trip (save,
 // reopen, write: the same file), sets of the earlier program with the
-// former code lists, short files and a failed save.
+// former code lists, short files, a failed save and journals planted beside
+// the sets.
 #include "einvoice/EInvoiceSaved.h"
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaWriter.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -286,4 +288,42 @@ TEST(EInvoiceSavedData, SaveKilledAtAnyStepReopensTheOldSetOrTheNewOne)
     EXPECT_GE(kills, 12 * 3);  // every file created, written and forced to the disk
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
+}
+
+// Journals planted in the folder of the saved sets: one of no set the
+// listing knows, moving a folder beside it (as in the earlier format), and
+// one of a set moving a file from outside the folder into it. The listing
+// offers the set and changes nothing; the set opens as it was, with a note
+// naming its damaged journal, and a save of it is refused.
+TEST(EInvoiceSavedData, PlantedJournalsMoveNothing)
+{
+    const QString root = einvoice_test::ScratchFolder("saved-planted");
+    const QString folder = root + "/Dati";
+    const EInvoiceData earlier = FullInvoice();
+    ASSERT_TRUE(SaveEInvoiceSet(earlier, folder));
+    ASSERT_TRUE(QDir().mkpath(root + "/cartella"));
+    ASSERT_TRUE(testsupport::PlantFile(root + "/cartella/dentro.dat", "dentro"));
+    ASSERT_TRUE(testsupport::PlantFile(root + "/fuori.dat", "fuori"));
+    ASSERT_TRUE(testsupport::PlantFile(folder + "/.qualsiasi.journal",
+                                       "ZUNDO CAMBIO INSIEME 1\n../cartella\t../cartella-spostata\nFINE\n"));
+    QList<std::pair<QByteArray, QByteArray>> moves{{"../fuori.dat", "SP1000017.dat"}};
+    for (const QString& name : EInvoiceSaveFiles("000017"))
+        if (name != "SP1000017.dat") moves.append({"." + name.toLatin1() + ".k1.set.tmp", name.toLatin1()});
+    ASSERT_TRUE(testsupport::PlantFile(folder + "/.SPG1000017.spg.journal", testsupport::JournalWith(moves)));
+    const QMap<QString, QByteArray> planted = testsupport::FolderFiles(root);
+
+    EXPECT_EQ(ListEInvoiceSets(folder), QStringList{"000017"});
+    EXPECT_EQ(testsupport::FolderFiles(root), planted) << "after the listing";
+    EXPECT_TRUE(EInvoiceSetExists(folder, "000017"));
+    const EInvoiceSavedSet back = LoadEInvoiceSet(folder, "000017");
+    EXPECT_EQ(back.error, QString());
+    ASSERT_FALSE(back.notes.isEmpty());
+    EXPECT_TRUE(back.notes[0].contains(".SPG1000017.spg.journal") && back.notes[0].contains("danneggiato"))
+        << back.notes[0].toStdString();
+    const QString scratch = einvoice_test::ScratchFolder("saved-planted-scratch");
+    EXPECT_EQ(SavedBytes(back.data, scratch), SavedBytes(earlier, scratch));
+    QString error;
+    EXPECT_FALSE(SaveEInvoiceSet(back.data, folder, &error));
+    EXPECT_TRUE(error.contains("danneggiato")) << error.toStdString();
+    EXPECT_EQ(testsupport::FolderFiles(root), planted) << "after the reading and the save";
 }

@@ -3,8 +3,11 @@
 // next reading, the next save and the listing of a folder, also when the
 // completion itself is killed; temporary files of killed saves are removed
 // and never read, those of a running save are left alone; a reading waits
-// for a switch in progress; a failed append on a full disk keeps the entry
-// another workstation appended meanwhile.
+// for a switch in progress; a journal planted beside a set acts on nothing;
+// a workstation without write rights reads only whole sets beside one that
+// saves, and is told when a killed switch waits for one that may write; a
+// failed append on a full disk keeps the entry another workstation appended
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
@@ -18,7 +21,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 using testsupport::FolderFiles;
 using testsupport::FolderNames;
@@ -47,10 +54,17 @@ QStringList Paths(const QString& folder)
     return paths;
 }
 
-QList<WholeFileContent> Set(const QString& folder, const QByteArray& tag)
+// The listing's knowledge of the sets of `folder`: the one set above.
+WholeFileSetOf SetOf(const QString& folder)
+{
+    return [folder](const QString& marker) { return marker == kNames.last() ? Paths(folder) : QStringList(); };
+}
+
+QList<WholeFileContent> Set(const QString& folder, const QByteArray& tag, qsizetype padding = 0)
 {
     QList<WholeFileContent> files;
-    for (const QString& name : kNames) files.append({folder + name, tag + " " + name.toLatin1() + "\r\n"});
+    for (const QString& name : kNames)
+        files.append({folder + name, tag + " " + name.toLatin1() + "\r\n" + QByteArray(padding, '.')});
     return files;
 }
 
@@ -68,7 +82,8 @@ std::string WhichSet(const QList<std::optional<QByteArray>>& read, const QList<W
     if (read == Contents(earlier)) return "old";
     if (read == Contents(later)) return "new";
     std::string mix = "a mix:";
-    for (const std::optional<QByteArray>& file : read) mix += " " + (file ? file->trimmed().toStdString() : "(none)");
+    for (const std::optional<QByteArray>& file : read)
+        mix += " " + (file ? file->left(file->indexOf('\r')).toStdString() : "(none)");
     return mix;
 }
 
@@ -78,6 +93,22 @@ QList<std::optional<QByteArray>> PlainRead(const QString& folder)
     for (const QString& path : Paths(folder))
         out.append(QFile::exists(path) ? std::optional<QByteArray>(FileBytes(path)) : std::nullopt);
     return out;
+}
+
+// A save of `later` over the set `earlier` (saved), killed just before
+// `file` takes its new name: true when it was.
+bool KilledAtRenameOf(const QString& file, const QList<WholeFileContent>& earlier,
+                      const QList<WholeFileContent>& later)
+{
+    // The step of that rename, counted in a save that runs to its end.
+    int steps = 0, killAt = 0;
+    SetWholeFileStepHook([&](const char* step, const QString& path) {
+        ++steps;
+        if (QByteArray(step) == "rename" && path == file && killAt == 0) killAt = steps;
+    });
+    const QString saved = SaveWholeFiles(earlier);
+    SetWholeFileStepHook({});
+    return saved.isEmpty() && killAt > 0 && KilledAtStep(killAt, [&] { SaveWholeFiles(later); });
 }
 
 }  // namespace
@@ -120,7 +151,7 @@ TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
 
         // The listing of the folder completes the same set.
         PutFolderFiles(folder, killed);
-        FinishWholeFileSetsIn(folder);
+        FinishWholeFileSetsIn(folder, SetOf(folder));
         EXPECT_EQ(WhichSet(PlainRead(folder), earlier, later), which);
 
         // The next save.
@@ -205,18 +236,7 @@ TEST(WholeFileSets, ReadingRefusesASwitchItCannotComplete)
     const QList<WholeFileContent> later = Set(folder, "nuovo");
     ASSERT_EQ(SaveWholeFiles(earlier), QString());
     // Killed at the first file's rename, right after the journal's.
-    int killAt = 0;
-    {
-        int steps = 0;
-        SetWholeFileStepHook([&](const char* step, const QString& path) {
-            ++steps;
-            if (QByteArray(step) == "rename" && path == folder + "SP1.dat" && killAt == 0) killAt = steps;
-        });
-        ASSERT_EQ(SaveWholeFiles(earlier), QString());
-        SetWholeFileStepHook({});
-    }
-    ASSERT_GT(killAt, 0);
-    ASSERT_TRUE(KilledAtStep(killAt, [&] { SaveWholeFiles(later); }));
+    ASSERT_TRUE(KilledAtRenameOf(folder + "SP1.dat", earlier, later));
     ASSERT_TRUE(QFile::remove(folder + "SP2.dat"));
     ASSERT_TRUE(QDir(folder).mkdir("SP2.dat"));
 
@@ -270,6 +290,199 @@ TEST(WholeFileSets, LeftoversOfASingleFileGoAtItsNextSave)
     EXPECT_EQ(testsupport::ExitCode(running.Wait()), 0);
     EXPECT_EQ(FileBytes(path), "altra postazione\r\n");
     EXPECT_EQ(FolderNames(folder), QStringList{"modulo.dat"});
+}
+
+// Journals planted beside a saved set, each whole but for what it names,
+// or damaged: the check, the reading, the save and the listing of the set
+// rename, replace and remove nothing, inside the set or outside it; the
+// reading reads the earlier set and names the journal, the save and the
+// check refuse naming it.
+TEST(WholeFileSets, APlantedJournalActsOnNothing)
+{
+    // The set's own temporary names, as a save gives them.
+    const auto own = [](const char* name) {
+        return std::pair<QByteArray, QByteArray>(QByteArray(".") + name + ".k1.set.tmp", name);
+    };
+    const QByteArray whole = testsupport::JournalWith({own("SP1.dat"), own("SP2.dat"), own("SP3.dat"), own("SPG.spg")});
+    QByteArray lostLines = whole;
+    lostLines.remove(lostLines.indexOf(".SP2"), lostLines.indexOf("\n.SPG") - lostLines.indexOf(".SP2") + 1);
+    QByteArray changed = whole;
+    changed.replace("SP3.dat.k1", "SP3.dat.k2");
+    const QByteArray earlierFormat = "ZUNDO CAMBIO INSIEME 1\n.SP1.dat.k1.set.tmp\tSP1.dat\n.SP2.dat.k1.set.tmp\tSP2.dat\n"
+                                     ".SP3.dat.k1.set.tmp\tSP3.dat\n.SPG.spg.k1.set.tmp\tSPG.spg\nFINE\n";
+    const QString root = SetsFolder("platform-set-planted");
+    const QByteArray outside = (root + "fuori.dat").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray journal;
+    } cases[] = {
+        {"an archive of the data folder as a temporary",
+         testsupport::JournalWith({{"2024ABxx.ISD", "SP1.dat"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"a file outside the set as a target",
+         testsupport::JournalWith({{".SP1.dat.k1.set.tmp", "altro.dat"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"a way up", testsupport::JournalWith({{"../fuori.dat", "SP1.dat"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"the set's parent folder",
+         testsupport::JournalWith({{"..", "../cartella-spostata"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"a folder beside the set's",
+         testsupport::JournalWith({{"../cartella", "../cartella-spostata"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"an absolute temporary", testsupport::JournalWith({{outside, "SP1.dat"}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"an absolute target",
+         testsupport::JournalWith({{".SP1.dat.k1.set.tmp", outside}, own("SP2.dat"), own("SP3.dat"), own("SPG.spg")})},
+        {"a temporary of another file",
+         testsupport::JournalWith({{".SP2.dat.k1.set.tmp", "SP1.dat"}, {".SP1.dat.k1.set.tmp", "SP2.dat"}, own("SP3.dat"),
+                                   own("SPG.spg")})},
+        {"a NUL in a name",
+         testsupport::JournalWith({{QByteArray(".SP1.dat.k1.set.tmp\0/../../fuori.dat", 36), "SP1.dat"}, own("SP2.dat"),
+                                   own("SP3.dat"), own("SPG.spg")})},
+        {"a journal that lost two lines", lostLines},
+        {"a journal made whole again without two files", testsupport::JournalWith({own("SP1.dat"), own("SPG.spg")})},
+        {"a byte changed", changed},
+        {"the earlier format", earlierFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        const QString folder = root + "dati/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QList<WholeFileContent> earlier = Set(folder, "vecchio");
+        ASSERT_EQ(SaveWholeFiles(earlier), QString());
+        ASSERT_TRUE(QDir().mkpath(root + "cartella"));
+        for (const auto& [path, bytes] : {std::pair<QString, QByteArray>{root + "fuori.dat", "fuori"},
+                                          {root + "cartella/dentro.dat", "dentro"},
+                                          {folder + "2024ABxx.ISD", "archivio"},
+                                          {folder + "altro.dat", "altro"},
+                                          {folder + ".SP1.dat.k1.set.tmp", "nuovo SP1"},
+                                          {folder + ".SP2.dat.k1.set.tmp", "nuovo SP2"},
+                                          {folder + ".SP3.dat.k1.set.tmp", "nuovo SP3"},
+                                          {folder + ".SPG.spg.k1.set.tmp", "nuovo SPG"},
+                                          {folder + ".SPG.spg.journal", c.journal}})
+            ASSERT_TRUE(testsupport::PlantFile(path, bytes));
+        const QMap<QString, QByteArray> planted = FolderFiles(root);
+        const auto damaged = [](const QString& answer) {
+            return answer.contains("SPG.spg.journal") && answer.contains("danneggiato");
+        };
+
+        EXPECT_TRUE(damaged(FinishWholeFiles(Paths(folder))));
+        EXPECT_EQ(FolderFiles(root), planted) << "after the check";
+
+        QList<std::optional<QByteArray>> read;
+        QString notice;
+        EXPECT_EQ(ReadWholeFiles(Paths(folder), read, &notice), QString());
+        EXPECT_EQ(read, Contents(earlier));
+        EXPECT_TRUE(damaged(notice)) << notice.toStdString();
+        EXPECT_EQ(FolderFiles(root), planted) << "after the reading";
+
+        const QString refused = SaveWholeFiles(Set(folder, "nuovo"));
+        EXPECT_TRUE(damaged(refused)) << refused.toStdString();
+        EXPECT_EQ(FolderFiles(root), planted) << "after the save";
+
+        FinishWholeFileSetsIn(folder, SetOf(folder));
+        EXPECT_EQ(FolderFiles(root), planted) << "after the listing";
+        EXPECT_EQ(PlainRead(folder), Contents(earlier));
+    }
+}
+
+// The listing completes only the switches of the sets it knows: a journal of
+// any other name stays as it is, whole or not, with whatever it names.
+TEST(WholeFileSets, TheListingLeavesAJournalOfAnotherSetAlone)
+{
+    const QString root = SetsFolder("platform-set-unknown");
+    const QString folder = root + "dati/";
+    ASSERT_TRUE(QDir().mkpath(folder + "../cartella"));
+    ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+    ASSERT_TRUE(testsupport::PlantFile(folder + "altro.spg", "altro"));
+    ASSERT_TRUE(testsupport::PlantFile(folder + ".altro.spg.k1.set.tmp", "nuovo altro"));
+    ASSERT_TRUE(testsupport::PlantFile(folder + ".altro.spg.journal",
+                                       testsupport::JournalWith({{".altro.spg.k1.set.tmp", "altro.spg"}})));
+    ASSERT_TRUE(testsupport::PlantFile(folder + ".qualsiasi.journal",
+                                       "ZUNDO CAMBIO INSIEME 1\n../cartella\t../cartella-spostata\nFINE\n"));
+    ASSERT_TRUE(testsupport::PlantFile(root + "cartella/dentro.dat", "dentro"));
+    const QMap<QString, QByteArray> planted = FolderFiles(root);
+    FinishWholeFileSetsIn(folder, SetOf(folder));
+    EXPECT_EQ(FolderFiles(root), planted);
+}
+
+// A workstation that may read the set's folder but not write in it reads
+// beside another that saves the set over and over: every reading is one of
+// the two sets whole, none is refused, and the saves all succeed.
+TEST(WholeFileSets, AReaderWithoutWriteRightsReadsWholeSetsBesideASaver)
+{
+    if (!testsupport::CanDropWriteRights()) GTEST_SKIP() << "only root can start a workstation as another user";
+    const QString folder = SetsFolder("platform-set-reader");
+    // Files long enough that a reading takes a while.
+    const QList<WholeFileContent> first = Set(folder, "primo", 256 * 1024);
+    const QList<WholeFileContent> second = Set(folder, "secondo", 256 * 1024);
+    ASSERT_EQ(SaveWholeFiles(first), QString());
+    const QString done = folder + "../platform-set-reader-done";
+    QFile::remove(done);
+
+    testsupport::Workstation reader = testsupport::WithoutWriteRights([&] {
+        if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) return 3;  // it could write after all
+        int readings = 0, firsts = 0, seconds = 0;
+        for (;;) {
+            const bool last = QFile::exists(done);  // one more reading after the saver's end
+            QList<std::optional<QByteArray>> read;
+            const QString refused = ReadWholeFiles(Paths(folder), read);
+            if (!refused.isEmpty()) {
+                std::fprintf(stderr, "refused: %s\n", qPrintable(refused));
+                return 1;
+            }
+            const std::string which = WhichSet(read, first, second);
+            if (which == "old") ++firsts;
+            else if (which == "new") ++seconds;
+            else {
+                std::fprintf(stderr, "%s\n", which.c_str());
+                return 2;
+            }
+            if (++readings == 1) testsupport::TellParent('s');
+            if (last) break;
+        }
+        std::fprintf(stderr, "%d readings: %d of the first set, %d of the second\n", readings, firsts, seconds);
+        return firsts > 0 && seconds > 0 ? 0 : 4;
+    });
+    ASSERT_TRUE(reader.WaitForMark('s'));
+    testsupport::Workstation saver = testsupport::Workstation::Fork([&] {
+        for (int round = 0; round < 300; ++round)
+            if (!SaveWholeFiles(round % 2 ? first : second).isEmpty()) return 1;
+        return 0;
+    });
+    EXPECT_EQ(testsupport::ExitCode(saver.Wait()), 0);
+    ASSERT_TRUE(testsupport::PlantFile(done, {}));
+    EXPECT_EQ(testsupport::ExitCode(reader.Wait()), 0);
+    QFile::remove(done);
+}
+
+// A save killed once its switch began: a workstation without write rights
+// cannot complete it, so its reading is refused saying so, and changes
+// nothing; once a workstation that may write read the set, it reads the new
+// set whole.
+TEST(WholeFileSets, AKilledSwitchWaitsForAWorkstationThatMayWrite)
+{
+    if (!testsupport::CanDropWriteRights()) GTEST_SKIP() << "only root can start a workstation as another user";
+    const QString folder = SetsFolder("platform-set-waiting");
+    const QList<WholeFileContent> earlier = Set(folder, "vecchio");
+    const QList<WholeFileContent> later = Set(folder, "nuovo");
+    ASSERT_EQ(SaveWholeFiles(earlier), QString());
+    // Killed at the second file's rename: the first has its new bytes.
+    ASSERT_TRUE(KilledAtRenameOf(folder + "SP2.dat", earlier, later));
+    const QMap<QString, QByteArray> killed = FolderFiles(folder);
+
+    const auto readAsReader = [&](const QList<WholeFileContent>& expected) {
+        return testsupport::ExitCode(testsupport::WithoutWriteRights([&] {
+                   QList<std::optional<QByteArray>> read;
+                   const QString answer = ReadWholeFiles(Paths(folder), read);
+                   if (expected.isEmpty())
+                       return answer.contains("postazione che può scrivere nella cartella") && read.isEmpty() ? 0 : 1;
+                   return answer.isEmpty() && read == Contents(expected) ? 0 : 2;
+               }).Wait());
+    };
+    EXPECT_EQ(readAsReader({}), 0);
+    EXPECT_EQ(FolderFiles(folder), killed);
+
+    QList<std::optional<QByteArray>> read;
+    ASSERT_EQ(ReadWholeFiles(Paths(folder), read), QString());
+    EXPECT_EQ(read, Contents(later));
+    EXPECT_EQ(readAsReader(later), 0);
 }
 
 // The log on a full disk: the append that fails is cut back while a second

@@ -1,6 +1,7 @@
 // The save files: a round trip of every list and field kept, the lines as
-// written, the reading of short and odd files, a missing list file, and a
-// failed write that is answered and leaves the earlier file whole.
+// written, the reading of short and odd files, a missing list file, a
+// failed write that is answered and leaves the earlier file whole, and a
+// journal planted among the archives that moves none of them.
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -282,4 +283,40 @@ TEST(CommunicationSaveFiles, SaveKilledAtAnyStepRestoresTheOldSaveOrTheNewOne)
     EXPECT_GE(kills, 8 * 3);  // every file created, written and forced to the disk
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
+}
+
+// Journals planted beside the save in the data folder, among the company's
+// archives: one naming an archive as the form file's new bytes, in the
+// earlier format and in the present one. "Apri" restores the earlier save and
+// names the damaged journal, "Salva" refuses naming it, the check still finds
+// the save, and the archive keeps its bytes.
+TEST(CommunicationSaveFiles, APlantedJournalTouchesNoArchive)
+{
+    const QByteArray present = testsupport::JournalWith(
+        {{"2024ABxx.ISD", "SP12024AB.dat"}, {".SP22024AB.dat.k1.set.tmp", "SP22024AB.dat"},
+         {".SP32024AB.dat.k1.set.tmp", "SP32024AB.dat"}, {".SP42024AB.dat.k1.set.tmp", "SP42024AB.dat"},
+         {".SP52024AB.dat.k1.set.tmp", "SP52024AB.dat"}, {".SP62024AB.dat.k1.set.tmp", "SP62024AB.dat"},
+         {".SP72024AB.dat.k1.set.tmp", "SP72024AB.dat"}, {".SPG2024AB.dat.k1.set.tmp", "SPG2024AB.dat"}});
+    for (const QByteArray& journal : {QByteArray("ZUNDO CAMBIO INSIEME 1\n2024ABxx.ISD\tSP12024AB.dat\nFINE\n"), present}) {
+        SCOPED_TRACE(journal.left(22).toStdString());
+        const QString folder = Folder("vatlists_planted");
+        ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
+        ASSERT_TRUE(testsupport::PlantFile(folder + "2024ABxx.ISD", "archivio della ditta"));
+        ASSERT_TRUE(testsupport::PlantFile(folder + ".SPG2024AB.dat.journal", journal));
+        const QMap<QString, QByteArray> planted = testsupport::FolderFiles(folder);
+
+        EXPECT_TRUE(CommunicationSaveExists(folder, "2024", "AB"));
+        QString error, notice;
+        const CommunicationData restored =
+            RestoreCommunication(CommunicationData(), kCodes, folder, "2024", "AB", &error, &notice);
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(notice.contains(".SPG2024AB.dat.journal") && notice.contains("danneggiato")) << notice.toStdString();
+        EXPECT_EQ(CommunicationFormFile(restored, kCodes), CommunicationFormFile(Sample(), kCodes));
+        EXPECT_EQ(restored.fe.size(), 2u);
+        CommunicationData changed = Sample();
+        changed.form.companyName = "Altra ragione sociale";
+        const QString refused = SaveCommunication(changed, kCodes, folder, "2024", "AB");
+        EXPECT_TRUE(refused.contains("danneggiato")) << refused.toStdString();
+        EXPECT_EQ(testsupport::FolderFiles(folder), planted);
+    }
 }
