@@ -427,6 +427,35 @@ TEST_F(EInvoiceWindowTest, AReopenThatCannotCompleteAKilledSaveSaysSo)
     EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 2);
 }
 
+// A journal planted beside a saved set, naming a file outside it: the
+// reopen loads the earlier set as it stands, says which file is damaged,
+// and the file outside stays where it was.
+TEST_F(EInvoiceWindowTest, AReopenBesideADamagedJournalLoadsTheEarlierSetAndSaysSo)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const QString folder = FATTELETTR::SavedSetFolder();
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Document.Number = 12;
+    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    ASSERT_TRUE(testsupport::PlantFile(folder + "/../fuori.dat", "fuori"));
+    ASSERT_TRUE(testsupport::PlantFile(folder + "/.SPG1000012.spg.journal",
+                                       testsupport::JournalWith({{"../fuori.dat", "SP1000012.dat"}})));
+
+    messages->Clear();
+    messages->Answer(6);
+    w->LoadSavedSet("000012");
+    bool told = false;
+    for (const auto& m : messages->All())
+        told = told || (m.text.contains(".SPG1000012.spg.journal") && m.text.contains("danneggiato"));
+    EXPECT_TRUE(told) << messages->Last().text.toStdString();
+    EXPECT_EQ(Child<QLineEdit>(w, "Text1n")->text(), "12");
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 1);
+    QFile outside(folder + "/../fuori.dat");
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), "fuori");
+}
+
 // "Soggetto emittente:" starts empty and the file then has no issuer; a
 // value that only the schema refuses stops the generation with the field's
 // name, and the file written before stays as it was.
