@@ -91,10 +91,10 @@ endfunction()
 # How long a test program may run before CTest stops it: a backstop only.
 # A hang is caught sooner, and named with its stacks, by the watchdog over
 # each test case in the shared test main (tests/test_watchdog.h: 300 s, or
-# the case's own limit). See the README for the lengths measured; the
-# longest program, on 8 cores with a cold -j8 build of a second clone
-# running beside ./test.sh, took LONGEST_BUSY s: the backstop is over three
-# times that.
+# the case's own limit). Measured with ./test.sh on 8 cores beside a cold
+# -j8 build of a second clone (../shared/tools/busy-machine.sh, load 12 to
+# 20), the longest CTest test took 100 s with the scratch folders in memory
+# and 112 s with them on the disk: the backstop is over three times that.
 set(ZUNDO_TEST_TIMEOUT 1200)
 
 # The longest programs run as several CTest tests, each with a share of the
