@@ -388,14 +388,25 @@ TEST_F(EInvoiceWindowTest, TheChooserHandsTheSetBack)
 // (a file's name taken by a folder): "Apri" says why the data were not
 // loaded and leaves the window as it was, instead of loading some files of
 // each save.
+namespace {
+
+// The invoice of one line numbered 12, saved in the window's folder.
+EInvoiceData SavedInvoiceTwelve()
+{
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Document.Number = 12;
+    EXPECT_TRUE(SaveEInvoiceSet(d, FATTELETTR::SavedSetFolder()));
+    return d;
+}
+
+}  // namespace
+
 TEST_F(EInvoiceWindowTest, AReopenThatCannotCompleteAKilledSaveSaysSo)
 {
     FATTELETTR* w = OpenWindow();
     ASSERT_NE(w, nullptr);
     const QString folder = FATTELETTR::SavedSetFolder();
-    EInvoiceData d = einvoice_test::OneRateInvoice();
-    d.Document.Number = 12;
-    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    const EInvoiceData d = SavedInvoiceTwelve();
     // The step at which the first file of the set takes its name.
     int firstRename = 0, steps = 0;
     SetWholeFileStepHook([&](const char* step, const QString&) {
@@ -435,9 +446,7 @@ TEST_F(EInvoiceWindowTest, AReopenBesideADamagedJournalLoadsTheEarlierSetAndSays
     FATTELETTR* w = OpenWindow();
     ASSERT_NE(w, nullptr);
     const QString folder = FATTELETTR::SavedSetFolder();
-    EInvoiceData d = einvoice_test::OneRateInvoice();
-    d.Document.Number = 12;
-    ASSERT_TRUE(SaveEInvoiceSet(d, folder));
+    SavedInvoiceTwelve();
     ASSERT_TRUE(testsupport::PlantFile(folder + "/../fuori.dat", "fuori"));
     ASSERT_TRUE(testsupport::PlantFile(folder + "/.SPG1000012.spg.journal",
                                        testsupport::JournalWith({{"../fuori.dat", "SP1000012.dat"}})));
