@@ -1,5 +1,7 @@
 #include "test_watchdog.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -141,20 +142,7 @@ std::string OutputOf(std::vector<std::string> argv, std::chrono::seconds limit)
     ::close(out[1]);
     std::string text;
     if (pid > 0) {
-        const auto end = Clock::now() + limit;
-        char buffer[4096];
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) break;
-            pollfd ready{out[0], POLLIN, 0};
-            const int r = ::poll(&ready, 1, int(left));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            text.append(buffer, size_t(n));
-        }
+        text = ReadUntilClosed(out[0], limit);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
