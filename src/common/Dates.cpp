@@ -84,7 +84,7 @@ bool DayMonthValid(int day, int month, int year)
 bool Reject()
 {
     QApplication::beep();
-    ShowMessage(QStringLiteral("La data inserita non è valida"), MsgWarning, QStringLiteral("Errore"));
+    ShowMessage(InvalidDateMessage(), MsgWarning, QStringLiteral("Errore"));
     return false;
 }
 
@@ -99,6 +99,32 @@ bool IsCompleteDate(const QString& date)
 {
     return date.size() == 10 && AllDigits(Mid(date, 1, 2)) && AllDigits(Mid(date, 4, 2))
         && AllDigits(Mid(date, 7, 4));
+}
+
+const QString& InvalidDateMessage()
+{
+    static const QString message = QStringLiteral("La data inserita non è valida");
+    return message;
+}
+
+bool IsStorableDate(const QString& date, bool inWorkingYear)
+{
+    int day = 0, month = 0, year = 0;
+    if (!SplitDate(date, day, month, year) || date.at(2) != QLatin1Char('/') || date.at(5) != QLatin1Char('/') ||
+        !DayMonthValid(day, month, year) || year < 1900 || year > 2099)
+        return false;
+    if (!inWorkingYear)
+        return true;
+    bool yearOk = false;
+    const int working = WorkingYear.trimmed().toInt(&yearOk);
+    return yearOk && year == working;
+}
+
+bool IsStorableDateKey(const QString& key, bool inWorkingYear)
+{
+    if (key.size() != 8 || !AllDigits(key))
+        return false;
+    return IsStorableDate(ConvertDigitsToDate(ConvertKeyToDigits(key)), inWorkingYear);
 }
 
 bool CheckDateInYear(QString& date)

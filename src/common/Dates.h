@@ -34,6 +34,17 @@ void WarnJournalPrintedAt(const QString& date, const QString& journalKey);
 // The register counter that goes with a protocol counter: "prot3" -> "regia3".
 QString PurchaseRegisterCounterName(const QString& protocolCounter);
 
+// Whether a date typed "dd/mm/yyyy" can be stored as it stands: every digit
+// typed (never a blank of the mask), a day and a month that exist (29/02
+// only in a leap year), a year from 1900 to 2099 and, with `inWorkingYear`,
+// the working year. Shows nothing: a registration asks it of every date it
+// stores before its first write, and refuses with InvalidDateMessage().
+bool IsStorableDate(const QString& date, bool inWorkingYear = false);
+// The same for a stored key "yyyymmdd".
+bool IsStorableDateKey(const QString& key, bool inWorkingYear = false);
+// "La data inserita non è valida": the message of the date checks.
+const QString& InvalidDateMessage();
+
 // True when the text has digits in every part of the dd/mm/yyyy mask.
 bool IsCompleteDate(const QString& date);
 // Gregorian leap year.

@@ -476,10 +476,21 @@ void UseAccessKey(QWidget* control)
     // being left runs its exit handling before the button's work (a field
     // that moves the focus on when left must not move it after a
     // registration has put it back on the first field).
+    // A field whose exit check refuses what it holds says so and takes the
+    // focus back (at once, or once the key has been handled): the button is
+    // then not pressed, so that the step it starts neither reads the refused
+    // value nor repeats the refusal with a second message.
     auto* button = static_cast<QAbstractButton*>(control);
     const QPointer<QAbstractButton> guard(button);
-    if (button->focusPolicy() & Qt::ClickFocus)
+    if (button->focusPolicy() & Qt::ClickFocus && !button->hasFocus()) {
+        const int shown = ShownMessageCount();
         button->setFocus(Qt::ShortcutFocusReason);
+        if (ShownMessageCount() != shown) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!guard || QApplication::focusWidget() != guard)
+                return;
+        }
+    }
     if (guard && guard->isVisible() && guard->isEnabled())
         guard->click();
 }

@@ -49,8 +49,18 @@ QString DisplayText(const QString& text)
 
 } // namespace
 
+namespace {
+int g_shownMessages = 0;
+}  // namespace
+
+int ShownMessageCount()
+{
+    return g_shownMessages;
+}
+
 int ShowMessage(const QString& text, int style, const QString& title)
 {
+    ++g_shownMessages;
     MessageResult = 0;
     MessageText = text;
     MessageStyle = style;

@@ -27,6 +27,10 @@ constexpr int MsgNo = 7;
 // title.
 int ShowMessage(const QString& text, int style, const QString& title);
 
+// How many messages ShowMessage has shown since the program started: a
+// caller tells whether a step it ran said something to the operator.
+int ShownMessageCount();
+
 // The hand-over between ShowMessage and the window.
 extern QString MessageText;
 extern int MessageStyle;

@@ -142,3 +142,32 @@ TEST_F(Dates, JournalWarning)
 }
 
 } // namespace
+
+// What a registration may store: the date as it stands, shown nothing.
+TEST_F(Dates, StorableDateTable)
+{
+    struct Case {
+        const char* date;
+        bool any;
+        bool inYear;
+    };
+    const Case cases[] = {
+        {"29/02/2024", true, true},   {"31/12/2024", true, true},    {"01/01/2023", true, false},
+        {"31/02/2024", false, false}, {"30/02/2023", false, false},  {"29/02/2023", false, false},
+        {"00/04/2024", false, false}, {"10/13/2024", false, false},  {"10/00/2024", false, false},
+        {"__/__/2024", false, false}, {"__/__/____", false, false},  {"", false, false},
+        {"1/02/2024", false, false},  {"01-02-2024", false, false},  {"01/02/1899", false, false},
+        {"31/04/2024", false, false}, {"01/02/2024 ", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        EXPECT_EQ(IsStorableDate(QString::fromLatin1(c.date)), c.any);
+        EXPECT_EQ(IsStorableDate(QString::fromLatin1(c.date), true), c.inYear);
+    }
+    EXPECT_TRUE(IsStorableDateKey(QStringLiteral("20240229"), true));
+    EXPECT_FALSE(IsStorableDateKey(QStringLiteral("20230229")));
+    EXPECT_FALSE(IsStorableDateKey(QStringLiteral("2024023")));
+    EXPECT_FALSE(IsStorableDateKey(QStringLiteral("2024__31")));
+    EXPECT_FALSE(IsStorableDateKey(QStringLiteral("20230101"), true));
+    EXPECT_EQ(messages.Count(), 0);
+}

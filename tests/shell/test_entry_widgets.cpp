@@ -443,3 +443,74 @@ TEST_F(ShellTest, FieldChecksRunOnlyWithinTheirWindow)
     delete frame.data();
     delete secondFrame.data();
 }
+
+namespace {
+
+// A field whose exit check refuses "x" with a message and takes the focus
+// back once the key has been handled, and warns about "w" without keeping
+// the focus; "&Registra" counts its presses.
+class RefusingWindow : public WorkWindow {
+public:
+    RefusingWindow()
+    {
+        setObjectName("RIFIUTA");
+        resize(300, 120);
+        field = new QLineEdit(this);
+        field->setObjectName("Text1");
+        field->setGeometry(10, 10, 120, 24);
+        registra = new QPushButton("&Registra", this);
+        registra->setGeometry(10, 40, 80, 24);
+        connect(registra, &QPushButton::clicked, this, [this] { ++presses; });
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == field && event->type() == QEvent::FocusOut &&
+            IsFocusMove(static_cast<QFocusEvent*>(event))) {
+            if (field->text() == "x") {
+                ShowMessage("Valore non ammesso", MsgWarning, "Errore");
+                QTimer::singleShot(0, field, [this] { field->setFocus(); });
+            } else if (field->text() == "w") {
+                ShowMessage("Attenzione", MsgWarning, "ATTENZIONE");
+            }
+        }
+        return WorkWindow::eventFilter(watched, event);
+    }
+    QLineEdit* field;
+    QPushButton* registra;
+    int presses = 0;
+};
+
+}  // namespace
+
+// The access key of a button pressed from inside a field: a refusal of the
+// field's exit check (a message, and the focus taken back) keeps the button
+// from being pressed; a warning that leaves the focus on the button does not.
+TEST_F(ShellTest, AccessKeyDoesNotPressTheButtonAfterTheFieldRefused)
+{
+    ScriptedMessages messages;
+    auto* window = new RefusingWindow;
+    QPointer<QMdiSubWindow> frame = main->mdiArea()->addSubWindow(window);
+    window->show();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* text;
+        int presses;
+        int messages;
+    };
+    for (const Case& c : {Case{"x", 0, 1}, Case{"w", 1, 1}, Case{"1", 1, 0}}) {
+        SCOPED_TRACE(c.text);
+        messages.Clear();
+        window->presses = 0;
+        window->field->setText(QString::fromLatin1(c.text));
+        window->field->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window->field, Qt::Key_R, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->presses, c.presses);
+        EXPECT_EQ(messages.Count(), c.messages);
+        if (c.presses == 0)
+            EXPECT_TRUE(window->field->hasFocus());
+    }
+    delete frame.data();
+}
