@@ -35,6 +35,14 @@ void RefuseBankAccount(const QString& text)
     ShowMessage(text, MsgWarning, QString());
 }
 
+// The refusal of a description another account holds, from the field or
+// from the registration: the field's message, the focus on the field.
+void RefuseTakenDescription(BankAccountForm* form)
+{
+    RefuseBankAccount(kDescriptionTaken);
+    form->focusDescription();
+}
+
 struct BankAccountFieldSpec {
     const char* name;
     const char* caption;  // empty: the line under "Telefono"
@@ -179,6 +187,12 @@ void BankAccountForm::show(const BankAccountRecord& r)
     if (!r.Notes.empty()) RtfToDocument(QByteArrayView(r.Notes.data(), qsizetype(r.Notes.size())), *m_notes->document());
 }
 
+void BankAccountForm::focusDescription()
+{
+    m_tabs->setCurrentIndex(0);
+    description()->setFocus();
+}
+
 void BankAccountForm::clear()
 {
     for (QLineEdit* f : m_fields) f->clear();
@@ -213,10 +227,7 @@ void REGCC::firstShown()
 bool REGCC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_form->description() && IsFocusLeftByMove(event)) {
-        if (BankDescriptionTaken(m_form->description()->text(), QString())) {
-            RefuseBankAccount(kDescriptionTaken);
-            m_form->description()->setFocus();
-        }
+        if (BankDescriptionTaken(m_form->description()->text(), QString())) RefuseTakenDescription(m_form);
     }
     return WorkWindow::eventFilter(watched, event);
 }
@@ -225,7 +236,9 @@ void REGCC::registra()
 {
     const BankAccountData data = m_form->data();
     if (data.description.trimmed().isEmpty()) return RefuseBankAccount(kNoAccountDescription);
-    if (!RegisterBankAccount(data).written) return;  // reported; nothing written
+    const BankAccountWrite written = RegisterBankAccount(data);
+    if (written.descriptionTaken) return RefuseTakenDescription(m_form);
+    if (!written.written) return;  // reported; nothing written
     m_form->clear();
     m_form->description()->setFocus();
 }
@@ -267,19 +280,18 @@ void VARCC::accountChosen()
     const auto found = FindBankAccount(BankListLookupText(text));
     if (!found) {
         m_form->clear();
+        m_code.clear();
         RefuseBankAccount(kAccountGone);
         return;
     }
+    m_code = found->code;
     m_form->show(found->record);
 }
 
 bool VARCC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_form->description() && IsFocusLeftByMove(event)) {
-        if (BankDescriptionTaken(m_form->description()->text(), m_list->currentText())) {
-            RefuseBankAccount(kDescriptionTaken);
-            m_form->description()->setFocus();
-        }
+        if (BankDescriptionTaken(m_form->description()->text(), m_code)) RefuseTakenDescription(m_form);
     }
     return WorkWindow::eventFilter(watched, event);
 }
@@ -291,11 +303,13 @@ void VARCC::registra()
     const BankAccountData data = m_form->data();
     if (data.description.trimmed().isEmpty()) return RefuseBankAccount(kNoAccountDescription);
     const BankAccountWrite written = ChangeBankAccount(listText, data);
+    if (written.descriptionTaken) return RefuseTakenDescription(m_form);
     if (!written.written) {
         if (written.status == VmxStat::NotFound) RefuseBankAccount(kAccountGone);
         return;  // other failures are reported already; nothing written
     }
     m_form->clear();
+    m_code.clear();
     fillList();
     m_form->description()->setFocus();
 }

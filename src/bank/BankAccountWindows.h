@@ -25,6 +25,8 @@ public:
     void clear();
 
     QLineEdit* description() const { return m_fields[0]; }
+    // Shows the tab "Dati" and puts the focus on the description.
+    void focusDescription();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +67,7 @@ private:
 
     QComboBox* m_list = nullptr;
     BankAccountForm* m_form = nullptr;
+    QString m_code;  // of the account shown
 };
 
 class ANNCC : public WorkWindow {

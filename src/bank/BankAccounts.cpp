@@ -43,6 +43,27 @@ std::optional<FoundBankAccount> FindOnOpenCc(const QString& description)
     return FoundBankAccount{QString::fromStdString(primaryKey), r};
 }
 
+// BankDescriptionTaken on the open `cc`: every account holding the text
+// under key 1 is walked, so that one sharing it with the account being
+// changed is found too.
+bool DescriptionTakenOnOpenCc(const QString& typed, const QString& ownCode)
+{
+    const std::string wanted = typed.trimmed().toStdString();
+    if (wanted.empty()) return false;
+    if (!ownCode.isEmpty()) {
+        const ArchiveRead<BankAccountRecord> own = BankAccountByCode(HandleCc, ownCode);
+        if (own.found() && own.record->Description == wanted) return false;  // its own name, kept
+    }
+    std::string key = wanted, key2, primaryKey;
+    BankAccountRecord r;
+    int operation = VmxOp::Find;
+    while (VmxGet(HandleCc, 1, operation, key, key2, primaryKey, r) == VmxStat::Ok && r.Description == wanted) {
+        if (QString::fromStdString(primaryKey) != ownCode) return true;
+        operation = VmxOp::Next;
+    }
+    return false;
+}
+
 // The account's lock, released when left.
 class BankAccountLock {
 public:
@@ -80,13 +101,13 @@ std::optional<FoundBankAccount> FindBankAccount(const QString& description)
 
 QString BankListLookupText(const QString& listText) { return listText.left(30); }
 
-bool BankDescriptionTaken(const QString& typed, const QString& ownDescription)
+bool BankDescriptionTaken(const QString& typed, const QString& ownCode)
 {
-    if (typed.isEmpty()) return false;
-    if (!ownDescription.isEmpty() &&
-        typed.trimmed().toUpper() == BankListLookupText(ownDescription).trimmed().toUpper())
-        return false;
-    return FindBankAccount(typed).has_value();
+    OpenCc();
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const bool taken = DescriptionTakenOnOpenCc(typed, ownCode);
+    CloseCc();
+    return taken;
 }
 
 BankAccountWrite RegisterBankAccount(const BankAccountData& data)
@@ -101,7 +122,9 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
         result.status = ArchiveStatus;
         return result;
     }
-    for (;;) {
+    // Refused before a number is taken: nothing is written.
+    result.descriptionTaken = DescriptionTakenOnOpenCc(data.description, QString());
+    while (!result.descriptionTaken) {
         std::int32_t value = 0;
         if (!TakeCounterNumber(kAccountCounter, kAccountCounterReadAt, kAccountCounterWriteAt, value)) {
             result.status = ArchiveStatus;
@@ -159,6 +182,10 @@ BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountDat
         const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, found->code);
         if (!read.found()) {
             result.status = read.status;
+            return finish();
+        }
+        if (DescriptionTakenOnOpenCc(data.description, found->code)) {
+            result.descriptionTaken = true;
             return finish();
         }
         BankAccountRecord account = *read.record;

@@ -40,26 +40,29 @@ std::optional<FoundBankAccount> FindBankAccount(const QString& description);
 // The text with which a list's entry is looked up: its first 30 characters.
 QString BankListLookupText(const QString& listText);
 
-// True when the description typed for an account that is being changed
-// names another account: it is not the account's own description (compared
-// without blanks around it and in capitals) and an account with exactly that
-// text exists. `ownDescription` is empty for a new account.
-bool BankDescriptionTaken(const QString& typed, const QString& ownDescription);
+// True when the description typed for an account, without blanks around
+// it, is held by another account, the cash account included. `ownCode` is
+// the account being changed (empty for a new one): its own description, as
+// stored, is never taken, whatever other account shares it. The check of
+// the description field and of both registrations. Opens and closes `cc`.
+bool BankDescriptionTaken(const QString& typed, const QString& ownCode);
 
 struct BankAccountWrite {
     bool written = false;
     QString code;
-    int status = 0;  // the failed engine status (reported) otherwise
+    int status = 0;                  // the failed engine status (reported) otherwise
+    bool descriptionTaken = false;   // refused, not shown: another account holds the description
 };
 
 // Registers a new account under the next code of "conto" (a code found taken
 // is followed by the next one), balance 0. The description is stored without
-// blanks around it; an empty description writes nothing.
+// blanks around it; an empty description, or one another account holds
+// (BankDescriptionTaken), writes nothing.
 BankAccountWrite RegisterBankAccount(const BankAccountData& data);
 
 // Changes the account found by `listText`: its code and its balance stay.
 // Nothing is written, and the status is 1, when that account is no longer
-// registered.
+// registered; nothing either when another account holds the description.
 BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountData& data);
 
 enum class BankAccountDeletion { Deleted, HasMovements, NotFound, Failed };

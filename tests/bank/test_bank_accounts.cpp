@@ -58,21 +58,57 @@ TEST_F(BankAccountTest, DescriptionTakenByAnotherAccount)
 {
     struct Case {
         const char* typed;
-        const char* own;
+        const char* ownCode;
         bool taken;
     };
     const Case cases[] = {
         {"BANCA VERDE", "", true},               // a new account with an existing name
+        {" BANCA VERDE  ", "", true},            // the same, blanks around it
         {"BANCA ROSSA", "", false},
         {"", "", false},
-        {"BANCA VERDE", "BANCA VERDE", false},   // its own name
-        {" banca verde ", "BANCA VERDE", false}, // its own, other capitals and blanks
-        {"BANCA VERDE", "BANCA AZZURRA", true},  // another account's name
+        {"BANCA VERDE", "00051", false},         // its own name
+        {" BANCA VERDE ", "00051", false},       // its own, blanks around it
+        {" banca verde ", "00051", false},       // other capitals: another name
+        {"BANCA VERDE", "00052", true},          // another account's name
         {"Cassa contante", "", true},
+        {"Cassa contante", "00051", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BankDescriptionTaken(QString::fromUtf8(c.typed), QString::fromUtf8(c.own)), c.taken)
-            << c.typed << " / " << c.own;
+        EXPECT_EQ(BankDescriptionTaken(QString::fromUtf8(c.typed), QString::fromUtf8(c.ownCode)), c.taken)
+            << c.typed << " / " << c.ownCode;
+}
+
+// The registration and the change refuse a description another account
+// holds, whatever window or caller started them, and write nothing; the
+// same entry with a free description is registered.
+TEST_F(BankAccountTest, RegistrationsRefuseADescriptionAnotherAccountHolds)
+{
+    SetCounter("conto", 120);
+    for (const char* taken : {"BANCA VERDE", " BANCA VERDE ", "Cassa contante", "Cassa contante "}) {
+        SCOPED_TRACE(taken);
+        const BankAccountWrite w = RegisterBankAccount(Account(taken));
+        EXPECT_FALSE(w.written);
+        EXPECT_TRUE(w.descriptionTaken);
+        EXPECT_EQ(Rows<BankAccountRecord>("cc").size(), 3u);
+        EXPECT_EQ(Counter("conto"), 120);  // no number taken
+
+        const BankAccountWrite c = ChangeBankAccount("BANCA AZZURRA", Account(taken));
+        EXPECT_FALSE(c.written);
+        EXPECT_TRUE(c.descriptionTaken);
+        EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").Description, "BANCA AZZURRA");
+    }
+    EXPECT_TRUE(RegisterBankAccount(Account("BANCA NUOVA")).written);
+    EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00121").Description, "BANCA NUOVA");
+    EXPECT_TRUE(ChangeBankAccount("BANCA AZZURRA", Account("BANCA BLU")).written);
+    EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").Description, "BANCA BLU");
+
+    // An account keeps its own name, even one another account shares
+    // already (written before the registration refused it).
+    PutAccount("00060", "BANCA BLU", 0);
+    const BankAccountWrite kept = ChangeBankAccount("BANCA BLU", Account(" BANCA BLU"));
+    EXPECT_TRUE(kept.written);
+    EXPECT_EQ(kept.code, "00052");
+    EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").City, "Treviso");
 }
 
 TEST_F(BankAccountTest, AChangeKeepsCodeAndTheBalanceMovedMeanwhile)

@@ -290,6 +290,56 @@ TEST_F(BankWindowTest, AnAccountChangedInTheWindowKeepsCodeAndBalance)
     EXPECT_EQ(description->text(), "");
 }
 
+// A name another account holds, typed with blanks around it and registered
+// with Alt+R from inside the field: one message, the focus on the name,
+// nothing stored.
+TEST_F(BankWindowTest, ATakenNameRegisteredFromItsFieldIsRefusedOnce)
+{
+    struct Case {
+        const char* window;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"REGCC", " BANCA VERDE"},
+        {"REGCC", "Cassa contante "},
+        {"VARCC", " Cassa contante"},
+        {"VARCC", "BANCA AZZURRA "},
+    };
+    const auto names = [] {
+        std::map<std::string, std::string> byCode;
+        for (const auto& [code, r] : Rows<BankAccountRecord>("cc")) byCode[code] = r.Description;
+        return byCode;
+    };
+    const auto before = Rows<BankAccountRecord>("cc");
+    const auto namesBefore = names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " '" + c.typed + "'");
+        messages->Clear();
+        QWidget* w = nullptr;
+        if (QLatin1String(c.window) == QLatin1String("REGCC")) {
+            w = OpenFromMenu<REGCC>("o4", "REGCC");
+        } else {
+            w = OpenFromMenu<VARCC>("o6", "VARCC");
+            auto* list = Field<QComboBox>(w, "Combo1");
+            list->setCurrentIndex(list->findText("BANCA VERDE"));
+        }
+        ASSERT_NE(w, nullptr);
+        auto* description = Field<QLineEdit>(w, "Text1");
+        description->setFocus(Qt::MouseFocusReason);
+        description->selectAll();
+        QTest::keyClicks(description, QString::fromUtf8(c.typed));
+        QTest::keyClick(description, Qt::Key_R, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages->Texts(), QStringList{"Conto corrente già registrato"});
+        EXPECT_EQ(QApplication::focusWidget(), description);
+        EXPECT_EQ(names(), namesBefore);
+        EXPECT_TRUE(Rows<BankAccountRecord>("cc") == before);
+        main->SetProgramEnd([] {});
+        delete main;
+        main = nullptr;
+    }
+}
+
 TEST_F(BankWindowTest, TheAccountViewShowsTheBalance)
 {
     PutAccount("00053", "BANCA SALDO", 1234.5);
