@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kReservedCodeRefused = QStringLiteral("Il codice * o ** non può essere registrato");
-const QString kArticleTaken = QStringLiteral("Articolo già registrato");
 const QString kBarcodeTaken = QStringLiteral("Codice a barre già registrato");
 const QString kSupplierCodeTaken = QStringLiteral("Codice fornitore già registrato");
 // The two windows word the missing VAT code each in its own way.
@@ -282,18 +280,12 @@ bool REGMAG::eventFilter(QObject* watched, QEvent* event)
 
 bool REGMAG::checkCode()
 {
-    const QString code = m_form->code()->text();
-    if (IsReservedArticleCode(code)) {
-        ArticleRefusal(kReservedCodeRefused);
-        m_form->code()->setFocus();
-        return false;
-    }
-    if (!code.isEmpty() && FindArticle(ArticleKey::Code, code)) {
-        ArticleRefusal(kArticleTaken);
-        m_form->code()->setFocus();
-        return false;
-    }
-    return true;
+    const std::optional<QString> refused = NewArticleCodeRefusal(m_form->code()->text());
+    if (!refused) return true;
+    ArticleRefusal(*refused);
+    m_form->tabs()->setCurrentIndex(0);
+    m_form->code()->setFocus();
+    return false;
 }
 
 void REGMAG::registra()
@@ -304,12 +296,8 @@ void REGMAG::registra()
         m_form->code()->setFocus();
         return;
     }
-    // "*" and "**" mark document lines without an article: never an article.
-    if (IsReservedArticleCode(data.code.trimmed())) {
-        ArticleRefusal(kReservedCodeRefused);
-        m_form->code()->setFocus();
-        return;
-    }
+    // A reserved or taken code first, as the field refuses it.
+    if (!checkCode()) return;
     if (ArticleValueTaken(ArticleIndex::Barcode, data.barcode, QString())) {
         ArticleRefusal(kBarcodeTaken);
         m_form->tabs()->setCurrentIndex(0);

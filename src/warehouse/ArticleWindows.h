@@ -80,7 +80,7 @@ class REGMAG : public WorkWindow {
 public:
     explicit REGMAG(QWidget* parent = nullptr);
     void registra();
-    // The check run when the code field is left.
+    // The check run when the code field is left, and again by "Registra".
     bool checkCode();
 
 protected:

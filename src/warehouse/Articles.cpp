@@ -109,6 +109,14 @@ std::optional<ArticleRecord> FindArticle(ArticleKey key, const QString& text)
     return std::move(read.record);
 }
 
+std::optional<QString> NewArticleCodeRefusal(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (IsReservedArticleCode(trimmed)) return QStringLiteral("Il codice * o ** non può essere registrato");
+    if (FindArticle(ArticleKey::Code, trimmed)) return QStringLiteral("Articolo già registrato");
+    return std::nullopt;
+}
+
 bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode)
 {
     if (value.isEmpty()) return false;
@@ -172,7 +180,8 @@ ArticleWrite RegisterArticle(const ArticleData& data)
     ArticleWrite result;
     const QString code = data.code.trimmed();
     if (code.isEmpty()) return result;
-    std::optional<QString> refused = ListPricesRefusal(data);
+    std::optional<QString> refused = NewArticleCodeRefusal(code);
+    if (!refused) refused = ListPricesRefusal(data);
     if (!refused) refused = ArticleQuantityRefusal(data.initialQuantity, QStringLiteral("l'esistenza iniziale"));
     if (!refused) refused = AmountRefusal(data.initialValue, {QStringLiteral("il valore dell'esistenza iniziale")});
     if (!refused) refused = ArticleQuantityRefusal(data.minimumStock, QStringLiteral("la scorta minima"));

@@ -47,6 +47,12 @@ struct ArticleData {
 // The codes that mark document lines without an article: "*" and "**".
 bool IsReservedArticleCode(const QString& code);
 
+// Why `code`, without blanks around it, cannot be the code of a new
+// article: "*" and "**" mark document lines without an article, and a code
+// is registered once. The message, or nothing (an empty code too). The
+// check of the code field and of the registration. Opens and closes `ma`.
+std::optional<QString> NewArticleCodeRefusal(const QString& code);
+
 // The article whose code (ArticleKey::Code, the primary key), supplier code
 // or barcode is exactly `text` (ArticleByKey), or nothing; an empty text is
 // not looked up. Opens and closes `ma` (a failed open is reported);
@@ -76,8 +82,10 @@ struct ArticleWrite {
 std::optional<QString> ArticlePriceRefusal(const Currency& price, const QString& what);
 std::optional<QString> ArticleQuantityRefusal(const Currency& quantity, const QString& what);
 
-// Inserts a new article under its code without blanks around it. A taken
-// code answers status 2 (reported), and nothing is written.
+// Inserts a new article under its code without blanks around it. A code
+// NewArticleCodeRefusal refuses answers its message as the refusal; a code
+// registered by another workstation between that check and the insert
+// answers status 2 (reported). Nothing is written either way.
 ArticleWrite RegisterArticle(const ArticleData& data);
 
 // Rewrites the descriptive fields and list prices 1..50 of `code`; every

@@ -266,8 +266,9 @@ TEST_F(ArticleWindowTest, RegistrationRefusalsKeepWhatWasTyped)
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(Articles().size(), 1u);
 
-    // A code registered by another workstation after the check: the insert
-    // is refused and reported, and the operator's fields stay.
+    // A code registered by another workstation after the field was left:
+    // the registration refuses it with the field's message, and the
+    // operator's fields stay.
     Type(code, "N2");
     Leave(description);
     Put("ma", "N2", BusyArticle("N2"));
@@ -275,11 +276,41 @@ TEST_F(ArticleWindowTest, RegistrationRefusalsKeepWhatWasTyped)
     Type(Field(w, "Text3"), "");
     Type(description, "MIO");
     ChooseVat(w, "04");
+    messages->Clear();
     Click(w, "command1");
-    EXPECT_EQ(archiveBeeps, 1);
+    EXPECT_EQ(messages->Texts(), QStringList{"Articolo già registrato"});
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(archiveBeeps, 0);
     EXPECT_EQ(Article("N2"), BusyArticle("N2"));
     EXPECT_EQ(code->text(), "N2");
     EXPECT_EQ(description->text(), "MIO");
+}
+
+// A registered code typed with blanks around it, and Alt+R pressed from
+// inside the code field: one message, the focus on the code, nothing stored.
+TEST_F(ArticleWindowTest, ATakenCodeRegisteredFromItsFieldIsRefusedOnce)
+{
+    Put("ma", "B1", BusyArticle("B1"));
+    auto* w = OpenFromMenu<REGMAG>("p2", "REGMAG");
+    ASSERT_NE(w, nullptr);
+    auto* code = Field(w, "Text1");
+    Type(Field(w, "Text4"), "NUOVO");
+    ChooseVat(w, "22");
+    for (const char* typed : {" B1", "B1 "}) {
+        SCOPED_TRACE(typed);
+        messages->Clear();
+        code->setFocus(Qt::MouseFocusReason);
+        code->clear();
+        QTest::keyClicks(code, QLatin1String(typed));
+        QTest::keyClick(code, Qt::Key_R, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages->Texts(), QStringList{"Articolo già registrato"});
+        EXPECT_TRUE(code->hasFocus());
+        EXPECT_EQ(archiveBeeps, 0);
+        const auto stored = Articles();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored.at("B1"), BusyArticle("B1"));
+    }
 }
 
 TEST_F(ArticleWindowTest, ChangeLoadsRewritesAndReturnsToNoArticle)

@@ -73,15 +73,34 @@ TEST_F(ArticleTest, RegistrationWritesTheTypedFieldsAndTheInitialStockAsStockAnd
     EXPECT_EQ(archiveBeeps, 0);
 }
 
-TEST_F(ArticleTest, RegistrationUnderATakenCodeIsReportedAndLeavesTheArticleAsItWas)
+// The registration refuses, with the code field's message, every code that
+// field refuses, and writes nothing; the same article under a free code is
+// registered.
+TEST_F(ArticleTest, RegistrationRefusesACodeTakenOrReservedAndLeavesTheArticleAsItWas)
 {
     Put("ma", "A100", BusyArticle("A100"));
-    const ArticleWrite written = RegisterArticle(TypedArticle("A100"));
-    EXPECT_FALSE(written.written);
-    EXPECT_EQ(written.status, VmxStat::DuplicateKey);
-    EXPECT_EQ(archiveBeeps, 1);  // "registrazione dati" on "magazzino"
-    EXPECT_EQ(Article("A100"), BusyArticle("A100"));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("registrazione dati")));
+    struct Case {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"A100", "Articolo già registrato"},
+        {" A100 ", "Articolo già registrato"},
+        {"*", "Il codice * o ** non può essere registrato"},
+        {" ** ", "Il codice * o ** non può essere registrato"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(NewArticleCodeRefusal(QString::fromLatin1(c.code)), QString::fromUtf8(c.message));
+        const ArticleWrite written = RegisterArticle(TypedArticle(c.code));
+        EXPECT_FALSE(written.written);
+        EXPECT_EQ(written.refusal, QString::fromUtf8(c.message));
+        EXPECT_EQ(archiveBeeps, 0);
+        EXPECT_EQ(Articles().size(), 1u);
+        EXPECT_EQ(Article("A100"), BusyArticle("A100"));
+    }
+    EXPECT_EQ(NewArticleCodeRefusal(QStringLiteral(" A101")), std::nullopt);
+    EXPECT_TRUE(RegisterArticle(TypedArticle(" A101")).written);
+    EXPECT_EQ(Article("A101").Description, "VITE 8X40");
 }
 
 TEST_F(ArticleTest, ReservedCodesAreThoseOfLinesWithoutArticle)
