@@ -1,5 +1,6 @@
 #include "accounts/ChartEntry.h"
 
+#include "accounts/AccountArchive.h"
 #include "accounts/AccountPanel.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
@@ -36,7 +37,8 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
 {
     const QString trimmed = TrimBlanks(name);
     if (trimmed.isEmpty()) return ChartEntryResult::EmptyName;
-    if (AccountByName(HandlePc, name).found()) return ChartEntryResult::NameTaken;
+    // The name as it is stored, without blanks around it.
+    if (AccountNameTaken(trimmed)) return ChartEntryResult::NameTaken;
     if (!ledger && ledgerName.isEmpty()) return ChartEntryResult::NoLedger;
 
     constexpr int pc = AccountRecord::kArchiveNumber;

@@ -43,6 +43,8 @@ TEST_F(ChartEntryTest, RefusalsInOrderAndNothingWritten)
         {"ROSSI MARIO SRL", true, "", ChartEntryResult::NameTaken},   // a customer
         {"ROSSETTI SPA", false, "RICAVI", ChartEntryResult::NameTaken},  // a supplier
         {"RICAVI", true, "", ChartEntryResult::NameTaken},
+        {" RICAVI  ", true, "", ChartEntryResult::NameTaken},            // stored without blanks
+        {" ROSSI MARIO SRL", false, "RICAVI", ChartEntryResult::NameTaken},
         {"NUOVO CONTO", false, "", ChartEntryResult::NoLedger},
     };
     const auto codes = Codes();
