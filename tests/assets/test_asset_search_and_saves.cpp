@@ -199,10 +199,11 @@ TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
         {"registration, blanks around",
          [&](bool ok) { return RegisterAsset(form(ok ? " Trapano " : " Pressa ")); },
          "Bene ammortizzabile già presente"},
-        {"change", [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Pressa"), "00002", "Tornio"); },
+        {"change, blanks around",
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", "Tornio"); },
          "Descrizione già registrata"},
         {"change keeping its own description",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa"), "00002", "Tornio CNC"); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", "Tornio CNC"); },
          "Descrizione già registrata"},
     };
     for (const auto& c : cases) {

@@ -185,8 +185,7 @@ TEST_F(RegistrationGuardTest, EachFieldCheckRefusesAtTheRegistrationAndTheAccept
         const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
         const GuardResult refused = c.registration(false);
         EXPECT_FALSE(refused.written) << c.name;
-        ASSERT_TRUE(refused.refusal) << c.name;
-        EXPECT_EQ(refused.refusal->toStdString(), c.refusal) << c.name;
+        EXPECT_EQ(refused.refusal.value_or(QStringLiteral("(none)")).toStdString(), c.refusal) << c.name;
         EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "") << c.name;
 
         const GuardResult accepted = c.registration(true);
