@@ -260,14 +260,9 @@ REGBENE::REGBENE(QWidget* parent) : AssetEntryWindow(true, parent)
 bool REGBENE::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_description && event->type() == QEvent::FocusOut && !closing() &&
-        IsFocusMove(static_cast<QFocusEvent*>(event)) && !m_description->text().isEmpty()) {
-        OpenBa();
-        const bool taken = AssetByDescription(HandleBa, m_description->text()).found();
-        CloseBa();
-        if (taken) {
-            Warn(QStringLiteral("Bene ammortizzabile già presente"));
-            m_description->setFocus();
-        }
+        IsFocusMove(static_cast<QFocusEvent*>(event)) && AssetDescriptionTaken(m_description->text())) {
+        Warn(AssetDescriptionTakenMessage());
+        m_description->setFocus();
     }
     return AssetEntryWindow::eventFilter(watched, event);
 }

@@ -60,6 +60,18 @@ std::optional<QString> AssetRateRefusal(double rate)
     return std::nullopt;
 }
 
+bool AssetDescriptionTaken(const QString& description, const QString& ownNumber)
+{
+    const QString stored = description.trimmed();
+    if (stored.isEmpty()) return false;
+    OpenBa();
+    const auto found = AssetByDescription(HandleBa, stored);
+    CloseBa();
+    return found.found() && QString::fromStdString(found.key) != ownNumber;
+}
+
+QString AssetDescriptionTakenMessage() { return QStringLiteral("Bene ammortizzabile già presente"); }
+
 AssetSave RegisterAsset(const AssetForm& f)
 {
     if (f.description.isEmpty()) return AssetSave{};
@@ -80,6 +92,13 @@ AssetSave RegisterAsset(const AssetForm& f)
         return Refuse(QStringLiteral("Il totale delle quote annuali non è uguale all'importo da ammortizzare"),
                       QStringLiteral("Attenzione"));
     if (auto m = PlanLengthRefusal(f.plan)) return Refuse(*m);
+    // The description field's check, made again whatever started the
+    // registration (the values above need no archive and come first).
+    if (AssetDescriptionTaken(f.description)) {
+        AssetSave s = Refuse(AssetDescriptionTakenMessage());
+        s.focusDescription = true;
+        return s;
+    }
 
     FixedAssetRecord r;
     FillRecord(f, r);
@@ -107,17 +126,11 @@ AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const QSt
         return Refuse(QStringLiteral("Importo da ammortizzare uguale a zero"));
     if (auto m = AssetRateRefusal(f.rate)) return Refuse(*m);
 
-    OpenBa();
-    if (f.description.toUpper() != loadedDescription.toUpper()) {
-        const auto other = AssetByDescription(HandleBa, f.description);
-        if (other.found() && QString::fromStdString(other.key) != loadedNumber) {
-            CloseBa();
-            AssetSave s = Refuse(QStringLiteral("Descrizione già registrata"), QStringLiteral("Errore"));
-            s.focusDescription = true;
-            return s;
-        }
+    if (f.description.toUpper() != loadedDescription.toUpper() && AssetDescriptionTaken(f.description, loadedNumber)) {
+        AssetSave s = Refuse(QStringLiteral("Descrizione già registrata"), QStringLiteral("Errore"));
+        s.focusDescription = true;
+        return s;
     }
-    CloseBa();
     if (PlanTotal(f.plan).IsZero()) return Refuse(QStringLiteral("Nessuna rata pianificata"));
     if (auto m = PlanLengthRefusal(f.plan)) return Refuse(*m);
 

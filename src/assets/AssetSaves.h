@@ -43,8 +43,19 @@ struct AssetSave {
 // number), as the "%" field and the saves give it, or nothing.
 std::optional<QString> AssetRateRefusal(double rate);
 
+// True when an asset other than `ownNumber` (none: any asset) bears the
+// description (as stored: trimmed); opens and closes `ba`. The description
+// field of the registration checks it on leaving, and the registration and
+// the change check it again before writing: a second asset of one
+// description could never be reached by its description.
+bool AssetDescriptionTaken(const QString& description, const QString& ownNumber = QString());
+// The message of a description taken, as the registration window gives it.
+QString AssetDescriptionTakenMessage();
+
 // Registers a new asset (opens and closes `ba`; `pr` open on HandlePr). A
-// rate that AssetRateRefusal refuses is refused with its message.
+// description another asset bears is refused with
+// AssetDescriptionTakenMessage, the focus on the description; a rate that
+// AssetRateRefusal refuses is refused with its message.
 AssetSave RegisterAsset(const AssetForm& form);
 
 // Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the

@@ -192,8 +192,7 @@ void REGSCA::accountLeft()
     ClearHelpLine();
     const QString name = m_account->text();
     if (name.isEmpty()) return;
-    const std::optional<DueDateAccount> account = ReadDueDateAccount(name);
-    if (!account || account->kind != kind()) {
+    if (!DueDateAccountOfKind(name, m_suppliers->isChecked())) {
         AccountsBeep();
         ManualDueDateFocusBack(m_account);
     }
@@ -227,7 +226,11 @@ void REGSCA::registra()
         if (!check.message.isEmpty()) ShowMessage(check.message, MsgWarning, QStringLiteral("Errore"));
         QWidget* field = m_account;
         switch (check.refusedAt) {
-        case ManualDueDateField::Number: field = m_number; break;
+        // While "Fornitori" hides the customer's number the focus goes to
+        // "Clienti", which shows it again.
+        case ManualDueDateField::Number:
+            field = m_number->isVisible() ? static_cast<QWidget*>(m_number) : m_customers;
+            break;
         case ManualDueDateField::DocumentDate: field = m_documentDate; break;
         case ManualDueDateField::Amount: field = m_amount; break;
         case ManualDueDateField::DueDate: field = m_dueDate; break;

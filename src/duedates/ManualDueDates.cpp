@@ -46,6 +46,14 @@ std::optional<QString> DueDateAmountRefusal(const Currency& amount)
     return AmountRefusal(amount, {QStringLiteral("l'importo della scadenza")});
 }
 
+std::optional<DueDateAccount> DueDateAccountOfKind(const QString& name, bool supplier,
+                                                   const DueDateAccountLookup& lookup)
+{
+    std::optional<DueDateAccount> account = lookup(name);
+    if (!account || account->kind != (supplier ? QLatin1String("f") : QLatin1String("c"))) return std::nullopt;
+    return account;
+}
+
 ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDateAccountLookup& lookup)
 {
     ManualDueDateCheck check;
@@ -54,7 +62,19 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
         check.message = message ? QString::fromUtf8(message) : QString();
         return check;
     };
-    if (in.customerNumber > 99999) return refuse(ManualDueDateField::Number, nullptr);
+    if (in.customerNumber > 99999) {
+        // The field of a customer's number stays behind "Fornitori" with
+        // what was typed in it: the operator is told which number stops the
+        // registration and where it is.
+        check.refusedAt = ManualDueDateField::Number;
+        check.message = in.supplier
+                            ? QStringLiteral("Il numero fattura %1, scritto per un cliente e nascosto dalla scelta "
+                                             "\"Fornitori\", è maggiore di 99999: scegliere \"Clienti\" e "
+                                             "correggerlo o cancellarlo")
+                                  .arg(in.customerNumber)
+                            : QStringLiteral("Il numero fattura %1 è maggiore di 99999").arg(in.customerNumber);
+        return check;
+    }
     if (in.accountName.isEmpty()) return refuse(ManualDueDateField::Account, "NON E' STATO INSERITO IL CLIENTE");
     if (!in.supplier && in.customerNumber == 0)
         return refuse(ManualDueDateField::Number, "NON E' STATO INSERITO IL NUMERO DELLA FATTURA");
@@ -68,10 +88,8 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
     }
     if (NoDateTyped(in.dueDate))
         return refuse(ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA");
-    const std::optional<DueDateAccount> account = lookup(in.accountName);
+    const std::optional<DueDateAccount> account = DueDateAccountOfKind(in.accountName, in.supplier, lookup);
     if (!account) return refuse(ManualDueDateField::Account, nullptr);
-    if (account->kind != (in.supplier ? QLatin1String("f") : QLatin1String("c")))
-        return refuse(ManualDueDateField::Account, nullptr);
     check.accountCode = account->code;
     return check;
 }

@@ -43,7 +43,15 @@ using DueDateAccountLookup = std::function<std::optional<DueDateAccount>(const Q
 // The account read from `pc` by name (key 1).
 std::optional<DueDateAccount> ReadDueDateAccount(const QString& name);
 
-// The checks in their order; the first that fails answers.
+// The account a due date of a customer (`supplier` false) or of a supplier
+// may be registered on: an account bearing `name`, of kind "c" or "f". The
+// check of the account fields on leaving and of the registrations.
+std::optional<DueDateAccount> DueDateAccountOfKind(const QString& name, bool supplier,
+                                                   const DueDateAccountLookup& lookup = ReadDueDateAccount);
+
+// The checks in their order; the first that fails answers. A customer's
+// document number above 99999 refuses the due date whichever kind is chosen,
+// also while "Fornitori" hides its field: the message names the number.
 ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& input, const DueDateAccountLookup& lookup);
 
 // Stores the due date, open, under the next number of "scaclird" (customers)

@@ -210,8 +210,7 @@ void REGPF::kindChosen()
 void REGPF::accountLeft()
 {
     if (m_account->text().isEmpty()) return;
-    const std::optional<DueDateAccount> account = ReadDueDateAccount(m_account->text());
-    if (!account || account->kind != (supplier() ? QLatin1String("f") : QLatin1String("c"))) {
+    if (!DueDateAccountOfKind(m_account->text(), supplier())) {
         AccountsBeep();
         QTimer::singleShot(0, m_account, [f = m_account] { f->setFocus(); });
         return;

@@ -444,7 +444,7 @@ bool EntryForm::vatCodeLeft(int row)
     QString code = field->text();
     if (!code.isEmpty()) {
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(code);
-        if (!vat || (m_config.refusesNonDeductible && vat->NonDeductible > 0)) {
+        if (!EntryVatCodeUsable(vat, m_config.refusesNonDeductible)) {
             EntryBeep();
             field->setFocus();
             return false;

@@ -14,7 +14,7 @@ bool CheckAccountNameField(QLineEdit* field, const QString& kind, EntryAccount* 
     const QString name = field->text();
     if (name.isEmpty()) return true;
     const std::optional<EntryAccount> account = ReadEntryAccountByName(name);
-    if (!account || account->kind != kind) {
+    if (!EntryAccountOfKind(account, kind)) {
         AccountsBeep();
         field->setFocus();
         return false;

@@ -112,6 +112,31 @@ std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code)
     return EntryAccountOf(AccountByCode(HandlePc, code));
 }
 
+bool EntryAccountOfKind(const std::optional<EntryAccount>& account, const QString& kind)
+{
+    return account && account->kind == kind;
+}
+
+QString EntryAccountRefusalText(const QString& name, const QString& kind)
+{
+    const QString who = kind == QLatin1String("c")   ? QStringLiteral("Il cliente")
+                        : kind == QLatin1String("f") ? QStringLiteral("Il fornitore")
+                                                     : QStringLiteral("Il conto");
+    return who + QStringLiteral(" \"%1\" non è registrato nel piano dei conti").arg(name);
+}
+
+bool EntryVatCodeUsable(const std::optional<VatCodeRecord>& vat, bool refusesNonDeductible)
+{
+    return vat && !(refusesNonDeductible && vat->NonDeductible > 0);
+}
+
+QString EntryVatCodeRefusalText(const QString& code, const std::optional<VatCodeRecord>& vat)
+{
+    if (!vat) return QStringLiteral("Il codice iva \"%1\" non è registrato").arg(code);
+    return QStringLiteral("Il codice iva \"%1\" è di iva indetraibile: non si può usare in questa registrazione")
+        .arg(code);
+}
+
 EntryLookups ArchiveEntryLookups()
 {
     return EntryLookups{&ReadEntryAccountByName, &ReadEntryVatCode};

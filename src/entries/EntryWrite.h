@@ -77,6 +77,23 @@ std::optional<EntryAccount> ReadEntryAccountByName(const QString& name);
 // The same by code.
 std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code);
 
+// The account checks the account fields make on leaving and the
+// registrations make again before writing, whatever started them: a name
+// stands in a field of `kind` ("c" customers, "f" suppliers, "cc" the other
+// accounts) when an account of the chart bears it and is of that kind.
+bool EntryAccountOfKind(const std::optional<EntryAccount>& account, const QString& kind);
+// The refusal of a registration whose `name` is no account of `kind`:
+// "Il cliente \"X\" non è registrato nel piano dei conti" ("il fornitore",
+// "il conto").
+QString EntryAccountRefusalText(const QString& name, const QString& kind);
+// The VAT code check of the "codiva" fields, on leaving and at registration:
+// a code of the table, and no code of non-deductible VAT where the register
+// refuses it (sales, takings).
+bool EntryVatCodeUsable(const std::optional<VatCodeRecord>& vat, bool refusesNonDeductible);
+// The refusal of a registration whose row holds a VAT code the field
+// refuses: not in the table, or of non-deductible VAT.
+QString EntryVatCodeRefusalText(const QString& code, const std::optional<VatCodeRecord>& vat);
+
 // The lookups a registration plan needs, replaceable in tests.
 struct EntryLookups {
     std::function<std::optional<EntryAccount>(const QString& name)> accountByName;

@@ -197,8 +197,15 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
                                      QStringLiteral("Errore"), true, field, line};
         return out;
     };
+    // The account fields' check, made again: a name of another kind.
+    auto otherKind = [&](const QString& name, const QString& kind, IntraEuField field, int line) {
+        out.refusal = IntraEuRefusal{EntryAccountRefusalText(name, kind), QStringLiteral("Errore"), true, field, line};
+        return out;
+    };
     const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
     if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
+    if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
+        return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     std::array<QString, kIntraEuPurchaseLines> accountCodes;
     std::array<double, kIntraEuPurchaseLines> rates{};
     // The VAT codes as the table spells them, which the rows store.
@@ -210,6 +217,8 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         if (l.taxable.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
         if (!account) return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
+        if (!EntryAccountOfKind(account, QStringLiteral("cc")))
+            return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         accountCodes[i] = account->code;
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
@@ -218,6 +227,8 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
     if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
+    if (!EntryAccountOfKind(customer, QStringLiteral("c")))
+        return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     double salesRate = 0;
     const bool salesLine = !entry.sales.taxable.IsZero();
     if (salesLine) {

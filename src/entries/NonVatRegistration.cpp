@@ -178,6 +178,12 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
             out.refusal = r;
             return out;
         }
+        // The account field's check, made again: a name of another kind.
+        if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
+            out.refusal = NonVatRefusal{EntryAccountRefusalText(entry.account, QStringLiteral("cc")), 48,
+                                        QStringLiteral("Errore"), NonVatField::Account, false};
+            return out;
+        }
         accountCode = account->code.toStdString();
     }
 

@@ -433,6 +433,12 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // written: a name or code that no longer exists stops the registration.
     PurchaseLookups lookups;
     if (const auto supplier = ReadEntryAccountByName(input.party)) {
+        // The supplier field's check: a name of another kind (a customer's)
+        // is refused, whatever started the registration.
+        if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
+            out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
+            return out;
+        }
         lookups.supplierCode = supplier->code;
         lookups.paymentCondition = supplier->paymentCondition;
     } else {
@@ -449,6 +455,11 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 ArchiveStatus = VmxStat::NotFound;
                 ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
                 out.archiveFailure = true;
+                return out;
+            }
+            if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
+                out.refusal = PurchaseMessage(EntryAccountRefusalText(r.account, QStringLiteral("cc")),
+                                              EntryFocus::RowAccount, i);
                 return out;
             }
             lookups.accountCodes[r.account] = account->code;
@@ -579,6 +590,10 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
         ArchiveStatus = VmxStat::NotFound;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
         out.archiveFailure = true;
+        return out;
+    }
+    if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
+        out.refusal = PurchaseMessage(EntryAccountRefusalText(accountName, QStringLiteral("cc")));
         return out;
     }
     EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);

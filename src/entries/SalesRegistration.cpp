@@ -29,9 +29,8 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
     if (auto r = CheckEntryAmounts(input)) return *r;
     SalesRegistrationPlan plan;
     const std::optional<EntryAccount> customer = lookups.accountByName(input.party);
-    if (!customer || customer->kind != QLatin1String("c"))
-        return SalesLookupRefusal(QStringLiteral("Il cliente \"%1\" non è registrato nel piano dei conti").arg(input.party),
-                                  EntryFocus::Party);
+    if (!EntryAccountOfKind(customer, QStringLiteral("c")))
+        return SalesLookupRefusal(EntryAccountRefusalText(input.party, QStringLiteral("c")), EntryFocus::Party);
     plan.customer = *customer;
     plan.numberKey = EntryNumberKey(input.number);
 
@@ -47,17 +46,15 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         const EntryRowInput& row = input.rows[i];
         if (config.accountColumn && !row.account.isEmpty()) {
             const std::optional<EntryAccount> account = lookups.accountByName(row.account);
-            if (!account || account->kind != config.accountKind)
-                return SalesLookupRefusal(
-                    QStringLiteral("Il conto \"%1\" non è registrato nel piano dei conti").arg(row.account),
-                    EntryFocus::RowAccount, i);
+            if (!EntryAccountOfKind(account, config.accountKind))
+                return SalesLookupRefusal(EntryAccountRefusalText(row.account, config.accountKind),
+                                          EntryFocus::RowAccount, i);
             rowAccountCodes[i] = account->code;
         }
         if (row.taxable.IsZero()) continue;
         const std::optional<VatCodeRecord> vat = lookups.vatCode(row.vatCode);
-        if (!vat)
-            return SalesLookupRefusal(QStringLiteral("Il codice iva \"%1\" non è registrato").arg(row.vatCode),
-                                      EntryFocus::RowVatCode, i);
+        if (!EntryVatCodeUsable(vat, config.refusesNonDeductible))
+            return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
         SalesVatRecord r;

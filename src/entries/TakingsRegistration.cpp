@@ -99,10 +99,17 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
             r.field = TakingsField::Account;
             return r;
         }
+        // The checks of the account and "codiva" fields, made again here.
+        if (!EntryAccountOfKind(account, QStringLiteral("cc")))
+            return TakingsRefusal{EntryAccountRefusalText(l.account, QStringLiteral("cc")), QStringLiteral("Errore"), i,
+                                  TakingsField::Account};
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat)
             return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
                                   QStringLiteral("Errore"), i, TakingsField::VatCode};
+        if (!EntryVatCodeUsable(vat, kTakingsRefusesNonDeductible))
+            return TakingsRefusal{EntryVatCodeRefusalText(l.vatCode, vat), QStringLiteral("Errore"), i,
+                                  TakingsField::VatCode};
         TakingsVatRecord row;  // a fresh record: nothing left from earlier rows
         row.Month = month;
         row.RegistrationDateKey = dateKey;

@@ -15,6 +15,9 @@
 #include <vector>
 
 inline constexpr int kTakingsLines = 9;
+// A code of non-deductible VAT has no place among the takings: the "codiva"
+// fields refuse it on leaving, the registration refuses it as well.
+inline constexpr bool kTakingsRefusesNonDeductible = true;
 
 // One line of the window, texts as shown and values as read.
 struct TakingsLine {
@@ -70,7 +73,9 @@ struct TakingsPlan {
 // Looks up the accounts and VAT codes of the lines with an amount (`pc` and
 // `civa` open) and builds the rows. A line whose account or VAT code is not
 // found refuses the registration: the account failure is reported as the
-// archive error of the account read, the VAT code with a message.
+// archive error of the account read, the VAT code with a message. An
+// account that is no "cc" account and a code of non-deductible VAT (which
+// the fields refuse on leaving) are refused with a message.
 std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan& plan);
 
 struct TakingsOutcome {

@@ -20,6 +20,7 @@ EntryFormConfig TakingsConfig()
     c.descriptionLabel = QStringLiteral("Descrizione :");
     c.descriptionDefault = QStringLiteral("Corrispettivo");
     c.splitBox = true;
+    c.refusesNonDeductible = kTakingsRefusesNonDeductible;
     return c;
 }
 

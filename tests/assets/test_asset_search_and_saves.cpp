@@ -3,6 +3,8 @@
 // the operator's fields when the archive fails.
 #include "asset_fixture.h"
 
+#include "archive_snapshot.h"
+
 #include "accounts/SearchLists.h"
 #include "assets/AssetEntryWindows.h"
 #include "assets/AssetOtherWindows.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 void RegisterAssetWindows();
 
@@ -167,6 +170,56 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     AssetForm empty = f;
     empty.description.clear();
     EXPECT_EQ(RegisterAsset(empty).outcome, AssetSave::Outcome::Nothing);
+}
+
+// The description field's check, made by the saves themselves: a
+// description another asset bears (blanks around it count for nothing) is
+// refused with the field's message and writes nothing; a free one is
+// registered, and a change keeps its own description.
+TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
+{
+    PutAsset("00001", Asset("Pressa"));
+    PutAsset("00002", Asset("Tornio"));
+    auto form = [](const char* description) {
+        AssetForm f;
+        f.description = QString::fromUtf8(description);
+        f.purchaseDate = "15/03/2024";
+        f.amount = f.amountToDepreciate = 1000;
+        f.rate = 20;
+        f.plan = ComputeDepreciationPlan(1000, 20, 2024, false);
+        return f;
+    };
+    const struct {
+        const char* name;
+        std::function<AssetSave(bool accepted)> save;
+        const char* message;
+    } cases[] = {
+        {"registration", [&](bool ok) { return RegisterAsset(form(ok ? "Fresa" : "Pressa")); },
+         "Bene ammortizzabile già presente"},
+        {"registration, blanks around",
+         [&](bool ok) { return RegisterAsset(form(ok ? " Trapano " : " Pressa ")); },
+         "Bene ammortizzabile già presente"},
+        {"change, blanks around",
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", "Tornio"); },
+         "Descrizione già registrata"},
+        {"change keeping its own description",
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", "Tornio CNC"); },
+         "Descrizione già registrata"},
+    };
+    for (const auto& c : cases) {
+        const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+        const AssetSave refused = c.save(false);
+        EXPECT_EQ(refused.outcome, AssetSave::Outcome::Refused) << c.name;
+        EXPECT_EQ(refused.message.toStdString(), c.message) << c.name;
+        EXPECT_TRUE(refused.focusDescription) << c.name;
+        EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "") << c.name;
+        EXPECT_TRUE(c.save(true).stored()) << c.name << ": " << messages->Texts().join(" | ").toStdString();
+    }
+    QStringList descriptions;
+    for (const auto& [number, asset] : Assets()) descriptions << QString::fromStdString(asset.Description);
+    descriptions.sort();
+    EXPECT_EQ(descriptions.join(","), "Fresa,Pressa,Tornio CNC,Trapano");
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)

@@ -49,7 +49,12 @@ TEST(ManualDueDateChecks, TheFirstFailingCheckAnswersWithItsMessageAndField)
         const char* message;
     };
     const Case cases[] = {
-        {"number above 99999, even without a name", Typed(false, "", 100000, "", 0, ""), ManualDueDateField::Number, ""},
+        {"number above 99999, even without a name", Typed(false, "", 100000, "", 0, ""), ManualDueDateField::Number,
+         "Il numero fattura 100000 è maggiore di 99999"},
+        {"a customer's number above 99999 behind \"Fornitori\"",
+         Typed(true, "ROSSETTI SPA", 123456, "10/01/2024", 100, "10/02/2024"), ManualDueDateField::Number,
+         "Il numero fattura 123456, scritto per un cliente e nascosto dalla scelta \"Fornitori\", è maggiore di "
+         "99999: scegliere \"Clienti\" e correggerlo o cancellarlo"},
         {"no account", Typed(true, "", 0, "10/01/2024", 100, "10/02/2024"), ManualDueDateField::Account,
          "NON E' STATO INSERITO IL CLIENTE"},
         {"customer without number", Typed(false, "ROSSI MARIO SRL", 0, "10/01/2024", 100, "10/02/2024"),
@@ -252,4 +257,61 @@ TEST_F(DueDatesTest, PrefilledWindowRegistersTheResidualOnceAndCloses)
     EXPECT_EQ(stored.begin()->second.DocumentNumber, "00042");
     EXPECT_DOUBLE_EQ(stored.begin()->second.Amount, 250.5);
     EXPECT_EQ(stored.begin()->second.PaymentType, "rd");
+}
+
+// A customer's number above 99999 left behind "Fornitori" stops a
+// supplier's due date: Alt+R from inside the account field says which
+// number, once, and stores nothing; "Clienti" is where the focus goes.
+TEST_F(DueDatesTest, HiddenCustomerNumberIsNamedWhenItStopsASupplierDueDate)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f1"));
+    auto* w = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+
+    TypeInto(w, "text2", "123456");
+    QTest::mouseClick(Find<QRadioButton>(w, "Option2"), Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_FALSE(Find<QLineEdit>(w, "text2")->isVisible());
+    TypeInto(w, "Text2F", "A/7");
+    TypeInto(w, "text3", "1001");
+    TypeInto(w, "text4", "250");
+    TypeInto(w, "text5", "1002");
+    auto* account = Find<QLineEdit>(w, "Text1");
+    account->setFocus();
+    QCoreApplication::processEvents();
+    account->setText("ROSSETTI SPA");
+    QTest::keyClick(account, Qt::Key_R, Qt::AltModifier);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join("; ").toStdString();
+    EXPECT_EQ(messages->Last().text,
+              "Il numero fattura 123456, scritto per un cliente e nascosto dalla scelta \"Fornitori\", è maggiore di "
+              "99999: scegliere \"Clienti\" e correggerlo o cancellarlo");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    EXPECT_TRUE(Find<QRadioButton>(w, "Option1")->hasFocus());
+    EXPECT_TRUE(All<SupplierDueDateRecord>("sf").empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+
+    // Emptied through "Clienti", the supplier's due date is registered.
+    QTest::mouseClick(Find<QRadioButton>(w, "Option1"), Qt::LeftButton, {}, QPoint(6, 6));
+    Find<QLineEdit>(w, "text2")->clear();
+    QTest::mouseClick(Find<QRadioButton>(w, "Option2"), Qt::LeftButton, {}, QPoint(6, 6));
+    account->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(account, Qt::Key_R, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages->Count(), 1) << messages->Texts().join("; ").toStdString();
+    const auto stored = All<SupplierDueDateRecord>("sf");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.AccountCode, "00070");
+    EXPECT_EQ(stored.begin()->second.DocumentNumber, "A/7");
+
+    main->SetProgramEnd([] {});
+    delete main;
+    QCoreApplication::processEvents();
 }
