@@ -972,8 +972,7 @@ QStringList WholeFilesNotRead(const QStringList& paths)
 
 QString WholeFilesNotReadNotice(const QStringList& paths)
 {
-    return QStringLiteral("I dati dei seguenti file non sono stati caricati, perché %1:\n%2\nI loro campi sono "
-                          "rimasti vuoti.")
+    return QStringLiteral("I dati dei seguenti file non sono stati caricati, perché %1:\n%2")
         .arg(QString::fromUtf8(kNotPlainFiles), NamedOnePerLine(paths));
 }
 
