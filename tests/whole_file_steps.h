@@ -11,9 +11,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 #include <functional>
@@ -76,6 +81,64 @@ inline bool PlantFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every entry under `folder`, hidden ones included, as it stands, without
+// following a link or opening anything but a regular file: its kind, its
+// inode and its number of names, and the bytes of a regular file or the
+// target of a link. Two snapshots are equal only when nothing was replaced,
+// renamed, written or removed, FIFOs, devices, links and folders included.
+inline QMap<QString, QByteArray> FolderEntries(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QString root = folder.endsWith(u'/') ? folder : folder + u'/';
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) continue;
+        QByteArray entry = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(qulonglong(st.st_ino)) + ' ' +
+                           QByteArray::number(qulonglong(st.st_nlink)) + ' ';
+        if (S_ISLNK(st.st_mode)) {
+            entry += "-> ";
+            char target[4096];
+            const ssize_t n = ::readlink(native.constData(), target, sizeof target);
+            entry += QByteArray(target, n > 0 ? int(n) : 0);
+        } else if (S_ISREG(st.st_mode)) {
+            const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            char buffer[65536];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) entry += QByteArray(buffer, int(n));
+            if (fd >= 0) ::close(fd);
+        }
+        entries.insert(path.mid(root.size()), entry);
+    }
+    return entries;
+}
+
+// A file of a saved set that is there but is no plain file of it.
+enum class OddFile { Fifo, Device, Folder, Link, Unreadable };
+
+// Puts such a file under `path`, in place of whatever was there: a link
+// points at `elsewhere`; a device is the null device (made when the system
+// allows, else a link to /dev/null); an unreadable file keeps `bytes`
+// without read rights (which root does not need). False when it could not.
+inline bool PlantOddFile(const QString& path, OddFile kind, const QString& elsewhere = {},
+                         const QByteArray& bytes = "non letto\r\n")
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) QDir(path).removeRecursively();
+    else ::unlink(native.constData());
+    switch (kind) {
+    case OddFile::Fifo: return ::mkfifo(native.constData(), 0644) == 0;
+    case OddFile::Device:
+        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 || ::symlink("/dev/null", native.constData()) == 0;
+    case OddFile::Folder: return QDir().mkdir(path);
+    case OddFile::Link: return ::symlink(QFile::encodeName(elsewhere).constData(), native.constData()) == 0;
+    case OddFile::Unreadable: return PlantFile(path, bytes) && ::chmod(native.constData(), 0) == 0;
+    }
+    return false;
 }
 
 // Whether the tests can start a workstation without write rights (they run

@@ -114,7 +114,9 @@ public:
     Reader(const QString& name, const std::optional<QByteArray>& file, EInvoiceSavedSet& set) : m_set(set)
     {
         if (!file) {
-            m_set.missingFiles << name;
+            bool unread = false;
+            for (const QString& path : m_set.unreadFiles) unread = unread || QFileInfo(path).fileName() == name;
+            if (!unread) m_set.missingFiles << name;
             return;
         }
         const QByteArray& bytes = *file;
@@ -365,7 +367,7 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
     const QStringList names = EInvoiceSaveFiles(key);
     QList<std::optional<QByteArray>> files;
     QString notice;
-    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice);
+    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice, &set.unreadFiles);
     if (!set.error.isEmpty()) return set;
     if (!notice.isEmpty()) set.notes << notice;
     // The files as read, in the order of their names (file 1 was read last).
@@ -488,6 +490,11 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
             r.text(*v);
     }
     return set;
+}
+
+QStringList EInvoiceSetFilesNotRead(const QString& dataFolder, const QString& key)
+{
+    return WholeFilesNotRead(einvoice_saved::SetPaths(dataFolder, EInvoiceSaveFiles(key)));
 }
 
 QStringList ListEInvoiceSets(const QString& dataFolder)

@@ -52,7 +52,9 @@ bool SaveEInvoiceSet(const EInvoiceData& data, const QString& dataFolder, QStrin
 struct EInvoiceSavedSet {
     EInvoiceData data;
     QStringList notes;        // a damaged journal left alone, then one message per value that needs a new code
-    QStringList missingFiles; // files of the set that were not there
+    QStringList missingFiles; // files of the set that were not there (their values keep the defaults)
+    QStringList unreadFiles;  // paths of files of the set that are there but were not read as plain
+                              // files (a link, a folder, a FIFO, a device, no read rights): the window names them
     QString error;            // why the set could not be read (then nothing was)
 };
 
@@ -61,6 +63,11 @@ struct EInvoiceSavedSet {
 // missing file keep the defaults of EInvoiceData; a list file keeps its
 // whole rows only.
 EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key);
+
+// The files of the set `key` that are there but would not be read as plain
+// files of it (paths): a save over the set replaces them, so the window asks
+// first.
+QStringList EInvoiceSetFilesNotRead(const QString& dataFolder, const QString& key);
 
 // The keys of the saved sets in `dataFolder`, ascending ("000003", "000012"),
 // once the saves killed in the middle there are completed.

@@ -14,6 +14,7 @@
 #include "einvoice/FATTELETTRRules.h"
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaWriter.h"
+#include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 
 #include <QApplication>
@@ -1681,9 +1682,15 @@ bool FATTELETTR::SaveData()
         return false;
     }
     const QString key = EInvoiceSetKey(d.Document.Number);
-    if (EInvoiceSetExists(SavedSetFolder(), key) &&
-        ShowMessage(QStringLiteral("Esistono già dei dati salvati, sovrascrivere ?"), 292, QString()) != 6)
+    const bool exists = EInvoiceSetExists(SavedSetFolder(), key);
+    // Files of the set that could not be read are named before they are
+    // replaced.
+    if (const QStringList notRead = EInvoiceSetFilesNotRead(SavedSetFolder(), key); !notRead.isEmpty()) {
+        if (ShowMessage(WholeFilesNotReadQuestion(notRead), MsgWarningDefaultNo, QString()) != MsgYes) return false;
+    } else if (exists &&
+               ShowMessage(QStringLiteral("Esistono già dei dati salvati, sovrascrivere ?"), 292, QString()) != 6) {
         return false;
+    }
     QString error;
     if (!SaveEInvoiceSet(d, SavedSetFolder(), &error)) {
         Beep();
@@ -1714,6 +1721,7 @@ void FATTELETTR::LoadSavedSet(const QString& key)
     }
     setInvoiceData(set.data);
     m_tabs->setCurrentIndex(0);
+    if (!set.unreadFiles.isEmpty()) ShowMessage(WholeFilesNotReadNotice(set.unreadFiles), MsgWarning, QString());
     for (const QString& note : set.notes) ShowMessage(note, 48, QString());
     if (!set.data.Seller.LegalPerson && !set.data.Seller.NaturalPerson)
         ShowMessage(QStringLiteral("Selezionare persona giuridica/fisica"), 48, QString());

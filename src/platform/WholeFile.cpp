@@ -411,17 +411,31 @@ bool MayWrite(const QString& path)
 
 enum class Got { Read, Missing, Odd, Failed };
 
-// Reads the file `path` whole when it is a regular file of at most `limit`
-// bytes (Odd otherwise); a link is followed unless `noLink`.
-Got ReadRegular(const QString& path, QByteArray& bytes, bool noLink = false, qint64 limit = -1)
+// Whether `opened` is the file `named` found under the name before it was
+// opened.
+bool SameFile(const struct stat& opened, const struct stat& named)
 {
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Got::Missing : errno == ELOOP ? Got::Odd : Got::Failed;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Reads the file `path` whole when it is a regular file of at most `limit`
+// bytes, never following a symbolic link: a link, a folder, a FIFO, a
+// device or a file past the limit is Odd, and anything but a regular file
+// is never opened (a FIFO or a device could hold the reading, or answer to
+// being opened). Failed when the file is there but cannot be read.
+Got ReadRegular(const QString& path, QByteArray& bytes, qint64 limit = -1)
+{
+    bytes.clear();
+    struct stat named {};
+    if (::lstat(Native(path).constData(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Got::Missing : Got::Failed;
+    if (!S_ISREG(named.st_mode)) return Got::Odd;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Got::Missing : errno == ELOOP ? Got::Odd : Got::Failed;
     struct stat st {};
     Got got = Got::Read;
     if (::fstat(fd, &st) != 0) got = Got::Failed;
-    else if (!S_ISREG(st.st_mode) || (limit >= 0 && st.st_size > limit)) got = Got::Odd;
-    bytes.clear();
+    else if (!S_ISREG(st.st_mode) || !SameFile(st, named) || (limit >= 0 && st.st_size > limit)) got = Got::Odd;
     char buffer[65536];
     while (got == Got::Read) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -432,19 +446,24 @@ Got ReadRegular(const QString& path, QByteArray& bytes, bool noLink = false, qin
         if (limit >= 0 && bytes.size() > limit) got = Got::Odd;
     }
     ::close(fd);
+    if (got != Got::Read) bytes.clear();
     return got;
 }
 
 // The files of the set as they stand: each one's bytes, or nothing for a
-// file that is missing or cannot be read; nothing for every file when the
-// marker is missing (there is no set).
-QList<std::optional<QByteArray>> SetFiles(const QStringList& paths)
+// file that is missing or is not read as a plain file of the set (then
+// named in `notRead`); nothing for every file when the marker is missing
+// (there is no set).
+QList<std::optional<QByteArray>> SetFiles(const QStringList& paths, QStringList* notRead)
 {
     const bool found = Exists(paths.last());
     QList<std::optional<QByteArray>> contents;
+    if (notRead) notRead->clear();
     for (const QString& path : paths) {
         QByteArray bytes;
-        contents.append(found && ReadRegular(path, bytes) == Got::Read ? std::optional(bytes) : std::nullopt);
+        const Got got = found ? ReadRegular(path, bytes) : Got::Missing;
+        contents.append(got == Got::Read ? std::optional(bytes) : std::nullopt);
+        if (notRead && (got == Got::Odd || got == Got::Failed)) *notRead << path;
     }
     return contents;
 }
@@ -521,20 +540,38 @@ public:
     SetReading& operator=(const SetReading&) = delete;
     ~SetReading() { Release(); }
 
-    // 0, or the error that keeps the marker from being opened.
+    // 0, or the error that keeps the marker from being looked at. A marker
+    // that is no regular file, or that this process may not open, is read
+    // without the lock (the reading names it as a file it did not read);
+    // a link is never followed.
     int Take()
     {
-        m_fd = ::open(Native(m_marker).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0) {
+        if (::lstat(Native(m_marker).constData(), &m_named) != 0) {
             if (errno != ENOENT) return errno;
-            return 0;  // no set yet
+            m_state = State::Missing;  // no set yet
+            return 0;
         }
+        m_state = State::Unlocked;
+        if (!S_ISREG(m_named.st_mode)) return 0;
+        m_fd = ::open(Native(m_marker).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) return 0;
+        m_state = State::Locked;
         LockWhole(m_fd, F_RDLCK);  // no writer locks the marker itself; see above
         return 0;
     }
 
-    // Whether the marker is still the file locked (or still missing).
-    bool Unchanged() const { return m_fd >= 0 ? StillNamed(m_fd, m_marker) : !Exists(m_marker); }
+    // Whether the marker is still the file locked (or still missing, or
+    // still the same file that was not opened).
+    bool Unchanged() const
+    {
+        struct stat now {};
+        switch (m_state) {
+        case State::Locked: return StillNamed(m_fd, m_marker);
+        case State::Missing: return !Exists(m_marker);
+        case State::Unlocked: return ::lstat(Native(m_marker).constData(), &now) == 0 && SameFile(now, m_named);
+        }
+        return false;
+    }
 
     void Release()
     {
@@ -543,8 +580,11 @@ public:
     }
 
 private:
+    enum class State { Missing, Unlocked, Locked };
     QString m_marker;
     int m_fd = -1;
+    State m_state = State::Missing;
+    struct stat m_named {};
 };
 
 // Waits, at most the turn's wait, until no reading holds the set of
@@ -645,7 +685,7 @@ struct JournalLook {
 JournalLook LookAtJournal(const QStringList& paths)
 {
     JournalLook look;
-    switch (ReadRegular(JournalOf(paths.last()), look.bytes, true, kJournalLimit)) {
+    switch (ReadRegular(JournalOf(paths.last()), look.bytes, kJournalLimit)) {
     case Got::Missing: return look;
     case Got::Failed: look.state = JournalLook::Unreadable; return look;
     case Got::Odd: look.state = JournalLook::Damaged; return look;
@@ -654,10 +694,12 @@ JournalLook LookAtJournal(const QStringList& paths)
     std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
     look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
     if (moves) {
-        // A temporary file that is still there is a plain file.
+        // A temporary file that is still there is a plain file with this one
+        // name: a link, or a second name of a file elsewhere, would bring
+        // that file into the set.
         for (const Move& move : *moves) {
             struct stat st {};
-            if (::lstat(Native(move.temporary).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            if (::lstat(Native(move.temporary).constData(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
                 look.state = JournalLook::Damaged;
         }
         look.moves = std::move(*moves);
@@ -731,6 +773,16 @@ QString WithoutTurn(const QStringList& paths)
     }
     return TurnHeld(marker) ? BusyFailure(marker) : SwitchWaitsForWriter(marker);
 }
+
+QString NamedOnePerLine(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths) names << QDir::toNativeSeparators(path);
+    return names.join(u'\n');
+}
+
+const char kNotPlainFiles[] = "non sono file di dati leggibili (una cartella, un collegamento, un file speciale, un "
+                              "file senza il permesso di lettura o un file che il disco non ha potuto leggere)";
 
 }  // namespace
 }  // namespace whole_file
@@ -856,10 +908,12 @@ QString FinishWholeFiles(const QStringList& paths)
     return FinishHeld(paths);
 }
 
-QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents, QString* notice)
+QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents, QString* notice,
+                       QStringList* notRead)
 {
     contents.clear();
     if (notice) notice->clear();
+    if (notRead) notRead->clear();
     if (paths.isEmpty()) return {};
     const QString marker = paths.last();
     const QString journal = JournalOf(marker);
@@ -870,11 +924,13 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
         const JournalLook look = LookAtJournal(paths);
         if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
         if (look.state != JournalLook::Whole) {
-            QList<std::optional<QByteArray>> read = SetFiles(paths);
+            QStringList unread;
+            QList<std::optional<QByteArray>> read = SetFiles(paths, &unread);
             const JournalLook after = LookAtJournal(paths);
             if (reading.Unchanged() && NothingSwitched(look, after)) {
                 reading.Release();
                 contents = std::move(read);
+                if (notRead) *notRead = std::move(unread);
                 if (look.state == JournalLook::Damaged) {
                     if (notice) *notice = DamagedJournal(journal);
                 } else if (MayWrite(marker) && LeftBehind(paths)) {
@@ -894,13 +950,37 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
                 if (const int error = turn.Take(); error != 0)
                     return error == ETIMEDOUT ? BusyFailure(marker) : DiskWriteFailure(error, marker);
                 if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
-                contents = SetFiles(paths);
+                contents = SetFiles(paths, notRead);
                 return {};
             }
         }
         if (std::chrono::steady_clock::now() > until) return BusyFailure(marker);
         std::this_thread::sleep_for(kReadingPause);
     }
+}
+
+QStringList WholeFilesNotRead(const QStringList& paths)
+{
+    QStringList notRead;
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        const Got got = ReadRegular(path, bytes);
+        if (got == Got::Odd || got == Got::Failed) notRead << path;
+    }
+    return notRead;
+}
+
+QString WholeFilesNotReadNotice(const QStringList& paths)
+{
+    return QStringLiteral("I dati dei seguenti file non sono stati caricati, perché %1:\n%2")
+        .arg(QString::fromUtf8(kNotPlainFiles), NamedOnePerLine(paths));
+}
+
+QString WholeFilesNotReadQuestion(const QStringList& paths)
+{
+    return QStringLiteral("I seguenti file dei dati salvati %1, e i loro dati non sono stati caricati:\n%2\nSalvando, "
+                          "saranno sostituiti dai dati a video. Sovrascrivere ?")
+        .arg(QString::fromUtf8(kNotPlainFiles), NamedOnePerLine(paths));
 }
 
 void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)

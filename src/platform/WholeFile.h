@@ -42,8 +42,9 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
 //
 // The journal is trusted only when it is whole (its count of moves and its
 // checksum hold) and names every file of the set once, each with a
-// temporary name of that file in the same folder. Any other journal is
-// damaged: nothing it names is renamed or removed, the earlier set stays as
+// temporary name of that file in the same folder, each still there being a
+// plain file with that one name (not a link, not a second name of a file
+// elsewhere). Any other journal is damaged: nothing it names is renamed or removed, the earlier set stays as
 // it is and is read as it is, and the answer names the journal.
 //
 // Saves of one set take turns across processes and workstations (a lock
@@ -68,12 +69,27 @@ QString FinishWholeFiles(const QStringList& paths);
 // save first (or, without write rights in the folder, refuses saying that it
 // waits for a workstation that may write), then reads every file.
 // `contents` gets one entry per path: the file's bytes, or nothing for a
-// file that is missing or cannot be read (every file when the marker is
-// missing: there is no set). Empty on success, else the reason (then
-// nothing is read). A damaged journal is left alone: the files are read as
-// they stand and `notice` says which journal is damaged.
+// file that is missing or is not read (every file when the marker is
+// missing: there is no set). A file of the set is read only as a plain file
+// under its own name: a symbolic link is never followed, and a link, a
+// folder, a FIFO, a device, a file without read rights or one the disk
+// fails to read is not read and is named in `notRead` (a file simply
+// missing is not). Empty on success, else the reason (then nothing is
+// read). A damaged journal is left alone: the files are read as they stand
+// and `notice` says which journal is damaged.
 QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents,
-                       QString* notice = nullptr);
+                       QString* notice = nullptr, QStringList* notRead = nullptr);
+
+// The files of `paths` that are there but would not be read as plain files
+// of a set (as `notRead` above), marker or not: a save over them replaces
+// them, and the window asks first.
+QStringList WholeFilesNotRead(const QStringList& paths);
+
+// What a window says of such files: after a reading, that their data were
+// not loaded; before a save, whether to replace them (a question whose
+// answer should default to "NO").
+QString WholeFilesNotReadNotice(const QStringList& paths);
+QString WholeFilesNotReadQuestion(const QStringList& paths);
 
 // The files of the set whose marker is named `markerName` (the paths as
 // given to SaveWholeFiles), or none when no set of the caller has that

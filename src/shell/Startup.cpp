@@ -31,6 +31,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -161,6 +164,46 @@ void CreateDataFolders()
     QDir data(DataFolder);
     for (const char* name : {"Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli", "Spesometro"})
         data.mkdir(QLatin1String(name));
+}
+
+namespace {
+
+// The name of the user this process runs as.
+QString ThisUserName()
+{
+    if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_name) return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(::geteuid());
+}
+
+// Whether this process may do `mode` on `path` with its effective rights
+// (those the opening of the archive has).
+bool MayAccess(const QString& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+QString MissingWriteRights(const QString& dataFolder, const QString& fileBase, const QString& archiveName)
+{
+    const QString folder = QDir::toNativeSeparators(dataFolder);
+    const QString need = QStringLiteral("Gli archivi si aprono anche in scrittura: chiedere all'amministratore del "
+                                        "sistema di dare a questo utente il permesso di scrittura nella cartella dei "
+                                        "dati %1 e sui suoi archivi.")
+                             .arg(folder);
+    if (!MayAccess(dataFolder, W_OK | X_OK))
+        return QStringLiteral("L'utente %1 non ha il permesso di scrivere nella cartella dei dati %2.\n")
+                   .arg(ThisUserName(), folder) +
+               need;
+    QStringList files;
+    for (const char* end : {".ISD", ".ISM", ".ISF"}) {
+        const QString file = dataFolder + fileBase + QLatin1String(end);
+        if (QFileInfo::exists(file) && !MayAccess(file, W_OK)) files << QDir::toNativeSeparators(file);
+    }
+    if (files.isEmpty()) return {};
+    return QStringLiteral("L'utente %1 non ha il permesso di scrivere nell'archivio %2 (file %3).\n")
+               .arg(ThisUserName(), archiveName, files.join(QStringLiteral(", "))) +
+           need;
 }
 
 bool ApplyFirstStartDefaults(ParameterRecord& record)
@@ -343,6 +386,16 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,
                             ArchivePassword);
+    if (ArchiveStatus != 0) {
+        // A workstation that may read the data but not write them is told
+        // so in words before the archive report.
+        const QString rights = MissingWriteRights(DataFolder, QStringLiteral("dataz"),
+                                                  ArchiveNameOf(CompanyRecord::kArchiveNumber));
+        if (!rights.isEmpty()) {
+            hourglass.Restore();
+            ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
+        }
+    }
     ReportArchiveError(ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
     if (ArchiveStatus != 0) {
         hourglass.Restore();

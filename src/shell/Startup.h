@@ -3,8 +3,9 @@
 // and the exit.
 //
 // Start-up (LoadMainWindow), in this order: the data folder from "rr",
-// Today, the help file, `dataz` (missing: the server-path message and the
-// program ends at once) and `civa`, the parameter record "1" (first start:
+// Today, the help file, `dataz` (not opened: first, when this user may not
+// write in the data folder or in the archive, a message saying so; then the
+// archive report, the server-path message, and the program ends at once) and `civa`, the parameter record "1" (first start:
 // the first-start defaults written back once), the display settings, the
 // data subfolders, the print settings, the print font check, the user name,
 // the main window shown, the splash window closed, the live-update check
@@ -71,6 +72,14 @@ extern QString ApplicationHelpFile;
 // Creates "Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli" and
 // "Spesometro" in the data folder; every failure is ignored.
 void CreateDataFolders();
+
+// Why this user cannot open the archive `fileBase` (the data folder and the
+// archive's file name without its end, "dataz") for writing, named
+// `archiveName` as the archive reports name it ("azienda"): the data folder
+// it may not write in, else the archive's files it may not write, in
+// Italian words saying that the archives need write rights
+// there. Empty when it may write in both (the failure has another cause).
+QString MissingWriteRights(const QString& dataFolder, const QString& fileBase, const QString& archiveName);
 
 // First start: true when the record's ParametersInitialised is 0; then
 // ParametersInitialised, ShowToolbar, ShowBackgroundImage and

@@ -285,12 +285,17 @@ bool CommunicationSaveExists(const QString& dataFolder, const QString& year, con
     return QFileInfo(paths.last()).isFile();  // the form file
 }
 
+QStringList CommunicationSaveFilesNotRead(const QString& dataFolder, const QString& year, const QString& company)
+{
+    return WholeFilesNotRead(SavePaths(dataFolder, year, company));
+}
+
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
                                        const QString& dataFolder, const QString& year, const QString& company,
-                                       QString* error, QString* notice)
+                                       QString* error, QString* notice, QStringList* notRead)
 {
     QList<std::optional<QByteArray>> files;
-    const QString reason = ReadWholeFiles(SavePaths(dataFolder, year, company), files, notice);
+    const QString reason = ReadWholeFiles(SavePaths(dataFolder, year, company), files, notice, notRead);
     if (error) *error = reason;
     if (!reason.isEmpty()) return current;
     CommunicationData data = current;

@@ -51,14 +51,22 @@ QString SaveCommunication(const CommunicationData& data, const std::vector<QStri
 // completed (the save asks before replacing it, the restore needs it).
 bool CommunicationSaveExists(const QString& dataFolder, const QString& year, const QString& company);
 
+// The files of the save that are there but would not be read as plain
+// files (paths): a save replaces them, so the window asks first.
+QStringList CommunicationSaveFilesNotRead(const QString& dataFolder, const QString& year, const QString& company);
+
 // The data restored over `current`: the form file's fields and every list
 // replaced by its file's rows, all eight files read as one save (a save
 // killed in the middle is completed first; a save of another workstation
-// waits). A list file that is missing or cannot be read gives an empty list.
+// waits). A list file that is missing or is not read gives an empty list;
+// *notRead names the files that are there but were not read as plain files
+// (a link, a folder, a FIFO, a device, no read rights), for the window to
+// say that their data were not loaded.
 // Fields the files do not keep stay as in `current`. When the files cannot
 // be read as one, *error tells why and `current` comes back unchanged.
 // *notice names a damaged journal of the save, left alone (the files were
 // read as they stand: the earlier save).
 CommunicationData RestoreCommunication(const CommunicationData& current, const std::vector<QString>& offeredCodes,
                                        const QString& dataFolder, const QString& year, const QString& company,
-                                       QString* error = nullptr, QString* notice = nullptr);
+                                       QString* error = nullptr, QString* notice = nullptr,
+                                       QStringList* notRead = nullptr);

@@ -11,6 +11,7 @@
 #include "common/TabRows.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
+#include "platform/WholeFile.h"
 #include "vatlists/CommunicationColumns.h"
 #include "vatlists/CommunicationFileActions.h"
 #include "vatlists/CommunicationLoads.h"
@@ -1223,10 +1224,16 @@ void ELENCO::insertForeign(bool purchases)
 
 void ELENCO::save()
 {
-    if (CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode) &&
-        ShowMessage(QStringLiteral("Esistono gi\u00E0 dei dati salvati, sovrascrivere ?"), MsgConfirmDefaultNo,
-                    QString()) != MsgYes)
+    const bool exists = CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode);
+    // Files of the save that could not be read are named before they are
+    // replaced.
+    if (const QStringList notRead = CommunicationSaveFilesNotRead(DataFolder, WorkingYear, CompanyCode);
+        !notRead.isEmpty()) {
+        if (ShowMessage(WholeFilesNotReadQuestion(notRead), MsgWarningDefaultNo, QString()) != MsgYes) return;
+    } else if (exists && ShowMessage(QStringLiteral("Esistono gi\u00E0 dei dati salvati, sovrascrivere ?"),
+                                     MsgConfirmDefaultNo, QString()) != MsgYes) {
         return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
     QApplication::restoreOverrideCursor();
@@ -1252,8 +1259,9 @@ void ELENCO::restore()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failed;
     QString notice;
-    const CommunicationData restored =
-        RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode, &failed, &notice);
+    QStringList notRead;
+    const CommunicationData restored = RestoreCommunication(communicationData(), m_codes, DataFolder, WorkingYear,
+                                                            CompanyCode, &failed, &notice, &notRead);
     if (!failed.isEmpty()) {
         QApplication::restoreOverrideCursor();
         ShowMessage(QStringLiteral("I dati salvati non sono stati caricati:\n") + failed, MsgWarning, QString());
@@ -1271,5 +1279,6 @@ void ELENCO::restore()
     showLists();
     refreshFileLabel();
     QApplication::restoreOverrideCursor();
+    if (!notRead.isEmpty()) ShowMessage(WholeFilesNotReadNotice(notRead), MsgWarning, QString());
     if (!notice.isEmpty()) ShowMessage(notice, MsgWarning, QString());
 }

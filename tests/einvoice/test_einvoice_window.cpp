@@ -869,3 +869,80 @@ TEST_F(EInvoiceWindowTest, ARefusedGenerationDropsTheSavedLine)
     ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
     EXPECT_TRUE(label->text().contains("è stato salvato"));
 }
+
+// A file of the saved invoice 12 that is there but is no plain file (a
+// FIFO, a link to invoice 13's file, a folder): "Apri" loads the other files
+// and names it in a message saying that its data were not loaded, and never
+// shows invoice 13's data; "Salva" first asks, naming it, with "NO" as the
+// default, and "NO" leaves every file as it was; "SI" saves the invoice
+// whole (over a folder the save fails and leaves all as it was).
+TEST_F(EInvoiceWindowTest, ASavedFileThatIsNotReadIsNamedAndASaveOverItAsksFirst)
+{
+    using testsupport::OddFile;
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const QString folder = FATTELETTR::SavedSetFolder();
+    EInvoiceData thirteen = einvoice_test::OneRateInvoice();
+    thirteen.Document.Number = 13;
+    thirteen.Customer.Name = "Verdi Impianti S.n.c.";
+    thirteen.Lines << thirteen.Lines[0];
+    ASSERT_TRUE(SaveEInvoiceSet(thirteen, folder));
+    const QMap<QString, QByteArray> thirteenFiles = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : EInvoiceSaveFiles("000013")) files.insert(name, testsupport::FolderFiles(folder)[name]);
+        return files;
+    }();
+    const QString second = folder + "/SPG2000012.dat";
+    const struct {
+        const char* name;
+        OddFile kind;
+    } cases[] = {{"a FIFO", OddFile::Fifo}, {"a link to invoice 13's file", OddFile::Link}, {"a folder", OddFile::Folder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(second);
+        SavedInvoiceTwelve();
+        ASSERT_TRUE(testsupport::PlantOddFile(second, c.kind, folder + "/SPG2000013.dat"));
+        const QMap<QString, QByteArray> planted = testsupport::FolderEntries(folder);
+
+        Type(w, "Text1n", "7");
+        messages->Clear();
+        messages->Answer(6);
+        w->LoadSavedSet("000012");
+        const QStringList told = messages->Texts();
+        EXPECT_EQ(told.filter("non sono stati caricati").size(), 1) << told.join('\n').toStdString();
+        EXPECT_EQ(told.filter("non sono stati caricati").join("").count("SPG2000012.dat"), 1);
+        EXPECT_EQ(Child<QTreeWidget>(w, "XPLV4")->topLevelItemCount(), 1);  // the lines' file was read
+        EXPECT_NE(Child<QLineEdit>(w, "Text1n")->text(), "13");
+        EXPECT_TRUE(Child<QLineEdit>(w, "Text201")->text().isEmpty()) << Child<QLineEdit>(w, "Text201")->text().toStdString();
+        EXPECT_EQ(testsupport::FolderEntries(folder), planted) << "after the reopen";
+
+        // "Salva" asks first; the default answer is "NO".
+        Type(w, "Text1n", "12");
+        messages->Clear();
+        EXPECT_FALSE(w->SaveData());
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->All()[0].style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->All()[0].text.contains("SPG2000012.dat"));
+        EXPECT_TRUE(messages->All()[0].text.endsWith("Sovrascrivere ?"));
+        EXPECT_EQ(testsupport::FolderEntries(folder), planted) << "after NO";
+
+        messages->Clear();
+        messages->Answer(MsgYes);
+        const bool saved = w->SaveData();
+        if (c.kind == OddFile::Folder) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(messages->Last().text.startsWith("I dati non sono stati salvati"));
+            EXPECT_EQ(testsupport::FolderEntries(folder), planted) << "after a failed save";
+            continue;
+        }
+        EXPECT_TRUE(saved) << messages->Texts().join('\n').toStdString();
+        const EInvoiceSavedSet back = LoadEInvoiceSet(folder, "000012");
+        EXPECT_EQ(back.unreadFiles, QStringList());
+        EXPECT_EQ(back.missingFiles, QStringList());
+        EXPECT_EQ(back.data.Document.Number, 12);
+        EXPECT_EQ(back.data.Lines.size(), 1);
+        for (auto it = thirteenFiles.begin(); it != thirteenFiles.end(); ++it)
+            EXPECT_EQ(testsupport::FolderFiles(folder)[it.key()], it.value()) << it.key().toStdString();
+    }
+    QDir(second).removeRecursively();
+}

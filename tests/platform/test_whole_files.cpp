@@ -7,7 +7,9 @@
 // a workstation without write rights reads only whole sets beside one that
 // saves, and is told when a killed switch waits for one that may write; a
 // failed append on a full disk keeps the entry another workstation appended
-// meanwhile.
+// meanwhile; a file of a set that is no plain file of it is named and never
+// followed, and a journal whose temporary file is a link or a second name
+// of another file is damaged.
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
@@ -521,4 +523,159 @@ TEST(WholeFileLog, FailedAppendKeepsTheEntryOfAnotherWorkstation)
     EXPECT_TRUE(first.answer.contains("Spazio su disco insufficiente")) << first.answer.toStdString();
     EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
     EXPECT_EQ(FileBytes(log), earlier + second);
+}
+
+// A file of a saved set that is there but is no plain file of it (a FIFO, a
+// device, a folder, a link to a file elsewhere, the marker itself a link, a
+// file without read rights): the reading neither blocks nor follows it, reads
+// the other files, names it and changes nothing; the look before a save
+// names it too; a save replaces it (a folder in the way fails, leaving all
+// as it was) and never touches what a link pointed at. A file simply missing
+// is named nowhere.
+TEST(WholeFileSets, AFileThatIsNoPlainFileOfTheSetIsNamedAndNeverFollowed)
+{
+    using testsupport::OddFile;
+    const QString root = SetsFolder("platform-set-odd");
+    const QString folder = root + "dati/";
+    const QString elsewhere = root + "altro/";
+    const struct {
+        const char* name;
+        qsizetype file;  // in kNames
+        OddFile kind;
+    } cases[] = {
+        {"a FIFO", 1, OddFile::Fifo},
+        {"a device", 1, OddFile::Device},
+        {"a folder", 2, OddFile::Folder},
+        {"a link to another set's file", 1, OddFile::Link},
+        {"the marker a link to another set's marker", 3, OddFile::Link},
+        {"a file without read rights", 2, OddFile::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QList<WholeFileContent> earlier = Set(folder, "vecchio");
+        ASSERT_EQ(SaveWholeFiles(earlier), QString());
+        ASSERT_EQ(SaveWholeFiles(Set(elsewhere, "altro")), QString());
+        const QString odd = Paths(folder)[c.file];
+        ASSERT_TRUE(testsupport::PlantOddFile(odd, c.kind, elsewhere + kNames[c.file]));
+        QList<std::optional<QByteArray>> expected = Contents(earlier);
+        expected[c.file] = std::nullopt;
+        const QMap<QString, QByteArray> planted = testsupport::FolderEntries(root);
+
+        // Read as root a file without read rights is read: that row is read
+        // by a workstation of another user, which root can start.
+        const auto check = [&]() -> std::string {
+            QList<std::optional<QByteArray>> read;
+            QStringList notRead;
+            const QString answer = ReadWholeFiles(Paths(folder), read, nullptr, &notRead);
+            if (!answer.isEmpty()) return "refused: " + answer.toStdString();
+            if (read != expected) return "read " + WhichSet(read, earlier, Set(elsewhere, "altro"));
+            if (notRead != QStringList{odd}) return "named " + notRead.join(' ').toStdString();
+            if (WholeFilesNotRead(Paths(folder)) != QStringList{odd}) return "not named before a save";
+            return {};
+        };
+        if (c.kind == OddFile::Unreadable && ::geteuid() == 0) {
+            testsupport::Workstation reader = testsupport::WithoutWriteRights([&] {
+                const std::string failed = check();
+                if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+                return failed.empty() ? 0 : 1;
+            });
+            EXPECT_EQ(testsupport::ExitCode(reader.Wait()), 0);
+        } else {
+            EXPECT_EQ(check(), "");
+        }
+        EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the reading";
+
+        const QList<WholeFileContent> later = Set(folder, "nuovo");
+        const QString saved = SaveWholeFiles(later);
+        if (c.kind == OddFile::Folder) {
+            EXPECT_TRUE(saved.contains("occupato da una cartella")) << saved.toStdString();
+            EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the failed save";
+            continue;
+        }
+        EXPECT_EQ(saved, QString());
+        QList<std::optional<QByteArray>> read;
+        QStringList notRead;
+        EXPECT_EQ(ReadWholeFiles(Paths(folder), read, nullptr, &notRead), QString());
+        EXPECT_EQ(read, Contents(later));
+        EXPECT_EQ(notRead, QStringList());
+        EXPECT_EQ(PlainRead(elsewhere), Contents(Set(elsewhere, "altro")));
+    }
+
+    // A file that is simply missing (a set of an earlier version) is read as
+    // nothing and named nowhere.
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+    ASSERT_TRUE(QFile::remove(folder + "SP2.dat"));
+    QList<std::optional<QByteArray>> read;
+    QStringList notRead{"x"};
+    EXPECT_EQ(ReadWholeFiles(Paths(folder), read, nullptr, &notRead), QString());
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_FALSE(read[1]);
+    EXPECT_EQ(read[0], Contents(Set(folder, "vecchio"))[0]);
+    EXPECT_EQ(notRead, QStringList());
+    EXPECT_EQ(WholeFilesNotRead(Paths(folder)), QStringList());
+}
+
+// A journal whole in every line whose temporary file is not a plain file
+// with that one name (a second name of a file outside the set, of another
+// file beside it, a link): damaged like any other, it renames and removes
+// nothing, the earlier set is read, and the linked file never becomes a file
+// of the set.
+TEST(WholeFileSets, AJournalWhoseTemporaryIsALinkOrASecondNameIsDamaged)
+{
+    const auto own = [](const char* name) {
+        return std::pair<QByteArray, QByteArray>(QByteArray(".") + name + ".k1.set.tmp", name);
+    };
+    const QString root = SetsFolder("platform-set-linked");
+    const QString folder = root + "dati/";
+    const struct {
+        const char* name;
+        QString target;  // what the temporary of SP1.dat is another name of
+        bool hard;
+    } cases[] = {
+        {"a second name of a file outside the set's folder", root + "fuori.dat", true},
+        {"a second name of another file beside the set", folder + "altro.dat", true},
+        {"a link to a file outside the set's folder", root + "fuori.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QList<WholeFileContent> earlier = Set(folder, "vecchio");
+        ASSERT_EQ(SaveWholeFiles(earlier), QString());
+        for (const auto& [path, bytes] : {std::pair<QString, QByteArray>{root + "fuori.dat", "fuori"},
+                                          {folder + "altro.dat", "altro"},
+                                          {folder + ".SP2.dat.k1.set.tmp", "nuovo SP2"},
+                                          {folder + ".SP3.dat.k1.set.tmp", "nuovo SP3"},
+                                          {folder + ".SPG.spg.k1.set.tmp", "nuovo SPG"},
+                                          {folder + ".SPG.spg.journal",
+                                           testsupport::JournalWith({own("SP1.dat"), own("SP2.dat"), own("SP3.dat"),
+                                                                     own("SPG.spg")})}})
+            ASSERT_TRUE(testsupport::PlantFile(path, bytes));
+        const QByteArray temporary = QFile::encodeName(folder + ".SP1.dat.k1.set.tmp");
+        const QByteArray target = QFile::encodeName(c.target);
+        ASSERT_EQ(c.hard ? ::link(target.constData(), temporary.constData())
+                         : ::symlink(target.constData(), temporary.constData()),
+                  0);
+        const QMap<QString, QByteArray> planted = testsupport::FolderEntries(root);
+        const auto damaged = [](const QString& answer) {
+            return answer.contains("SPG.spg.journal") && answer.contains("danneggiato");
+        };
+
+        EXPECT_TRUE(damaged(FinishWholeFiles(Paths(folder))));
+        EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the check";
+        QList<std::optional<QByteArray>> read;
+        QString notice;
+        EXPECT_EQ(ReadWholeFiles(Paths(folder), read, &notice), QString());
+        EXPECT_EQ(read, Contents(earlier));
+        EXPECT_TRUE(damaged(notice)) << notice.toStdString();
+        EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the reading";
+        EXPECT_TRUE(damaged(SaveWholeFiles(Set(folder, "nuovo"))));
+        FinishWholeFileSetsIn(folder, SetOf(folder));
+        EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the save and the listing";
+    }
 }

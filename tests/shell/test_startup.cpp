@@ -16,6 +16,7 @@
 #include "common/EntryWidgets.h"
 #include "shell/Dispatcher.h"
 #include "test_support.h"
+#include "whole_file_steps.h"
 
 namespace {
 
@@ -121,6 +122,58 @@ TEST_F(StartupTest, MissingRegistryShowsTheServerPathMessageAndEnds)
     EXPECT_EQ(last.title, "");
     EXPECT_EQ(HandleCiva, 0);  // nothing else was opened
     EXPECT_FALSE(QDir(dataFolder + "Temp").exists());
+}
+
+// A workstation that may read the data folder but not write in it (or in
+// the registry's files): before the archive report, the first message says
+// in words which folder or archive this user may not write and that the
+// archives need write rights there. The start runs as another user, whom
+// the files made by root leave read-only.
+TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
+{
+    if (!testsupport::CanDropWriteRights()) GTEST_SKIP() << "only root can start a workstation as another user";
+    Install();
+    const QString registryLocks = dataFolder + "dataz.ISF";
+    if (!QFile::exists(registryLocks)) WriteText(registryLocks, QByteArray());
+    const struct {
+        const char* name;
+        mode_t folder;
+        QString named;  // what the first message names
+    } cases[] = {
+        {"the data folder", 0755, QDir::toNativeSeparators(dataFolder)},
+        {"the registry's files", 0777, "nell'archivio azienda (file " + QDir::toNativeSeparators(dataFolder + "dataz.ISD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), c.folder), 0);
+        testsupport::Workstation start = testsupport::WithoutWriteRights([&] {
+            messages.Clear();
+            const bool loaded = LoadMainWindow(*main);
+            const QStringList texts = messages.Texts();
+            std::string failed;
+            if (loaded || programEndsAtOnce != 1) failed += "the start went on; ";
+            if (texts.size() != 4) failed += "not four messages; ";
+            else {
+                if (!texts[0].startsWith("L'utente nobody non ha il permesso di scrivere ") || !texts[0].contains(c.named) ||
+                    (c.folder == 0777) != texts[0].contains(QDir::toNativeSeparators(registryLocks)) ||
+                    !texts[0].contains("permesso di scrittura nella cartella dei dati " +
+                                       QDir::toNativeSeparators(dataFolder)) ||
+                    messages.All()[0].style != MsgStop)
+                    failed += "the first message does not name what this user may not write; ";
+                if (texts[1] != "ERRORE DISCO") failed += "no disk error; ";
+                if (!texts[2].contains("Archivio: azienda") || !texts[2].contains("Posizione:  113"))
+                    failed += "no archive report; ";
+                if (!texts[3].startsWith("Non è possibile proseguire con il programma")) failed += "no server path; ";
+            }
+            if (!failed.empty()) std::fprintf(stderr, "%s\n%s\n", failed.c_str(), texts.join('\n').toStdString().c_str());
+            return failed.empty() ? 0 : 1;
+        });
+        EXPECT_EQ(testsupport::ExitCode(start.Wait()), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0755), 0);
+
+    // Root, or a user with the rights, is told nothing of the kind.
+    EXPECT_EQ(MissingWriteRights(dataFolder, "dataz", "azienda"), QString());
 }
 
 TEST_F(StartupTest, FirstStartWritesTheDefaultsOnceAndPreparesTheRun)

@@ -478,3 +478,73 @@ TEST_F(CommunicationWindowTest, PanelRowAndSaveRestore)
     EXPECT_EQ(messages->Count(), shown + 1);
     EXPECT_EQ(messages->Last().text, QString::fromUtf8("Esistono già dei dati salvati, sovrascrivere ?"));
 }
+
+// A file of the save that is there but is no plain file (a FIFO, a link to
+// another company's file): "Apri" restores the other files and names it in a
+// message saying that its data were not loaded, never loading the other
+// company's rows; "Salva" first asks, naming it, with "NO" as the default,
+// and "NO" leaves every file as it was; "SI" saves whole.
+TEST_F(CommunicationWindowTest, ASavedFileThatIsNotReadIsNamedAndASaveOverItAsksFirst)
+{
+    using testsupport::OddFile;
+    showTab(2);
+    click("command2");
+    ASSERT_EQ(rows("XPLV1"), 6);
+    const CommunicationData saved = w->communicationData();
+    CommunicationData other;
+    other.form.companyName = "Altra ditta";
+    other.fe.resize(1);
+    other.fe[0].name = "Cliente di un'altra ditta";
+    ASSERT_EQ(SaveCommunication(other, {}, DataFolder, WorkingYear, "ZZ"), QString());
+    const QString first = DataFolder + "SP12013AB.dat";
+    const auto saveFiles = [&] {
+        QMap<QString, QByteArray> files = testsupport::FolderEntries(DataFolder);
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().contains("2013AB.dat") || it.key().contains("2013ZZ.dat") ? std::next(it) : files.erase(it);
+        return files;
+    };
+    const struct {
+        const char* name;
+        OddFile kind;
+    } cases[] = {{"a FIFO", OddFile::Fifo}, {"a link to another company's file", OddFile::Link}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(first);
+        ASSERT_EQ(SaveCommunication(saved, {}, DataFolder, WorkingYear, CompanyCode), QString());
+        ASSERT_TRUE(testsupport::PlantOddFile(first, c.kind, DataFolder + "SP12013ZZ.dat"));
+        const QMap<QString, QByteArray> planted = saveFiles();
+
+        child<QLineEdit>("text3")->setText("Nome a video");
+        messages->Clear();
+        messages->Answer(MsgYes);
+        click("command51");
+        const QStringList told = messages->Texts();
+        EXPECT_EQ(told.filter("non sono stati caricati").size(), 1) << told.join('\n').toStdString();
+        EXPECT_EQ(told.filter("non sono stati caricati").join("").count("SP12013AB.dat"), 1);
+        EXPECT_EQ(child<QLineEdit>("text3")->text(), saved.form.companyName);  // the form file was read
+        EXPECT_EQ(rows("XPLV1"), 0);
+        EXPECT_EQ(saveFiles(), planted) << "after the restore";
+
+        messages->Clear();
+        click("command52");
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->All()[0].style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->All()[0].text.contains("SP12013AB.dat"));
+        EXPECT_TRUE(messages->All()[0].text.endsWith("Sovrascrivere ?"));
+        EXPECT_EQ(saveFiles(), planted) << "after NO";
+
+        messages->Clear();
+        messages->Answer(MsgYes);
+        click("command52");
+        EXPECT_EQ(messages->Last().text, "Operazione effettuata");
+        QString error;
+        QStringList notRead{"x"};
+        const CommunicationData back =
+            RestoreCommunication(saved, {}, DataFolder, WorkingYear, CompanyCode, &error, nullptr, &notRead);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(notRead, QStringList());
+        EXPECT_TRUE(back.fe.empty());
+        QString otherError;
+        EXPECT_EQ(RestoreCommunication({}, {}, DataFolder, WorkingYear, "ZZ", &otherError).fe.size(), 1u);
+    }
+}
