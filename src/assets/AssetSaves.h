@@ -35,6 +35,7 @@ struct AssetSave {
     QString title;
     bool beep = false;            // a refusal without a message beeps all the same
     bool focusDescription = false;
+    bool focusDate = false;       // the purchase date was refused
     QString assetNumber;
     bool stored() const { return outcome == Outcome::Stored; }
 };
@@ -44,13 +45,16 @@ struct AssetSave {
 std::optional<QString> AssetRateRefusal(double rate);
 
 // Registers a new asset (opens and closes `ba`; `pr` open on HandlePr). A
-// rate that AssetRateRefusal refuses is refused with its message.
+// purchase date that IsStorableDate refuses is refused first, with
+// InvalidDateMessage() (title "Errore", `focusDate`); a rate that
+// AssetRateRefusal refuses is refused with its message.
 AssetSave RegisterAsset(const AssetForm& form);
 
 // Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the
 // form: its registered years and manual flag stay as stored; an asset
 // disposed of meanwhile is refused; a description that another asset bears
-// is refused, and so is a rate that AssetRateRefusal refuses.
+// is refused, and so is a rate that AssetRateRefusal refuses and, first, a
+// purchase date as RegisterAsset refuses it.
 AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const QString& loadedDescription);
 
 // Stores `plan` as the manual plan of the asset `loadedNumber`, loaded as

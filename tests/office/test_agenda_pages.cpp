@@ -82,6 +82,27 @@ TEST_F(AgendaPagesTest, WriteChangeAndEmptying)
     EXPECT_EQ(AgendaPlainTextForStorage(QStringLiteral("a\nb")), "a\r\nb");
 }
 
+// A page is stored only under a day the agenda offers: any other day number
+// (before 1995, after 2050, negative) is refused and nothing is written or
+// deleted; the first and last days, and 29 February 2024, are pages.
+TEST_F(AgendaPagesTest, APageIsStoredOnlyUnderADayTheAgendaOffers)
+{
+    const QString user = QStringLiteral("amministratore");
+    const int leapDay = AgendaDayNumber(QDate(2024, 2, 29));
+    Store(leapDay, "Bisestile");
+    for (const int day : {kFirstAgendaDay - 1, kLastAgendaDay + 1, 0, -42809, 99999999}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(WriteAgendaPage(HandleGg, day, user, Page("Fuori")), VmxStat::BadArgument);
+        EXPECT_EQ(WriteAgendaPage(HandleGg, day, user, Page("")), VmxStat::BadArgument);
+    }
+    EXPECT_EQ(Rows<AgendaPageRecord>("gg").size(), 1u);
+    Store(kFirstAgendaDay, "Primo");
+    Store(kLastAgendaDay, "Ultimo");
+    const auto rows = Rows<AgendaPageRecord>("gg");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at(AgendaPageKey(leapDay, user)).PlainText, "Bisestile");
+}
+
 TEST_F(AgendaPagesTest, SearchesForwardAndBackward)
 {
     Store(42800, "Riunione con il commercialista");
