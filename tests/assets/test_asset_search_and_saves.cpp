@@ -182,6 +182,7 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
     PutAsset("00001", Asset("Pressa", 1000, 2, true));
     AssetForm f;
     f.description = "Pressa";
+    f.purchaseDate = "15/03/2024";
     f.amount = f.amountToDepreciate = 1000;
     f.rate = 2;
     f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);

@@ -110,7 +110,11 @@ TEST_F(AgendaPagesTest, SearchesForwardAndBackward)
     Store(42815, "Niente");
     Store(42820, "riunione di nuovo");
     Store(42825, "riunione di un altro", "mario");
-    Store(60000, "riunione fuori dal calendario");
+    // A page under a day the agenda does not offer, come into the archive
+    // some other way (the agenda itself never writes one).
+    ASSERT_EQ(VmxPut(HandleGg, AgendaPageKey(60000, QStringLiteral("amministratore")),
+                     Page("riunione fuori dal calendario"), VmxMode::Store),
+              VmxStat::Ok);
     const QString user = QStringLiteral("amministratore");
     struct Case {
         int from;
