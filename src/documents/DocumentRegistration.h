@@ -79,7 +79,8 @@ std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date);
 // account (unless "rr"), date of the working year, the lines, the number,
 // at least one code, a zero total of an invoice or credit note. Reads the
 // account by name in `pc`; writes nothing. The date check shows its own
-// message ("La data inserita non è valida") as the windows do.
+// message ("La data inserita non è valida") as the windows do; a date it
+// passes that may still not be stored is refused by DocumentDateRefusal.
 std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
 
 // The checks of "&Registra" of the revision window, in its order: the date
