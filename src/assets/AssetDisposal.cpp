@@ -36,6 +36,11 @@ DisposalOutcome DisposeOfAsset(const QString& description, const QString& dispos
                                const std::function<bool()>& confirm)
 {
     DisposalOutcome outcome;
+    if (!IsStorableDate(disposalDate)) {
+        outcome.result = DisposalResult::DateRefused;
+        outcome.refusal = InvalidDateMessage();
+        return outcome;
+    }
     auto checked = [&outcome, &disposalDate](const FixedAssetRecord& asset) {
         switch (CheckDisposal(asset, disposalDate)) {
         case DisposalCheck::AlreadyDisposed: outcome.result = DisposalResult::AlreadyDisposed; return false;

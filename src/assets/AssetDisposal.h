@@ -17,6 +17,7 @@ FixedAssetRecord DisposedAsset(const FixedAssetRecord& asset, const QString& dis
 
 // What a disposal on the archive came to.
 enum class DisposalResult {
+    DateRefused,      // the disposal date is none IsStorableDate takes
     NotFound,         // no asset has the description
     AlreadyDisposed,
     BeforePurchase,
@@ -32,7 +33,8 @@ struct DisposalOutcome {
 };
 
 // Disposes of the asset named `description` on `ba` (opened and closed
-// here): looks it up, checks it, asks `confirm` (the only question) and
+// here): refuses a disposal date IsStorableDate refuses before opening
+// anything (DateRefused, InvalidDateMessage() in `refusal`), looks it up, checks it, asks `confirm` (the only question) and
 // rewrites it in one group, reading it again inside the group so that a
 // disposal made meanwhile by another workstation is not written twice.
 DisposalOutcome DisposeOfAsset(const QString& description, const QString& disposalDate, const QString& notes,

@@ -130,6 +130,11 @@ void DIMISBENE::registra()
                            292, QString()) == 6;
     });
     switch (outcome.result) {
+    case DisposalResult::DateRefused:
+        Beep();
+        ShowMessage(outcome.refusal, 48, QStringLiteral("Errore"));
+        m_date->setFocus();
+        return;
     case DisposalResult::NotFound:
         Beep();
         m_description->setFocus();

@@ -244,6 +244,7 @@ bool AssetEntryWindow::showSave(const AssetSave& save)
         if (save.beep) Beep();
         if (!save.message.isEmpty()) ShowMessage(save.message, MsgWarning, save.title);
         if (save.focusDescription) m_description->setFocus();
+        if (save.focusDate) m_date->setFocus();
     }
     return save.stored();
 }

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "assets/FixedAssetArchive.h"
+#include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 
@@ -33,6 +34,15 @@ void FillRecord(const AssetForm& f, FixedAssetRecord& r)
     r.AmountToDepreciate = f.amountToDepreciate;
     r.RatePercent = f.rate;
     r.FirstYearHalved = f.firstYearHalved ? 1 : 0;
+}
+
+// The purchase date, as every save of the form stores it.
+std::optional<AssetSave> PurchaseDateRefusal(const AssetForm& f)
+{
+    if (IsStorableDate(f.purchaseDate)) return std::nullopt;
+    AssetSave s = Refuse(InvalidDateMessage(), QStringLiteral("Errore"));
+    s.focusDate = true;
+    return s;
 }
 
 std::optional<QString> FormValueRefusal(const AssetForm& f)
@@ -75,6 +85,7 @@ QString AssetDescriptionTakenMessage() { return QStringLiteral("Bene ammortizzab
 AssetSave RegisterAsset(const AssetForm& f)
 {
     if (f.description.isEmpty()) return AssetSave{};
+    if (auto refused = PurchaseDateRefusal(f)) return *refused;
     if (auto m = FormValueRefusal(f)) return Refuse(*m, ValueRefusalTitle());
     const Currency difference = Currency::FromDouble(f.amount) - Currency::FromDouble(f.alreadyDepreciated);
     if (difference < Currency()) return Refuse(QStringLiteral("Importo da ammortizzare negativo"));
@@ -119,6 +130,7 @@ AssetSave RegisterAsset(const AssetForm& f)
 AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const QString& loadedDescription)
 {
     if (f.description.isEmpty() || loadedNumber.isEmpty()) return AssetSave{};
+    if (auto refused = PurchaseDateRefusal(f)) return *refused;
     if (auto m = FormValueRefusal(f)) return Refuse(*m, ValueRefusalTitle());
     const Currency difference = Currency::FromDouble(f.amount) - Currency::FromDouble(f.alreadyDepreciated);
     if (difference < Currency()) return Refuse(QStringLiteral("Importo da ammortizzare negativo"));

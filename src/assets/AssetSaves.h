@@ -35,6 +35,7 @@ struct AssetSave {
     QString title;
     bool beep = false;            // a refusal without a message beeps all the same
     bool focusDescription = false;
+    bool focusDate = false;       // the purchase date was refused
     QString assetNumber;
     bool stored() const { return outcome == Outcome::Stored; }
 };
@@ -53,15 +54,18 @@ bool AssetDescriptionTaken(const QString& description, const QString& ownNumber 
 QString AssetDescriptionTakenMessage();
 
 // Registers a new asset (opens and closes `ba`; `pr` open on HandlePr). A
-// description another asset bears is refused with
-// AssetDescriptionTakenMessage, the focus on the description; a rate that
+// purchase date that IsStorableDate refuses is refused first, with
+// InvalidDateMessage() (title "Errore", `focusDate`); a description another
+// asset bears is refused with AssetDescriptionTakenMessage, the focus on the
+// description; a rate that
 // AssetRateRefusal refuses is refused with its message.
 AssetSave RegisterAsset(const AssetForm& form);
 
 // Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the
 // form: its registered years and manual flag stay as stored; an asset
 // disposed of meanwhile is refused; a description that another asset bears
-// is refused, and so is a rate that AssetRateRefusal refuses.
+// is refused, and so is a rate that AssetRateRefusal refuses and, first, a
+// purchase date as RegisterAsset refuses it.
 AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const QString& loadedDescription);
 
 // Stores `plan` as the manual plan of the asset `loadedNumber`, loaded as

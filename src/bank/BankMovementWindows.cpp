@@ -214,7 +214,11 @@ void REGMOVCC::registra()
     input.debit = debit;
     input.credit = credit;
     const CashMovementResult result = RegisterCashMovement(input);
-    if (!result.refusal.isEmpty()) return RefuseBankEntry(result.refusal);
+    if (!result.refusal.isEmpty()) {
+        RefuseBankEntry(result.refusal);
+        if (result.dateRefused) m_date->setFocus();
+        return;
+    }
     if (!result.written) return;  // reported; nothing written
 
     m_debit->setAmount(Currency());
@@ -318,7 +322,11 @@ void REGMVCC2::registra()
     input.description = m_description->text();
     input.amount = amount;
     const TransferResult result = RegisterTransfer(input);
-    if (!result.refusal.isEmpty()) return RefuseBankEntry(result.refusal);
+    if (!result.refusal.isEmpty()) {
+        RefuseBankEntry(result.refusal);
+        if (result.dateRefused) m_date->setFocus();
+        return;
+    }
     if (!result.written) return;  // reported; nothing written
 
     m_amount->setAmount(Currency());

@@ -243,6 +243,11 @@ QString AccountCodeOfChoice(const std::vector<BankAccountChoice>& choices, const
 CashMovementResult RegisterCashMovement(const CashMovementInput& input)
 {
     CashMovementResult result;
+    if (!IsStorableDate(input.date)) {
+        result.refusal = InvalidDateMessage();
+        result.dateRefused = true;
+        return result;
+    }
     // A negative amount is registered as typed; its size is held to the column.
     if (auto r = AmountRefusal(input.debit, {QStringLiteral("l'importo in dare")})) {
         result.refusal = *r;
@@ -264,6 +269,11 @@ CashMovementResult RegisterCashMovement(const CashMovementInput& input)
 TransferResult RegisterTransfer(const TransferInput& input)
 {
     TransferResult result;
+    if (!IsStorableDate(input.date)) {
+        result.refusal = InvalidDateMessage();
+        result.dateRefused = true;
+        return result;
+    }
     if (auto r = AmountRefusal(input.amount, {QStringLiteral("l'importo del giroconto"), ValueSign::Positive})) {
         result.refusal = *r;
         return result;

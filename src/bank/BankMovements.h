@@ -35,11 +35,13 @@ struct CashMovementResult {
     bool written = false;
     QString movementKey;  // eight digits, when written
     int status = 0;       // the failed engine status otherwise (already reported)
-    QString refusal;      // a refused amount, not yet shown (status 0, nothing written)
+    QString refusal;      // a refused date or amount, not yet shown (status 0, nothing written)
+    bool dateRefused = false;  // the refusal is of the date
 };
 
 // Registers one movement and moves its account's balance by debit - credit.
-// A number found taken is followed by the next one. An amount, or a new
+// A number found taken is followed by the next one. A date IsStorableDate
+// refuses is refused first (InvalidDateMessage()). An amount, or a new
 // balance, that is not a number or lies beyond 999.999.999,99 is refused
 // before anything is written; a negative amount is registered as typed.
 CashMovementResult RegisterCashMovement(const CashMovementInput& input);
@@ -57,15 +59,17 @@ struct TransferResult {
     QString receivingKey;
     QString givingKey;
     int status = 0;
-    QString refusal;  // a refused amount, not yet shown (status 0, nothing written)
+    QString refusal;  // a refused date or amount, not yet shown (status 0, nothing written)
+    bool dateRefused = false;  // the refusal is of the date
 };
 
 // Registers a transfer: the receiving movement (debit) and then the giving
 // one (credit), both balances, in one group. The receiving movement takes the
 // next free numbers; when the giving side's number is taken the counter is
 // raised to that number plus 1000 and the movement is inserted once more
-// under it. An amount that is not above 0 or lies beyond 999.999.999,99, and
-// a new balance beyond that limit, are refused before anything is written.
+// under it. A date IsStorableDate refuses (InvalidDateMessage()), an amount
+// that is not above 0 or lies beyond 999.999.999,99, and a new balance
+// beyond that limit, are refused before anything is written.
 TransferResult RegisterTransfer(const TransferInput& input);
 
 // The balance after a movement: balance + debit - credit, to the cent as

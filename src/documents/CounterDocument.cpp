@@ -316,6 +316,12 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
                                    const std::optional<CounterRevision>& revision)
 {
     CounterRegistrationResult result;
+    if (auto refused = DocumentDateRefusal(doc.dateText)) {
+        result.refusal = refused->text;
+        result.refusalTitle = refused->title;
+        result.dateRefused = true;
+        return result;
+    }
     doc.lines.erase(std::remove_if(doc.lines.begin(), doc.lines.end(), [](const CounterLine& l) { return l.code.empty(); }),
                     doc.lines.end());
     if (doc.number < 1 || doc.number > 99999 || doc.lines.empty() ||

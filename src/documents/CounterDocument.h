@@ -124,6 +124,7 @@ struct CounterRegistrationResult {
     bool written = false;             // the group was committed
     QString refusal;                  // refused before anything was written ("" when not); not yet shown
     QString refusalTitle;
+    bool dateRefused = false;         // the refusal is of the date
     int status = 0;                   // engine status of a failure (already reported)
     int number = 0;                   // the number the document was registered under
     QString documentKey;              // eight-digit id of the new record
@@ -142,7 +143,7 @@ extern const char* const kCounterDocumentGone;
 // amounts of its lines travel in the lines themselves). The number is kept when it
 // is free among the counter documents, else the next free one is taken
 // without asking. Counter "co1" is raised by a new document only. One
-// group; figures out of range or not numbers are refused before anything is
-// locked or written. `pr` must be open on HandlePr.
+// group; a date DocumentDateRefusal refuses, and figures out of range or not
+// numbers, are refused before anything is locked or written. `pr` must be open on HandlePr.
 CounterRegistrationResult RegisterCounterDocument(CounterDocument document, const DocumentVatTable& vat,
                                                   const std::optional<CounterRevision>& revision = std::nullopt);

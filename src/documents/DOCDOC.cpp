@@ -559,6 +559,7 @@ bool CounterDocumentWindow::Registrazione()
             Beep();
             ShowMessage(result.refusal, MsgWarning, result.refusalTitle);
         }
+        if (result.dateRefused) m_date->setFocus();
         return false;
     }
     m_number->setText(QString::number(result.number));

@@ -30,13 +30,18 @@ std::optional<DocumentRefusal> AccountRefusal(const DocumentDraft& draft, const 
     return r;
 }
 
+// The window's check of the date (its message shown), then the rule of a
+// date that may be stored.
 std::optional<DocumentRefusal> DateRefusal(const DocumentDraft& draft)
 {
-    if (CheckDateInYear(QString::fromStdString(draft.Date))) return std::nullopt;
-    DocumentRefusal r;
-    r.shown = true;
-    r.focus = DocumentRefusal::Focus::Date;
-    return r;
+    const QString date = QString::fromStdString(draft.Date);
+    if (!CheckDateInYear(date)) {
+        DocumentRefusal r;
+        r.shown = true;
+        r.focus = DocumentRefusal::Focus::Date;
+        return r;
+    }
+    return DocumentDateRefusal(date);
 }
 
 std::optional<DocumentRefusal> LinesRefusal(const DocumentDraft& draft)

@@ -51,6 +51,16 @@ bool IsSalesKind(const QString& kind)
 
 }  // namespace
 
+std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date)
+{
+    if (IsStorableDate(date, true)) return std::nullopt;
+    DocumentRefusal r;
+    r.text = InvalidDateMessage();
+    r.title = QStringLiteral("Errore");
+    r.focus = DocumentRefusal::Focus::Date;
+    return r;
+}
+
 std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec, const std::vector<int>& lineOfElement,
                                                       double documentTotal)
 {
@@ -93,6 +103,10 @@ std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec,
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const NextFreeNumberQuestion& askNextFree)
 {
     DocumentRegistrationResult result;
+    if (auto refused = DocumentDateRefusal(doc.dateText)) {
+        result.refusal = refused;
+        return result;
+    }
     const DocumentKindNumbering numbering = NumberingOfKind(doc.kind);
     if (numbering.slot == 0) {
         result.status = VmxStat::BadArgument;

@@ -69,11 +69,18 @@ struct DocumentRegistrationResult {
 
 // ---------------------------------------------------------------- checks
 
+// The refusal of a document date that IsStorableDate refuses for the
+// working year: InvalidDateMessage() (title "Errore", focus on the date),
+// not yet shown. Every document registration asks it of the date it stores
+// before anything is locked or written. Nothing for a date that may be stored.
+std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date);
+
 // The checks of "&Registra" of the document window, in the window's order:
 // account (unless "rr"), date of the working year, the lines, the number,
 // at least one code, a zero total of an invoice or credit note. Reads the
 // account by name in `pc`; writes nothing. The date check shows its own
-// message ("La data inserita non è valida") as the windows do.
+// message ("La data inserita non è valida") as the windows do; a date it
+// passes that may still not be stored is refused by DocumentDateRefusal.
 std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
 
 // The checks of "&Registra" of the revision window, in its order: the date
@@ -107,7 +114,8 @@ struct PreparedDocument {
 };
 
 // Registers a prepared document (the checks have passed): everything after
-// the checks of "&Registra". One group. Figures that DocumentFiguresRefusal
+// the checks of "&Registra". One group. A date DocumentDateRefusal refuses
+// is refused first. Figures that DocumentFiguresRefusal
 // refuses are answered as a refusal before anything is locked or written.
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
                                                     const NextFreeNumberQuestion& askNextFree);

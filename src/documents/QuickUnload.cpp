@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -84,6 +85,10 @@ QuickUnloadResult RegisterQuickUnload(const QStringList& lines, const QString& d
 {
     using namespace quick_unload;
     QuickUnloadResult result;
+    if (!IsStorableDateKey(dateKey)) {
+        result.refusal = InvalidDateMessage();
+        return result;
+    }
 
     // Every value is checked before anything is opened or written.
     std::vector<QuickUnloadItem> items;

@@ -62,8 +62,8 @@ struct QuickUnloadResult {
 // number of counter "mm", and the article's unloaded quantity and value,
 // last unload date, stock and availability moved with it. All the lines in
 // one group of `mm`, `ma` and `pr`: every movement with its totals, or
-// nothing. The quantity and every value are checked before anything is
-// written (a value past what the stored fields hold, or not a number, is
-// refused). The counter "mm" and the articles are locked before the group.
+// nothing. The date (IsStorableDateKey, refused with InvalidDateMessage()),
+// the quantity and every value are checked before anything is written (a
+// value past what the stored fields hold, or not a number, is refused). The counter "mm" and the articles are locked before the group.
 // `pr` must be open on HandlePr; `mm` and `ma` are opened and closed here.
 QuickUnloadResult RegisterQuickUnload(const QStringList& lines, const QString& dateKey);

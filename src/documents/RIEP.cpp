@@ -253,6 +253,7 @@ bool RIEP::InvoiceCustomer(const QString& name)
         Beep();
         if (!result.refusal->text.isEmpty())
             ShowMessage(result.refusal->text, MsgWarning, result.refusal->title);
+        if (result.refusal->focus == DocumentRefusal::Focus::Date) m_date->setFocus(Qt::OtherFocusReason);
         return false;
     }
     if (!result.written) return false;  // reported by the registration

@@ -230,12 +230,16 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
                                             const NextFreeNumberQuestion& askNextFree)
 {
     SummaryInvoiceResult result;
+    if (auto refused = DocumentDateRefusal(request.dateText)) {
+        result.refusal = refused;
+        return result;
+    }
     if (auto refused = AmountRefusal(double(request.cashDiscountPercent),
                                      {QStringLiteral("lo sconto cassa"), ValueSign::NotNegative, 20})) {
         result.refusal = summary_invoice::Refusal(*refused, ValueRefusalTitle());
         return result;
     }
-    if (request.number < 1 || request.number > kMaxDocumentNumber || !IsCompleteDate(request.dateText)) {
+    if (request.number < 1 || request.number > kMaxDocumentNumber) {
         result.refusal = summary_invoice::Refusal(QString());  // a beep alone, as the window's own checks
         return result;
     }

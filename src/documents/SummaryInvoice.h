@@ -95,7 +95,8 @@ struct SummaryInvoiceResult {
     DocumentTotals totals;                   // of the invoice as registered
 };
 
-// Registers the summary invoice of `request`. Under the lock on counter
+// Registers the summary invoice of `request`. A date DocumentDateRefusal
+// refuses is refused before anything is read or locked. Under the lock on counter
 // "xx" (and "iv", and "scaclird" when the customer has a payment condition)
 // it reads the chosen notes again, keeps those still uninvoiced, of the
 // customer and dated up to the invoice date, rebuilds lines and totals,

@@ -112,6 +112,7 @@ QString DueDateOfChangeLine(const QString& line, bool supplier)
 
 bool ChangeDueDate(bool supplier, const QString& key, const Currency& amount, const QString& dueDate)
 {
+    if (!IsStorableDate(dueDate)) return false;
     if (DueDateAmountRefusal(amount)) return false;
     bool ok = false;
     if (supplier) {

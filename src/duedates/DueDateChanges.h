@@ -33,8 +33,9 @@ QString DueDateOfChangeLine(const QString& line, bool supplier);
 // Rewrites amount and due date (and the account-and-due-date key) of the
 // due date `key`, keeping everything else. False when it cannot be read or
 // rewritten (reported); nothing is written from a record that was not read.
-// False, with nothing opened or written, for an amount DueDateAmountRefusal
-// (ManualDueDates.h) refuses: the window shows its message first.
+// False, with nothing opened or written, for a due date IsStorableDate
+// refuses and for an amount DueDateAmountRefusal (ManualDueDates.h) refuses:
+// the window shows their message first.
 bool ChangeDueDate(bool supplier, const QString& key, const Currency& amount, const QString& dueDate);
 
 // Deletes the due date `key`; false when the engine refuses.

@@ -10,24 +10,16 @@
 #include "common/ValueLimits.h"
 #include "isam/vmx_record.h"
 
-#include <QDate>
-
 namespace {
 
-// A calendar date from 1900 to 2099, without a message.
-bool CheckDateQuietly(const QString& date)
-{
-    const QDate d = QDate::fromString(date, QStringLiteral("dd/MM/yyyy"));
-    return d.isValid() && d.year() >= 1900 && d.year() <= 2099;
-}
-
-// A date field that holds no date: the untouched mask, the empty mask, or
-// nothing at all. A date typed only in part counts as none as well, so that
-// no half date is ever stored.
+// A date field that holds no date: nothing at all, or the mask (untouched,
+// or with only the working year offered, "__/__/2024"). A date typed only in
+// part counts as none as well, so that no half date is ever stored. A whole
+// date that does not exist is a date typed, refused with the date's own
+// message.
 bool NoDateTyped(const QString& date)
 {
-    return date.isEmpty() || date == DateMask || date == QLatin1String("__/__/____") || !IsCompleteDate(date) ||
-           !CheckDateQuietly(date);
+    return !IsCompleteDate(date);
 }
 
 }  // namespace
@@ -62,6 +54,11 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
         check.message = message ? QString::fromUtf8(message) : QString();
         return check;
     };
+    auto refuseDate = [&](ManualDueDateField field) {
+        check.refusedAt = field;
+        check.message = InvalidDateMessage();
+        return check;
+    };
     if (in.customerNumber > 99999) {
         // The field of a customer's number stays behind "Fornitori" with
         // what was typed in it: the operator is told which number stops the
@@ -80,6 +77,7 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
         return refuse(ManualDueDateField::Number, "NON E' STATO INSERITO IL NUMERO DELLA FATTURA");
     if (NoDateTyped(in.documentDate))
         return refuse(ManualDueDateField::DocumentDate, "NON E' STATA INSERITA LA DATA DELLA FATTURA");
+    if (!IsStorableDate(in.documentDate)) return refuseDate(ManualDueDateField::DocumentDate);
     if (in.amount == Currency()) return refuse(ManualDueDateField::Amount, "NON E' STATO INSERITO L'IMPORTO");
     if (auto r = DueDateAmountRefusal(in.amount)) {
         check.refusedAt = ManualDueDateField::Amount;
@@ -88,6 +86,7 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& in, const DueDat
     }
     if (NoDateTyped(in.dueDate))
         return refuse(ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA");
+    if (!IsStorableDate(in.dueDate)) return refuseDate(ManualDueDateField::DueDate);
     const std::optional<DueDateAccount> account = DueDateAccountOfKind(in.accountName, in.supplier, lookup);
     if (!account) return refuse(ManualDueDateField::Account, nullptr);
     check.accountCode = account->code;
@@ -112,6 +111,7 @@ void FillManualDueDate(R& r, const ManualDueDateInput& in, const QString& accoun
 
 bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountCode)
 {
+    if (!IsStorableDate(in.documentDate) || !IsStorableDate(in.dueDate)) return false;
     if (DueDateAmountRefusal(in.amount)) return false;
     const QString counter = in.supplier ? QStringLiteral("scafornrd") : QStringLiteral("scaclird");
     std::int32_t number = 0;

@@ -51,13 +51,16 @@ std::optional<DueDateAccount> DueDateAccountOfKind(const QString& name, bool sup
 
 // The checks in their order; the first that fails answers. A customer's
 // document number above 99999 refuses the due date whichever kind is chosen,
-// also while "Fornitori" hides its field: the message names the number.
+// also while "Fornitori" hides its field: the message names the number. A
+// date field without a whole date is "not entered"; a whole date that does
+// not exist is refused with InvalidDateMessage().
 ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& input, const DueDateAccountLookup& lookup);
 
 // Stores the due date, open, under the next number of "scaclird" (customers)
 // or "scafornrd" (suppliers), taking further numbers while a key is taken.
-// False when a failure (already reported) stored nothing, and when the amount
-// is one DueDateAmountRefusal refuses (CheckManualDueDate gives its message).
+// False when a failure (already reported) stored nothing, and, with nothing
+// written, when a date is one IsStorableDate refuses or the amount one
+// DueDateAmountRefusal refuses (CheckManualDueDate gives their message).
 bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accountCode);
 
 // What the registration of collections and payments hands to the prefilled

@@ -336,6 +336,7 @@ void REGPF::registra()
     if (result.outcome == PaymentOutcome::Refused) {
         AccountsBeep();
         ShowMessage(result.refusal, MsgWarning, QStringLiteral("Errore"));
+        if (result.dateRefused) m_date->setFocus();
         return;
     }
     // A failure has been reported; what was typed stays for another try.

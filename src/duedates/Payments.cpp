@@ -132,6 +132,12 @@ bool MarkDueDatePaid(VmxHandle h, int archive, int readPosition, int writePositi
 PaymentResult RegisterPayment(const PaymentInput& in)
 {
     PaymentResult result;
+    if (!IsStorableDate(in.paymentDate)) {
+        result.outcome = PaymentOutcome::Refused;
+        result.refusal = InvalidDateMessage();
+        result.dateRefused = true;
+        return result;
+    }
     if (auto r = AmountRefusal(in.paid, {QStringLiteral("l'importo pagato")})) {
         result.outcome = PaymentOutcome::Refused;
         result.refusal = *r;

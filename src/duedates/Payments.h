@@ -49,13 +49,14 @@ enum class PaymentOutcome {
     Registered,
     AlreadyPaid,   // a due date was paid or removed meanwhile; nothing written
     Failed,        // an archive failure, reported; nothing written
-    Refused,       // the amount, or the balance it makes, refused; nothing written
+    Refused,       // the date, the amount, or the balance it makes, refused; nothing written
 };
 
 struct PaymentResult {
     PaymentOutcome outcome = PaymentOutcome::Failed;
     QString movementKey;   // when registered
     QString refusal;       // Refused: the message, not yet shown
+    bool dateRefused = false;  // Refused for the payment date
 };
 
 // The message shown when a due date was paid meanwhile.
@@ -68,7 +69,8 @@ QString AlreadyPaidMessage();
 // the debit and takes the credit from the balance of the moved account, all
 // in one atomic group. The account's record stays locked from before its
 // balance is read until the group is written, so that two workstations
-// never lose an update. An amount, or a new balance, that is not a finite
-// number up to 999.999.999,99 either side of 0 is refused (Refused, with
-// the message) and nothing is written.
+// never lose an update. A payment date that IsStorableDate refuses is
+// refused first (Refused, InvalidDateMessage(), `dateRefused`); an amount,
+// or a new balance, that is not a finite number up to 999.999.999,99 either
+// side of 0 is refused (Refused, with the message); nothing is written then.
 PaymentResult RegisterPayment(const PaymentInput& input);

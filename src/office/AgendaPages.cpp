@@ -69,6 +69,7 @@ AgendaPageRead ReadAgendaPage(VmxHandle gg, int day, const QString& user)
 
 VmxStatus WriteAgendaPage(VmxHandle gg, int day, const QString& user, const AgendaPageRecord& page)
 {
+    if (!IsAgendaDay(day)) return VmxStat::BadArgument;
     const std::string key = AgendaPageKey(day, user);
     if (page.PlainText.empty()) {
         const VmxStatus status = VmxDelete(gg, key);

@@ -49,7 +49,9 @@ AgendaPageRead ReadAgendaPage(VmxHandle gg, int day, const QString& user);
 // Writes the page of `day` for `user` as one record: stored (added or
 // replaced) when its plain text is not empty, deleted when it is (a page the
 // operator emptied leaves no old text behind; a page that was never stored
-// is nothing to delete). Ok when the archive holds the page as given.
+// is nothing to delete). Ok when the archive holds the page as given. A day
+// the agenda does not offer (IsAgendaDay) is no page's: BadArgument, and
+// nothing is written or deleted.
 VmxStatus WriteAgendaPage(VmxHandle gg, int day, const QString& user, const AgendaPageRecord& page);
 
 // The search of the pages from the day after (forward) or before (backward)

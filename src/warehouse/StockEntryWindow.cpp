@@ -375,7 +375,7 @@ void REGMOVM::registerStockMovement()
     const StockMovementResult result = RegisterStockMovement(m);  // a failure is reported; the window goes on
     if (!result.refusal.isEmpty()) {
         RefuseStockEntry(result.refusal);
-        returnTo(m_quantity);
+        returnTo(result.dateRefused ? static_cast<QWidget*>(m_date) : m_quantity);
         return;
     }
 

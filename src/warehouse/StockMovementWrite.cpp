@@ -1,5 +1,6 @@
 #include "warehouse/StockMovementWrite.h"
 
+#include "common/Dates.h"
 #include "common/ValueLimits.h"
 
 #include "archive/Archives.h"
@@ -141,6 +142,11 @@ std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, const StockWritePositions& at)
 {
     StockMovementResult result;
+    if (!IsStorableDateKey(QString::fromStdString(movement.MovementDate), true)) {
+        result.refusal = InvalidDateMessage();
+        result.dateRefused = true;
+        return result;
+    }
     if (auto r = StockMovementRefusal(movement)) {
         result.refusal = *r;
         return result;

@@ -65,7 +65,8 @@ struct StockMovementResult {
     bool written = false;
     QString key;      // the movement's number, when written
     int status = 0;   // the failed status otherwise (already reported)
-    QString refusal;  // a refused quantity or value, not yet shown (nothing written)
+    QString refusal;  // a refused date, quantity or value, not yet shown (nothing written)
+    bool dateRefused = false;  // the refusal is of the date
 };
 
 // The refusal of a movement's quantity (a number from 0 to 999.999.999,99)
@@ -75,7 +76,8 @@ std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
 // The whole registration of one movement: opens `mm` and `ma`, locks the
 // counter and the article, inserts the movement and moves the article's
 // totals in one group, and releases everything. A missing article writes
-// nothing, and so does a refused quantity or value (StockMovementRefusal),
-// which opens nothing. `pr` must be open on HandlePr.
+// nothing, and so does a date not of the working year or not a date at all
+// (IsStorableDateKey, refused with InvalidDateMessage()) and a refused
+// quantity or value (StockMovementRefusal), which open nothing. `pr` must be open on HandlePr.
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement,
                                           const StockWritePositions& at = {});

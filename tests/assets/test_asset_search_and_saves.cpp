@@ -1,11 +1,13 @@
 // F5 on an asset field opens the asset search list and hands the chosen
-// description back; the saves refuse what they must before writing and keep
-// the operator's fields when the archive fails.
+// description back; the saves (and the disposal) refuse what they must,
+// dates that do not exist among it, before writing and keep the operator's
+// fields when the archive fails.
 #include "asset_fixture.h"
 
 #include "archive_snapshot.h"
 
 #include "accounts/SearchLists.h"
+#include "assets/AssetDisposal.h"
 #include "assets/AssetEntryWindows.h"
 #include "assets/AssetOtherWindows.h"
 #include "assets/AssetSaves.h"
@@ -20,6 +22,10 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+
+#include "archive_snapshot.h"
+#include "common/Dates.h"
+#include "refused_dates.h"
 
 void RegisterAssetWindows();
 
@@ -129,6 +135,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
 {
     AssetForm f;
     f.description = "Pressa";
+    f.purchaseDate = "15/03/2024";
     f.amount = 1000;
     f.amountToDepreciate = 1000;
     f.rate = 2;
@@ -227,6 +234,7 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
     PutAsset("00001", Asset("Pressa", 1000, 2, true));
     AssetForm f;
     f.description = "Pressa";
+    f.purchaseDate = "15/03/2024";
     f.amount = f.amountToDepreciate = 1000;
     f.rate = 2;
     f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
@@ -241,3 +249,75 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
 }
 
 }  // namespace
+
+TEST_F(AssetTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
+{
+    PutAsset("00001", Asset("FURGONE"));
+    FixedAssetRecord banco = Asset("BANCO");
+    banco.PurchaseDate = "10/01/2024";  // disposed of on 29 February
+    PutAsset("00002", banco);
+    AssetForm f;
+    f.description = "Tornio";
+    f.amount = 900;
+    f.amountToDepreciate = 900;
+    f.rate = 25;
+    f.plan = ComputeDepreciationPlan(900, 25, 2024, false);
+    struct Answer {
+        bool stored;
+        QString message;
+    };
+    struct Registration {
+        const char* name;
+        std::function<Answer(const QString& date)> registers;
+    };
+    auto save = [](const AssetSave& s) {
+        if (s.outcome == AssetSave::Outcome::Refused) {
+            EXPECT_TRUE(s.focusDate);
+            EXPECT_EQ(s.title, "Errore");
+        }
+        return Answer{s.stored(), s.message};
+    };
+    const Registration registrations[] = {
+        {"registration",
+         [&](const QString& date) {
+             AssetForm g = f;
+             g.purchaseDate = date;
+             return save(RegisterAsset(g));
+         }},
+        {"change",
+         [&](const QString& date) {
+             AssetForm g = f;
+             g.description = "FURGONE";
+             g.purchaseDate = date;
+             return save(ChangeAsset(g, "00001", "FURGONE"));
+         }},
+        {"disposal",
+         [](const QString& date) {
+             const DisposalOutcome d = DisposeOfAsset("BANCO", date, "", [] { return true; });
+             return Answer{d.result == DisposalResult::Done, d.refusal};
+         }},
+    };
+    for (const Registration& r : registrations) {
+        for (const QString& date : testsupport::DatesNeverStored()) {
+            SCOPED_TRACE(std::string(r.name) + " " + date.toStdString());
+            const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+            const Answer a = r.registers(date);
+            EXPECT_FALSE(a.stored);
+            EXPECT_EQ(a.message, InvalidDateMessage());
+            EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+        }
+    }
+    EXPECT_EQ(Assets().size(), 2u);
+
+    // 29 February of 2024 is a date: stored.
+    for (const Registration& r : registrations) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(r.registers(testsupport::LeapDay()).stored);
+    }
+    const auto assets = Assets();
+    ASSERT_EQ(assets.size(), 3u);
+    EXPECT_EQ(assets.at("00001").PurchaseDate, "29/02/2024");
+    EXPECT_EQ(assets.at("00002").DisposalDate, "29/02/2024");
+    for (const auto& [number, asset] : assets)
+        if (asset.Description == "Tornio") EXPECT_EQ(asset.PurchaseDate, "29/02/2024");
+}

@@ -1,9 +1,12 @@
-// Absurd amounts given to the bank registrations are refused with a message
-// and nothing is written: no movement, no balance, no counter.
+// Absurd amounts and dates that do not exist given to the bank registrations
+// are refused with a message and nothing is written: no movement, no
+// balance, no counter.
 #include "bank/BankMovements.h"
 #include "bank_fixture.h"
 
 #include "archive_snapshot.h"
+#include "common/Dates.h"
+#include "refused_dates.h"
 
 #include <functional>
 
@@ -96,6 +99,53 @@ TEST_F(BankAbsurdAmountTest, RefusedAmountsWriteNothingAndAnswerAMessage)
     EXPECT_DOUBLE_EQ(Balance("00052"), 999999999.99);
     EXPECT_TRUE(RegisterCashMovement({"00053", "10/05/2024", "Versamento", Cts(99), Currency()}).written);
     EXPECT_DOUBLE_EQ(Balance("00053"), 999999999.99);
+}
+
+TEST_F(BankAbsurdAmountTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
+{
+    struct Answer {
+        bool written;
+        QString refusal;
+        bool dateRefused;
+    };
+    struct Registration {
+        const char* name;
+        std::function<Answer(const QString& date)> registers;
+    };
+    const Registration registrations[] = {
+        {"deposit",
+         [](const QString& date) {
+             const CashMovementResult r = RegisterCashMovement({"00051", date, "Versamento", Cts(1000), Currency()});
+             return Answer{r.written, r.refusal, r.dateRefused};
+         }},
+        {"transfer",
+         [](const QString& date) {
+             const TransferResult r = RegisterTransfer({"00052", "00051", date, "Giroconto", Cts(1000)});
+             return Answer{r.written, r.refusal, r.dateRefused};
+         }},
+    };
+    for (const Registration& r : registrations) {
+        for (const QString& date : testsupport::DatesNeverStored()) {
+            SCOPED_TRACE(std::string(r.name) + " " + date.toStdString());
+            const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+            const Answer a = r.registers(date);
+            EXPECT_FALSE(a.written);
+            EXPECT_EQ(a.refusal, InvalidDateMessage());
+            EXPECT_TRUE(a.dateRefused);
+            EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+        }
+    }
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_EQ(Counter("mcc"), 0);
+
+    // 29 February of 2024 is a date: stored.
+    for (const Registration& r : registrations) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(r.registers(testsupport::LeapDay()).written);
+    }
+    const auto movements = Movements();
+    ASSERT_EQ(movements.size(), 3u);
+    for (const auto& [key, m] : movements) EXPECT_EQ(m.MovementDate, "20240229") << key;
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "documents/REGVEL.h"
 #include "warehouse/StockRebuild.h"
 
+#include "archive_snapshot.h"
+#include "common/Dates.h"
+#include "refused_dates.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -122,6 +126,22 @@ TEST_F(CounterSummaryTest, ALineWhoseArticleIsGoneIsSkippedTheOthersRegister)
     EXPECT_EQ(messages->Count(), 0);
     ASSERT_EQ(Movements().size(), 1u);
     EXPECT_EQ(Movements()[0].second.ArticleCode, "A1");
+}
+
+TEST_F(CounterSummaryTest, ADateThatDoesNotExistIsRefusedBeforeAnyWrite)
+{
+    const QStringList lines = {Line("A1", "VITI INOX", 10)};
+    for (const QString& date : testsupport::DatesNeverStored()) {
+        SCOPED_TRACE(date.toStdString());
+        const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+        const QuickUnloadResult r = RegisterQuickUnload(lines, testsupport::DateKeyOf(date));
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.refusal, InvalidDateMessage());
+        EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+    }
+    ASSERT_TRUE(RegisterQuickUnload(lines, testsupport::DateKeyOf(testsupport::LeapDay())).written);
+    ASSERT_EQ(Movements().size(), 1u);
+    EXPECT_EQ(Movements()[0].second.MovementDate, "20240229");
 }
 
 TEST_F(CounterSummaryTest, TotalsPastTheirFieldsAreRefusedBeforeAnyWrite)

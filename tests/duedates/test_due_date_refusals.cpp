@@ -1,14 +1,17 @@
-// Absurd amounts given to the due-date registrations (manual entry, change,
-// payment) are refused with a message and nothing is written.
+// Absurd amounts and dates that do not exist given to the due-date
+// registrations (manual entry, change, payment) are refused with a message
+// and nothing is written.
 #include "duedates_fixture.h"
 
 #include "archive/BankAccountRecord.h"
 #include "archive/CashMovementRecord.h"
+#include "common/Dates.h"
 #include "duedates/DueDateChanges.h"
 #include "duedates/ManualDueDates.h"
 #include "duedates/Payments.h"
 
 #include "archive_snapshot.h"
+#include "refused_dates.h"
 
 #include <functional>
 
@@ -121,6 +124,79 @@ TEST_F(DueDateRefusalTest, AbsurdAmountsAreRefusedBeforeAnythingIsWritten)
     // What the column holds is registered.
     EXPECT_EQ(RegisterPayment(Collection("00001", Currency::FromCents(99))).outcome, PaymentOutcome::Registered);
     EXPECT_DOUBLE_EQ(All<BankAccountRecord>("cc").at("00001").Balance, 999999999.99);
+}
+
+TEST_F(DueDateRefusalTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
+{
+    auto lookup = [](const QString&) { return std::optional<DueDateAccount>(DueDateAccount{"00060", "c"}); };
+    struct Registration {
+        const char* name;
+        std::function<bool(const QString& date)> registers;  // true when written
+    };
+    const Registration registrations[] = {
+        {"manual due date, document date",
+         [&](const QString& date) {
+             ManualDueDateInput in = Manual(Currency::FromInt(50));
+             in.documentDate = date;
+             const ManualDueDateCheck check = CheckManualDueDate(in, lookup);
+             if (IsStorableDate(date)) {
+                 EXPECT_EQ(check.refusedAt, ManualDueDateField::None);
+             } else {
+                 EXPECT_EQ(check.refusedAt, ManualDueDateField::DocumentDate);
+                 EXPECT_EQ(check.message, IsCompleteDate(date)
+                                              ? InvalidDateMessage()
+                                              : QStringLiteral("NON E' STATA INSERITA LA DATA DELLA FATTURA"));
+             }
+             return RegisterManualDueDate(in, "00060");
+         }},
+        {"manual due date, due date",
+         [&](const QString& date) {
+             ManualDueDateInput in = Manual(Currency::FromInt(50));
+             in.dueDate = date;
+             const ManualDueDateCheck check = CheckManualDueDate(in, lookup);
+             if (IsStorableDate(date)) {
+                 EXPECT_EQ(check.refusedAt, ManualDueDateField::None);
+             } else {
+                 EXPECT_EQ(check.refusedAt, ManualDueDateField::DueDate);
+                 EXPECT_EQ(check.message, IsCompleteDate(date)
+                                              ? InvalidDateMessage()
+                                              : QStringLiteral("NON E' STATA INSERITA LA DATA DELLA SCADENZA"));
+             }
+             return RegisterManualDueDate(in, "00060");
+         }},
+        {"due date changed", [&](const QString& date) { return ChangeDueDate(false, "00000001", Currency::FromInt(90), date); }},
+        {"payment",
+         [&](const QString& date) {
+             PaymentInput in = Collection("99999", Currency::FromInt(100));
+             in.paymentDate = date;
+             const PaymentResult r = RegisterPayment(in);
+             if (r.outcome == PaymentOutcome::Refused) {
+                 EXPECT_EQ(r.refusal, InvalidDateMessage());
+                 EXPECT_TRUE(r.dateRefused);
+             }
+             return r.outcome == PaymentOutcome::Registered;
+         }},
+    };
+    for (const Registration& r : registrations) {
+        for (const QString& date : testsupport::DatesNeverStored()) {
+            SCOPED_TRACE(std::string(r.name) + " " + date.toStdString());
+            const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+            EXPECT_FALSE(r.registers(date));
+            EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+        }
+    }
+    EXPECT_EQ(messages->Count(), 0);
+
+    // 29 February of 2024 is a date: each registration stores it.
+    for (const Registration& r : registrations) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(r.registers(testsupport::LeapDay()));
+    }
+    const auto stored = All<CustomerDueDateRecord>("sd");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.at("00000001").DueDate, "20240229");
+    EXPECT_EQ(stored.at("00000001").PaymentDate, "20240229");
+    EXPECT_EQ(All<CashMovementRecord>("cx").begin()->second.MovementDate, "20240229");
 }
 
 }  // namespace

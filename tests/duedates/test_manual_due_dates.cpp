@@ -70,7 +70,7 @@ TEST(ManualDueDateChecks, TheFirstFailingCheckAnswersWithItsMessageAndField)
         {"due date untouched", Typed(false, "ROSSI MARIO SRL", 5, "10/01/2024", 100, "__/__/____"),
          ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA"},
         {"due date 31 April", Typed(false, "ROSSI MARIO SRL", 5, "10/01/2024", 100, "31/04/2024"),
-         ManualDueDateField::DueDate, "NON E' STATA INSERITA LA DATA DELLA SCADENZA"},
+         ManualDueDateField::DueDate, "La data inserita non è valida"},
         {"unknown name", Typed(false, "NESSUNO", 5, "10/01/2024", 100, "10/02/2024"), ManualDueDateField::Account, ""},
         {"supplier while customers", Typed(false, "ROSSETTI SPA", 5, "10/01/2024", 100, "10/02/2024"),
          ManualDueDateField::Account, ""},
@@ -310,6 +310,64 @@ TEST_F(DueDatesTest, HiddenCustomerNumberIsNamedWhenItStopsASupplierDueDate)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->second.AccountCode, "00070");
     EXPECT_EQ(stored.begin()->second.DocumentNumber, "A/7");
+
+    main->SetProgramEnd([] {});
+    delete main;
+    QCoreApplication::processEvents();
+}
+
+// "&Registra" pressed with Alt+R from inside a date box that holds a date
+// that does not exist: the date's message once, nothing stored, the focus
+// left in the box; once the date is mended the same key registers.
+TEST_F(DueDatesTest, AccessKeyFromADateBoxHoldingNoDateGivesOneMessageAndStoresNothing)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f1"));
+    auto* w = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+
+    Find<QLineEdit>(w, "Text1")->setText("ROSSI MARIO SRL");
+    TypeInto(w, "text2", "123");
+    TypeInto(w, "text3", "1001");
+    TypeInto(w, "text4", "100");
+    TypeInto(w, "text5", "0103");
+    auto altR = [](QWidget* box) {
+        QTest::keyClick(box, Qt::Key_R, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* box;
+        const char* typed;
+    } cases[] = {{"text5", "3102"}, {"text5", "0004"}, {"text5", "1013"}, {"text3", "3002"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        Find<QLineEdit>(w, "text2")->setFocus();
+        QCoreApplication::processEvents();
+        messages->Clear();
+        auto* box = Find<DateField>(w, c.box);
+        TypeInto(w, c.box, c.typed);
+        ASSERT_EQ(box->value(), QStringLiteral("%1/%2/2024").arg(QLatin1String(c.typed).left(2), QLatin1String(c.typed).mid(2)));
+        altR(box);
+        EXPECT_EQ(messages->Texts(), QStringList{InvalidDateMessage()});
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+        box->setValue("29/02/2024");  // mended: a date
+    }
+
+    messages->Clear();
+    TypeInto(w, "text5", "2902");
+    altR(Find<DateField>(w, "text5"));
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join("; ").toStdString();
+    const auto stored = All<CustomerDueDateRecord>("sd");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.DocumentDate, "20240229");
+    EXPECT_EQ(stored.begin()->second.DueDate, "20240229");
 
     main->SetProgramEnd([] {});
     delete main;

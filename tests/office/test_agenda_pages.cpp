@@ -82,6 +82,27 @@ TEST_F(AgendaPagesTest, WriteChangeAndEmptying)
     EXPECT_EQ(AgendaPlainTextForStorage(QStringLiteral("a\nb")), "a\r\nb");
 }
 
+// A page is stored only under a day the agenda offers: any other day number
+// (before 1995, after 2050, negative) is refused and nothing is written or
+// deleted; the first and last days, and 29 February 2024, are pages.
+TEST_F(AgendaPagesTest, APageIsStoredOnlyUnderADayTheAgendaOffers)
+{
+    const QString user = QStringLiteral("amministratore");
+    const int leapDay = AgendaDayNumber(QDate(2024, 2, 29));
+    Store(leapDay, "Bisestile");
+    for (const int day : {kFirstAgendaDay - 1, kLastAgendaDay + 1, 0, -42809, 99999999}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(WriteAgendaPage(HandleGg, day, user, Page("Fuori")), VmxStat::BadArgument);
+        EXPECT_EQ(WriteAgendaPage(HandleGg, day, user, Page("")), VmxStat::BadArgument);
+    }
+    EXPECT_EQ(Rows<AgendaPageRecord>("gg").size(), 1u);
+    Store(kFirstAgendaDay, "Primo");
+    Store(kLastAgendaDay, "Ultimo");
+    const auto rows = Rows<AgendaPageRecord>("gg");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at(AgendaPageKey(leapDay, user)).PlainText, "Bisestile");
+}
+
 TEST_F(AgendaPagesTest, SearchesForwardAndBackward)
 {
     Store(42800, "Riunione con il commercialista");
@@ -89,7 +110,11 @@ TEST_F(AgendaPagesTest, SearchesForwardAndBackward)
     Store(42815, "Niente");
     Store(42820, "riunione di nuovo");
     Store(42825, "riunione di un altro", "mario");
-    Store(60000, "riunione fuori dal calendario");
+    // A page under a day the agenda does not offer, come into the archive
+    // some other way (the agenda itself never writes one).
+    ASSERT_EQ(VmxPut(HandleGg, AgendaPageKey(60000, QStringLiteral("amministratore")),
+                     Page("riunione fuori dal calendario"), VmxMode::Store),
+              VmxStat::Ok);
     const QString user = QStringLiteral("amministratore");
     struct Case {
         int from;

@@ -1,11 +1,14 @@
-// Absurd quantities, values and prices given to the warehouse registrations
-// are refused with a message and nothing is written.
+// Absurd quantities, values and prices, and dates that do not exist, given
+// to the warehouse registrations are refused with a message and nothing is
+// written.
 #include "warehouse/Articles.h"
 #include "warehouse/StockMovementWrite.h"
 #include "article_fixture.h"
 #include "stock_fixture.h"
 
 #include "archive_snapshot.h"
+#include "common/Dates.h"
+#include "refused_dates.h"
 
 #include <functional>
 #include <limits>
@@ -55,6 +58,31 @@ TEST_F(StockTest, AbsurdMovementsAreRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(RegisterStockMovement(Movement("ca", "20240310", "A1", 0, 10)).written);
     EXPECT_TRUE(RegisterStockMovement(Movement("ca", "20240310", "A1", 999999999.99, -999999999.99)).written);
     EXPECT_EQ(Movements().size(), 2u);
+}
+
+TEST_F(StockTest, MovementsDatedOnNoDateOfTheWorkingYearAreRefusedBeforeAnythingIsWritten)
+{
+    PutArticle("A1", 5);
+    QStringList dates = testsupport::DatesNeverStored();
+    dates << testsupport::DateOutsideTheWorkingYear();
+    for (const QString& date : dates) {
+        SCOPED_TRACE(date.toStdString());
+        const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+        const std::string key = testsupport::DateKeyOf(date).toStdString();
+        const StockMovementResult r = RegisterStockMovement(Movement("ca", key.c_str(), "A1", 2, 10));
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.refusal, InvalidDateMessage());
+        EXPECT_TRUE(r.dateRefused);
+        EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+    }
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 5);
+
+    // 29 February of 2024 is a date of the working year: stored.
+    ASSERT_TRUE(RegisterStockMovement(Movement("ca", "20240229", "A1", 2, 10)).written);
+    ASSERT_EQ(Movements().size(), 1u);
+    EXPECT_EQ(Movements().begin()->second.MovementDate, "20240229");
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 7);
 }
 
 TEST_F(ArticleTest, AbsurdArticleNumbersAreRefusedBeforeAnythingIsWritten)
