@@ -3,6 +3,8 @@
 // windows) are refused with the fields' message before anything is written:
 // no register row, typed row, due date, counter or last-used record. The same
 // entries with real dates (29/02/2024 among them) are registered.
+#include "entries/EnquiryLedgers.h"
+#include "entries/EnquiryListing.h"
 #include "entries/IntraEuRegistration.h"
 #include "entries/NonVatRegistration.h"
 #include "entries/PurchaseRegistration.h"
@@ -13,8 +15,11 @@
 
 #include "archive/Archives.h"
 #include "archive_snapshot.h"
+#include "impossible_dates_fixture.h"
 #include "common/Dates.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +371,78 @@ TEST_F(EntryDateTest, DatesThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
     bool leapDayStored = false;
     for (const auto& [key, row] : Rows<SalesVatRecord>()) leapDayStored = leapDayStored || row.RegistrationDate == "29/02/2024";
     EXPECT_TRUE(leapDayStored);
+}
+
+// Rows stored with 31/02/2024 or "__/__/2024" before the registrations
+// checked their dates: the register listings, the ledger card and the
+// revisions read them without changing anything, and show each date as it
+// is stored, so that the operator can find the row and correct it.
+TEST_F(EntryDateTest, RowsStoredWithImpossibleDatesAreReadAsTheyStand)
+{
+    using namespace impossibledates;
+    PlantImpossibleDateRows("00070", "00060", "00111", "00121", "22");
+    const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+
+    // The listings of the three registers: every row, and from a day on.
+    const struct {
+        VatRegisterChoice reg;
+        std::vector<std::pair<QString, QString>> dates;  // registration id, the date the line begins with
+    } listings[] = {
+        {VatRegisterChoice::Purchases, {{kPurchaseFeb31, "31/02/2024"}, {kPurchaseMask, "__/__/2024"}}},
+        {VatRegisterChoice::Sales,
+         {{kSalesFeb31, "31/02/2024"}, {kSalesMask, "__/__/2024"}, {kSalesNonVatFeb30, "30/02/2024"}}},
+        {VatRegisterChoice::Takings, {{kTakingsFeb31, "31/02/2024"}, {kTakingsMask, "__/__/2024"}}},
+    };
+    for (const auto& listing : listings) {
+        for (const std::optional<QString>& from : {std::optional<QString>(), std::optional<QString>("01/02/2024")}) {
+            const std::vector<ListingEntry> lines = ReadRegisterListing(listing.reg, from);
+            for (const auto& stored : listing.dates) {
+                const auto it = std::find_if(lines.begin(), lines.end(), [&](const ListingEntry& e) {
+                    return e.registrationId == stored.first;
+                });
+                ASSERT_NE(it, lines.end()) << stored.first.toStdString();
+                EXPECT_EQ(it->line.left(10), stored.second) << stored.first.toStdString();
+            }
+        }
+    }
+
+    // The ledger card lists the row of 31/02 under its date; the mask's row
+    // lies past any range of the year.
+    const std::vector<LedgerCardEntry> card = CollectLedgerCard("00121", {"20240101", "20241231"});
+    QStringList cardLines;
+    for (const LedgerCardEntry& e : card) cardLines << LedgerCardLineText(e);
+    EXPECT_EQ(cardLines.filter(QRegularExpression("^31/02/2024 ")).size(), 2) << cardLines.join("\n").toStdString();
+    EXPECT_EQ(cardLines.filter(QRegularExpression("^30/02/2024 ")).size(), 1) << cardLines.join("\n").toStdString();
+    std::vector<LedgerTotal> ledgers = CollectLedgers();
+    AccumulateLedgerTotals(ledgers, std::nullopt);
+    AccumulateLedgerTotals(ledgers, DateKeyRange{"20240201", "20240229"});
+
+    // The revisions show the dates as stored.
+    const LoadedSalesRegistration sales = LoadSalesRegistration(kSalesFeb31, 9);
+    EXPECT_TRUE(sales.found);
+    EXPECT_EQ(sales.registrationDate, "31/02/2024");
+    EXPECT_EQ(sales.documentDate, "31/02/2024");
+    EXPECT_EQ(LoadSalesRegistration(kSalesMask, 9).registrationDate, "__/__/2024");
+    const LoadedPurchase purchase = LoadPurchaseRegistration(kPurchaseMask, 14);
+    EXPECT_TRUE(purchase.found);
+    EXPECT_EQ(purchase.registrationDate, "__/__/2024");
+    EXPECT_EQ(purchase.documentDate, "__/__/2024");
+    EXPECT_EQ(LoadPurchaseRegistration(kPurchaseFeb31, 14).registrationDate, "31/02/2024");
+    EXPECT_EQ(LoadTakings(kTakingsFeb31).entry.date, "31/02/2024");
+    EXPECT_EQ(LoadTakings(kTakingsMask).entry.date, "__/__/2024");
+    const NonVatLoaded nonVat = LoadNonVat(NonVatRegister::Sales, kSalesNonVatFeb30);
+    EXPECT_TRUE(nonVat.found);
+    EXPECT_EQ(nonVat.entry.date, "30/02/2024");
+
+    // Registering the revision as loaded is refused: the date must be corrected.
+    PurchaseInput revised;
+    static_cast<EntryInput&>(revised) = EntryInput{purchase.registrationDate, purchase.number, purchase.documentDate,
+                                                   purchase.party, "122,00", purchase.total, false, purchase.rows};
+    revised.window = PurchaseWindow::InvoiceRevision;
+    revised.protocolText = purchase.protocolText;
+    EXPECT_EQ(RegisterPurchase(revised, kPurchaseMask).refusal.value_or(EntryRefusal{}).text, "La data inserita non è valida");
+
+    EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
 }
 
 }  // namespace
