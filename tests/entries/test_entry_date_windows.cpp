@@ -1,5 +1,5 @@
-// A date that does not exist typed into a date field of the sales, purchase
-// and intra-EU windows, with the registration started from inside the field
+// A date that does not exist typed into a date field of the sales, purchase,
+// intra-EU, takings and amount-outside-VAT windows, with the registration started from inside the field
 // (Alt+R, a click on "Registra"): one message, the focus back on the field,
 // nothing stored. (Enter does not leave a date field of these windows: they
 // have no default button.)
@@ -119,6 +119,22 @@ protected:
         TypeInto(w, "codiva_5", "03");
     }
 
+    static void FillTakings(QWidget* w, int)
+    {
+        auto* form = static_cast<EntryForm*>(w);
+        form->registrationDateField()->setValue(QStringLiteral("15/03/2024"));
+        Leave(form->registrationDateField());
+        TypeRow(form, 0, "VENDITE MERCI", "100,00", "22");
+    }
+
+    static void FillNonVat(QWidget* w, int)
+    {
+        DateInto(w, "Text1", "15/03/2024");
+        TypeInto(w, "text20", "Bollo");
+        TypeInto(w, "text5", "AFFITTI PASSIVI");
+        TypeInto(w, "text6", "2,00");
+    }
+
     QPointer<MDIForm1> main;
 };
 
@@ -127,7 +143,7 @@ struct DateWindow {
     const char* key;
     const char* name;
     const char* registrationDate;  // the date fields' names
-    const char* documentDate;
+    const char* documentDate;  // nullptr: none
     void (*fill)(QWidget* window, int number);  // the document and protocol number
 };
 
@@ -140,6 +156,8 @@ TEST_F(EntryDateWindowsTest, AnImpossibleDateTypedBeforeRegistraIsRefusedOnceAnd
         {"b1", "mcfv", "Text1", "text3", &EntryDateWindowsTest::FillSales},
         {"b3", "MCFA", "Text1", "text3", &EntryDateWindowsTest::FillPurchase},
         {"b3y", "MCINTRA", "text1", "text3", &EntryDateWindowsTest::FillIntraEu},
+        {"b5", "mcco", "Text1", nullptr, &EntryDateWindowsTest::FillTakings},
+        {"b8", "mcyy", "Text1", nullptr, &EntryDateWindowsTest::FillNonVat},
     };
     const struct {
         const char* what;
@@ -147,6 +165,7 @@ TEST_F(EntryDateWindowsTest, AnImpossibleDateTypedBeforeRegistraIsRefusedOnceAnd
     } starts[] = {{"Alt+R", Start::AltR}, {"click on Registra", Start::Click}};
     for (const DateWindow& window : windows) {
         for (const char* fieldName : {window.registrationDate, window.documentDate}) {
+            if (!fieldName) continue;
             for (const char* typed : {"31022024", "29022023"}) {
                 for (const auto& start : starts) {
                     SCOPED_TRACE(std::string(window.name) + " " + fieldName + " " + typed + " " + start.what);
