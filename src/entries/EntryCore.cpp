@@ -90,10 +90,27 @@ std::optional<EntryRefusal> EntryWrittenAmountRefusal(double value, const QStrin
     return std::nullopt;
 }
 
+EntryRefusal InvalidEntryDateRefusal(EntryFocus date)
+{
+    EntryRefusal r;
+    r.text = InvalidDateMessage();
+    r.title = QStringLiteral("Errore");
+    r.focus = date;
+    return r;
+}
+
+std::optional<EntryRefusal> CheckEntryDates(const EntryInput& input, bool documentDate)
+{
+    if (!IsStorableDate(input.registrationDate, true)) return InvalidEntryDateRefusal(EntryFocus::RegistrationDate);
+    if (documentDate && !IsStorableDate(input.documentDate)) return InvalidEntryDateRefusal(EntryFocus::DocumentDate);
+    return std::nullopt;
+}
+
 std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const EntryInput& input,
                                        const std::function<bool(const QString&)>& numberTaken)
 {
     if (auto r = CheckEntryAmounts(input)) return r;
+    if (auto r = CheckEntryDates(input, config.documentHeader)) return r;
     if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate)) {
         EntryRefusal r;
         r.text = QStringLiteral("La data di registrazione è precedente alla data del documento");

@@ -148,8 +148,19 @@ std::optional<EntryRefusal> CheckEntryAmounts(const EntryInput& input);
 // either side of 0. `what` names it in the message.
 std::optional<EntryRefusal> EntryWrittenAmountRefusal(double value, const QString& what);
 
+// The dates a registration stores, as the form's fields check them: the
+// registration date a date of the working year, the document date (with
+// `documentDate`) any date that exists. The refusal is the fields' own
+// ("La data inserita non è valida", title "Errore", the focus on the date)
+// or nothing. CheckEntry runs it after the amounts; the registrations run
+// it again before anything is written, whatever called them.
+std::optional<EntryRefusal> CheckEntryDates(const EntryInput& input, bool documentDate = true);
+// That refusal, the focus on `date`.
+EntryRefusal InvalidEntryDateRefusal(EntryFocus date);
+
 // The checks of "&Registra", in order, before anything is locked or
-// written. The amounts (CheckEntryAmounts) come first. `numberTaken` answers whether a register row carries the number
+// written. The amounts (CheckEntryAmounts) come first, then the dates
+// (CheckEntryDates). `numberTaken` answers whether a register row carries the number
 // (five digits). The first failing check is answered; none: nullopt.
 std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const EntryInput& input,
                                        const std::function<bool(const QString&)>& numberTaken);

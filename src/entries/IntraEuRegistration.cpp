@@ -167,16 +167,17 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         return out;
     }
     DefaultIntraEuDocumentDate(entry, dateMask);
-    if (auto r = CheckIntraEu(entry)) {
-        out.refusal = r;
+    // The dates as the window's fields check them: the registration date a
+    // date of the working year, the document date any date that exists.
+    const bool registrationDate = IsStorableDate(entry.registrationDate, true);
+    if (!registrationDate || !IsStorableDate(entry.documentDate)) {
+        out.refusal = IntraEuRefusal{InvalidDateMessage(), QStringLiteral("Errore"), true,
+                                     registrationDate ? IntraEuField::DocumentDate : IntraEuField::RegistrationDate,
+                                     -1};
         return out;
     }
-    // A registration date never completed (the field never left) is no date.
-    if (!IsCompleteDate(entry.registrationDate) || !IsCompleteDate(entry.documentDate)) {
-        out.refusal = IntraEuRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), true,
-                                     IsCompleteDate(entry.registrationDate) ? IntraEuField::DocumentDate
-                                                                            : IntraEuField::RegistrationDate,
-                                     -1};
+    if (auto r = CheckIntraEu(entry)) {
+        out.refusal = r;
         return out;
     }
 

@@ -82,7 +82,9 @@ struct IntraEuOutcome {
 // RegisterIntraEu runs it first.
 std::optional<IntraEuRefusal> CheckIntraEuAmounts(const IntraEuEntry& entry);
 
-// Checks, lookups, then under the lock of counter "iv": the protocol and the
+// The amounts, the dates (the registration date a date of the working year,
+// the document date one that exists: "La data inserita non è valida"),
+// checks, lookups, then under the lock of counter "iv": the protocol and the
 // integrated invoice number must both be free; then one group writes
 // everything. The protocol counter "prot1" becomes the larger of its stored
 // value and the typed protocol.

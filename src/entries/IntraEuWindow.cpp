@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/SharedRoutines.h"
 #include "common/VbFunctions.h"
+#include "entries/EntryForm.h"
 #include "entries/EntryWindowAccountField.h"
 #include "entries/EntryWrite.h"
 
@@ -240,7 +241,9 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
         if (!m_closing) salesNumberLeft();
     });
     OnFieldLeft(m_total, [this] { m_total->setAmount(IntraEuFieldAmount(m_total)); });
-    connect(m_register, &QPushButton::clicked, this, [this] { registerPurchase(); });
+    connect(m_register, &QPushButton::clicked, this, [this] {
+        if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerPurchase();
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     m_registrationDate->setFocus();
 }
@@ -281,7 +284,10 @@ void MCINTRA::registrationDateLeft()
     if (DateField::IsUntouched(text)) m_registrationDate->setValue(Today);
     const bool valid = CheckDateInYear(m_registrationDate->value());
     WarnJournalPrinted(m_registrationDate->value());
-    if (!valid) returnTo(m_registrationDate);
+    if (!valid) {
+        m_dateRefusedAt = ShownMessageCount();
+        returnTo(m_registrationDate);
+    }
 }
 
 void MCINTRA::protocolEntered()
@@ -313,7 +319,10 @@ void MCINTRA::documentDateLeft()
 {
     const QString text = m_documentDate->value();
     if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
-    if (!CheckDate(m_documentDate->value())) returnTo(m_documentDate);
+    if (!CheckDate(m_documentDate->value())) {
+        m_dateRefusedAt = ShownMessageCount();
+        returnTo(m_documentDate);
+    }
 }
 
 void MCINTRA::salesNumberLeft()

@@ -157,14 +157,14 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
         out.refusal = NonVatRefusal{*r, 48, ValueRefusalTitle(), NonVatField::Amount, false};
         return out;
     }
-    if (auto r = CheckNonVat(entry, withoutAccountAccepted)) {
-        out.refusal = r;
+    // The date as the window's field checks it (a date of the working year),
+    // before the question about a missing account.
+    if (!IsStorableDate(entry.date, true)) {
+        out.refusal = NonVatRefusal{InvalidDateMessage(), 48, QStringLiteral("Errore"), NonVatField::Date, false};
         return out;
     }
-    // A registration date never completed (the field never left) is no date.
-    if (!IsCompleteDate(entry.date)) {
-        out.refusal = NonVatRefusal{QStringLiteral("La data inserita non è valida"), 48, QStringLiteral("Errore"),
-                                    NonVatField::Date, false};
+    if (auto r = CheckNonVat(entry, withoutAccountAccepted)) {
+        out.refusal = r;
         return out;
     }
     std::string accountCode;

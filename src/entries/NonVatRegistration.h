@@ -50,7 +50,8 @@ struct NonVatOutcome {
 };
 
 // The amount first (a finite number up to 999.999.999,99 either side of 0),
-// then the checks, account lookup (a name not found refuses, reported as the archive
+// then the date (a date of the working year, else "La data inserita non è
+// valida"), the checks, account lookup (a name not found refuses, reported as the archive
 // error of the account read), then one group: counter "iv" under its lock,
 // the row (and, for a revision, the deletion of the old row).
 NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccepted,

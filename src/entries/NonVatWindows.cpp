@@ -6,6 +6,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "entries/EntryForm.h"
 #include "entries/EntryWindowAccountField.h"
 
 #include <QCloseEvent>
@@ -89,7 +90,9 @@ mcyy::mcyy(bool revision, QWidget* parent) : WorkWindow(parent), m_revision(revi
     OnFieldLeft(m_date, [this] {
         if (!m_closing) dateLeft();
     });
-    connect(m_register, &QPushButton::clicked, this, [this] { registerAmount(); });
+    connect(m_register, &QPushButton::clicked, this, [this] {
+        if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerAmount();
+    });
     if (!revision) connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     m_date->setFocus();
 }
@@ -117,6 +120,7 @@ void mcyy::dateLeft()
     const QString text = m_date->value();
     if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (CheckDateInYear(m_date->value())) return;
+    m_dateRefusedAt = ShownMessageCount();
     // Back as the mask (a revision keeps the date it loaded).
     FocusAsEntry(m_date, [this] {
         if (!m_revision) m_date->setValue(DateMask);

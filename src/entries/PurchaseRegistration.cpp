@@ -120,6 +120,7 @@ std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
                                                   const std::function<bool(const QString&)>& protocolTaken)
 {
     const PurchaseVariant v = PurchaseVariantOf(input.window);
+    if (auto r = CheckEntryDates(input)) return r;
     if (ConvertDateToKey(input.registrationDate) < ConvertDateToKey(input.documentDate))
         return PurchaseRefuse("La data di registrazione è precedente alla data del documento", QString());
     if (input.party.isEmpty())
@@ -426,6 +427,10 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         out.refusal = r;
         return out;
     }
+    if (auto r = CheckEntryDates(input)) {
+        out.refusal = r;
+        return out;
+    }
     const PurchaseVariant v = PurchaseVariantOf(input.window);
     const int rows = std::min<int>(v.rows, static_cast<int>(input.rows.size()));
 
@@ -583,6 +588,10 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     PurchaseOutcome out;
     if (auto r = EntryWrittenAmountRefusal(amount.ToDouble(), QStringLiteral("l'importo fuori campo IVA"))) {
         out.refusal = r;
+        return out;
+    }
+    if (!IsStorableDate(registrationDate, true)) {
+        out.refusal = InvalidEntryDateRefusal(EntryFocus::RegistrationDate);
         return out;
     }
     const auto account = ReadEntryAccountByName(accountName);

@@ -60,8 +60,9 @@ using PurchaseRefusal = EntryRefusal;
 // The invoice date left empty or untouched takes the registration date.
 void DefaultPurchaseDocumentDate(PurchaseInput& input, const QString& dateMask);
 
-// The checks of "Registra" up to the writing, in the window's order. The
-// document date must have been defaulted first. `protocolTaken` answers
+// The checks of "Registra" up to the writing, in the window's order: the
+// dates first (CheckEntryDates). The document date must have been defaulted
+// first. `protocolTaken` answers
 // whether a five-digit protocol is already in the register (asked only by the
 // windows that look it up among their checks).
 std::optional<PurchaseRefusal> CheckPurchaseEntry(const PurchaseInput& input,
@@ -143,8 +144,9 @@ struct PurchaseOutcome {
 // Registers the entry as one group. For a revision, `replacedId` is the
 // registration loaded into the window: its register rows and its supplier's
 // due dates of the document go in the same group. `pc`, `pr` and `civa` must
-// be open. Amounts that CheckEntryAmounts refuses are answered as a refusal
-// before anything is read or written.
+// be open. Amounts that CheckEntryAmounts refuses, and dates that
+// CheckEntryDates refuses, are answered as a refusal before anything is read
+// or written.
 PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& replacedId);
 
 // Deletes a registration (register rows and the supplier's due dates of the
@@ -152,8 +154,9 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
 PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId);
 
 // Registers an amount outside VAT from the purchase invoice window. An
-// amount that is not a finite number up to 999.999.999,99 either side of 0
-// is answered as a refusal, with nothing written.
+// amount that is not a finite number up to 999.999.999,99 either side of 0,
+// or a registration date that is not a date of the working year, is answered
+// as a refusal, with nothing written.
 PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, const QString& protocolText,
                                              Currency amount, const QString& accountName,
                                              const QString& description);

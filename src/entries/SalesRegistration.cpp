@@ -27,6 +27,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
                                       const EntryLookups& lookups, bool creditNoteDueDates)
 {
     if (auto r = CheckEntryAmounts(input)) return *r;
+    if (auto r = CheckEntryDates(input, config.documentHeader)) return *r;
     SalesRegistrationPlan plan;
     const std::optional<EntryAccount> customer = lookups.accountByName(input.party);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
@@ -159,6 +160,14 @@ bool SalesNumberTaken(const QString& numberKey, const QString& exceptId)
 
 std::optional<EntryRefusal> SalesPlanRefusal(const SalesRegistrationPlan& plan)
 {
+    // The dates the plan stores, as the form's fields check them.
+    for (const SalesVatRecord& row : plan.ivRows) {
+        EntryInput dates;
+        dates.registrationDate = QString::fromStdString(row.RegistrationDate);
+        dates.documentDate = QString::fromStdString(row.InvoiceDate);
+        if (auto r = CheckEntryDates(dates)) return r;
+    }
+    if (plan.dueDates && !IsStorableDateKey(plan.dueDateKey)) return InvalidEntryDateRefusal(EntryFocus::DocumentDate);
     for (const SalesVatRecord& row : plan.ivRows) {
         const QString ofRate = QStringLiteral(" dell'aliquota%1").arg(QString::fromStdString(row.VatRate));
         if (auto r = EntryWrittenAmountRefusal(row.Taxable, QStringLiteral("l'imponibile") + ofRate)) return r;

@@ -35,15 +35,19 @@ struct SalesRegistrationPlan {
 
 using SalesPlanResult = std::variant<SalesRegistrationPlan, EntryRefusal>;
 
-// The plan of one registration (after CheckEntry has passed). Refuses a
+// The plan of one registration (after CheckEntry has passed). Refuses the
+// amounts and dates CheckEntry refuses, a
 // customer, counter-account or VAT code that the lookups do not find (or of
 // the wrong kind) before anything is written. `creditNoteDueDates`: the
 // parameter that gives credit notes their due dates.
 SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const EntryInput& input,
                                       const EntryLookups& lookups, bool creditNoteDueDates);
 
-// The amounts of a plan, checked before anything is written: register rows
-// and due dates hold finite amounts up to 999.999.999,99 either side of 0.
+// The dates and amounts of a plan, checked before anything is written: the
+// register rows' registration dates are dates of the working year, their
+// invoice dates and the due dates' document date dates that exist
+// (CheckEntryDates); register rows and due dates hold finite amounts up to
+// 999.999.999,99 either side of 0.
 std::optional<EntryRefusal> SalesPlanRefusal(const SalesRegistrationPlan& plan);
 
 // Writes the plan (refused, with nothing written, when SalesPlanRefusal

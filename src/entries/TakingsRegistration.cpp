@@ -168,10 +168,9 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
         out.refusal = r;
         return out;
     }
-    // A registration date never completed (the field never left) is no date.
-    if (!IsCompleteDate(entry.date)) {
-        out.refusal = TakingsRefusal{QStringLiteral("La data inserita non è valida"), QStringLiteral("Errore"), -1,
-                                     TakingsField::Date};
+    // The date as the window's field checks it: a date of the working year.
+    if (!IsStorableDate(entry.date, true)) {
+        out.refusal = TakingsRefusal{InvalidDateMessage(), QStringLiteral("Errore"), -1, TakingsField::Date};
         return out;
     }
     TakingsPlan plan;

@@ -85,7 +85,8 @@ struct TakingsOutcome {
 };
 
 // Registers the entry (the amounts, CheckTakingsAmounts, then the checks,
-// lookups, then one group: counter "iv" taken
+// the date (a date of the working year, else "La data inserita non è
+// valida"), lookups, then one group: counter "iv" taken
 // under its lock for the registration id and each row, counter "dati" for
 // each typed row). When `revisedId` is not empty, the rows of that
 // registration are deleted in the same group. Nothing is written on a refusal

@@ -6,6 +6,7 @@
 #include "common/VbFunctions.h"
 
 #include <gtest/gtest.h>
+#include <QScopeGuard>
 
 namespace {
 
@@ -70,6 +71,10 @@ TEST(EntryArithmetic, RowVatIsHalfUpToTheCent)
 
 TEST(EntryChecks, BalanceAndRowTestsWithTheirFocus)
 {
+    // The registration date of the inputs is a date of the working year.
+    const QString workingYear = WorkingYear;
+    SetWorkingYear(QStringLiteral("2024"));
+    const auto restore = qScopeGuard([&] { SetWorkingYear(workingYear); });
     const EntryFormConfig invoice = SalesInvoiceConfig();
     const auto noNumber = [](const QString&) { return false; };
 
