@@ -460,6 +460,15 @@ QList<QWidget*> AccessKeyControls(WorkWindow* window, const QKeyEvent* key)
     return found;
 }
 
+// A button whose text says it leaves the window without doing anything.
+bool IsClosingButton(const QAbstractButton* button)
+{
+    const QString text = button->text().remove(QLatin1Char('&')).trimmed();
+    return text.compare(QLatin1String("Annulla"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("Esci"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("Chiudi"), Qt::CaseInsensitive) == 0;
+}
+
 // What an access key does: a button takes the focus and is pressed (as a
 // click does), a label puts the focus into its buddy.
 void UseAccessKey(QWidget* control)
@@ -479,13 +488,15 @@ void UseAccessKey(QWidget* control)
     // A field whose exit check refuses what it holds says so and takes the
     // focus back (at once, or once the key has been handled): the button is
     // then not pressed, so that the step it starts neither reads the refused
-    // value nor repeats the refusal with a second message.
+    // value nor repeats the refusal with a second message. A button that
+    // closes the window ("&Annulla", "&Esci", "&Chiudi") is pressed all the
+    // same: a refused value never keeps the operator in a window.
     auto* button = static_cast<QAbstractButton*>(control);
     const QPointer<QAbstractButton> guard(button);
     if (button->focusPolicy() & Qt::ClickFocus && !button->hasFocus()) {
         const int shown = ShownMessageCount();
         button->setFocus(Qt::ShortcutFocusReason);
-        if (ShownMessageCount() != shown) {
+        if (ShownMessageCount() != shown && !IsClosingButton(button)) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (!guard || QApplication::focusWidget() != guard)
                 return;

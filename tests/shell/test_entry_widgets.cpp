@@ -461,6 +461,9 @@ public:
         registra = new QPushButton("&Registra", this);
         registra->setGeometry(10, 40, 80, 24);
         connect(registra, &QPushButton::clicked, this, [this] { ++presses; });
+        annulla = new QPushButton("&Annulla", this);
+        annulla->setGeometry(100, 40, 80, 24);
+        connect(annulla, &QPushButton::clicked, this, &QWidget::close);
         field->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -478,6 +481,7 @@ public:
     }
     QLineEdit* field;
     QPushButton* registra;
+    QPushButton* annulla;
     int presses = 0;
 };
 
@@ -512,5 +516,12 @@ TEST_F(ShellTest, AccessKeyDoesNotPressTheButtonAfterTheFieldRefused)
         if (c.presses == 0)
             EXPECT_TRUE(window->field->hasFocus());
     }
+    // "&Annulla" still closes the window over a refused value.
+    window->field->setText("x");
+    window->field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClick(window->field, Qt::Key_A, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
     delete frame.data();
 }
