@@ -58,14 +58,6 @@ AmountField* NewBankAmountField(QWidget* parent, const char* name)
     return field;
 }
 
-// The amount typed; a text that is no amount counts as 0.
-Currency BankFieldAmount(const AmountField* field)
-{
-    bool ok = true;
-    const Currency value = field->amount(&ok);
-    return ok ? value : Currency();
-}
-
 QLabel* BankCaption(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -197,8 +189,8 @@ void REGMOVCC::registra()
         return;
     }
     if (m_description->text().isEmpty()) return RefuseBankEntry(kNoDescription);
-    const Currency debit = BankFieldAmount(m_debit);
-    const Currency credit = BankFieldAmount(m_credit);
+    const Currency debit = m_debit->amount();
+    const Currency credit = m_credit->amount();
     if (debit == Currency() && credit == Currency()) return RefuseBankEntry(kNoAmount);
     if (debit != Currency() && credit != Currency())
         return RefuseBankEntry(QStringLiteral("E' stato inserito sia un importo in dare che in avere"));
@@ -308,7 +300,7 @@ void REGMVCC2::registra()
     }
     if (receivingText == givingText) return RefuseBankEntry(QStringLiteral("Sono stati selezionati due conti uguali"));
     if (m_description->text().isEmpty()) return RefuseBankEntry(kNoDescription);
-    const Currency amount = BankFieldAmount(m_amount);
+    const Currency amount = m_amount->amount();
     if (amount == Currency()) return RefuseBankEntry(kNoAmount);
     if (!CheckDate(m_date->value())) {
         m_date->setFocus();

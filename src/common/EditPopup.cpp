@@ -1,5 +1,7 @@
 #include "common/EditPopup.h"
 
+#include "common/EntryWidgets.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
@@ -181,7 +183,12 @@ void EditPaste(QWidget* control)
     QString ignored;
     if (!SelectedText(control, &ignored))
         return;
-    ReplaceSelection(control, QGuiApplication::clipboard()->text());
+    const QString pasted = QGuiApplication::clipboard()->text();
+    // An amount field says why it cannot take the text, as for Ctrl+V.
+    if (auto* amount = qobject_cast<AmountField*>(LineEditOf(control)); amount && !amount->isReadOnly() &&
+                                                                          amount->refusePaste(pasted))
+        return;
+    ReplaceSelection(control, pasted);
 }
 
 void EditSelectAll(QWidget* control)

@@ -10,8 +10,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -27,6 +29,10 @@
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 #include <QTimer>
+
+// An amount field left (a focus leaving it, by `reason`) refuses a text it
+// cannot read: true when it did. Any other widget: false.
+bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason);
 
 namespace {
 
@@ -278,7 +284,12 @@ public:
         QCoreApplication::sendEvent(widget, event);
         m_delivering = false;
         if (field && owner && field->window()->focusWidget() == field) {
-            if (QPushButton* button = owner->defaultButton())
+            // The field stays entered while its Enter presses the button: a
+            // text it cannot read is refused first, as on leaving it, and
+            // the Enter that met the refusal presses nothing.
+            if (RefuseUnreadableAmount(field, Qt::OtherFocusReason))
+                return true;
+            if (QPushButton* button = owner ? owner->defaultButton() : nullptr)
                 button->click();
         }
         return true;
@@ -353,20 +364,25 @@ public:
         if (type == QEvent::FocusIn && QApplication::focusWidget() == widget)
             m_focus = widget;
         WorkWindow* window = OuterWorkWindow(widget->parentWidget());
-        if (!window)
-            return false;
-        if (window->closing()) {
+        if (window && window->closing()) {
             FieldsLeftForAnotherWindow().remove(window);
             return deliverToFieldOnly(obj, event);
         }
         if (type == QEvent::FocusOut) {
             // The focus widget is already the one the focus goes to.
             QWidget* next = QApplication::focusWidget();
-            if (leaving != widget || !next || next == widget || window->isAncestorOf(next))
-                return false;
-            FieldsLeftForAnotherWindow().insert(window, widget);
-            return deliverToFieldOnly(obj, event);
+            if (window && leaving == widget && next && next != widget && !window->isAncestorOf(next)) {
+                FieldsLeftForAnotherWindow().insert(window, widget);
+                return deliverToFieldOnly(obj, event);
+            }
+            // A move within the window (or out of a field of no working
+            // window): an amount field refuses a text it cannot read before
+            // the exit checks the window watches it with read it.
+            RefuseUnreadableAmount(widget, static_cast<QFocusEvent*>(event)->reason());
+            return false;
         }
+        if (!window)
+            return false;
         // Focus in: back from another window.
         if (QApplication::focusWidget() != widget)
             return false;
@@ -888,6 +904,24 @@ AmountField::AmountField(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new AmountValidator(this));
+    // The refusal of a text the field cannot read runs before the exit
+    // checks of any window that watches the field.
+    InstallWindowFocusFilter();
+    // The operator's edits come with textEdited, just before textChanged;
+    // any other change is the program's, which the field takes back to.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { m_edited = text; });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { textSet(text); });
+}
+
+void AmountField::textSet(const QString& text)
+{
+    if (m_edited && *m_edited == text) {
+        m_edited.reset();
+        return;
+    }
+    m_edited.reset();
+    Currency value;
+    m_kept = ParseItalianAmount(text, value) ? text : QString();
 }
 
 void AmountField::setDecimals(int decimals)
@@ -906,7 +940,15 @@ Currency AmountField::amount(bool* ok) const
     const bool read = ParseItalianAmount(text(), value);
     if (ok)
         *ok = read;
-    return read ? value : Currency();
+    if (read)
+        return value;
+    return ParseItalianAmount(m_kept, value) ? value : Currency();
+}
+
+QString AmountField::heldText() const
+{
+    Currency value;
+    return ParseItalianAmount(text(), value) ? text() : m_kept;
 }
 
 void AmountField::setAmount(const Currency& value)
@@ -940,6 +982,15 @@ bool AmountField::refuseTyped(const QString& typed)
     return RefuseTypedText(this, typed, refusalMessage(TextAfterTyping(this, typed)));
 }
 
+bool AmountField::refusePaste(const QString& pasted)
+{
+    if (pasted.size() < 2)
+        return refuseTyped(pasted);
+    QString message = refusalMessage(TextAfterTyping(this, pasted));
+    message.replace(QStringLiteral("Il carattere \"%1\""), QStringLiteral("Il testo incollato \"%1\""));
+    return RefuseTypedText(this, pasted, message);
+}
+
 void AmountField::keyPressEvent(QKeyEvent* event)
 {
     if (IsKeypadDecimalKey(event)) {
@@ -953,16 +1004,23 @@ void AmountField::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Paste) && !isReadOnly() && refusePaste(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
 void AmountField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    m_kept = text();
+    const Qt::FocusReason reason = event->reason();
+    // Back from a popup or another window the field is still the one it
+    // was entered as.
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        m_kept = heldText();
     // Entered from the keyboard or moved to by the window: the value is
     // selected, so that what is typed replaces it (a click places the caret).
-    const Qt::FocusReason reason = event->reason();
     if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
         reason != Qt::ActiveWindowFocusReason)
         selectAll();
@@ -973,8 +1031,7 @@ void AmountField::focusInEvent(QFocusEvent* event)
 void AmountField::refuseUnreadableText()
 {
     const QString typed = text();
-    Currency kept;
-    setText(ParseItalianAmount(m_kept, kept) ? m_kept : QString());
+    setText(m_kept);
     Beep();
     ShowMessage(QStringLiteral("\"%1\" non è un importo: la virgola precede i decimali e il punto separa "
                                "solo le migliaia, a gruppi di tre cifre (1.234,56).")
@@ -982,10 +1039,31 @@ void AmountField::refuseUnreadableText()
                 MsgWarning, QStringLiteral("Errore"));
 }
 
+bool AmountField::refuseOnLeaving(Qt::FocusReason reason)
+{
+    bool ok = false;
+    amount(&ok);
+    if (ok || text().trimmed().isEmpty())
+        return false;
+    // Not while a popup or another window takes the focus for a moment,
+    // nor while the field's window closes.
+    if (isReadOnly() || !isVisible() || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return false;
+    refuseUnreadableText();
+    return true;
+}
+
+bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason)
+{
+    auto* amount = qobject_cast<AmountField*>(field);
+    return amount && amount->refuseOnLeaving(reason);
+}
+
 void AmountField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (text().trimmed().isEmpty())
+    // Refused already when the field was left within a working window.
+    if (refuseOnLeaving(event->reason()) || text().trimmed().isEmpty())
         return;
     bool ok = false;
     const Currency value = amount(&ok);
@@ -993,11 +1071,5 @@ void AmountField::focusOutEvent(QFocusEvent* event)
         const QString shown = AmountText(value, m_decimals);
         if (shown != text())
             setText(shown);
-        return;
     }
-    // Not while a popup or another window takes the focus for a moment,
-    // nor while the field's window closes.
-    const Qt::FocusReason reason = event->reason();
-    if (!isReadOnly() && isVisible() && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-        refuseUnreadableText();
 }

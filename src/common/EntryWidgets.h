@@ -30,7 +30,10 @@
 //  - AmountField: an amount with the Italian comma ("." thousands, ","
 //    decimals); the keypad's decimal key types a comma. Entered by any way
 //    but a click, its text is selected, so that typing replaces it; a
-//    character it cannot hold is refused with a beep and a message.
+//    character it cannot hold, typed or pasted, is refused with a beep and
+//    a message. A text it cannot read ("15.9") is refused as the field is
+//    left, before the exit checks the window watches it with: they, and
+//    whatever reads the field meanwhile, find the amount it held.
 //  - Closing a window (its close box, Esc, its cancel button) never runs the
 //    exit check of the field being left (WorkWindow::closing()).
 //  - SetSearchHint: the help line shown while a field has the focus
@@ -225,9 +228,19 @@ public:
     // The amount of the text; an empty field is 0. `ok` is false when the
     // text is not an amount (a lone "-" or ",", "." out of its place). Such
     // a text does not outlive the operator's leaving the field: it is
-    // refused with a message and the field takes back what it held.
+    // refused with a message and the field takes back what it held (when
+    // entered, or as last set by the program). Until then the amount is the
+    // one the field takes back, never 0 in its stead.
     Currency amount(bool* ok = nullptr) const;
     void setAmount(const Currency& value);
+    // The text the amount is read from: the field's own, or while that is
+    // no amount, the one the field takes back when left.
+    QString heldText() const;
+
+    // A text pasted at the caret (Ctrl+V, the edit popup's "Incolla") that
+    // the field cannot hold: refused with a beep and the message a typed
+    // character gets, and true. Called by the field itself and the popup.
+    bool refusePaste(const QString& pasted);
 
     // The text of an amount with `decimals` decimals and Italian separators
     // ("###,###,##0.00" for 2).
@@ -239,12 +252,22 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Run on the field's leaving ahead of anyone who watches it (the working
+    // windows' focus handling, an Enter that presses the default button).
+    friend bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason);
     // The message refusing `typed` where it would make `after` ("%1" stands
     // for the refused character): the rule the text breaks.
     QString refusalMessage(const QString& after) const;
     bool refuseTyped(const QString& typed);
+    // The text that is no amount refused, when the field is left by
+    // `reason`: true when it was.
+    bool refuseOnLeaving(Qt::FocusReason reason);
     void refuseUnreadableText();
+    void textSet(const QString& text);
     int m_decimals = 2;
     int m_wholeDigits = kDefaultWholeDigits;
-    QString m_kept;  // the text when the operator entered the field
+    // The amount text the field takes back: the text when the operator
+    // entered the field, or the one the program set last.
+    QString m_kept;
+    std::optional<QString> m_edited;  // the text the operator's edit just made
 };

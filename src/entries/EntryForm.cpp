@@ -139,13 +139,6 @@ void EntryUnlockVatField(AmountField* field)
     field->setPalette(QPalette());
 }
 
-Currency EntryAmountOf(const AmountField* field)
-{
-    bool ok = true;
-    const Currency value = field->amount(&ok);
-    return ok ? value : Currency();
-}
-
 }  // namespace
 
 EntryForm::EntryForm(EntryFormConfig config, QWidget* parent) : WorkWindow(parent), m_config(std::move(config))
@@ -471,7 +464,7 @@ bool EntryForm::vatCodeLeft(int row)
         if (m_split && m_split->isChecked()) {
             // The amount typed holds its VAT: split it, unless it is the net
             // amount this code's split left.
-            const Currency gross = EntryAmountOf(m_taxables[row]);
+            const Currency gross = m_taxables[row]->amount();
             auto& last = m_lastSplit[std::size_t(row)];
             if (!last || last->first != gross || last->second != code) {
                 const VatSplit split = SplitVatInclusive(gross, vat->Rate);
@@ -485,7 +478,7 @@ bool EntryForm::vatCodeLeft(int row)
             sumRowsToTotal();
             return true;
         }
-        const Currency amount = EntryRowVat(EntryAmountOf(m_taxables[row]), vat->Rate);
+        const Currency amount = EntryRowVat(m_taxables[row]->amount(), vat->Rate);
         if (amount.IsZero())
             m_vats[row]->clear();
         else
@@ -505,7 +498,7 @@ void EntryForm::vatLeft(int row)
 void EntryForm::sumRowsToTotal()
 {
     Currency sum;
-    for (int i = 0; i < m_config.rows; ++i) sum += EntryAmountOf(m_taxables[i]) + EntryAmountOf(m_vats[i]);
+    for (int i = 0; i < m_config.rows; ++i) sum += m_taxables[i]->amount() + m_vats[i]->amount();
     m_total->setAmount(sum);
 }
 
@@ -518,17 +511,17 @@ EntryInput EntryForm::input() const
     in.number = m_number->text();
     in.documentDate = m_documentDate->value();
     in.party = m_party->text();
-    in.totalText = m_total->text();
-    in.total = EntryAmountOf(m_total);
+    in.totalText = m_total->heldText();
+    in.total = m_total->amount();
     in.earlierYear = m_earlierYear && m_earlierYear->isChecked();
     for (int i = 0; i < m_config.rows; ++i) {
         EntryRowInput row;
         if (m_config.accountColumn) row.account = m_accounts[i]->text();
-        row.taxableText = m_taxables[i]->text();
-        row.taxable = EntryAmountOf(m_taxables[i]);
+        row.taxableText = m_taxables[i]->heldText();
+        row.taxable = m_taxables[i]->amount();
         row.vatCode = m_vatCodes[i]->text();
-        row.vatText = m_vats[i]->text();
-        row.vat = EntryAmountOf(m_vats[i]);
+        row.vatText = m_vats[i]->heldText();
+        row.vat = m_vats[i]->amount();
         in.rows.push_back(row);
     }
     return in;

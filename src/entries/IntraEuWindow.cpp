@@ -39,13 +39,6 @@ void ShowIntraEuComputed(QLineEdit* field, bool editable)
     field->setPalette(p);
 }
 
-Currency IntraEuFieldAmount(const AmountField* field)
-{
-    bool ok = true;
-    const Currency v = field->amount(&ok);
-    return ok ? v : Currency();
-}
-
 // Keys that are neither digits nor Backspace are dropped with a beep.
 bool DropIntraEuNonDigit(QKeyEvent* e)
 {
@@ -240,7 +233,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
     OnFieldLeft(m_salesNumber, [this] {
         if (!m_closing) salesNumberLeft();
     });
-    OnFieldLeft(m_total, [this] { m_total->setAmount(IntraEuFieldAmount(m_total)); });
+    OnFieldLeft(m_total, [this] { m_total->setAmount(m_total->amount()); });
     connect(m_register, &QPushButton::clicked, this, [this] {
         if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerPurchase();
     });
@@ -362,7 +355,7 @@ void MCINTRA::vatCodeLeft(int line)
         m_vats[line]->clear();
         return;
     }
-    const Currency v = VatHalfUp(IntraEuFieldAmount(m_taxables[line]), vat.Rate);
+    const Currency v = VatHalfUp(m_taxables[line]->amount(), vat.Rate);
     if (v.IsZero()) m_vats[line]->clear();
     else m_vats[line]->setAmount(v);
     sumRowsToTotal();
@@ -372,8 +365,8 @@ void MCINTRA::sumRowsToTotal()
 {
     IntraEuEntry e;
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) {
-        e.lines[i].taxable = IntraEuFieldAmount(m_taxables[i]);
-        e.lines[i].vat = IntraEuFieldAmount(m_vats[i]);
+        e.lines[i].taxable = m_taxables[i]->amount();
+        e.lines[i].vat = m_vats[i]->amount();
     }
     const IntraEuSums sums = SumIntraEuLines(e);
     m_total->setAmount(sums.total);
@@ -389,15 +382,15 @@ IntraEuEntry MCINTRA::shownEntry() const
     e.supplierInvoice = m_supplierInvoice->text();
     e.documentDate = m_documentDate->value();
     e.supplier = m_supplier->text();
-    e.total = IntraEuFieldAmount(m_total);
+    e.total = m_total->amount();
     auto line = [this](int i) {
         IntraEuLine l;
         if (i < kIntraEuPurchaseLines) l.account = m_accounts[i]->text();
-        l.taxableText = m_taxables[i]->text();
-        l.taxable = IntraEuFieldAmount(m_taxables[i]);
+        l.taxableText = m_taxables[i]->heldText();
+        l.taxable = m_taxables[i]->amount();
         l.vatCode = m_codes[i]->text();
-        l.vatText = m_vats[i]->text();
-        l.vat = IntraEuFieldAmount(m_vats[i]);
+        l.vatText = m_vats[i]->heldText();
+        l.vat = m_vats[i]->amount();
         return l;
     };
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) e.lines[i] = line(i);

@@ -150,10 +150,8 @@ NonVatEntry mcyy::shownEntry() const
     e.date = m_date->value();
     e.causale = m_causale->text();
     e.account = m_account->text();
-    e.amountText = m_amount->text();
-    bool ok = true;
-    e.amount = m_amount->amount(&ok);
-    if (!ok) e.amount = Currency();
+    e.amountText = m_amount->heldText();
+    e.amount = m_amount->amount();
     return e;
 }
 

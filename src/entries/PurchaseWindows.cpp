@@ -325,10 +325,8 @@ bool MCFA::registerNonVatAmount()
         m_causal->setFocus();
         return false;
     }
-    bool ok = true;
-    const Currency amount = m_amount->amount(&ok);
     const PurchaseOutcome out = RegisterPurchaseNonVatAmount(registrationDateField()->value(), m_protocol->text(),
-                                                             ok ? amount : Currency(), m_account->text(),
+                                                             m_amount->amount(), m_account->text(),
                                                              m_causal->text());
     if (out.refusal) {
         showRefusal(*out.refusal);

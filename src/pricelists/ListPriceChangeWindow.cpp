@@ -153,7 +153,7 @@ void VARLIST::conferma()
 {
     if (m_code->text().isEmpty()) return;
     if (!AcceptListNumber(m_list)) return;
-    const double price = list_price_change_window::TypedPrice(m_newPrice->text());
+    const double price = list_price_change_window::TypedPrice(m_newPrice->heldText());
     const ListPriceChangeResult result = ChangeListPrice(m_code->text(), ListNumberValue(m_list), price);
     switch (result.outcome) {
     case ListPriceChangeOutcome::Refused:

@@ -47,13 +47,9 @@ int EntryPriceDecimals()
     return d <= 0 ? 2 : qMin(d, 5);
 }
 
-// The number a box holds; a text that is no number counts as 0.
-double EntryBoxNumber(const AmountField* field)
-{
-    bool ok = true;
-    const Currency value = field->amount(&ok);
-    return ok ? value.ToDouble() : 0;
-}
+// The number a box holds (while its text is no number, the one it holds
+// again once left).
+double EntryBoxNumber(const AmountField* field) { return field->amount().ToDouble(); }
 
 }  // namespace
 
@@ -332,7 +328,7 @@ void REGMOVM::registerStockMovement()
         returnTo(m_article);
         return;
     }
-    if (m_quantity->text().isEmpty()) {
+    if (m_quantity->heldText().isEmpty()) {
         returnTo(m_quantity);
         return;
     }

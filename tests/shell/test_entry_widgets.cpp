@@ -3,7 +3,9 @@
 // (centring, background, closing with its frame).
 #include "shell_fixture.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/EditPopup.h"
 #include "common/EntryWidgets.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
@@ -523,5 +526,171 @@ TEST_F(ShellTest, AccessKeyDoesNotPressTheButtonAfterTheFieldRefused)
     QTest::keyClick(window->field, Qt::Key_A, Qt::AltModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+    delete frame.data();
+}
+
+namespace {
+
+// An amount field watched by an exit check that works out a figure from it
+// (as the windows do), a second field, and "&Registra", the default button,
+// which takes the amount as it stands.
+class AmountCheckWindow : public WorkWindow {
+public:
+    AmountCheckWindow()
+    {
+        setObjectName("IMPORTI");
+        resize(300, 150);
+        amount = new AmountField(this);
+        amount->setObjectName("Text1");
+        amount->setGeometry(10, 10, 120, 24);
+        other = new QLineEdit(this);
+        other->setObjectName("Text2");
+        other->setGeometry(10, 40, 120, 24);
+        registra = new QPushButton("&Registra", this);
+        registra->setGeometry(10, 70, 80, 24);
+        registra->setDefault(true);
+        connect(registra, &QPushButton::clicked, this, [this] { registered << amount->amount(); });
+        amount->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == amount && event->type() == QEvent::FocusOut &&
+            IsFocusMove(static_cast<QFocusEvent*>(event))) {
+            readOnLeaving << amount->text();
+            doubled = amount->amount() * 2;
+        }
+        return WorkWindow::eventFilter(watched, event);
+    }
+    AmountField* amount;
+    QLineEdit* other;
+    QPushButton* registra;
+    QStringList readOnLeaving;
+    Currency doubled;
+    QList<Currency> registered;
+};
+
+}  // namespace
+
+// A text the amount field cannot read is refused before the window's exit
+// check reads the field, whichever way the field is left: the check, and the
+// button pressed, find the amount the field shows again. Enter, which
+// presses the default button from inside the field, presses nothing once the
+// text was refused.
+TEST_F(ShellTest, AnAmountFieldRefusesBeforeTheWindowReadsIt)
+{
+    ScriptedMessages messages;
+    auto* window = new AmountCheckWindow;
+    QPointer<QMdiSubWindow> frame = main->mdiArea()->addSubWindow(window);
+    window->show();
+    QCoreApplication::processEvents();
+    const QString refusal = QStringLiteral("\"15.9\" non è un importo: la virgola precede i decimali e il punto separa "
+                                           "solo le migliaia, a gruppi di tre cifre (1.234,56).");
+    enum class Leave { Tab, ClickOnField, ClickOnButton, AltR, Enter };
+    struct Case {
+        Leave leave;
+        int registered;  // presses of "Registra"
+        bool checked;    // the exit check ran
+    };
+    for (const Case& c : {Case{Leave::Tab, 0, true}, Case{Leave::ClickOnField, 0, true},
+                          Case{Leave::ClickOnButton, 1, true}, Case{Leave::AltR, 1, true},
+                          Case{Leave::Enter, 0, false}}) {
+        SCOPED_TRACE(int(c.leave));
+        messages.Clear();
+        window->readOnLeaving.clear();
+        window->registered.clear();
+        window->doubled = Currency();
+        window->amount->setAmount(Currency::FromCents(1590));
+        window->amount->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->amount->hasFocus());
+        window->amount->selectAll();
+        QTest::keyClicks(window->amount, "15.9");
+        // Meanwhile the field holds what it held when entered.
+        bool ok = true;
+        EXPECT_EQ(window->amount->amount(&ok), Currency::FromCents(1590));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(window->amount->heldText(), "15,90");
+        switch (c.leave) {
+        case Leave::Tab: QTest::keyClick(window->amount, Qt::Key_Tab); break;
+        case Leave::ClickOnField: QTest::mouseClick(window->other, Qt::LeftButton); break;
+        case Leave::ClickOnButton: QTest::mouseClick(window->registra, Qt::LeftButton); break;
+        case Leave::AltR: QTest::keyClick(window->amount, Qt::Key_R, Qt::AltModifier); break;
+        case Leave::Enter: QTest::keyClick(window->amount, Qt::Key_Return); break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.Texts(), QStringList{refusal});
+        EXPECT_EQ(window->amount->text(), "15,90");
+        if (c.checked) {
+            EXPECT_EQ(window->readOnLeaving, QStringList{"15,90"});
+            EXPECT_EQ(window->doubled, Currency::FromCents(3180));
+        }
+        EXPECT_EQ(window->registered.size(), c.registered);
+        if (c.registered)
+            EXPECT_EQ(window->registered.value(0), Currency::FromCents(1590));
+    }
+
+    // What the program puts into the field while it is entered (the window
+    // emptied after a registration) is what the field takes back.
+    messages.Clear();
+    window->amount->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    window->amount->clear();
+    QTest::keyClicks(window->amount, "5.00");
+    EXPECT_EQ(window->amount->amount(), Currency());
+    QTest::keyClick(window->amount, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(window->amount->text(), "");
+    EXPECT_EQ(window->readOnLeaving.value(window->readOnLeaving.size() - 1), "");
+    delete frame.data();
+}
+
+// A text pasted into an amount field that it cannot take is refused with
+// the message a typed character gets, by Ctrl+V and by the edit popup.
+TEST_F(ShellTest, APasteAnAmountFieldCannotTakeSaysWhy)
+{
+    ScriptedMessages messages;
+    auto* window = new FormWindow;
+    QPointer<QMdiSubWindow> frame = main->mdiArea()->addSubWindow(window);
+    window->show();
+    QCoreApplication::processEvents();
+    AmountField* field = window->total;
+    field->setWholeDigits(6);
+    struct Case {
+        const char* pasted;
+        const char* shown;    // the field after the paste
+        const char* message;  // "" none
+    };
+    const Case cases[] = {
+        {"12345678", "", "Il testo incollato \"12345678\" non è ammesso: il campo accetta al massimo 6 cifre prima "
+                         "della virgola."},
+        {"12,345", "", "Il testo incollato \"12,345\" non è ammesso: il campo accetta un numero con al massimo 2 "
+                       "decimali dopo la virgola."},
+        {"7", "7", ""},
+        {"x", "", "Il carattere \"x\" non è ammesso: il campo accetta un numero con al massimo 2 decimali dopo la "
+                  "virgola."},
+        {"123.456,78", "123.456,78", ""},
+    };
+    for (bool byPopup : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pasted) + (byPopup ? " popup" : " Ctrl+V"));
+            messages.Clear();
+            field->clear();
+            field->setFocus(Qt::MouseFocusReason);
+            QCoreApplication::processEvents();
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            if (byPopup) {
+                field->selectAll();  // the popup pastes over the selection
+                EditPaste(field);
+            } else {
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+            if (*c.message)
+                EXPECT_EQ(messages.Texts(), QStringList{QString::fromUtf8(c.message)});
+            else
+                EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+        }
+    }
     delete frame.data();
 }
