@@ -148,6 +148,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     if (input.number > 99999) return refuse(DocumentRefusal{{}, {}, DocumentRefusal::Focus::Number, false});
     if (!CheckDateInYear(input.dateText)) return refuse(DocumentRefusal{{}, {}, DocumentRefusal::Focus::Date, true});
     if (auto refused = DocumentDateRefusal(input.dateText)) return refuse(*refused);
+    if (auto refused = TransportDateRefusal(ConvertDateToKey(input.startDate))) return refuse(*refused);
     if (input.number <= 0)
         return refuse(DocumentRefusal{QStringLiteral("Non è stato inserito il numero del documento"),
                                       QStringLiteral("Errore"), DocumentRefusal::Focus::Number, false});

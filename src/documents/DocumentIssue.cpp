@@ -31,7 +31,7 @@ std::optional<DocumentRefusal> AccountRefusal(const DocumentDraft& draft, const 
 }
 
 // The window's check of the date (its message shown), then the rule of a
-// date that may be stored.
+// date that may be stored, for the date and the transport start date.
 std::optional<DocumentRefusal> DateRefusal(const DocumentDraft& draft)
 {
     const QString date = QString::fromStdString(draft.Date);
@@ -41,7 +41,8 @@ std::optional<DocumentRefusal> DateRefusal(const DocumentDraft& draft)
         r.focus = DocumentRefusal::Focus::Date;
         return r;
     }
-    return DocumentDateRefusal(date);
+    if (auto r = DocumentDateRefusal(date)) return r;
+    return TransportDateRefusal(ConvertDateToKey(QString::fromStdString(draft.TransportStartDate)));
 }
 
 std::optional<DocumentRefusal> LinesRefusal(const DocumentDraft& draft)

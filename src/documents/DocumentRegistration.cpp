@@ -15,6 +15,7 @@
 #include "warehouse/StockMovementWrite.h"
 #include "warehouse/StockTotals.h"
 
+#include <algorithm>
 #include <cmath>
 
 const char* const kNumberTakenQuestion =
@@ -61,6 +62,17 @@ std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date)
     return r;
 }
 
+std::optional<DocumentRefusal> TransportDateRefusal(const QString& key)
+{
+    if (std::none_of(key.begin(), key.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
+    if (IsStorableDateKey(key, true)) return std::nullopt;
+    DocumentRefusal r;
+    r.text = InvalidDateMessage();
+    r.title = QStringLiteral("Errore");
+    r.focus = DocumentRefusal::Focus::TransportDate;
+    return r;
+}
+
 std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec, const std::vector<int>& lineOfElement,
                                                       double documentTotal)
 {
@@ -104,6 +116,10 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
 {
     DocumentRegistrationResult result;
     if (auto refused = DocumentDateRefusal(doc.dateText)) {
+        result.refusal = refused;
+        return result;
+    }
+    if (auto refused = TransportDateRefusal(QString::fromStdString(doc.record.ShipStartDate))) {
         result.refusal = refused;
         return result;
     }

@@ -37,7 +37,7 @@ struct DocumentDraft;
 // refusals are a beep alone; `shown`: the message was shown already, by the
 // date check), and moves the focus as `focus` says.
 struct DocumentRefusal {
-    enum class Focus { None, Number, Date, Account };
+    enum class Focus { None, Number, Date, Account, TransportDate };
     QString text;
     QString title;
     Focus focus = Focus::None;
@@ -75,8 +75,17 @@ struct DocumentRegistrationResult {
 // before anything is locked or written. Nothing for a date that may be stored.
 std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date);
 
+// The same for the transport start date ("Data trasporto"), given as the key
+// it is stored under (ConvertDateToKey of the typed text): a key without a
+// digit (none typed: the field empty or its bare mask) passes; any other
+// must be a date of the working year, as the field requires. Focus on the
+// transport date. Every registration that stores the transport data asks it
+// before anything is locked or written.
+std::optional<DocumentRefusal> TransportDateRefusal(const QString& key);
+
 // The checks of "&Registra" of the document window, in the window's order:
-// account (unless "rr"), date of the working year, the lines, the number,
+// account (unless "rr"), date of the working year, the transport start date
+// (TransportDateRefusal), the lines, the number,
 // at least one code, a zero total of an invoice or credit note. Reads the
 // account by name in `pc`; writes nothing. The date check shows its own
 // message ("La data inserita non è valida") as the windows do; a date it
@@ -84,7 +93,8 @@ std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date);
 std::optional<DocumentRefusal> CheckDocumentDraft(const DocumentDraft& draft);
 
 // The checks of "&Registra" of the revision window, in its order: the date
-// of the working year, the lines, the account (unless "rr"; title
+// of the working year, the transport start date (TransportDateRefusal), the
+// lines, the account (unless "rr"; title
 // "Errore"), at least one code, a zero total of an invoice or credit note.
 // The number is the loaded document's and is not checked here.
 std::optional<DocumentRefusal> CheckRevisedDocumentDraft(const DocumentDraft& draft);
@@ -114,8 +124,9 @@ struct PreparedDocument {
 };
 
 // Registers a prepared document (the checks have passed): everything after
-// the checks of "&Registra". One group. A date DocumentDateRefusal refuses
-// is refused first. Figures that DocumentFiguresRefusal
+// the checks of "&Registra". One group. A date DocumentDateRefusal refuses,
+// and a transport start date of the record TransportDateRefusal refuses,
+// are refused first. Figures that DocumentFiguresRefusal
 // refuses are answered as a refusal before anything is locked or written.
 DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument document,
                                                     const NextFreeNumberQuestion& askNextFree);
@@ -189,6 +200,8 @@ std::vector<int> FollowUpFamilySlots(FollowUpKind kind);
 // number in its family (and in `iv` for invoices) with the clash question,
 // writes movements, article totals, VAT rows and due dates as the kind asks,
 // rewrites the chain record with the new slot, raises the counter. One group.
+// A transport start date TransportDateRefusal refuses is refused, after the
+// date's checks, before anything is read or locked.
 DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input,
                                             const NextFreeNumberQuestion& askNextFree);
 

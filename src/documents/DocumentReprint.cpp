@@ -3,7 +3,9 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "common/Dates.h"
 #include "common/RunState.h"
+#include "documents/DocumentRegistration.h"
 #include "print/DocumentPrintInputs.h"
 
 #include <string>
@@ -17,6 +19,7 @@ constexpr int kReprintOpenPosition = 37;
 
 bool RewriteReprintDocument(const QString& id, const ShipmentFields& fields)
 {
+    if (TransportDateRefusal(ConvertDateToKey(fields.startDate))) return false;
     VmxHandle handle = 0;
     OpenArchive(handle, DocumentRecord::kSuffix, kReprintOpenPosition);
     if (ArchiveStatus != 0 || handle == 0) return false;

@@ -10,7 +10,9 @@
 // never from a read buffer that another window may have filled since the
 // document was looked up. A failed open is reported by the open; a document
 // no longer in `xx` and a failed rewrite are reported as "registrazione
-// dati", "documenti", position 1411. True when rewritten.
+// dati", "documenti", position 1411. True when rewritten. A start date
+// TransportDateRefusal refuses is refused before anything is opened: false,
+// nothing written, nothing reported (the window shows the refusal).
 bool RewriteReprintDocument(const QString& id, const ShipmentFields& fields);
 
 // Prints `copies` copies of the stored document `id` as kind `kind` (the

@@ -3,11 +3,13 @@
 #include "accounts/AccountArchive.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "documents/DocumentLookupWindowFields.h"
+#include "documents/DocumentRegistration.h"
 #include "documents/DocumentReprint.h"
 #include "documents/DocumentViewText.h"
 #include "documents/ShipmentPanel.h"
@@ -196,7 +198,16 @@ void RISTDOC::ok()
         return;
     }
     const ShipmentFields fields = m_shipment->values();
-    if (m_shipment->sectionEnabled()) RewriteReprintDocument(m_id, fields);
+    if (m_shipment->sectionEnabled()) {
+        // A start date the document may not store: neither rewritten nor printed.
+        if (const std::optional<DocumentRefusal> refused = TransportDateRefusal(ConvertDateToKey(fields.startDate))) {
+            Beep();
+            ShowMessage(refused->text, MsgWarning, refused->title);
+            m_shipment->startDate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        RewriteReprintDocument(m_id, fields);
+    }
     const int copies = int(Val(m_copies->currentText()));
     PrintStoredDocument(m_id, m_kind, fields, m_preview->isChecked(), copies);
     for (QLineEdit* edit : {m_shipment->packages, m_shipment->netWeight, m_shipment->grossWeight, m_shipment->note})

@@ -109,6 +109,9 @@ void EMDOC::showRefusal(const DocumentRefusal& refusal)
     } else if (refusal.focus == DocumentRefusal::Focus::Account) {
         m_tabs->setCurrentIndex(0);
         m_account->setFocus();
+    } else if (refusal.focus == DocumentRefusal::Focus::TransportDate) {
+        m_tabs->setCurrentIndex(2);
+        m_transportDate->setFocus();
     }
 }
 

@@ -428,6 +428,8 @@ void PREDOC::registra()
             m_number->setFocus(Qt::OtherFocusReason);
         else if (result.refusal->focus == DocumentRefusal::Focus::Date)
             m_date->setFocus(Qt::OtherFocusReason);
+        else if (result.refusal->focus == DocumentRefusal::Focus::TransportDate)
+            m_shipment->startDate->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!result.written) return;  // declined, or a failure already reported: nothing written

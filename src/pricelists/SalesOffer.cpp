@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <string>
 
 namespace sales_offer {
@@ -130,6 +131,13 @@ SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
 {
     using namespace sales_offer;
     SalesOfferResult result;
+    for (const auto& [date, which] : {std::pair{&input.startDate, SalesOfferResult::RefusedDate::Start},
+                                      std::pair{&input.endDate, SalesOfferResult::RefusedDate::End}}) {
+        if (IsStorableDate(*date)) continue;
+        result.refusal = InvalidDateMessage();
+        result.refusedDate = which;
+        return result;
+    }
     if (auto r = SalesOfferRefusal(input)) {
         result.refusal = *r;
         return result;

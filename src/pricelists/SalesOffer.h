@@ -46,8 +46,8 @@ inline constexpr double kOfferDiscountLimit = 99;
 
 // What the window registers.
 struct SalesOfferInput {
-    QString startDate;        // "dd/mm/yyyy", already checked
-    QString endDate;          // "dd/mm/yyyy", already checked
+    QString startDate;        // "dd/mm/yyyy"
+    QString endDate;          // "dd/mm/yyyy"
     std::int16_t rule = 1;    // 1, 2 or 3 (SalesOfferRecord::OfferRule)
     QString defaultDiscount;  // the "Sconto:" field: a whole number, "" for 0
     std::vector<OfferArticleRow> rows;
@@ -56,13 +56,18 @@ struct SalesOfferInput {
 struct SalesOfferResult {
     bool written = false;
     int status = 0;   // the failed status (already reported) when not written
-    QString refusal;  // a refused discount, not yet shown (nothing written)
+    QString refusal;  // a refused date or discount, not yet shown (nothing written)
+    enum class RefusedDate { None, Start, End };
+    RefusedDate refusedDate = RefusedDate::None;  // the date `refusal` is about
 };
 
 // The refusal of a discount that is not a number from 0 to 99, or nothing.
 std::optional<QString> SalesOfferRefusal(const SalesOfferInput& input);
 
-// The registration (see above). The offer record keeps its spare members;
+// The registration (see above). A start or end date IsStorableDate refuses
+// (the dates of the offer may be of any year) is refused first, with
+// InvalidDateMessage() and the date named in `refusedDate`, then a discount
+// SalesOfferRefusal refuses: nothing is locked or written. The offer record keeps its spare members;
 // codes no longer in the archive are passed over; when a code is listed
 // twice the later row counts. After the registration ReadOffer() refreshes
 // the shared offer buffer for the document windows.

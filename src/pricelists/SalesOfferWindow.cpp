@@ -405,6 +405,12 @@ void REGOFF::registerOffer()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const SalesOfferResult result = RegisterSalesOffer(input);
     QApplication::restoreOverrideCursor();
+    if (result.refusedDate != SalesOfferResult::RefusedDate::None) {
+        Beep();
+        ShowMessage(result.refusal, MsgWarning, QStringLiteral("Errore"));
+        (result.refusedDate == SalesOfferResult::RefusedDate::Start ? m_start : m_end)->setFocus();
+        return;
+    }
     if (!result.refusal.isEmpty()) {
         ShowMessage(result.refusal, 48, ValueRefusalTitle());
         return;

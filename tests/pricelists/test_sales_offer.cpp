@@ -5,10 +5,15 @@
 #include "pricelists_fixture.h"
 #include "pricelists_worker.h"
 
+#include "archive_snapshot.h"
+#include "refused_dates.h"
+
 #include "archive/Archives.h"
+#include "common/Dates.h"
 #include "pricelists/SalesOffer.h"
 
 #include <chrono>
+#include <tuple>
 #include <sys/wait.h>
 
 class SalesOfferTest : public PriceListSalesTest {
@@ -167,6 +172,31 @@ TEST_F(SalesOfferTest, RefusedDiscountsWriteNothing)
     }
     SalesOfferInput ok{"01/03/2024", "31/03/2024", 1, "99", {{"99", "C3", ""}}};
     EXPECT_TRUE(RegisterSalesOffer(ok).written);
+}
+
+// A start or end date that does not exist, or a field never filled, is
+// refused before anything is written, naming the date; an offer may run in
+// any year. 29 February 2024 is a date and is registered.
+TEST_F(SalesOfferTest, RefusedDatesWriteNothing)
+{
+    using Refused = SalesOfferResult::RefusedDate;
+    for (const QString& bad : testsupport::DatesNeverStored()) {
+        for (const auto& [start, end, which] :
+             {std::tuple{bad, QStringLiteral("31/03/2024"), Refused::Start},
+              std::tuple{QStringLiteral("01/02/2024"), bad, Refused::End}}) {
+            SCOPED_TRACE((start + " - " + end).toStdString());
+            const testsupport::ArchiveSnapshot before = testsupport::SnapshotArchives(DataFolder);
+            const SalesOfferResult r = RegisterSalesOffer({start, end, 1, "5", {{"5", "B1", ""}}});
+            EXPECT_FALSE(r.written);
+            EXPECT_EQ(r.refusal, InvalidDateMessage());
+            EXPECT_EQ(r.refusedDate, which);
+            EXPECT_EQ(testsupport::ChangedArchives(before, testsupport::SnapshotArchives(DataFolder)), "");
+        }
+    }
+    const SalesOfferResult leap = RegisterSalesOffer({testsupport::LeapDay(), "15/03/2025", 1, "5", {{"5", "B1", ""}}});
+    EXPECT_TRUE(leap.written) << leap.refusal.toStdString();
+    EXPECT_EQ(Offer().OfferStartDate, "20240229");
+    EXPECT_EQ(Offer().OfferEndDate, "20250315");
 }
 
 TEST_F(SalesOfferTest, ARegistrationKilledHalfWayLeavesTheOldOfferOrTheNewWhole)
