@@ -1,5 +1,6 @@
 #include "vatlists/CommunicationFile.h"
 
+#include "common/Dates.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -182,7 +183,26 @@ QString CheckCommunicationData(const CommunicationData& data)
             return QStringLiteral("Non è stato selezionato il tipo di impegno a trasmettere la dichiarazione");
     }
 
-    // What the file could not hold as typed.
+    // What the file could not hold as typed. A date typed in a field the
+    // file carries is written only when it exists (a saved set or a field
+    // never left may hold 31/02).
+    struct TypedDate {
+        bool written;
+        const QString& text;
+        const char* label;
+    };
+    const TypedDate dates[] = {
+        {f.naturalPerson, f.birthDate, "Data di nascita"},
+        {!cf::Blank(f.intermediaryTaxCode), f.commitmentDate, "Data dell'impegno"},
+        {f.declarantPresent, f.declarantStartDate, "Data inizio procedura"},
+        {f.declarantPresent, f.declarantEndDate, "Data fine procedura"},
+        {f.declarantPresent, f.declarantBirthDate, "Data nascita"},
+    };
+    for (const TypedDate& d : dates) {
+        if (d.written && !cf::BlankDate(d.text) && !IsStorableDate(d.text.trimmed()))
+            return QStringLiteral("La data inserita in \"%1\" (%2) non è valida. Il file non viene generato.")
+                .arg(QString::fromUtf8(d.label), d.text.trimmed());
+    }
     static const QRegularExpression lettersAndDigits(QStringLiteral("^[A-Za-z0-9]+$"));
     if (!lettersAndDigits.match(f.taxCode.trimmed()).hasMatch())
         return QStringLiteral("Il codice fiscale può contenere soltanto lettere e cifre. Il file non viene generato.");

@@ -186,6 +186,24 @@ TEST(CommunicationFileChecks, FirstMissingFrontispieceValueRefusesTheFile)
          QStringLiteral("Il protocollo della comunicazione deve essere composto da non più di 17 cifre. Il file non viene generato.")},
         {[](CommunicationForm& f) { f.ordinary = false; f.replacing = true; f.replacedDocument = QStringLiteral("12a"); },
          QStringLiteral("Il protocollo del documento deve essere composto da non più di 6 cifre. Il file non viene generato.")},
+        // A date the file would carry that does not exist.
+        {[](CommunicationForm& f) {
+             f.legalPerson = false; f.naturalPerson = true; f.surname = QStringLiteral("Rossi");
+             f.firstName = QStringLiteral("Anna"); f.birthDate = QStringLiteral("31/02/1970");
+             f.birthPlace = QStringLiteral("Parma"); f.birthProvince = QStringLiteral("pr");
+         },
+         QStringLiteral("La data inserita in \"Data di nascita\" (31/02/1970) non è valida. Il file non viene generato.")},
+        {[](CommunicationForm& f) {
+             f.intermediaryTaxCode = QStringLiteral("RSSMRA60A01G337X"); f.commitmentDate = QStringLiteral("10/13/2025");
+             f.commitment = kCommitmentItems[0];
+         },
+         QStringLiteral("La data inserita in \"Data dell'impegno\" (10/13/2025) non è valida. Il file non viene generato.")},
+        {[](CommunicationForm& f) { f.declarantPresent = true; f.declarantStartDate = QStringLiteral("00/04/2012"); },
+         QStringLiteral("La data inserita in \"Data inizio procedura\" (00/04/2012) non è valida. Il file non viene generato.")},
+        {[](CommunicationForm& f) { f.declarantPresent = true; f.declarantEndDate = QStringLiteral("29/02/2013"); },
+         QStringLiteral("La data inserita in \"Data fine procedura\" (29/02/2013) non è valida. Il file non viene generato.")},
+        {[](CommunicationForm& f) { f.declarantPresent = true; f.declarantBirthDate = QStringLiteral("3_/05/1960"); },
+         QStringLiteral("La data inserita in \"Data nascita\" (3_/05/1960) non è valida. Il file non viene generato.")},
     };
     for (const Case& c : cases) {
         CommunicationData d = good;
@@ -203,6 +221,11 @@ TEST(CommunicationFileChecks, FirstMissingFrontispieceValueRefusesTheFile)
     natural.form.birthProvince = QStringLiteral("pr");
     EXPECT_EQ(CheckCommunicationData(natural), QString());
     EXPECT_EQ(At(BuildCommunicationRecords(natural)[1], 266, 8), QStringLiteral("00000000"));
+    // 29/02 of a leap year is a date; a date of a declarant not present is
+    // not written, so not checked.
+    natural.form.birthDate = QStringLiteral("29/02/1972");
+    natural.form.declarantEndDate = QStringLiteral("31/02/2013");
+    EXPECT_EQ(CheckCommunicationData(natural), QString());
 
     // An amount that does not fit its 16 characters is refused, naming it.
     CommunicationData wide = good;
