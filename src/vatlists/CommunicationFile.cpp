@@ -223,6 +223,19 @@ QString CheckCommunicationData(const CommunicationData& data)
         const std::vector<QStringList> rows = CommunicationListCells(data, q.code);
         for (size_t i = 0; i < rows.size(); ++i) {
             for (const QuadroField& field : q.fields) {
+                if (field.kind == SlotKind::Date) {
+                    // A row loaded from a registration stored with a date
+                    // that does not exist (31/02, "__/__") is named as it
+                    // stands, for the operator to correct it in the list.
+                    const QString date = rows[i].value(field.column).trimmed();
+                    if (!cf::BlankDate(date) && !IsStorableDate(date))
+                        return QStringLiteral("La data %1 della riga %2 del quadro %3 non è valida: correggerla "
+                                              "nell'elenco. Il file non viene generato.")
+                            .arg(date)
+                            .arg(i + 1)
+                            .arg(q.code);
+                    continue;
+                }
                 if (field.kind != SlotKind::Number) continue;
                 const QString amount = CommunicationAmountText(rows[i].value(field.column));
                 if (amount.size() > communication_layout::kSlotValueLength)

@@ -227,6 +227,16 @@ TEST(CommunicationFileChecks, FirstMissingFrontispieceValueRefusesTheFile)
     natural.form.declarantEndDate = QStringLiteral("31/02/2013");
     EXPECT_EQ(CheckCommunicationData(natural), QString());
 
+    // A row whose date does not exist (a registration stored so) is named.
+    for (const char* bad : {"31/02/2012", "__/__/2012"}) {
+        CommunicationData dated = good;
+        dated.df[0].date = QString::fromLatin1(bad);
+        EXPECT_EQ(CheckCommunicationData(dated),
+                  QStringLiteral("La data %1 della riga 1 del quadro DF non è valida: correggerla nell'elenco. Il "
+                                 "file non viene generato.")
+                      .arg(QString::fromLatin1(bad)));
+    }
+
     // An amount that does not fit its 16 characters is refused, naming it.
     CommunicationData wide = good;
     wide.df[0].amount = QStringLiteral("12345678901234567");
