@@ -5,8 +5,7 @@
 // have no default button.)
 #include "entries/PurchaseWindows.h"
 #include "entries/SalesWindows.h"
-#include "entry_form_fixture.h"
-#include "takings_fixture.h"
+#include "entry_windows_fixture.h"
 
 #include "archive_snapshot.h"
 
@@ -17,34 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-void RegisterEntriesSalesWindows();
-void RegisterPurchaseWindows();
-void RegisterTakingsAndNonVatWindows();
-
 namespace {
 
-class EntryDateWindowsTest : public EntryFormDriving<TakingsTest> {
+class EntryDateWindowsTest : public EntryWindowsTest {
 protected:
-    void SetUp() override
-    {
-        TakingsTest::SetUp();
-        if (HasFatalFailure()) return;
-        ReadBufferParam.AutoCompleteNames = 0;
-        Dispatcher::ClearRegistrations();
-        main = new MDIForm1(false);
-        main->show();
-        RegisterEntriesSalesWindows();
-        RegisterPurchaseWindows();
-        RegisterTakingsAndNonVatWindows();
-    }
-    void TearDown() override
-    {
-        delete main.data();
-        Dispatcher::ClearRegistrations();
-        QCoreApplication::processEvents();
-        TakingsTest::TearDown();
-    }
-
     QWidget* OpenKey(const char* key, const char* name)
     {
         EXPECT_TRUE(Dispatcher::Open(key)) << key;
@@ -134,8 +109,6 @@ protected:
         TypeInto(w, "text5", "AFFITTI PASSIVI");
         TypeInto(w, "text6", "2,00");
     }
-
-    QPointer<MDIForm1> main;
 };
 
 // A window and its date fields.

@@ -3,41 +3,18 @@
 // stores nothing; the accepted value, registered the same way, is stored.
 #include "entries/PurchaseWindows.h"
 #include "entries/TakingsWindows.h"
-#include "entry_form_fixture.h"
+#include "entry_windows_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
-#include "takings_fixture.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
-void RegisterPurchaseWindows();
-void RegisterTakingsAndNonVatWindows();
-
 namespace {
 
-class GuardWindowsTest : public EntryFormDriving<TakingsTest> {
+class GuardWindowsTest : public EntryWindowsTest {
 protected:
-    void SetUp() override
-    {
-        TakingsTest::SetUp();
-        if (HasFatalFailure()) return;
-        ReadBufferParam.AutoCompleteNames = 0;
-        Dispatcher::ClearRegistrations();
-        main = new MDIForm1(false);
-        main->show();
-        RegisterPurchaseWindows();
-        RegisterTakingsAndNonVatWindows();
-    }
-    void TearDown() override
-    {
-        delete main.data();
-        Dispatcher::ClearRegistrations();
-        QCoreApplication::processEvents();
-        TakingsTest::TearDown();
-    }
-
     // The operator's focus put into `field`, `text` typed over what it holds,
     // then Alt+R without leaving it.
     static void TypeAndPressAltR(QLineEdit* field, const char* text)
@@ -52,8 +29,6 @@ protected:
         QTest::keyClick(field, Qt::Key_R, Qt::AltModifier);
         QCoreApplication::processEvents();
     }
-
-    QPointer<MDIForm1> main;
 };
 
 TEST_F(GuardWindowsTest, PurchaseInvoiceWithACustomerAsSupplier)
