@@ -17,6 +17,21 @@
 #include <unistd.h>
 #include <vector>
 
+// The draft `d`, an invoice ("fa") of one line, handed to
+// RegisterPreparedDocument dated `date`, as the issue window prepares it.
+inline PreparedDocument PreparedInvoice(const DocumentDraft& d, const QString& date)
+{
+    PreparedDocument p;
+    p.kind = QStringLiteral("fa");
+    p.number = d.Number;
+    p.dateText = date;
+    p.accountName = QString::fromStdString(d.AccountName);
+    p.documentTotal = d.Totals.DocumentTotal;
+    p.record = BuildDocumentRecord(d, QString(), 0);
+    p.lineOfElement = {1};
+    return p;
+}
+
 class RegistrationTest : public EntriesTest {
 public:
     void SetUp() override

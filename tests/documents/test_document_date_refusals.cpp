@@ -59,15 +59,8 @@ TEST_F(DocumentDateRefusalTest, EveryDocumentRegistrationRefusesADateItCannotSto
          [&](const QString& date) {
              DocumentDraft d = invoice(date);
              d.Number = 13;
-             PreparedDocument p;
-             p.kind = QStringLiteral("fa");
-             p.number = d.Number;
-             p.dateText = date;
-             p.accountName = QString::fromStdString(d.AccountName);
-             p.documentTotal = d.Totals.DocumentTotal;
-             p.record = BuildDocumentRecord(d, QString(), 0);
-             p.lineOfElement = {1};
-             const DocumentRegistrationResult r = RegisterPreparedDocument(p, [](int, int) { return false; });
+             const DocumentRegistrationResult r =
+                 RegisterPreparedDocument(PreparedInvoice(d, date), [](int, int) { return false; });
              return Answer{r.written, r.refusal, {}};
          }},
         {"follow-up",

@@ -58,15 +58,8 @@ TEST_F(TransportDateRefusalTest, EveryRegistrationOfTheTransportDataRefusesADate
         {"prepared document",
          [&](const QString& start) {
              const DocumentDraft d = invoice(13, start);
-             PreparedDocument p;
-             p.kind = QStringLiteral("fa");
-             p.number = d.Number;
-             p.dateText = QString::fromStdString(d.Date);
-             p.accountName = QString::fromStdString(d.AccountName);
-             p.documentTotal = d.Totals.DocumentTotal;
-             p.record = BuildDocumentRecord(d, QString(), 0);
-             p.lineOfElement = {1};
-             const DocumentRegistrationResult r = RegisterPreparedDocument(p, [](int, int) { return false; });
+             const DocumentRegistrationResult r = RegisterPreparedDocument(
+                 PreparedInvoice(d, QString::fromStdString(d.Date)), [](int, int) { return false; });
              return Answer{r.written, r.refusal};
          }},
         {"revision",
