@@ -154,19 +154,40 @@ void TypeInto(QWidget* window, const char* name, const QString& text)
     QTest::keyClicks(field, text);
 }
 
+// The manual due-date window opened from its menu key ("f1") in a main
+// window of its own, active; the main window goes with the scope.
+struct ManualDueDateWindow {
+    ManualDueDateWindow()
+    {
+        Dispatcher::ClearRegistrations();
+        RegisterDueDateWindows();
+        main = new MDIForm1(false);
+        main->show();
+        EXPECT_TRUE(Dispatcher::Open("f1"));
+        window = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+        QApplication::setActiveWindow(main);
+        QCoreApplication::processEvents();
+    }
+    ~ManualDueDateWindow()
+    {
+        main->SetProgramEnd([] {});
+        delete main;
+        QCoreApplication::processEvents();
+    }
+    ManualDueDateWindow(const ManualDueDateWindow&) = delete;
+    ManualDueDateWindow& operator=(const ManualDueDateWindow&) = delete;
+
+    MDIForm1* main = nullptr;
+    REGSCA* window = nullptr;
+};
+
 }  // namespace
 
 TEST_F(DueDatesTest, WindowFromItsMenuKeyRegistersThroughItsControls)
 {
-    Dispatcher::ClearRegistrations();
-    RegisterDueDateWindows();
-    auto* main = new MDIForm1(false);
-    main->show();
-    ASSERT_TRUE(Dispatcher::Open("f1"));
-    auto* w = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+    const ManualDueDateWindow opened;
+    REGSCA* w = opened.window;
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
-    QCoreApplication::processEvents();
 
     // Type-ahead with customers: the supplier ROSSETTI SPA is passed over.
     TypeInto(w, "Text1", "ros");
@@ -220,10 +241,6 @@ TEST_F(DueDatesTest, WindowFromItsMenuKeyRegistersThroughItsControls)
     w->registra();
     EXPECT_EQ(messages->Last().text, "NON E' STATA INSERITA LA DATA DELLA FATTURA");
     EXPECT_TRUE(All<SupplierDueDateRecord>("sf").empty());
-
-    main->SetProgramEnd([] {});
-    delete main;
-    QCoreApplication::processEvents();
 }
 
 TEST_F(DueDatesTest, PrefilledWindowRegistersTheResidualOnceAndCloses)
@@ -264,15 +281,9 @@ TEST_F(DueDatesTest, PrefilledWindowRegistersTheResidualOnceAndCloses)
 // number, once, and stores nothing; "Clienti" is where the focus goes.
 TEST_F(DueDatesTest, HiddenCustomerNumberIsNamedWhenItStopsASupplierDueDate)
 {
-    Dispatcher::ClearRegistrations();
-    RegisterDueDateWindows();
-    auto* main = new MDIForm1(false);
-    main->show();
-    ASSERT_TRUE(Dispatcher::Open("f1"));
-    auto* w = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+    const ManualDueDateWindow opened;
+    REGSCA* w = opened.window;
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
-    QCoreApplication::processEvents();
 
     TypeInto(w, "text2", "123456");
     QTest::mouseClick(Find<QRadioButton>(w, "Option2"), Qt::LeftButton, {}, QPoint(6, 6));
@@ -310,10 +321,6 @@ TEST_F(DueDatesTest, HiddenCustomerNumberIsNamedWhenItStopsASupplierDueDate)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->second.AccountCode, "00070");
     EXPECT_EQ(stored.begin()->second.DocumentNumber, "A/7");
-
-    main->SetProgramEnd([] {});
-    delete main;
-    QCoreApplication::processEvents();
 }
 
 // "&Registra" pressed with Alt+R from inside a date box that holds a date
@@ -321,15 +328,9 @@ TEST_F(DueDatesTest, HiddenCustomerNumberIsNamedWhenItStopsASupplierDueDate)
 // left in the box; once the date is mended the same key registers.
 TEST_F(DueDatesTest, AccessKeyFromADateBoxHoldingNoDateGivesOneMessageAndStoresNothing)
 {
-    Dispatcher::ClearRegistrations();
-    RegisterDueDateWindows();
-    auto* main = new MDIForm1(false);
-    main->show();
-    ASSERT_TRUE(Dispatcher::Open("f1"));
-    auto* w = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
+    const ManualDueDateWindow opened;
+    REGSCA* w = opened.window;
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
-    QCoreApplication::processEvents();
 
     Find<QLineEdit>(w, "Text1")->setText("ROSSI MARIO SRL");
     TypeInto(w, "text2", "123");
@@ -368,8 +369,4 @@ TEST_F(DueDatesTest, AccessKeyFromADateBoxHoldingNoDateGivesOneMessageAndStoresN
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->second.DocumentDate, "20240229");
     EXPECT_EQ(stored.begin()->second.DueDate, "20240229");
-
-    main->SetProgramEnd([] {});
-    delete main;
-    QCoreApplication::processEvents();
 }
