@@ -2,6 +2,8 @@
 
 #include "common/Dates.h"
 #include "common/EntryWidgets.h"
+#include "common/Messages.h"
+#include "platform/WholeFile.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -79,4 +81,12 @@ void WidenToCaption(QWidget* window)
     const int width = CaptionWidth(window);
     if (window->minimumWidth() < width)
         window->setMinimumWidth(width);
+}
+
+bool ConfirmSaveOverSet(const QStringList& notRead, bool exists)
+{
+    if (!notRead.isEmpty())
+        return ShowMessage(WholeFilesNotReadQuestion(notRead), MsgWarningDefaultNo, QString()) == MsgYes;
+    return !exists || ShowMessage(QStringLiteral("Esistono già dei dati salvati, sovrascrivere ?"),
+                                  MsgConfirmDefaultNo, QString()) == MsgYes;
 }

@@ -14,7 +14,8 @@
 //  - a window wide enough for its whole caption (CaptionWidth,
 //    WidenToCaption);
 //  - the window placement: WorkWindow::setPlacement (in the constructor) or
-//    PlaceWindow (in firstShown()), see WindowSupport.h.
+//    PlaceWindow (in firstShown()), see WindowSupport.h;
+//  - the question before a save over a saved set (ConfirmSaveOverSet).
 //
 // A window of a new folder:
 //
@@ -27,6 +28,7 @@
 //   }
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class DateField;
 class QButtonGroup;
@@ -77,3 +79,10 @@ int CaptionWidth(const QWidget* window);
 // Raises the minimum width of `window` (set its caption first) to
 // CaptionWidth; a narrower window grows to it.
 void WidenToCaption(QWidget* window);
+
+// Asked before a save over a saved set: when files of the set are there
+// but would not be read (`notRead`, platform's WholeFilesNotRead), the
+// question names them (WholeFilesNotReadQuestion); else, over an earlier
+// save (`exists`), "Esistono già dei dati salvati, sovrascrivere ?". "NO"
+// is the default of both. True when the save may go on.
+bool ConfirmSaveOverSet(const QStringList& notRead, bool exists);

@@ -1682,15 +1682,8 @@ bool FATTELETTR::SaveData()
         return false;
     }
     const QString key = EInvoiceSetKey(d.Document.Number);
-    const bool exists = EInvoiceSetExists(SavedSetFolder(), key);
-    // Files of the set that could not be read are named before they are
-    // replaced.
-    if (const QStringList notRead = EInvoiceSetFilesNotRead(SavedSetFolder(), key); !notRead.isEmpty()) {
-        if (ShowMessage(WholeFilesNotReadQuestion(notRead), MsgWarningDefaultNo, QString()) != MsgYes) return false;
-    } else if (exists &&
-               ShowMessage(QStringLiteral("Esistono già dei dati salvati, sovrascrivere ?"), 292, QString()) != 6) {
+    if (!ConfirmSaveOverSet(EInvoiceSetFilesNotRead(SavedSetFolder(), key), EInvoiceSetExists(SavedSetFolder(), key)))
         return false;
-    }
     QString error;
     if (!SaveEInvoiceSet(d, SavedSetFolder(), &error)) {
         Beep();

@@ -1224,16 +1224,9 @@ void ELENCO::insertForeign(bool purchases)
 
 void ELENCO::save()
 {
-    const bool exists = CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode);
-    // Files of the save that could not be read are named before they are
-    // replaced.
-    if (const QStringList notRead = CommunicationSaveFilesNotRead(DataFolder, WorkingYear, CompanyCode);
-        !notRead.isEmpty()) {
-        if (ShowMessage(WholeFilesNotReadQuestion(notRead), MsgWarningDefaultNo, QString()) != MsgYes) return;
-    } else if (exists && ShowMessage(QStringLiteral("Esistono gi\u00E0 dei dati salvati, sovrascrivere ?"),
-                                     MsgConfirmDefaultNo, QString()) != MsgYes) {
+    if (!ConfirmSaveOverSet(CommunicationSaveFilesNotRead(DataFolder, WorkingYear, CompanyCode),
+                            CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode)))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
     QApplication::restoreOverrideCursor();
