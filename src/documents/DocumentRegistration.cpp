@@ -52,25 +52,31 @@ bool IsSalesKind(const QString& kind)
 
 }  // namespace
 
-std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date)
+namespace {
+
+// The date fields' refusal, the focus on `field`.
+DocumentRefusal InvalidDocumentDate(DocumentRefusal::Focus field)
 {
-    if (IsStorableDate(date, true)) return std::nullopt;
     DocumentRefusal r;
     r.text = InvalidDateMessage();
     r.title = QStringLiteral("Errore");
-    r.focus = DocumentRefusal::Focus::Date;
+    r.focus = field;
     return r;
+}
+
+}  // namespace
+
+std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date)
+{
+    if (IsStorableDate(date, true)) return std::nullopt;
+    return InvalidDocumentDate(DocumentRefusal::Focus::Date);
 }
 
 std::optional<DocumentRefusal> TransportDateRefusal(const QString& key)
 {
     if (std::none_of(key.begin(), key.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
     if (IsStorableDateKey(key, true)) return std::nullopt;
-    DocumentRefusal r;
-    r.text = InvalidDateMessage();
-    r.title = QStringLiteral("Errore");
-    r.focus = DocumentRefusal::Focus::TransportDate;
-    return r;
+    return InvalidDocumentDate(DocumentRefusal::Focus::TransportDate);
 }
 
 std::optional<DocumentRefusal> DocumentFiguresRefusal(const DocumentRecord& rec, const std::vector<int>& lineOfElement,

@@ -411,6 +411,9 @@ bool MayWrite(const QString& path)
 
 enum class Got { Read, Missing, Odd, Failed };
 
+// A file that is there but is not read as a plain file of a set.
+bool NotRead(Got got) { return got == Got::Odd || got == Got::Failed; }
+
 // Whether `opened` is the file `named` found under the name before it was
 // opened.
 bool SameFile(const struct stat& opened, const struct stat& named)
@@ -463,7 +466,7 @@ QList<std::optional<QByteArray>> SetFiles(const QStringList& paths, QStringList*
         QByteArray bytes;
         const Got got = found ? ReadRegular(path, bytes) : Got::Missing;
         contents.append(got == Got::Read ? std::optional(bytes) : std::nullopt);
-        if (notRead && (got == Got::Odd || got == Got::Failed)) *notRead << path;
+        if (notRead && NotRead(got)) *notRead << path;
     }
     return contents;
 }
@@ -964,8 +967,7 @@ QStringList WholeFilesNotRead(const QStringList& paths)
     QStringList notRead;
     for (const QString& path : paths) {
         QByteArray bytes;
-        const Got got = ReadRegular(path, bytes);
-        if (got == Got::Odd || got == Got::Failed) notRead << path;
+        if (NotRead(ReadRegular(path, bytes))) notRead << path;
     }
     return notRead;
 }
