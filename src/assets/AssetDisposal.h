@@ -34,8 +34,9 @@ struct DisposalOutcome {
 
 // Disposes of the asset named `description` on `ba` (opened and closed
 // here): refuses a disposal date IsStorableDate refuses before opening
-// anything (DateRefused, InvalidDateMessage() in `refusal`), looks it up, checks it, asks `confirm` (the only question) and
-// rewrites it in one group, reading it again inside the group so that a
+// anything (DateRefused, InvalidDateMessage() in `refusal`), looks it up,
+// checks it, asks `confirm` (the only question) and rewrites it in one
+// group, reading it again inside the group so that a
 // disposal made meanwhile by another workstation is not written twice.
 DisposalOutcome DisposeOfAsset(const QString& description, const QString& disposalDate, const QString& notes,
                                const std::function<bool()>& confirm);

@@ -44,8 +44,9 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
 // checksum hold) and names every file of the set once, each with a
 // temporary name of that file in the same folder, each still there being a
 // plain file with that one name (not a link, not a second name of a file
-// elsewhere). Any other journal is damaged: nothing it names is renamed or removed, the earlier set stays as
-// it is and is read as it is, and the answer names the journal.
+// elsewhere). Any other journal is damaged: nothing it names is renamed or
+// removed, the earlier set stays as it is and is read as it is, and the
+// answer names the journal.
 //
 // Saves of one set take turns across processes and workstations (a lock
 // on ".<marker>.lock", present while it is held), each waiting a few

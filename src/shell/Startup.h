@@ -5,7 +5,8 @@
 // Start-up (LoadMainWindow), in this order: the data folder from "rr",
 // Today, the help file, `dataz` (not opened: first, when this user may not
 // write in the data folder or in the archive, a message saying so; then the
-// archive report, the server-path message, and the program ends at once) and `civa`, the parameter record "1" (first start:
+// archive report, the server-path message, and the program ends at once)
+// and `civa`, the parameter record "1" (first start:
 // the first-start defaults written back once), the display settings, the
 // data subfolders, the print settings, the print font check, the user name,
 // the main window shown, the splash window closed, the live-update check
@@ -77,8 +78,8 @@ void CreateDataFolders();
 // archive's file name without its end, "dataz") for writing, named
 // `archiveName` as the archive reports name it ("azienda"): the data folder
 // it may not write in, else the archive's files it may not write, in
-// Italian words saying that the archives need write rights
-// there. Empty when it may write in both (the failure has another cause).
+// Italian words saying that the archives need write rights there. Empty
+// when it may write in both (the failure has another cause).
 QString MissingWriteRights(const QString& dataFolder, const QString& fileBase, const QString& archiveName);
 
 // First start: true when the record's ParametersInitialised is 0; then
