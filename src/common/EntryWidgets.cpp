@@ -27,8 +27,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <utility>
 
 // An amount field left (a focus leaving it, by `reason`) refuses a text it
 // cannot read: true when it did. Any other widget: false.
@@ -43,6 +46,49 @@ constexpr const char* kFilteredProperty = "zundoFiltered";
 constexpr const char* kRefusedProperty = "zundoRefusedCharacter";
 constexpr const char* kFullProperty = "zundoFullField";
 constexpr const char* kCancelProperty = "zundoCancelButton";
+
+// What the operator has been told so far: messages shown and beeps sounded.
+// A step that told him something and took the focus back refused.
+int ToldCount()
+{
+    return ShownMessageCount() + SoundedBeepCount();
+}
+
+// Whether the focus just moved to `target` (from a field, by a key or a
+// click) was refused by the field's exit check: the operator was told
+// something since `toldBefore` (a message, a beep) and the focus is no
+// longer on `target` in its window (taken back to the field). The window's
+// own focus widget answers also while a message has just closed and the
+// window is not yet active again.
+bool FocusMoveRefused(const QPointer<QWidget>& target, int toldBefore)
+{
+    return !target || (ToldCount() != toldBefore && target->window()->focusWidget() != target);
+}
+
+// The checks a window leaves for later as a field is left (calls queued to
+// the window, or to the field, as QTimer::singleShot(0, …) queues them) run
+// now, before the click that left the field acts.
+void RunChecksLeftForLater(QWidget* field)
+{
+    const QPointer<QWidget> left(field);
+    for (QWidget* w = field ? field->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (qobject_cast<WorkWindow*>(w))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        if (w->isWindow())
+            break;
+    }
+    if (left)
+        QCoreApplication::sendPostedEvents(left, QEvent::MetaCall);
+}
+
+// A button whose text says it leaves the window without doing anything.
+bool IsClosingButton(const QAbstractButton* button)
+{
+    const QString text = button->text().remove(QLatin1Char('&')).trimmed();
+    return text.compare(QLatin1String("Annulla"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("Esci"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("Chiudi"), Qt::CaseInsensitive) == 0;
+}
 
 // What the text of `field` becomes when `typed` is typed at its caret (over
 // its selection).
@@ -337,6 +383,13 @@ QHash<const WorkWindow*, QPointer<QWidget>>& FieldsLeftForAnotherWindow()
 //
 // The access key of a cancel button presses it without taking the focus
 // from the field being typed in.
+//
+// A click that moves the focus out of a field (onto a button, a list, a
+// combo box, another field, a tab of a tab bar) acts only when the field's
+// exit check accepted what it holds: when the check refused it (it told the
+// operator, and took the focus back), the click is dropped, so that no button
+// is pressed, no list row chosen, no popup opened and no tab changed (the tab
+// bars of the working windows take the focus on a click for it).
 class WindowFocusFilter : public QObject {
 public:
     explicit WindowFocusFilter(QObject* parent) : QObject(parent), m_focus(QApplication::focusWidget()) {}
@@ -344,6 +397,11 @@ public:
     bool eventFilter(QObject* obj, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            if (!obj->isWidgetType() || !event->spontaneous())
+                return false;
+            return pressAfterRefusal(static_cast<QWidget*>(obj));
+        }
         if (type == QEvent::Shortcut) {
             if (obj->property(kCancelProperty).toBool()) {
                 if (auto* button = qobject_cast<QAbstractButton*>(obj); button && button->isEnabled()) {
@@ -353,8 +411,11 @@ public:
             }
             return false;
         }
-        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !obj->isWidgetType())
+        if ((type != QEvent::FocusIn && type != QEvent::FocusOut) || !obj->isWidgetType() || event == m_resent)
             return false;
+        // Whatever moves the focus after a refused click's move, before its
+        // press came, is no part of it.
+        m_refusedClick = nullptr;
         auto* widget = static_cast<QWidget*>(obj);
         // The widget that last took the focus for real (the focus widget is
         // set before its focus events are sent): while the focus leaves it,
@@ -371,15 +432,34 @@ public:
         if (type == QEvent::FocusOut) {
             // The focus widget is already the one the focus goes to.
             QWidget* next = QApplication::focusWidget();
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (window && leaving == widget && next && next != widget && !window->isAncestorOf(next)) {
+                // A click on a spot of the window that takes no focus itself
+                // (a label, a cancel button, the frame around it): the focus
+                // goes no further than the frame, and the field keeps it,
+                // as it was: nothing of its leaving runs.
+                if (reason == Qt::MouseFocusReason && next->isAncestorOf(window) && widget->isVisible()) {
+                    widget->setFocus(Qt::PopupFocusReason);
+                    return true;
+                }
                 FieldsLeftForAnotherWindow().insert(window, widget);
                 return deliverToFieldOnly(obj, event);
             }
             // A move within the window (or out of a field of no working
             // window): an amount field refuses a text it cannot read before
             // the exit checks the window watches it with read it.
-            RefuseUnreadableAmount(widget, static_cast<QFocusEvent*>(event)->reason());
-            return false;
+            const int told = ToldCount();
+            RefuseUnreadableAmount(widget, reason);
+            if (!window || leaving != widget || reason != Qt::MouseFocusReason || !next)
+                return false;
+            // A click: its press comes once the field has been left. The
+            // field's own handling and its exit checks run now, so that the
+            // press knows whether they refused.
+            const QPointer<QWidget> target(next);
+            deliverNow(obj, event);
+            RunChecksLeftForLater(widget);
+            noteClick(target, told);
+            return true;
         }
         if (!window)
             return false;
@@ -394,13 +474,55 @@ public:
         // Another field: the one left runs its exit check first, now that the
         // operator moves inside the window.
         const QPointer<QWidget> entered(widget);
+        const int told = ToldCount();
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(left, &out);
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            noteClick(entered, told);
         // The check sent the focus elsewhere: this field is not entered.
         return !entered || QApplication::focusWidget() != entered;
     }
 
 private:
+    // Sends a focus event on to the field and its watchers at once.
+    void deliverNow(QObject* obj, QEvent* event)
+    {
+        QEvent* const outer = std::exchange(m_resent, event);
+        QCoreApplication::sendEvent(obj, event);
+        m_resent = outer;
+    }
+
+    // A click moved the focus to `target` and the field left ran its exit
+    // handling: when that refused the move, the click's press, which comes
+    // next, is dropped.
+    void noteClick(const QPointer<QWidget>& target, int toldBefore)
+    {
+        m_refusedClick = nullptr;
+        if (target && FocusMoveRefused(target, toldBefore))
+            m_refusedClick = target;
+    }
+
+    // True for a widget the click on `pressed` gave the focus to: the widget
+    // itself or a parent of it, or the focus proxy of one of them.
+    static bool ClickFocuses(const QWidget* pressed, const QWidget* target)
+    {
+        for (const QWidget* w = pressed; w; w = w->parentWidget()) {
+            if (w == target || w->focusProxy() == target)
+                return true;
+            if (w->isWindow())
+                break;
+        }
+        return false;
+    }
+
+    // The press of a click, after Qt moved the focus for it: true (the press
+    // dropped) when the field left refused the move.
+    bool pressAfterRefusal(QWidget* pressed)
+    {
+        const QPointer<QWidget> refused = std::exchange(m_refusedClick, nullptr);
+        return refused && ClickFocuses(pressed, refused);
+    }
+
     static bool deliverToFieldOnly(QObject* obj, QEvent* event)
     {
         if (QWidget* field = FieldFor(obj, kHintProperty)) {
@@ -418,6 +540,8 @@ private:
     }
 
     QPointer<QWidget> m_focus;  // the widget that last took the focus
+    QPointer<QWidget> m_refusedClick;  // the target of a click refused (noteClick)
+    QEvent* m_resent = nullptr;        // the focus event being delivered (deliverNow)
 };
 
 // One application-wide filter of type F, installed on first use.
@@ -476,47 +600,38 @@ QList<QWidget*> AccessKeyControls(WorkWindow* window, const QKeyEvent* key)
     return found;
 }
 
-// A button whose text says it leaves the window without doing anything.
-bool IsClosingButton(const QAbstractButton* button)
-{
-    const QString text = button->text().remove(QLatin1Char('&')).trimmed();
-    return text.compare(QLatin1String("Annulla"), Qt::CaseInsensitive) == 0 ||
-           text.compare(QLatin1String("Esci"), Qt::CaseInsensitive) == 0 ||
-           text.compare(QLatin1String("Chiudi"), Qt::CaseInsensitive) == 0;
-}
-
 // What an access key does: a button takes the focus and is pressed (as a
 // click does), a label puts the focus into its buddy.
+//
+// The focus moves first, as a click moves it, so that the field being left
+// runs its exit handling (also the part its window leaves for later) before
+// the button's work: a field that moves the focus on when left must not move
+// it after a registration has put it back on the first field. A field whose
+// exit check refuses what it holds says so and takes the focus back: the
+// button is then not pressed, so that the step it starts neither reads the
+// refused value nor repeats the refusal with a second message. A button that
+// closes the window ("&Annulla", "&Esci", "&Chiudi") takes no focus (it is a
+// cancel button): a refused value never keeps the operator in a window.
 void UseAccessKey(QWidget* control)
 {
+    QAbstractButton* button = qobject_cast<QAbstractButton*>(control);
+    QWidget* focused = control;
     if (auto* label = qobject_cast<QLabel*>(control)) {
-        QWidget* buddy = label->buddy();
-        if (buddy->focusPolicy() != Qt::NoFocus)
-            buddy->setFocus(Qt::ShortcutFocusReason);
-        if (auto* button = qobject_cast<QAbstractButton*>(buddy))
-            button->click();
-        return;
+        focused = label->buddy();
+        button = qobject_cast<QAbstractButton*>(focused);
     }
-    // The button takes the focus first, as a click does, so that the field
-    // being left runs its exit handling before the button's work (a field
-    // that moves the focus on when left must not move it after a
-    // registration has put it back on the first field).
-    // A field whose exit check refuses what it holds says so and takes the
-    // focus back (at once, or once the key has been handled): the button is
-    // then not pressed, so that the step it starts neither reads the refused
-    // value nor repeats the refusal with a second message. A button that
-    // closes the window ("&Annulla", "&Esci", "&Chiudi") is pressed all the
-    // same: a refused value never keeps the operator in a window.
-    auto* button = static_cast<QAbstractButton*>(control);
+    const QPointer<QWidget> target(focused);
     const QPointer<QAbstractButton> guard(button);
-    if (button->focusPolicy() & Qt::ClickFocus && !button->hasFocus()) {
-        const int shown = ShownMessageCount();
-        button->setFocus(Qt::ShortcutFocusReason);
-        if (ShownMessageCount() != shown && !IsClosingButton(button)) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!guard || QApplication::focusWidget() != guard)
-                return;
-        }
+    const bool takesFocus = qobject_cast<QLabel*>(control) ? focused->focusPolicy() != Qt::NoFocus
+                                                           : bool(focused->focusPolicy() & Qt::ClickFocus);
+    if (takesFocus && !focused->hasFocus()) {
+        const int told = ToldCount();
+        focused->setFocus(Qt::ShortcutFocusReason);
+        // A check the window left for later (posted) runs before the key
+        // acts on what the field holds.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!(button && IsClosingButton(button)) && FocusMoveRefused(target, told))
+            return;
     }
     if (guard && guard->isVisible() && guard->isEnabled())
         guard->click();
@@ -681,6 +796,15 @@ void WorkWindow::applyFieldConventions()
 {
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* w : children) {
+        // A click on a tab leaves the field being typed in within the window,
+        // so that its exit check runs (and may refuse) before the tab changes.
+        if (auto* bar = qobject_cast<QTabBar*>(w); bar && !(bar->focusPolicy() & Qt::ClickFocus))
+            bar->setFocusPolicy(Qt::StrongFocus);
+        // A button that leaves the window leaves it whatever a field holds.
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (button && !button->property(kCancelProperty).isValid() && IsClosingButton(button) &&
+            OwningWorkWindow(button) == this)
+            setCancelButton(button);
         if (!IsTextField(w))
             continue;
         if (!w->property(kPopupProperty).isValid())
@@ -1050,7 +1174,21 @@ bool AmountField::refuseOnLeaving(Qt::FocusReason reason)
     if (isReadOnly() || !isVisible() || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return false;
     refuseUnreadableText();
+    // Left for another field of its window (the focus is already on its way
+    // there): the operator is held at the field once the checks of its
+    // leaving have run.
+    if (!hasFocus())
+        m_takeFocusBack = true;
     return true;
+}
+
+void AmountField::takeFocusBack()
+{
+    WorkWindow* outer = OuterWorkWindow(this);
+    if (!isVisible() || !isEnabled() || (outer && outer->closing()))
+        return;
+    if (QApplication::focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason)
@@ -1062,8 +1200,15 @@ bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason)
 void AmountField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Refused already when the field was left within a working window.
-    if (refuseOnLeaving(event->reason()) || text().trimmed().isEmpty())
+    if (std::exchange(m_takeFocusBack, false)) {
+        takeFocusBack();
+        return;
+    }
+    // Refused already when the field was left within a working window. Left
+    // for another window, the refusal does not pull the operator back.
+    const bool refused = refuseOnLeaving(event->reason());
+    m_takeFocusBack = false;
+    if (refused || text().trimmed().isEmpty())
         return;
     bool ok = false;
     const Currency value = amount(&ok);

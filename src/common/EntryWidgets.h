@@ -33,9 +33,17 @@
 //    character it cannot hold, typed or pasted, is refused with a beep and
 //    a message. A text it cannot read ("15.9") is refused as the field is
 //    left, before the exit checks the window watches it with: they, and
-//    whatever reads the field meanwhile, find the amount it held.
+//    whatever reads the field meanwhile, find the amount it held, and the
+//    focus comes back to the field.
+//  - A field whose exit check refuses what it holds (it tells the operator,
+//    with a message or a beep, and takes the focus back) holds the operator
+//    there: the key or click that left it does nothing more. An access key
+//    presses no button, a click presses no button, chooses no row, opens no
+//    list and changes no tab. A check the window leaves for later (posted)
+//    runs before the key or click acts.
 //  - Closing a window (its close box, Esc, its cancel button) never runs the
-//    exit check of the field being left (WorkWindow::closing()).
+//    exit check of the field being left (WorkWindow::closing()). Every
+//    button reading "Annulla", "Esci" or "Chiudi" is a cancel button.
 //  - SetSearchHint: the help line shown while a field has the focus
 //    ("F5 ricerca facilitata" or "F5 F6 F7 ricerca facilitata").
 //  - SetFieldPopup: which popup a field opens on a right click.
@@ -263,6 +271,9 @@ private:
     // `reason`: true when it was.
     bool refuseOnLeaving(Qt::FocusReason reason);
     void refuseUnreadableText();
+    // Puts the focus back after a refusal on leaving for another field.
+    void takeFocusBack();
+    bool m_takeFocusBack = false;
     void textSet(const QString& text);
     int m_decimals = 2;
     int m_wholeDigits = kDefaultWholeDigits;

@@ -34,6 +34,10 @@ TabRows::TabRows(QTabWidget* tabs, QWidget* parent) : QWidget(parent), m_tabs(ta
     setObjectName(tabs->objectName() + QStringLiteral("Rows"));
     setFont(tabs->tabBar()->font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A click on a tab takes the focus, as a tab bar's does: the field being
+    // typed in is left (its exit check runs, and may refuse) before the tab
+    // changes.
+    setFocusPolicy(Qt::ClickFocus);
     tabs->tabBar()->hide();
     tabs->installEventFilter(this);
     connect(tabs, &QTabWidget::currentChanged, this, [this] { update(); });

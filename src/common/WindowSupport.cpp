@@ -212,8 +212,15 @@ std::function<void()>& BeepSound()
 }
 }  // namespace
 
+namespace {
+int g_soundedBeeps = 0;
+}  // namespace
+
+int SoundedBeepCount() { return g_soundedBeeps; }
+
 void Beep()
 {
+    ++g_soundedBeeps;
     if (BeepSound())
         BeepSound()();
     else

@@ -91,6 +91,9 @@ bool IsFocusLeftByMove(const QEvent* event);
 
 // The warning sound of a refused key or field.
 void Beep();
+// How many times Beep() has sounded since the program started: with
+// ShownMessageCount, tells whether a step told the operator something.
+int SoundedBeepCount();
 // What Beep() sounds: `sound` instead of the system's beep (a test counts
 // the beeps); an empty function gives the system's beep back.
 void SetBeepSound(std::function<void()> sound);

@@ -25,11 +25,6 @@
 
 void EntryBeep() { AccountsBeep(); }
 
-bool ClickLeftARefusedDate(const QAbstractButton* button, int refusedAt)
-{
-    return refusedAt >= 0 && ShownMessageCount() == refusedAt && QApplication::focusWidget() != button;
-}
-
 static const QString kCloseHoldName = QStringLiteral("EntryCloseHold");
 
 // Sits on the "&Annulla" of an entry window and keeps the exit check of the
@@ -266,9 +261,7 @@ void EntryForm::buildForm()
     buttons->addStretch();
     buttons->addWidget(m_register);
     buttons->addWidget(m_cancel);
-    connect(m_register, &QPushButton::clicked, this, [this] {
-        if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerEntry();
-    });
+    connect(m_register, &QPushButton::clicked, this, [this] { registerEntry(); });
     if (m_config.revision)
         connect(m_cancel, &QPushButton::clicked, this, [this] { deleteEntry(); });
     else {
@@ -380,7 +373,6 @@ bool EntryForm::registrationDateLeft()
     // journal was printed past it.
     if (m_config.reg != EntryRegister::Sales) WarnJournalPrinted(m_registrationDate->value());
     if (!valid) {
-        m_dateRefusedAt = ShownMessageCount();
         returnTo(m_registrationDate);
         return false;
     }
@@ -411,7 +403,6 @@ bool EntryForm::documentDateLeft()
     if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
     QString date = m_documentDate->value();
     if (!CheckDate(date)) {
-        m_dateRefusedAt = ShownMessageCount();
         returnTo(m_documentDate);
         return false;
     }

@@ -160,18 +160,10 @@ private:
     std::vector<std::optional<std::pair<Currency, QString>>> m_lastSplit;
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
-    // The message count a date field's refusal left (ClickLeftARefusedDate).
-    int m_dateRefusedAt = -1;
 };
 
 // The beep of the entry windows (the accounts windows' beep, which tests count).
 void EntryBeep();
-
-// A click on "&Registra" whose press left a date field that refused what it
-// holds: the field's check has shown its message (none shown since
-// `refusedAt`, the message count it left) and taken the focus back from
-// `button`. Such a click registers nothing; the field has said why.
-bool ClickLeftARefusedDate(const QAbstractButton* button, int refusedAt);
 
 // The exit check of a field of an entry window, held back while the focus
 // rests on the window's "&Annulla": the operator closing the window is not

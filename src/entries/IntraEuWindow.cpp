@@ -234,9 +234,7 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
         if (!m_closing) salesNumberLeft();
     });
     OnFieldLeft(m_total, [this] { m_total->setAmount(m_total->amount()); });
-    connect(m_register, &QPushButton::clicked, this, [this] {
-        if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerPurchase();
-    });
+    connect(m_register, &QPushButton::clicked, this, [this] { registerPurchase(); });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     m_registrationDate->setFocus();
 }
@@ -278,7 +276,6 @@ void MCINTRA::registrationDateLeft()
     const bool valid = CheckDateInYear(m_registrationDate->value());
     WarnJournalPrinted(m_registrationDate->value());
     if (!valid) {
-        m_dateRefusedAt = ShownMessageCount();
         returnTo(m_registrationDate);
     }
 }
@@ -313,7 +310,6 @@ void MCINTRA::documentDateLeft()
     const QString text = m_documentDate->value();
     if (DateField::IsUntouched(text)) m_documentDate->setValue(m_registrationDate->value());
     if (!CheckDate(m_documentDate->value())) {
-        m_dateRefusedAt = ShownMessageCount();
         returnTo(m_documentDate);
     }
 }

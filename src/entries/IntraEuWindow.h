@@ -60,6 +60,5 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_closing = false;
     QWidget* m_keepOnReturn = nullptr;  // a field the focus is sent back to
-    int m_dateRefusedAt = -1;           // the message count a date field's refusal left
     QString m_protocolCounter;          // "prot1": the purchase register whose printed month is checked
 };

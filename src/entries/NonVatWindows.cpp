@@ -90,9 +90,7 @@ mcyy::mcyy(bool revision, QWidget* parent) : WorkWindow(parent), m_revision(revi
     OnFieldLeft(m_date, [this] {
         if (!m_closing) dateLeft();
     });
-    connect(m_register, &QPushButton::clicked, this, [this] {
-        if (!ClickLeftARefusedDate(m_register, m_dateRefusedAt)) registerAmount();
-    });
+    connect(m_register, &QPushButton::clicked, this, [this] { registerAmount(); });
     if (!revision) connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     m_date->setFocus();
 }
@@ -120,7 +118,6 @@ void mcyy::dateLeft()
     const QString text = m_date->value();
     if (DateField::IsUntouched(text)) m_date->setValue(Today);
     if (CheckDateInYear(m_date->value())) return;
-    m_dateRefusedAt = ShownMessageCount();
     // Back as the mask (a revision keeps the date it loaded).
     FocusAsEntry(m_date, [this] {
         if (!m_revision) m_date->setValue(DateMask);

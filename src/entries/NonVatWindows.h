@@ -40,7 +40,6 @@ protected:
     QPushButton* m_register = nullptr;
     QPushButton* m_close = nullptr;
     bool m_closing = false;
-    int m_dateRefusedAt = -1;  // the message count the date's refusal left
 };
 
 // The revision: shows the registration without changing the register;

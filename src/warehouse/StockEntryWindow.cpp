@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -226,6 +227,7 @@ void REGMOVM::chooseType(int index)
 
 void REGMOVM::returnTo(QWidget* field)
 {
+    const QScopedValueRollback<bool> returning(m_returning, true);
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
@@ -261,7 +263,7 @@ void REGMOVM::accountLeft()
 
 bool REGMOVM::eventFilter(QObject* watched, QEvent* event)
 {
-    if (IsFocusEnteredByMove(event)) {
+    if (IsFocusEnteredByMove(event) && !m_returning) {
         if (watched == m_date) m_date->setValue(DateMask);
         if (watched == m_article) m_description->clear();
     }

@@ -46,4 +46,7 @@ private:
     AmountField* m_value = nullptr;
     std::optional<AccountRecord> m_foundAccount;  // the account last found in the account field
     QString m_foundCode;
+    // The focus is being taken back to a field whose value was refused: it
+    // comes back as it was, not as a field entered afresh.
+    bool m_returning = false;
 };

@@ -7,6 +7,7 @@
 // been in another window meanwhile (the field used to take the refused text
 // for the one it held, and emptied itself).
 #include "program_fixture.h"
+#include "window_typing.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "archive/ArticleRecord.h"
@@ -40,6 +42,8 @@ class RefusedAmountTest : public ProgramTest {};
 
 namespace refused_amount_test {
 
+using namespace window_typing;
+
 // How the operator leaves the field holding the refused text.
 enum class Leave {
     Tab,
@@ -59,152 +63,14 @@ struct RefusedAmountCase {
     std::function<void(QWidget*)> check;            // figures shown, records stored
 };
 
-template <class T = QWidget>
-T* Named(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// Element `index` of the control array `name` (the rows of a grid).
-template <class T = QLineEdit>
-T* Row(QWidget* w, const char* name, int index)
-{
-    for (T* c : w->findChildren<T*>(QLatin1String(name)))
-        if (c->property("index").toInt() == index)
-            return c;
-    ADD_FAILURE() << name << "(" << index << ")";
-    return nullptr;
-}
-
-// Lets queued events and deferred deletions run.
-void Settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The operator puts the cursor into the field (a field left behind may send
-// it elsewhere as it is left: then once more).
-void Enter(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
-{
-    for (int i = 0; i < 3 && QApplication::focusWidget() != field; ++i) {
-        field->setFocus(reason);
-        Settle();
-    }
-    ASSERT_EQ(QApplication::focusWidget(), field) << field->objectName().toStdString();
-}
-
-// Types over what the field holds; the cursor stays in it.
-void TypeOver(QLineEdit* field, const QString& text)
-{
-    ASSERT_NE(field, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Enter(field));
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    Settle();
-}
-
-// Types over what the field holds and leaves it with Tab.
-void TypeTab(QLineEdit* field, const QString& text)
-{
-    ASSERT_NO_FATAL_FAILURE(TypeOver(field, text));
-    QTest::keyClick(field, Qt::Key_Tab);
-    Settle();
-}
-
-// A masked date typed as its digits from its first position.
-void TypeDate(QLineEdit* field, const QDate& date)
-{
-    ASSERT_NE(field, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Enter(field));
-    field->home(false);
-    QTest::keyClicks(field, date.toString(QStringLiteral("ddMMyyyy")));
-    QTest::keyClick(field, Qt::Key_Tab);
-    Settle();
-}
-
-// The operator goes to another program and comes back to the window.
-void AwayAndBack(QWidget* window)
-{
-    QWidget other;
-    other.setWindowTitle(QStringLiteral("Altro programma"));
-    other.resize(200, 100);
-    other.show();
-    other.activateWindow();
-    Settle();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    other.close();
-    window->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
-    Settle();
-}
-
-QString Refusal(const char* text)
-{
-    return QStringLiteral("\"%1\" non è un importo: la virgola precede i decimali e il punto separa solo le "
-                          "migliaia, a gruppi di tre cifre (1.234,56).")
-        .arg(QLatin1String(text));
-}
-
-QDate Day(int day, int month) { return QDate(QDate::currentDate().year(), month, day); }
-
-QString Text(QWidget* w, const char* name)
-{
-    auto* edit = Named<QLineEdit>(w, name);
-    return edit ? edit->text() : QString();
-}
-
-// ------------------------------------------------------------- the windows
-
-// A document of the issue window: its kind, customer, date and first row.
-void FillDocument(QWidget* w, int kind, const char* customer, const char* quantity, const char* price)
-{
-    auto* option = Row<QRadioButton>(w, "Option1", kind);
-    ASSERT_NE(option, nullptr);
-    option->click();
-    ASSERT_NO_FATAL_FAILURE(Enter(Named(w, "Text1")));
-    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text2"), Day(10, 3)));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text7"), QString::fromUtf8(customer)));
-    Named<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
-    Settle();
-    ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "Codice", 1), QStringLiteral("A001")));
-    ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "Quantita", 1), QLatin1String(quantity)));
-    ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "prezzo", 1), QString::fromUtf8(price)));
-}
-
-DocumentRecord RegisteredDocument(QWidget* w)
-{
-    const QString id = static_cast<EMDOC*>(w)->lastDocumentKey();
-    EXPECT_FALSE(id.isEmpty()) << "not registered";
-    const auto documents = testsupport::ReadRecords<DocumentRecord>("xx");
-    const auto it = documents.find(id.toStdString());
-    EXPECT_NE(it, documents.end()) << id.toStdString();
-    return it == documents.end() ? DocumentRecord{} : it->second;
-}
-
-// A first-note entry of one line at 22 %: 100,00 + 22,00.
-void FillEntry(QWidget* w, const char* party, const char* account)
-{
-    const QDate day = Day(10, 3);
-    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "Text1"), day));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text2"), QStringLiteral("77")));
-    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text3"), day));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text5"), QString::fromUtf8(party)));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Row(w, "controp", 0), QString::fromUtf8(account)));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Row(w, "imponibile", 0), QStringLiteral("100")));
-    ASSERT_NO_FATAL_FAILURE(TypeTab(Row(w, "codiva", 0), QStringLiteral("22")));
-    ASSERT_EQ(Text(w, "text6"), QStringLiteral("122,00"));
-}
-
 template <class R>
 void ExpectRegisterRow(const char* suffix, double taxable, double vat)
 {
     int rows = 0;
     for (const auto& [key, row] : testsupport::RecordList<R>(suffix)) {
+        // The entry's invoice 77 (the register holds the documents' too).
+        if (std::atoi(row.InvoiceNumber.c_str()) != 77)
+            continue;
         ++rows;
         EXPECT_DOUBLE_EQ(row.Taxable, taxable) << key;
         EXPECT_DOUBLE_EQ(row.VatAmount, vat) << key;
@@ -281,7 +147,6 @@ TEST_F(RefusedAmountTest, WhatTheWindowWorksOutIsWhatTheFieldShows)
          [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillDocument(w, 9, "Bianchi Mario", "10", "10,00")); },
          [](QWidget* w) { return Row(w, "Quantita", 1); }, "12.34", Leave::Click, "Command1",
          [](QWidget* w) {
-             // Registered at once (the window is emptied for the next one).
              const DocumentRecord d = RegisteredDocument(w);
              EXPECT_DOUBLE_EQ(d.LineQuantities[1], 10);
              EXPECT_DOUBLE_EQ(d.LineAmounts[1], 100);
@@ -387,6 +252,16 @@ TEST_F(RefusedAmountTest, WhatTheWindowWorksOutIsWhatTheFieldShows)
         Settle();
         EXPECT_EQ(messages.Texts(), QStringList{Refusal(c.refused)});
         messages.Clear();
+        // The refusal holds the operator at the field: the key or click that
+        // met it did nothing more. He does it once more.
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        switch (c.leave) {
+        case Leave::Tab: break;
+        case Leave::Click:
+        case Leave::AwayThenClick: QTest::mouseClick(Named<QPushButton>(w, c.button), Qt::LeftButton); break;
+        case Leave::AltR: QTest::keyClick(field, Qt::Key_R, Qt::AltModifier); break;
+        }
+        Settle();
         c.check(w);
         EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
         messages.Clear();

@@ -228,11 +228,13 @@ TEST(AmountField, AnUnreadableTextIsRefusedOnLeaving)
     for (const char* typed : {"12.5", "-", ",", "1..000", "1.2345"}) {
         SCOPED_TRACE(typed);
         messages.Clear();
+        next->setFocus(Qt::TabFocusReason);
         field->setAmount(Currency::FromCents(123400));
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(field, QString::fromUtf8(typed));
         next->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('|').toStdString();
+        EXPECT_TRUE(field->hasFocus());
         EXPECT_EQ(messages.Last().text,
                   QStringLiteral("\"%1\" non è un importo: la virgola precede i decimali e il punto separa solo le "
                                  "migliaia, a gruppi di tre cifre (1.234,56).")
@@ -572,10 +574,10 @@ public:
 }  // namespace
 
 // A text the amount field cannot read is refused before the window's exit
-// check reads the field, whichever way the field is left: the check, and the
-// button pressed, find the amount the field shows again. Enter, which
-// presses the default button from inside the field, presses nothing once the
-// text was refused.
+// check reads the field, whichever way the field is left: the check finds
+// the amount the field shows again, the focus comes back to the field, and
+// the click or key that left it presses nothing. Enter, which presses the
+// default button from inside the field, presses nothing either.
 TEST_F(ShellTest, AnAmountFieldRefusesBeforeTheWindowReadsIt)
 {
     ScriptedMessages messages;
@@ -592,7 +594,7 @@ TEST_F(ShellTest, AnAmountFieldRefusesBeforeTheWindowReadsIt)
         bool checked;    // the exit check ran
     };
     for (const Case& c : {Case{Leave::Tab, 0, true}, Case{Leave::ClickOnField, 0, true},
-                          Case{Leave::ClickOnButton, 1, true}, Case{Leave::AltR, 1, true},
+                          Case{Leave::ClickOnButton, 0, true}, Case{Leave::AltR, 0, true},
                           Case{Leave::Enter, 0, false}}) {
         SCOPED_TRACE(int(c.leave));
         messages.Clear();
@@ -620,6 +622,9 @@ TEST_F(ShellTest, AnAmountFieldRefusesBeforeTheWindowReadsIt)
         QCoreApplication::processEvents();
         EXPECT_EQ(messages.Texts(), QStringList{refusal});
         EXPECT_EQ(window->amount->text(), "15,90");
+        // The operator stays at the field; the key or click that left it
+        // did nothing more.
+        EXPECT_TRUE(window->amount->hasFocus());
         if (c.checked) {
             EXPECT_EQ(window->readOnLeaving, QStringList{"15,90"});
             EXPECT_EQ(window->doubled, Currency::FromCents(3180));

@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/VatCodeRecord.h"
+#include "common/Dates.h"
 #include "common/EntryWidgets.h"
 #include "common/RunState.h"
 #include "common/TabRows.h"
@@ -15,9 +16,12 @@
 #include "vatlists/CommunicationManualWindows.h"
 #include "vatlists/CommunicationSaveFiles.h"
 #include "vatlists/CommunicationWindow.h"
+#include "standing_messages.h"
 #include "whole_file_steps.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <optional>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -547,4 +551,58 @@ TEST_F(CommunicationWindowTest, ASavedFileThatIsNotReadIsNamedAndASaveOverItAsks
         QString otherError;
         EXPECT_EQ(RestoreCommunication({}, {}, DataFolder, WorkingYear, "ZZ", &otherError).fe.size(), 1u);
     }
+}
+
+// A date of tab "1) Dati contribuente" that does not exist, left by a click
+// on another tab: one message, the focus back on the date as typed, and the
+// tab unchanged (the click used to complete after the message, the refused
+// date out of sight). The message answered at once, and standing in front of
+// the window as on a desktop.
+TEST_F(CommunicationWindowTest, ARefusedDateKeepsItsTabAfterAClickOnAnother)
+{
+    showTab(0);
+    child<QCheckBox>("Check1")->setChecked(true);
+    auto* tabs = child<QTabWidget>("TabPro1");
+    auto* rows = child<TabRows>("TabPro1Rows");
+    ASSERT_NE(rows, nullptr);
+    for (const bool standing : {false, true}) {
+        for (const char* name : {"Text602", "text9"}) {
+            SCOPED_TRACE(std::string(name) + (standing ? ", the message standing" : ", answered at once"));
+            showTab(0);
+            auto* date = child<DateField>(name);
+            ASSERT_TRUE(date->isEnabled());
+            date->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            date->setValue(QString());
+            date->home(false);
+            type(date, "31022013");
+            messages->Clear();
+            std::optional<testsupport::StandingMessages> desktop;
+            const QPoint other = rows->tabRect(2).center();
+            if (standing) {
+                desktop.emplace();
+                testsupport::DesktopClick(*desktop, rows, other);
+            } else {
+                QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, other);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(desktop ? desktop->Texts() : messages->Texts(), QStringList{InvalidDateMessage()});
+            desktop.reset();
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), date);
+            EXPECT_EQ(date->value(), "31/02/2013");
+            date->setValue(QString());
+            messages->Clear();
+        }
+    }
+    // A valid date lets the click through.
+    auto* date = child<DateField>("text9");
+    date->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    date->home(false);
+    type(date, "15042013");
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, rows->tabRect(2).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages->Texts().isEmpty());
+    EXPECT_EQ(tabs->currentIndex(), 2);
 }

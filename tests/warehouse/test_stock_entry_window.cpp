@@ -164,7 +164,15 @@ TEST_F(StockEntryWindowTest, ChecksBeforeAnythingIsWritten)
     // An agent passes the field of a load but not the registration.
     TypeAndLeave(w, "text1", "AGENTE UNO", "text2");
     EXPECT_EQ(messages->Count(), 1);
+    // The date is left untouched for "Registra": its check, run as it is
+    // left and before the click acts, gives it today's date.
     QTest::mouseClick(registerButton, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), Today);
+    EXPECT_EQ(messages->Last().text, "Non è stato inserito l'articolo");
+    // Emptied, it is refused by the registration.
+    Field<DateField>(w, "text2")->setValue(QString());
+    registerButton->click();
     Settle();
     EXPECT_EQ(messages->Last().text, "Non è stata inserita la data");
     TypeAndLeave(w, "text2", "01032024", "text3");
@@ -185,6 +193,10 @@ TEST_F(StockEntryWindowTest, ChecksBeforeAnythingIsWritten)
     // load's field on leaving it (the focus goes back to it).
     TypeAndLeave(w, "text2", "01012023", "text3");
     EXPECT_EQ(messages->Last().text, "La data inserita non è valida");
+    // The focus is back on the date as typed, to be put right.
+    EXPECT_TRUE(Field(w, "text2")->hasFocus());
+    EXPECT_EQ(Field<DateField>(w, "text2")->value(), "01/01/2023");
+    TypeAndLeave(w, "text2", "01032024", "text3");
     TypeAndLeave(w, "text1", "BIANCHI SRL", "text3");
     EXPECT_TRUE(Field(w, "text1")->hasFocus());
     EXPECT_TRUE(Movements().empty());
