@@ -18,10 +18,8 @@ bool FilterPasses(const QString& filter, const QString& value)
 
 QString AccountListLine(const QString& name, const QString& address, const QString& city, const QString& code)
 {
-    QString line = name.leftJustified(31, QLatin1Char(' ')) + address.leftJustified(31, QLatin1Char(' ')) + city +
-                   QString(50, QLatin1Char(' ')) + code;
-    line.replace(QLatin1String("&"), QLatin1String("&&"));
-    return line;
+    return name.leftJustified(31, QLatin1Char(' ')) + address.leftJustified(31, QLatin1Char(' ')) + city +
+           QString(50, QLatin1Char(' ')) + code;
 }
 
 QString AccountCodeOfListLine(const QString& line)

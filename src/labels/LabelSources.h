@@ -7,8 +7,7 @@
 
 // The line of an account in the list: the name padded with blanks to 31
 // characters, the address padded to 31, the city, 50 blanks and the
-// five-digit account code; every "&" doubled, so that a list that takes
-// "&" for an access key shows it as it is.
+// five-digit account code. A list shows it as it is ("&" once).
 QString AccountListLine(const QString& name, const QString& address, const QString& city, const QString& code);
 // The account code of a list line: its last five characters.
 QString AccountCodeOfListLine(const QString& line);

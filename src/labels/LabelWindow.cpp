@@ -612,9 +612,7 @@ void ETIC::loadAccountList(const QString& kind)
 {
     m_accounts->clear();
     for (const AccountListEntry& entry : LoadAccountList(kind)) {
-        QString shown = entry.line;
-        shown.replace(QLatin1String("&&"), QLatin1String("&"));
-        auto* item = new QListWidgetItem(shown, m_accounts);
+        auto* item = new QListWidgetItem(entry.line, m_accounts);
         item->setData(Qt::UserRole, entry.code);
     }
     m_accounts->selectAll();

@@ -26,7 +26,6 @@ std::vector<AddressBookRow> LoadAddressBookRows(VmxHandle pc, bool customers)
         if (phone.trimmed().isEmpty() && email.trimmed().isEmpty()) continue;
         AddressBookRow row;
         row.name = QString::fromStdString(a.AccountName);
-        row.name.replace(QLatin1String("&"), QLatin1String("&&"));
         row.phone = phone;
         row.email = email;
         row.city = QString::fromStdString(a.City);
@@ -44,9 +43,7 @@ void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow
     int r = 1;
     for (const AddressBookRow& row : rows) {
         ++r;
-        QString name = row.name;
-        name.replace(QLatin1String("&&"), QLatin1String("&"));
-        const QString cells[] = {name, row.phone, row.email, row.city, row.address, row.fax};
+        const QString cells[] = {row.name, row.phone, row.email, row.city, row.address, row.fax};
         for (int c = 0; c < 6; ++c) sheet.SetCellText(r, c + 1, cells[c]);
     }
     sheet.AutoFitColumns(1, 1, r, 13, true);

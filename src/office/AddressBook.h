@@ -10,10 +10,10 @@
 
 class SheetControl;
 
-// One row of the list, as the list shows it: the name with every "&"
-// doubled, the other columns as stored.
+// One row of the list, as the list shows it: every column as stored (a list
+// shows "&" as it is).
 struct AddressBookRow {
-    QString name;  // "Rossi && Figli"
+    QString name;  // "Rossi & Figli"
     QString phone;
     QString email;
     QString city;
@@ -30,7 +30,7 @@ const QStringList& AddressBookHeadings();
 // walk with the rows found so far.
 std::vector<AddressBookRow> LoadAddressBookRows(VmxHandle pc, bool customers);
 
-// Writes the headings in row 1 and the rows below (the name as stored, every
-// "&&" back to "&"), all as texts; fits the widths of columns 1 to 13 to rows
-// 1 to the last row written and selects cell (1, 1).
+// Writes the headings in row 1 and the rows below, all as texts; fits the
+// widths of columns 1 to 13 to rows 1 to the last row written and selects
+// cell (1, 1).
 void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows);

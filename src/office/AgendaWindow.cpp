@@ -195,6 +195,7 @@ AGENDA::AGENDA(QWidget* parent) : WorkWindow(parent)
             [this] { showDay(AgendaDayNumber(m_calendar->selectedDate())); });
     connect(m_calendar, &QCalendarWidget::clicked, this,
             [this](const QDate& date) { if (AgendaDayNumber(date) != m_shownDay) showDay(AgendaDayNumber(date)); });
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &AGENDA::followPage);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int day) { moveToDay(day); });
     connect(m_page, &QTextEdit::textChanged, this, &AGENDA::pageChanged);
     m_page->installEventFilter(this);
@@ -243,6 +244,18 @@ void AGENDA::moveToDay(int day)
     const QDate date = AgendaDateOfDay(qBound(kFirstAgendaDay, day, kLastAgendaDay));
     if (m_calendar->selectedDate() != date) m_calendar->setSelectedDate(date);
     m_calendar->setCurrentPage(date.year(), date.month());
+}
+
+void AGENDA::followPage(int year, int month)
+{
+    const QDate selected = m_calendar->selectedDate();
+    if (selected.year() == year && selected.month() == month) return;
+    // The selected day moves with the month shown: the same day of that
+    // month, or its last day when it has fewer, within the days offered.
+    const QDate first(year, month, 1);
+    if (!first.isValid()) return;
+    const QDate date = first.addDays(qMin(selected.day(), first.daysInMonth()) - 1);
+    moveToDay(AgendaDayNumber(date));
 }
 
 void AGENDA::showDay(int day)

@@ -39,6 +39,9 @@ protected:
 
 private:
     void openArchive();
+    // The calendar shows another month (its month or year box, its arrows):
+    // the selected day follows into it, and its page with it.
+    void followPage(int year, int month);
     void showDay(int day);
     void pageChanged();
     void moveToDay(int day);

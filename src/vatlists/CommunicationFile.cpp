@@ -203,8 +203,7 @@ QString CheckCommunicationData(const CommunicationData& data)
             return QStringLiteral("La data inserita in \"%1\" (%2) non è valida. Il file non viene generato.")
                 .arg(QString::fromUtf8(d.label), d.text.trimmed());
     }
-    static const QRegularExpression lettersAndDigits(QStringLiteral("^[A-Za-z0-9]+$"));
-    if (!lettersAndDigits.match(f.taxCode.trimmed()).hasMatch())
+    if (!IsCommunicationFileTaxCode(f.taxCode))
         return QStringLiteral("Il codice fiscale può contenere soltanto lettere e cifre. Il file non viene generato.");
     const QString year = f.year.trimmed();
     if (year.size() != 4 || !cf::AllDigits(year))
@@ -303,9 +302,15 @@ std::vector<QByteArray> BuildCommunicationRecords(const CommunicationData& data)
     return records;
 }
 
-QString CommunicationFileName(const CommunicationData& data)
+bool IsCommunicationFileTaxCode(const QString& taxCode)
 {
-    return data.form.taxCode.trimmed() + QLatin1Char('-') + data.form.year + QStringLiteral(".spe");
+    static const QRegularExpression lettersAndDigits(QStringLiteral("^[A-Za-z0-9]+$"));
+    return lettersAndDigits.match(taxCode.trimmed()).hasMatch();
+}
+
+QString CommunicationFileName(const CommunicationForm& form)
+{
+    return form.taxCode.trimmed() + QLatin1Char('-') + form.year + QStringLiteral(".spe");
 }
 
 QString CommunicationFolder(const QString& dataFolder)
@@ -315,11 +320,20 @@ QString CommunicationFolder(const QString& dataFolder)
     return folder + QStringLiteral("Spesometro/");
 }
 
+QString CommunicationFileLabel(const CommunicationForm& form, const QString& dataFolder)
+{
+    if (!IsCommunicationFileTaxCode(form.taxCode))
+        return QStringLiteral("Il codice fiscale non è valido (può contenere soltanto lettere e cifre): "
+                              "il file non può essere generato.");
+    return QStringLiteral("Il file sarà salvato nella cartella: ") +
+           QDir::toNativeSeparators(CommunicationFolder(dataFolder) + CommunicationFileName(form));
+}
+
 CommunicationWriteResult WriteCommunicationFile(const CommunicationData& data, const QString& dataFolder)
 {
     CommunicationWriteResult result;
     const QString folder = CommunicationFolder(dataFolder);
-    result.path = folder + CommunicationFileName(data);
+    result.path = folder + CommunicationFileName(data.form);
     if (!QDir().mkpath(folder)) {
         result.error = QStringLiteral("Impossibile creare la cartella %1").arg(QDir::toNativeSeparators(folder));
         return result;

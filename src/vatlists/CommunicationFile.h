@@ -30,11 +30,22 @@ QString CheckCommunicationData(const CommunicationData& data);
 // order: A, B, the D records quadro by quadro, E, Z.
 std::vector<QByteArray> BuildCommunicationRecords(const CommunicationData& data);
 
+// Whether a tax code, blanks around it aside, can name the file inside the
+// folder of the files: letters and digits only, so no separator and no "..".
+// CheckCommunicationData refuses any other.
+bool IsCommunicationFileTaxCode(const QString& taxCode);
+
 // The file name: the tax code trimmed as typed, "-", the year, ".spe".
-QString CommunicationFileName(const CommunicationData& data);
+QString CommunicationFileName(const CommunicationForm& form);
 
 // The folder of the files: the data folder's "Spesometro".
 QString CommunicationFolder(const QString& dataFolder);
+
+// The text under "Generazione file": "Il file sarà salvato nella cartella: "
+// and the full path the file of `form` gets in the folder of the files; for
+// a tax code that cannot name the file (IsCommunicationFileTaxCode), that the
+// code is not valid, and no path.
+QString CommunicationFileLabel(const CommunicationForm& form, const QString& dataFolder);
 
 struct CommunicationWriteResult {
     bool written = false;

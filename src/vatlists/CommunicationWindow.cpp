@@ -13,6 +13,7 @@
 #include "common/WindowSupport.h"
 #include "platform/WholeFile.h"
 #include "vatlists/CommunicationColumns.h"
+#include "vatlists/CommunicationFile.h"
 #include "vatlists/CommunicationFileActions.h"
 #include "vatlists/CommunicationLoads.h"
 #include "vatlists/CommunicationManualWindows.h"
@@ -806,10 +807,10 @@ void ELENCO::refreshFileLabel()
         m_fileLabel->hide();
         return;
     }
-    m_fileLabel->setText(U("Il file sarà salvato nella cartella: ") +
-                         QDir::toNativeSeparators(DataFolder + QStringLiteral("Spesometro/") +
-                                                  m_taxCode->text().trimmed() + QLatin1Char('-') + m_year->text() +
-                                                  QStringLiteral(".spe")));
+    CommunicationForm form;
+    form.taxCode = m_taxCode->text();
+    form.year = m_year->text();
+    m_fileLabel->setText(CommunicationFileLabel(form, DataFolder));
     m_fileLabel->show();
 }
 

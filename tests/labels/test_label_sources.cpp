@@ -13,10 +13,11 @@ TEST_F(LabelTest, AccountListsInNameOrder)
     EXPECT_EQ(customers[0].code, "00053");  // AZZURRA
     EXPECT_EQ(customers[1].code, "00052");  // BIANCHI
     EXPECT_EQ(customers[2].code, "00051");  // ROSSI & FIGLI
-    // Name and address padded to 31, the city, 50 blanks, the code; "&" doubled.
+    // Name and address padded to 31, the city, 50 blanks, the code; "&" once.
     EXPECT_EQ(customers[0].line, QString("AZZURRA SNC").leftJustified(31) + QString("VIA MARE 3").leftJustified(31) +
                                      "GENOVA" + QString(50, ' ') + "00053");
-    EXPECT_TRUE(customers[2].line.startsWith("ROSSI && FIGLI SRL"));
+    EXPECT_TRUE(customers[2].line.startsWith("ROSSI & FIGLI SRL "));
+    EXPECT_EQ(AccountCodeOfListLine(customers[2].line), "00051");
     for (const AccountListEntry& e : customers) EXPECT_EQ(AccountCodeOfListLine(e.line), e.code);
 
     const std::vector<AccountListEntry> suppliers = LoadAccountList("f");

@@ -29,7 +29,7 @@ TEST_F(AddressBookTest, ListsCustomersOrSuppliersWithPhoneOrMail)
         bool customers;
         QStringList names;
     } cases[] = {
-        {true, {"BIANCHI SPA", "ROSSI && FIGLI"}},
+        {true, {"BIANCHI SPA", "ROSSI & FIGLI"}},  // the name as stored, "&" once
         {false, {"VERDI FORNITURE"}},
     };
     for (const Case& c : cases) {

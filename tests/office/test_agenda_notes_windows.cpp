@@ -32,6 +32,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QMenu>
+#include <functional>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -192,6 +195,77 @@ TEST_F(AgendaNotesWindowTest, AgendaWritesUnderThePickedDayAndSearches)
     child<QToolButton>(w, "XPButton207")->click();
     EXPECT_EQ(w->shownDay(), AgendaDayNumber(QDate::currentDate()));
     EXPECT_EQ(scroll->value(), AgendaDayNumber(QDate::currentDate()));
+}
+
+// The calendar moved to another month or year by its own boxes and arrows:
+// the selected day follows into the month shown and the page box holds that
+// day's page, so what is typed next is stored under the day shown.
+TEST_F(AgendaNotesWindowTest, AgendaPageFollowsTheMonthAndYearShown)
+{
+    AGENDA* w = open<AGENDA>("v1", "AGENDA");
+    ASSERT_NE(w, nullptr);
+    auto* calendar = child<QCalendarWidget>(w, "CSCalendar1");
+    QTextEdit* page = child<QTextEdit>(w, "RichTextBox1");
+    auto* yearButton = child<QToolButton>(calendar, "qt_calendar_yearbutton");
+    auto* yearEdit = child<QSpinBox>(calendar, "qt_calendar_yearedit");
+    auto* monthButton = child<QToolButton>(calendar, "qt_calendar_monthbutton");
+    auto* previous = child<QToolButton>(calendar, "qt_calendar_prevmonth");
+    auto* next = child<QToolButton>(calendar, "qt_calendar_nextmonth");
+    ASSERT_TRUE(yearButton && yearEdit && monthButton && previous && next);
+    const auto setYear = [&](int year) {
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        yearEdit->setValue(year);
+        QTest::keyClick(yearEdit, Qt::Key_Return);
+    };
+    const auto storedText = [](const QDate& date) {
+        auto rows = Rows<AgendaPageRecord>("gg");
+        const auto it = rows.find(AgendaPageKey(AgendaDayNumber(date), QStringLiteral("amministratore")));
+        return it == rows.end() ? std::string("(nessuna pagina)") : it->second.PlainText;
+    };
+
+    calendar->setSelectedDate(QDate(2026, 12, 22));
+    typeInto(page, QStringLiteral("Pagina del 22 dicembre"));
+
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        QDate day;           // the day selected, shown and written after the move
+        QString page;        // the page box after the move
+    };
+    const Step steps[] = {
+        {"year box 2050", [&] { setYear(2050); }, QDate(2050, 12, 22), ""},
+        {"previous month", [&] { previous->click(); }, QDate(2050, 11, 22), ""},
+        {"next month", [&] { next->click(); }, QDate(2050, 12, 22), "Scritto il 22/12/2050"},
+        {"year box 2026", [&] { setYear(2026); }, QDate(2026, 12, 22), "Pagina del 22 dicembre"},
+        {"31 March, previous month", [&] { calendar->setSelectedDate(QDate(2017, 3, 31)); previous->click(); },
+         QDate(2017, 2, 28), ""},
+        {"month menu, June", [&] { monthButton->menu()->actions().at(5)->trigger(); }, QDate(2017, 6, 28), ""},
+        {"29 February 2016, year box 2017", [&] {
+             calendar->setSelectedDate(QDate(2016, 2, 29));
+             setYear(2017);
+         }, QDate(2017, 2, 28), "Scritto il 28/02/2017"},
+    };
+    for (const Step& step : steps) {
+        step.move();
+        EXPECT_EQ(calendar->yearShown(), step.day.year()) << step.what;
+        EXPECT_EQ(calendar->monthShown(), step.day.month()) << step.what;
+        EXPECT_EQ(calendar->selectedDate(), step.day) << step.what;
+        EXPECT_EQ(w->shownDay(), AgendaDayNumber(step.day)) << step.what;
+        const QString typed = QStringLiteral("Scritto il ") + step.day.toString(QStringLiteral("dd/MM/yyyy"));
+        if (step.page.isEmpty()) {
+            EXPECT_TRUE(page->toPlainText().isEmpty()) << step.what;
+            typeInto(page, typed);
+            EXPECT_EQ(storedText(step.day), typed.toStdString()) << step.what;
+        } else {
+            EXPECT_EQ(page->toPlainText(), step.page) << step.what;
+        }
+    }
+    // Every page under its own day, the first one untouched.
+    EXPECT_EQ(storedText(QDate(2026, 12, 22)), "Pagina del 22 dicembre");
+    EXPECT_EQ(storedText(QDate(2050, 12, 22)), "Scritto il 22/12/2050");
+    EXPECT_EQ(storedText(QDate(2050, 11, 22)), "Scritto il 22/11/2050");
+    EXPECT_EQ(Rows<AgendaPageRecord>("gg").size(), 5u);
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 TEST_F(AgendaNotesWindowTest, AgendaPrintsThePageOfTheDayStraightToThePrinter)
@@ -412,7 +486,7 @@ TEST_F(AgendaNotesWindowTest, AddressBookListsAndCopies)
     EXPECT_EQ(child<QRadioButton>(w, "Option1")->text(), "Clienti");
     EXPECT_EQ(child<QRadioButton>(w, "Option2")->text(), "Fornitori");
     ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(1)->text(0), "ROSSI && FIGLI");
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "ROSSI & FIGLI");  // shown as stored
     EXPECT_EQ(list->headerItem()->text(3), "Città");
 
     child<QRadioButton>(w, "Option2")->click();

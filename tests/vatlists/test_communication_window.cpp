@@ -141,6 +141,40 @@ TEST_F(CommunicationWindowTest, OpensOnTheGuideWithTheCompanyAndTheCodes)
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join("|").toStdString();
 }
 
+// The label of "10) Generazione file/Stampa" names a path only inside the
+// folder of the files: a tax code that cannot name the file (the one the
+// generation refuses) gets the words that it is not valid.
+TEST_F(CommunicationWindowTest, FileLabelNamesAPathOnlyInsideItsFolder)
+{
+    const QString invalid = QStringLiteral("Il codice fiscale non è valido (può contenere soltanto lettere e cifre): "
+                                           "il file non può essere generato.");
+    const struct {
+        const char* taxCode;
+        QString label;
+    } cases[] = {
+        {"../../evil", invalid},
+        {"AB/CD", invalid},
+        {"..", invalid},
+        {"RSS.MRA", invalid},
+        {"RSS MRA", invalid},
+        {"RSSMRA60A01G337X",
+         QStringLiteral("Il file sarà salvato nella cartella: ") + DataFolder + "Spesometro/RSSMRA60A01G337X-2013.spe"},
+        {" ab12 ", QStringLiteral("Il file sarà salvato nella cartella: ") + DataFolder + "Spesometro/ab12-2013.spe"},
+    };
+    showTab(0);
+    QLineEdit* taxCode = child<QLineEdit>("Text1");
+    auto* label = child<QLabel>("Label5");
+    for (const auto& c : cases) {
+        taxCode->setFocus(Qt::TabFocusReason);
+        taxCode->selectAll();
+        type(taxCode, QString::fromLatin1(c.taxCode));
+        key(Qt::Key_Tab);  // leaving the field refreshes the label
+        EXPECT_EQ(label->text().toStdString(), c.label.toStdString()) << c.taxCode;
+        EXPECT_FALSE(label->isHidden()) << c.taxCode;
+    }
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join("|").toStdString();
+}
+
 // The eleven captions stand whole on rows of tabs, without scrolling, at the
 // window's own width and at a narrower one; a click on a tab shows its page.
 TEST_F(CommunicationWindowTest, EveryTabCaptionIsReadableWithoutScrolling)
