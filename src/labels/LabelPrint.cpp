@@ -322,7 +322,7 @@ QString ArticlesWithoutBarcodeMessage(const std::vector<ArticleWithoutBarcode>& 
 {
     if (articles.empty()) return QString();
     constexpr size_t kNamed = 20;
-    QString text = QStringLiteral("Le etichette di questi articoli sono stampate senza codice a barre, perché il "
+    QString text = QStringLiteral("Le etichette di questi articoli saranno stampate senza codice a barre, perché il "
                                   "codice registrato non è un codice EAN-13 di 13 cifre con la cifra di "
                                   "controllo giusta:");
     for (size_t i = 0; i < articles.size() && i < kNamed; ++i) {

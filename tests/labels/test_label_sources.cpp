@@ -96,7 +96,7 @@ TEST_F(LabelTest, ArticleLabelsEachWithItsOwnBarcode)
                                                                      {"A5", "8001234567890"},
                                                                      {"A6", "400638133393"}}));
     EXPECT_EQ(ArticlesWithoutBarcodeMessage(c.withoutBarcode),
-              "Le etichette di questi articoli sono stampate senza codice a barre, perché il codice registrato "
+              "Le etichette di questi articoli saranno stampate senza codice a barre, perché il codice registrato "
               "non è un codice EAN-13 di 13 cifre con la cifra di controllo giusta:\n"
               "A3: 12345678901\n"
               "A5: 8001234567890 (la cifra di controllo deve essere 7)\n"
