@@ -107,7 +107,8 @@ LabelCellLayout LayOutLabelCell(const LabelCellContent& c)
     while (last > first && c.lineWidths[last - 1] <= 0) --last;
     if (first == 0 && last == c.lineWidths.size()) return whole;
     LabelCellContent printed = c;
-    printed.lineWidths.assign(c.lineWidths.begin() + std::ptrdiff_t(first), c.lineWidths.begin() + std::ptrdiff_t(last));
+    printed.lineWidths.assign(c.lineWidths.begin() + std::ptrdiff_t(first),
+                              c.lineWidths.begin() + std::ptrdiff_t(last));
     const LabelCellLayout trimmed = LayOutWholeBlock(printed);
     if (!trimmed.fits) return whole;
     LabelCellLayout out = trimmed;

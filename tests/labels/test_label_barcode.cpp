@@ -78,7 +78,8 @@ TEST(LabelBarcode, AnArticleBarcodeIsDrawnOnlyAsStored)
         EXPECT_EQ(ReadEan13(drawn.image), stored) << "the bars";
     }
     // A wrong check digit is never corrected, 12 digits never completed.
-    for (const char* stored : {"8001234567890", "8001234567895", "800123456789", "80012345678970", "800123456789A", ""}) {
+    for (const char* stored :
+         {"8001234567890", "8001234567895", "800123456789", "80012345678970", "800123456789A", ""}) {
         const DrawnBarcode none = DrawArticleEan13(stored, settings);
         EXPECT_FALSE(none.valid()) << stored;
         EXPECT_TRUE(none.digits.isEmpty()) << stored;
