@@ -1,8 +1,11 @@
 #pragma once
-// EAN-13 barcodes of the labels, drawn with zint. The code is 12 digits; the
-// thirteenth, the check digit, is computed here and verified against the one
-// zint encodes. A text that is not exactly 12 digits gives no barcode (check
-// value -2).
+// EAN-13 barcodes of the labels, drawn with zint. The sample code is 12
+// digits; the thirteenth, the check digit, is computed here and verified
+// against the one zint encodes. A text that is not exactly 12 digits gives no
+// barcode (check value -2). An article's barcode is drawn only as it is
+// stored: 13 digits with the right check digit, encoded unchanged.
+#include "warehouse/ArticleBarcode.h"
+
 #include <QImage>
 #include <QString>
 
@@ -20,11 +23,9 @@ struct BarcodeSettings {
 int MaxBarcodeBorderHeight(int heightTwips);
 int MaxBarcodeBorderWidth(int widthTwips);
 
-// The EAN-13 check digit of 12 digits, or -2 when the text is not 12 digits.
-int Ean13CheckDigit(const QString& twelveDigits);
-
 struct DrawnBarcode {
     QImage image;       // null when nothing could be drawn
+    QString data;       // the text handed to zint (empty when none)
     QString digits;     // the 13 digits zint encoded (empty when none)
     int checkDigit = -2;  // as Ean13CheckDigit; -2 when nothing was drawn
     bool valid() const { return !image.isNull(); }
@@ -35,3 +36,8 @@ struct DrawnBarcode {
 // digits, when zint refuses it, or when the check digit zint encodes differs
 // from the one computed here.
 DrawnBarcode DrawEan13(const QString& twelveDigits, const BarcodeSettings& settings, int dpi = 600);
+
+// Draws an article's stored barcode: only a barcode of 13 digits with the
+// right check digit, handed to zint whole, and only when the 13 digits zint
+// encodes are the stored ones. Anything else draws nothing.
+DrawnBarcode DrawArticleEan13(const QString& storedBarcode, const BarcodeSettings& settings, int dpi = 600);

@@ -3,7 +3,10 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/VbFunctions.h"
+#include "labels/LabelCellLayout.h"
+#include "warehouse/ArticleBarcode.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -45,15 +48,52 @@ double AlignedTop(double top, double room, double size, CellAlignment::Vertical 
     return top;
 }
 
+// The font of the labels' text as the layout measures it.
+struct LabelTextMetrics {
+    explicit LabelTextMetrics(const PrintFont& font)
+        : metrics(MakeQFont(font), LayoutReferenceDevice()), lineHeight(LineHeightMm(font))
+    {
+    }
+    QFontMetricsF metrics;
+    double lineHeight;
+};
+
+constexpr double kLayoutPxToMm = 25.4 / kLayoutDpi;
+
+// The barcode and text lines of one label whose top left corner is at
+// (x, y), millimetres; `lines` receives the text's lines. Without
+// `withBarcode` the barcode is left out of the layout.
+LabelCellLayout LayOutCell(const LabelSheet& sheet, const LabelStyle& style, const LabelTextMetrics& text,
+                           const LabelCell& cell, double x, double y, bool withBarcode, QStringList& lines)
+{
+    const double w = LabelTwipsToPageMm(sheet.labelWidthTwips);
+    const double h = LabelTwipsToPageMm(sheet.labelHeightTwips);
+    LabelCellContent content;
+    content.room = QRectF(x + kLabelPaddingMm, y + kLabelPaddingMm, std::max(0.0, w - 2 * kLabelPaddingMm),
+                          std::max(0.0, h - 2 * kLabelPaddingMm));
+    if (withBarcode && cell.picture.barcode && !cell.picture.image.isNull()) {
+        content.barcode = QSizeF(PictureWidthMm(cell.picture.image), PictureHeightMm(cell.picture.image));
+        content.barcodeAlignment = cell.picture.alignment;
+    }
+    lines = cell.text.isEmpty() ? QStringList() : cell.text.split(QLatin1Char('\r'));
+    const bool printed = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return !l.isEmpty(); });
+    if (printed)
+        for (const QString& line : lines)
+            content.lineWidths.push_back(line.isEmpty() ? 0.0 : text.metrics.horizontalAdvance(line) * kLayoutPxToMm);
+    content.lineHeight = text.lineHeight;
+    content.textAlignment = style.textAlignment;
+    return LayOutLabelCell(content);
+}
+
 // Draws one label with its top left corner at (x, y), millimetres.
-void DrawLabel(Page& page, PageDocument& doc, const LabelSheet& sheet, const LabelStyle& style, int fontIndex,
-               const LabelCell& cell, double x, double y)
+void DrawLabel(Page& page, const LabelSheet& sheet, const LabelStyle& style, const LabelTextMetrics& text,
+               int fontIndex, const LabelCell& cell, double x, double y)
 {
     const double w = LabelTwipsToPageMm(sheet.labelWidthTwips);
     const double h = LabelTwipsToPageMm(sheet.labelHeightTwips);
     const double innerX = x + kLabelPaddingMm, innerY = y + kLabelPaddingMm;
     const double innerW = std::max(0.0, w - 2 * kLabelPaddingMm), innerH = std::max(0.0, h - 2 * kLabelPaddingMm);
-    if (!cell.picture.image.isNull() && innerW > 0 && innerH > 0) {
+    if (!cell.picture.barcode && !cell.picture.image.isNull() && innerW > 0 && innerH > 0) {
         const CellAlignment a = CellAlignmentOf(cell.picture.alignment);
         QSizeF size(PictureWidthMm(cell.picture.image), PictureHeightMm(cell.picture.image));
         if (size.width() > innerW || size.height() > innerH) size.scale(innerW, innerH, Qt::KeepAspectRatio);
@@ -65,23 +105,35 @@ void DrawLabel(Page& page, PageDocument& doc, const LabelSheet& sheet, const Lab
         pic.image = cell.picture.image;
         page.items.push_back(std::move(pic));
     }
-    if (!cell.text.isEmpty() && innerW > 0) {
-        const QStringList lines = cell.text.split(QLatin1Char('\r'));
-        const CellAlignment a = CellAlignmentOf(style.textAlignment);
-        const double lineHeight = LineHeightMm(doc.font(fontIndex));
-        double top = AlignedTop(innerY, innerH, lineHeight * double(lines.size()), a.vertical);
-        for (const QString& line : lines) {
+    if (innerW > 0) {
+        QStringList lines;
+        LabelCellLayout layout = LayOutCell(sheet, style, text, cell, x, y, true, lines);
+        // A label too small for both keeps its text; the print refuses it
+        // beforehand (CheckLabelCellsFit).
+        if (!layout.fits) layout = LayOutCell(sheet, style, text, cell, x, y, false, lines);
+        if (!layout.barcode.isNull()) {
+            PagePictureItem pic;
+            pic.x = layout.barcode.x();
+            pic.y = layout.barcode.y();
+            pic.width = layout.barcode.width();
+            pic.height = layout.barcode.height();
+            pic.image = cell.picture.image;
+            page.items.push_back(std::move(pic));
+        }
+        const PrintAlign align = CellAlignmentOf(style.textAlignment).horizontal;
+        for (size_t i = 0; i < layout.lines.size() && i < size_t(lines.size()); ++i) {
+            if (lines[qsizetype(i)].isEmpty()) continue;
+            const QRectF& box = layout.lines[i];
             PageTextItem t;
-            t.x = innerX;
-            t.y = top;
-            t.width = innerW;
-            t.height = lineHeight;
-            t.text = line;
+            t.x = box.x();
+            t.y = box.y();
+            t.width = box.width();
+            t.height = box.height();
+            t.text = lines[qsizetype(i)];
             t.font = fontIndex;
-            t.align = a.horizontal;
+            t.align = align;
             t.clip = true;
-            top += lineHeight;
-            if (!line.isEmpty()) page.items.push_back(std::move(t));
+            page.items.push_back(std::move(t));
         }
     }
     if (style.borders) {
@@ -92,6 +144,14 @@ void DrawLabel(Page& page, PageDocument& doc, const LabelSheet& sheet, const Lab
         box.height = h;
         page.items.push_back(box);
     }
+}
+
+QString MillimetresText(double mm)
+{
+    QString text = QString::number(std::round(mm * 100.0) / 100.0, 'f', 2);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 Page NewSheetPage(const LabelSheet& sheet)
@@ -253,11 +313,27 @@ int LeadingCount(const QString& text)
     return int(n);
 }
 
-QString ArticleBarcodeDigits(const QString& barcodeField)
+QString ArticleLabelBarcode(const QString& barcodeField)
 {
-    const QString first = barcodeField.left(12);
-    static const QRegularExpression twelve(QStringLiteral("^\\d{12}$"));
-    return twelve.match(first).hasMatch() ? first : QString();
+    return IsValidEan13(barcodeField) ? barcodeField : QString();
+}
+
+QString ArticlesWithoutBarcodeMessage(const std::vector<ArticleWithoutBarcode>& articles)
+{
+    if (articles.empty()) return QString();
+    constexpr size_t kNamed = 20;
+    QString text = QStringLiteral("Le etichette di questi articoli saranno stampate senza codice a barre, perché il "
+                                  "codice registrato non è un codice EAN-13 di 13 cifre con la cifra di "
+                                  "controllo giusta:");
+    for (size_t i = 0; i < articles.size() && i < kNamed; ++i) {
+        const ArticleWithoutBarcode& a = articles[i];
+        text += QStringLiteral("\n%1: %2").arg(a.code, a.barcode);
+        if (const std::optional<int> right = WrongEan13CheckDigit(a.barcode))
+            text += QStringLiteral(" (la cifra di controllo deve essere %1)").arg(*right);
+    }
+    if (articles.size() > kNamed)
+        text += QStringLiteral("\n... e altri %1 articoli").arg(articles.size() - kNamed);
+    return text;
 }
 
 QString ArticleLabelText(const QString& code, const QString& description, const QString& alternative,
@@ -293,7 +369,16 @@ CollectedLabels CollectArticleLabels(const std::vector<ArticleGridRow>& rows, co
         entry.text = ArticleLabelText(QString::fromStdString(a.Code), QString::fromStdString(a.Description),
                                       QString::fromStdString(a.AlternativeDescription),
                                       a.ListPrices[size_t(list)], lines);
-        if (lines.barcode) entry.barcode = ArticleBarcodeDigits(QString::fromStdString(a.Barcode));
+        if (lines.barcode) {
+            const QString stored = QString::fromStdString(a.Barcode);
+            entry.barcode = ArticleLabelBarcode(stored);
+            if (entry.barcode.isEmpty() && !stored.trimmed().isEmpty()) {
+                const QString code = QString::fromStdString(a.Code);
+                const bool named = std::any_of(out.withoutBarcode.begin(), out.withoutBarcode.end(),
+                                               [&](const ArticleWithoutBarcode& w) { return w.code == code; });
+                if (!named) out.withoutBarcode.push_back({code, stored});
+            }
+        }
         for (int i = 0; i < copies; ++i) out.labels.push_back(entry);
     }
     CloseMa();
@@ -302,16 +387,52 @@ CollectedLabels CollectArticleLabels(const std::vector<ArticleGridRow>& rows, co
 
 // ---------------------------------------------------------------- pages
 
+LabelPrintCheck CheckLabelCellsFit(const LabelSheet& sheet, const LabelStyle& style,
+                                   const std::vector<LabelCell>& cells)
+{
+    using namespace label_print;
+    LabelPrintCheck check;
+    check.proceed = true;
+    const LabelTextMetrics text(style.font);
+    const LabelCell* last = nullptr;
+    for (const LabelCell& cell : cells) {
+        if (!cell.picture.barcode || cell.picture.image.isNull()) continue;
+        // A run repeats its labels: one that was just found to fit fits again.
+        if (last && last->text == cell.text && last->picture.alignment == cell.picture.alignment &&
+            last->picture.image.size() == cell.picture.image.size())
+            continue;
+        QStringList lines;
+        if (!LayOutCell(sheet, style, text, cell, 0, 0, true, lines).fits) {
+            check.proceed = false;
+            check.message = LabelsTooSmallMessage(sheet.labelWidthTwips / kLabelTwipsPerMm,
+                                                  sheet.labelHeightTwips / kLabelTwipsPerMm);
+            return check;
+        }
+        last = &cell;
+    }
+    return check;
+}
+
+QString LabelsTooSmallMessage(double widthMm, double heightMm)
+{
+    using namespace label_print;
+    return QStringLiteral("Le etichette di %1 x %2 mm sono troppo piccole per contenere il codice a barre e il "
+                          "testo senza sovrapporli.\nAumentare la larghezza o l'altezza delle etichette, oppure "
+                          "ridurre il codice a barre (scheda \"Cod. barre\"), il carattere o le righe del testo.")
+        .arg(MillimetresText(widthMm), MillimetresText(heightMm));
+}
+
 PageDocument ComposeLabelPages(const LabelSheet& sheet, const LabelStyle& style, const std::vector<LabelCell>& cells)
 {
     using namespace label_print;
     PageDocument doc;
     const int fontIndex = doc.fontIndex(style.font);
+    const LabelTextMetrics text(style.font);
     const int sheets = LabelSheetCount(int(cells.size()), sheet);
     for (int s = 0; s < sheets; ++s) doc.pages.push_back(NewSheetPage(sheet));
     for (size_t i = 0; i < cells.size(); ++i) {
         const LabelPlace p = LabelPlaceOf(int(i), sheet);
-        DrawLabel(doc.pages[size_t(p.sheet)], doc, sheet, style, fontIndex, cells[i], LabelX(sheet, p.column),
+        DrawLabel(doc.pages[size_t(p.sheet)], sheet, style, text, fontIndex, cells[i], LabelX(sheet, p.column),
                   LabelY(sheet, p.row));
     }
     return doc;
@@ -323,9 +444,10 @@ PageDocument ComposeSingleLabelPage(const LabelSheet& sheet, const LabelStyle& s
     using namespace label_print;
     PageDocument doc;
     const int fontIndex = doc.fontIndex(style.font);
+    const LabelTextMetrics text(style.font);
     doc.pages.push_back(NewSheetPage(sheet));
     if (row >= 1 && column >= 1 && row <= sheet.rows && column <= sheet.columns)
-        DrawLabel(doc.pages.front(), doc, sheet, style, fontIndex, cell, LabelX(sheet, column - 1),
+        DrawLabel(doc.pages.front(), sheet, style, text, fontIndex, cell, LabelX(sheet, column - 1),
                   LabelY(sheet, row - 1));
     return doc;
 }

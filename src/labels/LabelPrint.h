@@ -90,16 +90,26 @@ QString TooManyLabelsMessage();
 // ---------------------------------------------------------------- collecting
 
 // One label of a run: its lines separated by "\r", and for an article label
-// the 12 digits its barcode is drawn from (empty: none).
+// the barcode it carries, the article's own as stored (empty: none).
 struct LabelEntry {
     QString text;
     QString barcode;
     bool operator==(const LabelEntry&) const = default;
 };
 
+// An article whose stored barcode a label cannot carry as it is stored.
+struct ArticleWithoutBarcode {
+    QString code;
+    QString barcode;
+    bool operator==(const ArticleWithoutBarcode&) const = default;
+};
+
 struct CollectedLabels {
     std::vector<LabelEntry> labels;
     bool tooMany = false;  // more than kMaxLabelsPerPrint: nothing collected
+    // The articles whose labels go without a barcode because theirs cannot
+    // be printed as stored, each once, in the grid's order.
+    std::vector<ArticleWithoutBarcode> withoutBarcode;
 };
 
 // The address label of an account: name, second name line (when not empty),
@@ -131,9 +141,14 @@ struct ArticleGridRow {
 // 0).
 int LeadingCount(const QString& text);
 
-// The 12 digits an article's barcode field gives: its first 12 characters
-// when they are 12 digits with no blank at either end; else empty.
-QString ArticleBarcodeDigits(const QString& barcodeField);
+// The barcode an article label carries: the barcode field as stored when it
+// is an EAN-13 of 13 digits with the right check digit; else empty (a label
+// never carries a code other than the stored one, completed or corrected).
+QString ArticleLabelBarcode(const QString& barcodeField);
+
+// The message that names the articles whose labels go without a barcode,
+// and why (empty when there are none).
+QString ArticlesWithoutBarcodeMessage(const std::vector<ArticleWithoutBarcode>& articles);
 
 // The text of an article label from its fields.
 QString ArticleLabelText(const QString& code, const QString& description, const QString& alternative,
@@ -145,10 +160,14 @@ CollectedLabels CollectArticleLabels(const std::vector<ArticleGridRow>& rows, co
 
 // ---------------------------------------------------------------- pages
 
-// A picture that goes into a label, with its alignment code.
+// A picture that goes into a label, with its alignment code. A barcode keeps
+// its size and is kept apart from the text (labels/LabelCellLayout.h);
+// any other picture is shrunk to the label when larger and may lie under
+// the text.
 struct LabelPicture {
     QImage image;
     int alignment = 0;
+    bool barcode = false;
 };
 
 // How the labels are drawn.
@@ -163,6 +182,14 @@ struct LabelCell {
     QString text;
     LabelPicture picture;
 };
+
+// Whether every label of `cells` has room for its barcode and its text
+// apart; when one has not, the refusal that names the label size. A label
+// that has not is drawn by the pages below with its text and no barcode.
+LabelPrintCheck CheckLabelCellsFit(const LabelSheet& sheet, const LabelStyle& style,
+                                   const std::vector<LabelCell>& cells);
+// The message of labels too small for their barcode and text.
+QString LabelsTooSmallMessage(double widthMm, double heightMm);
 
 // The pages of a run: `cells` in order, filled row by row, sheet after
 // sheet; the last sheet only as far as the run goes.

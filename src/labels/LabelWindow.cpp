@@ -939,7 +939,8 @@ QString ETIC::typedText() const
 LabelPicture ETIC::typedPicture() const
 {
     if (m_withImage->isChecked()) return {m_picture, m_imageAlign->currentIndex()};
-    if (m_withBarcode->isChecked() && m_sample.valid()) return {m_sample.image, m_barcodeAlign->currentIndex()};
+    if (m_withBarcode->isChecked() && m_sample.valid())
+        return {m_sample.image, m_barcodeAlign->currentIndex(), true};
     return {};
 }
 
@@ -991,9 +992,21 @@ bool ETIC::printLabels()
     const LabelSheet s = sheet(paperWidth > 0 ? paperWidth : 210);
     const LabelStyle st = style(false);
 
+    // Labels too small for their barcode and text are refused whole.
+    const auto refuseTooSmall = [&](const std::vector<LabelCell>& cells) {
+        const LabelPrintCheck fit = CheckLabelCellsFit(s, st, cells);
+        if (fit.proceed) return false;
+        QApplication::restoreOverrideCursor();
+        Beep();
+        ShowMessage(fit.message, 48, QString());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return true;
+    };
+
     if (request.source == LabelSource::Single) {
-        m_lastDocument = ComposeSingleLabelPage(s, st, LabelCell{typedText(), typedPicture()}, request.singleRow,
-                                                request.singleColumn);
+        const LabelCell cell{typedText(), typedPicture()};
+        if (refuseTooSmall({cell})) return false;
+        m_lastDocument = ComposeSingleLabelPage(s, st, cell, request.singleRow, request.singleColumn);
         return SendToPrinter(m_lastDocument, &printer);
     }
 
@@ -1032,16 +1045,26 @@ bool ETIC::printLabels()
         }
         const BarcodeSettings barcode = barcodeSettings();
         const bool articles = request.source == LabelSource::Articles;
+        const bool articleBarcodes = articles && m_withBarcode->isChecked() && m_sample.valid();
         const LabelPicture common = typedPicture();
+        DrawnBarcode own;
         for (const LabelEntry& entry : collected.labels) {
             LabelCell cell{entry.text, articles && m_withBarcode->isChecked() ? LabelPicture{} : common};
-            if (articles && m_withBarcode->isChecked() && m_sample.valid() && !entry.barcode.isEmpty()) {
-                const DrawnBarcode own = DrawEan13(entry.barcode, barcode);
-                if (own.valid()) cell.picture = {own.image, m_barcodeAlign->currentIndex()};
+            if (articleBarcodes && !entry.barcode.isEmpty()) {
+                // Copies of one article share its drawing.
+                if (own.data != entry.barcode) own = DrawArticleEan13(entry.barcode, barcode);
+                if (own.valid()) cell.picture = {own.image, m_barcodeAlign->currentIndex(), true};
             }
             cells.push_back(std::move(cell));
         }
+        if (refuseTooSmall(cells)) return false;
+        if (articleBarcodes && !collected.withoutBarcode.empty()) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(ArticlesWithoutBarcodeMessage(collected.withoutBarcode), 48, QString());
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
     }
+    if (request.source == LabelSource::Typed && refuseTooSmall(cells)) return false;
     m_lastDocument = ComposeLabelPages(s, st, cells);
     if (m_lastDocument.pages.empty()) return false;
     return SendToPrinter(m_lastDocument, &printer);

@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
+#include "warehouse/ArticleBarcode.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindowParts.h"
 
@@ -44,6 +45,22 @@ void AddArticleRow(QGridLayout* grid, int row, const QString& caption, QWidget* 
     label->setBuddy(field);
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1, 1, span);
+}
+
+// A barcode of 13 digits whose check digit is wrong is stored only when the
+// operator confirms it; "NO" (the default) stores nothing and puts the focus
+// on the barcode.
+bool BarcodeCheckDigitAccepted(ArticleForm* form)
+{
+    const QString barcode = form->barcode()->text();
+    const std::optional<int> right = WrongEan13CheckDigit(barcode);
+    if (!right) return true;
+    if (ShowMessage(WrongCheckDigitQuestion(barcode, *right), MsgWarningDefaultNo, QStringLiteral("Attenzione")) ==
+        MsgYes)
+        return true;
+    form->tabs()->setCurrentIndex(0);
+    form->barcode()->setFocus();
+    return false;
 }
 
 }  // namespace
@@ -314,6 +331,7 @@ void REGMAG::registra()
         ArticleRefusal(kNoVatCodeRegistration);
         return;
     }
+    if (!BarcodeCheckDigitAccepted(m_form)) return;
     // A refused insert (a code registered meanwhile) is reported and keeps
     // what the operator typed.
     const ArticleWrite written = RegisterArticle(data);
@@ -412,6 +430,7 @@ void VARMAG::registra()
         ArticleRefusal(kNoVatCodeChange);
         return;
     }
+    if (!BarcodeCheckDigitAccepted(m_form)) return;
     // An article deleted by another workstation since the lookup is not
     // written again; the failure is reported and the fields stay.
     const ArticleWrite written = ChangeArticle(m_form->code()->text(), data);

@@ -1,5 +1,6 @@
 #include "warehouse/ArticleSearchWindow.h"
 
+#include "archive/ParameterRecord.h"
 #include "common/EditPopup.h"
 #include "common/EntryWidgets.h"
 #include "common/Messages.h"

@@ -64,3 +64,24 @@ TEST(LabelBarcode, BorderLimitsFollowTheSize)
     ASSERT_TRUE(drawn.valid());
     EXPECT_EQ(ReadEan13(drawn.image, 0.3), "4006381333931");
 }
+
+TEST(LabelBarcode, AnArticleBarcodeIsDrawnOnlyAsStored)
+{
+    BarcodeSettings settings;
+    settings.heightTwips = 975;
+    settings.widthTwips = 1995;
+    for (const char* stored : {"8001234567897", "4006381333931", "1234567890128"}) {
+        const DrawnBarcode drawn = DrawArticleEan13(stored, settings);
+        ASSERT_TRUE(drawn.valid()) << stored;
+        EXPECT_EQ(drawn.data, stored) << "the whole stored code goes to zint";
+        EXPECT_EQ(drawn.digits, stored) << "the number under the bars";
+        EXPECT_EQ(ReadEan13(drawn.image), stored) << "the bars";
+    }
+    // A wrong check digit is never corrected, 12 digits never completed.
+    for (const char* stored :
+         {"8001234567890", "8001234567895", "800123456789", "80012345678970", "800123456789A", ""}) {
+        const DrawnBarcode none = DrawArticleEan13(stored, settings);
+        EXPECT_FALSE(none.valid()) << stored;
+        EXPECT_TRUE(none.digits.isEmpty()) << stored;
+    }
+}

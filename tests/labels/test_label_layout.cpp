@@ -3,9 +3,11 @@
 // the pages composed (positions of the labels on the sheet).
 #include <gtest/gtest.h>
 
+#include "labels/LabelCellLayout.h"
 #include "labels/LabelPrint.h"
 #include "qt_printers.h"
 
+#include <QRectF>
 #include <cmath>
 
 namespace {
@@ -229,11 +231,154 @@ TEST(LabelLayout, LabelTexts)
     } counts[] = {{"7", 7}, {"12abc", 12}, {"", 0}, {"x3", 0}, {" 4", 4}, {"0", 0}};
     for (const Count& c : counts) EXPECT_EQ(LeadingCount(c.text), c.n) << c.text;
 
+    // A label carries the stored barcode itself, or none: never one
+    // completed or corrected.
     struct Barcode {
         const char* field;
-        const char* digits;
-    } barcodes[] = {{"8001234567895", "800123456789"}, {"800123456789", "800123456789"}, {"80012345678", ""},
-                    {" 80012345678", ""},              {"80012345678 9", ""},            {"80012A456789", ""},
-                    {"", ""}};
-    for (const Barcode& b : barcodes) EXPECT_EQ(ArticleBarcodeDigits(b.field), b.digits) << b.field;
+        const char* printed;
+    } barcodes[] = {{"8001234567897", "8001234567897"}, {"8001234567890", ""}, {"8001234567895", ""},
+                    {"800123456789", ""},  {"80012345678", ""},  {" 800123456789", ""},
+                    {"8001234567897 ", ""}, {"80012A4567897", ""}, {"", ""}};
+    for (const Barcode& b : barcodes) EXPECT_EQ(ArticleLabelBarcode(b.field), b.printed) << b.field;
+}
+
+namespace {
+
+QRectF RectOf(const PagePictureItem& p) { return QRectF(p.x, p.y, p.width, p.height); }
+QRectF RectOf(const PageTextItem& t) { return QRectF(t.x, t.y, t.width, t.height); }
+
+bool Inside(const QRectF& inner, const QRectF& outer)
+{
+    constexpr double e = 1e-9;
+    return inner.left() >= outer.left() - e && inner.top() >= outer.top() - e && inner.right() <= outer.right() + e &&
+           inner.bottom() <= outer.bottom() + e;
+}
+
+// Apart: the two rectangles share no area.
+bool Apart(const QRectF& a, const QRectF& b)
+{
+    constexpr double e = 1e-9;
+    return a.right() <= b.left() + e || b.right() <= a.left() + e || a.bottom() <= b.top() + e ||
+           b.bottom() <= a.top() + e;
+}
+
+// A barcode the size the "Cod. barre" tab opens with: 1635 x 855 twips at
+// 600 dots an inch.
+QImage DefaultBarcodePicture()
+{
+    QImage image(qRound(1635 / 1440.0 * 600), qRound(855 / 1440.0 * 600), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setDotsPerMeterX(qRound(600 / 0.0254));
+    image.setDotsPerMeterY(qRound(600 / 0.0254));
+    return image;
+}
+
+}  // namespace
+
+TEST(LabelLayout, BarcodeAndTextLinesStayApartInsideTheLabel)
+{
+    // An article label: code, description and the empty line after it, with
+    // the barcode, in every pair of the nine text and nine barcode
+    // alignments, on labels where both fit, where they fit only beside a
+    // barcode at the label's side, and where they never fit.
+    const QString text = "A1\rVITI ZINCATE 4X40\r";
+    struct Size {
+        double widthMm, heightMm;
+        const char* name;
+        bool (*fits)(int barcodeAlignment);
+    } sizes[] = {
+        {70, 37, "70 x 37", [](int) { return true; }},
+        {105, 48, "105 x 48", [](int) { return true; }},
+        {70, 25, "70 x 25", [](int bar) { return CellAlignmentOf(bar).horizontal != PrintAlign::Center; }},
+        {38, 21.2, "38 x 21,2", [](int) { return false; }},
+    };
+    for (const Size& size : sizes) {
+        LabelSheet sheet;
+        sheet.columns = sheet.rows = 1;
+        sheet.labelWidthTwips = LabelTwips(size.widthMm);
+        sheet.labelHeightTwips = LabelTwips(size.heightMm);
+        sheet.leftTwips = 5 * kLabelTwipsPerMm;
+        sheet.topTwips = 10 * kLabelTwipsPerMm;
+        const QRectF label(5 * kMm, 10 * kMm, LabelTwipsToPageMm(sheet.labelWidthTwips),
+                           LabelTwipsToPageMm(sheet.labelHeightTwips));
+        for (int textAlign = 0; textAlign < 9; ++textAlign)
+            for (int barAlign = 0; barAlign < 9; ++barAlign) {
+                SCOPED_TRACE(testing::Message() << size.name << ", text " << textAlign << ", barcode " << barAlign);
+                LabelStyle style;
+                style.textAlignment = textAlign;
+                const std::vector<LabelCell> cells{{text, {DefaultBarcodePicture(), barAlign, true}}};
+                const LabelPrintCheck check = CheckLabelCellsFit(sheet, style, cells);
+                const PageDocument doc = ComposeLabelPages(sheet, style, cells);
+                ASSERT_EQ(doc.pages.size(), 1u);
+                std::vector<QRectF> pictures, lines;
+                for (const PageItem& item : doc.pages[0].items) {
+                    if (const auto* p = std::get_if<PagePictureItem>(&item)) pictures.push_back(RectOf(*p));
+                    if (const auto* t = std::get_if<PageTextItem>(&item)) lines.push_back(RectOf(*t));
+                }
+                ASSERT_EQ(lines.size(), 2u);  // the empty line draws nothing
+                for (const QRectF& line : lines) EXPECT_TRUE(Inside(line, label));
+                if (!size.fits(barAlign)) {
+                    EXPECT_FALSE(check.proceed);
+                    EXPECT_EQ(check.message, LabelsTooSmallMessage(size.widthMm, size.heightMm));
+                    EXPECT_TRUE(check.message.startsWith(QString("Le etichette di %1 mm ").arg(size.name)))
+                        << check.message.toStdString();
+                    EXPECT_TRUE(pictures.empty());  // never drawn over the text
+                    continue;
+                }
+                EXPECT_TRUE(check.proceed);
+                EXPECT_EQ(check.message, "");
+                ASSERT_EQ(pictures.size(), 1u);
+                const QRectF& bar = pictures[0];
+                EXPECT_TRUE(Inside(bar, label));
+                EXPECT_NEAR(bar.width(), 1635 * 25.4 / 1440, 0.05);  // the barcode keeps its size
+                EXPECT_NEAR(bar.height(), 855 * 25.4 / 1440, 0.05);
+                for (const QRectF& line : lines) EXPECT_TRUE(Apart(line, bar));
+            }
+    }
+}
+
+TEST(LabelLayout, TextTakesTheRoomTheBarcodeLeavesNearestItsAlignment)
+{
+    // The window's defaults on a 70 x 37 label: text "centrato a sinistra",
+    // barcode "in alto a sinistra". The text block goes below the barcode,
+    // centred in the room left there, still on the left.
+    LabelCellContent c;
+    c.room = QRectF(1, 1, 68, 35);
+    c.barcode = QSizeF(28.8, 15.1);
+    c.barcodeAlignment = 0;
+    c.lineWidths = {4.2, 19, 0};
+    c.lineHeight = 4;
+    c.textAlignment = 6;
+    LabelCellLayout layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_EQ(layout.barcode, QRectF(1, 1, 28.8, 15.1));
+    ASSERT_EQ(layout.lines.size(), 3u);
+    const double below = 1 + 15.1 + kLabelBarcodeGapMm;
+    EXPECT_NEAR(layout.lines[0].top(), below + (36 - below - 12) / 2, 1e-9);
+    EXPECT_EQ(layout.lines[0].left(), 1);
+    EXPECT_EQ(layout.lines[0].width(), 68);
+    EXPECT_NEAR(layout.lines[2].bottom(), layout.lines[0].top() + 12, 1e-9);
+
+    // Text at the top right stays there, beside the barcode.
+    c.textAlignment = 2;
+    layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_NEAR(layout.lines[0].left(), 1 + 28.8 + kLabelBarcodeGapMm, 1e-9);
+    EXPECT_EQ(layout.lines[0].top(), 1);
+    EXPECT_NEAR(layout.lines[0].right(), 69, 1e-9);
+
+    // Too low a room below and too narrow beside: too small.
+    c.room = QRectF(1, 1, 36, 19.2);
+    EXPECT_FALSE(LayOutLabelCell(c).fits);
+    // A barcode larger than the label: too small, even without text.
+    c.lineWidths.clear();
+    c.room = QRectF(1, 1, 26, 30);
+    EXPECT_FALSE(LayOutLabelCell(c).fits);
+    // No barcode: the text block in the whole label, as always.
+    c.barcode = QSizeF();
+    c.lineWidths = {10, 10};
+    c.textAlignment = 7;
+    layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_NEAR(layout.lines[0].top(), 1 + (30 - 8) / 2.0, 1e-9);
 }

@@ -66,27 +66,46 @@ TEST_F(LabelTest, AccountLabelsCollected)
 
 TEST_F(LabelTest, ArticleLabelsEachWithItsOwnBarcode)
 {
-    PutArticle("A1", "VITI 4X40", "8001234567895", "", 12.5, "ZINCATE");
+    PutArticle("A1", "VITI 4X40", "8001234567897", "", 12.5, "ZINCATE");
     PutArticle("A2", "CHIODI", "", "", 3);          // no barcode of its own
     PutArticle("A3", "BULLONI", "12345678901", "");  // 11 characters: none
-    PutArticle("A4", "DADI", "400638133393", "");
+    PutArticle("A4", "DADI", "4006381333931", "");
+    PutArticle("A5", "RONDELLE", "8001234567890", "");  // wrong check digit: 7
+    PutArticle("A6", "TASSELLI", "400638133393", "");   // 12 digits, no check digit
+    PutArticle("A7", "GANCI", "8001234567890", "");     // wrong, in no label (count 0)
 
     ArticleLabelLines lines;
     lines.barcode = true;
     lines.priceList = true;
     lines.list = 1;
-    const CollectedLabels c =
-        CollectArticleLabels({{"2", "A1"}, {"1", "A2"}, {"1", "A3"}, {"0", "A4"}, {"", "A4"}, {"3x", "NOPE"}, {"1", "A4"}},
-                             lines);
-    ASSERT_EQ(c.labels.size(), 5u);
-    EXPECT_EQ(c.labels[0], (LabelEntry{"A1\rVITI 4X40\r12,50", "800123456789"}));
+    const CollectedLabels c = CollectArticleLabels({{"2", "A1"}, {"1", "A2"}, {"1", "A3"}, {"0", "A4"}, {"", "A4"},
+                                                    {"3x", "NOPE"}, {"1", "A4"}, {"2", "A5"}, {"1", "A6"},
+                                                    {"1", "A5"}, {"0", "A7"}},
+                                                   lines);
+    ASSERT_EQ(c.labels.size(), 9u);
+    EXPECT_EQ(c.labels[0], (LabelEntry{"A1\rVITI 4X40\r12,50", "8001234567897"}));
     EXPECT_EQ(c.labels[1], c.labels[0]);
     EXPECT_EQ(c.labels[2], (LabelEntry{"A2\rCHIODI\r3,00", ""}));  // not the previous article's barcode
     EXPECT_EQ(c.labels[3], (LabelEntry{"A3\rBULLONI\r0,00", ""}));
-    EXPECT_EQ(c.labels[4], (LabelEntry{"A4\rDADI\r0,00", "400638133393"}));
+    EXPECT_EQ(c.labels[4], (LabelEntry{"A4\rDADI\r0,00", "4006381333931"}));
+    // A barcode a label cannot carry as stored gives no barcode, never a
+    // corrected or completed one, and names its article once.
+    EXPECT_EQ(c.labels[5], (LabelEntry{"A5\rRONDELLE\r0,00", ""}));
+    EXPECT_EQ(c.labels[7], (LabelEntry{"A6\rTASSELLI\r0,00", ""}));
+    EXPECT_EQ(c.labels[8], c.labels[5]);
+    EXPECT_EQ(c.withoutBarcode, (std::vector<ArticleWithoutBarcode>{{"A3", "12345678901"},
+                                                                     {"A5", "8001234567890"},
+                                                                     {"A6", "400638133393"}}));
+    EXPECT_EQ(ArticlesWithoutBarcodeMessage(c.withoutBarcode),
+              "Le etichette di questi articoli saranno stampate senza codice a barre, perché il codice registrato "
+              "non è un codice EAN-13 di 13 cifre con la cifra di controllo giusta:\n"
+              "A3: 12345678901\n"
+              "A5: 8001234567890 (la cifra di controllo deve essere 7)\n"
+              "A6: 400638133393");
 
     lines.barcode = false;
     EXPECT_TRUE(CollectArticleLabels({{"1", "A1"}}, lines).labels[0].barcode.isEmpty());
+    EXPECT_TRUE(CollectArticleLabels({{"1", "A5"}}, lines).withoutBarcode.empty());  // no barcodes asked for
 
     const CollectedLabels many = CollectArticleLabels({{"999", "A1"}, {"19002", "A2"}}, lines);
     EXPECT_TRUE(many.tooMany);

@@ -299,7 +299,7 @@ TEST_F(LabelWindowTest, RefusalsBeforePrinting)
 
 TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
 {
-    PutArticle("A1", "VITI 4X40", "8001234567895");
+    PutArticle("A1", "VITI 4X40", "8001234567897");
     PutArticle("A2", "CHIODI");
     type("Text1", "2");
     type("text2", "5");
@@ -361,6 +361,101 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
     EXPECT_EQ(messages->Last().text, TooManyLabelsMessage());
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(printerChoices, choices + 1);
+}
+
+namespace {
+
+// The part `mm` of page 1 of a PDF file as a grey picture of `dpi` dots an
+// inch (null when pdftoppm fails).
+QImage PdfPagePart(const QString& pdf, const QRectF& mm, int dpi)
+{
+    const QString base = pdf + "-parte";
+    const QRect px((mm.topLeft() / 25.4 * dpi).toPoint(), (mm.bottomRight() / 25.4 * dpi).toPoint());
+    QProcess p;
+    p.start("pdftoppm", {"-r", QString::number(dpi), "-gray", "-singlefile", "-f", "1", "-l", "1", "-x",
+                         QString::number(px.x()), "-y", QString::number(px.y()), "-W", QString::number(px.width()),
+                         "-H", QString::number(px.height()), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QImage();
+    return QImage(base + ".pgm");
+}
+
+QRectF Inflated(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+
+}  // namespace
+
+TEST_F(LabelWindowTest, ArticleLabelsCarryTheStoredBarcodeApartFromTheText)
+{
+    PutArticle("A1", "VITI 4X40", "8001234567897");
+    PutArticle("A2", "RONDELLE", "8001234567890");  // the check digit is 7
+    PutArticle("A3", "CHIODI");
+    // A4, 3 x 8 labels of 70 x 37 mm, with the window's alignments: text
+    // "centrato a sinistra", barcode "in alto a sinistra".
+    type("Text1", "3");
+    type("text2", "8");
+    type("text3", "70");
+    type("text4", "37");
+    type("text5", "5");
+    type("text6", "10");
+    child<QRadioButton>("Option5")->click();
+    type("text7", "1");
+    child<QCheckBox>("Check2")->click();
+    child<QPushButton>("Command7")->click();
+    auto* grid = child<QTableWidget>("Grid1");
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->item(0, 0)->setText("2");
+    messages->Clear();
+    pressStampa();
+
+    // The article whose barcode cannot be printed as stored is named before
+    // the print, and its label goes without a barcode.
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, ArticlesWithoutBarcodeMessage({{"A2", "8001234567890"}}));
+    EXPECT_TRUE(messages->Last().text.contains("A2: 8001234567890 (la cifra di controllo deve essere 7)"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(w->lastDocument().pages.size(), 1u);
+    std::vector<QRectF> barcodes;
+    for (const PageItem& item : w->lastDocument().pages[0].items)
+        if (const auto* p = std::get_if<PagePictureItem>(&item)) barcodes.emplace_back(p->x, p->y, p->width, p->height);
+    ASSERT_EQ(barcodes.size(), 2u);  // the two labels of A1
+
+    // The page as printed: every word inside its label and apart from the
+    // barcodes.
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    QStringList texts;
+    const double mm = 25.4 / 1440 * 56.7;
+    for (const PdfWord& word : words) {
+        texts << word.text;
+        const QRectF box(QPointF(word.left, word.top), QPointF(word.right, word.bottom));
+        const int column = int((box.center().x() - 5 * mm) / (70 * mm));
+        const int row = int((box.center().y() - 10 * mm) / (37 * mm));
+        const QRectF label((5 + 70 * column) * mm, (10 + 37 * row) * mm, 70 * mm, 37 * mm);
+        EXPECT_TRUE(Inflated(label, 0.3).contains(box)) << word.text.toStdString();
+        for (const QRectF& bar : barcodes)
+            EXPECT_FALSE(bar.intersects(box)) << word.text.toStdString() << " at " << word.top << " mm";
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"4X40", "4X40", "A1", "A1", "A2", "A3", "CHIODI", "RONDELLE", "VITI", "VITI"}));
+
+    // The bars of each barcode on the printed page read the stored code.
+    for (const QRectF& bar : barcodes) {
+        const QImage printed = PdfPagePart(pdf, bar.adjusted(0.1, 0.1, -0.1, -0.1), 600);
+        ASSERT_FALSE(printed.isNull());
+        EXPECT_EQ(ReadEan13(printed, 0.3), "8001234567897");
+    }
+
+    // Labels too small for the barcode and the text: refused with the label
+    // size named, before anything is printed.
+    type("Text1", "5");
+    type("text2", "13");
+    type("text3", "38");
+    type("text4", "21,2");
+    QFile::remove(pdf);
+    messages->Clear();
+    pressStampa();
+    EXPECT_EQ(messages->Texts(), QStringList{LabelsTooSmallMessage(38, 21.2)});
+    EXPECT_TRUE(messages->Last().text.startsWith("Le etichette di 38 x 21,2 mm sono troppo piccole"));
+    EXPECT_EQ(messages->Last().style, 48);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(LabelWindowTest, BarcodeTabAndSheetPreview)

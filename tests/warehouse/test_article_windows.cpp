@@ -1,6 +1,7 @@
 // The article windows from their menu keys, driven through their controls.
 #include "warehouse/article_fixture.h"
 
+#include "warehouse/ArticleBarcode.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindows.h"
 
@@ -284,6 +285,82 @@ TEST_F(ArticleWindowTest, RegistrationRefusalsKeepWhatWasTyped)
     EXPECT_EQ(Article("N2"), BusyArticle("N2"));
     EXPECT_EQ(code->text(), "N2");
     EXPECT_EQ(description->text(), "MIO");
+}
+
+TEST_F(ArticleWindowTest, ABarcodeWithAWrongCheckDigitIsStoredOnlyWhenTheOperatorSaysSo)
+{
+    const QString question = WrongCheckDigitQuestion("8001234567890", 7);
+    EXPECT_TRUE(question.contains("8001234567890")) << question.toStdString();
+    EXPECT_TRUE(question.contains("deve essere 7")) << question.toStdString();
+
+    // Registration: "NO", the default, stores nothing and puts the operator
+    // back at the barcode; "SI" stores it as typed.
+    auto* w = OpenFromMenu<REGMAG>("p2", "REGMAG");
+    ASSERT_NE(w, nullptr);
+    auto* barcode = Field(w, "Text2");
+    auto* tabs = Field<QTabWidget>(w, "SSTab1");
+    Type(Field(w, "Text1"), "N1");
+    Type(barcode, "8001234567890");
+    Type(Field(w, "Text4"), "RONDELLE");
+    ChooseVat(w, "22");
+    tabs->setCurrentIndex(1);
+    messages->Clear();
+    Click(w, "command1");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, question);
+    EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+    EXPECT_EQ(messages->Last().title, "Attenzione");
+    EXPECT_FALSE(HasArticle("N1"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(barcode->hasFocus());
+    EXPECT_EQ(barcode->text(), "8001234567890");
+    EXPECT_EQ(Field(w, "Text4")->text(), "RONDELLE");
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Click(w, "command1");
+    EXPECT_EQ(messages->Texts(), QStringList{question});
+    ASSERT_TRUE(HasArticle("N1"));
+    EXPECT_EQ(Article("N1").Barcode, "8001234567890");
+
+    // A right check digit is stored without a question.
+    messages->Clear();
+    Type(Field(w, "Text1"), "N2");
+    Type(barcode, "8001234567897");
+    Type(Field(w, "Text4"), "VITI");
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_TRUE(HasArticle("N2"));
+    EXPECT_EQ(Article("N2").Barcode, "8001234567897");
+
+    // Change: the same question; "NO" leaves the article as stored and
+    // loaded, with the operator at the barcode.
+    ArticleRecord a = BusyArticle("A1");
+    a.Barcode = "4006381333931";
+    Put("ma", "A1", a);
+    auto* change = OpenFromMenu<VARMAG>("p3", "VARMAG");
+    ASSERT_NE(change, nullptr);
+    Type(Field(change, "Text0"), "A1");
+    change->loadArticle();
+    auto* changeBarcode = Field(change, "Text2");
+    auto* changeTabs = Field<QTabWidget>(change, "SSTab1");
+    Type(changeBarcode, "4006381333930");
+    changeTabs->setCurrentIndex(1);
+    messages->Clear();
+    Click(change, "command1");
+    EXPECT_EQ(messages->Texts(), QStringList{WrongCheckDigitQuestion("4006381333930", 1)});
+    EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+    EXPECT_EQ(Article("A1"), a);
+    EXPECT_EQ(Field(change, "Text1")->text(), "A1");
+    EXPECT_EQ(changeTabs->currentIndex(), 0);
+    EXPECT_TRUE(changeBarcode->hasFocus());
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Click(change, "command1");
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_EQ(Article("A1").Barcode, "4006381333930");
+    EXPECT_EQ(Field(change, "Text1")->text(), "");
 }
 
 // A registered code typed with blanks around it, and Alt+R pressed from
