@@ -160,6 +160,9 @@ TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
     Install();
     const QString registryLocks = dataFolder + "dataz.ISF";
     if (!QFile::exists(registryLocks)) WriteText(registryLocks, QByteArray());
+    // No company is chosen yet at the start: the log has no year nor code.
+    WorkingYear.clear();
+    CompanyCode.clear();
     const QString log = dataFolder + "--.isx";
     const struct {
         const char* name;
