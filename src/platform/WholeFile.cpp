@@ -160,10 +160,13 @@ bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
 }
 
 // The kind of lock another open file description holds on the file `path`
-// (F_UNLCK for none); nothing when the file is missing or the file system
-// keeps no locks (nobody can tell then).
+// (F_UNLCK for none); nothing when the file is missing, is no plain file
+// (never opened then) or the file system keeps no locks (nobody can tell
+// then).
 std::optional<short> LockOnFile(const QString& path)
 {
+    struct stat named {};
+    if (::lstat(Native(path).constData(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct flock fl {};
@@ -173,6 +176,58 @@ std::optional<short> LockOnFile(const QString& path)
     ::close(fd);
     if (!told) return std::nullopt;
     return fl.l_type;
+}
+
+// What keeps a file of kind `mode`, found under the name of a file that
+// takes turns (a set's lock file, a log), from being used as one: empty for
+// a plain file.
+QString OddKind(mode_t mode)
+{
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return QStringLiteral("è una cartella");
+    if (S_ISLNK(mode)) return QStringLiteral("è un collegamento");
+    return QStringLiteral("è un file speciale");
+}
+
+// Opens the file `path` through which processes take turns, creating it
+// when missing: never through a symbolic link, and never a file that is not
+// a plain one (a FIFO or a device could hold the opening, or answer to it).
+// The descriptor, or -1 with the system's error in `error` and, when the
+// file is there but cannot be used, what keeps it from being used in `why`
+// (empty when the folder refused to create it).
+int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
+{
+    error = 0;
+    why.clear();
+    const QByteArray native = Native(path);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) == 0 && !(why = OddKind(named.st_mode)).isEmpty()) {
+        error = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(native.constData(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        if (::lstat(native.constData(), &named) == 0) {
+            why = OddKind(named.st_mode);
+            if (why.isEmpty())
+                why = error == EACCES || error == EPERM
+                          ? QStringLiteral("questo utente non ha i permessi per usarlo")
+                          : QStringLiteral("errore di sistema %1").arg(error);
+        }
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        error = EINVAL;
+        why = OddKind(opened.st_mode);
+        if (why.isEmpty()) why = QStringLiteral("errore di sistema %1").arg(errno);
+        ::close(fd);
+        return -1;
+    }
+    // A plain file: its reads and writes wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // Whether the file `path` exists and no process holds a lock on it.
@@ -475,24 +530,36 @@ QList<std::optional<QByteArray>> SetFiles(const QStringList& paths, QStringList*
 // only while a process holds it (or was killed holding it). A process that
 // locks the file as its holder removes it locks a file without a name, and
 // tries again. Saves, and readings that complete a switch or tidy up, take
-// it; a process that cannot write in the folder cannot.
+// it; a process that cannot write in the folder cannot. A lock file that is
+// no plain file, or that this process may not open while nobody holds it,
+// is never used nor removed: the answer names it.
 class SetTurn {
 public:
-    explicit SetTurn(const QString& marker) : m_path(LockOf(marker)) {}
+    explicit SetTurn(const QString& marker) : m_marker(marker), m_path(LockOf(marker)) {}
     SetTurn(const SetTurn&) = delete;
     SetTurn& operator=(const SetTurn&) = delete;
     ~SetTurn() { Release(); }
 
     // 0 when this process has the turn (or the file system keeps no locks);
     // ETIMEDOUT when another kept it past the wait; else the error of the
-    // lock file.
+    // lock file (Refusal says it in words).
     int Take()
     {
         Step("lock", m_path);
+        m_unusable.clear();
         const auto until = std::chrono::steady_clock::now() + kTurnWait;
         for (;;) {
-            const int fd = ::open(Native(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0) return errno;
+            int openError = 0;
+            const int fd = OpenTurnFile(m_path, O_RDWR, openError, m_unusable);
+            if (fd < 0) {
+                // A lock file another user's save holds, which this user may
+                // not open: its turn, like any other.
+                if (!(openError == EACCES && LockOnFile(m_path).value_or(F_UNLCK) != F_UNLCK)) return openError;
+                m_unusable.clear();
+                if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
+                std::this_thread::sleep_for(kRetryPause);
+                continue;
+            }
             const int error = LockWhole(fd, F_WRLCK);
             if (error == 0 && StillNamed(fd, m_path)) {
                 m_fd = fd;
@@ -508,6 +575,18 @@ public:
         }
     }
 
+    // The answer of a save or a reading that did not get the turn (`error`
+    // from Take).
+    QString Refusal(int error) const
+    {
+        if (error == ETIMEDOUT) return BusyFailure(m_marker);
+        if (!m_unusable.isEmpty())
+            return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
+                                  "nulla è stato cambiato; il file va eliminato, poi riprovare")
+                .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(m_marker), m_unusable);
+        return DiskWriteFailure(error, m_marker);
+    }
+
     void Release()
     {
         if (m_fd < 0) return;
@@ -518,7 +597,9 @@ public:
     }
 
 private:
+    QString m_marker;
     QString m_path;
+    QString m_unusable;  // what keeps the lock file from being used
     int m_fd = -1;
 };
 
@@ -857,8 +938,7 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     }
 
     SetTurn turn(marker);
-    if (const int error = turn.Take(); error != 0)
-        return error == ETIMEDOUT ? BusyFailure(marker) : DiskWriteFailure(error, marker);
+    if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
     if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
 
     // Every file whole on the disk under its temporary name: a failure up
@@ -904,10 +984,8 @@ QString FinishWholeFiles(const QStringList& paths)
     const QString marker = paths.last();
     if (!MayWrite(marker)) return WithoutTurn(paths);
     SetTurn turn(marker);
-    if (const int error = turn.Take(); error != 0) {
-        if (error == ETIMEDOUT) return BusyFailure(marker);
-        return Exists(JournalOf(marker)) ? DiskWriteFailure(error, marker) : QString();
-    }
+    if (const int error = turn.Take(); error != 0)
+        return error == ETIMEDOUT || Exists(JournalOf(marker)) ? turn.Refusal(error) : QString();
     return FinishHeld(paths);
 }
 
@@ -950,8 +1028,7 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
             if (!TurnHeld(marker) && LookAtJournal(paths).bytes == look.bytes) {
                 if (!MayWrite(marker)) return SwitchWaitsForWriter(marker);
                 SetTurn turn(marker);
-                if (const int error = turn.Take(); error != 0)
-                    return error == ETIMEDOUT ? BusyFailure(marker) : DiskWriteFailure(error, marker);
+                if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
                 if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
                 contents = SetFiles(paths, notRead);
                 return {};
@@ -1014,8 +1091,13 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
     const auto until = std::chrono::steady_clock::now() + kTurnWait;
     int fd = -1;
     for (;;) {
-        fd = ::open(Native(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) return DiskWriteFailure(errno, path);
+        int openError = 0;
+        QString unusable;
+        fd = OpenTurnFile(path, O_WRONLY | O_APPEND, openError, unusable);
+        if (fd < 0 && !unusable.isEmpty())
+            return QStringLiteral("Il file %1 non può essere usato (%2): nulla vi è stato aggiunto")
+                .arg(QDir::toNativeSeparators(path), unusable);
+        if (fd < 0) return DiskWriteFailure(openError, path);
         const int error = LockWhole(fd, F_WRLCK);
         if (error == 0 && StillNamed(fd, path)) break;
         if (error != 0 && !HeldElsewhere(error)) break;  // no locks here: the cut-back checks the length

@@ -50,7 +50,9 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
 //
 // Saves of one set take turns across processes and workstations (a lock
 // on ".<marker>.lock", present while it is held), each waiting a few
-// seconds at most. A reading needs no write rights in the folder: it holds
+// seconds at most. A lock file that cannot be used (a folder, a link, a
+// FIFO or another special file, a file this user may not open while no
+// save holds it) is left as it is and the save refuses at once, naming it. A reading needs no write rights in the folder: it holds
 // a shared lock on the marker while it reads, several at once, and waits
 // for a switch in progress instead of reading a part of it.
 struct WholeFileContent {
@@ -104,9 +106,12 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf);
 
 // Appends `bytes` to the file `path` (created when missing) and forces it to
 // the disk. Appends of several processes and workstations take turns (a
-// lock on the file, waited for a few seconds at most); on a failure the
-// file loses again only the bytes this append wrote, so it never keeps half
-// an entry and never loses another's. Empty on success, else the reason.
+// lock on the file, waited for a few seconds at most); a file that cannot
+// be used as the log (a folder, a link, a FIFO or another special file, a
+// file this user may not open) is left as it is and named in the answer.
+// On a failure the file loses again only the bytes this append wrote, so it
+// never keeps half an entry and never loses another's. Empty on success,
+// else the reason.
 QString AppendWholeEntry(const QString& path, const QByteArray& bytes);
 
 // Removes the temporary files a save of `path` left when its process was

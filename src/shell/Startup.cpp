@@ -388,13 +388,21 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
                             ArchivePassword);
     if (ArchiveStatus != 0) {
         // A workstation that may read the data but not write them is told
-        // so in words before the archive report.
+        // so in words, once: the archive report and the server-path message
+        // would only repeat the same cause. The failure is still logged,
+        // where this user may write the log. A registry that is not there
+        // has a cause of its own: its messages follow that one.
         const QString rights = MissingWriteRights(DataFolder, QStringLiteral("dataz"),
                                                   ArchiveNameOf(CompanyRecord::kArchiveNumber));
-        if (!rights.isEmpty()) {
-            hourglass.Restore();
+        hourglass.Restore();
+        if (ArchiveStatus != VmxStat::FileMissing && !rights.isEmpty()) {
             ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
+            LogMessage = ArchiveErrorLogLine(ArchiveStatus, ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
+            AppendToLog();
+            EndProgramAtOnce();
+            return false;
         }
+        if (!rights.isEmpty()) ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
     }
     ReportArchiveError(ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
     if (ArchiveStatus != 0) {

@@ -3,10 +3,11 @@
 // and the exit.
 //
 // Start-up (LoadMainWindow), in this order: the data folder from "rr",
-// Today, the help file, `dataz` (not opened: first, when this user may not
-// write in the data folder or in the archive, a message saying so; then the
-// archive report, the server-path message, and the program ends at once)
-// and `civa`, the parameter record "1" (first start:
+// Today, the help file, `dataz` (not opened: when this user may not write
+// in the data folder or in the archive, a message saying so and no other;
+// else the archive report and the server-path message, after that message
+// when the archive is missing from a folder this user may not write; the
+// program ends at once either way) and `civa`, the parameter record "1" (first start:
 // the first-start defaults written back once), the display settings, the
 // data subfolders, the print settings, the print font check, the user name,
 // the main window shown, the splash window closed, the live-update check

@@ -9,7 +9,8 @@
 // failed append on a full disk keeps the entry another workstation appended
 // meanwhile; a file of a set that is no plain file of it is named and never
 // followed, and a journal whose temporary file is a link or a second name
-// of another file is damaged.
+// of another file is damaged; a lock file or a log that cannot be used is
+// named, and nothing changes.
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
@@ -678,4 +679,97 @@ TEST(WholeFileSets, AJournalWhoseTemporaryIsALinkOrASecondNameIsDamaged)
         FinishWholeFileSetsIn(folder, SetOf(folder));
         EXPECT_EQ(testsupport::FolderEntries(root), planted) << "after the save and the listing";
     }
+}
+
+// The file through which saves of a set take turns (".<marker>.lock"), and
+// the log through which appends do, found as no file that can be used (a
+// folder, a file this user may not open while nobody holds it, a FIFO, a
+// device, a link): the save or the append refuses at once naming that file
+// itself, and nothing changes, the file in the way, the set and whatever a
+// link points at included.
+TEST(WholeFileSets, ALockFileThatCannotBeUsedIsNamedAndNothingChanges)
+{
+    using testsupport::OddFile;
+    const QString root = SetsFolder("platform-set-lock");
+    const QString folder = root + "dati/";
+    const QString lock = folder + ".SPG.spg.lock";
+    const QString log = folder + "2024AB--.isx";
+    const struct {
+        const char* name;
+        OddFile kind;
+    } cases[] = {
+        {"a folder", OddFile::Folder},
+        {"a file without read and write rights", OddFile::Unreadable},
+        {"a FIFO", OddFile::Fifo},
+        {"a device", OddFile::Device},
+        {"a link to a file elsewhere", OddFile::Link},
+    };
+    for (const auto& c : cases) {
+        for (const bool ofLog : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ofLog ? " as the log" : " as the lock of a set"));
+            QDir(root).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(testsupport::PlantFile(root + "altro.dat", "altro\r\n"));
+            ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+            const QString odd = ofLog ? log : lock;
+            ASSERT_TRUE(testsupport::PlantOddFile(odd, c.kind, root + "altro.dat"));
+            // Only the file in the way may keep another user from writing.
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            const QMap<QString, QByteArray> planted = testsupport::FolderEntries(root);
+
+            const auto refuse = [&] {
+                const auto began = std::chrono::steady_clock::now();
+                const QString answer = ofLog ? AppendWholeEntry(log, "---------------\r\nvoce\r\n")
+                                             : SaveWholeFiles(Set(folder, "nuovo"));
+                const auto took = std::chrono::steady_clock::now() - began;
+                std::string failed;
+                if (!answer.contains(QDir::toNativeSeparators(odd)) || !answer.contains("non può essere usato"))
+                    failed += "the answer does not name the file in the way: " + answer.toStdString() + "; ";
+                if (took > std::chrono::seconds(5)) failed += "it waited; ";
+                if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+                return failed.empty() ? 0 : 1;
+            };
+            // Root opens a file without rights: another user meets it.
+            testsupport::Workstation station = c.kind == OddFile::Unreadable && testsupport::CanDropWriteRights()
+                                                   ? testsupport::WithoutWriteRights(refuse)
+                                                   : testsupport::Workstation::Fork(refuse);
+            EXPECT_EQ(testsupport::ExitCode(station.Wait(std::chrono::seconds(30))), 0);
+            EXPECT_EQ(testsupport::FolderEntries(root), planted);
+        }
+    }
+}
+
+// A lock file that another user's save holds, which this user may not open
+// (made under that user's umask), is that save's turn: the save of this
+// user waits for it and then saves, rather than refusing.
+TEST(WholeFileSets, ALockAnotherUserHoldsIsWaitedFor)
+{
+    if (!testsupport::CanDropWriteRights()) GTEST_SKIP() << "only root can start a workstation as another user";
+    const QString folder = SetsFolder("platform-set-lock-held");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+    const QList<WholeFileContent> later = Set(folder, "nuovo");
+
+    testsupport::Workstation holder = testsupport::Workstation::Fork([&] {
+        ::umask(022);
+        bool paused = false;
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            if (QByteArray(step) != "create" || paused) return;
+            paused = true;
+            testsupport::TellParent('s');
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+        return SaveWholeFiles(Set(folder, "intermedio")).isEmpty() ? 0 : 1;
+    });
+    ASSERT_TRUE(holder.WaitForMark('s'));
+    testsupport::Workstation other = testsupport::WithoutWriteRights([&] {
+        const QString answer = SaveWholeFiles(later);
+        if (!answer.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(answer));
+        return answer.isEmpty() ? 0 : 1;
+    });
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+    QList<std::optional<QByteArray>> read;
+    ASSERT_EQ(ReadWholeFiles(Paths(folder), read), QString());
+    EXPECT_EQ(read, Contents(later));
 }

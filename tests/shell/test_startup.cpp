@@ -105,54 +105,91 @@ TEST(RrFile, WrittenFolderWithACommaReadsBackWhole)
 
 // --- the load ------------------------------------------------------------------------
 
+// A registry that cannot be opened (missing, or damaged): the status's
+// own box, the archive report, the server-path message, and the end;
+// nothing else is opened.
 TEST_F(StartupTest, MissingRegistryShowsTheServerPathMessageAndEnds)
 {
-    ASSERT_TRUE(WriteRrFile(programFolder, dataFolder));  // an empty data folder
+    const struct {
+        const char* name;
+        QByteArray registry;  // empty: no registry
+        const char* statusBox;
+        const char* status;
+    } cases[] = {
+        {"a missing registry", {}, "ERRORE DOS", "Errore:  13"},
+        {"a damaged registry", "non è un archivio", "ERRORE DISCO", "Errore:  14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dataFolder));
+        ASSERT_TRUE(WriteRrFile(programFolder, dataFolder));
+        if (!c.registry.isEmpty()) WriteText(dataFolder + "dataz.ISD", c.registry);
+        messages.Clear();
+        programEndsAtOnce = 0;
 
-    EXPECT_FALSE(LoadMainWindow(*main));
+        EXPECT_FALSE(LoadMainWindow(*main));
 
-    EXPECT_EQ(programEndsAtOnce, 1);
-    ASSERT_GE(messages.Count(), 3);
-    EXPECT_EQ(messages.All()[0].text, "ERRORE DOS");
-    EXPECT_TRUE(messages.All()[1].text.contains("Posizione:  113")) << messages.All()[1].text.toStdString();
-    const auto last = messages.Last();
-    EXPECT_TRUE(last.text.startsWith("Non è possibile proseguire con il programma. Nel caso di utilizzo"));
-    EXPECT_TRUE(last.text.endsWith("sia connesso alla rete."));
-    EXPECT_EQ(last.style, 16);
-    EXPECT_EQ(last.title, "");
-    EXPECT_EQ(HandleCiva, 0);  // nothing else was opened
-    EXPECT_FALSE(QDir(dataFolder + "Temp").exists());
+        EXPECT_EQ(programEndsAtOnce, 1);
+        ASSERT_EQ(messages.Count(), 3) << messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(messages.All()[0].text, c.statusBox);
+        EXPECT_TRUE(messages.All()[1].text.contains(c.status)) << messages.All()[1].text.toStdString();
+        EXPECT_TRUE(messages.All()[1].text.contains("Posizione:  113")) << messages.All()[1].text.toStdString();
+        const auto last = messages.Last();
+        EXPECT_TRUE(last.text.startsWith("Non è possibile proseguire con il programma. Nel caso di utilizzo"));
+        EXPECT_TRUE(last.text.endsWith("sia connesso alla rete."));
+        EXPECT_EQ(last.style, 16);
+        EXPECT_EQ(last.title, "");
+        EXPECT_EQ(HandleCiva, 0);  // nothing else was opened
+        EXPECT_FALSE(QDir(dataFolder + "Temp").exists());
+    }
 }
 
 // A workstation that may read the data folder but not write in it (or in
-// the registry's files): before the archive report, the first message says
-// in words which folder or archive this user may not write and that the
-// archives need write rights there. The start runs as another user, whom
-// the files made by root leave read-only.
+// the registry's files) is told so once, in words naming which folder or
+// archive this user may not write and that the archives need write rights
+// there, and the program ends: no archive report, no status box, no
+// server-path message for the same cause (the failure still goes to the
+// log where this user may write it). A registry missing from a folder this
+// user may not write fails for that reason too: the archive's own messages
+// follow. The start runs as another user, whom the files made by root leave
+// read-only.
 TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
 {
     if (!testsupport::CanDropWriteRights()) GTEST_SKIP() << "only root can start a workstation as another user";
     Install();
     const QString registryLocks = dataFolder + "dataz.ISF";
     if (!QFile::exists(registryLocks)) WriteText(registryLocks, QByteArray());
+    // No company is chosen yet at the start: the log has no year nor code.
+    WorkingYear.clear();
+    CompanyCode.clear();
+    const QString log = dataFolder + "--.isx";
     const struct {
         const char* name;
         mode_t folder;
+        bool registry;  // whether the registry is there
         QString named;  // what the first message names
+        QStringList after;  // what the later messages begin with
     } cases[] = {
-        {"the data folder", 0755, QDir::toNativeSeparators(dataFolder)},
-        {"the registry's files", 0777, "nell'archivio azienda (file " + QDir::toNativeSeparators(dataFolder + "dataz.ISD")},
+        {"the data folder", 0755, true, QDir::toNativeSeparators(dataFolder), {}},
+        {"the registry's files", 0777, true,
+         "nell'archivio azienda (file " + QDir::toNativeSeparators(dataFolder + "dataz.ISD"), {}},
+        {"the data folder, without a registry", 0755, false, QDir::toNativeSeparators(dataFolder),
+         {"ERRORE DOS", "Errore:  13", "Non è possibile proseguire con il programma"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), c.folder), 0);
+        if (!c.registry) ASSERT_TRUE(QFile::rename(dataFolder + "dataz.ISD", dataFolder + "dataz.ISD.via"));
+        QFile::remove(log);
         testsupport::Workstation start = testsupport::WithoutWriteRights([&] {
             messages.Clear();
+            archiveBeeps = 0;
             const bool loaded = LoadMainWindow(*main);
             const QStringList texts = messages.Texts();
             std::string failed;
             if (loaded || programEndsAtOnce != 1) failed += "the start went on; ";
-            if (texts.size() != 4) failed += "not four messages; ";
+            if (texts.size() != 1 + c.after.size()) failed += "not " + std::to_string(1 + c.after.size()) + " messages; ";
             else {
                 if (!texts[0].startsWith("L'utente nobody non ha il permesso di scrivere ") || !texts[0].contains(c.named) ||
                     (c.folder == 0777) != texts[0].contains(QDir::toNativeSeparators(registryLocks)) ||
@@ -160,15 +197,19 @@ TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
                                        QDir::toNativeSeparators(dataFolder)) ||
                     messages.All()[0].style != MsgStop)
                     failed += "the first message does not name what this user may not write; ";
-                if (texts[1] != "ERRORE DISCO") failed += "no disk error; ";
-                if (!texts[2].contains("Archivio: azienda") || !texts[2].contains("Posizione:  113"))
-                    failed += "no archive report; ";
-                if (!texts[3].startsWith("Non è possibile proseguire con il programma")) failed += "no server path; ";
+                for (qsizetype i = 0; i < c.after.size(); ++i)
+                    if (!texts[i + 1].startsWith(c.after[i]) && !texts[i + 1].contains(c.after[i]))
+                        failed += "no " + c.after[i].toStdString() + "; ";
             }
+            if (c.after.isEmpty() && archiveBeeps != 0) failed += "a beep of the archive report; ";
+            if (HandleDataz != 0 || HandleCiva != 0) failed += "an archive was opened; ";
             if (!failed.empty()) std::fprintf(stderr, "%s\n%s\n", failed.c_str(), texts.join('\n').toStdString().c_str());
             return failed.empty() ? 0 : 1;
         });
         EXPECT_EQ(testsupport::ExitCode(start.Wait()), 0);
+        // Where this user may write the log, the failure is in it.
+        if (c.folder == 0777) EXPECT_TRUE(ReadText(log).contains("Archivio: azienda Posizione:  113")) << ReadText(log).toStdString();
+        if (!c.registry) ASSERT_TRUE(QFile::rename(dataFolder + "dataz.ISD.via", dataFolder + "dataz.ISD"));
     }
     ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0755), 0);
 
