@@ -33,6 +33,10 @@ void ShowDeletionRefusal(DeletionRefusal refusal)
         ShowMessage(QString::fromUtf8("Non può essere annullato - Risultano effettuate delle registrazioni"), 48,
                     QStringLiteral("Attenzione"));
         break;
+    case DeletionRefusal::HasDueDates:
+        ShowMessage(QString::fromUtf8("Non può essere annullato - Risultano registrate delle scadenze"), 48,
+                    QStringLiteral("Attenzione"));
+        break;
     default:
         break;
     }
@@ -73,20 +77,34 @@ bool RegistersNameAccount(const std::string& code)
            RowWith<TakingsVatRecord>(HandleIc, 9, code);
 }
 
-// Opens the three registers; false (each failure reported by its open
-// routine) when one of them could not be opened. The open ones are closed.
+// A due date of a customer (`sd`) or of a supplier or agent (`sf`), open or
+// paid, names the account (key 3).
+bool DueDatesNameAccount(const std::string& code)
+{
+    return RowWith<CustomerDueDateRecord>(HandleSd, 3, code) || RowWith<SupplierDueDateRecord>(HandleSf, 3, code);
+}
+
+// Opens the three registers and the two due-date archives; false (each
+// failure reported by its open routine) when one of them could not be
+// opened. The open ones are closed.
 bool OpenRegisters()
 {
-    OpenIa();
-    const bool ia = ArchiveStatus == VmxStat::Ok;
-    OpenIv();
-    const bool iv = ArchiveStatus == VmxStat::Ok;
-    OpenIc();
-    const bool ic = ArchiveStatus == VmxStat::Ok;
-    if (ia && iv && ic) return true;
-    if (ia) CloseIa();
-    if (iv) CloseIv();
-    if (ic) CloseIc();
+    struct Archive {
+        void (*open)();
+        void (*close)();
+        bool opened;
+    };
+    Archive archives[] = {{OpenIa, CloseIa, false}, {OpenIv, CloseIv, false}, {OpenIc, CloseIc, false},
+                          {OpenSd, CloseSd, false}, {OpenSf, CloseSf, false}};
+    bool all = true;
+    for (Archive& a : archives) {
+        a.open();
+        a.opened = ArchiveStatus == VmxStat::Ok;
+        all = all && a.opened;
+    }
+    if (all) return true;
+    for (const Archive& a : archives)
+        if (a.opened) a.close();
     return false;
 }
 
@@ -95,6 +113,8 @@ void CloseRegisters()
     CloseIa();
     CloseIv();
     CloseIc();
+    CloseSd();
+    CloseSf();
 }
 
 DeletionRefusal CheckOpen(const QString& code, const AccountRecord& record)
@@ -103,6 +123,7 @@ DeletionRefusal CheckOpen(const QString& code, const AccountRecord& record)
     if (record.AccountKind == "m" && LedgerHasAccounts(QString::fromStdString(record.LedgerCode)))
         return DeletionRefusal::LedgerHasAccounts;
     if (RegistersNameAccount(code.toStdString())) return DeletionRefusal::HasRegistrations;
+    if (DueDatesNameAccount(code.toStdString())) return DeletionRefusal::HasDueDates;
     return DeletionRefusal::None;
 }
 
@@ -127,7 +148,7 @@ DeletionRefusal DeleteAccount(const QString& code)
     if (!OpenRegisters()) return DeletionRefusal::RegistersUnreadable;
     DeletionRefusal refusal = DeletionRefusal::None;
     {
-        VmxGroup group{HandlePc, HandleIa, HandleIv, HandleIc};
+        VmxGroup group{HandlePc, HandleIa, HandleIv, HandleIc, HandleSd, HandleSf};
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
             ReportArchiveError(ArchiveOp::Delete, pc, 221);

@@ -2,9 +2,10 @@
 // anpc "Annullamento voce del piano dei conti": deletes one record of the
 // chart of accounts (ledger, account, customer, supplier or agent) after the
 // confirmation anpc1. Refused, in this order, for a predefined account (code
-// below 50), a ledger that has accounts, and an account that a row of the
+// below 50), a ledger that has accounts, an account that a row of the
 // purchase, sales or takings VAT register names as counter-account, supplier
-// or customer. Only the account record is removed.
+// or customer, and an account that a due date (`sd`, `sf`) names, open or
+// paid. Only the account record is removed.
 #include "accounts/AccountDeletionChecks.h"
 #include "accounts/AccountPanel.h"
 

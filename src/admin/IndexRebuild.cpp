@@ -1,22 +1,9 @@
 #include "admin/IndexRebuild.h"
 
-#include "admin/Backup.h"
 #include "admin/Compaction.h"
-#include "admin/WindowParts.h"
 #include "archive/Archives.h"
-#include "archive/ErrorReport.h"
-#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFont>
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -67,7 +54,7 @@ void SetIndexRebuildTools(IndexRebuildTools tools)
     InstalledTools() = std::move(tools);
 }
 
-const std::vector<RebuildStep>& FullRebuildSequence()
+const std::vector<RebuildStep>& RebuildSequence()
 {
     static const std::vector<RebuildStep> steps = {
         {"ct", false, false},   {"pc", false, true},    {"iv", false, true},   {"ia", false, true},
@@ -77,22 +64,6 @@ const std::vector<RebuildStep>& FullRebuildSequence()
         {"cpag", true, true},   {"civa", true, true},   {"dataz", true, false},
     };
     return steps;
-}
-
-const std::vector<RebuildStep>& ShortRebuildSequence()
-{
-    static const std::vector<RebuildStep> steps = {
-        {"pc", false, false}, {"ma", false, false}, {"mm", false, false},   {"xx", false, false},
-        {"iv", false, false}, {"ia", false, false}, {"tt", false, false},   {"si", false, false},
-        {"sd", false, true},  {"sf", false, false}, {"cc", false, false},   {"cx", false, false},
-        {"param", true, false}, {"gg", true, false},
-    };
-    return steps;
-}
-
-bool UsesShortRebuildSequence()
-{
-    return OsName == QLatin1String("Vista") || OsName == QLatin1String("Linux");
 }
 
 QString RebuildDataFileName(const RebuildStep& step)
@@ -117,39 +88,29 @@ QString RebuildTextLine(const QString& dataFile, const QString& resultText)
     return QStringLiteral("ERRORE su archivio ") + dataFile + QLatin1Char(' ') + resultText;
 }
 
-RebuildOutcome RebuildIndexes(bool shortSequence, const std::function<void(const RebuildOutcome&)>& stepDone)
+RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone)
 {
     const IndexRebuildTools tools = CurrentTools();
     RebuildOutcome out;
-    for (const RebuildStep& step : shortSequence ? ShortRebuildSequence() : FullRebuildSequence()) {
+    for (const RebuildStep& step : RebuildSequence()) {
         QString text;
         const QString file = RebuildDataFileName(step);
         if (step.mapFirst) ArchiveStatus = tools.makeMap(file);
         ArchiveStatus = tools.rebuild(file, text);
-        const bool isSi = QLatin1String(step.suffix) == QLatin1String("si");
+        if (ArchiveStatus == 1 || ArchiveStatus == 4) {
+            ArchiveStatus = tools.makeMap(file);
+            ArchiveStatus = tools.rebuild(file, text);
+        }
         QString line;
-        if (shortSequence && isSi) {
-            // The rebuild of `si` counts by its result text alone.
+        if (ArchiveStatus == 0) {
             line = RebuildOkLine(file);
-            if (!IsComplete(text)) {
-                line = RebuildTextLine(file, text);
-                ++out.errors;
-            }
-        } else {
-            if (!shortSequence && (ArchiveStatus == 1 || ArchiveStatus == 4)) {
-                ArchiveStatus = tools.makeMap(file);
-                ArchiveStatus = tools.rebuild(file, text);
-            }
-            if (ArchiveStatus == 0) {
-                line = RebuildOkLine(file);
-            } else if (ArchiveStatus != 11) {
-                line = RebuildStatusLine(ArchiveStatus, file);
-                ++out.errors;
-            }
-            if (!shortSequence && !IsComplete(text)) {
-                line = RebuildTextLine(file, text);
-                ++out.errors;
-            }
+        } else if (ArchiveStatus != 11) {
+            line = RebuildStatusLine(ArchiveStatus, file);
+            ++out.errors;
+        }
+        if (!IsComplete(text)) {
+            line = RebuildTextLine(file, text);
+            ++out.errors;
         }
         // Status 11 with a complete text makes no line.
         if (!line.isEmpty()) out.lines << line;

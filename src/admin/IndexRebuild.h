@@ -32,13 +32,10 @@ struct RebuildStep {
     bool installation;  // DataFolder & suffix, else the current company and year
     bool mapFirst;      // the map is built before the first rebuild
 };
-const std::vector<RebuildStep>& FullRebuildSequence();
-// The sequence of the newest system family: `pc`, `ma`, `mm`, `xx`, `iv`,
-// `ia`, `tt`, `si`, `sd`, `sf`, `cc`, `cx`, `param`, `gg`.
-const std::vector<RebuildStep>& ShortRebuildSequence();
-// True when OsName names the newest system family ("Vista", and this
-// system, "Linux"), whose branch the program takes.
-bool UsesShortRebuildSequence();
+// The archives rebuilt, in order: fourteen of the company and year, from
+// `ct` to `cx`, then the installation-wide `param`, `gg`, `cpag`, `civa` and
+// `dataz`. The counters `pr` and the company-wide archives are not rebuilt.
+const std::vector<RebuildStep>& RebuildSequence();
 
 // The data file name handed to the tools: the archive's file name & ".isd".
 QString RebuildDataFileName(const RebuildStep& step);
@@ -52,6 +49,7 @@ struct RebuildOutcome {
     QStringList lines;
     int errors = 0;
 };
-// Runs the rebuilds of one sequence (the archives must be closed); `stepDone`
-// is called after each archive with the outcome so far.
-RebuildOutcome RebuildIndexes(bool shortSequence, const std::function<void(const RebuildOutcome&)>& stepDone = {});
+// Runs the rebuilds of the sequence (the archives must be closed: the five
+// that stay open during the work too); each archive is rebuilt whole or left
+// as it was. `stepDone` is called after each archive with the outcome so far.
+RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone = {});

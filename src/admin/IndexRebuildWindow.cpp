@@ -53,21 +53,20 @@ void VALL2::RunRebuild()
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
-    const bool shortSequence = UsesShortRebuildSequence();
-    const int steps = int((shortSequence ? ShortRebuildSequence() : FullRebuildSequence()).size());
+    const int steps = int(RebuildSequence().size());
 
     list1_->clear();
     progress_->setRange(0, steps + 1);
     progress_->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!shortSequence) {
-        CreateCcCxIfMissing();
-        CreateFxIfMissing();
-    }
+    CreateCcCxIfMissing();
+    CreateFxIfMissing();
+    // The archives kept open during the work are rebuilt too: they stay
+    // closed until every rebuild and the compaction are done.
     CloseStandingArchives(kRebuildArchivePositions);
 
     int done = 0;
-    const RebuildOutcome outcome = RebuildIndexes(shortSequence, [&](const RebuildOutcome& sofar) {
+    const RebuildOutcome outcome = RebuildIndexes([&](const RebuildOutcome& sofar) {
         while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
         progress_->setValue(++done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

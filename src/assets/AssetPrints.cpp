@@ -1,5 +1,7 @@
 #include "assets/AssetPrints.h"
 
+#include "assets/YearlyDepreciation.h"
+
 #include "common/VbFunctions.h"
 
 #include <algorithm>
@@ -226,9 +228,12 @@ QStringList DepreciationSummaryLines(const std::vector<FixedAssetRecord>& assets
     std::vector<Group> groups;
     Currency grand;
     for (const FixedAssetRecord& asset : assets) {
+        // A row of a year after the asset's disposal, which no yearly
+        // depreciation will register, counts only if it was registered before.
+        const bool disposedBefore = AssetDisposedOfBefore(asset, year);
         for (int i = 0; i <= LastRow(asset); ++i) {
             if (asset.PlanYear[i] != year) continue;
-            if (onlyRegistered && asset.PlanRegistered[i] != 1) continue;
+            if (asset.PlanRegistered[i] != 1 && (onlyRegistered || disposedBefore)) continue;
             const Currency quota = Currency::FromDouble(asset.PlanTotalQuota[i]);
             if (grouping == SummaryGrouping::General) {
                 grand += quota;

@@ -99,7 +99,10 @@ std::vector<AssetPrintStep> AssetListSteps(const std::vector<FixedAssetRecord>& 
 enum class SummaryGrouping { General, ByCategory, ByClass };
 
 // The summary of `year`: "Totale:" alone, or one line per group (in the
-// order the groups are first met), the hyphen line and "Totale".
+// order the groups are first met), the hyphen line and "Totale". The total
+// quotas of the plan rows of that year count: the registered ones and,
+// unless `onlyRegistered`, the others but those of an asset disposed of
+// before that year.
 QStringList DepreciationSummaryLines(const std::vector<FixedAssetRecord>& assets, int year,
                                      SummaryGrouping grouping, bool onlyRegistered);
 

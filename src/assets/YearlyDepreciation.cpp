@@ -4,6 +4,7 @@
 #include "archive/ErrorReport.h"
 #include "assets/AssetPrints.h"
 #include "assets/FixedAssetArchive.h"
+#include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
@@ -30,9 +31,22 @@ AssetYearCheck CheckAssetYear(const QString& text, int* year)
     return AssetYearCheck::Valid;
 }
 
+bool AssetDisposedOf(const FixedAssetRecord& asset)
+{
+    return asset.Disposed != 0;
+}
+
+bool AssetDisposedOfBefore(const FixedAssetRecord& asset, int year)
+{
+    if (!AssetDisposedOf(asset)) return false;
+    const QString date = QString::fromStdString(asset.DisposalDate);
+    if (!IsStorableDate(date)) return true;
+    return ConvertDateToKey(date).left(4).toInt() < year;
+}
+
 bool AssetTakesPartInDepreciation(const FixedAssetRecord& asset, const DepreciationSelection& selection)
 {
-    return asset.Disposed == 0 && AssetPassesFilters(asset, selection.category, selection.assetClass);
+    return !AssetDisposedOf(asset) && AssetPassesFilters(asset, selection.category, selection.assetClass);
 }
 
 std::vector<int> DepreciationRows(const FixedAssetRecord& asset, const DepreciationSelection& selection,

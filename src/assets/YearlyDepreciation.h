@@ -24,6 +24,15 @@ struct DepreciationSelection {
 enum class AssetYearCheck { Empty, OutOfRange, Valid };
 AssetYearCheck CheckAssetYear(const QString& text, int* year = nullptr);
 
+// Whether the asset is disposed of: the yearly depreciation and its
+// cancellation leave it alone, whatever the year.
+bool AssetDisposedOf(const FixedAssetRecord& asset);
+// Whether the asset was disposed of before `year` (a disposal whose date
+// cannot be read counts as before every year): no yearly depreciation will
+// register its rows of that year, and the summary of that year leaves out
+// those not registered before the disposal.
+bool AssetDisposedOfBefore(const FixedAssetRecord& asset, int year);
+
 // Whether the asset takes part: not disposed of, and both filters pass.
 bool AssetTakesPartInDepreciation(const FixedAssetRecord& asset, const DepreciationSelection& selection);
 

@@ -1,5 +1,6 @@
 // Deleting an account (anpc and its confirmation anpc1): predefined accounts,
-// ledgers with accounts and accounts named by VAT register rows are refused.
+// ledgers with accounts, accounts named by VAT register rows and accounts
+// named by due dates are refused.
 #include "accounts_fixture.h"
 
 #include "accounts/AccountDeletionChecks.h"
@@ -61,13 +62,18 @@ TEST_F(AccountDeletion, ConfirmedDeletionRemovesOnlyTheRecord)
     r.AccountName = "MASTRO VUOTO";
     EXPECT_EQ(RegisterNewAccount(r, kCustomerKind), AccountSaveResult::Saved);
 
-    // A customer with only due dates and documents goes too.
+    // A customer without VAT rows or due dates of its own goes too, while
+    // due dates of other accounts stand.
     CustomerDueDateRecord due;
-    due.AccountCode = "00063";
+    due.AccountCode = "00061";
     WriteRow("sd", "00000001", due);
+    SupplierDueDateRecord supplierDue;
+    supplierDue.AccountCode = "00070";
+    WriteRow("sf", "00000001", supplierDue);
     EXPECT_EQ(CheckAccountDeletion("00063"), DeletionRefusal::None);
     EXPECT_EQ(DeleteAccount("00063"), DeletionRefusal::None);
     EXPECT_EQ(Stored("00063").AccountName, "<missing>");
+    EXPECT_EQ(Stored("00061").AccountName, "ABCDEF");
 }
 
 TEST_F(AccountDeletion, CancelledConfirmationDeletesNothingAndClosesBoth)
@@ -199,6 +205,84 @@ TEST_F(AccountDeletion, RefusedWhileARegisterRowNamesTheAccount)
     EXPECT_EQ(archiveBeeps, 0);
 }
 
+TEST_F(AccountDeletion, RefusedWhileDueDatesNameTheAccount)
+{
+    // Customers' due dates in `sd`, suppliers' in `sf`; open (no payment
+    // date) or paid, each keeps the account.
+    struct Case {
+        const char* what;
+        const char* code;
+        const char* archive;
+        const char* paymentDate;
+        double amount;
+    };
+    const Case cases[] = {
+        {"customer, open due date", "00060", "sd", "", 1440},
+        {"customer, paid due date only", "00061", "sd", "20240315", 244},
+        {"supplier, open due date", "00070", "sf", "", 610},
+        {"supplier, paid due date only", "00071", "sf", "20240229", 1220},
+    };
+    ScriptedModals modals(Click("command1"));
+    int number = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckAccountDeletion(c.code), DeletionRefusal::None) << c.what;
+        const std::string key = QStringLiteral("%1").arg(++number, 8, 10, QLatin1Char('0')).toStdString();
+        const bool customer = std::string(c.archive) == "sd";
+        if (customer) {
+            CustomerDueDateRecord due;
+            due.AccountCode = c.code;
+            due.Amount = c.amount;
+            due.DueDate = "20240310";
+            due.PaymentDate = c.paymentDate;
+            due.AccountDueDateKey = std::string(c.code) + due.DueDate;
+            WriteRow("sd", key.c_str(), due);
+        } else {
+            SupplierDueDateRecord due;
+            due.AccountCode = c.code;
+            due.Amount = c.amount;
+            due.DueDate = "20240310";
+            due.PaymentDate = c.paymentDate;
+            due.AccountDueDateKey = std::string(c.code) + due.DueDate;
+            WriteRow("sf", key.c_str(), due);
+        }
+        const AccountRecord before = Stored(c.code);
+        EXPECT_EQ(CheckAccountDeletion(c.code), DeletionRefusal::HasDueDates) << c.what;
+
+        anpc window;
+        window.show();
+        const QString name = QString::fromStdString(before.AccountName);
+        Child<QLineEdit>(&window, "Text1")->setText(name);
+        messages->Clear();
+        EXPECT_FALSE(window.remove()) << c.what;
+        ASSERT_EQ(messages->Count(), 1) << c.what;
+        EXPECT_EQ(messages->Last().text, "Non può essere annullato - Risultano registrate delle scadenze");
+        EXPECT_EQ(messages->Last().style, 48);
+        EXPECT_EQ(messages->Last().title, "Attenzione");
+        EXPECT_TRUE(window.isVisible()) << c.what;
+
+        // The confirmed deletion checks again and refuses too.
+        EXPECT_EQ(DeleteAccount(c.code), DeletionRefusal::HasDueDates) << c.what;
+
+        // Nothing deleted: the account and its due date read back as stored.
+        EXPECT_EQ(Stored(c.code), before) << c.what;
+        EXPECT_EQ(CodeOf(name), c.code) << c.what;
+        if (customer) {
+            const auto rows = Rows<CustomerDueDateRecord>("sd");
+            ASSERT_EQ(rows.count(key), 1u) << c.what;
+            EXPECT_EQ(rows.at(key).AccountCode, c.code);
+            EXPECT_EQ(rows.at(key).PaymentDate, c.paymentDate);
+        } else {
+            const auto rows = Rows<SupplierDueDateRecord>("sf");
+            ASSERT_EQ(rows.count(key), 1u) << c.what;
+            EXPECT_EQ(rows.at(key).AccountCode, c.code);
+            EXPECT_EQ(rows.at(key).PaymentDate, c.paymentDate);
+        }
+    }
+    EXPECT_TRUE(modals.Shown().isEmpty());
+    EXPECT_EQ(Codes().size(), 17u);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
 TEST_F(AccountDeletion, RowRegisteredAfterTheCheckStopsTheConfirmedDeletion)
 {
     // Another workstation registers a purchase on the account while the
@@ -219,13 +303,22 @@ TEST_F(AccountDeletion, RowRegisteredAfterTheCheckStopsTheConfirmedDeletion)
     EXPECT_EQ(Stored("00112").AccountName, "AFFITTI PASSIVI");
 }
 
-TEST_F(AccountDeletion, MissingRegisterStopsTheDeletion)
+TEST_F(AccountDeletion, MissingRegisterOrDueDatesStopTheDeletion)
 {
-    VmxKill(Name("ic"));
-    EXPECT_EQ(CheckAccountDeletion("00121"), DeletionRefusal::RegistersUnreadable);
-    EXPECT_EQ(DeleteAccount("00121"), DeletionRefusal::RegistersUnreadable);
-    EXPECT_EQ(Stored("00121").AccountName, "VENDITE MERCI");
-    EXPECT_GE(messages->Count(), 1);  // the failed open, shown by the open routine
+    // A register or the due dates of customers or suppliers that cannot be
+    // read: nothing tells that no row names the account.
+    for (const char* suffix : {"ic", "sd", "sf"}) {
+        messages->Clear();
+        ASSERT_EQ(VmxKill(Name(suffix)), VmxStat::Ok) << suffix;
+        EXPECT_EQ(CheckAccountDeletion("00063"), DeletionRefusal::RegistersUnreadable) << suffix;
+        EXPECT_EQ(DeleteAccount("00063"), DeletionRefusal::RegistersUnreadable) << suffix;
+        EXPECT_EQ(Stored("00063").AccountName, "VERDI LUIGI") << suffix;
+        EXPECT_GE(messages->Count(), 1) << suffix;  // the failed open, shown by the open routine
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QLatin1String(suffix)), ArchiveFileName(QLatin1String(suffix))),
+                  VmxStat::Ok)
+            << suffix;
+    }
+    EXPECT_EQ(DeleteAccount("00063"), DeletionRefusal::None);
 }
 
 TEST_F(AccountDeletion, PickWithF5AndEscape)

@@ -1,16 +1,19 @@
-// VALL2: the result lines of both sequences, the retry, the error count that
+// VALL2: the result lines of the sequence, the retry, the error count that
 // decides message, log and whether the window stays; the engine's rebuild
-// on real and damaged archives.
+// on real and damaged archives, those kept open during the work included.
 #include "maintenance_fixture.h"
 
 #include "admin/Compaction.h"
 #include "admin/IndexRebuildWindow.h"
+#include "archive/ArchiveReads.h"
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <deque>
+
+#include <sqlite3.h>
 
 using namespace maint;
 
@@ -68,20 +71,24 @@ protected:
     QString Data(const char* suffix) const { return folder + "2017AB" + suffix + ".isd"; }
 };
 
-TEST_F(RebuildTest, FullSequenceAllRebuiltListsNineteenLinesAndCloses)
+TEST_F(RebuildTest, EveryArchiveRebuiltListsNineteenLinesInOrderAndCloses)
 {
-    OsName = "XP";
+    ASSERT_EQ(OsName, "Linux");
     ScriptedTools tools;
     ASSERT_EQ(VmxKill(EngineName(YearFile("AB", "2017", "cx"))), 0);
     auto* w = Keep(new VALL2);
     w->show();
     QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
 
-    const QStringList lines = ListLines(w);
-    ASSERT_EQ(lines.size(), 19);
-    for (const QString& l : lines) EXPECT_TRUE(l.startsWith("OK archivio ")) << l.toStdString();
-    EXPECT_EQ(lines.first(), "OK archivio " + Data("ct"));
-    EXPECT_EQ(lines.last(), "OK archivio " + folder + "dataz.isd");
+    // Fourteen archives of the company and year, then five of the
+    // installation, each rebuilt once and listed in that order.
+    const QStringList order = {"ct", "pc", "iv", "ia", "ic", "tt",    "si", "sd",   "sf",   "ma",
+                               "mm", "xx", "cc", "cx", "param", "gg", "cpag", "civa", "dataz"};
+    EXPECT_EQ(tools.rebuilds, order);
+    QStringList expected;
+    for (int i = 0; i < order.size(); ++i)
+        expected << "OK archivio " + (i < 14 ? folder + "2017AB" : folder) + order.at(i) + ".isd";
+    EXPECT_EQ(ListLines(w), expected);
     EXPECT_FALSE(tools.maps.contains("ct"));
     EXPECT_FALSE(tools.maps.contains("dataz"));
     EXPECT_EQ(tools.maps.size(), 17);
@@ -100,7 +107,6 @@ TEST_F(RebuildTest, FullSequenceAllRebuiltListsNineteenLinesAndCloses)
 
 TEST_F(RebuildTest, StatusesAndResultTextsDecideLinesAndCount)
 {
-    OsName = "XP";
     const QString pc = Data("pc");
     struct Case {
         std::vector<std::pair<int, QString>> answers;
@@ -121,7 +127,7 @@ TEST_F(RebuildTest, StatusesAndResultTextsDecideLinesAndCount)
     for (const Case& c : cases) {
         ScriptedTools tools;
         for (const auto& a : c.answers) tools.answers["pc"].push_back(a);
-        const RebuildOutcome out = RebuildIndexes(false);
+        const RebuildOutcome out = RebuildIndexes();
         EXPECT_EQ(out.errors, c.errors) << c.line.toStdString();
         EXPECT_EQ(tools.maps.count("pc"), c.pcMaps) << c.line.toStdString();
         if (c.line.isEmpty()) {
@@ -136,7 +142,7 @@ TEST_F(RebuildTest, StatusesAndResultTextsDecideLinesAndCount)
     ScriptedTools tools;
     tools.answers["ct"].push_back({1, ""});
     tools.answers["dataz"].push_back({4, ""});
-    const RebuildOutcome out = RebuildIndexes(false);
+    const RebuildOutcome out = RebuildIndexes();
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(tools.maps.count("ct"), 1);
     EXPECT_EQ(tools.maps.count("dataz"), 1);
@@ -145,7 +151,6 @@ TEST_F(RebuildTest, StatusesAndResultTextsDecideLinesAndCount)
 
 TEST_F(RebuildTest, ErrorsKeepTheWindowOpenUntilARunWithout)
 {
-    OsName = "XP";
     ScriptedTools tools;
     tools.answers["iv"].push_back({0, "archivio danneggiato"});
     auto* w = Keep(new VALL2);
@@ -169,43 +174,14 @@ TEST_F(RebuildTest, ErrorsKeepTheWindowOpenUntilARunWithout)
     delete w;
 }
 
-TEST_F(RebuildTest, ShortSequenceOfTheNewestSystems)
-{
-    for (const char* os : {"Vista", "Linux"}) {
-        OsName = os;
-        EXPECT_TRUE(UsesShortRebuildSequence());
-    }
-    OsName = "XP";
-    EXPECT_FALSE(UsesShortRebuildSequence());
-
-    ScriptedTools tools;
-    tools.answers["si"].push_back({5, "-EOF-,"});
-    tools.answers["iv"].push_back({5, "qualcosa"});
-    tools.answers["tt"].push_back({0, "qualcosa"});
-    const RebuildOutcome out = RebuildIndexes(true);
-    ASSERT_EQ(out.lines.size(), 14);
-    EXPECT_EQ(out.lines.at(0), "OK archivio " + Data("pc"));
-    EXPECT_EQ(out.lines.at(4), "ERRORE  5  su archivio " + Data("iv"));
-    EXPECT_EQ(out.lines.at(6), "OK archivio " + Data("tt"));  // the text is not looked at
-    EXPECT_EQ(out.lines.at(7), "OK archivio " + Data("si"));
-    EXPECT_EQ(out.lines.at(13), "OK archivio " + folder + "gg.isd");
-    EXPECT_EQ(out.errors, 1);
-    EXPECT_EQ(tools.maps, QStringList{"sd"});
-    for (const char* absent : {"ct", "ic", "cpag", "civa", "dataz"}) EXPECT_FALSE(tools.rebuilds.contains(absent));
-
-    ScriptedTools again;
-    again.answers["si"].push_back({0, "troncato"});
-    EXPECT_EQ(RebuildIndexes(true).lines.at(7), "ERRORE su archivio " + Data("si") + " troncato");
-}
-
 TEST_F(RebuildTest, EngineRebuildsRealArchivesAndFindsADamagedOne)
 {
-    // This system takes the short sequence; the engine answers for real.
+    // The engine answers for real.
     auto* w = Keep(new VALL2);
     w->show();
     w->RunRebuild();
     QStringList lines = ListLines(w);
-    ASSERT_EQ(lines.size(), 14);
+    ASSERT_EQ(lines.size(), 19);
     for (const QString& l : lines) EXPECT_TRUE(l.startsWith("OK archivio ")) << l.toStdString();
     EXPECT_FALSE(w->isVisible());
     // The compaction kept every record.
@@ -220,7 +196,6 @@ TEST_F(RebuildTest, EngineRebuildsRealArchivesAndFindsADamagedOne)
         f.write(QByteArray(100, 'Z'));
     }
     messages.Clear();
-    OsName = "XP";
     w = Keep(new VALL2);
     w->show();
     w->RunRebuild();
@@ -235,3 +210,101 @@ TEST_F(RebuildTest, EngineRebuildsRealArchivesAndFindsADamagedOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Stores a wrong value in the column of key `keyNumber` of every record,
+// behind the engine's back: a find by that key misses until the index is
+// rebuilt from the records.
+void DamageKey(const QString& fileName, int keyNumber)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName + ".ISD").constData(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE r SET k" + std::to_string(keyNumber) + " = x'00'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << fileName.toStdString();
+    EXPECT_GE(sqlite3_changes(db), 1) << fileName.toStdString();
+    sqlite3_close(db);
+}
+
+template <class R>
+bool Finds(VmxHandle h, int keyNumber, const std::string& value)
+{
+    std::string key = value, key2, primary;
+    R record;
+    return VmxGet(h, keyNumber, VmxOp::Find, key, key2, primary, record) == VmxStat::Ok;
+}
+
+// The same find on a handle of its own.
+template <class R>
+bool FindsIn(const QString& fileName, int keyNumber, const std::string& value)
+{
+    VmxHandle h = 0;
+    if (VmxOpen(EngineName(fileName), 0, 3, h, ArchivePassword) != VmxStat::Ok) return false;
+    const bool found = Finds<R>(h, keyNumber, value);
+    VmxClose(h);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(RebuildTest, DamagedIndexesOfTheRegistryVatCodesConditionsAndTakingsAreRebuilt)
+{
+    VatCodeRecord vat;
+    vat.Code = "22";
+    vat.Rate = 22;
+    vat.Description = "Iva 22%";
+    ASSERT_EQ(PutRecord(folder + "civa", "01", vat), 0);
+    PaymentConditionRecord condition;
+    condition.Description = "Bonifico 30 gg d.f.";
+    ASSERT_EQ(PutRecord(folder + "cpag", "0001", condition), 0);
+    TakingsVatRecord takings;
+    takings.RegistrationDateKey = "20170310";
+    takings.CounterAccount = "00051";
+    takings.RegistrationId = "00000001";
+    ASSERT_EQ(PutRecord(YearFile("AB", "2017", "ic"), " 1", takings), 0);
+
+    // The registry and the VAT codes are damaged while the program holds
+    // them open.
+    DamageKey(folder + "dataz", 1);
+    DamageKey(folder + "civa", 1);
+    DamageKey(folder + "cpag", 1);
+    DamageKey(YearFile("AB", "2017", "ic"), 9);
+    ASSERT_FALSE(Finds<CompanyRecord>(HandleDataz, 1, "Azienda di prova"));
+    ASSERT_FALSE(Finds<VatCodeRecord>(HandleCiva, 1, "22"));
+    ASSERT_FALSE(FindsIn<PaymentConditionRecord>(folder + "cpag", 1, "Bonifico 30 gg d.f."));
+    ASSERT_FALSE(FindsIn<TakingsVatRecord>(YearFile("AB", "2017", "ic"), 9, "00051"));
+
+    auto* w = Keep(new VALL2);
+    w->show();
+    w->RunRebuild();
+    const QStringList lines = ListLines(w);
+    ASSERT_EQ(lines.size(), 19);
+    for (const QString& l : lines) EXPECT_TRUE(l.startsWith("OK archivio ")) << l.toStdString();
+    EXPECT_EQ(messages.Texts(), QStringList{"La ricostruzione degli indici è stata effettuata"});
+    EXPECT_FALSE(w->isVisible());
+
+    // Found again, the registry and the VAT codes through the handles the
+    // program keeps open.
+    EXPECT_TRUE(Finds<CompanyRecord>(HandleDataz, 1, "Azienda di prova"));
+    EXPECT_TRUE(Finds<VatCodeRecord>(HandleCiva, 1, "22"));
+    const ArchiveRead<VatCodeRecord> found = VatCodeByCode(HandleCiva, "22");
+    ASSERT_TRUE(found.found());
+    EXPECT_EQ(found.record->Description, "Iva 22%");
+    EXPECT_TRUE(FindsIn<PaymentConditionRecord>(folder + "cpag", 1, "Bonifico 30 gg d.f."));
+    EXPECT_TRUE(FindsIn<TakingsVatRecord>(YearFile("AB", "2017", "ic"), 9, "00051"));
+    // Every record kept.
+    EXPECT_EQ(DumpArchive(folder + "dataz").size(), 380u);
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "ic")).size(), 1u);
+
+    // The program goes on working on the handles opened again: it reads
+    // the counters and writes and finds an account.
+    EXPECT_TRUE(CounterByName(HandlePr, "conto").found());
+    AccountRecord account;
+    account.AccountName = "Cliente dopo la ricostruzione";
+    account.AccountKind = "c";
+    account.LedgerCode = "00001";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", account, VmxMode::Store), VmxStat::Ok);
+    EXPECT_EQ(AccountByName(HandlePc, "Cliente dopo la ricostruzione").key, "00099");
+    EXPECT_EQ(messages.Count(), 1);
+    delete w;
+}

@@ -202,7 +202,8 @@ TEST(DepreciationSummaryLines, GeneralCategoriesAndClasses)
     FixedAssetRecord a = asset_year_fixture::PlannedAsset("A BANCO", "Macchinari", "", 2014, {100, 100, 150.5, 100, 100});
     a.PlanRegistered[2] = 1;
     FixedAssetRecord b = asset_year_fixture::PlannedAsset("B TORNIO", "MACCHINARI", "Torni", 2015, {200, 200.25});
-    b.Disposed = 1;
+    b.Disposed = 1;  // in the year summarised: its row of that year still counts
+    b.DisposalDate = "31/12/2016";
     FixedAssetRecord c = asset_year_fixture::PlannedAsset("C FURGONE", "Automezzi", "", 2016, {300});
     FixedAssetRecord d = asset_year_fixture::PlannedAsset("D VECCHIO", "Arredi", "", 2014, {50, 50});  // ends in 2015
     FixedAssetRecord e = asset_year_fixture::PlannedAsset("E ZERO", std::string(30, 'Z').c_str(), "", 2016, {0});
@@ -225,6 +226,61 @@ TEST(DepreciationSummaryLines, GeneralCategoriesAndClasses)
               (QStringList{hyphens, line("Totale", "0,00")}));
     EXPECT_EQ(DepreciationSummaryLines({}, 2016, SummaryGrouping::General, false),
               QStringList{line("Totale:", "0,00")});
+}
+
+TEST(DepreciationSummaryLines, AYearAfterADisposalLeavesOutTheRowsNoRunRegisters)
+{
+    using asset_year_fixture::PlannedAsset;
+    // A disposed wardrobe whose disposal date cannot be read.
+    FixedAssetRecord wardrobe = PlannedAsset("ARMADIO", "Arredi", "", 2026, {200, 200});
+    wardrobe.Disposed = 1;
+    FixedAssetRecord bench = PlannedAsset("BANCO", "Macchinari", "", 2025, {500, 1000, 1000, 1000, 500});
+    bench.PlanRegistered[0] = bench.PlanRegistered[1] = 1;  // 2025 and 2026 registered
+    // Disposed of during 2027, nothing registered.
+    FixedAssetRecord trolley = PlannedAsset("CARRELLO", "Automezzi", "", 2026, {800, 800, 800});
+    trolley.Disposed = 1;
+    trolley.DisposalDate = "15/03/2027";
+    // The van: 2025 and 2026 registered, disposed of on 20/12/2026.
+    FixedAssetRecord van = PlannedAsset("FURGONE", "Automezzi", "", 2025, {1725, 3450, 3450, 3450, 3450, 1725});
+    van.PlanRegistered[0] = van.PlanRegistered[1] = 1;
+    van.Disposed = 1;
+    van.DisposalDate = "20/12/2026";
+    // Disposed of on 30/06/2026 with 2027 registered ahead of time.
+    FixedAssetRecord lathe = PlannedAsset("TORNIO", "Macchinari", "", 2024, {600, 600, 600, 600});
+    lathe.PlanRegistered[0] = lathe.PlanRegistered[1] = lathe.PlanRegistered[3] = 1;
+    lathe.Disposed = 1;
+    lathe.DisposalDate = "30/06/2026";
+    const std::vector<FixedAssetRecord> assets = {wardrobe, bench, trolley, van, lathe};
+    auto line = [](const QString& label, const QString& amount) {
+        return label.leftJustified(31, ' ') + amount.rightJustified(14, ' ');
+    };
+
+    // By hand: every row of the year, but the ones not registered of an
+    // asset disposed of before it (the wardrobe always, the van after 2026,
+    // the trolley after 2027); with "only registered" the registered rows.
+    struct Case {
+        int year;
+        bool onlyRegistered;
+        const char* total;
+    };
+    const Case cases[] = {
+        {2026, false, "5.850,00"},  // 1.000 + 800 + 3.450 + 600: the year of the van's and the lathe's disposals
+        {2026, true, "4.450,00"},   // 1.000 + 3.450
+        {2027, false, "2.400,00"},  // 1.000 + 800 (the trolley's own year) + 600 registered; not the van's 3.450
+        {2027, true, "600,00"},
+        {2028, false, "1.000,00"},  // the bench alone
+        {2028, true, "0,00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DepreciationSummaryLines(assets, c.year, SummaryGrouping::General, c.onlyRegistered),
+                  QStringList{line("Totale:", c.total)})
+            << c.year << (c.onlyRegistered ? " only registered" : "");
+
+    // The groups of 2027: no line for the wardrobe's category, the van
+    // left out of its own.
+    EXPECT_EQ(DepreciationSummaryLines(assets, 2027, SummaryGrouping::ByCategory, false),
+              (QStringList{line("Macchinari", "1.600,00"), line("Automezzi", "800,00"),
+                           QString(31, ' ') + QString(14, '-'), line("Totale", "2.400,00")}));
 }
 
 namespace {
