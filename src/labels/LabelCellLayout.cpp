@@ -4,31 +4,31 @@
 #include <cmath>
 #include <limits>
 
-namespace label_cell {
-namespace {
-
-constexpr double kTolerance = 1e-9;
-
-double AlignedX(double left, double room, double size, PrintAlign align)
+double AlignedStart(double start, double room, double size, PrintAlign align)
 {
-    if (align == PrintAlign::Right) return left + room - size;
-    if (align == PrintAlign::Center) return left + (room - size) / 2;
-    return left;
+    if (align == PrintAlign::Right) return start + room - size;
+    if (align == PrintAlign::Center) return start + (room - size) / 2;
+    return start;
 }
 
-double AlignedY(double top, double room, double size, CellAlignment::Vertical v)
+double AlignedTop(double top, double room, double size, CellAlignment::Vertical v)
 {
     if (v == CellAlignment::Vertical::Bottom) return top + room - size;
     if (v == CellAlignment::Vertical::Middle) return top + (room - size) / 2;
     return top;
 }
 
+namespace label_cell {
+namespace {
+
+constexpr double kTolerance = 1e-9;
+
 // The block of lines (its widest line by the lines' count) placed in `area`
 // by `a`.
 QRectF PlaceBlock(const QRectF& area, const QSizeF& block, const CellAlignment& a)
 {
-    return QRectF(AlignedX(area.left(), area.width(), block.width(), a.horizontal),
-                  AlignedY(area.top(), area.height(), block.height(), a.vertical), block.width(), block.height());
+    return QRectF(AlignedStart(area.left(), area.width(), block.width(), a.horizontal),
+                  AlignedTop(area.top(), area.height(), block.height(), a.vertical), block.width(), block.height());
 }
 
 std::vector<QRectF> LineBoxes(const QRectF& area, const QRectF& block, size_t count, double lineHeight)

@@ -15,6 +15,11 @@
 #include <QSizeF>
 #include <vector>
 
+// Where something of `size` starts in a room from `start` of `room`, by a
+// horizontal alignment; AlignedTop the same, by a vertical one.
+double AlignedStart(double start, double room, double size, PrintAlign align);
+double AlignedTop(double top, double room, double size, CellAlignment::Vertical v);
+
 // The gap kept between the barcode and the text, millimetres.
 inline constexpr double kLabelBarcodeGapMm = 1.0;
 

@@ -34,19 +34,6 @@ double PictureHeightMm(const QImage& image)
     return image.height() * 1000.0 / dpm;
 }
 
-double AlignedStart(double start, double room, double size, PrintAlign align)
-{
-    if (align == PrintAlign::Right) return start + room - size;
-    if (align == PrintAlign::Center) return start + (room - size) / 2;
-    return start;
-}
-
-double AlignedTop(double top, double room, double size, CellAlignment::Vertical v)
-{
-    if (v == CellAlignment::Vertical::Bottom) return top + room - size;
-    if (v == CellAlignment::Vertical::Middle) return top + (room - size) / 2;
-    return top;
-}
 
 // The font of the labels' text as the layout measures it.
 struct LabelTextMetrics {

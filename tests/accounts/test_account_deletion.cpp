@@ -228,23 +228,19 @@ TEST_F(AccountDeletion, RefusedWhileDueDatesNameTheAccount)
         EXPECT_EQ(CheckAccountDeletion(c.code), DeletionRefusal::None) << c.what;
         const std::string key = QStringLiteral("%1").arg(++number, 8, 10, QLatin1Char('0')).toStdString();
         const bool customer = std::string(c.archive) == "sd";
-        if (customer) {
-            CustomerDueDateRecord due;
+        // The customers' and the suppliers' due dates share their fields.
+        auto writeDue = [&](auto due) {
             due.AccountCode = c.code;
             due.Amount = c.amount;
             due.DueDate = "20240310";
             due.PaymentDate = c.paymentDate;
             due.AccountDueDateKey = std::string(c.code) + due.DueDate;
-            WriteRow("sd", key.c_str(), due);
-        } else {
-            SupplierDueDateRecord due;
-            due.AccountCode = c.code;
-            due.Amount = c.amount;
-            due.DueDate = "20240310";
-            due.PaymentDate = c.paymentDate;
-            due.AccountDueDateKey = std::string(c.code) + due.DueDate;
-            WriteRow("sf", key.c_str(), due);
-        }
+            WriteRow(c.archive, key.c_str(), due);
+        };
+        if (customer)
+            writeDue(CustomerDueDateRecord{});
+        else
+            writeDue(SupplierDueDateRecord{});
         const AccountRecord before = Stored(c.code);
         EXPECT_EQ(CheckAccountDeletion(c.code), DeletionRefusal::HasDueDates) << c.what;
 
@@ -266,17 +262,15 @@ TEST_F(AccountDeletion, RefusedWhileDueDatesNameTheAccount)
         // Nothing deleted: the account and its due date read back as stored.
         EXPECT_EQ(Stored(c.code), before) << c.what;
         EXPECT_EQ(CodeOf(name), c.code) << c.what;
-        if (customer) {
-            const auto rows = Rows<CustomerDueDateRecord>("sd");
+        auto expectDue = [&](const auto& rows) {
             ASSERT_EQ(rows.count(key), 1u) << c.what;
             EXPECT_EQ(rows.at(key).AccountCode, c.code);
             EXPECT_EQ(rows.at(key).PaymentDate, c.paymentDate);
-        } else {
-            const auto rows = Rows<SupplierDueDateRecord>("sf");
-            ASSERT_EQ(rows.count(key), 1u) << c.what;
-            EXPECT_EQ(rows.at(key).AccountCode, c.code);
-            EXPECT_EQ(rows.at(key).PaymentDate, c.paymentDate);
-        }
+        };
+        if (customer)
+            expectDue(Rows<CustomerDueDateRecord>("sd"));
+        else
+            expectDue(Rows<SupplierDueDateRecord>("sf"));
     }
     EXPECT_TRUE(modals.Shown().isEmpty());
     EXPECT_EQ(Codes().size(), 17u);

@@ -115,22 +115,12 @@ std::vector<HoldCase> Cases()
     const QString year = Year();
     return {
         {"cash movement: the amount in", "o1",
-         [](QWidget* w) {
-             Named<QComboBox>(w, "Combo1")->setEditText(QStringLiteral("Cassa contante"));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "Text1"), Day(10, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text3"), QStringLiteral("1500")));
-         },
+         [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillCashMovement(w, "1500")); },
          [](QWidget* w) { return Named<QLineEdit>(w, "text3"); }, TypeText("12.34"), Refusal("12.34"),
          QStringLiteral("1.500,00"), "command1", {Leave::AltR, Leave::ClickRegistra, Leave::Tab},
          Count<CashMovementRecord>("cx")},
         {"manual due date: the amount", "f1",
-         [](QWidget* w) {
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Bianchi Mario")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text2"), QStringLiteral("5")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text3"), Day(10, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text4"), QStringLiteral("1000")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text5"), Day(10, 4)));
-         },
+         [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillManualDueDate(w, "1000")); },
          [](QWidget* w) { return Named<QLineEdit>(w, "text4"); }, TypeText("3.9"), Refusal("3.9"),
          QStringLiteral("1.000,00"), "command1", {Leave::AltR, Leave::ClickRegistra, Leave::Tab},
          Count<CustomerDueDateRecord>("sd")},

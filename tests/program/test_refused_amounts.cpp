@@ -186,11 +186,7 @@ TEST_F(RefusedAmountTest, WhatTheWindowWorksOutIsWhatTheFieldShows)
              EXPECT_EQ(Text(w, "text4"), AmountField::AmountText(CounterChange(w, Currency::FromInt(100)), 2));
          }},
         {"cash movement: the amount in, left for another window, then Registra", "o1",
-         [](QWidget* w) {
-             Named<QComboBox>(w, "Combo1")->setEditText(QStringLiteral("Cassa contante"));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "Text1"), Day(10, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text3"), QStringLiteral("100")));
-         },
+         [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillCashMovement(w, "100")); },
          [](QWidget* w) { return Named<QLineEdit>(w, "text3"); }, "100.5", Leave::AwayThenClick, "command1",
          [](QWidget*) {
              const auto movements = testsupport::RecordList<CashMovementRecord>("cx");
@@ -199,13 +195,7 @@ TEST_F(RefusedAmountTest, WhatTheWindowWorksOutIsWhatTheFieldShows)
              EXPECT_DOUBLE_EQ(movements.front().second.Debit, 100);
          }},
         {"manual due date: the amount, left for another window, then Registra", "f1",
-         [](QWidget* w) {
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Bianchi Mario")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text2"), QStringLiteral("5")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text3"), Day(10, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text4"), QStringLiteral("250")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text5"), Day(10, 4)));
-         },
+         [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillManualDueDate(w, "250")); },
          [](QWidget* w) { return Named<QLineEdit>(w, "text4"); }, "250.5", Leave::AwayThenClick, "command1",
          [](QWidget*) {
              int found = 0;

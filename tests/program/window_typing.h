@@ -5,6 +5,7 @@
 // the first steps of a document and of a first-note entry.
 #include "program_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -156,6 +157,25 @@ inline void FillEntry(QWidget* w, const char* party, const char* account)
     ASSERT_NO_FATAL_FAILURE(TypeTab(Row(w, "imponibile", 0), QStringLiteral("100")));
     ASSERT_NO_FATAL_FAILURE(TypeTab(Row(w, "codiva", 0), QStringLiteral("22")));
     ASSERT_EQ(Text(w, "text6"), QStringLiteral("122,00"));
+}
+
+// A cash movement in of `amount` on 10/03.
+inline void FillCashMovement(QWidget* w, const char* amount)
+{
+    Named<QComboBox>(w, "Combo1")->setEditText(QStringLiteral("Cassa contante"));
+    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "Text1"), Day(10, 3)));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text3"), QLatin1String(amount)));
+}
+
+// A manual due date of Bianchi Mario, document 5 of 10/03, of `amount`
+// due on 10/04.
+inline void FillManualDueDate(QWidget* w, const char* amount)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Bianchi Mario")));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text2"), QStringLiteral("5")));
+    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text3"), Day(10, 3)));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text4"), QLatin1String(amount)));
+    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text5"), Day(10, 4)));
 }
 
 }  // namespace window_typing
