@@ -1174,11 +1174,6 @@ bool AmountField::refuseOnLeaving(Qt::FocusReason reason)
     if (isReadOnly() || !isVisible() || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return false;
     refuseUnreadableText();
-    // Left for another field of its window (the focus is already on its way
-    // there): the operator is held at the field once the checks of its
-    // leaving have run.
-    if (!hasFocus())
-        m_takeFocusBack = true;
     return true;
 }
 
@@ -1194,7 +1189,13 @@ void AmountField::takeFocusBack()
 bool RefuseUnreadableAmount(QWidget* field, Qt::FocusReason reason)
 {
     auto* amount = qobject_cast<AmountField*>(field);
-    return amount && amount->refuseOnLeaving(reason);
+    if (!amount || !amount->refuseOnLeaving(reason))
+        return false;
+    // Left for another field of its window (the focus is already on its way
+    // there): the operator is held at the field once the checks of its
+    // leaving have run.
+    amount->m_takeFocusBack = !amount->hasFocus();
+    return true;
 }
 
 void AmountField::focusOutEvent(QFocusEvent* event)
@@ -1206,9 +1207,7 @@ void AmountField::focusOutEvent(QFocusEvent* event)
     }
     // Refused already when the field was left within a working window. Left
     // for another window, the refusal does not pull the operator back.
-    const bool refused = refuseOnLeaving(event->reason());
-    m_takeFocusBack = false;
-    if (refused || text().trimmed().isEmpty())
+    if (refuseOnLeaving(event->reason()) || text().trimmed().isEmpty())
         return;
     bool ok = false;
     const Currency value = amount(&ok);

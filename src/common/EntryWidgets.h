@@ -273,7 +273,6 @@ private:
     void refuseUnreadableText();
     // Puts the focus back after a refusal on leaving for another field.
     void takeFocusBack();
-    bool m_takeFocusBack = false;
     void textSet(const QString& text);
     int m_decimals = 2;
     int m_wholeDigits = kDefaultWholeDigits;
@@ -281,4 +280,7 @@ private:
     // entered the field, or the one the program set last.
     QString m_kept;
     std::optional<QString> m_edited;  // the text the operator's edit just made
+    // Refused as it was left for another field of its window: the focus
+    // comes back once the leaving has run (RefuseUnreadableAmount).
+    bool m_takeFocusBack = false;
 };

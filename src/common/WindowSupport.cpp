@@ -210,9 +210,6 @@ std::function<void()>& BeepSound()
     static std::function<void()> sound;
     return sound;
 }
-}  // namespace
-
-namespace {
 int g_soundedBeeps = 0;
 }  // namespace
 

@@ -52,9 +52,10 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
 // on ".<marker>.lock", present while it is held), each waiting a few
 // seconds at most. A lock file that cannot be used (a folder, a link, a
 // FIFO or another special file, a file this user may not open while no
-// save holds it) is left as it is and the save refuses at once, naming it. A reading needs no write rights in the folder: it holds
-// a shared lock on the marker while it reads, several at once, and waits
-// for a switch in progress instead of reading a part of it.
+// save holds it) is left as it is and the save refuses at once, naming it.
+// A reading needs no write rights in the folder: it holds a shared lock on
+// the marker while it reads, several at once, and waits for a switch in
+// progress instead of reading a part of it.
 struct WholeFileContent {
     QString path;
     QByteArray bytes;

@@ -395,14 +395,16 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         const QString rights = MissingWriteRights(DataFolder, QStringLiteral("dataz"),
                                                   ArchiveNameOf(CompanyRecord::kArchiveNumber));
         hourglass.Restore();
-        if (ArchiveStatus != VmxStat::FileMissing && !rights.isEmpty()) {
+        if (!rights.isEmpty()) {
             ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
-            LogMessage = ArchiveErrorLogLine(ArchiveStatus, ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
-            AppendToLog();
-            EndProgramAtOnce();
-            return false;
+            if (ArchiveStatus != VmxStat::FileMissing) {
+                LogMessage =
+                    ArchiveErrorLogLine(ArchiveStatus, ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
+                AppendToLog();
+                EndProgramAtOnce();
+                return false;
+            }
         }
-        if (!rights.isEmpty()) ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
     }
     ReportArchiveError(ArchiveOp::Open, CompanyRecord::kArchiveNumber, 113);
     if (ArchiveStatus != 0) {

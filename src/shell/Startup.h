@@ -7,8 +7,8 @@
 // in the data folder or in the archive, a message saying so and no other;
 // else the archive report and the server-path message, after that message
 // when the archive is missing from a folder this user may not write; the
-// program ends at once either way) and `civa`, the parameter record "1" (first start:
-// the first-start defaults written back once), the display settings, the
+// program ends at once either way) and `civa`, the parameter record "1"
+// (first start: the first-start defaults written back once), the display settings, the
 // data subfolders, the print settings, the print font check, the user name,
 // the main window shown, the splash window closed, the live-update check
 // (platform/LiveUpdate.h), the company and year choice (modal), and the

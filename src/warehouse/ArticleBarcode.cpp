@@ -25,13 +25,15 @@ int Ean13CheckDigit(const QString& twelveDigits)
 
 bool IsValidEan13(const QString& barcode)
 {
-    return AllDigits(barcode, 13) && barcode.at(12).unicode() - '0' == Ean13CheckDigit(barcode.left(12));
+    return AllDigits(barcode, 13) && !WrongEan13CheckDigit(barcode);
 }
 
 std::optional<int> WrongEan13CheckDigit(const QString& barcode)
 {
-    if (!AllDigits(barcode, 13) || IsValidEan13(barcode)) return std::nullopt;
-    return Ean13CheckDigit(barcode.left(12));
+    if (!AllDigits(barcode, 13)) return std::nullopt;
+    const int right = Ean13CheckDigit(barcode.left(12));
+    if (barcode.at(12).unicode() - '0' == right) return std::nullopt;
+    return right;
 }
 
 QString WrongCheckDigitQuestion(const QString& barcode, int rightDigit)

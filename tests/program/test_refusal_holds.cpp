@@ -135,11 +135,7 @@ std::vector<HoldCase> Cases()
          Count<DocumentRecord>("xx")},
         {"fixed asset: the amount", "sc1",
          [](QWidget* w) {
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Furgone di prova")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text4"), Day(15, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text6"), QStringLiteral("20000")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text7"), QStringLiteral("5000")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text9"), QStringLiteral("20")));
+             ASSERT_NO_FATAL_FAILURE(FillFixedAsset(w));
          },
          [](QWidget* w) { return Named<QLineEdit>(w, "text6"); }, TypeText("2.00"), Refusal("2.00"),
          QStringLiteral("20.000,00"), "command2", {Leave::AltR, Leave::ClickRegistra, Leave::Tab},

@@ -95,11 +95,7 @@ TEST_F(RefusedAmountTest, WhatTheWindowWorksOutIsWhatTheFieldShows)
     const RefusedAmountCase cases[] = {
         {"fixed asset: already depreciated, left by a click on Pianifica", "sc1",
          [](QWidget* w) {
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Furgone di prova")));
-             ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text4"), Day(15, 3)));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text6"), QStringLiteral("20000")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text7"), QStringLiteral("5000")));
-             ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text9"), QStringLiteral("20")));
+             ASSERT_NO_FATAL_FAILURE(FillFixedAsset(w));
              ASSERT_EQ(Text(w, "text8"), QStringLiteral("15.000,00"));
          },
          [](QWidget* w) { return Named<QLineEdit>(w, "text7"); }, "5.00", Leave::Click, "command1",

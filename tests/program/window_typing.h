@@ -178,4 +178,15 @@ inline void FillManualDueDate(QWidget* w, const char* amount)
     ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text5"), Day(10, 4)));
 }
 
+// A fixed asset "Furgone di prova" bought on 15/03 for 20.000,00, 5.000,00
+// already depreciated, at 20 %.
+inline void FillFixedAsset(QWidget* w)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "Text1"), QStringLiteral("Furgone di prova")));
+    ASSERT_NO_FATAL_FAILURE(TypeDate(Named<QLineEdit>(w, "text4"), Day(15, 3)));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text6"), QStringLiteral("20000")));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text7"), QStringLiteral("5000")));
+    ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text9"), QStringLiteral("20")));
+}
+
 }  // namespace window_typing
