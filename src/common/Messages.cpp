@@ -7,8 +7,15 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
 
 QString MessageText;
 int MessageStyle = 0;
@@ -46,6 +53,54 @@ QString DisplayText(const QString& text)
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+// Lays the label's text out in lines `width` pixels long, as the label
+// paints it: a line breaks at a blank, and a word longer than the line
+// (a path) wherever the line is full. Returns the height of the text.
+int LayOutMessageText(QTextLayout& layout, const QLabel& label, int width)
+{
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(label.font());
+    QTextOption option(label.alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(label.font()).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+int MessageTextHeight(const QLabel& label, int width)
+{
+    QTextLayout layout;
+    return LayOutMessageText(layout, label, width);
+}
+
+// The message's label: it paints its text in the lines the window measured
+// it by.
+class MessageTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextLayout layout;
+        LayOutMessageText(layout, *this, contentsRect().width());
+        layout.draw(&painter, contentsRect().topLeft());
+    }
+};
 
 } // namespace
 
@@ -138,11 +193,22 @@ MESSAGG::MESSAGG(QWidget* parent)
     const int style = MessageStyle;
     const QString shown = DisplayText(MessageText);
 
-    auto* label1 = new QLabel(shown, this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setTextFormat(Qt::PlainText);
-    label1->setWordWrap(true);
-    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The text's area: a label as tall as its text, scrolled inside the
+    // area when the screen cannot hold it. The area shows the window's
+    // background and takes no focus (the buttons keep the keyboard).
+    textArea_ = new QScrollArea(this);
+    textArea_->setObjectName(QStringLiteral("Label1Area"));
+    textArea_->setFrameShape(QFrame::NoFrame);
+    textArea_->setFocusPolicy(Qt::NoFocus);
+    textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textArea_->viewport()->setAutoFillBackground(false);
+    text_ = new MessageTextLabel(shown);
+    text_->setObjectName(QStringLiteral("Label1"));
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textArea_->setWidget(text_);
+    text_->setAutoFillBackground(false);
 
     // Hidden one-line label that measures the text.
     auto* label2 = new QLabel(shown, this);
@@ -199,23 +265,73 @@ MESSAGG::MESSAGG(QWidget* parent)
     }
 
     // Size class from the measured width.
-    const MessageLayout layout = MessageLayoutFor(measured_);
-    label1->setGeometry(TwipsToPixels(layout.labelLeft), TwipsToPixels(layout.labelTop),
-                        TwipsToPixels(layout.labelWidth), TwipsToPixels(1335));
-    if (layout.labelCentred)
-        label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    const int buttonTop = TwipsToPixels(1560);
-    const int buttonHeight = TwipsToPixels(375);
-    ok_->setGeometry(TwipsToPixels(layout.okLeft), buttonTop, TwipsToPixels(1335), buttonHeight);
-    yes_->setGeometry(TwipsToPixels(layout.yesLeft), buttonTop, TwipsToPixels(1230), buttonHeight);
-    no_->setGeometry(TwipsToPixels(layout.noLeft), buttonTop, TwipsToPixels(1215), buttonHeight);
-    setFixedSize(TwipsToPixels(layout.windowWidth - 120), TwipsToPixels(2145));
+    layout_ = MessageLayoutFor(measured_);
+    if (layout_.labelCentred)
+        text_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FitToText();
     CentreOnScreen(this);
+}
+
+namespace {
+// Designed heights, in twips: the buttons' top and height, the room below
+// them, and the least room between the text and the buttons.
+constexpr int kButtonTop = 1560;
+constexpr int kButtonHeight = 375;
+constexpr int kBelowButtons = 2145 - kButtonTop - kButtonHeight;
+constexpr int kAboveButtons = 120;
+}  // namespace
+
+MessageHeights MessageHeightsFor(int labelTop, int textHeight, int maxClientHeight)
+{
+    const int designedRoom = kButtonTop - kAboveButtons - labelTop;
+    const int room = maxClientHeight - kBelowButtons - kButtonHeight - kAboveButtons - labelTop;
+    MessageHeights h;
+    h.textAreaHeight = std::max(designedRoom, std::min(textHeight, room));
+    h.scrolls = textHeight > h.textAreaHeight;
+    h.buttonTop = labelTop + h.textAreaHeight + kAboveButtons;
+    h.clientHeight = h.buttonTop + kButtonHeight + kBelowButtons;
+    return h;
+}
+
+void MESSAGG::FitToText()
+{
+    const int clientWidth = TwipsToPixels(layout_.windowWidth - 120);
+    const int areaLeft = TwipsToPixels(layout_.labelLeft);
+    const int areaWidth = std::min(TwipsToPixels(layout_.labelWidth), clientWidth - areaLeft);
+
+    // The screen's room for the window less its frame, which the window
+    // system may not have told yet: then about two title bars.
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int frame = std::max(frameGeometry().height() - height(),
+                               2 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const int maxClient = where ? where->availableGeometry().height() - frame : TwipsToPixels(2145);
+
+    // The text wraps at the area's width, less the scroll bar's when it
+    // scrolls.
+    int textWidth = areaWidth;
+    int textHeight = MessageTextHeight(*text_, textWidth);
+    const MessageHeights h = MessageHeightsFor(layout_.labelTop, PixelsToTwips(textHeight), PixelsToTwips(maxClient));
+    if (h.scrolls) {
+        textWidth -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textArea_);
+        textHeight = MessageTextHeight(*text_, textWidth);
+    }
+    const int areaHeight = TwipsToPixels(h.textAreaHeight);
+    textArea_->setVerticalScrollBarPolicy(h.scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    textArea_->setGeometry(areaLeft, TwipsToPixels(layout_.labelTop), areaWidth, areaHeight);
+    text_->resize(textWidth, std::max(textHeight, areaHeight));
+
+    const int buttonTop = TwipsToPixels(h.buttonTop);
+    const int buttonHeight = TwipsToPixels(kButtonHeight);
+    ok_->setGeometry(TwipsToPixels(layout_.okLeft), buttonTop, TwipsToPixels(1335), buttonHeight);
+    yes_->setGeometry(TwipsToPixels(layout_.yesLeft), buttonTop, TwipsToPixels(1230), buttonHeight);
+    no_->setGeometry(TwipsToPixels(layout_.noLeft), buttonTop, TwipsToPixels(1215), buttonHeight);
+    setFixedSize(clientWidth, TwipsToPixels(h.clientHeight));
 }
 
 void MESSAGG::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    FitToText();
     CentreOnScreen(this);
     if (first_)
         first_->setFocus(Qt::OtherFocusReason);
@@ -223,6 +339,20 @@ void MESSAGG::showEvent(QShowEvent* event)
 
 void MESSAGG::keyPressEvent(QKeyEvent* event)
 {
+    // The arrows up and down and the page keys scroll a text that scrolls;
+    // the focus stays on the buttons.
+    if (textArea_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        const QAbstractSlider::SliderAction action =
+            event->key() == Qt::Key_Down       ? QAbstractSlider::SliderSingleStepAdd
+            : event->key() == Qt::Key_Up       ? QAbstractSlider::SliderSingleStepSub
+            : event->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+            : event->key() == Qt::Key_PageUp   ? QAbstractSlider::SliderPageStepSub
+                                               : QAbstractSlider::SliderNoAction;
+        if (action != QAbstractSlider::SliderNoAction) {
+            textArea_->verticalScrollBar()->triggerAction(action);
+            return;
+        }
+    }
     // Enter presses the button that has the focus, as the space bar does: an
     // operator who moved to "SI" with Tab gets "SI", not the default.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

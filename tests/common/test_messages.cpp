@@ -4,9 +4,14 @@
 #include "common/MessageWindow.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowSupport.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -179,6 +184,34 @@ TEST(MessageWindow, SizeClassesByMeasuredWidth)
     EXPECT_EQ(MessageLayoutFor(100).labelLeft, 1);
 }
 
+TEST(MessageWindow, HeightGrowsWithTheTextUpToTheScreenThenScrolls)
+{
+    // Twips: the designed window is 2145 high with its buttons at 1560; the
+    // text keeps 120 above them and the window 210 below them.
+    struct Case {
+        int labelTop, textHeight, maxClient;
+        int area, buttonTop, client;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {480, 200, 10000, 960, 1560, 2145, false},     // short: the designed size
+        {480, 960, 10000, 960, 1560, 2145, false},
+        {480, 961, 10000, 961, 1561, 2146, false},     // one twip more grows the window
+        {240, 1200, 10000, 1200, 1560, 2145, false},   // a label higher up has more room
+        {480, 8815, 10000, 8815, 9415, 10000, false},  // exactly the screen
+        {480, 8816, 10000, 8815, 9415, 10000, true},
+        {480, 3000, 1500, 960, 1560, 2145, true},      // a screen lower than the design
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textHeight);
+        const MessageHeights h = MessageHeightsFor(c.labelTop, c.textHeight, c.maxClient);
+        EXPECT_EQ(h.textAreaHeight, c.area);
+        EXPECT_EQ(h.buttonTop, c.buttonTop);
+        EXPECT_EQ(h.clientHeight, c.client);
+        EXPECT_EQ(h.scrolls, c.scrolls);
+    }
+}
+
 TEST(MessageWindow, LongTextWidensTheWindow)
 {
     int shortWidth = 0, longWidth = 0;
@@ -189,6 +222,104 @@ TEST(MessageWindow, LongTextWidensTheWindow)
         w.reject();
     });
     EXPECT_GT(longWidth, shortWidth);
+}
+
+// A message of `count` lines, each about as long as a line of the window.
+QString MessageLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QString("Articolo %1 senza codice a barre: l'etichetta non viene stampata").arg(i);
+    lines << "Registrare comunque ?";
+    return lines.join('\r');
+}
+
+// The lowest row of the image that holds any colour but `background`, or -1.
+int LowestInkRow(const QImage& image, QRgb background)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                return y;
+    return -1;
+}
+
+TEST(MessageWindow, WholeTextIsReadableAboveTheButtonsAndWithinTheScreen)
+{
+    // A folder name longer than a line, with no place a line may break in.
+    const QString path = ("/srv/" + QString("archivi_della_postazione_cassa_").repeated(7)).left(200);
+    ASSERT_EQ(path.size(), 200);
+    ASSERT_FALSE(path.contains(' '));
+    const QString pathMessage = "Cartella dei dati senza diritti di scrittura:\r" + path;
+    struct Case {
+        const char* name;
+        QString text;
+        int style;
+        bool designedSize;  // a short text keeps the window's designed size
+        bool scrolls;
+        bool path;          // the text holds a word longer than a line
+    };
+    const Case cases[] = {
+        {"una riga", "Dati registrati", 64, true, false, false},
+        {"8 righe", MessageLines(7), 292, false, false, false},
+        {"15 righe", MessageLines(14), 36, false, false, false},
+        {"60 righe", MessageLines(59), 48, false, true, false},
+        {"percorso", pathMessage, 16, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunWindow(c.text, c.style, "", [&](MESSAGG& w) {
+            auto* label = w.findChild<QLabel*>("Label1");
+            ASSERT_TRUE(label);
+            // The text's area: the label, or the area it scrolls in.
+            auto* scroll = qobject_cast<QScrollArea*>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr);
+            QWidget* area = scroll ? static_cast<QWidget*>(scroll) : label;
+            const QRect areaRect(area->mapTo(&w, QPoint(0, 0)), area->size());
+            const QFontMetrics metrics(label->font());
+            const int flags = c.path ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+            const int needed = metrics.boundingRect(QRect(0, 0, label->width(), 1 << 20), flags, label->text()).height();
+
+            EXPECT_GE(label->height(), needed);
+            const bool scrolled = scroll && scroll->verticalScrollBar()->isVisible();
+            EXPECT_EQ(scrolled, c.scrolls);
+            if (scrolled) {
+                QScrollBar* bar = scroll->verticalScrollBar();
+                EXPECT_GE(bar->maximum() + scroll->viewport()->height(), needed);
+                // The page keys scroll the text; the focus stays on the button.
+                QWidget* focused = w.focusWidget();
+                QTest::keyClick(focused, Qt::Key_PageDown);
+                EXPECT_GT(bar->value(), 0);
+                QTest::keyClick(focused, Qt::Key_Down);
+                QTest::keyClick(focused, Qt::Key_PageUp);
+                QTest::keyClick(focused, Qt::Key_Up);
+                EXPECT_EQ(bar->value(), 0);
+                EXPECT_EQ(w.focusWidget(), focused);
+            } else {
+                EXPECT_GE(areaRect.height(), needed);
+            }
+            for (const char* name : {"command1", "Command2", "Command3"}) {
+                QPushButton* button = Button(w, name);
+                if (button->isVisible())
+                    EXPECT_FALSE(button->geometry().intersects(areaRect)) << name;
+            }
+            EXPECT_LE(areaRect.right(), w.width() - 1);
+            const QRect available = w.screen()->availableGeometry();
+            EXPECT_TRUE(available.contains(w.frameGeometry())) << w.frameGeometry().height() << " " << available.height();
+            if (c.designedSize)
+                EXPECT_EQ(w.size(), QSize(TwipsToPixels(4665), TwipsToPixels(2145)));
+            if (c.path) {
+                // The path breaks where a line is full: the painted text goes
+                // down into the lower half of the line below the first line
+                // and as many lines as the path fills.
+                const int pathLines = (metrics.horizontalAdvance(path) + label->width() - 1) / label->width();
+                ASSERT_GE(pathLines, 2);
+                const QRgb background = label->palette().color(label->backgroundRole()).rgb();
+                const int lowest = LowestInkRow(label->grab().toImage(), background);
+                EXPECT_GT(lowest, pathLines * metrics.lineSpacing() + metrics.lineSpacing() / 2);
+            }
+            w.reject();
+        });
+    }
 }
 
 } // namespace
