@@ -48,8 +48,9 @@ struct LabelTextMetrics {
 constexpr double kLayoutPxToMm = 25.4 / kLayoutDpi;
 
 // The barcode and text lines of one label whose top left corner is at
-// (x, y), millimetres; `lines` receives the text's lines. Without
-// `withBarcode` the barcode is left out of the layout.
+// (x, y), millimetres; `lines` receives the text's lines as they print,
+// wrapped to the room the layout gave them. Without `withBarcode` the
+// barcode is left out of the layout.
 LabelCellLayout LayOutCell(const LabelSheet& sheet, const LabelStyle& style, const LabelTextMetrics& text,
                            const LabelCell& cell, double x, double y, bool withBarcode, QStringList& lines)
 {
@@ -62,14 +63,21 @@ LabelCellLayout LayOutCell(const LabelSheet& sheet, const LabelStyle& style, con
         content.barcode = QSizeF(PictureWidthMm(cell.picture.image), PictureHeightMm(cell.picture.image));
         content.barcodeAlignment = cell.picture.alignment;
     }
-    lines = cell.text.isEmpty() ? QStringList() : cell.text.split(QLatin1Char('\r'));
-    const bool printed = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return !l.isEmpty(); });
+    const QStringList typed = cell.text.isEmpty() ? QStringList() : cell.text.split(QLatin1Char('\r'));
+    const bool printed = std::any_of(typed.begin(), typed.end(), [](const QString& l) { return !l.isEmpty(); });
+    const auto measure = [&text](const QString& line) { return text.metrics.horizontalAdvance(line) * kLayoutPxToMm; };
     if (printed)
-        for (const QString& line : lines)
-            content.lineWidths.push_back(line.isEmpty() ? 0.0 : text.metrics.horizontalAdvance(line) * kLayoutPxToMm);
+        content.wrap = [&](double width) {
+            std::vector<double> widths;
+            for (const QString& line : WrapLabelLines(typed, width, measure))
+                widths.push_back(line.isEmpty() ? 0.0 : measure(line));
+            return widths;
+        };
     content.lineHeight = text.lineHeight;
     content.textAlignment = style.textAlignment;
-    return LayOutLabelCell(content);
+    const LabelCellLayout layout = LayOutLabelCell(content);
+    lines = printed ? WrapLabelLines(typed, layout.textWidth, measure) : QStringList();
+    return layout;
 }
 
 // Draws one label with its top left corner at (x, y), millimetres.
@@ -95,9 +103,10 @@ void DrawLabel(Page& page, const LabelSheet& sheet, const LabelStyle& style, con
     if (innerW > 0) {
         QStringList lines;
         LabelCellLayout layout = LayOutCell(sheet, style, text, cell, x, y, true, lines);
-        // A label too small for both keeps its text; the print refuses it
-        // beforehand (CheckLabelCellsFit).
-        if (!layout.fits) layout = LayOutCell(sheet, style, text, cell, x, y, false, lines);
+        // A label too small for both keeps its text, and of a text taller
+        // than the label the lines that lie inside it; the print refuses
+        // such labels beforehand (CheckLabelCellsFit).
+        if (!layout.fits && cell.picture.barcode) layout = LayOutCell(sheet, style, text, cell, x, y, false, lines);
         if (!layout.barcode.isNull()) {
             PagePictureItem pic;
             pic.x = layout.barcode.x();
@@ -107,10 +116,12 @@ void DrawLabel(Page& page, const LabelSheet& sheet, const LabelStyle& style, con
             pic.image = cell.picture.image;
             page.items.push_back(std::move(pic));
         }
+        const QRectF inner(innerX, innerY, innerW, innerH);
         const PrintAlign align = CellAlignmentOf(style.textAlignment).horizontal;
         for (size_t i = 0; i < layout.lines.size() && i < size_t(lines.size()); ++i) {
-            if (lines[qsizetype(i)].isEmpty()) continue;
             const QRectF& box = layout.lines[i];
+            if (lines[qsizetype(i)].isEmpty() || box.isNull()) continue;
+            if (box.top() < inner.top() - 1e-9 || box.bottom() > inner.bottom() + 1e-9) continue;
             PageTextItem t;
             t.x = box.x();
             t.y = box.y();
@@ -139,6 +150,15 @@ QString MillimetresText(double mm)
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The refusal of labels too small for `what`: the label size, and what the
+// operator may enlarge or reduce (`reduce`, before the lines of the text).
+QString TooSmallMessage(double widthMm, double heightMm, const QString& what, const QString& reduce)
+{
+    return QStringLiteral("Le etichette di %1 x %2 mm sono troppo piccole per contenere %3.\nAumentare la larghezza "
+                          "o l'altezza delle etichette, oppure ridurre %4 o le righe del testo.")
+        .arg(MillimetresText(widthMm), MillimetresText(heightMm), what, reduce);
 }
 
 Page NewSheetPage(const LabelSheet& sheet)
@@ -382,17 +402,21 @@ LabelPrintCheck CheckLabelCellsFit(const LabelSheet& sheet, const LabelStyle& st
     check.proceed = true;
     const LabelTextMetrics text(style.font);
     const LabelCell* last = nullptr;
+    const auto withBarcode = [](const LabelCell& cell) { return cell.picture.barcode && !cell.picture.image.isNull(); };
     for (const LabelCell& cell : cells) {
-        if (!cell.picture.barcode || cell.picture.image.isNull()) continue;
+        const bool barcode = withBarcode(cell);
         // A run repeats its labels: one that was just found to fit fits again.
-        if (last && last->text == cell.text && last->picture.alignment == cell.picture.alignment &&
-            last->picture.image.size() == cell.picture.image.size())
+        if (last && last->text == cell.text && withBarcode(*last) == barcode &&
+            (!barcode || (last->picture.alignment == cell.picture.alignment &&
+                          last->picture.image.size() == cell.picture.image.size())))
             continue;
         QStringList lines;
         if (!LayOutCell(sheet, style, text, cell, 0, 0, true, lines).fits) {
             check.proceed = false;
-            check.message = LabelsTooSmallMessage(sheet.labelWidthTwips / kLabelTwipsPerMm,
-                                                  sheet.labelHeightTwips / kLabelTwipsPerMm);
+            const double widthMm = sheet.labelWidthTwips / kLabelTwipsPerMm;
+            const double heightMm = sheet.labelHeightTwips / kLabelTwipsPerMm;
+            check.message = barcode ? LabelsTooSmallMessage(widthMm, heightMm)
+                                    : LabelsTooSmallForTextMessage(widthMm, heightMm);
             return check;
         }
         last = &cell;
@@ -402,11 +426,14 @@ LabelPrintCheck CheckLabelCellsFit(const LabelSheet& sheet, const LabelStyle& st
 
 QString LabelsTooSmallMessage(double widthMm, double heightMm)
 {
-    using namespace label_print;
-    return QStringLiteral("Le etichette di %1 x %2 mm sono troppo piccole per contenere il codice a barre e il "
-                          "testo senza sovrapporli.\nAumentare la larghezza o l'altezza delle etichette, oppure "
-                          "ridurre il codice a barre (scheda \"Cod. barre\"), il carattere o le righe del testo.")
-        .arg(MillimetresText(widthMm), MillimetresText(heightMm));
+    return label_print::TooSmallMessage(widthMm, heightMm, QStringLiteral("il codice a barre e il testo senza sovrapporli"),
+                                        QStringLiteral("il codice a barre (scheda \"Cod. barre\"), il carattere"));
+}
+
+QString LabelsTooSmallForTextMessage(double widthMm, double heightMm)
+{
+    return label_print::TooSmallMessage(widthMm, heightMm, QStringLiteral("tutte le righe del testo"),
+                                        QStringLiteral("il carattere"));
 }
 
 PageDocument ComposeLabelPages(const LabelSheet& sheet, const LabelStyle& style, const std::vector<LabelCell>& cells)

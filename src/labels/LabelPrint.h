@@ -184,12 +184,16 @@ struct LabelCell {
 };
 
 // Whether every label of `cells` has room for its barcode and its text
-// apart; when one has not, the refusal that names the label size. A label
-// that has not is drawn by the pages below with its text and no barcode.
+// apart, and for every line of its text wrapped to the label's width; when
+// one has not, the refusal that names the label size. A label that has not
+// is drawn by the pages below with its text and no barcode, and of a text
+// taller than the label only the lines that lie inside it.
 LabelPrintCheck CheckLabelCellsFit(const LabelSheet& sheet, const LabelStyle& style,
                                    const std::vector<LabelCell>& cells);
 // The message of labels too small for their barcode and text.
 QString LabelsTooSmallMessage(double widthMm, double heightMm);
+// The message of labels without a barcode too small for their text.
+QString LabelsTooSmallForTextMessage(double widthMm, double heightMm);
 
 // The pages of a run: `cells` in order, filled row by row, sheet after
 // sheet; the last sheet only as far as the run goes.

@@ -120,6 +120,14 @@ private:
     QTableWidget* m_grid;
 };
 
+// The hourglass while it lives.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
 }  // namespace label_window
 
@@ -972,100 +980,88 @@ bool ETIC::printLabels()
     request.count = label_window::FieldInt(m_count);
     request.singleRow = label_window::FieldInt(m_row);
     request.singleColumn = label_window::FieldInt(m_column);
-    const LabelPrintCheck check = CheckLabelPrint(request);
-    if (!check.proceed) {
-        if (!check.message.isEmpty()) {
-            Beep();
-            ShowMessage(check.message, 48, QString());
-        }
+    const auto refuse = [](const QString& message) {
+        Beep();
+        ShowMessage(message, 48, QString());
         return false;
-    }
+    };
+    const LabelPrintCheck check = CheckLabelPrint(request);
+    if (!check.proceed) return check.message.isEmpty() ? false : refuse(check.message);
+
+    // The labels are gathered and checked before the printer is asked for:
+    // a refusal asks nothing and prints nothing.
+    std::vector<LabelCell> cells;
+    std::vector<ArticleWithoutBarcode> withoutBarcode;
+    if (!gatherCells(request, cells, withoutBarcode)) return refuse(TooManyLabelsMessage());
+    const LabelStyle st = style(false);
+    // Labels too small for their barcode and text are refused whole; the
+    // label size does not depend on the printer's paper width.
+    const LabelPrintCheck fit = CheckLabelCellsFit(sheet(210), st, cells);
+    if (!fit.proceed) return refuse(fit.message);
+    if (!withoutBarcode.empty()) ShowMessage(ArticlesWithoutBarcodeMessage(withoutBarcode), 48, QString());
 
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer, this)) return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-
+    const label_window::WaitCursor wait;
     const double paperWidth = printer.pageLayout().pageSize().size(QPageSize::Millimeter).width();
     const LabelSheet s = sheet(paperWidth > 0 ? paperWidth : 210);
-    const LabelStyle st = style(false);
-
-    // Labels too small for their barcode and text are refused whole.
-    const auto refuseTooSmall = [&](const std::vector<LabelCell>& cells) {
-        const LabelPrintCheck fit = CheckLabelCellsFit(s, st, cells);
-        if (fit.proceed) return false;
-        QApplication::restoreOverrideCursor();
-        Beep();
-        ShowMessage(fit.message, 48, QString());
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        return true;
-    };
-
-    if (request.source == LabelSource::Single) {
-        const LabelCell cell{typedText(), typedPicture()};
-        if (refuseTooSmall({cell})) return false;
-        m_lastDocument = ComposeSingleLabelPage(s, st, cell, request.singleRow, request.singleColumn);
-        return SendToPrinter(m_lastDocument, &printer);
-    }
-
-    std::vector<LabelCell> cells;
-    if (request.source == LabelSource::Typed) {
-        cells.assign(size_t(request.count), LabelCell{typedText(), typedPicture()});
-    } else {
-        CollectedLabels collected;
-        if (request.source == LabelSource::Articles) {
-            std::vector<ArticleGridRow> rows;
-            for (int r = 0; r < m_grid->rowCount(); ++r) {
-                const QTableWidgetItem* count = m_grid->item(r, 0);
-                const QTableWidgetItem* code = m_grid->item(r, 1);
-                rows.push_back({count ? count->text() : QString(), code ? code->text() : QString()});
-            }
-            ArticleLabelLines lines;
-            lines.code = m_codeLine->isChecked();
-            lines.description = m_descriptionLine->isChecked();
-            lines.alternativeDescription = m_alternativeLine->isChecked();
-            lines.priceList = m_priceLine->isChecked();
-            lines.list = m_priceList->currentText().trimmed().toInt();
-            lines.barcode = m_withBarcode->isChecked();
-            collected = CollectArticleLabels(rows, lines);
-        } else {
-            QStringList codes;
-            for (int i = 0; i < m_accounts->count(); ++i)
-                if (m_accounts->item(i)->isSelected()) codes << AccountCodeOfListLine(m_accounts->item(i)->text());
-            collected = CollectAccountLabels(codes, request.count);
-        }
-        if (collected.tooMany) {
-            QApplication::restoreOverrideCursor();
-            Beep();
-            ShowMessage(TooManyLabelsMessage(), 48, QString());
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return false;
-        }
-        const BarcodeSettings barcode = barcodeSettings();
-        const bool articles = request.source == LabelSource::Articles;
-        const bool articleBarcodes = articles && m_withBarcode->isChecked() && m_sample.valid();
-        const LabelPicture common = typedPicture();
-        DrawnBarcode own;
-        for (const LabelEntry& entry : collected.labels) {
-            LabelCell cell{entry.text, articles && m_withBarcode->isChecked() ? LabelPicture{} : common};
-            if (articleBarcodes && !entry.barcode.isEmpty()) {
-                // Copies of one article share its drawing.
-                if (own.data != entry.barcode) own = DrawArticleEan13(entry.barcode, barcode);
-                if (own.valid()) cell.picture = {own.image, m_barcodeAlign->currentIndex(), true};
-            }
-            cells.push_back(std::move(cell));
-        }
-        if (refuseTooSmall(cells)) return false;
-        if (articleBarcodes && !collected.withoutBarcode.empty()) {
-            QApplication::restoreOverrideCursor();
-            ShowMessage(ArticlesWithoutBarcodeMessage(collected.withoutBarcode), 48, QString());
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
-    if (request.source == LabelSource::Typed && refuseTooSmall(cells)) return false;
-    m_lastDocument = ComposeLabelPages(s, st, cells);
+    if (request.source == LabelSource::Single)
+        m_lastDocument = ComposeSingleLabelPage(s, st, cells.front(), request.singleRow, request.singleColumn);
+    else
+        m_lastDocument = ComposeLabelPages(s, st, cells);
     if (m_lastDocument.pages.empty()) return false;
     return SendToPrinter(m_lastDocument, &printer);
+}
+
+bool ETIC::gatherCells(const LabelPrintRequest& request, std::vector<LabelCell>& cells,
+                       std::vector<ArticleWithoutBarcode>& withoutBarcode) const
+{
+    if (request.source == LabelSource::Single) {
+        cells.assign(1, LabelCell{typedText(), typedPicture()});
+        return true;
+    }
+    if (request.source == LabelSource::Typed) {
+        cells.assign(size_t(request.count), LabelCell{typedText(), typedPicture()});
+        return true;
+    }
+    const label_window::WaitCursor wait;
+    CollectedLabels collected;
+    if (request.source == LabelSource::Articles) {
+        std::vector<ArticleGridRow> rows;
+        for (int r = 0; r < m_grid->rowCount(); ++r) {
+            const QTableWidgetItem* count = m_grid->item(r, 0);
+            const QTableWidgetItem* code = m_grid->item(r, 1);
+            rows.push_back({count ? count->text() : QString(), code ? code->text() : QString()});
+        }
+        ArticleLabelLines lines;
+        lines.code = m_codeLine->isChecked();
+        lines.description = m_descriptionLine->isChecked();
+        lines.alternativeDescription = m_alternativeLine->isChecked();
+        lines.priceList = m_priceLine->isChecked();
+        lines.list = m_priceList->currentText().trimmed().toInt();
+        lines.barcode = m_withBarcode->isChecked();
+        collected = CollectArticleLabels(rows, lines);
+    } else {
+        QStringList codes;
+        for (int i = 0; i < m_accounts->count(); ++i)
+            if (m_accounts->item(i)->isSelected()) codes << AccountCodeOfListLine(m_accounts->item(i)->text());
+        collected = CollectAccountLabels(codes, request.count);
+    }
+    if (collected.tooMany) return false;
+    const BarcodeSettings barcode = barcodeSettings();
+    const bool articles = request.source == LabelSource::Articles;
+    const bool articleBarcodes = articles && m_withBarcode->isChecked() && m_sample.valid();
+    const LabelPicture common = typedPicture();
+    DrawnBarcode own;
+    for (const LabelEntry& entry : collected.labels) {
+        LabelCell cell{entry.text, articles && m_withBarcode->isChecked() ? LabelPicture{} : common};
+        if (articleBarcodes && !entry.barcode.isEmpty()) {
+            // Copies of one article share its drawing.
+            if (own.data != entry.barcode) own = DrawArticleEan13(entry.barcode, barcode);
+            if (own.valid()) cell.picture = {own.image, m_barcodeAlign->currentIndex(), true};
+        }
+        cells.push_back(std::move(cell));
+    }
+    if (articleBarcodes) withoutBarcode = std::move(collected.withoutBarcode);
+    return true;
 }

@@ -88,6 +88,11 @@ private:
     void updateSampleBarcode();
     void updateBorderLimits();
     LabelSource source() const;
+    // The labels a print of `request` carries, in order, and the articles
+    // whose labels go without their barcode; false when there would be more
+    // than kMaxLabelsPerPrint (nothing gathered).
+    bool gatherCells(const LabelPrintRequest& request, std::vector<LabelCell>& cells,
+                     std::vector<ArticleWithoutBarcode>& withoutBarcode) const;
     LabelSheet sheet(double paperWidthMm) const;
     LabelStyle style(bool borders) const;
     QString typedText() const;

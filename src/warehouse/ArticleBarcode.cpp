@@ -36,11 +36,40 @@ std::optional<int> WrongEan13CheckDigit(const QString& barcode)
     return right;
 }
 
+namespace {
+
+// The question after what is wrong with the code: what the labels do with
+// it, and the question itself, short enough to be read whole.
+QString StoreAnywayQuestion(const QString& what)
+{
+    return what + QStringLiteral(": le etichette saranno stampate senza codice a barre.\n\n"
+                                 "Registrarlo comunque così come è stato scritto ?");
+}
+
+}  // namespace
+
 QString WrongCheckDigitQuestion(const QString& barcode, int rightDigit)
 {
-    return QStringLiteral("La cifra di controllo del codice a barre %1 è errata: "
-                          "per un codice EAN-13 l'ultima cifra deve essere %2, non %3.\n"
-                          "Con questo codice le etichette dell'articolo saranno stampate senza "
-                          "codice a barre.\n\nRegistrare comunque il codice a barre così come è stato scritto ?")
-        .arg(barcode, QString::number(rightDigit), barcode.right(1));
+    return StoreAnywayQuestion(QStringLiteral("La cifra di controllo del codice a barre %1 è errata (per un codice "
+                                              "EAN-13 l'ultima cifra deve essere %2, non %3)")
+                                   .arg(barcode, QString::number(rightDigit), barcode.right(1)));
+}
+
+QString UnprintedBarcodeQuestion(const QString& barcode)
+{
+    if (barcode.trimmed().isEmpty() || IsValidEan13(barcode)) return QString();
+    if (const std::optional<int> right = WrongEan13CheckDigit(barcode))
+        return WrongCheckDigitQuestion(barcode, *right);
+    if (AllDigits(barcode, 12))
+        return StoreAnywayQuestion(QStringLiteral("Al codice a barre %1 manca una cifra (un codice EAN-13 ne ha 13: "
+                                                  "con la sua cifra di controllo sarebbe %1%2)")
+                                       .arg(barcode, QString::number(Ean13CheckDigit(barcode))));
+    if (AllDigits(barcode, barcode.size()))
+        return StoreAnywayQuestion(QStringLiteral("Il codice a barre %1 ha %2, non le 13 di un codice EAN-13")
+                                       .arg(barcode, barcode.size() == 1
+                                                         ? QStringLiteral("una cifra sola")
+                                                         : QStringLiteral("%1 cifre").arg(barcode.size())));
+    return StoreAnywayQuestion(
+        QStringLiteral("Il codice a barre \"%1\" contiene caratteri che non sono cifre e non è un codice EAN-13")
+            .arg(barcode));
 }

@@ -11,7 +11,8 @@
 int Ean13CheckDigit(const QString& twelveDigits);
 
 // True when `barcode` is 13 digits whose last is the check digit of the
-// first twelve.
+// first twelve: the one rule of which stored barcodes the labels print, and
+// of which the article windows store without asking.
 bool IsValidEan13(const QString& barcode);
 
 // For a barcode of 13 digits whose last digit is not the check digit of the
@@ -22,3 +23,11 @@ std::optional<int> WrongEan13CheckDigit(const QString& barcode);
 // The question the article registration and change ask before storing a
 // barcode of 13 digits with a wrong check digit ("NO" by default).
 QString WrongCheckDigitQuestion(const QString& barcode, int rightDigit);
+
+// The question the article registration and change ask ("NO" by default)
+// before storing a barcode that the labels will not print (not IsValidEan13):
+// a wrong check digit names the right one, a code of 12 digits the 13-digit
+// code its check digit completes, any other code its length. Empty when
+// there is nothing to ask: no barcode (blanks only), or one the labels
+// print.
+QString UnprintedBarcodeQuestion(const QString& barcode);

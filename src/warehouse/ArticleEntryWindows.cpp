@@ -47,17 +47,17 @@ void AddArticleRow(QGridLayout* grid, int row, const QString& caption, QWidget* 
     grid->addWidget(field, row, 1, 1, span);
 }
 
-// A barcode of 13 digits whose check digit is wrong is stored only when the
-// operator confirms it; "NO" (the default) stores nothing and puts the focus
-// on the barcode.
-bool BarcodeCheckDigitAccepted(ArticleForm* form)
+// A barcode the labels will not print (a wrong check digit, a digit
+// missing, any code other than an EAN-13) is stored only when the operator
+// confirms it; "NO" (the default) stores nothing and puts the focus on the
+// barcode. The barcode the article already has (`stored`) is not asked
+// about again.
+bool BarcodeAccepted(ArticleForm* form, const QString& stored)
 {
     const QString barcode = form->barcode()->text();
-    const std::optional<int> right = WrongEan13CheckDigit(barcode);
-    if (!right) return true;
-    if (ShowMessage(WrongCheckDigitQuestion(barcode, *right), MsgWarningDefaultNo, QStringLiteral("Attenzione")) ==
-        MsgYes)
-        return true;
+    const QString question = barcode == stored ? QString() : UnprintedBarcodeQuestion(barcode);
+    if (question.isEmpty()) return true;
+    if (ShowMessage(question, MsgWarningDefaultNo, QStringLiteral("Attenzione")) == MsgYes) return true;
     form->tabs()->setCurrentIndex(0);
     form->barcode()->setFocus();
     return false;
@@ -331,7 +331,7 @@ void REGMAG::registra()
         ArticleRefusal(kNoVatCodeRegistration);
         return;
     }
-    if (!BarcodeCheckDigitAccepted(m_form)) return;
+    if (!BarcodeAccepted(m_form, QString())) return;
     // A refused insert (a code registered meanwhile) is reported and keeps
     // what the operator typed.
     const ArticleWrite written = RegisterArticle(data);
@@ -404,6 +404,7 @@ void VARMAG::loadArticle()
         return;
     }
     m_form->show(*article);
+    m_storedBarcode = QString::fromStdString(article->Barcode);
     m_form->tabs()->setEnabled(true);
     m_lookup->clear();
     m_lookup->setFocus();
@@ -430,7 +431,7 @@ void VARMAG::registra()
         ArticleRefusal(kNoVatCodeChange);
         return;
     }
-    if (!BarcodeCheckDigitAccepted(m_form)) return;
+    if (!BarcodeAccepted(m_form, m_storedBarcode)) return;
     // An article deleted by another workstation since the lookup is not
     // written again; the failure is reported and the fields stay.
     const ArticleWrite written = ChangeArticle(m_form->code()->text(), data);

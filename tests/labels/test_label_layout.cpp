@@ -279,8 +279,9 @@ TEST(LabelLayout, BarcodeAndTextLinesStayApartInsideTheLabel)
 {
     // An article label: code, description and the empty line after it, with
     // the barcode, in every pair of the nine text and nine barcode
-    // alignments, on labels where both fit, where they fit only beside a
-    // barcode at the label's side, and where they never fit.
+    // alignments, on labels where both fit, where they fit only beside the
+    // barcode (beside one in the middle of the label, the description
+    // wrapped in the room at its side), and where they never fit.
     const QString text = "A1\rVITI ZINCATE 4X40\r";
     struct Size {
         double widthMm, heightMm;
@@ -289,7 +290,7 @@ TEST(LabelLayout, BarcodeAndTextLinesStayApartInsideTheLabel)
     } sizes[] = {
         {70, 37, "70 x 37", [](int) { return true; }},
         {105, 48, "105 x 48", [](int) { return true; }},
-        {70, 25, "70 x 25", [](int bar) { return CellAlignmentOf(bar).horizontal != PrintAlign::Center; }},
+        {70, 25, "70 x 25", [](int) { return true; }},
         {38, 21.2, "38 x 21,2", [](int) { return false; }},
     };
     for (const Size& size : sizes) {
@@ -311,11 +312,15 @@ TEST(LabelLayout, BarcodeAndTextLinesStayApartInsideTheLabel)
                 const PageDocument doc = ComposeLabelPages(sheet, style, cells);
                 ASSERT_EQ(doc.pages.size(), 1u);
                 std::vector<QRectF> pictures, lines;
+                QStringList texts;
                 for (const PageItem& item : doc.pages[0].items) {
                     if (const auto* p = std::get_if<PagePictureItem>(&item)) pictures.push_back(RectOf(*p));
-                    if (const auto* t = std::get_if<PageTextItem>(&item)) lines.push_back(RectOf(*t));
+                    if (const auto* t = std::get_if<PageTextItem>(&item)) {
+                        lines.push_back(RectOf(*t));
+                        texts << t->text;
+                    }
                 }
-                ASSERT_EQ(lines.size(), 2u);  // the empty line draws nothing
+                EXPECT_EQ(texts.join(' '), "A1 VITI ZINCATE 4X40");  // the empty line draws nothing
                 for (const QRectF& line : lines) EXPECT_TRUE(Inside(line, label));
                 if (!size.fits(barAlign)) {
                     EXPECT_FALSE(check.proceed);
@@ -381,4 +386,82 @@ TEST(LabelLayout, TextTakesTheRoomTheBarcodeLeavesNearestItsAlignment)
     layout = LayOutLabelCell(c);
     ASSERT_TRUE(layout.fits);
     EXPECT_NEAR(layout.lines[0].top(), 1 + (30 - 8) / 2.0, 1e-9);
+}
+
+TEST(LabelLayout, LongLinesWrapAsInATableCell)
+{
+    // One millimetre a character: a room of 10 mm takes 10 characters.
+    const auto measure = [](const QString& text) { return double(text.size()); };
+    struct Case {
+        const char* what;
+        QStringList lines;
+        double width;
+        QStringList wrapped;
+    } cases[] = {
+        {"lines that fit stay as they are", {"VITI", "", "  A 4X40"}, 10, {"VITI", "", "  A 4X40"}},
+        {"at the last blank before the edge", {"VITI ZINCATE TESTA"}, 10, {"VITI", "ZINCATE", "TESTA"}},
+        {"a word ending at the edge", {"VITI ZINCA TESTA"}, 10, {"VITI ZINCA", "TESTA"}},
+        {"the blanks at a break left out", {"VITI    ZINCATE"}, 10, {"VITI", "ZINCATE"}},
+        {"blanks past the edge print nothing", {"VITI ZINCATE  "}, 12, {"VITI ZINCATE"}},
+        {"leading blanks of a line kept", {"   VITI ZINCATE"}, 10, {"   VITI", "ZINCATE"}},
+        {"a word wider than the room broken where it must", {"A1 BULLONERIA-INOX"}, 10, {"A1", "BULLONERIA", "-INOX"}},
+        {"a word alone wider than the room", {"ABCDEFGHIJKLMNOPQRSTUVWXY"}, 10, {"ABCDEFGHIJ", "KLMNOPQRST", "UVWXY"}},
+        {"each line wrapped on its own", {"A1", "VITI ZINCATE", "", "1,50"}, 8, {"A1", "VITI", "ZINCATE", "", "1,50"}},
+        {"a room narrower than a character", {"AB"}, 0.5, {"A", "B"}},
+        {"no room: nothing wrapped", {"VITI ZINCATE"}, 0, {"VITI ZINCATE"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapLabelLines(c.lines, c.width, measure), c.wrapped) << c.what;
+}
+
+TEST(LabelLayout, WrappedTextFitsItsRoomOrTheLabelIsTooSmall)
+{
+    // A description wider than the label wraps inside it; beside the
+    // barcode it wraps to the room there.
+    const auto measure = [](const QString& text) { return 2.0 * double(text.size()); };
+    const QStringList text{"A1", "VITI ZINCATE TESTA SVASATA 4X", ""};
+    LabelCellContent c;
+    c.wrap = [&](double width) {
+        std::vector<double> widths;
+        for (const QString& line : WrapLabelLines(text, width, measure)) widths.push_back(measure(line));
+        return widths;
+    };
+    c.room = QRectF(1, 1, 56, 35);
+    c.lineHeight = 4;
+    c.textAlignment = 6;
+    LabelCellLayout layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_EQ(layout.textWidth, 56);
+    EXPECT_EQ(WrapLabelLines(text, layout.textWidth, measure),
+              (QStringList{"A1", "VITI ZINCATE TESTA SVASATA", "4X", ""}));
+    ASSERT_EQ(layout.lines.size(), 4u);
+    for (const QRectF& line : layout.lines) EXPECT_TRUE(Inside(line, c.room));
+
+    // A barcode in the middle of the left side leaves too little room above
+    // and below it: the text goes beside it, wrapped to the room there.
+    c.barcode = QSizeF(28.8, 15.1);
+    c.barcodeAlignment = 6;
+    c.textAlignment = 2;
+    layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_NEAR(layout.textWidth, 56 - 28.8 - kLabelBarcodeGapMm, 1e-9);
+    EXPECT_EQ(WrapLabelLines(text, layout.textWidth, measure),
+              (QStringList{"A1", "VITI ZINCATE", "TESTA SVASATA", "4X", ""}));
+    ASSERT_EQ(layout.lines.size(), 5u);
+    for (const QRectF& line : layout.lines) {
+        EXPECT_TRUE(Inside(line, c.room));
+        EXPECT_TRUE(Apart(line, layout.barcode));
+    }
+
+    // Wrapped, the text is taller than the room left: too small, with a
+    // barcode and without.
+    c.room = QRectF(1, 1, 56, 15.5);
+    EXPECT_FALSE(LayOutLabelCell(c).fits);
+    c.barcode = QSizeF();
+    c.room = QRectF(1, 1, 20, 19);  // A1, VITI, ZINCATE, TESTA, SVASATA 4X and the empty line
+    EXPECT_FALSE(LayOutLabelCell(c).fits);
+    // Without the empty line at its end the block fits.
+    c.room = QRectF(1, 1, 20, 21);
+    layout = LayOutLabelCell(c);
+    ASSERT_TRUE(layout.fits);
+    EXPECT_TRUE(layout.lines.back().isNull());
 }

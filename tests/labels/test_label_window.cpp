@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -89,6 +90,32 @@ protected:
         QTest::keyClicks(f, text);
     }
     void pressStampa() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_S, Qt::AltModifier); }
+    // A sheet of article labels as the operator types it: `columns` x
+    // `rows` labels of `width` x `height` mm, 5 mm from the left and 10 mm
+    // from the top, source "Magazzino" with one label an article and its
+    // barcode, the grid loaded.
+    void typeArticleSheet(int columns, int rows, int width, int height)
+    {
+        type("Text1", QString::number(columns));
+        type("text2", QString::number(rows));
+        type("text3", QString::number(width));
+        type("text4", QString::number(height));
+        type("text5", "5");
+        type("text6", "10");
+        child<QRadioButton>("Option5")->click();
+        type("text7", "1");
+        child<QCheckBox>("Check2")->click();
+        child<QPushButton>("Command7")->click();
+    }
+    // The barcodes of the first page of the last print, in millimetres.
+    std::vector<QRectF> printedBarcodes() const
+    {
+        std::vector<QRectF> barcodes;
+        if (w->lastDocument().pages.empty()) return barcodes;
+        for (const PageItem& item : w->lastDocument().pages[0].items)
+            if (const auto* p = std::get_if<PagePictureItem>(&item)) barcodes.emplace_back(p->x, p->y, p->width, p->height);
+        return barcodes;
+    }
 
     std::unique_ptr<MDIForm1> main;
     ETIC* w = nullptr;
@@ -353,14 +380,57 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheirOwnBarcodes)
     const QStringList texts = PageTextLines(w->lastDocument().pages[0]);
     EXPECT_EQ(texts, (QStringList{"A1", "VITI 4X40", "A1", "VITI 4X40", "A2", "CHIODI"}));
 
-    // More than 20,000 labels are refused before anything is printed.
+    // More than 20,000 labels are refused before anything is asked or
+    // printed.
     grid->item(1, 0)->setText("20000");
     const int choices = printerChoices;
     QFile::remove(pdf);
     pressStampa();
     EXPECT_EQ(messages->Last().text, TooManyLabelsMessage());
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(printerChoices, choices + 1);
+    EXPECT_EQ(printerChoices, choices);
+}
+
+TEST_F(LabelWindowTest, LabelsTooSmallAreRefusedBeforeThePrinterIsAsked)
+{
+    // Every source, on labels too small for the barcode and the text, or
+    // (without a barcode) for the text: the operator is told, and neither
+    // the printer nor anything else is asked.
+    PutArticle("A1", "VITI 4X40", "8001234567897");
+    struct Case {
+        const char* source;
+        bool barcode;
+        const char* width;
+        const char* height;
+        QString message;
+    } cases[] = {
+        {"Option1", true, "38", "21,2", LabelsTooSmallMessage(38, 21.2)},
+        {"Option12", true, "38", "21,2", LabelsTooSmallMessage(38, 21.2)},
+        {"Option5", true, "38", "21,2", LabelsTooSmallMessage(38, 21.2)},
+        {"Option2", false, "70", "12", LabelsTooSmallForTextMessage(70, 12)},
+        {"Option1", false, "20", "20", LabelsTooSmallForTextMessage(20, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        type("Text1", "2");
+        type("text2", "5");
+        type("text3", c.width);
+        type("text4", c.height);
+        child<QRadioButton>(c.source)->click();
+        type("text7", "3");
+        type("Text200", "1");
+        type("Text201", "1");
+        type("testo1", "Ferramenta Bianchi");
+        type("testo2", "Via Garibaldi 12");
+        if (QString(c.source) == "Option5") child<QPushButton>("Command7")->click();
+        if (child<QCheckBox>("Check2")->isChecked() != c.barcode) child<QCheckBox>("Check2")->click();
+        messages->Clear();
+        QFile::remove(pdf);
+        pressStampa();
+        EXPECT_EQ(messages->Texts(), QStringList{c.message});
+        EXPECT_EQ(printerChoices, 0);
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }
 
 namespace {
@@ -381,6 +451,18 @@ QImage PdfPagePart(const QString& pdf, const QRectF& mm, int dpi)
 
 QRectF Inflated(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
 
+QRectF BoxOf(const PdfWord& word) { return QRectF(QPointF(word.left, word.top), QPointF(word.right, word.bottom)); }
+
+// The label of a sheet typed by typeArticleSheet where the centre of `box`
+// lies, in millimetres.
+QRectF LabelUnder(const QRectF& box, int width, int height)
+{
+    const double mm = 25.4 / 1440 * 56.7;  // a typed millimetre on the page
+    const int column = int((box.center().x() - 5 * mm) / (width * mm));
+    const int row = int((box.center().y() - 10 * mm) / (height * mm));
+    return QRectF((5 + width * column) * mm, (10 + height * row) * mm, width * mm, height * mm);
+}
+
 }  // namespace
 
 TEST_F(LabelWindowTest, ArticleLabelsCarryTheStoredBarcodeApartFromTheText)
@@ -390,16 +472,7 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheStoredBarcodeApartFromTheText)
     PutArticle("A3", "CHIODI");
     // A4, 3 x 8 labels of 70 x 37 mm, with the window's alignments: text
     // "centrato a sinistra", barcode "in alto a sinistra".
-    type("Text1", "3");
-    type("text2", "8");
-    type("text3", "70");
-    type("text4", "37");
-    type("text5", "5");
-    type("text6", "10");
-    child<QRadioButton>("Option5")->click();
-    type("text7", "1");
-    child<QCheckBox>("Check2")->click();
-    child<QPushButton>("Command7")->click();
+    typeArticleSheet(3, 8, 70, 37);
     auto* grid = child<QTableWidget>("Grid1");
     ASSERT_EQ(grid->rowCount(), 3);
     grid->item(0, 0)->setText("2");
@@ -413,23 +486,17 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheStoredBarcodeApartFromTheText)
     EXPECT_TRUE(messages->Last().text.contains("A2: 8001234567890 (la cifra di controllo deve essere 7)"));
     ASSERT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(w->lastDocument().pages.size(), 1u);
-    std::vector<QRectF> barcodes;
-    for (const PageItem& item : w->lastDocument().pages[0].items)
-        if (const auto* p = std::get_if<PagePictureItem>(&item)) barcodes.emplace_back(p->x, p->y, p->width, p->height);
+    const std::vector<QRectF> barcodes = printedBarcodes();
     ASSERT_EQ(barcodes.size(), 2u);  // the two labels of A1
 
     // The page as printed: every word inside its label and apart from the
     // barcodes.
     const std::vector<PdfWord> words = PdfWords(pdf);
     QStringList texts;
-    const double mm = 25.4 / 1440 * 56.7;
     for (const PdfWord& word : words) {
         texts << word.text;
-        const QRectF box(QPointF(word.left, word.top), QPointF(word.right, word.bottom));
-        const int column = int((box.center().x() - 5 * mm) / (70 * mm));
-        const int row = int((box.center().y() - 10 * mm) / (37 * mm));
-        const QRectF label((5 + 70 * column) * mm, (10 + 37 * row) * mm, 70 * mm, 37 * mm);
-        EXPECT_TRUE(Inflated(label, 0.3).contains(box)) << word.text.toStdString();
+        const QRectF box = BoxOf(word);
+        EXPECT_TRUE(Inflated(LabelUnder(box, 70, 37), 0.3).contains(box)) << word.text.toStdString();
         for (const QRectF& bar : barcodes)
             EXPECT_FALSE(bar.intersects(box)) << word.text.toStdString() << " at " << word.top << " mm";
     }
@@ -456,6 +523,41 @@ TEST_F(LabelWindowTest, ArticleLabelsCarryTheStoredBarcodeApartFromTheText)
     EXPECT_TRUE(messages->Last().text.startsWith("Le etichette di 38 x 21,2 mm sono troppo piccole"));
     EXPECT_EQ(messages->Last().style, 48);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(LabelWindowTest, ALongDescriptionWrapsInsideItsLabelApartFromTheBarcode)
+{
+    // Labels 60 mm wide: the descriptions of 30 characters are wider than
+    // the label in the window's font.
+    PutArticle("A1", "RONDELLE PIANE ZINCATE DIN 125", "8001234567897");
+    PutArticle("A2", "VITI AUTOFILETTANTI TESTA TOND");
+    typeArticleSheet(3, 8, 60, 37);
+    messages->Clear();
+    pressStampa();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(printerChoices, 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(w->lastDocument().pages.size(), 1u);
+    const std::vector<QRectF> barcodes = printedBarcodes();
+    ASSERT_EQ(barcodes.size(), 1u);
+
+    // Every word whole, inside its label and clear of the barcode, each
+    // description on two lines.
+    QStringList texts[2];
+    QSet<int> lineTops[2];
+    for (const PdfWord& word : PdfWords(pdf)) {
+        const QRectF box = BoxOf(word);
+        const QRectF label = LabelUnder(box, 60, 37);
+        const int column = label.left() < LabelUnder(barcodes[0], 60, 37).right() ? 0 : 1;
+        texts[column] << word.text;
+        lineTops[column].insert(qRound(word.top * 10));
+        EXPECT_TRUE(label.contains(box)) << word.text.toStdString() << " ends at " << word.right << " mm";
+        EXPECT_FALSE(barcodes[0].intersects(box)) << word.text.toStdString();
+    }
+    EXPECT_EQ(texts[0], (QStringList{"A1", "RONDELLE", "PIANE", "ZINCATE", "DIN", "125"}));
+    EXPECT_EQ(texts[1], (QStringList{"A2", "VITI", "AUTOFILETTANTI", "TESTA", "TOND"}));
+    EXPECT_EQ(lineTops[0].size(), 3);
+    EXPECT_EQ(lineTops[1].size(), 3);
 }
 
 TEST_F(LabelWindowTest, BarcodeTabAndSheetPreview)

@@ -30,3 +30,35 @@ TEST(ArticleBarcode, CheckDigitOfThirteenDigitBarcodes)
     EXPECT_EQ(Ean13CheckDigit("80012345678"), -2);
     EXPECT_EQ(Ean13CheckDigit("８00123456789"), -2);  // a digit of another script
 }
+
+TEST(ArticleBarcode, QuestionBeforeStoringABarcodeTheLabelsWillNotPrint)
+{
+    // Nothing to ask for a code the labels print, or for none; every other
+    // code is named with what is wrong with it, and the question comes last.
+    const QString tail = ": le etichette saranno stampate senza codice a barre.\n\n"
+                         "Registrarlo comunque così come è stato scritto ?";
+    struct Case {
+        const char* barcode;
+        const char* what;  // what the question says is wrong; "" nothing to ask
+    } cases[] = {
+        {"8001234567897", ""},
+        {"", ""},
+        {"   ", ""},
+        {"8001234567890", "La cifra di controllo del codice a barre 8001234567890 è errata (per un codice EAN-13 "
+                          "l'ultima cifra deve essere 7, non 0)"},
+        {"800123456789", "Al codice a barre 800123456789 manca una cifra (un codice EAN-13 ne ha 13: con la sua "
+                         "cifra di controllo sarebbe 8001234567897)"},
+        {"400638133393", "Al codice a barre 400638133393 manca una cifra (un codice EAN-13 ne ha 13: con la sua "
+                         "cifra di controllo sarebbe 4006381333931)"},
+        {"80012345", "Il codice a barre 80012345 ha 8 cifre, non le 13 di un codice EAN-13"},
+        {"7", "Il codice a barre 7 ha una cifra sola, non le 13 di un codice EAN-13"},
+        {"80012A4567897", "Il codice a barre \"80012A4567897\" contiene caratteri che non sono cifre e non è un "
+                          "codice EAN-13"},
+        {" 800123456789", "Il codice a barre \" 800123456789\" contiene caratteri che non sono cifre e non è un "
+                          "codice EAN-13"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnprintedBarcodeQuestion(c.barcode), *c.what ? QString::fromUtf8(c.what) + tail : QString())
+            << c.barcode;
+    EXPECT_EQ(UnprintedBarcodeQuestion("8001234567890"), WrongCheckDigitQuestion("8001234567890", 7));
+}

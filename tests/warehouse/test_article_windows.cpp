@@ -1,6 +1,7 @@
 // The article windows from their menu keys, driven through their controls.
 #include "warehouse/article_fixture.h"
 
+#include "common/MessageWindow.h"
 #include "warehouse/ArticleBarcode.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindows.h"
@@ -171,6 +172,8 @@ TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForThe
     ASSERT_EQ(pictures->count(), 1);
     pictures->setCurrentIndex(0);
     EXPECT_FALSE(Field<QLabel>(w, "Image1")->pixmap().isNull());
+    // A barcode the labels will not print, stored once the operator says so.
+    messages->Answer(MsgYes);
     Click(w, "command1");
 
     ASSERT_TRUE(HasArticle("A100"));
@@ -187,7 +190,7 @@ TEST_F(ArticleWindowTest, ArticleRegisteredFromItsMenuKeyAndTheWindowReadyForThe
     EXPECT_EQ(a.InitialValue, 12.5);
     EXPECT_EQ(a.MinimumStock, 2);
     EXPECT_EQ(a.ImageFile, "vite.bmp");
-    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(messages->Texts(), QStringList{UnprintedBarcodeQuestion("8012")});
 
     // Cleared for the next article, but for the VAT code and the stock boxes.
     EXPECT_EQ(code->text(), "");
@@ -287,80 +290,128 @@ TEST_F(ArticleWindowTest, RegistrationRefusalsKeepWhatWasTyped)
     EXPECT_EQ(description->text(), "MIO");
 }
 
-TEST_F(ArticleWindowTest, ABarcodeWithAWrongCheckDigitIsStoredOnlyWhenTheOperatorSaysSo)
+TEST_F(ArticleWindowTest, ABarcodeTheLabelsWillNotPrintIsStoredOnlyWhenTheOperatorSaysSo)
 {
     const QString question = WrongCheckDigitQuestion("8001234567890", 7);
     EXPECT_TRUE(question.contains("8001234567890")) << question.toStdString();
     EXPECT_TRUE(question.contains("deve essere 7")) << question.toStdString();
 
-    // Registration: "NO", the default, stores nothing and puts the operator
-    // back at the barcode; "SI" stores it as typed.
+    // A wrong check digit and a digit missing, at registration and at
+    // change: "NO", the default, stores nothing and puts the operator back
+    // at the barcode; "SI" stores it as typed.
+    struct Case {
+        const char* article;
+        const char* registered;  // typed at the registration
+        const char* changed;     // typed at the change of article A1
+    } cases[] = {
+        {"N1", "8001234567890", "4006381333930"},
+        {"N2", "800123456789", "400638133393"},
+    };
     auto* w = OpenFromMenu<REGMAG>("p2", "REGMAG");
     ASSERT_NE(w, nullptr);
     auto* barcode = Field(w, "Text2");
     auto* tabs = Field<QTabWidget>(w, "SSTab1");
-    Type(Field(w, "Text1"), "N1");
-    Type(barcode, "8001234567890");
-    Type(Field(w, "Text4"), "RONDELLE");
-    ChooseVat(w, "22");
-    tabs->setCurrentIndex(1);
-    messages->Clear();
-    Click(w, "command1");
-    ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->Last().text, question);
-    EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
-    EXPECT_EQ(messages->Last().title, "Attenzione");
-    EXPECT_FALSE(HasArticle("N1"));
-    EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_TRUE(barcode->hasFocus());
-    EXPECT_EQ(barcode->text(), "8001234567890");
-    EXPECT_EQ(Field(w, "Text4")->text(), "RONDELLE");
+    auto* change = OpenFromMenu<VARMAG>("p3", "VARMAG");
+    ASSERT_NE(change, nullptr);
+    auto* changeBarcode = Field(change, "Text2");
+    auto* changeTabs = Field<QTabWidget>(change, "SSTab1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registered);
+        w->activateWindow();
+        Type(Field(w, "Text1"), c.article);
+        Type(barcode, c.registered);
+        Type(Field(w, "Text4"), "RONDELLE");
+        ChooseVat(w, "22");
+        tabs->setCurrentIndex(1);
+        messages->Clear();
+        Click(w, "command1");
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, UnprintedBarcodeQuestion(c.registered));
+        EXPECT_TRUE(messages->Last().text.endsWith("Registrarlo comunque così come è stato scritto ?"));
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_EQ(messages->Last().title, "Attenzione");
+        EXPECT_FALSE(HasArticle(c.article));
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_TRUE(barcode->hasFocus());
+        EXPECT_EQ(barcode->text(), c.registered);
+        EXPECT_EQ(Field(w, "Text4")->text(), "RONDELLE");
 
-    messages->Clear();
-    messages->Answer(MsgYes);
-    Click(w, "command1");
-    EXPECT_EQ(messages->Texts(), QStringList{question});
-    ASSERT_TRUE(HasArticle("N1"));
-    EXPECT_EQ(Article("N1").Barcode, "8001234567890");
+        messages->Clear();
+        messages->Answer(MsgYes);
+        Click(w, "command1");
+        EXPECT_EQ(messages->Texts(), QStringList{UnprintedBarcodeQuestion(c.registered)});
+        ASSERT_TRUE(HasArticle(c.article));
+        EXPECT_EQ(Article(c.article).Barcode, c.registered);
+
+        // Change: the same question; "NO" leaves the article as stored and
+        // loaded, with the operator at the barcode.
+        ArticleRecord a = BusyArticle("A1");
+        a.Barcode = "4006381333931";
+        Put("ma", "A1", a);
+        change->activateWindow();
+        Type(Field(change, "Text0"), "A1");
+        change->loadArticle();
+        Type(changeBarcode, c.changed);
+        changeTabs->setCurrentIndex(1);
+        messages->Clear();
+        Click(change, "command1");
+        EXPECT_EQ(messages->Texts(), QStringList{UnprintedBarcodeQuestion(c.changed)});
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_EQ(Article("A1"), a);
+        EXPECT_EQ(Field(change, "Text1")->text(), "A1");
+        EXPECT_EQ(changeTabs->currentIndex(), 0);
+        EXPECT_TRUE(changeBarcode->hasFocus());
+
+        messages->Clear();
+        messages->Answer(MsgYes);
+        Click(change, "command1");
+        EXPECT_EQ(messages->Count(), 1);
+        EXPECT_EQ(Article("A1").Barcode, c.changed);
+        EXPECT_EQ(Field(change, "Text1")->text(), "");
+
+        // The code the article has is not asked about at every change.
+        Type(Field(change, "Text0"), "A1");
+        change->loadArticle();
+        Type(Field(change, "Text4"), "NUOVA DESCRIZIONE");
+        messages->Clear();
+        Click(change, "command1");
+        EXPECT_EQ(messages->Count(), 0);
+        EXPECT_EQ(Article("A1").Description, "NUOVA DESCRIZIONE");
+        EXPECT_EQ(Article("A1").Barcode, c.changed);
+    }
 
     // A right check digit is stored without a question.
+    w->activateWindow();
     messages->Clear();
-    Type(Field(w, "Text1"), "N2");
+    Type(Field(w, "Text1"), "N3");
     Type(barcode, "8001234567897");
     Type(Field(w, "Text4"), "VITI");
     Click(w, "command1");
     EXPECT_EQ(messages->Count(), 0);
-    ASSERT_TRUE(HasArticle("N2"));
-    EXPECT_EQ(Article("N2").Barcode, "8001234567897");
+    ASSERT_TRUE(HasArticle("N3"));
+    EXPECT_EQ(Article("N3").Barcode, "8001234567897");
+}
 
-    // Change: the same question; "NO" leaves the article as stored and
-    // loaded, with the operator at the barcode.
-    ArticleRecord a = BusyArticle("A1");
-    a.Barcode = "4006381333931";
-    Put("ma", "A1", a);
-    auto* change = OpenFromMenu<VARMAG>("p3", "VARMAG");
-    ASSERT_NE(change, nullptr);
-    Type(Field(change, "Text0"), "A1");
-    change->loadArticle();
-    auto* changeBarcode = Field(change, "Text2");
-    auto* changeTabs = Field<QTabWidget>(change, "SSTab1");
-    Type(changeBarcode, "4006381333930");
-    changeTabs->setCurrentIndex(1);
-    messages->Clear();
-    Click(change, "command1");
-    EXPECT_EQ(messages->Texts(), QStringList{WrongCheckDigitQuestion("4006381333930", 1)});
-    EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
-    EXPECT_EQ(Article("A1"), a);
-    EXPECT_EQ(Field(change, "Text1")->text(), "A1");
-    EXPECT_EQ(changeTabs->currentIndex(), 0);
-    EXPECT_TRUE(changeBarcode->hasFocus());
-
-    messages->Clear();
-    messages->Answer(MsgYes);
-    Click(change, "command1");
-    EXPECT_EQ(messages->Count(), 1);
-    EXPECT_EQ(Article("A1").Barcode, "4006381333930");
-    EXPECT_EQ(Field(change, "Text1")->text(), "");
+// The questions about a barcode, with the longest codes the field takes,
+// are read whole in the message window, the question at their end too: no
+// line of them lies under the buttons.
+TEST_F(ArticleWindowTest, BarcodeQuestionsAreReadWholeInTheMessageWindow)
+{
+    for (const char* barcode : {"8001234567890", "800123456789", "80012345678", "80012A4567897"}) {
+        SCOPED_TRACE(barcode);
+        MessageText = UnprintedBarcodeQuestion(barcode);
+        ASSERT_FALSE(MessageText.isEmpty());
+        MessageStyle = MsgWarningDefaultNo;
+        MessageTitle = "Attenzione";
+        MESSAGG box;
+        box.show();
+        QCoreApplication::processEvents();
+        const auto* text = box.findChild<QLabel*>("Label1");
+        const auto* yes = box.findChild<QPushButton*>("Command2");
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(yes, nullptr);
+        EXPECT_LE(text->y() + text->heightForWidth(text->width()), yes->y()) << MessageText.toStdString();
+    }
 }
 
 // A registered code typed with blanks around it, and Alt+R pressed from
