@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 // The text of a PDF file as pdftotext reads it (pages separated by "\f").
@@ -54,6 +55,38 @@ inline std::vector<PdfWord> PdfWords(const QString& file)
                          m.captured(4).toDouble() * kMmPerPoint});
     }
     return words;
+}
+
+// One line of a PDF page: its words left to right, joined by one blank.
+struct PdfLine {
+    int page = 0;
+    double top = 0, right = 0;  // mm; `right` is where its last word ends
+    QString text;
+};
+
+// The words gathered into lines: words of one page whose tops lie within
+// half a millimetre of each other make one line.
+inline std::vector<PdfLine> PdfLines(std::vector<PdfWord> words)
+{
+    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        return a.page != b.page ? a.page < b.page : a.top < b.top;
+    });
+    std::vector<PdfLine> lines;
+    for (size_t first = 0; first < words.size();) {
+        size_t end = first + 1;
+        while (end < words.size() && words[end].page == words[first].page && words[end].top - words[first].top <= 0.5)
+            ++end;
+        std::sort(words.begin() + first, words.begin() + end,
+                  [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
+        PdfLine line{words[first].page, words[first].top, 0, QString()};
+        for (size_t i = first; i < end; ++i) {
+            line.text += (i > first ? QStringLiteral(" ") : QString()) + words[i].text;
+            line.right = std::max(line.right, words[i].right);
+        }
+        lines.push_back(line);
+        first = end;
+    }
+    return lines;
 }
 
 // The golden files of the tests of `folder`: tests/<folder>/golden/ of the

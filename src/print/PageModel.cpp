@@ -53,6 +53,7 @@ constexpr double kPxToMm = 25.4 / kLayoutDpi;
 
 struct FontMetricsEntry {
     PrintFont font;
+    QFontMetricsF metrics;
     double lineHeight;
     double ascent;
 };
@@ -64,7 +65,7 @@ const FontMetricsEntry& Metrics(const PrintFont& font)
         if (e.font == font)
             return e;
     QFontMetricsF fm(MakeQFont(font), LayoutReferenceDevice());
-    cache.push_back({font, fm.lineSpacing() * kPxToMm, fm.ascent() * kPxToMm});
+    cache.push_back({font, fm, fm.lineSpacing() * kPxToMm, fm.ascent() * kPxToMm});
     return cache.back();
 }
 
@@ -78,6 +79,11 @@ double LineHeightMm(const PrintFont& font)
 double AscentMm(const PrintFont& font)
 {
     return Metrics(font).ascent;
+}
+
+double TextWidthMm(const QString& text, const PrintFont& font)
+{
+    return Metrics(font).metrics.horizontalAdvance(text) * kPxToMm;
 }
 
 double TextHeightMm(const QString& text, const PrintFont& font, double widthMm, bool wrap)

@@ -23,9 +23,10 @@ class QTextDocument;
 enum class PrintAlign { Left, Center, Right };
 
 // A text. With width 0 it is one line that starts at (x, y) and runs as long
-// as it is; with a width it is laid out in the box (x, y, width, height),
-// aligned, wrapped at word boundaries when `wrap` is set, and cut at the box
-// when `clip` is set (height 0: as high as the text needs).
+// as it is, its letters narrowed to `stretch` times their width (their height
+// kept) when that is below 1; with a width it is laid out in the box (x, y,
+// width, height), aligned, wrapped at word boundaries when `wrap` is set, and
+// cut at the box when `clip` is set (height 0: as high as the text needs).
 struct PageTextItem {
     double x = 0, y = 0, width = 0, height = 0;
     QString text;
@@ -34,6 +35,7 @@ struct PageTextItem {
     PrintAlign align = PrintAlign::Left;
     bool wrap = false;
     bool clip = false;
+    double stretch = 1.0;
 };
 
 // A straight line; width 0 is the thinnest line the device draws.
@@ -133,6 +135,8 @@ constexpr double kLayoutDpi = 1200.0;
 const QPaintDevice* LayoutReferenceDevice();
 double LineHeightMm(const PrintFont& font);
 double AscentMm(const PrintFont& font);
+// Width (mm) of a text set on one line, as the font draws it.
+double TextWidthMm(const QString& text, const PrintFont& font);
 // Height (mm) of a text set in a box of the given width, wrapped when asked.
 double TextHeightMm(const QString& text, const PrintFont& font, double widthMm, bool wrap);
 

@@ -117,16 +117,29 @@ private:
         useTextPen(t.color);
         if (t.width <= 0) {
             const FontCacheEntry& f = fontEntry(t.font);
+            const double stretch = t.stretch > 0 ? t.stretch : 1.0;
             double x = t.x * sx_;
             if (t.align != PrintAlign::Left) {
-                const double w = QFontMetricsF(f.font, p_.device()).horizontalAdvance(t.text);
+                const double w = QFontMetricsF(f.font, p_.device()).horizontalAdvance(t.text) * stretch;
                 x -= t.align == PrintAlign::Right ? w : w / 2;
             }
-            if (t.text.contains(QLatin1Char('\n'))) {
-                p_.drawText(QRectF(x, t.y * sy_, 1e7, 1e7), Qt::AlignLeft | Qt::AlignTop, t.text);
-            } else {
-                p_.drawText(QPointF(x, t.y * sy_ + f.ascent), t.text);
+            // Narrowed letters: the line is drawn from its start in a space
+            // squeezed across, so that glyphs and gaps shrink alike.
+            double y = t.y * sy_;
+            const bool narrowed = stretch != 1.0;
+            if (narrowed) {
+                p_.save();
+                p_.translate(x, y);
+                p_.scale(stretch, 1.0);
+                x = y = 0;
             }
+            if (t.text.contains(QLatin1Char('\n'))) {
+                p_.drawText(QRectF(x, y, 1e7, 1e7), Qt::AlignLeft | Qt::AlignTop, t.text);
+            } else {
+                p_.drawText(QPointF(x, y + f.ascent), t.text);
+            }
+            if (narrowed)
+                p_.restore();
             return;
         }
         const double h = t.height > 0 ? t.height : 1e5;

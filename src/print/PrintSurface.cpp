@@ -93,6 +93,12 @@ QSizeF PrintSurface::SheetSize() const
     return SheetSizeMm(composing_ || !doc_.pages.empty() ? docOrientation_ : orientation_);
 }
 
+double PrintSurface::TextAreaWidthMm() const
+{
+    const double rightMm = std::max(docLeftMm_, 5.0);
+    return std::max(SheetSize().width() - docLeftMm_ - rightMm, 10.0);
+}
+
 void PrintSurface::DocumentAction(int code)
 {
     switch (code) {
@@ -112,6 +118,8 @@ void PrintSurface::StartDoc()
     docLeftMm_ = leftMm_;
     docTopMm_ = topMm_;
     docOrientation_ = orientation_;
+    lineStretch_ = 1.0;
+    appendedLines_.clear();
     composing_ = true;
     NewPage();
 }
@@ -171,18 +179,38 @@ void PrintSurface::ensureRoom(double heightMm)
         NewPage();
 }
 
+void PrintSurface::narrowLinesFor(const QString& line)
+{
+    // Blanks at the end draw nothing, unless underlined or struck out.
+    qsizetype drawn = line.size();
+    if (!font_.underline && !font_.strikeout)
+        while (drawn > 0 && line.at(drawn - 1).isSpace())
+            --drawn;
+    const double width = TextWidthMm(line.first(drawn), font_);
+    const double room = TextAreaWidthMm();
+    if (width * lineStretch_ <= room)
+        return;
+    lineStretch_ = room / width;
+    for (const auto& [page, index] : appendedLines_)
+        std::get<PageTextItem>(doc_.pages[page].items[index]).stretch = lineStretch_;
+}
+
 void PrintSurface::AppendLine(const QString& text)
 {
     ensureStarted();
     const int font = CurrentFontIndex();
     auto add = [&](const QString& line) {
         ensureRoom(lineHeight_);
+        narrowLinesFor(line);
         PageTextItem item;
         item.x = docLeftMm_;
         item.y = cursorY_;
         item.text = line;
         item.font = font;
-        doc_.pages.back().items.emplace_back(std::move(item));
+        item.stretch = lineStretch_;
+        std::vector<PageItem>& items = doc_.pages.back().items;
+        appendedLines_.emplace_back(doc_.pages.size() - 1, items.size());
+        items.emplace_back(std::move(item));
         cursorY_ += lineHeight_;
     };
     if (!text.contains(QLatin1Char('\n'))) {
@@ -251,9 +279,7 @@ void PrintSurface::AppendRichText(const QTextDocument& source)
     doc->documentLayout()->setPaintDevice(const_cast<QPaintDevice*>(LayoutReferenceDevice()));
     doc->setDocumentMargin(0);
     const double pxPerMm = kLayoutDpi / 25.4;
-    const QSizeF sheet = SheetSizeMm(docOrientation_);
-    const double rightMm = std::max(docLeftMm_, 5.0);
-    const double widthMm = std::max(sheet.width() - docLeftMm_ - rightMm, 10.0);
+    const double widthMm = TextAreaWidthMm();
     doc->setTextWidth(widthMm * pxPerMm);
     const double docHeight = doc->documentLayout()->documentSize().height();
 

@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QPrinter;
 class QTextDocument;
@@ -52,10 +54,14 @@ public:
 
     // One line of text under the previous one, in the current font; a line
     // that would pass the foot of the sheet starts a new page first. Text
-    // with line breaks gives one line per part.
+    // with line breaks gives one line per part. A line wider than the text
+    // width narrows the letters of every line of the document, those
+    // appended before and after, by the one factor that makes it fit: the
+    // lines keep their height and their columns, and nothing runs past the
+    // right margin.
     void AppendLine(const QString& text);
     // Formatted text flowing from the current position over as many pages as
-    // it needs, at the width between the margins.
+    // it needs, at the text width.
     // Fonts the machine lacks are replaced as for every printed text.
     void AppendRichText(const QTextDocument& text);
     // The same for text kept as RTF (or plain text).
@@ -67,6 +73,10 @@ public:
     int FontIndex(const PrintFont& font) { return doc_.fontIndex(font); }
     int CurrentFontIndex();
     double LeftMarginMm() const { return docLeftMm_; }
+    // The width text takes from the left margin: the sheet less a right
+    // margin as wide as the left one, at least 5 mm, which printers leave
+    // blank.
+    double TextAreaWidthMm() const;
     double TopMarginMm() const { return docTopMm_; }
     double BottomMarginMm() const { return kBottomMarginMm; }
     double CursorY() const { return cursorY_; }
@@ -85,6 +95,9 @@ private:
 
     void ensureStarted();
     void ensureRoom(double heightMm);
+    // Narrows the appended lines, when `line` does not fit, to the factor
+    // that fits it.
+    void narrowLinesFor(const QString& line);
 
     PageDocument doc_;
     bool composing_ = false;
@@ -97,4 +110,7 @@ private:
     int fontIdx_ = -1;
     double lineHeight_ = 0;
     double cursorY_ = 0;
+    // Narrowing of the appended lines, and where they stand (page, item).
+    double lineStretch_ = 1.0;
+    std::vector<std::pair<size_t, size_t>> appendedLines_;
 };

@@ -1,6 +1,7 @@
 // The parametric customer and supplier lists, the wildcard search, the
 // ledger/account and customer/supplier pickers, and the menu keys.
 #include "accounts_fixture.h"
+#include "pdf_text.h"
 
 #include "accounts/AccountPatternSearch.h"
 #include "accounts/ParametricLists.h"
@@ -17,6 +18,9 @@
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +54,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintOutputHooks() = PrintHooks();
         PrintRowsPerPage = 0;
+        PrintFontName.clear();
+        PrintFontSize = 0;
+        LeftMarginText.clear();
+        TopMarginText.clear();
         AccountsTest::TearDown();
     }
     int prints = 0;
@@ -124,6 +132,79 @@ TEST_F(ParametricListTest, SuppliersOnly)
     EXPECT_EQ(lines.mid(5, 3), (QStringList{QString("ABC FORNITURE").leftJustified(31),
                                             QString("BETA && CO").leftJustified(31),
                                             QString("ROSSETTI SPA").leftJustified(31)}));
+}
+
+// Every column ticked: a line of 279 characters on an A4 sheet. The PDF
+// written from the preview holds every value of the account on one line, the
+// whole title with its page number, and nothing past the sheet's right edge
+// less the 5 mm printers leave blank.
+TEST_F(ParametricListTest, EveryColumnTickedFitsThePageWithNothingLost)
+{
+    LeftMarginText = "10mm";
+    TopMarginText = "10mm";
+    PrintFontName = "Courier New";
+    PrintFontSize = 10;
+    PrintRowsPerPage = 60;
+    const QStringList values{"GROSSISTI RIUNITI SPA", "Divisione alimentare", "Via dei Mercanti 128", "20121",
+                             "MILANO", "MI", "01234567890", "RSSMRA80A01F205X", "02 12345678", "02 87654321",
+                             "vendite@grossistiriuniti.example.com", "Bonifico 30 gg d.f."};
+    auto addFull = [](const char* code, const char* kind, const char* ledger) {
+        AccountRecord r = MakeAccount("GROSSISTI RIUNITI SPA", kind, ledger, "");
+        r.LedgerAndCode = std::string(ledger) + code;
+        r.NameLine2 = "Divisione alimentare";
+        r.Address = "Via dei Mercanti 128";
+        r.PostCode = "20121";
+        r.City = "MILANO";
+        r.Province = "MI";
+        r.VatNumber = "01234567890";
+        r.TaxCode = "RSSMRA80A01F205X";
+        r.Phone = "02 12345678";
+        r.Fax = "02 87654321";
+        r.Email = "vendite@grossistiriuniti.example.com";
+        r.PaymentCondition = "Bonifico 30 gg d.f.";
+        ASSERT_EQ(VmxPut(HandlePc, code, r, VmxMode::Insert), VmxStat::Ok) << code;
+    };
+    addFull("00065", "c", "00001");
+    addFull("00075", "f", "00002");
+
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("accounts-parametric-wide"));
+    struct Case {
+        const char* title;
+        std::function<ParametricListWindow*()> open;
+    } cases[] = {
+        {"STAMPA FORNITORI", [] { return new spsforn; }},
+        {"STAMPA CLIENTI", [] { return new sps; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString pdf = folder + c.title + ".pdf";
+        PrintOutputHooks().askPdfFileName = [&](QWidget*) { return pdf; };
+        PrintOutputHooks().runModal = [](ANTEP& preview) {
+            QTest::mouseClick(preview.findChild<QPushButton*>("Commad5"), Qt::LeftButton);
+            QTest::mouseClick(preview.findChild<QPushButton*>("command3"), Qt::LeftButton);
+        };
+        std::unique_ptr<ParametricListWindow> window(c.open());
+        for (const ParametricColumn& column : ParametricColumns()) window->columnBox(column.element)->setChecked(true);
+        EXPECT_EQ(Child<QLabel>(window.get(), "Label13")->text(), "279");
+        Child<QCheckBox>(window.get(), "Check1")->setChecked(true);
+        QTest::mouseClick(Child<QPushButton>(window.get(), "command1"), Qt::LeftButton);
+        ASSERT_TRUE(QFile::exists(pdf));
+
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        ASSERT_FALSE(words.empty());
+        for (const PdfWord& w : words) {
+            EXPECT_GE(w.left, 0) << w.text.toStdString();
+            EXPECT_LE(w.right, 210 - 5) << w.text.toStdString();
+            EXPECT_LE(w.bottom, 297) << w.text.toStdString();
+        }
+        QStringList lines;
+        for (const PdfLine& l : PdfLines(words)) lines << l.text;
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Data: \\S+ %1 Pag\\. 1$").arg(c.title))).size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.contains(QString::fromUtf8("Ragione sociale Indirizzo CAP Città P. iva Codice fiscale "
+                                                     "Telefono Fax Email Pagamento")));
+        EXPECT_TRUE(lines.contains(values.join(' '))) << lines.join('\n').toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- search

@@ -138,6 +138,99 @@ TEST(PrintSurfaceTest, LinesPastTheFootOfTheSheetContinueOnANewPage)
               QString("riga %1").arg(PageTextLines(s.Document().pages[0]).size()));
 }
 
+// A line wider than the text width narrows the letters of every line of the
+// document by one factor, lines before it included: the widest line ends at
+// the right margin, columns stay under each other, each line keeps its
+// height, and the preview and the PDF show what the page model holds.
+TEST(PrintSurfaceTest, LinesWiderThanThePageAreNarrowedToFitWhole)
+{
+    // Ten-character columns "c000 ", "c001 ", ... and a last word.
+    auto columns = [](int count, const QString& last) {
+        QString line;
+        for (int i = 0; i < count; ++i) line += QString("c%1").arg(i, 3, 10, QChar('0')).leftJustified(10);
+        return line + last;
+    };
+    const QString wide = columns(27, "FINE-RIGA");  // 279 characters
+    const QString narrow = columns(9, "");          // 90 characters: fits at 10 points
+    struct Case {
+        const char* name;
+        int orientation;
+        const char* leftMargin;
+        QString widest;
+        double rightMm;  // where the widest line ends; 0: not narrowed
+    } cases[] = {
+        {"portrait", 0, "10mm", wide, 200},
+        {"landscape", 1, "15mm", wide, 282},
+        {"no left margin", 0, "0mm", wide, 205},
+        {"every line fits", 0, "10mm", narrow, 0},
+        {"blanks past the edge", 0, "10mm", narrow + QString(200, ' '), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintSurface s;
+        s.SetLeftMargin(c.leftMargin);
+        s.SetTopMargin("10mm");
+        s.SetOrientation(c.orientation);
+        s.SetPreview(true);
+        s.StartDoc();
+        s.SetFontName("Courier New");
+        s.SetFontSize(10);
+        s.SetBold(true);
+        s.AppendLine(narrow);
+        s.SetBold(false);
+        s.AppendLine(c.widest);
+        s.AppendLine(narrow);
+        s.EndDoc();
+
+        const PageDocument& doc = s.Document();
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const Page& page = doc.pages[0];
+        EXPECT_EQ(PageTextLines(page), (QStringList{narrow, c.widest, narrow}));
+        ASSERT_EQ(page.items.size(), 3u);
+        const auto& first = std::get<PageTextItem>(page.items[0]);
+        const auto& widest = std::get<PageTextItem>(page.items[1]);
+        const auto& last = std::get<PageTextItem>(page.items[2]);
+        EXPECT_EQ(first.stretch, widest.stretch);
+        EXPECT_EQ(last.stretch, widest.stretch);
+        EXPECT_NEAR(last.y - widest.y, LineHeightMm(s.Font()), 1e-9);
+        const double right = widest.x + TextWidthMm(c.widest.trimmed(), s.Font()) * widest.stretch;
+        if (c.rightMm == 0) {
+            EXPECT_EQ(widest.stretch, 1.0);
+            continue;
+        }
+        EXPECT_NEAR(right, c.rightMm, 1e-6);
+
+        // The PDF: every word whole, on its line, within the margins; the
+        // columns of the lines under each other.
+        const QString file = TempPath("print-wide-line", "wide.pdf");
+        ASSERT_TRUE(WriteDocumentPdf(doc, file));
+        const std::vector<PdfWord> words = PdfWords(file);
+        const std::vector<PdfLine> lines = PdfLines(words);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].text, narrow.simplified());
+        EXPECT_EQ(lines[1].text, c.widest.simplified());
+        EXPECT_EQ(lines[2].text, narrow.simplified());
+        EXPECT_NEAR(lines[1].right, right, 0.5);
+        for (const PdfWord& w : words) {
+            EXPECT_GE(w.left, s.LeftMarginMm() - 0.5) << w.text.toStdString();
+            EXPECT_LE(w.right, c.rightMm + 0.5) << w.text.toStdString();
+        }
+        for (const PdfWord& w : words)
+            if (w.text == "c008") {
+                const double x = widest.x + TextWidthMm(QString(80, ' '), s.Font()) * widest.stretch;
+                EXPECT_NEAR(w.left, x, 0.3) << "line at " << w.top;
+            }
+
+        // The preview: ink up to where the model ends the line, none past it.
+        const double dpi = 150;
+        const QImage image = RenderPageImage(doc, 0, dpi);
+        auto px = [&](double mm) { return int(mm * dpi / 25.4); };
+        const int top = px(widest.y), height = px(LineHeightMm(s.Font()));
+        EXPECT_GT(InkPixels(image, QRect(px(right - 2), top, px(2), height)), 10);
+        EXPECT_EQ(InkPixels(image, QRect(px(right + 0.5), 0, image.width(), image.height())), 0);
+    }
+}
+
 TEST(PrintSurfaceTest, RichTextFlowsOverPagesWithoutLosingText)
 {
     PrintSurface s;
