@@ -514,9 +514,9 @@ public:
             std::string("programs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         Write("programma", "#!/bin/sh\nexit 0\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Write("nota.txt", "non sono un programma\n", QFile::ReadOwner | QFile::WriteOwner);
-        QDir(path).mkdir("cartella");
+        QDir(path).mkdir("zeta");
         QFile::link(path + "programma", path + "collegamento");
-        QFile::link(path + "cartella", path + "cartella-collegata");
+        QFile::link(path + "zeta", path + "zeta-collegata");
     }
     QString path;  // with its final "/"
 
@@ -541,8 +541,8 @@ TEST(ProgramFiles, OnlyARegularFileThisUserMayExecuteIsAProgram)
         {folder.path + "programma", true},
         {folder.path + "collegamento", true},
         {folder.path + "nota.txt", false},
-        {folder.path + "cartella", false},          // a folder has execute rights too
-        {folder.path + "cartella-collegata", false},
+        {folder.path + "zeta", false},  // a folder has execute rights too
+        {folder.path + "zeta-collegata", false},
         {folder.path + "mancante", false},
         {"", false},
     };
@@ -566,16 +566,19 @@ TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
     QAbstractProxyModel* shown = dialog->proxyModel();
     ASSERT_NE(files, nullptr);
     ASSERT_NE(shown, nullptr);
+    // Folders first, then the programs, as the dialog lists them.
+    const QStringList listed = {"zeta", "zeta-collegata", "collegamento", "programma"};
     const QModelIndex root = files->index(folder.path);
-    for (int i = 0; i < 500 && files->rowCount(root) < 5; ++i)
-        QTest::qWait(10);
-    ASSERT_EQ(files->rowCount(root), 5);
-    const QModelIndex shownRoot = shown->mapFromSource(root);
     QStringList names;
-    for (int row = 0; row < shown->rowCount(shownRoot); ++row)
-        names << shown->index(row, 0, shownRoot).data().toString();
-    names.sort();
-    EXPECT_EQ(names, QStringList({"cartella", "cartella-collegata", "collegamento", "programma"}));
+    for (int i = 0; i < 500 && names != listed; ++i) {
+        QTest::qWait(10);
+        const QModelIndex shownRoot = shown->mapFromSource(root);
+        names.clear();
+        for (int row = 0; row < shown->rowCount(shownRoot); ++row)
+            names << shown->index(row, 0, shownRoot).data().toString();
+    }
+    EXPECT_EQ(names.join(", ").toStdString(), listed.join(", ").toStdString());
+    EXPECT_EQ(files->rowCount(root), 5);  // the text file is there, not listed
 }
 
 // Each "..." and "Sfoglia": the folder, the filter and the file selected of
@@ -648,8 +651,8 @@ TEST_F(ParametersTest, APickedFileThatIsNoProgramIsRefused)
         bool program;
     } choices[] = {
         {"nota.txt", false},
-        {"cartella", false},
-        {"cartella-collegata", false},
+        {"zeta", false},
+        {"zeta-collegata", false},
         {"mancante", false},
         {"collegamento", true},
         {"programma", true},
