@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,10 +76,44 @@ void DrawBorders(QPainter& p, const QRectF& r, const SheetCellFormat& f, double 
     }
 }
 
-// Draws the borders of the cells over the view's own painting.
-class BorderDelegate : public QStyledItemDelegate {
+// Where a key that confirms a cell moves the active cell, as desktop
+// spreadsheets do: Enter (the keypad's too) to the cell below, Shift+Enter
+// above, Tab to the right, Shift+Tab to the left; no move for other keys.
+struct CellStep {
+    int rows = 0;
+    int cols = 0;
+    bool IsMove() const { return rows != 0 || cols != 0; }
+};
+
+CellStep StepOfKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::NoModifier)
+            return {1, 0};
+        if (modifiers == Qt::ShiftModifier)
+            return {-1, 0};
+        return {};
+    case Qt::Key_Tab:
+        return modifiers == Qt::NoModifier ? CellStep{0, 1} : CellStep{};
+    case Qt::Key_Backtab:
+        return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? CellStep{0, -1} : CellStep{};
+    default:
+        return {};
+    }
+}
+
+// Draws the borders of the cells over the view's own painting; a key that
+// confirms the cell being typed (StepOfKey) stores it, closes the editor and
+// moves on, leaving the next cell without an editor.
+class CellDelegate : public QStyledItemDelegate {
 public:
-    BorderDelegate(const SheetData& sheet, QObject* parent) : QStyledItemDelegate(parent), sheet_(sheet) {}
+    CellDelegate(const SheetData& sheet, std::function<void(CellStep)> move, QObject* parent)
+        : QStyledItemDelegate(parent), sheet_(sheet), move_(std::move(move))
+    {
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
@@ -89,6 +126,21 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const CellStep step = StepOfKey(*static_cast<QKeyEvent*>(event));
+            if (step.IsMove()) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                move_(step);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     // A text wraps only in a cell whose format says so: a heading a little
     // wider than its column shows its beginning, not its last word.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -103,6 +155,7 @@ protected:
 
 private:
     const SheetData& sheet_;
+    std::function<void(CellStep)> move_;
 };
 
 SheetControl::PrintHandler& PrintHandlerSlot()
@@ -214,7 +267,8 @@ SheetControl::SheetControl(QWidget* parent)
 {
     model_ = new SheetModel(sheet_, this);
     setModel(model_);
-    setItemDelegate(new BorderDelegate(sheet_, this));
+    setItemDelegate(new CellDelegate(
+        sheet_, [this](CellStep step) { MoveActiveCell(step.rows, step.cols); }, this));
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
@@ -517,6 +571,28 @@ void SheetControl::SetZoom(int percent)
     sheet_.zoom = std::clamp(percent, 10, 400);
     model_->SetZoom(sheet_.zoom);
     ChangedAll();
+}
+
+void SheetControl::MoveActiveCell(int rows, int cols)
+{
+    // At the edge of the sheet the active cell stays where it is.
+    const int row = std::clamp(ActiveRow() + rows, 1, SheetData::MaxRows);
+    const int col = std::clamp(ActiveCol() + cols, 1, SheetData::MaxCols);
+    const QModelIndex next = model_->index(row - 1, col - 1);
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
+}
+
+void SheetControl::keyPressEvent(QKeyEvent* event)
+{
+    // The keys that confirm a cell move on from a cell that is not being typed
+    // too (Tab and Shift+Tab come here from the focus chain).
+    if (const CellStep step = StepOfKey(*event); step.IsMove()) {
+        MoveActiveCell(step.rows, step.cols);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void SheetControl::mousePressEvent(QMouseEvent* event)

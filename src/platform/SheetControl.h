@@ -78,6 +78,9 @@ public:
     void SetActiveCell(int row, int col);
     int ActiveRow() const;
     int ActiveCol() const;
+    // Moves the active cell by rows and columns, as the operator's keys do
+    // (the selection becomes that cell); at the edge of the sheet it stays.
+    void MoveActiveCell(int rows, int cols);
     void SetSelection(int firstRow, int firstCol, int lastRow, int lastCol);
     SheetRange Selection() const;
     QString SelectionReference() const { return RangeReference(Selection()); }
@@ -157,6 +160,9 @@ signals:
     void rightButtonPressed(const QPoint& globalPos);
 
 protected:
+    // Enter moves to the cell below and Tab to the one on the right, whether a
+    // cell is being typed or not (Shift: above, on the left).
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

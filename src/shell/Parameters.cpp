@@ -129,11 +129,8 @@ const QStringList& KnownCalculators()
 
 QString FindCalculator()
 {
-    for (const QString& name : KnownCalculators()) {
-        if (!QStandardPaths::findExecutable(name).isEmpty())
-            return name;
-    }
-    return QString();
+    const QString found = FindProgram(KnownCalculators());
+    return found.isEmpty() ? QString() : QFileInfo(found).fileName();
 }
 
 bool CommandProgramExists(const QString& command)
@@ -142,11 +139,47 @@ bool CommandProgramExists(const QString& command)
     if (parts.isEmpty())
         return false;
     const QString& program = parts.first();
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo file(program);
-        return file.isFile() && file.isExecutable();
-    }
+    if (program.contains(QLatin1Char('/')))
+        return IsProgramFile(program);
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool IsProgramFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    return file.isFile() && file.isExecutable();
+}
+
+QString NotAProgramMessage(const QString& path)
+{
+    return QStringLiteral("\"") + path + QStringLiteral("\" non è un programma eseguibile: scegliere un programma.");
+}
+
+const QStringList& KnownSpreadsheetPrograms()
+{
+    static const QStringList names = {
+        QStringLiteral("localc"), QStringLiteral("libreoffice"), QStringLiteral("soffice"),
+        QStringLiteral("gnumeric"),
+    };
+    return names;
+}
+
+const QStringList& KnownMailPrograms()
+{
+    static const QStringList names = {QStringLiteral("thunderbird")};
+    return names;
+}
+
+QString FindProgram(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
 }
 
 QString CalculatorCommand(const ParameterRecord& record)

@@ -73,6 +73,22 @@ QString FindCalculator();
 // a program file on the search path, or at the path written.
 bool CommandProgramExists(const QString& command);
 
+// A program of this desktop: a regular file (or a link to one) that this user
+// may execute. A folder, a text file without execute rights or a missing file
+// is none.
+bool IsProgramFile(const QString& path);
+// The refusal of a file chosen as a program that is none (IsProgramFile).
+QString NotAProgramMessage(const QString& path);
+// The folder where the desktop keeps its programs.
+inline constexpr const char* kDesktopProgramFolder = "/usr/bin";
+// The spreadsheet programs and the mail programs of the desktops, in the
+// order they are looked for.
+const QStringList& KnownSpreadsheetPrograms();
+const QStringList& KnownMailPrograms();
+// The full path of the first of `names` that is a program on the search path
+// (PATH), "" when there is none.
+QString FindProgram(const QStringList& names);
+
 // The commands of the outside programs held in the record's text fields 73
 // (calculator), 74 (point-of-sale report manager) and 75 (point-of-sale
 // print program); "" when none is set (the calculator: FindCalculator()).

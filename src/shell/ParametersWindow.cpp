@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +35,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QValidator>
@@ -187,23 +190,48 @@ QString FirstItemOfFile(const QString& path, bool* ok)
     return FirstItem(QString::fromUtf8(file.readAll()));
 }
 
-// Turns a filter of the original form ("Excel.exe)|Excel.exe") into the
-// form of the file dialog; on this system any program file can be chosen.
-QString DialogFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QString description = parts.value(0).trimmed();
-    QString pattern = parts.value(1).trimmed();
-    pattern.remove(QLatin1Char(';'));
-    description.remove(QLatin1Char('('));
-    description.remove(QLatin1Char(')'));
-    QString result;
-    if (!pattern.isEmpty())
-        result = description + QStringLiteral(" (") + pattern + QStringLiteral(");;");
-    return result + QStringLiteral("Tutti i file (*)");
-}
+// Folders and programs only, over the file system model of a file dialog.
+class ProgramsOnlyFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    // The file system model sorts (folders first, as the dialog does without
+    // a filter); the rows keep its order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (sourceModel())
+            sourceModel()->sort(column, order);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || IsProgramFile(files->filePath(index));
+    }
+};
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> NewParametersFileDialog(const ParametersFileDialog& setup, QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (setup.programsOnly) {
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setProxyModel(new ProgramsOnlyFilter(dialog.get()));
+    }
+    dialog->setNameFilters(setup.filters);
+    dialog->setDirectory(setup.folder);
+    if (!setup.selected.isEmpty())
+        dialog->selectFile(setup.selected);
+    return dialog;
+}
 
 void SetParametersFileChooser(ParametersFileChooser chooser)
 {
@@ -260,9 +288,7 @@ void Parges::buildControls()
         grid->addWidget(m_screenSaver, row, 0);
         grid->addWidget(m_screenSaverFile, row, 1);
         grid->addWidget(screenSaverBrowse, row++, 2);
-        connect(screenSaverBrowse, &QPushButton::clicked, this, [this] {
-            chooseFile(m_screenSaverFile, QStringLiteral("Screen saver (*.scr;)|*.scr;"), ProgramFolder());
-        });
+        connect(screenSaverBrowse, &QPushButton::clicked, this, [this] { chooseProgram(m_screenSaverFile); });
 
         m_swatch = new QLabel(page);
         m_swatch->setObjectName(QStringLiteral("PictureColour"));
@@ -420,8 +446,11 @@ void Parges::buildControls()
         connect(m_singleUser, &QRadioButton::clicked, this, [this] { setNetworkEnabled(false); });
         connect(m_network, &QRadioButton::clicked, this, [this] { setNetworkEnabled(true); });
         connect(m_serverBrowse, &QPushButton::clicked, this, [this] {
-            chooseFile(m_serverPath, QStringLiteral("(Zundo7-Tolvane.exe)|Zundo7-Tolvane.exe"),
-                       QStringLiteral("/"));
+            // The file that marks the data folder on the server, by its name.
+            const QString marker = QString::fromLatin1(kServerProgramFile);
+            chooseFile(m_serverPath, {QStringLiteral("/"),
+                                      {marker + QStringLiteral(" (") + marker + QStringLiteral(")"),
+                                       QStringLiteral("Tutti i file (*)")}});
         });
         m_tabs->addTab(page, QStringLiteral("Rete"));
     }
@@ -512,9 +541,8 @@ void Parges::buildControls()
         grid->addWidget(browse, row++, 1);
         grid->setRowStretch(row, 1);
         grid->setColumnStretch(0, 1);
-        connect(browse, &QPushButton::clicked, this, [this] {
-            chooseFile(m_excelPath, QStringLiteral("(Excel.exe)|Excel.exe"), QStringLiteral("/usr/bin"));
-        });
+        connect(browse, &QPushButton::clicked, this,
+                [this] { chooseProgram(m_excelPath, KnownSpreadsheetPrograms()); });
         m_tabs->addTab(page, QStringLiteral("Excel"));
     }
 
@@ -538,9 +566,8 @@ void Parges::buildControls()
         grid->addWidget(browse, row++, 1);
         grid->setRowStretch(row, 1);
         grid->setColumnStretch(0, 1);
-        connect(browse, &QPushButton::clicked, this, [this] {
-            chooseFile(m_thunderbirdPath, QStringLiteral("*.exe)|*.exe"), QStringLiteral("/usr/bin"));
-        });
+        connect(browse, &QPushButton::clicked, this,
+                [this] { chooseProgram(m_thunderbirdPath, KnownMailPrograms()); });
         m_tabs->addTab(page, QStringLiteral("Posta elettr."));
     }
 
@@ -932,19 +959,41 @@ void Parges::chooseColour()
         setSwatch(chosen);
 }
 
-void Parges::chooseFile(QWidget* target, const QString& filter, const QString& startFolder)
+void Parges::chooseFile(QWidget* target, const ParametersFileDialog& setup)
 {
     QString chosen;
-    if (FileChooser())
-        chosen = FileChooser()(filter, startFolder);
-    else
-        chosen = QFileDialog::getOpenFileName(this, QString(), startFolder, DialogFilter(filter));
+    if (FileChooser()) {
+        chosen = FileChooser()(setup);
+    } else {
+        const std::unique_ptr<QFileDialog> dialog = NewParametersFileDialog(setup, this);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+    }
     if (chosen.isEmpty())
         return;
+    // The dialog lists programs only, but a name can still be typed into it.
+    if (setup.programsOnly && !IsProgramFile(chosen)) {
+        Beep();
+        ShowMessage(NotAProgramMessage(chosen), MsgWarning, QString::fromLatin1(kErrorTitle));
+        return;
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(target))
         edit->setText(chosen);
     else if (auto* label = qobject_cast<QLabel*>(target))
         label->setText(chosen);
+}
+
+// A dialog of the desktop's programs, the first of `known` found on the search
+// path selected, in its folder.
+void Parges::chooseProgram(QWidget* target, const QStringList& known)
+{
+    ParametersFileDialog setup;
+    setup.programsOnly = true;
+    setup.filters = {QStringLiteral("Programmi (*)")};
+    setup.selected = FindProgram(known);
+    setup.folder = setup.selected.isEmpty() ? QString::fromLatin1(kDesktopProgramFolder)
+                                            : QFileInfo(setup.selected).absolutePath();
+    chooseFile(target, setup);
 }
 
 void Parges::chooseImageFolder()

@@ -3,13 +3,16 @@
 // parameters (shell/Parameters.h) and the file "rr".
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "common/EntryWidgets.h"
 #include "shell/Parameters.h"
 
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -18,11 +21,23 @@ class QRadioButton;
 class QTabWidget;
 
 
-// The file dialogs of the window ("..." and "Sfoglia") and its colour dialog
-// go through these choosers; tests install their own. A chooser returns ""
-// (or an invalid colour) when cancelled; a cancelled dialog leaves the path
-// as it was.
-using ParametersFileChooser = std::function<QString(const QString& filter, const QString& startFolder)>;
+// What a file dialog of the window ("..." and "Sfoglia") opens on.
+struct ParametersFileDialog {
+    QString folder;         // the folder shown first
+    QStringList filters;    // the name filters, the first one in use
+    bool programsOnly = false;  // lists folders and programs (IsProgramFile) only
+    QString selected;       // the file selected at opening, "" for none
+};
+// The dialog as the window shows it (Qt's own file dialog, since a list of
+// programs needs a filter of the window's own).
+std::unique_ptr<QFileDialog> NewParametersFileDialog(const ParametersFileDialog& setup, QWidget* parent);
+
+// The file dialogs of the window and its colour dialog go through these
+// choosers; tests install their own. A chooser returns "" (or an invalid
+// colour) when cancelled; a cancelled dialog leaves the path as it was. A
+// file chosen in a dialog of programs that is no program is refused with a
+// message, and the path stays as it was.
+using ParametersFileChooser = std::function<QString(const ParametersFileDialog& dialog)>;
 using ParametersColourChooser = std::function<QColor(const QColor& current)>;
 void SetParametersFileChooser(ParametersFileChooser chooser);
 void SetParametersColourChooser(ParametersColourChooser chooser);
@@ -86,7 +101,8 @@ private:
     void addPaymentType();
     void removePaymentType();
     void chooseColour();
-    void chooseFile(QWidget* target, const QString& filter, const QString& startFolder);
+    void chooseFile(QWidget* target, const ParametersFileDialog& setup);
+    void chooseProgram(QWidget* target, const QStringList& known = {});
     void chooseImageFolder();
     void setNetworkEnabled(bool enabled);
     void leaveRevenueAccount();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -737,6 +738,89 @@ TEST_F(FoglioWindowTest, KeysF5AndTheKeypadDecimal)
     EXPECT_EQ(searched, "VERDI");
     EXPECT_EQ(sheet->ActiveRow(), 5);
     EXPECT_EQ(sheet->CellText(4, 2), "");
+}
+
+// Enter confirms the cell and moves to the one below, Tab to the one on the
+// right, whether the cell was being typed or not; Shift goes the other way;
+// the keypad's Enter is Enter. The next cell is not opened for typing. At
+// the edge of the sheet the active cell stays.
+TEST_F(FoglioWindowTest, EnterMovesDownAndTabRight)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetControl* sheet = w->sheet();
+
+    // Types `typed` where the focus is ("." is the keypad's decimal key),
+    // then presses `key`.
+    auto typeAndPress = [](const QString& typed, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('.'))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::KeypadModifier);
+            else
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        }
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    struct Step {
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row, col;  // the active cell after the key
+    };
+    const Step steps[] = {
+        {"12,5", Qt::Key_Return, Qt::NoModifier, 2, 1},
+        {"3", Qt::Key_Return, Qt::NoModifier, 3, 1},
+        {"7.25", Qt::Key_Enter, Qt::KeypadModifier, 4, 1},
+        {"-1", Qt::Key_Return, Qt::NoModifier, 5, 1},
+        {"", Qt::Key_Return, Qt::NoModifier, 6, 1},
+        {"", Qt::Key_Enter, Qt::KeypadModifier, 7, 1},
+        {"", Qt::Key_Return, Qt::ShiftModifier, 6, 1},
+        {"40", Qt::Key_Return, Qt::ShiftModifier, 5, 1},
+        {"", Qt::Key_Tab, Qt::NoModifier, 5, 2},
+        {"Pane", Qt::Key_Tab, Qt::NoModifier, 5, 3},
+        {"2", Qt::Key_Tab, Qt::NoModifier, 5, 4},
+        {"Olio", Qt::Key_Backtab, Qt::ShiftModifier, 5, 3},
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, 5, 2},
+    };
+    sheet->SetActiveCell(1, 1);
+    sheet->setFocus();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.typed) + " " + QKeySequence(step.key | step.modifiers).toString().toStdString());
+        typeAndPress(QString::fromLatin1(step.typed), step.key, step.modifiers);
+        EXPECT_EQ(sheet->ActiveRow(), step.row);
+        EXPECT_EQ(sheet->ActiveCol(), step.col);
+        EXPECT_EQ(QApplication::focusWidget(), sheet);  // no cell left open
+    }
+    const struct {
+        int row, col;
+        const char* text;
+    } cells[] = {
+        {1, 1, "12,5"}, {2, 1, "3"}, {3, 1, "7,25"}, {4, 1, "-1"}, {5, 1, ""}, {6, 1, "40"}, {7, 1, ""},
+        {5, 2, "Pane"}, {5, 3, "2"}, {5, 4, "Olio"},
+    };
+    for (const auto& cell : cells)
+        EXPECT_EQ(sheet->CellText(cell.row, cell.col), cell.text) << cell.row << "," << cell.col;
+    double value = 0;
+    ASSERT_TRUE(sheet->Data().NumberAt(3, 1, value));
+    EXPECT_DOUBLE_EQ(value, 7.25);
+    EXPECT_TRUE(w->sheetModified());
+
+    // The last row and the last column: the entry is kept, the cell stays.
+    sheet->SetActiveCell(SheetData::MaxRows, 1);
+    typeAndPress("9", Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(sheet->CellText(SheetData::MaxRows, 1), "9");
+    EXPECT_EQ(sheet->ActiveRow(), SheetData::MaxRows);
+    typeAndPress("", Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(sheet->ActiveRow(), SheetData::MaxRows);
+    sheet->SetActiveCell(1, SheetData::MaxCols);
+    typeAndPress("8", Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(sheet->CellText(1, SheetData::MaxCols), "8");
+    EXPECT_EQ(sheet->ActiveRow(), 1);
+    EXPECT_EQ(sheet->ActiveCol(), SheetData::MaxCols);
+    sheet->SetActiveCell(1, 1);
+    typeAndPress("", Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(sheet->ActiveRow(), 1);
 }
 
 }  // namespace

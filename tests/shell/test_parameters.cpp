@@ -1,11 +1,16 @@
 // The parameter record and the parameters window Parges: load and its
 // fall-backs, the save checks, the fall-backs and cleared fields of a save,
 // the re-read before the write, the file "rr", the payment types, the image
-// boxes and the revenue account's type-ahead.
+// boxes, the revenue account's type-ahead and the dialogs that choose the
+// programs of the desktop.
 #include "shell_data_fixture.h"
+#include "fake_path.h"
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -340,7 +345,7 @@ TEST_F(ParametersTest, NetworkFolderIsWrittenAndReadBackWholeEvenWithAComma)
     Open();
     OptionButton("OptionNetwork")->click();
     EXPECT_TRUE(Control<QPushButton>("CommandServer")->isEnabled());
-    SetParametersFileChooser([](const QString&, const QString&) {
+    SetParametersFileChooser([](const ParametersFileDialog&) {
         return QStringLiteral("/srv/dati,2017/zundo7-tolvane.exe");  // lower case passes
     });
     Control<QPushButton>("CommandServer")->click();
@@ -497,6 +502,192 @@ TEST_F(ParametersTest, PointOfSaleOptionsNeedTheComponentsDatabase)
     ClickOk();
     EXPECT_EQ(StoredParameters().PosFiscalReceipt, 1);
     EXPECT_EQ(PosPrintCommand, "stampa-pos --coda 1");
+}
+
+// A folder with a program, a text file, a subfolder and links to the first
+// and the third, as a file dialog may offer them.
+class PickerFiles {
+public:
+    PickerFiles()
+    {
+        path = QString::fromStdString(testsupport::FreshFolder(
+            std::string("programs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        Write("programma", "#!/bin/sh\nexit 0\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Write("nota.txt", "non sono un programma\n", QFile::ReadOwner | QFile::WriteOwner);
+        QDir(path).mkdir("zeta");
+        QFile::link(path + "programma", path + "collegamento");
+        QFile::link(path + "zeta", path + "zeta-collegata");
+    }
+    QString path;  // with its final "/"
+
+private:
+    void Write(const char* name, const QByteArray& content, QFile::Permissions permissions)
+    {
+        QFile file(path + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        file.setPermissions(permissions);
+    }
+};
+
+TEST(ProgramFiles, OnlyARegularFileThisUserMayExecuteIsAProgram)
+{
+    const PickerFiles folder;
+    const struct {
+        QString path;
+        bool program;
+    } cases[] = {
+        {folder.path + "programma", true},
+        {folder.path + "collegamento", true},
+        {folder.path + "nota.txt", false},
+        {folder.path + "zeta", false},  // a folder has execute rights too
+        {folder.path + "zeta-collegata", false},
+        {folder.path + "mancante", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(IsProgramFile(c.path), c.program);
+    }
+}
+
+TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
+{
+    const PickerFiles folder;
+    const auto dialog = NewParametersFileDialog(
+        {folder.path, {"Programmi (*)"}, true, folder.path + "programma"}, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath() + "/", folder.path);
+    EXPECT_EQ(dialog->nameFilters(), QStringList({"Programmi (*)"}));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(dialog->selectedFiles(), QStringList({folder.path + "programma"}));
+
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    QAbstractProxyModel* shown = dialog->proxyModel();
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(shown, nullptr);
+    // Folders first, then the programs, as the dialog lists them.
+    const QStringList listed = {"zeta", "zeta-collegata", "collegamento", "programma"};
+    const QModelIndex root = files->index(folder.path);
+    QStringList names;
+    for (int i = 0; i < 500 && names != listed; ++i) {
+        QTest::qWait(10);
+        const QModelIndex shownRoot = shown->mapFromSource(root);
+        names.clear();
+        for (int row = 0; row < shown->rowCount(shownRoot); ++row)
+            names << shown->index(row, 0, shownRoot).data().toString();
+    }
+    EXPECT_EQ(names.join(", ").toStdString(), listed.join(", ").toStdString());
+    EXPECT_EQ(files->rowCount(root), 5);  // the text file is there, not listed
+}
+
+// Each "..." and "Sfoglia": the folder, the filter and the file selected of
+// the dialog it opens. The program the tab names is selected where the
+// search path holds it.
+TEST_F(ParametersTest, EachPickerOpensOnItsFolderAndFilter)
+{
+    const QStringList programs = {"Programmi (*)"};
+    const QStringList server = {"Zundo7-Tolvane.exe (Zundo7-Tolvane.exe)", "Tutti i file (*)"};
+    struct Case {
+        QStringList installed;  // the programs on the search path
+        const char* button;
+        const char* folder;     // "" for the search path's folder
+        QStringList filters;
+        bool programsOnly;
+        const char* selected;   // in the search path's folder
+    };
+    const Case cases[] = {
+        {{"soffice", "localc", "thunderbird"}, "CommandExcel", "", programs, true, "localc"},
+        {{"soffice", "localc", "thunderbird"}, "CommandThunderbird", "", programs, true, "thunderbird"},
+        {{"soffice", "localc", "thunderbird"}, "CommandScreenSaver", "/usr/bin", programs, true, ""},
+        {{"gnumeric", "soffice"}, "CommandExcel", "", programs, true, "soffice"},
+        {{"gnumeric", "soffice"}, "CommandThunderbird", "/usr/bin", programs, true, ""},
+        {{}, "CommandExcel", "/usr/bin", programs, true, ""},
+        {{}, "CommandServer", "/", server, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " with " + c.installed.join(",").toStdString());
+        const FakePath path(c.installed);
+        Open();
+        OptionButton("OptionNetwork")->click();  // "Sfoglia" of the server
+        std::vector<ParametersFileDialog> opened;
+        SetParametersFileChooser([&](const ParametersFileDialog& dialog) {
+            opened.push_back(dialog);
+            return QString();
+        });
+        Control<QPushButton>(c.button)->click();
+        SetParametersFileChooser({});
+        ASSERT_EQ(opened.size(), 1u);
+        const QString folder = *c.folder ? QString::fromLatin1(c.folder) : path.folder().chopped(1);
+        EXPECT_EQ(opened[0].folder, folder);
+        EXPECT_EQ(opened[0].filters, c.filters);
+        EXPECT_EQ(opened[0].programsOnly, c.programsOnly);
+        EXPECT_EQ(opened[0].selected, *c.selected ? path.folder() + c.selected : QString());
+        EXPECT_EQ(messages.Count(), 0);
+    }
+}
+
+// A program path takes a program chosen in its dialog; any other file is
+// refused, named in the message, and the path keeps what it held.
+TEST_F(ParametersTest, APickedFileThatIsNoProgramIsRefused)
+{
+    installed.ScreenSaverProgram = "xscreensaver";
+    installed.ExcelProgramPath = "/usr/bin/localc";
+    installed.ThunderbirdProgramPath = "/usr/bin/thunderbird";
+    StoreParameters(installed);
+    const PickerFiles folder;
+    struct Target {
+        const char* button;
+        const char* field;
+        const char* held;
+    };
+    const Target targets[] = {
+        {"CommandScreenSaver", "TextScreenSaver", "xscreensaver"},
+        {"CommandExcel", "LabelExcelPath", "/usr/bin/localc"},
+        {"CommandThunderbird", "LabelThunderbirdPath", "/usr/bin/thunderbird"},
+    };
+    const struct {
+        const char* file;
+        bool program;
+    } choices[] = {
+        {"nota.txt", false},
+        {"zeta", false},
+        {"zeta-collegata", false},
+        {"mancante", false},
+        {"collegamento", true},
+        {"programma", true},
+    };
+    for (const Target& t : targets) {
+        for (const auto& choice : choices) {
+            SCOPED_TRACE(std::string(t.button) + " " + choice.file);
+            Open();
+            const QString chosen = folder.path + choice.file;
+            SetParametersFileChooser([&](const ParametersFileDialog&) { return chosen; });
+            messages.Clear();
+            Control<QPushButton>(t.button)->click();
+            SetParametersFileChooser({});
+            QWidget* field = Control<QWidget>(t.field);
+            const QString shown = qobject_cast<QLineEdit*>(field) ? qobject_cast<QLineEdit*>(field)->text()
+                                                                  : qobject_cast<QLabel*>(field)->text();
+            if (choice.program) {
+                EXPECT_EQ(messages.Count(), 0);
+                EXPECT_EQ(shown, chosen);
+                continue;
+            }
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.Last().text, "\"" + chosen + "\" non è un programma eseguibile: scegliere un programma.");
+            EXPECT_EQ(messages.Last().style, 48);
+            EXPECT_EQ(messages.Last().title, "Errore");
+            EXPECT_EQ(shown, QString::fromLatin1(t.held));
+        }
+    }
+    // What a refusal kept is what the save stores.
+    Open();
+    SetParametersFileChooser([&](const ParametersFileDialog&) { return folder.path + "nota.txt"; });
+    Control<QPushButton>("CommandExcel")->click();
+    SetParametersFileChooser({});
+    ClickOk();
+    EXPECT_EQ(StoredParameters().ExcelProgramPath, "/usr/bin/localc");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // frame buttons, the calculator found on the machine and Qt's own texts in
 // Italian.
 #include "shell_fixture.h"
+#include "fake_path.h"
 
 #include <QToolButton>
 #include <QCheckBox>
@@ -418,35 +419,6 @@ TEST(MessageWindow, FrameHasOnlyTheCloseButton)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.windowTitle(), ApplicationTitle);
 }
-
-namespace {
-
-// A folder holding fake programs, set as the only search path while alive.
-class FakePath {
-public:
-    explicit FakePath(const QStringList& programs)
-        : m_saved(qgetenv("PATH"))
-    {
-        m_folder = QString::fromStdString(testsupport::FreshFolder(
-            std::string("path-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        for (const QString& name : programs) {
-            QFile file(m_folder + name);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("#!/bin/sh\nexit 0\n");
-            file.close();
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(m_folder)));
-    }
-    ~FakePath() { qputenv("PATH", m_saved); }
-    QString folder() const { return m_folder; }
-
-private:
-    QByteArray m_saved;
-    QString m_folder;
-};
-
-}  // namespace
 
 TEST(Calculator, FirstStartNamesTheCalculatorFoundOnTheMachine)
 {
