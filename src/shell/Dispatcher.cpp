@@ -280,8 +280,11 @@ void ShowModeless(QWidget* window, bool created)
     QMdiArea* area = main.mdiArea();
     if (created) {
         QWidget* field = OpeningField(window);
-        // The window keeps the size it was given; the frame grows around it.
-        const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
+        // The window keeps the size it was given, but never less than its
+        // layout needs to show its controls whole (a size given in twips
+        // may be smaller than the captions in this desktop's font), nor
+        // more than the work area holds; the frame grows around it.
+        QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
         window->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow* frame = area->addSubWindow(window);
         frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -289,7 +292,12 @@ void ShowModeless(QWidget* window, bool created)
             frame->resize(wanted);
             if (frame->layout())
                 frame->layout()->activate();
-            frame->resize(wanted + (frame->size() - window->size()));
+            const QSize decoration = frame->size() - window->size();
+            if (window->layout()) {
+                const QSize room = area->viewport()->size() - decoration;
+                wanted = wanted.expandedTo(window->layout()->totalMinimumSize().boundedTo(room));
+            }
+            frame->resize(wanted + decoration);
         }
         // A window that closes itself takes its frame along. Queued: when the
         // frame itself is going, the call is dropped with it.
