@@ -124,7 +124,8 @@ protected:
     }
 
 private:
-    void apply() { m_field->setMinimumWidth(WidthForCharacters(m_field, m_characters)); }
+    // A wider minimum the window gave the field stays.
+    void apply() { m_field->setMinimumWidth(qMax(m_field->minimumWidth(), WidthForCharacters(m_field, m_characters))); }
     QLineEdit* m_field;
     int m_characters;
 };

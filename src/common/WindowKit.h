@@ -85,7 +85,8 @@ int CaptionWidth(const QWidget* window);
 void WidenToCaption(QWidget* window);
 
 // Gives `field` the least width that shows `characters` characters of its
-// font's average width, and keeps it so when the field's font changes. The
+// font's average width, and keeps it so when the field's font changes; a
+// wider minimum of the field's own stays. The
 // field's layout makes room for it (its window grows, see the dispatcher).
 void WidenForCharacters(QLineEdit* field, int characters);
 

@@ -280,10 +280,12 @@ void ShowModeless(QWidget* window, bool created)
     QMdiArea* area = main.mdiArea();
     if (created) {
         QWidget* field = OpeningField(window);
-        // The window keeps the size it was given, but never less than its
-        // layout needs to show its controls whole (a size given in twips
-        // may be smaller than the captions in this desktop's font), nor
-        // more than the work area holds; the frame grows around it.
+        // The window keeps the size it was given, but never narrower than
+        // its layout needs to show its captions whole (a width given in
+        // twips may be smaller than the captions in this desktop's font),
+        // as far as the work area holds; the frame grows around it. The
+        // height stays as designed: it keeps the window above the status
+        // line on a low screen.
         QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
         window->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow* frame = area->addSubWindow(window);
@@ -294,8 +296,8 @@ void ShowModeless(QWidget* window, bool created)
                 frame->layout()->activate();
             const QSize decoration = frame->size() - window->size();
             if (window->layout()) {
-                const QSize room = area->viewport()->size() - decoration;
-                wanted = wanted.expandedTo(window->layout()->totalMinimumSize().boundedTo(room));
+                const int room = area->viewport()->width() - decoration.width();
+                wanted.setWidth(qMax(wanted.width(), qMin(window->layout()->totalMinimumSize().width(), room)));
             }
             frame->resize(wanted + decoration);
         }
