@@ -86,8 +86,8 @@ void WidenToCaption(QWidget* window);
 
 // Gives `field` the least width that shows `characters` characters of its
 // font's average width, and keeps it so when the field's font changes; a
-// wider minimum of the field's own stays. The
-// field's layout makes room for it (its window grows, see the dispatcher).
+// wider minimum of the field's own stays. The field's layout makes room for
+// it (its window grows, see the dispatcher).
 void WidenForCharacters(QLineEdit* field, int characters);
 
 // A file or folder path shown whole: the text breaks at any character where
