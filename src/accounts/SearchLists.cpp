@@ -5,6 +5,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "shell/Parameters.h"
 
@@ -209,6 +210,8 @@ QString SearchFromField(QLineEdit* field, const SearchListSpec& spec)
 void AttachAccountNameSearch(QLineEdit* field, std::function<QString()> kind, SearchHint hint)
 {
     field->setMaxLength(30);
+    // Wide enough for a name of that length, whatever the window's design.
+    WidenForCharacters(field, field->maxLength());
     if (hint != SearchHint::None) SetSearchHint(field, hint);
     NameCompletion* completion = NameCompletion::Attach(field, NameCompletionConfig{{kind()}, false, {}, {}});
     OnFieldKey(field, [field, kind, completion](QKeyEvent* e) {

@@ -97,7 +97,8 @@ QString SearchFromField(QLineEdit* field, const SearchListSpec& spec);
 
 // The name field of an account of one kind, as the windows of several
 // folders have it (the customer or supplier of the due-date windows, the
-// accounts of the first-note windows): at most 30 characters; `hint` in the
+// accounts of the first-note windows): at most 30 characters, and at least
+// as wide as that many (WidenForCharacters); `hint` in the
 // help line while it has the focus; the name completes while typed with the
 // names of the kind `kind` answers (asked at each key, so that the window's
 // customer/supplier choice may change it); F5 runs SearchFromField with the

@@ -5,8 +5,13 @@
 #include "common/Messages.h"
 #include "platform/WholeFile.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -81,6 +86,100 @@ void WidenToCaption(QWidget* window)
     const int width = CaptionWidth(window);
     if (window->minimumWidth() < width)
         window->setMinimumWidth(width);
+}
+
+namespace window_kit {
+namespace {
+
+// The field's least width for `characters` of its font, as the style frames
+// its text (QLineEdit keeps 2 pixels each side of the text besides).
+int WidthForCharacters(const QLineEdit* field, int characters)
+{
+    const QFontMetrics metrics(field->font());
+    const QMargins margins = field->textMargins();
+    const QSize text(metrics.averageCharWidth() * characters + margins.left() + margins.right() + 2 * 2,
+                     metrics.height() + margins.top() + margins.bottom());
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    return field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
+}
+
+class CharacterWidth : public QObject {
+public:
+    CharacterWidth(QLineEdit* field, int characters) : QObject(field), m_field(field), m_characters(characters)
+    {
+        apply();
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_field && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+            apply();
+        return false;
+    }
+
+private:
+    // A wider minimum the window gave the field stays.
+    void apply() { m_field->setMinimumWidth(qMax(m_field->minimumWidth(), WidthForCharacters(m_field, m_characters))); }
+    QLineEdit* m_field;
+    int m_characters;
+};
+
+}  // namespace
+}  // namespace window_kit
+
+void WidenForCharacters(QLineEdit* field, int characters)
+{
+    new window_kit::CharacterWidth(field, characters);
+}
+
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent)
+{
+    setWordWrap(true);  // the size policy that asks for the height of a width
+    setIndent(0);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize PathLabel::frameExtra() const
+{
+    // The frame is among the contents margins.
+    const QMargins m = contentsMargins();
+    return QSize(m.left() + m.right() + 2 * margin(), m.top() + m.bottom() + 2 * margin());
+}
+
+int PathLabel::heightForWidth(int width) const
+{
+    const QSize extra = frameExtra();
+    const int room = qMax(1, width - extra.width());
+    const QRect lines = fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::AlignLeft | Qt::TextWrapAnywhere, text());
+    return qMax(lines.height(), fontMetrics().height()) + extra.height();
+}
+
+QSize PathLabel::sizeHint() const
+{
+    const QSize extra = frameExtra();
+    return QSize(fontMetrics().horizontalAdvance(text()), fontMetrics().height()) + extra;
+}
+
+QSize PathLabel::minimumSizeHint() const
+{
+    // Any width (the lines break anywhere); the height follows the width
+    // the layout gives (heightForWidth).
+    return QSize(fontMetrics().averageCharWidth() * 10, fontMetrics().height()) + frameExtra();
+}
+
+void PathLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, text());
 }
 
 bool ConfirmSaveOverSet(const QStringList& notRead, bool exists)

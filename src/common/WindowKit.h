@@ -13,6 +13,8 @@
 //  - the row of "OK" and "&Annulla" at the foot of a window (NewOkCancelRow);
 //  - a window wide enough for its whole caption (CaptionWidth,
 //    WidenToCaption);
+//  - a field wide enough for a text of so many characters (WidenForCharacters),
+//    and a path shown whole however long (PathLabel);
 //  - the window placement: WorkWindow::setPlacement (in the constructor) or
 //    PlaceWindow (in firstShown()), see WindowSupport.h;
 //  - the question before a save over a saved set (ConfirmSaveOverSet).
@@ -27,12 +29,14 @@
 //       setCancelButton(cancel);
 //   }
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
 class DateField;
 class QButtonGroup;
 class QHBoxLayout;
+class QLineEdit;
 class QRadioButton;
 class QPushButton;
 class QWidget;
@@ -79,6 +83,35 @@ int CaptionWidth(const QWidget* window);
 // Raises the minimum width of `window` (set its caption first) to
 // CaptionWidth; a narrower window grows to it.
 void WidenToCaption(QWidget* window);
+
+// Gives `field` the least width that shows `characters` characters of its
+// font's average width, and keeps it so when the field's font changes; a
+// wider minimum of the field's own stays. The field's layout makes room for
+// it (its window grows, see the dispatcher).
+void WidenForCharacters(QLineEdit* field, int characters);
+
+// A file or folder path shown whole: the text breaks at any character where
+// the line is full (a path has no spaces to break at), so the label asks
+// its layout for the height of the lines it needs rather than for the width
+// of the whole path. text() is the path as set.
+class PathLabel : public QLabel {
+    Q_OBJECT
+    // Read by whoever measures the text: the lines break anywhere.
+    Q_PROPERTY(bool wrapAnywhere READ wrapAnywhere CONSTANT)
+public:
+    explicit PathLabel(QWidget* parent = nullptr);
+    bool wrapAnywhere() const { return true; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize frameExtra() const;
+};
 
 // Asked before a save over a saved set: when files of the set are there
 // but would not be read (`notRead`, platform's WholeFilesNotRead), the

@@ -169,7 +169,9 @@ REGMOD::REGMOD(QWidget* parent) : WorkWindow(parent)
     area->setObjectName(QStringLiteral("VSViewPort1"));
     auto* sheet = new QWidget(area);
     auto* sheetLayout = new QVBoxLayout(sheet);
-    const int sheetWidth = QFontMetrics(fixed).horizontalAdvance(QLatin1Char('0')) * 150 + 8;
+    // The width of the whole ruler (150 characters measured together: the
+    // advance of one rounded, times 150, falls short of it).
+    const int sheetWidth = QFontMetrics(fixed).horizontalAdvance(regmod_window::UnitsRuler()) + 8;
     const char* partCaptions[3] = {"Testa", "Centro", "Coda"};
     const char* rulerNames[6] = {"LAB1", "LAB2", "LAB3", "LAB4", "LAB5", "LAB6"};
     const char* boxNames[3] = {"RTESTA", "RCENTRO", "RCODA"};

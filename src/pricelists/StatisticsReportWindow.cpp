@@ -55,8 +55,8 @@ StatisticsReportWindow::StatisticsReportWindow(const char* className, const QStr
         m_subject = new QLineEdit(this);
         m_subject->setObjectName(QStringLiteral("Text1"));
         grid->addWidget(StatisticsCaption(subjectLabel, "Label1", m_subject, this), row, 0);
-        grid->addWidget(m_subject, row, 1);
         if (subject == StatisticsSubjectField::ArticleCode) {
+            grid->addWidget(m_subject, row, 1);
             m_subject->setMaxLength(13);
             InstallArticleCodeKeys(m_subject, ArticleCodeKeys::F5F6F7);
             m_description = new QLabel(this);
@@ -64,6 +64,8 @@ StatisticsReportWindow::StatisticsReportWindow(const char* className, const QStr
             m_description->setMinimumWidth(220);
             grid->addWidget(m_description, row, 2);
         } else {
+            // A name: the whole width beside its caption, not a date's.
+            grid->addWidget(m_subject, row, 1, 1, 2);
             const QString kind = SubjectKind(subject);
             AttachAccountNameSearch(m_subject, [kind] { return kind; });
         }

@@ -280,8 +280,13 @@ void ShowModeless(QWidget* window, bool created)
     QMdiArea* area = main.mdiArea();
     if (created) {
         QWidget* field = OpeningField(window);
-        // The window keeps the size it was given; the frame grows around it.
-        const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
+        // The window keeps the size it was given, but never narrower than
+        // its layout needs to show its captions whole (a width given in
+        // twips may be smaller than the captions in this desktop's font),
+        // as far as the work area holds; the frame grows around it. The
+        // height stays as designed: it keeps the window above the status
+        // line on a low screen.
+        QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
         window->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow* frame = area->addSubWindow(window);
         frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -289,7 +294,12 @@ void ShowModeless(QWidget* window, bool created)
             frame->resize(wanted);
             if (frame->layout())
                 frame->layout()->activate();
-            frame->resize(wanted + (frame->size() - window->size()));
+            const QSize decoration = frame->size() - window->size();
+            if (window->layout()) {
+                const int room = area->viewport()->width() - decoration.width();
+                wanted.setWidth(qMax(wanted.width(), qMin(window->layout()->totalMinimumSize().width(), room)));
+            }
+            frame->resize(wanted + decoration);
         }
         // A window that closes itself takes its frame along. Queued: when the
         // frame itself is going, the call is dropped with it.

@@ -13,6 +13,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
@@ -144,6 +145,16 @@ QLabel* Caption(QWidget* parent, const char* caption, const char* name = nullptr
     if (name)
         label->setObjectName(QLatin1String(name));
     return label;
+}
+
+// A path chosen with a browse button, shown whole in a sunken box.
+QLabel* PathBox(QWidget* parent, const char* name)
+{
+    auto* box = new PathLabel(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFrameShape(QFrame::Panel);
+    box->setFrameShadow(QFrame::Sunken);
+    return box;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
@@ -431,10 +442,7 @@ void Parges::buildControls()
         m_serverCaption = Caption(page, "Percorso completo del programma (Zundo7-Tolvane.exe) sul server",
                                   "LabelServerCaption");
         grid->addWidget(m_serverCaption, row++, 0, 1, 2);
-        m_serverPath = new QLabel(page);
-        m_serverPath->setObjectName(QStringLiteral("LabelServerPath"));
-        m_serverPath->setFrameShape(QFrame::Panel);
-        m_serverPath->setFrameShadow(QFrame::Sunken);
+        m_serverPath = PathBox(page, "LabelServerPath");
         m_serverBrowse = Button(page, "CommandServer", "Sfoglia");
         grid->addWidget(m_serverPath, row, 0);
         grid->addWidget(m_serverBrowse, row++, 1);
@@ -532,10 +540,7 @@ void Parges::buildControls()
                               "Carica dati in Excel al posto del foglio elettronico di Zundo");
         grid->addWidget(m_useExcel, row++, 0, 1, 2);
         grid->addWidget(Caption(page, "Percorso completo del programma Excel.exe "), row++, 0, 1, 2);
-        m_excelPath = new QLabel(page);
-        m_excelPath->setObjectName(QStringLiteral("LabelExcelPath"));
-        m_excelPath->setFrameShape(QFrame::Panel);
-        m_excelPath->setFrameShadow(QFrame::Sunken);
+        m_excelPath = PathBox(page, "LabelExcelPath");
         auto* browse = Button(page, "CommandExcel", "Sfoglia");
         grid->addWidget(m_excelPath, row, 0);
         grid->addWidget(browse, row++, 1);
@@ -557,10 +562,7 @@ void Parges::buildControls()
         for (QRadioButton* option : {m_outlook, m_thunderbird, m_otherMail})
             grid->addWidget(option, row++, 0, 1, 2);
         grid->addWidget(Caption(page, "Nome e percorso"), row++, 0, 1, 2);
-        m_thunderbirdPath = new QLabel(page);
-        m_thunderbirdPath->setObjectName(QStringLiteral("LabelThunderbirdPath"));
-        m_thunderbirdPath->setFrameShape(QFrame::Panel);
-        m_thunderbirdPath->setFrameShadow(QFrame::Sunken);
+        m_thunderbirdPath = PathBox(page, "LabelThunderbirdPath");
         auto* browse = Button(page, "CommandThunderbird", "...");
         grid->addWidget(m_thunderbirdPath, row, 0);
         grid->addWidget(browse, row++, 1);
