@@ -7,6 +7,7 @@
 #include "entries/EntryForm.h"
 #include "entry_windows_fixture.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <functional>
@@ -264,6 +265,45 @@ TEST_F(RowVatWindowsTest, AVatTypedByHandStaysWhileTheTaxableAmountIsNotChanged)
             EXPECT_EQ(taxableText, "150,00");
             EXPECT_EQ(vatText, "32,99");
         }
+        messages->Clear();
+        Close(w);
+    }
+}
+
+// Amounts typed with their VAT (the takings' "Scorporo Iva"): a changed
+// amount is split again as it is left, and leaving the code then does not
+// split the net amount a second time.
+TEST_F(RowVatWindowsTest, AChangedAmountWithItsVatIsSplitAgainAsItIsLeft)
+{
+    for (const Way way : {Way::AltR, Way::TabThenRegistra}) {
+        SCOPED_TRACE(WayName(way));
+        const auto before = Rows<TakingsVatRecord>();
+        ASSERT_TRUE(Dispatcher::Open("b5"));
+        auto* w = qobject_cast<EntryForm*>(Dispatcher::Instance("mcco"));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->splitBox()->isChecked());
+        w->registrationDateField()->setValue(QStringLiteral("15/03/2024"));
+        Leave(w->registrationDateField());
+        TypeRow(w, 0, "VENDITE MERCI", "122", "22");
+        ASSERT_EQ(w->taxableField(0)->text(), "100,00");
+        ASSERT_EQ(w->vatField(0)->text(), "22,00");
+
+        ASSERT_NO_FATAL_FAILURE(TypeOver(w->taxableField(0), "244"));
+        if (way == Way::AltR) {
+            QTest::keyClick(w->taxableField(0), Qt::Key_R, Qt::AltModifier);
+            QCoreApplication::processEvents();
+        } else {
+            QTest::keyClick(w->taxableField(0), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->taxableField(0)->text(), "200,00");
+            EXPECT_EQ(w->vatField(0)->text(), "44,00");
+            ClickRegistra(w);
+        }
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        const auto ic = Added(Rows<TakingsVatRecord>(), before);
+        ASSERT_EQ(ic.size(), 1u);
+        EXPECT_DOUBLE_EQ(ic[0].Taxable, 200);
+        EXPECT_DOUBLE_EQ(ic[0].VatAmount, 44);
         messages->Clear();
         Close(w);
     }
