@@ -154,6 +154,26 @@ protected:
         };
     }
 
+    // The rows `window` registered since `before`: the registers' at
+    // 150,00 and `vat`, the typed rows' as "150,00" and `vatText`.
+    static void ExpectRegistered(const Window& window, const Written& before, double vat, const char* vatText)
+    {
+        const Written after = Stored();
+        std::vector<std::pair<double, double>> registered = Added(after.ia, before.ia);
+        for (const auto& row : Added(after.iv, before.iv)) registered.push_back(row);
+        EXPECT_EQ(registered.size(), window.registerRows);
+        for (const auto& [taxable, registeredVat] : registered) {
+            EXPECT_DOUBLE_EQ(taxable, 150);
+            EXPECT_DOUBLE_EQ(registeredVat, vat);
+        }
+        const auto typed = Added(after.tt, before.tt);
+        EXPECT_EQ(typed.size(), window.typedRows);
+        for (const auto& [taxableText, typedVat] : typed) {
+            EXPECT_EQ(taxableText, "150,00");
+            EXPECT_EQ(typedVat, vatText);
+        }
+    }
+
     QWidget* Open(const Window& window, int number)
     {
         EXPECT_TRUE(Dispatcher::Open(window.key)) << window.key;
@@ -197,20 +217,7 @@ TEST_F(RowVatWindowsTest, AChangedTaxableAmountIsRegisteredWithItsVatWhateverReg
                 break;
             }
             EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
-            const Written after = Stored();
-            std::vector<std::pair<double, double>> registered = Added(after.ia, before.ia);
-            for (const auto& row : Added(after.iv, before.iv)) registered.push_back(row);
-            EXPECT_EQ(registered.size(), window.registerRows);
-            for (const auto& [taxableAmount, vat] : registered) {
-                EXPECT_DOUBLE_EQ(taxableAmount, 150);
-                EXPECT_DOUBLE_EQ(vat, 33);
-            }
-            const auto typed = Added(after.tt, before.tt);
-            EXPECT_EQ(typed.size(), window.typedRows);
-            for (const auto& [taxableText, vatText] : typed) {
-                EXPECT_EQ(taxableText, "150,00");
-                EXPECT_EQ(vatText, "33,00");
-            }
+            ExpectRegistered(window, before, 33, "33,00");
             messages->Clear();
             Close(w);
         }
@@ -253,18 +260,7 @@ TEST_F(RowVatWindowsTest, AVatTypedByHandStaysWhileTheTaxableAmountIsNotChanged)
         QTest::keyClick(taxable, Qt::Key_R, Qt::AltModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
-        const Written after = Stored();
-        std::vector<std::pair<double, double>> registered = Added(after.ia, before.ia);
-        for (const auto& row : Added(after.iv, before.iv)) registered.push_back(row);
-        EXPECT_EQ(registered.size(), window.registerRows);
-        for (const auto& [taxableAmount, vatAmount] : registered) {
-            EXPECT_DOUBLE_EQ(taxableAmount, 150);
-            EXPECT_DOUBLE_EQ(vatAmount, 32.99);
-        }
-        for (const auto& [taxableText, vatText] : Added(after.tt, before.tt)) {
-            EXPECT_EQ(taxableText, "150,00");
-            EXPECT_EQ(vatText, "32,99");
-        }
+        ExpectRegistered(window, before, 32.99, "32,99");
         messages->Clear();
         Close(w);
     }
