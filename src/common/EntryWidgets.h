@@ -245,6 +245,13 @@ public:
     // no amount, the one the field takes back when left.
     QString heldText() const;
 
+    // True while the field, left for another field of its window with a
+    // text it could not read, is about to take the focus back: an exit check
+    // of its window running meanwhile sends the focus nowhere else (the
+    // field it would send it to would be left again at once, its own exit
+    // check running for nothing).
+    bool takingFocusBack() const { return m_takeFocusBack; }
+
     // A text pasted at the caret (Ctrl+V, the edit popup's "Incolla") that
     // the field cannot hold: refused with a beep and the message a typed
     // character gets, and true. Called by the field itself and the popup.

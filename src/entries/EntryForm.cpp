@@ -67,6 +67,44 @@ bool EntryHoldWhileClosing(QWidget* field, std::function<void()> check)
     return hold && hold->hold(std::move(check));
 }
 
+EntryTaxableWatch::EntryTaxableWatch(AmountField* field) : QObject(field), m_field(field)
+{
+    field->installEventFilter(this);
+}
+
+bool EntryTaxableWatch::eventFilter(QObject* obj, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Back from another window or a popup the field is still the one
+        // it was entered as.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_entered = m_field->amount();
+    }
+    return QObject::eventFilter(obj, event);
+}
+
+bool EntryTaxableWatch::changedSinceEntered()
+{
+    const Currency now = m_field->amount();
+    return std::exchange(m_entered, now) != now;
+}
+
+std::optional<VatCodeRecord> EntryStandingVatCode(const QString& code, bool refusesNonDeductible)
+{
+    if (code.trimmed().isEmpty()) return std::nullopt;
+    std::optional<VatCodeRecord> vat = ReadEntryVatCode(code);
+    if (!EntryVatCodeUsable(vat, refusesNonDeductible)) return std::nullopt;
+    return vat;
+}
+
+void ShowEntryRowVat(AmountField* field, Currency vat)
+{
+    if (vat.IsZero())
+        field->clear();
+    else
+        field->setAmount(vat);
+}
+
 namespace {
 
 // Focus in, focus out (the operator leaving the field, not the window being
@@ -349,6 +387,7 @@ void EntryForm::placeBesideRegistrationDate(QLabel* label, QWidget* field)
 void EntryForm::bindRow(int row)
 {
     if (m_config.accountColumn) AttachAccountNameField(m_accounts[row], m_config.accountKind);
+    m_taxablesEntered.push_back(new EntryTaxableWatch(m_taxables[row]));
     new EntryFieldEvents(m_taxables[row], {}, [this, row] { taxableLeft(row); });
     new EntryFieldEvents(m_vatCodes[row], [this, row] { m_vatCodes[row]->selectAll(); },
                          [this, row] { vatCodeLeft(row); });
@@ -427,8 +466,38 @@ void EntryForm::partyAccepted(const EntryAccount& account)
 
 void EntryForm::taxableLeft(int row)
 {
+    // A text the field could not read was refused before this runs: the
+    // field holds again the amount it was entered with and takes the focus
+    // back, without passing through the code (whose leaving would work the
+    // VAT out again).
+    if (m_taxablesEntered[std::size_t(row)]->changedSinceEntered()) {
+        if (const auto vat = EntryStandingVatCode(m_vatCodes[row]->text(), m_config.refusesNonDeductible))
+            setRowVat(row, QString::fromStdString(vat->Code), vat->Rate);
+    }
     sumRowsToTotal();
-    m_vatCodes[row]->setFocus();
+    if (!m_taxables[row]->takingFocusBack()) m_vatCodes[row]->setFocus();
+}
+
+void EntryForm::setRowVat(int row, const QString& code, double rate)
+{
+    if (rate == 0) {
+        m_vats[row]->clear();
+        return;
+    }
+    if (m_split && m_split->isChecked()) {
+        // The amount typed holds its VAT: split it, unless it is the net
+        // amount this code's split left.
+        const Currency gross = m_taxables[row]->amount();
+        auto& last = m_lastSplit[std::size_t(row)];
+        if (!last || last->first != gross || last->second != code) {
+            const VatSplit split = SplitVatInclusive(gross, rate);
+            m_taxables[row]->setAmount(split.taxable);
+            ShowEntryRowVat(m_vats[row], split.vat);
+            last = std::make_pair(split.taxable, code);
+        }
+        return;
+    }
+    ShowEntryRowVat(m_vats[row], EntryRowVat(m_taxables[row]->amount(), rate));
 }
 
 bool EntryForm::vatCodeLeft(int row)
@@ -452,28 +521,7 @@ bool EntryForm::vatCodeLeft(int row)
             m_vats[row]->clear();
             return true;
         }
-        if (m_split && m_split->isChecked()) {
-            // The amount typed holds its VAT: split it, unless it is the net
-            // amount this code's split left.
-            const Currency gross = m_taxables[row]->amount();
-            auto& last = m_lastSplit[std::size_t(row)];
-            if (!last || last->first != gross || last->second != code) {
-                const VatSplit split = SplitVatInclusive(gross, vat->Rate);
-                m_taxables[row]->setAmount(split.taxable);
-                if (split.vat.IsZero())
-                    m_vats[row]->clear();
-                else
-                    m_vats[row]->setAmount(split.vat);
-                last = std::make_pair(split.taxable, code);
-            }
-            sumRowsToTotal();
-            return true;
-        }
-        const Currency amount = EntryRowVat(m_taxables[row]->amount(), vat->Rate);
-        if (amount.IsZero())
-            m_vats[row]->clear();
-        else
-            m_vats[row]->setAmount(amount);
+        setRowVat(row, code, vat->Rate);
     }
     if (code.trimmed().isEmpty()) m_vats[row]->clear();
     sumRowsToTotal();

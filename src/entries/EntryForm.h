@@ -47,6 +47,33 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
+// Remembers the amount a row's taxable field held when the operator entered
+// it, so that its leaving knows whether he changed it (the row's VAT follows
+// a changed amount only).
+class EntryTaxableWatch : public QObject {
+public:
+    explicit EntryTaxableWatch(AmountField* field);
+    // True when the field holds another amount than the one it held when
+    // entered (or it was never entered); from here on what it holds counts
+    // as entered.
+    bool changedSinceEntered();
+
+    bool eventFilter(QObject* obj, QEvent* event) override;
+
+private:
+    AmountField* m_field;
+    std::optional<Currency> m_entered;
+};
+
+// The code standing in a row's code field, when the VAT table has it and the
+// window may use it (`refusesNonDeductible`: not a non-deductible one);
+// nothing for an empty code. What a changed taxable amount is worked out
+// with; a code that is not so is told about when its field is left.
+std::optional<VatCodeRecord> EntryStandingVatCode(const QString& code, bool refusesNonDeductible);
+
+// Shows a row's VAT: the field is emptied for 0.
+void ShowEntryRowVat(AmountField* field, Currency vat);
+
 class EntryForm : public WorkWindow {
     Q_OBJECT
 public:
@@ -101,6 +128,10 @@ public:
     void documentDateEntered();
     bool documentDateLeft();
     bool vatCodeLeft(int row);
+    // Leaving a row's taxable amount changed, with a VAT code standing in
+    // the row: the row's VAT is worked out again as leaving the code does
+    // (silently: the code was told about when it was left). An amount left
+    // as it was entered keeps the VAT, also one typed by hand.
     void taxableLeft(int row);
     void vatLeft(int row);
     // After the party field accepted a name: the last-used first row.
@@ -140,6 +171,9 @@ private:
     void buildForm();
     void bindRow(int row);
     void focusRefusal(EntryFocus focus, int row);
+    // The row's VAT at the code's rate, or, with VAT-inclusive amounts, the
+    // amount typed split into taxable amount and VAT.
+    void setRowVat(int row, const QString& code, double rate);
 
     EntryFormConfig m_config;
     QGridLayout* m_header = nullptr;
@@ -152,6 +186,7 @@ private:
     std::vector<AmountField*> m_taxables;
     std::vector<QLineEdit*> m_vatCodes;
     std::vector<AmountField*> m_vats;
+    std::vector<EntryTaxableWatch*> m_taxablesEntered;
     QCheckBox* m_earlierYear = nullptr;
     QLineEdit* m_description = nullptr;
     QCheckBox* m_split = nullptr;

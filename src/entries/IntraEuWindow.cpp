@@ -121,10 +121,17 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
         ShowIntraEuComputed(m_vats[i], false);
         m_codes[i]->installEventFilter(this);
         m_vats[i]->installEventFilter(this);
-        OnFieldLeft(m_taxables[i], [this, i] {
+        auto* entered = new EntryTaxableWatch(m_taxables[i]);
+        OnFieldLeft(m_taxables[i], [this, i, entered] {
             if (m_closing) return;
+            // A text the field could not read was refused before this runs.
+            if (entered->changedSinceEntered()) {
+                if (const auto vat = EntryStandingVatCode(m_codes[i]->text(), false))
+                    ShowEntryRowVat(m_vats[i], EntryRowVat(m_taxables[i]->amount(), vat->Rate));
+            }
             sumRowsToTotal();
-            if (QApplication::focusWidget() != m_codes[i] && isActiveWindow()) m_codes[i]->setFocus();
+            if (QApplication::focusWidget() != m_codes[i] && isActiveWindow() && !m_taxables[i]->takingFocusBack())
+                m_codes[i]->setFocus();
         });
         OnFieldLeft(m_codes[i], [this, i] {
             if (!m_closing) vatCodeLeft(i);
@@ -351,9 +358,7 @@ void MCINTRA::vatCodeLeft(int line)
         m_vats[line]->clear();
         return;
     }
-    const Currency v = VatHalfUp(m_taxables[line]->amount(), vat.Rate);
-    if (v.IsZero()) m_vats[line]->clear();
-    else m_vats[line]->setAmount(v);
+    ShowEntryRowVat(m_vats[line], EntryRowVat(m_taxables[line]->amount(), vat.Rate));
     sumRowsToTotal();
 }
 
