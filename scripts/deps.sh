@@ -20,8 +20,10 @@ PACKAGES=(
   # scanning tests use)
   libsqlite3-dev libzip-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
   libgtest-dev libgmock-dev
-  # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial"
-  fontconfig fonts-liberation2
+  # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial";
+  # DejaVu is the desktop's sans-serif for the windows (without it fontconfig
+  # falls back to Liberation Mono, and captions are laid out in a fixed-pitch font)
+  fontconfig fonts-liberation2 fonts-dejavu-core
   # tools the tests and scripts call (python3: the check of the program's names;
   # binutils: addr2line names the frames of a hung test case's stacks)
   poppler-utils zip unzip xvfb xauth python3 binutils

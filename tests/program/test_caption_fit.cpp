@@ -12,6 +12,8 @@
 #include "accounts/NameCompletion.h"
 #include "caption_fit.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QMdiArea>
 
 namespace {
@@ -43,24 +45,38 @@ TEST_F(CaptionFitTest, EveryCaptionFitsItsControl)
     const QSize screen(1280, 800);
     // Maximised on that screen, under the title bar.
     main->resize(screen.width(), screen.height() - 24);
-    Settle();
-    const QWidget* viewport = main->mdiArea()->viewport();
-    const QRect workArea(viewport->mapToGlobal(QPoint()), viewport->size());
+    // Each sans-serif font the installation brings, in turn, at the
+    // desktop's size: DejaVu Sans, the desktop's own, and Liberation Sans,
+    // which stands in for "Arial"; their widths differ.
+    const QFont desktopFont = QApplication::font();
+    const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+    for (const QString& family : families)
+        ASSERT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString() << " is not installed";
     QStringList cuts;
-    const int checked = ForEachWindow([&](const QString& key, QWidget* window, bool modal) {
-        const QString where = key + QLatin1Char(' ') + window->objectName() + QStringLiteral(": ");
-        if (modal && (window->frameGeometry().width() > screen.width() || window->frameGeometry().height() > screen.height()))
-            cuts << where + QStringLiteral("larger than the screen: %1x%2")
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height());
-        const QRect area = modal ? QRect(window->mapToGlobal(QPoint()), window->size()) : workArea;
-        ForEachPage(window, [] { Settle(); }, [&] {
-            for (const CaptionCut& cut : CaptionCuts(window, area))
-                cuts << where + cut.Describe();
-            for (const QString& narrow : NarrowNameFields(window))
-                cuts << where + narrow;
+    int checked = 0;
+    for (const QString& family : families) {
+        QFont font = desktopFont;
+        font.setFamily(family);
+        QApplication::setFont(font);
+        Settle();
+        const QWidget* viewport = main->mdiArea()->viewport();
+        const QRect workArea(viewport->mapToGlobal(QPoint()), viewport->size());
+        checked = ForEachWindow([&](const QString& key, QWidget* window, bool modal) {
+            const QString where = family + QLatin1Char(' ') + key + QLatin1Char(' ') + window->objectName() + QStringLiteral(": ");
+            if (modal && (window->frameGeometry().width() > screen.width() || window->frameGeometry().height() > screen.height()))
+                cuts << where + QStringLiteral("larger than the screen: %1x%2")
+                                    .arg(window->frameGeometry().width())
+                                    .arg(window->frameGeometry().height());
+            const QRect area = modal ? QRect(window->mapToGlobal(QPoint()), window->size()) : workArea;
+            ForEachPage(window, [] { Settle(); }, [&] {
+                for (const CaptionCut& cut : CaptionCuts(window, area))
+                    cuts << where + cut.Describe();
+                for (const QString& narrow : NarrowNameFields(window))
+                    cuts << where + narrow;
+            });
         });
-    });
+    }
+    QApplication::setFont(desktopFont);
     cuts.removeDuplicates();
     EXPECT_GT(checked, 100);
     EXPECT_TRUE(cuts.isEmpty()) << cuts.size() << " cut:\n" << cuts.join(QLatin1Char('\n')).toStdString();
