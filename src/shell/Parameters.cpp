@@ -157,6 +157,21 @@ QString NotAProgramMessage(const QString& path)
     return QStringLiteral("\"") + path + QStringLiteral("\" non è un programma eseguibile: scegliere un programma.");
 }
 
+QString ServerProgramPath(const QString& dataFolder)
+{
+    QString path = dataFolder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QString::fromLatin1(kServerProgramFile);
+}
+
+QString NotADataFolderMessage(const QString& folder)
+{
+    return QStringLiteral("\"") + folder +
+           QStringLiteral("\" non è una cartella dati del programma: l'archivio delle aziende non c'è o non si "
+                          "apre. Scegliere la cartella dati sul server.");
+}
+
 const QStringList& KnownSpreadsheetPrograms()
 {
     static const QStringList names = {

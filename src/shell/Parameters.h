@@ -113,3 +113,10 @@ void AddParametersAppliedHook(std::function<void()> hook);
 
 // The program file of a data folder on a server, as the server path ends.
 inline constexpr const char* kServerProgramFile = "Zundo7-Tolvane.exe";
+// The server path of a data folder (with or without its final "/"): the
+// folder, "/" and kServerProgramFile, as the network tab shows it.
+QString ServerProgramPath(const QString& dataFolder);
+// The refusal of a folder chosen as the data folder on the server whose
+// company registry is missing or cannot be opened (HasInstallation,
+// shell/Installation.h).
+QString NotADataFolderMessage(const QString& folder);

@@ -15,6 +15,7 @@
 #include "common/RunState.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
+#include "shell/Installation.h"
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
 #include "shell/ShellParameters.h"
@@ -453,13 +454,7 @@ void Parges::buildControls()
         grid->setColumnStretch(0, 1);
         connect(m_singleUser, &QRadioButton::clicked, this, [this] { setNetworkEnabled(false); });
         connect(m_network, &QRadioButton::clicked, this, [this] { setNetworkEnabled(true); });
-        connect(m_serverBrowse, &QPushButton::clicked, this, [this] {
-            // The file that marks the data folder on the server, by its name.
-            const QString marker = QString::fromLatin1(kServerProgramFile);
-            chooseFile(m_serverPath, {QStringLiteral("/"),
-                                      {marker + QStringLiteral(" (") + marker + QStringLiteral(")"),
-                                       QStringLiteral("Tutti i file (*)")}});
-        });
+        connect(m_serverBrowse, &QPushButton::clicked, this, &Parges::chooseServerFolder);
         m_tabs->addTab(page, QStringLiteral("Rete"));
     }
 
@@ -755,11 +750,17 @@ void Parges::readDataFolderSetting()
     m_serverCaption->setVisible(true);
 }
 
+// Choosing the network shows the path and its caption too, hidden when the
+// window opened on single-user use; choosing single-user use only disables them.
 void Parges::setNetworkEnabled(bool enabled)
 {
     m_serverBrowse->setEnabled(enabled);
     m_serverPath->setEnabled(enabled);
     m_serverCaption->setEnabled(enabled);
+    if (enabled) {
+        m_serverPath->setVisible(true);
+        m_serverCaption->setVisible(true);
+    }
 }
 
 void Parges::setSwatch(const QColor& colour)
@@ -996,6 +997,21 @@ void Parges::chooseProgram(QWidget* target, const QStringList& known)
     setup.folder = setup.selected.isEmpty() ? QString::fromLatin1(kDesktopProgramFolder)
                                             : QFileInfo(setup.selected).absolutePath();
     chooseFile(target, setup);
+}
+
+// The data folder on the server, through the folder picker: a folder without
+// the company registry would stop the next start, and is refused.
+void Parges::chooseServerFolder()
+{
+    const QString folder = ChooseFolder();
+    if (folder.isEmpty())
+        return;
+    if (!HasInstallation(folder)) {
+        Beep();
+        ShowMessage(NotADataFolderMessage(folder), MsgWarning, QString::fromLatin1(kErrorTitle));
+        return;
+    }
+    m_serverPath->setText(ServerProgramPath(folder));
 }
 
 void Parges::chooseImageFolder()

@@ -21,7 +21,11 @@ class QRadioButton;
 class QTabWidget;
 
 
-// What a file dialog of the window ("..." and "Sfoglia") opens on.
+// What a file dialog of the window ("..." and "Sfoglia" of the programs)
+// opens on. The network tab's "Sfoglia" chooses the data folder on the server
+// through the folder picker (common/DirectoryPicker.h) instead; a folder
+// without the company registry is refused with a message, and the path stays
+// as it was.
 struct ParametersFileDialog {
     QString folder;         // the folder shown first
     QStringList filters;    // the name filters, the first one in use
@@ -60,7 +64,8 @@ void SetParametersColourChooser(ParametersColourChooser chooser);
 //  "Contabile": TextRevenueAccount, TextMinimumVat, CheckCreditNoteDueDates,
 //    CheckNonDeductibleCost.
 //  "Rete": OptionSingleUser "Monoutente", OptionNetwork "Rete ",
-//    LabelServerCaption, LabelServerPath, CommandServer "Sfoglia".
+//    LabelServerCaption, LabelServerPath (the data folder followed by
+//    "Zundo7-Tolvane.exe"), CommandServer "Sfoglia".
 //  "Documenti": CheckQuantityOne, CheckRowBeep, CheckBarcode, ComboDecimals,
 //    TextWithholdingRate, TextPaymentType, CommandAddPayment "Aggiungi",
 //    CommandRemovePayment "Elimina", ListPaymentTypes.
@@ -103,6 +108,7 @@ private:
     void chooseColour();
     void chooseFile(QWidget* target, const ParametersFileDialog& setup);
     void chooseProgram(QWidget* target, const QStringList& known = {});
+    void chooseServerFolder();
     void chooseImageFolder();
     void setNetworkEnabled(bool enabled);
     void leaveRevenueAccount();

@@ -1,8 +1,8 @@
 // The parameter record and the parameters window Parges: load and its
 // fall-backs, the save checks, the fall-backs and cleared fields of a save,
 // the re-read before the write, the file "rr", the payment types, the image
-// boxes, the revenue account's type-ahead and the dialogs that choose the
-// programs of the desktop.
+// boxes, the revenue account's type-ahead, the dialogs that choose the
+// programs of the desktop and the choice of the data folder on the server.
 #include "shell_data_fixture.h"
 #include "fake_path.h"
 
@@ -18,7 +18,9 @@
 #include <QRadioButton>
 
 #include "archive/PosHandOff.h"
+#include "common/DirectoryPicker.h"
 #include "print/PrintFonts.h"
+#include "shell/Installation.h"
 #include "shell/ParametersWindow.h"
 #include "shell/ShellParameters.h"
 
@@ -342,21 +344,23 @@ TEST_F(ParametersTest, DataFolderSettingIsReadAtLoad)
 
 TEST_F(ParametersTest, NetworkFolderIsWrittenAndReadBackWholeEvenWithAComma)
 {
+    const QString server = folder + "dati,2017";
+    QDir().mkpath(server);
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("dataz"), server + "/dataz"), 0);
     Open();
     OptionButton("OptionNetwork")->click();
     EXPECT_TRUE(Control<QPushButton>("CommandServer")->isEnabled());
-    SetParametersFileChooser([](const ParametersFileDialog&) {
-        return QStringLiteral("/srv/dati,2017/zundo7-tolvane.exe");  // lower case passes
-    });
-    Control<QPushButton>("CommandServer")->click();
-    SetParametersFileChooser({});
+    {
+        const ScriptedFolderPicker picker([&] { return server; });
+        Control<QPushButton>("CommandServer")->click();
+    }
     ClickOk();
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
-    EXPECT_EQ(DataFolderFromRr(programFolder), "/srv/dati,2017/");
+    EXPECT_EQ(DataFolderFromRr(programFolder), server + "/");
 
     Open();
     EXPECT_TRUE(OptionButton("OptionNetwork")->isChecked());
-    EXPECT_EQ(Control<QLabel>("LabelServerPath")->text(), "/srv/dati,2017/Zundo7-Tolvane.exe");
+    EXPECT_EQ(Control<QLabel>("LabelServerPath")->text(), server + "/Zundo7-Tolvane.exe");
 
     OptionButton("OptionSingleUser")->click();
     EXPECT_FALSE(Control<QPushButton>("CommandServer")->isEnabled());
@@ -581,13 +585,12 @@ TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
     EXPECT_EQ(files->rowCount(root), 5);  // the text file is there, not listed
 }
 
-// Each "..." and "Sfoglia": the folder, the filter and the file selected of
-// the dialog it opens. The program the tab names is selected where the
-// search path holds it.
+// Each "..." and "Sfoglia" of a program: the folder, the filter and the file
+// selected of the dialog it opens. The program the tab names is selected
+// where the search path holds it.
 TEST_F(ParametersTest, EachPickerOpensOnItsFolderAndFilter)
 {
     const QStringList programs = {"Programmi (*)"};
-    const QStringList server = {"Zundo7-Tolvane.exe (Zundo7-Tolvane.exe)", "Tutti i file (*)"};
     struct Case {
         QStringList installed;  // the programs on the search path
         const char* button;
@@ -603,13 +606,11 @@ TEST_F(ParametersTest, EachPickerOpensOnItsFolderAndFilter)
         {{"gnumeric", "soffice"}, "CommandExcel", "", programs, true, "soffice"},
         {{"gnumeric", "soffice"}, "CommandThunderbird", "/usr/bin", programs, true, ""},
         {{}, "CommandExcel", "/usr/bin", programs, true, ""},
-        {{}, "CommandServer", "/", server, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " with " + c.installed.join(",").toStdString());
         const FakePath path(c.installed);
         Open();
-        OptionButton("OptionNetwork")->click();  // "Sfoglia" of the server
         std::vector<ParametersFileDialog> opened;
         SetParametersFileChooser([&](const ParametersFileDialog& dialog) {
             opened.push_back(dialog);
@@ -688,6 +689,123 @@ TEST_F(ParametersTest, APickedFileThatIsNoProgramIsRefused)
     SetParametersFileChooser({});
     ClickOk();
     EXPECT_EQ(StoredParameters().ExcelProgramPath, "/usr/bin/localc");
+}
+
+// A data folder is one whose company registry opens, as the start-up opens
+// it; its server path is the folder, "/" and the program file.
+TEST(ServerDataFolder, OnlyAFolderWhoseRegistryOpensIsADataFolder)
+{
+    const QString root = QString::fromStdString(testsupport::FreshFolder("server-data-folder"));
+    const auto made = [&](const char* name) {
+        QDir().mkpath(root + name);
+        return root + name;
+    };
+    ASSERT_TRUE(CreateInstallation(made("impianto"), "2017").ok());
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("dataz"), made("solo-aziende") + "/dataz"), 0);
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("civa"), made("senza-aziende") + "/civa"), 0);
+    QFile damaged(made("danneggiata") + "/dataz.ISD");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("non sono un archivio");
+    damaged.close();
+    made("vuota");
+    const struct {
+        const char* name;
+        bool dataFolder;
+    } cases[] = {
+        {"impianto", true},       // made by the set-up tool
+        {"solo-aziende", true},   // the registry alone
+        {"senza-aziende", false}, // other archives, no registry
+        {"danneggiata", false},
+        {"vuota", false},
+        {"mancante", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HasInstallation(root + c.name), c.dataFolder);
+        EXPECT_EQ(HasInstallation(root + c.name + "/"), c.dataFolder);
+    }
+    EXPECT_EQ(ServerProgramPath("/srv/dati"), "/srv/dati/Zundo7-Tolvane.exe");
+    EXPECT_EQ(ServerProgramPath("/srv/dati/"), "/srv/dati/Zundo7-Tolvane.exe");
+    EXPECT_EQ(ServerProgramPath("/"), "/Zundo7-Tolvane.exe");
+}
+
+// The network tab's "Sfoglia" chooses the data folder on the server in the
+// folder picker, from network or from single-user use (the path and its
+// caption then show): a data folder is taken, shown as its server path and
+// written to "rr" by "OK"; any other folder is refused, named in the message,
+// and the path keeps what it held; a cancelled picker changes nothing.
+TEST_F(ParametersTest, TheServerFolderIsADataFolderChosenInTheFolderPicker)
+{
+    const QString setUp = folder + "server";
+    ASSERT_TRUE(CreateInstallation(setUp, "2017").ok());
+    const QString noRegistry = folder + "senza-aziende";
+    QDir().mkpath(noRegistry);
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("civa"), noRegistry + "/civa"), 0);
+    const QString held = "/srv/zundo/";
+    const QString network = "Non è stato inserito il percorso di rete";
+    struct Case {
+        const char* name;
+        bool fromNetwork;  // "rr" names `held`, else single-user use
+        QString chosen;    // "" : cancelled
+        bool refused;
+        QString path;      // the server path afterwards
+        QString saved;     // the data folder "rr" names after "OK", "" : the save refuses
+    };
+    const Case cases[] = {
+        {"made by the set-up tool", true, setUp, false, setUp + "/Zundo7-Tolvane.exe", setUp + "/"},
+        {"the data folder in use, from single-user use", false, folder, false,
+         folder + "Zundo7-Tolvane.exe", folder},
+        {"without the registry", true, noRegistry, true, held + "Zundo7-Tolvane.exe", held},
+        {"missing", true, folder + "mancante", true, held + "Zundo7-Tolvane.exe", held},
+        {"without the registry, from single-user use", false, noRegistry, true, "", ""},
+        {"cancelled", true, "", false, held + "Zundo7-Tolvane.exe", held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(programFolder + "rr");
+        if (c.fromNetwork)
+            WriteProgramFile("rr", held.toUtf8() + "\r\n");
+        Open();
+        OptionButton("OptionNetwork")->click();
+        EXPECT_FALSE(Control<QLabel>("LabelServerPath")->isHidden());
+        EXPECT_FALSE(Control<QLabel>("LabelServerCaption")->isHidden());
+        int fileDialogs = 0;
+        SetParametersFileChooser([&](const ParametersFileDialog&) {
+            ++fileDialogs;
+            return QString();
+        });
+        messages.Clear();
+        {
+            const ScriptedFolderPicker picker([&] { return c.chosen; });
+            Control<QPushButton>("CommandServer")->click();
+            EXPECT_EQ(picker.Calls(), 1);
+        }
+        SetParametersFileChooser({});
+        EXPECT_EQ(fileDialogs, 0);
+        if (c.refused) {
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.Last().text, "\"" + c.chosen +
+                                                "\" non è una cartella dati del programma: l'archivio delle "
+                                                "aziende non c'è o non si apre. Scegliere la cartella dati sul "
+                                                "server.");
+            EXPECT_EQ(messages.Last().style, 48);
+            EXPECT_EQ(messages.Last().title, "Errore");
+        } else {
+            EXPECT_EQ(messages.Count(), 0);
+        }
+        EXPECT_EQ(Control<QLabel>("LabelServerPath")->text(), c.path);
+
+        messages.Clear();
+        ClickOk();
+        if (c.saved.isEmpty()) {
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.Last().text, network);
+            EXPECT_FALSE(QFile::exists(programFolder + "rr"));
+        } else {
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+            EXPECT_EQ(DataFolderFromRr(programFolder), c.saved);
+        }
+    }
 }
 
 }  // namespace
