@@ -234,10 +234,8 @@ std::unique_ptr<QFileDialog> NewParametersFileDialog(const ParametersFileDialog&
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    if (setup.programsOnly) {
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-        dialog->setProxyModel(new ProgramsOnlyFilter(dialog.get()));
-    }
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setProxyModel(new ProgramsOnlyFilter(dialog.get()));
     dialog->setNameFilters(setup.filters);
     dialog->setDirectory(setup.folder);
     if (!setup.selected.isEmpty())
@@ -975,7 +973,7 @@ void Parges::chooseFile(QWidget* target, const ParametersFileDialog& setup)
     if (chosen.isEmpty())
         return;
     // The dialog lists programs only, but a name can still be typed into it.
-    if (setup.programsOnly && !IsProgramFile(chosen)) {
+    if (!IsProgramFile(chosen)) {
         Beep();
         ShowMessage(NotAProgramMessage(chosen), MsgWarning, QString::fromLatin1(kErrorTitle));
         return;
@@ -991,7 +989,6 @@ void Parges::chooseFile(QWidget* target, const ParametersFileDialog& setup)
 void Parges::chooseProgram(QWidget* target, const QStringList& known)
 {
     ParametersFileDialog setup;
-    setup.programsOnly = true;
     setup.filters = {QStringLiteral("Programmi (*)")};
     setup.selected = FindProgram(known);
     setup.folder = setup.selected.isEmpty() ? QString::fromLatin1(kDesktopProgramFolder)

@@ -22,15 +22,14 @@ class QTabWidget;
 
 
 // What a file dialog of the window ("..." and "Sfoglia" of the programs)
-// opens on. The network tab's "Sfoglia" chooses the data folder on the server
-// through the folder picker (common/DirectoryPicker.h) instead; a folder
-// without the company registry is refused with a message, and the path stays
-// as it was.
+// opens on; it lists folders and programs (IsProgramFile) only. The network
+// tab's "Sfoglia" chooses the data folder on the server through the folder
+// picker (common/DirectoryPicker.h) instead; a folder without the company
+// registry is refused with a message, and the path stays as it was.
 struct ParametersFileDialog {
-    QString folder;         // the folder shown first
-    QStringList filters;    // the name filters, the first one in use
-    bool programsOnly = false;  // lists folders and programs (IsProgramFile) only
-    QString selected;       // the file selected at opening, "" for none
+    QString folder;       // the folder shown first
+    QStringList filters;  // the name filters, the first one in use
+    QString selected;     // the file selected at opening, "" for none
 };
 // The dialog as the window shows it (Qt's own file dialog, since a list of
 // programs needs a filter of the window's own).
@@ -39,8 +38,8 @@ std::unique_ptr<QFileDialog> NewParametersFileDialog(const ParametersFileDialog&
 // The file dialogs of the window and its colour dialog go through these
 // choosers; tests install their own. A chooser returns "" (or an invalid
 // colour) when cancelled; a cancelled dialog leaves the path as it was. A
-// file chosen in a dialog of programs that is no program is refused with a
-// message, and the path stays as it was.
+// file chosen that is no program is refused with a message, and the path
+// stays as it was.
 using ParametersFileChooser = std::function<QString(const ParametersFileDialog& dialog)>;
 using ParametersColourChooser = std::function<QColor(const QColor& current)>;
 void SetParametersFileChooser(ParametersFileChooser chooser);

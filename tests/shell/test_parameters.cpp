@@ -560,7 +560,7 @@ TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
 {
     const PickerFiles folder;
     const auto dialog = NewParametersFileDialog(
-        {folder.path, {"Programmi (*)"}, true, folder.path + "programma"}, nullptr);
+        {folder.path, {"Programmi (*)"}, folder.path + "programma"}, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath() + "/", folder.path);
     EXPECT_EQ(dialog->nameFilters(), QStringList({"Programmi (*)"}));
     EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
@@ -596,16 +596,15 @@ TEST_F(ParametersTest, EachPickerOpensOnItsFolderAndFilter)
         const char* button;
         const char* folder;     // "" for the search path's folder
         QStringList filters;
-        bool programsOnly;
         const char* selected;   // in the search path's folder
     };
     const Case cases[] = {
-        {{"soffice", "localc", "thunderbird"}, "CommandExcel", "", programs, true, "localc"},
-        {{"soffice", "localc", "thunderbird"}, "CommandThunderbird", "", programs, true, "thunderbird"},
-        {{"soffice", "localc", "thunderbird"}, "CommandScreenSaver", "/usr/bin", programs, true, ""},
-        {{"gnumeric", "soffice"}, "CommandExcel", "", programs, true, "soffice"},
-        {{"gnumeric", "soffice"}, "CommandThunderbird", "/usr/bin", programs, true, ""},
-        {{}, "CommandExcel", "/usr/bin", programs, true, ""},
+        {{"soffice", "localc", "thunderbird"}, "CommandExcel", "", programs, "localc"},
+        {{"soffice", "localc", "thunderbird"}, "CommandThunderbird", "", programs, "thunderbird"},
+        {{"soffice", "localc", "thunderbird"}, "CommandScreenSaver", "/usr/bin", programs, ""},
+        {{"gnumeric", "soffice"}, "CommandExcel", "", programs, "soffice"},
+        {{"gnumeric", "soffice"}, "CommandThunderbird", "/usr/bin", programs, ""},
+        {{}, "CommandExcel", "/usr/bin", programs, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " with " + c.installed.join(",").toStdString());
@@ -622,7 +621,6 @@ TEST_F(ParametersTest, EachPickerOpensOnItsFolderAndFilter)
         const QString folder = *c.folder ? QString::fromLatin1(c.folder) : path.folder().chopped(1);
         EXPECT_EQ(opened[0].folder, folder);
         EXPECT_EQ(opened[0].filters, c.filters);
-        EXPECT_EQ(opened[0].programsOnly, c.programsOnly);
         EXPECT_EQ(opened[0].selected, *c.selected ? path.folder() + c.selected : QString());
         EXPECT_EQ(messages.Count(), 0);
     }
