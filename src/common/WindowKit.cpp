@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "platform/WholeFile.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -180,6 +181,20 @@ void PathLabel::paintEvent(QPaintEvent*)
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, text());
+}
+
+void WaitCursor::show()
+{
+    if (!m_on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_on = true;
+}
+
+void WaitCursor::release()
+{
+    if (m_on)
+        QApplication::restoreOverrideCursor();
+    m_on = false;
 }
 
 bool ConfirmSaveOverSet(const QStringList& notRead, bool exists)

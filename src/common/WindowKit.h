@@ -17,6 +17,7 @@
 //    and a path shown whole however long (PathLabel);
 //  - the window placement: WorkWindow::setPlacement (in the constructor) or
 //    PlaceWindow (in firstShown()), see WindowSupport.h;
+//  - the hourglass for the length of a step (WaitCursor);
 //  - the question before a save over a saved set (ConfirmSaveOverSet).
 //
 // A window of a new folder:
@@ -111,6 +112,21 @@ protected:
 
 private:
     QSize frameExtra() const;
+};
+
+// The hourglass over every window of the program while the object lives.
+// release() takes it away sooner (before a message, say), show() puts it back.
+class WaitCursor {
+public:
+    WaitCursor() { show(); }
+    ~WaitCursor() { release(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void show();
+    void release();
+
+private:
+    bool m_on = false;
 };
 
 // Asked before a save over a saved set: when files of the set are there

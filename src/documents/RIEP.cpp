@@ -31,21 +31,6 @@ namespace {
 
 constexpr int kCollectAccountReadAt = 1601;
 
-// The wait cursor for as long as the object lives, unless released first.
-class RiepWaitCursor {
-public:
-    RiepWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~RiepWaitCursor() { release(); }
-    void release()
-    {
-        if (m_on) QApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = true;
-};
-
 }  // namespace
 }  // namespace riep_window
 
@@ -213,7 +198,7 @@ void RIEP::InvoiceSelectedCustomers()
 
 bool RIEP::InvoiceCustomer(const QString& name)
 {
-    riep_window::RiepWaitCursor wait;
+    WaitCursor wait;
     const QString dateText = m_date->value();
     const QString dateKey = ConvertDateToKey(dateText);
     const int discount = static_cast<int>(Val(m_discount->currentText()));

@@ -32,12 +32,6 @@ namespace {
 const char* const kSelectAll = "Seleziona tutto";
 const char* const kUnselectAll = "Deseleziona tutto";
 
-class InviofattWaitCursor {
-public:
-    InviofattWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~InviofattWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 // The column a row keeps its place in the window's rows under.
 constexpr int kRowIndexRole = Qt::UserRole + 1;
 
@@ -183,7 +177,7 @@ void INVIOFATT::LoadList()
         filter.from = m_from->text().trimmed().toInt();
         filter.to = m_to->text().trimmed().toInt();
     }
-    InviofattWaitCursor wait;
+    WaitCursor wait;
     m_list->clear();
     m_rows = ListInvoicesForMail(filter);
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -273,7 +267,7 @@ void INVIOFATT::SendTicked()
     using namespace inviofatt_window;
     m_written.clear();
     m_mailNotStarted = false;
-    InviofattWaitCursor wait;
+    WaitCursor wait;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
         if (item->checkState(0) != Qt::Checked) continue;

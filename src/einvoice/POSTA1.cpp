@@ -21,18 +21,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace posta1_window {
-namespace {
-
-class Posta1WaitCursor {
-public:
-    Posta1WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Posta1WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
-}  // namespace posta1_window
-
 POSTA1::POSTA1(QWidget* parent) : WorkWindow(parent)
 {
     setObjectName(QStringLiteral("POSTA1"));
@@ -155,7 +143,7 @@ void POSTA1::ChooseAttachment()
 
 void POSTA1::SendToSelected()
 {
-    posta1_window::Posta1WaitCursor wait;
+    WaitCursor wait;
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem* item = m_list->item(i);
         if (!item->isSelected()) continue;

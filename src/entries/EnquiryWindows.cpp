@@ -40,15 +40,6 @@ void EnquiryBeep()
     AccountsBeep();
 }
 
-// The hourglass for the time of one object's life.
-class EnquiryWaitCursor {
-public:
-    EnquiryWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~EnquiryWaitCursor() { QApplication::restoreOverrideCursor(); }
-    EnquiryWaitCursor(const EnquiryWaitCursor&) = delete;
-    EnquiryWaitCursor& operator=(const EnquiryWaitCursor&) = delete;
-};
-
 QListWidget* MakeEnquiryList(QWidget* parent, const char* name)
 {
     auto* list = new QListWidget(parent);
@@ -282,7 +273,7 @@ VISREG::VISREG(QWidget* parent) : WorkWindow(parent)
 void VISREG::loadRegisterEntries(VatRegisterChoice reg)
 {
     m_heading->setText(ListingHeading(reg));
-    EnquiryWaitCursor wait;
+    WaitCursor wait;
     m_list->clear();
     ShowListingLines(m_list, ReadRegisterListing(reg, std::nullopt));
 }
@@ -328,7 +319,7 @@ RIEP1::RIEP1(QWidget* parent) : WorkWindow(parent)
 
 void RIEP1::loadCostRevenueTotals()
 {
-    EnquiryWaitCursor wait;
+    WaitCursor wait;
     std::vector<LedgerTotal> ledgers = CollectLedgers();
     AccumulateLedgerTotals(ledgers, std::nullopt);
     const CostRevenueSummary s = SummariseLedgers(ledgers);
@@ -379,7 +370,7 @@ void riep2::printSummary()
     if (!CheckEnquiryRange(m_from, m_to, range)) return;
     std::vector<QStringList> pages;
     {
-        EnquiryWaitCursor wait;
+        WaitCursor wait;
         std::vector<LedgerTotal> ledgers = CollectLedgers();
         AccumulateLedgerTotals(ledgers, range);
         pages = GeneralSummaryPages(ledgers, EnquiryPrintDate(), QString::fromStdString(ReadBufferDataz.Name),
@@ -451,7 +442,7 @@ void STASCHE::printLedgerCard()
     if (!CheckEnquiryRange(m_from, m_to, range)) return;
     std::vector<QStringList> pages;
     {
-        EnquiryWaitCursor wait;
+        WaitCursor wait;
         pages = LedgerCardPages(CollectLedgerCard(code, range), QString::fromStdString(read.record->AccountName),
                                 EnquiryPrintDate(), QString::fromStdString(ReadBufferDataz.Name),
                                 EffectivePrintRowsPerPage());

@@ -120,14 +120,6 @@ private:
     QTableWidget* m_grid;
 };
 
-// The hourglass while it lives.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 }  // namespace label_window
 
@@ -1002,7 +994,7 @@ bool ETIC::printLabels()
 
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer, this)) return false;
-    const label_window::WaitCursor wait;
+    const WaitCursor wait;
     const double paperWidth = printer.pageLayout().pageSize().size(QPageSize::Millimeter).width();
     const LabelSheet s = sheet(paperWidth > 0 ? paperWidth : 210);
     if (request.source == LabelSource::Single)
@@ -1024,7 +1016,7 @@ bool ETIC::gatherCells(const LabelPrintRequest& request, std::vector<LabelCell>&
         cells.assign(size_t(request.count), LabelCell{typedText(), typedPicture()});
         return true;
     }
-    const label_window::WaitCursor wait;
+    const WaitCursor wait;
     CollectedLabels collected;
     if (request.source == LabelSource::Articles) {
         std::vector<ArticleGridRow> rows;

@@ -69,18 +69,6 @@ QPushButton* NewButton(QWidget* owner, const char* name, const QString& text)
     return button;
 }
 
-// The hourglass for the length of a step.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (on)
-            QApplication::restoreOverrideCursor();
-        on = false;
-    }
-    bool on = true;
-};
 
 // What the window shows while the scanner works: the operator may cancel
 // (the button, or Esc). Modal, so that nothing else is started meanwhile.
@@ -234,7 +222,7 @@ SCANN::SCANN(QWidget* parent) : WorkWindow(parent)
     {
         // The window is not shown yet: the operator's input waits for the
         // listing, which has its own time limit.
-        scann_window::WaitCursor wait;
+        WaitCursor wait;
         ScanWait listing;
         listing.userInput = false;
         ScannerListing found = ListScanners(listing);
@@ -335,7 +323,7 @@ void SCANN::acquireFromFile()
         return;
     QImage page;
     {
-        scann_window::WaitCursor wait;
+        WaitCursor wait;
         page = ReadDocumentImage(path);
     }
     if (page.isNull()) {
@@ -366,27 +354,26 @@ void SCANN::SaveScannedPage()
         return;
     }
 
-    scann_window::WaitCursor wait;
+    WaitCursor wait;
     const int total = int(Val(m_totalPages->currentText()));
     const QString path = DocumentImageBaseName(m_folder->text(), WorkingYear, CompanyCode, m_sale->isChecked(), number) +
                          DocumentImagePagePart(total, m_page) + DocumentImageExtension(format);
     if (QFileInfo::exists(path)) {
         Beep();
-        wait.restore();
+        wait.release();
         if (ShowMessage(QString::fromUtf8(scann_window::kOverwrite), MsgConfirmDefaultNo, QString()) != MsgYes)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        wait.on = true;
+        wait.show();
     }
     QString error;
     if (!WriteDocumentImage(m_view->image(), path, format, &error)) {
-        wait.restore();
+        wait.release();
         Beep();
         ShowMessage(QString::fromUtf8(scann_window::kWriteError) + QStringLiteral(":\n") + error, MsgWarning,
                     QString());
         return;
     }
-    wait.restore();
+    wait.release();
     m_view->clear();
 
     if (m_requested && m_page == total) {

@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "office/DocumentImageFiles.h"
 #include "office/DocumentImageView.h"
@@ -49,11 +50,6 @@ QPushButton* NewViewerButton(QWidget* owner, const char* name, const QString& te
     button->setObjectName(QLatin1String(name));
     return button;
 }
-
-struct ViewerWaitCursor {
-    ViewerWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~ViewerWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The size of a page picture on paper, in mm: its own resolution when the
 // file gives one, else 96 pixels per inch; never past the sheet.
@@ -214,7 +210,7 @@ void SCANN1::LoadDocumentImage()
     }
     QString first;
     {
-        scann1_window::ViewerWaitCursor wait;
+        WaitCursor wait;
         m_view->clear();
         const DocumentImagePages pages = FindDocumentImagePages(baseName(), DocumentImageExtension(format));
         if (pages.count > 0) {
@@ -236,7 +232,7 @@ bool SCANN1::showFile(const QString& path)
 {
     QImage image;
     {
-        scann1_window::ViewerWaitCursor wait;
+        WaitCursor wait;
         image = ReadDocumentImage(path);
     }
     if (image.isNull()) {
@@ -271,7 +267,7 @@ void SCANN1::openFile()
         return;
     QImage image;
     {
-        scann1_window::ViewerWaitCursor wait;
+        WaitCursor wait;
         image = ReadDocumentImage(path);
     }
     if (image.isNull())

@@ -9,6 +9,7 @@
 // discounts. Supplier "00060" FORNITORI RIUNITI SPA. Articles ART1 (VAT
 // "01", list 1 at 10.00, stock 5) and ART2 (VAT "02", list 1 at 20.00,
 // stock 0).
+#include "control_element.h"
 #include "archive/Counters.h"
 #include "common/VbFunctions.h"
 #include "documents/EMDOC.h"
@@ -176,10 +177,7 @@ protected:
     template <class T = QWidget>
     static T* Element(QWidget* w, const char* name, int index)
     {
-        for (T* f : w->findChildren<T*>(QLatin1String(name)))
-            if (f->property("index").toInt() == index) return f;
-        ADD_FAILURE() << name << "(" << index << ") not found";
-        return nullptr;
+        return testsupport::ControlElement<T>(w, name, index);
     }
 
     // Moves the focus as the operator does with the mouse.

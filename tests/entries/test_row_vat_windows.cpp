@@ -4,6 +4,7 @@
 // "Registra", Tab and then "Registra") the registers and the typed rows
 // hold 150,00 and 33,00. A VAT typed by hand stays while the taxable amount
 // is not changed again, also through an amount the field refuses.
+#include "control_element.h"
 #include "entries/EntryForm.h"
 #include "entry_windows_fixture.h"
 
@@ -37,10 +38,7 @@ protected:
     template <class T = QLineEdit>
     static T* Cell(QWidget* w, const char* name, int index)
     {
-        for (T* c : w->findChildren<T*>(QLatin1String(name)))
-            if (c->property("index").toInt() == index) return c;
-        ADD_FAILURE() << name << "(" << index << ")";
-        return nullptr;
+        return testsupport::ControlElement<T>(w, name, index);
     }
 
     // The operator's cursor put into `field` of the active window, `text`

@@ -3,6 +3,7 @@
 // windows opened from their menu keys and closed, controls found, buttons
 // clicked, modal windows driven while their opener waits, focus events sent,
 // messages checked, account codes read.
+#include "control_element.h"
 #include "business_year.h"
 
 #include <QAbstractButton>
@@ -53,10 +54,7 @@ T* Control(QWidget* w, const char* name)
 template <class T = QWidget>
 T* Element(QWidget* w, const char* name, int index)
 {
-    for (T* c : w->findChildren<T*>(QLatin1String(name)))
-        if (c->property("index").toInt() == index) return c;
-    ADD_FAILURE() << name << "(" << index << ") not found";
-    return nullptr;
+    return testsupport::ControlElement<T>(w, name, index);
 }
 
 // The shown window of that class, wherever it lives; nullptr when none.

@@ -3,6 +3,7 @@
 // them on the sample company: finding controls by name, entering a field,
 // typing over it, typing a date, leaving for another program and back, and
 // the first steps of a document and of a first-note entry.
+#include "control_element.h"
 #include "program_fixture.h"
 
 #include <QComboBox>
@@ -30,11 +31,7 @@ T* Named(QWidget* w, const char* name)
 template <class T = QLineEdit>
 T* Row(QWidget* w, const char* name, int index)
 {
-    for (T* c : w->findChildren<T*>(QLatin1String(name)))
-        if (c->property("index").toInt() == index)
-            return c;
-    ADD_FAILURE() << name << "(" << index << ")";
-    return nullptr;
+    return testsupport::ControlElement<T>(w, name, index);
 }
 
 // Lets queued events and deferred deletions run.
