@@ -1,5 +1,6 @@
 #include "shell/CompanyChoiceWindow.h"
 
+#include "archive/CompanyUse.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -127,6 +128,13 @@ void SCELTA::confirm()
         return;
     }
 
+    // Another workstation's operation on the company's archives keeps it
+    // closed to this one meanwhile: the operator stays at the choice.
+    if (const QString refusal = EnterCompany(code, year); !refusal.isEmpty()) {
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
+
     // From here on the choice is committed.
     ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QStringLiteral("pr"), year, code)), 0, 3,
                             HandlePr, ArchivePassword);
@@ -215,5 +223,6 @@ void RegisterStartupWindows()
             CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 106);
             CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 107);
             CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 108);
+            LeaveCompany();
         });
 }

@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include "archive/CompanyUse.h"
+
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/RestoreJournal.h"
@@ -380,6 +382,15 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     ApplicationHelpFile = ProgramFolder() + QStringLiteral("zundo95.chm");
     LireEuroRate = 1936.27;
 
+    // This workstation tells the others it runs on the data folder; while an
+    // operation on the whole installation runs elsewhere it may not start.
+    if (const QString refusal = EnterInstallation(); !refusal.isEmpty()) {
+        hourglass.Restore();
+        ShowMessage(refusal, MsgStop, QStringLiteral("Errore"));
+        EndProgramAtOnce();
+        return false;
+    }
+
     // A restore a crash interrupted is finished before any archive opens.
     FinishInterruptedRestore();
 
@@ -563,6 +574,8 @@ bool CloseDown()
     ReportArchiveError(ArchiveOp::Close, AccountRecord::kArchiveNumber, 88);
     ArchiveStatus = VmxClose(HandlePr);
     ReportArchiveError(ArchiveOp::Close, CounterRecord::kArchiveNumber, 89);
+    LeaveCompany();
+    LeaveInstallation();
 
     return SaveWholeFile(DataFolder + QStringLiteral("www"), QByteArray::fromStdString(ReadBufferDataz.Name) + "\r\n")
         .isEmpty();

@@ -1,0 +1,358 @@
+#include "archive/CompanyUse.h"
+
+#include "common/RunState.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The lock file's bytes: 0 the installation, then 256 bytes per company code
+// (one per year from 1900), the code's two characters making its number.
+constexpr long long kInstallationByte = 0;
+constexpr long long kYearsPerCompany = 256;
+constexpr int kFirstYear = 1900;
+
+int g_fd = -1;
+pid_t g_owner = 0;       // the process that opened g_fd (a forked child opens its own)
+QString g_path;          // the file g_fd is open on
+bool g_inInstallation = false;
+QString g_code, g_year;  // the company this program is in
+bool g_aloneActive = false;
+std::vector<std::pair<long long, long long>> g_aloneRanges;
+
+bool CompanyNumber(const QString& code, long long& number)
+{
+    if (code.size() != 2) return false;
+    const QString upper = code.toUpper();
+    const unsigned a = upper.at(0).unicode(), b = upper.at(1).unicode();
+    if (a < 0x21 || a > 0xFF || b < 0x21 || b > 0xFF) return false;
+    number = static_cast<long long>(a) * 256 + b;
+    return true;
+}
+
+bool YearSlot(const QString& year, long long& slot)
+{
+    if (year.size() != 4) return false;
+    bool ok = false;
+    const int y = year.toInt(&ok);
+    if (!ok || y < kFirstYear || y >= kFirstYear + kYearsPerCompany) return false;
+    slot = y - kFirstYear;
+    return true;
+}
+
+long long CompanyStart(long long number)
+{
+    return 1 + number * kYearsPerCompany;
+}
+
+int SetLock(short type, long long start, long long length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    return fcntl(g_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// True when the first lock of another program that stands in the way of
+// `type` on the range is a write lock (an operation's).
+bool BlockedByOperation(short type, long long start, long long length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    if (fcntl(g_fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type == F_WRLCK;
+}
+
+bool Busy(int e)
+{
+    return e == EAGAIN || e == EACCES;
+}
+
+QString ReasonText(int e)
+{
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return QStringLiteral("mancano i permessi di scrittura");
+    case ENOSPC: return QStringLiteral("spazio su disco insufficiente");
+    case ENOLCK: return QStringLiteral("la cartella dei dati non ammette i blocchi dei file");
+    case ENOENT: return QStringLiteral("la cartella dei dati non esiste");
+    default: return QStringLiteral("errore %1").arg(e);
+    }
+}
+
+QString FileRefusal(const QString& reason)
+{
+    return QStringLiteral("Il file \"%1\", con cui le postazioni si segnalano le aziende in uso, non può essere usato: %2.")
+        .arg(CompanyUseFileName(), reason);
+}
+
+void Forget()
+{
+    // In a forked child the descriptor is the parent's too: closing this
+    // copy leaves the parent's locks alone.
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = -1;
+    g_inInstallation = false;
+    g_code.clear();
+    g_year.clear();
+    g_aloneActive = false;
+    g_aloneRanges.clear();
+}
+
+// Opens the lock file when needed; "" when it is open.
+QString EnsureOpen()
+{
+    const QString path = CompanyUseFileName();
+    if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
+    if (g_fd >= 0) return QString();
+    const QByteArray native = path.toLocal8Bit();
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP) return FileRefusal(QStringLiteral("non è un file normale"));
+        return FileRefusal(ReasonText(e));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileRefusal(QStringLiteral("non è un file normale"));
+    }
+    g_fd = fd;
+    g_owner = ::getpid();
+    g_path = path;
+    return QString();
+}
+
+long long CompanyByte()
+{
+    long long number = 0, slot = 0;
+    if (g_code.isEmpty() || !CompanyNumber(g_code, number) || !YearSlot(g_year, slot)) return -1;
+    return CompanyStart(number) + slot;
+}
+
+bool InsideAlone(long long byte)
+{
+    for (const auto& [start, length] : g_aloneRanges)
+        if (byte >= start && (length == 0 || byte < start + length)) return true;
+    return false;
+}
+
+// Gives back a range this program held alone, keeping shared its own
+// presence inside it: the presence bytes become shared first, then the rest
+// is let go.
+void ReleaseRange(long long start, long long length)
+{
+    std::vector<long long> kept;
+    if (g_inInstallation) kept.push_back(kInstallationByte);
+    if (const long long b = CompanyByte(); b >= 0) kept.push_back(b);
+    std::sort(kept.begin(), kept.end());
+    long long from = start;
+    for (const long long k : kept) {
+        if (k < start || (length != 0 && k >= start + length)) continue;
+        SetLock(F_RDLCK, k, 1);
+        if (k > from) SetLock(F_UNLCK, from, k - from);
+        from = std::max(from, k + 1);
+    }
+    if (length == 0) SetLock(F_UNLCK, from, 0);
+    else if (from < start + length) SetLock(F_UNLCK, from, start + length - from);
+}
+
+}  // namespace
+
+QString CompanyUseFileName()
+{
+    return DataFolder + QStringLiteral("postazioni.lck");
+}
+
+QString CompanyInUseMessage(const CompanyUseScope& scope, bool running)
+{
+    const QString company = scope.year.isEmpty()
+        ? QStringLiteral("dell'azienda %1").arg(scope.code)
+        : QStringLiteral("dell'azienda %1, anno %2,").arg(scope.code, scope.year);
+    if (running)
+        return QStringLiteral("Su un'altra postazione è in corso un'operazione sugli archivi %1 "
+                              "che ne richiede l'uso esclusivo: riprovare al suo termine.")
+            .arg(company.endsWith(QLatin1Char(',')) ? company.chopped(1) : company);
+    const QString subject = scope.year.isEmpty()
+        ? QStringLiteral("L'azienda %1").arg(scope.code)
+        : QStringLiteral("L'azienda %1, anno %2,").arg(scope.code, scope.year);
+    return QStringLiteral("%1 è in uso su altre postazioni: deve essere chiusa su tutte le altre "
+                          "postazioni prima di effettuare l'operazione richiesta.")
+        .arg(subject);
+}
+
+QString InstallationInUseMessage(bool running)
+{
+    if (running)
+        return QStringLiteral("Su un'altra postazione è in corso un'operazione sugli archivi che ne "
+                              "richiede l'uso esclusivo: riprovare al suo termine.");
+    return QStringLiteral("Il programma è in uso su altre postazioni: deve essere chiuso su tutte le "
+                          "altre postazioni prima di effettuare l'operazione richiesta.");
+}
+
+QString EnterInstallation()
+{
+    if (QString refusal = EnsureOpen(); !refusal.isEmpty()) return refusal;
+    if (g_inInstallation) return QString();
+    if (!InsideAlone(kInstallationByte)) {
+        const int e = SetLock(F_RDLCK, kInstallationByte, 1);
+        if (Busy(e)) return InstallationInUseMessage(true);
+        if (e != 0) return FileRefusal(ReasonText(e));
+    }
+    g_inInstallation = true;
+    return QString();
+}
+
+void LeaveInstallation()
+{
+    if (g_fd < 0 || g_owner != ::getpid()) return;
+    if (g_inInstallation && !InsideAlone(kInstallationByte)) SetLock(F_UNLCK, kInstallationByte, 1);
+    g_inInstallation = false;
+}
+
+QString EnterCompany(const QString& code, const QString& year)
+{
+    LeaveCompany();
+    long long number = 0, slot = 0;
+    if (!CompanyNumber(code, number) || !YearSlot(year, slot))
+        return QStringLiteral("Azienda \"%1\" o anno \"%2\" non validi.").arg(code, year);
+    if (QString refusal = EnsureOpen(); !refusal.isEmpty()) return refusal;
+    const long long byte = CompanyStart(number) + slot;
+    if (!InsideAlone(byte)) {
+        const int e = SetLock(F_RDLCK, byte, 1);
+        if (Busy(e)) {
+            if (BlockedByOperation(F_RDLCK, kInstallationByte, 1))
+                return InstallationInUseMessage(true);
+            return CompanyInUseMessage({code.toUpper(), year}, true);
+        }
+        if (e != 0) return FileRefusal(ReasonText(e));
+    }
+    g_code = code.toUpper();
+    g_year = year;
+    return QString();
+}
+
+void LeaveCompany()
+{
+    if (g_fd < 0 || g_owner != ::getpid()) {
+        g_code.clear();
+        g_year.clear();
+        return;
+    }
+    const long long byte = CompanyByte();
+    if (byte >= 0 && !InsideAlone(byte)) SetLock(F_UNLCK, byte, 1);
+    g_code.clear();
+    g_year.clear();
+}
+
+QString EnteredCompanyCode()
+{
+    return (g_fd >= 0 && g_owner == ::getpid()) ? g_code : QString();
+}
+
+QString EnteredCompanyYear()
+{
+    return (g_fd >= 0 && g_owner == ::getpid()) ? g_year : QString();
+}
+
+// ---------------------------------------------------------------------------
+
+CompanyUseAlone::CompanyUseAlone(const std::vector<CompanyUseScope>& scopes)
+{
+    Take(scopes, false);
+}
+
+CompanyUseAlone CompanyUseAlone::WholeInstallation()
+{
+    CompanyUseAlone alone;
+    alone.Take({}, true);
+    return alone;
+}
+
+CompanyUseAlone::CompanyUseAlone(CompanyUseAlone&& other) noexcept
+    : m_granted(other.m_granted), m_refusal(std::move(other.m_refusal)), m_ranges(std::move(other.m_ranges))
+{
+    other.m_granted = false;
+    other.m_ranges.clear();
+}
+
+CompanyUseAlone::~CompanyUseAlone()
+{
+    Release();
+}
+
+void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool installation)
+{
+    if (QString refusal = EnsureOpen(); !refusal.isEmpty()) {
+        m_refusal = refusal;
+        return;
+    }
+    if (g_aloneActive) {
+        m_refusal = QStringLiteral("Un'altra operazione sugli archivi è in corso su questa postazione.");
+        return;
+    }
+    struct Wanted {
+        long long start, length;
+        CompanyUseScope scope;
+    };
+    std::vector<Wanted> wanted;
+    if (installation) {
+        wanted.push_back({kInstallationByte, 0, {}});
+    } else {
+        for (const CompanyUseScope& s : scopes) {
+            long long number = 0, slot = 0;
+            if (!CompanyNumber(s.code, number) || (!s.year.isEmpty() && !YearSlot(s.year, slot))) {
+                m_refusal = QStringLiteral("Azienda \"%1\" o anno \"%2\" non validi.").arg(s.code, s.year);
+                return;
+            }
+            const CompanyUseScope named{s.code.toUpper(), s.year};
+            if (s.year.isEmpty()) wanted.push_back({CompanyStart(number), kYearsPerCompany, named});
+            else wanted.push_back({CompanyStart(number) + slot, 1, named});
+        }
+    }
+    g_aloneActive = true;
+    for (const Wanted& w : wanted) {
+        const int e = SetLock(F_WRLCK, w.start, w.length);
+        if (e == 0) {
+            m_ranges.push_back({w.start, w.length});
+            g_aloneRanges.emplace_back(w.start, w.length);
+            continue;
+        }
+        if (Busy(e)) {
+            // A read lock is kept out only by an operation's write lock.
+            const bool running = BlockedByOperation(F_RDLCK, w.start, w.length) ||
+                                 (!installation && BlockedByOperation(F_RDLCK, kInstallationByte, 1));
+            m_refusal = installation ? InstallationInUseMessage(running) : CompanyInUseMessage(w.scope, running);
+        } else {
+            m_refusal = FileRefusal(ReasonText(e));
+        }
+        m_granted = true;  // so that Release gives back what was taken
+        Release();
+        return;
+    }
+    m_granted = true;
+}
+
+void CompanyUseAlone::Release()
+{
+    if (!m_granted) return;
+    m_granted = false;
+    if (g_fd >= 0 && g_owner == ::getpid()) {
+        g_aloneRanges.clear();
+        for (const Range& r : m_ranges) ReleaseRange(r.start, r.length);
+    }
+    m_ranges.clear();
+    g_aloneActive = false;
+}

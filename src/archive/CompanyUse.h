@@ -1,0 +1,89 @@
+#pragma once
+// Which companies and years the workstations have open, told to one another
+// through byte-range locks on one file of the data folder ("postazioni.lck"),
+// so that it holds across the machines sharing the folder and ends with the
+// program (a killed workstation lets go of everything at once).
+//
+// Every program holds a shared lock
+//  - on the installation's byte, from start-up to exit (EnterInstallation);
+//  - on the byte of its company and year while it has them open
+//    (EnterCompany, from the company choice until the next choice or exit).
+//
+// An operation that replaces, deletes or rewrites a company's archive files,
+// or walks them whole to write a result, first takes what it works on to
+// itself (CompanyUseAlone): a write lock on the byte of each company and year
+// (on every year of a company for its company-wide archives, on the whole
+// file for the installation's own archives). It is granted only while no
+// other program holds any of those bytes, and while it stands no program
+// enters them. The program's own presence counts for nothing against its own
+// operation: the lock of the operation takes the place of its presence and
+// gives it back when the operation ends.
+//
+// The lock file is read by no one: only its locks count. It must be a plain
+// file (never a symbolic link); anything else is refused naming it.
+#include <QString>
+#include <vector>
+
+// The file of the locks: DataFolder + "postazioni.lck".
+QString CompanyUseFileName();
+
+// What an operation works on: a company and one year of it, or every year
+// of the company when `year` is empty.
+struct CompanyUseScope {
+    QString code;
+    QString year;
+};
+
+// Marks this program as running on the data folder. "" when done (or already
+// done); otherwise the Italian message saying why not (an operation on the
+// whole installation runs on another workstation, or the lock file cannot be
+// used).
+QString EnterInstallation();
+void LeaveInstallation();
+
+// Marks this program as working in `code`, `year` (leaving the company it
+// was in first). "" when done; otherwise the Italian message saying why not
+// (an operation on that company runs on another workstation, or the lock
+// file cannot be used), and this program is then in no company.
+QString EnterCompany(const QString& code, const QString& year);
+// Leaves the company this program is in (nothing when it is in none).
+void LeaveCompany();
+// The company and year this program is in ("" when none).
+QString EnteredCompanyCode();
+QString EnteredCompanyYear();
+
+// The Italian refusal of an operation on `scope` while other workstations
+// use it (`running` false) or run an operation on it (`running` true).
+QString CompanyInUseMessage(const CompanyUseScope& scope, bool running);
+QString InstallationInUseMessage(bool running);
+
+// Takes the scopes (or the whole installation) to this program for the
+// lifetime of the object; never waits. When refused, nothing is held and
+// refusal() says why in Italian. One at a time in a program.
+class CompanyUseAlone {
+public:
+    explicit CompanyUseAlone(const std::vector<CompanyUseScope>& scopes);
+    static CompanyUseAlone WholeInstallation();
+    ~CompanyUseAlone();
+    CompanyUseAlone(CompanyUseAlone&& other) noexcept;
+    CompanyUseAlone& operator=(CompanyUseAlone&&) = delete;
+    CompanyUseAlone(const CompanyUseAlone&) = delete;
+    CompanyUseAlone& operator=(const CompanyUseAlone&) = delete;
+
+    bool granted() const { return m_granted; }
+    const QString& refusal() const { return m_refusal; }
+    // Gives the scopes back before the object ends.
+    void Release();
+
+private:
+    CompanyUseAlone() = default;
+    void Take(const std::vector<CompanyUseScope>& scopes, bool installation);
+
+    bool m_granted = false;
+    QString m_refusal;
+    struct Range {
+        long long start;
+        long long length;
+    };
+    std::vector<Range> m_ranges;
+};

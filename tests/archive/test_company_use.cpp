@@ -1,0 +1,158 @@
+// Workstations in a company: an operation on a company's files takes them
+// alone only while no other workstation is in them, and keeps the others out
+// while it runs; a killed workstation lets go at once.
+#include "archive/CompanyUse.h"
+
+#include "common/RunState.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CompanyUseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataFolder = QString::fromStdString(testsupport::FreshFolder("company-use"));
+    }
+    void TearDown() override
+    {
+        LeaveCompany();
+        LeaveInstallation();
+    }
+
+    // A workstation in `code`, `year` until it is killed.
+    static testsupport::Workstation InCompany(const QString& code, const QString& year)
+    {
+        return testsupport::Workstation::Fork([code, year] {
+            if (!EnterInstallation().isEmpty() || !EnterCompany(code, year).isEmpty()) return 3;
+            testsupport::TellParent('s');
+            for (;;) std::this_thread::sleep_for(50ms);
+        });
+    }
+};
+
+TEST_F(CompanyUseTest, AnotherWorkstationInTheCompanyRefusesTheOperationsThatTouchIt)
+{
+    auto other = InCompany("AB", "2024");
+    ASSERT_TRUE(other.WaitForMark('s'));
+
+    struct Case {
+        std::vector<CompanyUseScope> scopes;
+        bool granted;
+    };
+    const Case cases[] = {
+        {{{"AB", "2024"}}, false},
+        {{{"ab", "2024"}}, false},  // the code as typed
+        {{{"AB", ""}}, false},      // every year of the company
+        {{{"CD", "2024"}, {"AB", ""}}, false},
+        {{{"AB", "2025"}}, true},
+        {{{"CD", ""}}, true},
+    };
+    for (const Case& c : cases) {
+        CompanyUseAlone alone(c.scopes);
+        EXPECT_EQ(alone.granted(), c.granted) << c.scopes.back().code.toStdString() << c.scopes.back().year.toStdString();
+        if (!c.granted)
+            EXPECT_EQ(alone.refusal(),
+                      QStringLiteral("L'azienda AB%1 è in uso su altre postazioni: deve essere chiusa su tutte "
+                                     "le altre postazioni prima di effettuare l'operazione richiesta.")
+                          .arg(c.scopes.back().year.isEmpty() ? QString() : QStringLiteral(", anno 2024,")));
+    }
+    {
+        CompanyUseAlone whole = CompanyUseAlone::WholeInstallation();
+        EXPECT_FALSE(whole.granted());
+        EXPECT_TRUE(whole.refusal().startsWith(QStringLiteral("Il programma è in uso su altre postazioni")));
+    }
+
+    // Killed, the workstation keeps nothing.
+    other.KillAfter(0ms);
+    EXPECT_TRUE(CompanyUseAlone({{"AB", ""}}).granted());
+    EXPECT_TRUE(CompanyUseAlone::WholeInstallation().granted());
+}
+
+TEST_F(CompanyUseTest, NoWorkstationEntersWhileTheOperationRunsAndItsOwnPresenceStays)
+{
+    ASSERT_EQ(EnterInstallation(), QString());
+    ASSERT_EQ(EnterCompany("AB", "2024"), QString());
+
+    auto tryEnter = [](const QString& code, const QString& year) {
+        auto child = testsupport::Workstation::Fork([code, year] {
+            const QString refusal = EnterCompany(code, year);
+            if (refusal.isEmpty()) return 0;
+            return refusal.startsWith(QStringLiteral("Su un'altra postazione è in corso un'operazione sugli "
+                                                     "archivi dell'azienda ")) ? 1 : 2;
+        });
+        return testsupport::ExitCode(child.Wait(30s));
+    };
+    {
+        // This workstation's own presence does not stand in its way.
+        CompanyUseAlone alone({{"AB", ""}});
+        ASSERT_TRUE(alone.granted()) << alone.refusal().toStdString();
+        EXPECT_EQ(tryEnter("AB", "2024"), 1);
+        EXPECT_EQ(tryEnter("AB", "2023"), 1);
+        EXPECT_EQ(tryEnter("CD", "2024"), 0);
+        // One operation at a time on this workstation.
+        EXPECT_FALSE(CompanyUseAlone({{"CD", ""}}).granted());
+    }
+    // Given back: the others enter, and this workstation is still in the
+    // company, so the others' operations on it are refused.
+    EXPECT_EQ(tryEnter("AB", "2023"), 0);
+    auto operation = testsupport::Workstation::Fork([] {
+        CompanyUseAlone alone({{"AB", "2024"}});
+        return alone.granted() ? 0 : 1;
+    });
+    EXPECT_EQ(testsupport::ExitCode(operation.Wait(30s)), 1);
+
+    // Two operations started at once on two workstations: one of them (at
+    // least) is told why, none waits.
+    LeaveCompany();
+    auto first = testsupport::Workstation::Fork([] {
+        if (!EnterCompany("AB", "2024").isEmpty()) return 5;
+        testsupport::TellParent('s');
+        std::this_thread::sleep_for(300ms);
+        CompanyUseAlone alone({{"AB", "2024"}});
+        if (alone.granted()) {
+            std::this_thread::sleep_for(300ms);
+            return 0;
+        }
+        return alone.refusal().contains(QStringLiteral("AB")) ? 1 : 2;
+    });
+    ASSERT_TRUE(first.WaitForMark('s'));
+    ASSERT_EQ(EnterCompany("AB", "2024"), QString());
+    std::this_thread::sleep_for(300ms);
+    CompanyUseAlone mine({{"AB", "2024"}});
+    const int theirs = testsupport::ExitCode(first.Wait(30s));
+    EXPECT_NE(theirs, 2);
+    EXPECT_FALSE(mine.granted() && theirs == 0);
+}
+
+TEST_F(CompanyUseTest, ALockFileThatIsNoPlainFileIsRefusedNamingIt)
+{
+    const QString target = DataFolder + QStringLiteral("altro");
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(target, CompanyUseFileName()));
+    const QString refusal = EnterCompany("AB", "2024");
+    EXPECT_TRUE(refusal.contains(CompanyUseFileName())) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("non è un file normale")));
+    EXPECT_FALSE(CompanyUseAlone({{"AB", "2024"}}).granted());
+    EXPECT_EQ(EnteredCompanyCode(), QString());
+}
+
+TEST_F(CompanyUseTest, ANameThatIsNoCompanyOrYearIsRefused)
+{
+    for (const auto& [code, year] : std::vector<std::pair<QString, QString>>{
+             {"A", "2024"}, {"ABC", "2024"}, {"AB", "24"}, {"AB", "1899"}, {"AB", "abcd"}}) {
+        EXPECT_FALSE(EnterCompany(code, year).isEmpty()) << code.toStdString() << year.toStdString();
+        EXPECT_FALSE(CompanyUseAlone({{code, year}}).granted());
+    }
+}
+
+}  // namespace
