@@ -79,6 +79,12 @@ bool Busy(int e)
     return e == EAGAIN || e == EACCES;
 }
 
+// A lock refused on a descriptor opened for reading only.
+int WithoutWriteRights(int e)
+{
+    return e == EBADF ? EACCES : e;
+}
+
 QString ReasonText(int e)
 {
     switch (e) {
@@ -115,10 +121,28 @@ void Forget()
 QString EnsureOpen()
 {
     const QString path = CompanyUseFileName();
-    if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
-    if (g_fd >= 0) return QString();
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    bool replaced = false, wasInInstallation = false;
+    QString code, year;
+    if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
+    if (g_fd >= 0) {
+        // A file removed or put in its place meanwhile is another file: the
+        // locks of the others are on the one the name gives now.
+        struct stat named {}, held {};
+        if (::lstat(native.constData(), &named) == 0 && ::fstat(g_fd, &held) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return QString();
+        replaced = !g_aloneActive && (g_inInstallation || !g_code.isEmpty());
+        if (replaced) {
+            wasInInstallation = g_inInstallation;
+            code = g_code;
+            year = g_year;
+        }
+        Forget();
+    }
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(native.constData(), O_RDONLY | kFlags);
     if (fd < 0) {
         const int e = errno;
         if (e == ELOOP) return FileRefusal(QStringLiteral("non è un file normale"));
@@ -129,9 +153,22 @@ QString EnsureOpen()
         ::close(fd);
         return FileRefusal(QStringLiteral("non è un file normale"));
     }
+    // Every workstation's user must be able to lock it, whatever the mask
+    // of the one that made it.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, 0666);
     g_fd = fd;
     g_owner = ::getpid();
     g_path = path;
+    if (replaced) {
+        // This program's presence is told again on the file that stands now.
+        if (wasInInstallation && SetLock(F_RDLCK, kInstallationByte, 1) == 0) g_inInstallation = true;
+        long long number = 0, slot = 0;
+        if (CompanyNumber(code, number) && YearSlot(year, slot) &&
+            SetLock(F_RDLCK, CompanyStart(number) + slot, 1) == 0) {
+            g_code = code;
+            g_year = year;
+        }
+    }
     return QString();
 }
 
@@ -202,13 +239,17 @@ QString InstallationInUseMessage(bool running)
                           "altre postazioni prima di effettuare l'operazione richiesta.");
 }
 
-QString EnterInstallation()
+QString EnterInstallation(bool* busy)
 {
+    if (busy) *busy = false;
     if (QString refusal = EnsureOpen(); !refusal.isEmpty()) return refusal;
     if (g_inInstallation) return QString();
     if (!InsideAlone(kInstallationByte)) {
         const int e = SetLock(F_RDLCK, kInstallationByte, 1);
-        if (Busy(e)) return InstallationInUseMessage(true);
+        if (Busy(e)) {
+            if (busy) *busy = true;
+            return InstallationInUseMessage(true);
+        }
         if (e != 0) return FileRefusal(ReasonText(e));
     }
     g_inInstallation = true;
@@ -336,7 +377,7 @@ void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool inst
                                  (!installation && BlockedByOperation(F_RDLCK, kInstallationByte, 1));
             m_refusal = installation ? InstallationInUseMessage(running) : CompanyInUseMessage(w.scope, running);
         } else {
-            m_refusal = FileRefusal(ReasonText(e));
+            m_refusal = FileRefusal(ReasonText(WithoutWriteRights(e)));
         }
         m_granted = true;  // so that Release gives back what was taken
         Release();

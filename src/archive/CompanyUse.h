@@ -20,7 +20,10 @@
 // gives it back when the operation ends.
 //
 // The lock file is read by no one: only its locks count. It must be a plain
-// file (never a symbolic link); anything else is refused naming it.
+// file (never a symbolic link); anything else is refused naming it. Made by
+// the first program, it is left writable by every user of the folder; a
+// workstation that may only read it tells its presence all the same, but
+// runs no operation that needs a company alone.
 #include <QString>
 #include <vector>
 
@@ -38,7 +41,8 @@ struct CompanyUseScope {
 // done); otherwise the Italian message saying why not (an operation on the
 // whole installation runs on another workstation, or the lock file cannot be
 // used).
-QString EnterInstallation();
+// `busy` (when given) tells whether the refusal is an operation running.
+QString EnterInstallation(bool* busy = nullptr);
 void LeaveInstallation();
 
 // Marks this program as working in `code`, `year` (leaving the company it

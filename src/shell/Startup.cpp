@@ -384,9 +384,13 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
 
     // This workstation tells the others it runs on the data folder; while an
     // operation on the whole installation runs elsewhere it may not start.
-    if (const QString refusal = EnterInstallation(); !refusal.isEmpty()) {
+    // A lock file it may not use is told once the registry opened: a folder
+    // this user may not write is told by the registry's own check first.
+    bool installationBusy = false;
+    const QString notEntered = EnterInstallation(&installationBusy);
+    if (installationBusy) {
         hourglass.Restore();
-        ShowMessage(refusal, MsgStop, QStringLiteral("Errore"));
+        ShowMessage(notEntered, MsgStop, QStringLiteral("Errore"));
         EndProgramAtOnce();
         return false;
     }
@@ -421,6 +425,14 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     if (ArchiveStatus != 0) {
         hourglass.Restore();
         ShowMessage(QString::fromUtf8(kServerPathMessage), MsgStop, QString());
+        EndProgramAtOnce();
+        return false;
+    }
+    if (!notEntered.isEmpty()) {
+        VmxClose(HandleDataz);
+        HandleDataz = 0;
+        hourglass.Restore();
+        ShowMessage(notEntered, MsgStop, QStringLiteral("Errore"));
         EndProgramAtOnce();
         return false;
     }

@@ -15,6 +15,10 @@
 
 #include "shell/Dispatcher.h"
 #include "shell/Registry.h"
+#include "archive/CompanyUse.h"
+#include "test_support.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -348,4 +352,42 @@ TEST_F(CompanyChoiceTest, EnterInTheBoxesConfirms)
     companies->setFocus();
     QTest::keyClick(companies, Qt::Key_Return);
     EXPECT_TRUE(window.choiceMade());
+}
+
+TEST_F(CompanyChoiceTest, NoEntryWhileAnotherWorkstationHasTheCompanyAloneThenTheChoiceAgain)
+{
+    // Another workstation runs an operation on the company's archives.
+    auto operation = testsupport::Workstation::Fork([this] {
+        CompanyUseAlone alone({{"AB", year}});
+        if (!alone.granted()) return 3;
+        testsupport::TellParent('s');
+        for (;;) ::pause();
+    });
+    ASSERT_TRUE(operation.WaitForMark('s'));
+
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    {
+        SCELTA window;
+        window.show();
+        PressOk(&window);
+        EXPECT_FALSE(window.choiceMade());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(HandlePr, 0);
+        EXPECT_EQ(messages.Last().text,
+                  "Su un'altra postazione è in corso un'operazione sugli archivi dell'azienda AB, anno " + year +
+                      " che ne richiede l'uso esclusivo: riprovare al suo termine.");
+        EXPECT_EQ(messages.Last().title, "Attenzione");
+        EXPECT_EQ(EnteredCompanyCode(), "");
+
+        // The operation over (its workstation killed), the same choice enters.
+        operation.KillAfter(std::chrono::milliseconds(0));
+        PressOk(&window);
+        EXPECT_TRUE(window.choiceMade());
+    }
+    EXPECT_EQ(EnteredCompanyCode(), "AB");
+    EXPECT_EQ(EnteredCompanyYear(), year);
+    // Now this workstation is in the company: another's operation on it is refused.
+    auto refused = testsupport::Workstation::Fork([this] { return CompanyUseAlone({{"AB", year}}).granted() ? 0 : 1; });
+    EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
+    LeaveCompany();
 }

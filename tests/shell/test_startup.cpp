@@ -13,10 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "archive/CompanyUse.h"
 #include "common/EntryWidgets.h"
 #include "shell/Dispatcher.h"
 #include "test_support.h"
 #include "whole_file_steps.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +218,42 @@ TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
 
     // Root, or a user with the rights, is told nothing of the kind.
     EXPECT_EQ(MissingWriteRights(dataFolder, "dataz", "azienda"), QString());
+}
+
+// While another workstation runs an operation on the whole installation
+// (the registry put back by a restore) no program starts on the folder: one
+// message, nothing opened; once it is over the program starts.
+TEST_F(StartupTest, NoStartWhileAnotherWorkstationHasTheInstallationAlone)
+{
+    Install();
+    auto operation = testsupport::Workstation::Fork([this] {
+        DataFolder = dataFolder;
+        CompanyUseAlone alone = CompanyUseAlone::WholeInstallation();
+        if (!alone.granted()) return 3;
+        testsupport::TellParent('s');
+        for (;;) ::pause();
+    });
+    ASSERT_TRUE(operation.WaitForMark('s'));
+
+    EXPECT_FALSE(LoadMainWindow(*main));
+    EXPECT_EQ(programEndsAtOnce, 1);
+    ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(messages.Last().text, "Su un'altra postazione è in corso un'operazione sugli archivi che ne richiede "
+                                    "l'uso esclusivo: riprovare al suo termine.");
+    EXPECT_EQ(HandleDataz, 0);
+
+    operation.KillAfter(std::chrono::milliseconds(0));
+    programEndsAtOnce = 0;
+    messages.Clear();
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_EQ(programEndsAtOnce, 0);
+    // Started, it keeps the others' operations on the installation out.
+    auto refused = testsupport::Workstation::Fork([this] {
+        DataFolder = dataFolder;
+        return CompanyUseAlone::WholeInstallation().granted() ? 0 : 1;
+    });
+    EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
+    LeaveInstallation();
 }
 
 TEST_F(StartupTest, FirstStartWritesTheDefaultsOnceAndPreparesTheRun)
