@@ -12,7 +12,7 @@ TEST_F(DocumentEntryTest, AnnullaOfTheWaitForAnotherWorkstationLeavesNothingStor
     const LockWaitHookScope lockWaits;
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
-    StartDocument(w, 1);
+    StartDocument(w, 9);  // "Fattura accomp."
     TypeLine(w, 1, "ART1", "2");
     ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     const std::int32_t documentsBefore = Counter("xx");
@@ -42,6 +42,7 @@ TEST_F(DocumentEntryTest, AnnullaOfTheWaitForAnotherWorkstationLeavesNothingStor
     EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
     EXPECT_EQ(Counter("xx"), documentsBefore);
     EXPECT_EQ(Counter("mm"), movementsBefore);
+    EXPECT_EQ(Counter("iv"), 0);
 
     // The other gone, the same document is registered as typed.
     QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
