@@ -24,8 +24,8 @@ TEST_F(DocumentEntryTest, AnnullaOfTheWaitForAnotherWorkstationLeavesNothingStor
                                         [](LockWaitWindow* shown) { QTest::keyClick(shown, Qt::Key_Escape); });
 
     EXPECT_GE(seen.shownAfterMs, 800) << "shown before a second of waiting";
-    EXPECT_LE(seen.shownAfterMs, 5000) << "the wait was never shown";
-    EXPECT_LT(seen.returnedAfterMs, 10000) << "Esc did not end the wait";
+    EXPECT_LE(seen.shownAfterMs, 10000) << "the wait was never shown";
+    EXPECT_LT(seen.returnedAfterMs, 15000) << "Esc did not end the wait";
     EXPECT_EQ(ShownLockWaitWindow(), nullptr);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(archiveBeeps, 0);

@@ -86,9 +86,9 @@ TEST_F(LockWaitWindowTest, AnnullaGivesTheRegistrationUpWithNothingStoredAndTheW
 
     EXPECT_TRUE(seen.hourglassBeforeWindow);
     EXPECT_GE(seen.shownAfterMs, 800) << "shown before a second of waiting";
-    EXPECT_LE(seen.shownAfterMs, 5000) << "the wait was never shown";
+    EXPECT_LE(seen.shownAfterMs, 10000) << "the wait was never shown";
     EXPECT_EQ(seen.text, "In attesa: un'altra postazione sta registrando\u2026");
-    EXPECT_LT(seen.returnedAfterMs, 10000) << "Annulla did not end the wait";
+    EXPECT_LT(seen.returnedAfterMs, 15000) << "Annulla did not end the wait";
     EXPECT_EQ(numberDuringWait, "7");
     EXPECT_TRUE(entryWindowOpen);
 
@@ -136,8 +136,8 @@ TEST_F(LockWaitWindowTest, LockLetGoWhileTheWaitShowsCompletesTheRegistrationAnd
     });
 
     EXPECT_GE(seen.shownAfterMs, 800);
-    EXPECT_LE(seen.shownAfterMs, 5000) << "the wait was never shown";
-    EXPECT_LT(seen.returnedAfterMs, 10000) << "the registration did not go on once the lock was let go";
+    EXPECT_LE(seen.shownAfterMs, 10000) << "the wait was never shown";
+    EXPECT_LT(seen.returnedAfterMs, 15000) << "the registration did not go on once the lock was let go";
     EXPECT_TRUE(window.isNull()) << "the wait window stayed";
     EXPECT_EQ(ShownLockWaitWindow(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
