@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "isam/vmx.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
@@ -122,6 +123,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
 {
     const int status = ArchiveStatus;
     if (status == 0) return;
+    // A lock wait the operator gave up is no failure: the registration stops
+    // with nothing written, without a word and without a log entry.
+    if (status == VmxStat::WaitCancelled) return;
     Beep();
 
     // The statuses that have a box of their own (also for a close).
@@ -140,6 +144,11 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
 
     LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
     AppendToLog();
+}
+
+bool ArchiveWaitGivenUp()
+{
+    return ArchiveStatus == VmxStat::WaitCancelled;
 }
 
 QString LogFileName()

@@ -3,9 +3,12 @@
 //
 // After an engine call the caller stores the status in ArchiveStatus and calls
 // ReportArchiveError with an operation code, the archive number and the
-// position code of the call site. Status 0 is silent; anything else beeps,
-// shows what failed and appends an entry to the operations log of the current
-// company and year. The caller always goes on with its next step.
+// position code of the call site. Status 0 is silent, and so is
+// VmxStat::WaitCancelled (the operator gave a lock wait up with "Annulla":
+// the caller stops with nothing written, as after a failure, but nothing
+// failed); anything else beeps, shows what failed and appends an entry to
+// the operations log of the current company and year. The caller always
+// goes on with its next step.
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -24,8 +27,13 @@ constexpr int Kill = 7;     // "cancellazione archivi"
 // The line AppendToLog writes as the third line of an entry.
 extern QString LogMessage;
 
-// Reports ArchiveStatus (nothing at all when it is 0).
+// Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
 void ReportArchiveError(int operation, int archiveNumber, int position);
+
+// True when ArchiveStatus tells that the operator gave a lock wait up
+// (VmxStat::WaitCancelled): a window whose registration failed says nothing
+// more then and keeps what was typed.
+bool ArchiveWaitGivenUp();
 
 // Appends LogMessage as one four-line entry to LogFileName(), whole or not at
 // all: a log that cannot be written (a full disk) is cut back to its earlier

@@ -131,8 +131,8 @@ MovementDeletion DeleteCashMovement(const QString& movementKey)
         return read == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
     }
     const std::string account = first.AccountCode;
-    if (VmxLockWait(HandleCc, account) != VmxStat::Ok) {
-        ArchiveStatus = VmxStat::RecordLocked;
+    if (const VmxStatus locked = VmxLockWait(HandleCc, account); locked != VmxStat::Ok) {
+        ArchiveStatus = locked;
         ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kDeletionAccountReadAt);
         return MovementDeletion::Failed;
     }

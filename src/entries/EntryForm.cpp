@@ -1,6 +1,7 @@
 #include "entries/EntryForm.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ErrorReport.h"
 #include "archive/SharedArchiveRoutines.h"
 #include "common/EntryWidgets.h"
 #include "common/Dates.h"
@@ -636,6 +637,8 @@ bool EntryForm::registerEntry()
         return false;
     }
     if (!result.written) {
+        // Given up while waiting for another workstation: nothing to say.
+        if (result.status == VmxStat::WaitCancelled || ArchiveWaitGivenUp()) return false;
         // The failure itself has been reported; nothing of the registration
         // was written and what was typed stays in the window.
         ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
@@ -674,6 +677,7 @@ bool EntryForm::deleteEntry()
         return false;
     }
     if (!result.written) {
+        if (result.status == VmxStat::WaitCancelled || ArchiveWaitGivenUp()) return false;
         ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"), MsgWarning,
                     QStringLiteral("Errore"));
         return false;

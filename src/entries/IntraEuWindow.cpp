@@ -436,7 +436,7 @@ bool MCINTRA::registerPurchase()
     const IntraEuOutcome out = RegisterIntraEu(entry, DateMask);
     if (!out.written) {
         // A failure (already reported) or a name not found: nothing was written.
-        if (!out.refusal || out.refusal->message.isEmpty())
+        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp())
             ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                         QStringLiteral("Errore"));
         if (out.refusal) {

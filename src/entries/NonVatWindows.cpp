@@ -1,6 +1,7 @@
 #include "entries/NonVatWindows.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ErrorReport.h"
 #include "common/EntryWidgets.h"
 #include "common/Dates.h"
 #include "common/EditPopup.h"
@@ -176,7 +177,7 @@ bool mcyy::registerAmount()
     }
     if (!out.written) {
         // A failure (already reported) or a name not found: nothing was written.
-        if (!out.refusal || out.refusal->message.isEmpty())
+        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp())
             ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                         QStringLiteral("Errore"));
         if (out.refusal) {
@@ -228,6 +229,7 @@ bool mcyy2::deleteRegistration()
             MsgYes)
             return false;
         if (!DeleteNonVat(m_loaded.origin)) {
+            if (ArchiveWaitGivenUp()) return false;
             ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"),
                         MsgWarning, QStringLiteral("Errore"));
             return false;

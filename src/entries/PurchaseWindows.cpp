@@ -1,6 +1,7 @@
 #include "entries/PurchaseWindows.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/ErrorReport.h"
 #include "archive/Archives.h"
 #include "archive/SharedArchiveRoutines.h"
 #include "common/Dates.h"
@@ -334,6 +335,7 @@ bool MCFA::registerNonVatAmount()
     }
     if (!out.registered) {
         // The failure has been reported; the panel stays for another try.
+        if (ArchiveWaitGivenUp()) return false;
         ShowMessage(QString::fromUtf8("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                     QStringLiteral("Errore"));
         return false;

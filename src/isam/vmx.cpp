@@ -291,7 +291,7 @@ private:
     std::map<std::string, sqlite3_stmt*> m_map;
 };
 
-std::function<void()> g_waitHook;
+std::function<bool(const VmxWaitTick&)> g_waitHook;
 
 // Waits for another process's transaction: short sleeps, the wait hook, and
 // at most about thirty seconds in all.
@@ -299,7 +299,6 @@ int BusyHandler(void*, int count)
 {
     if (count > 3000) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 10));
-    if (g_waitHook) g_waitHook();
     return 1;
 }
 
@@ -1281,25 +1280,38 @@ VmxStatus VmxUnlockArchive(VmxHandle handle)
 namespace {
 
 // Tries `attempt` until it answers other than RecordLocked, sleeping
-// briefly between tries and calling the wait hook.
+// briefly between tries and calling the wait hook, which may give the wait
+// up.
 VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeoutMs)
 {
+    auto currentHook = [] {
+        std::lock_guard lock(g_mutex);
+        return g_waitHook;
+    };
     const auto start = std::chrono::steady_clock::now();
+    auto elapsedMs = [&] {
+        return int(std::min<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            INT32_MAX));
+    };
+    bool hookCalled = false;
+    auto finish = [&](VmxStatus s) {
+        if (hookCalled) {
+            if (auto hook = currentHook()) hook(VmxWaitTick{elapsedMs(), true});
+        }
+        return s;
+    };
     int pause = 1;
     for (;;) {
         VmxStatus s = attempt();
-        if (s != VmxStat::RecordLocked) return s;
-        if (timeoutMs >= 0 &&
-            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
-            return s;
+        if (s != VmxStat::RecordLocked) return finish(s);
+        if (timeoutMs >= 0 && elapsedMs() >= timeoutMs) return finish(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 20);
-        std::function<void()> hook;
-        {
-            std::lock_guard lock(g_mutex);
-            hook = g_waitHook;
+        if (auto hook = currentHook()) {
+            hookCalled = true;
+            if (!hook(VmxWaitTick{elapsedMs(), false})) return finish(VmxStat::WaitCancelled);
         }
-        if (hook) hook();
     }
 }
 
@@ -1315,7 +1327,7 @@ VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs)
     return WaitWhileLocked([&] { return VmxLockArchive(handle); }, timeoutMs);
 }
 
-void VmxSetWaitHook(std::function<void()> hook)
+void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook)
 {
     std::lock_guard lock(g_mutex);
     g_waitHook = std::move(hook);

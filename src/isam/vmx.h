@@ -55,6 +55,8 @@ constexpr VmxStatus DiskError = 14;      // input/output error, damaged file
 constexpr VmxStatus TooManyFiles = 18;
 constexpr VmxStatus RecordLocked = 84;   // another process holds the record lock
 constexpr VmxStatus FileBusy = 85;       // another process kept the archive busy too long
+constexpr VmxStatus WaitCancelled = 86;  // a lock wait given up through the wait hook (the operator's
+                                         // "Annulla"): nothing was taken, nothing is to be reported
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -136,6 +138,7 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey);
 // calling the wait hook (see VmxSetWaitHook) so that a window can stay alive.
 // Only RecordLocked is retried; any other status is answered at once.
 // timeoutMs < 0 waits without limit; otherwise RecordLocked after the time.
+// WaitCancelled when the hook gave the wait up (the lock is not taken).
 VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs = -1);
 
 // Locks every primary key of the archive at once, across processes, as
@@ -155,9 +158,22 @@ std::string VmxSortKey(std::string_view text);
 // VmxLockArchive asked until granted, as VmxLockWait asks for one key.
 VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs = -1);
 
-// The hook called between tries while waiting for a lock (for instance to let
-// the user interface process its events). Empty: nothing is called.
-void VmxSetWaitHook(std::function<void()> hook);
+// What the wait hook is told about the wait in progress.
+struct VmxWaitTick {
+    int elapsedMs = 0;   // how long this wait has lasted so far
+    bool ended = false;  // the wait is over (granted, failed or given up)
+};
+// The hook called between tries while VmxLockWait or VmxLockArchiveWait
+// waits for a lock another process holds (for instance to show the wait and
+// let the user interface process its events). It answers true to go on
+// waiting, false to give the wait up: the wait then answers WaitCancelled
+// without the lock. A wait that called the hook calls it once more, with
+// `ended` set, when it ends (that answer is not looked at). A hook that lets
+// other work run may see a wait begin inside its own call.
+// SQLite's own short wait for another process's write (bounded, FileBusy
+// after it) does not call the hook: it waits inside an engine call.
+// Empty: nothing is called.
+void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook);
 
 // --- atomic groups ------------------------------------------------------
 

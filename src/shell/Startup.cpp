@@ -5,9 +5,11 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/RestoreJournal.h"
+#include "common/LockWaitWindow.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "isam/vmx.h"
 #include "platform/LiveUpdate.h"
 #include "platform/WholeFile.h"
 #include "shell/About.h"
@@ -604,4 +606,20 @@ bool RunExitSteps()
         ShowMessage(LoadFailureText(kFileAccessError), MsgStop, QString());
     }
     return true;
+}
+
+LockWaitHookScope::LockWaitHookScope()
+{
+    VmxSetWaitHook([](const VmxWaitTick& tick) {
+        if (tick.ended) {
+            LockWaitEnded();
+            return true;
+        }
+        return LockWaitTick(tick.elapsedMs);
+    });
+}
+
+LockWaitHookScope::~LockWaitHookScope()
+{
+    VmxSetWaitHook(nullptr);
 }

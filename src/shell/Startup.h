@@ -42,6 +42,21 @@ void EndProgramAtOnce();
 // Installs the hook; an empty function restores the default.
 void SetProgramEndHook(std::function<void()> hook);
 
+// --- the wait for another workstation's lock ----------------------------------
+
+// While the object lives, the record engine's waits for a lock another
+// workstation holds show themselves (the hourglass, then the wait window
+// with "Annulla": common/LockWaitWindow.h) and may be given up; the engine's
+// wait hook is empty again when it goes. The program makes one for its
+// whole run, once the application object exists.
+class LockWaitHookScope {
+public:
+    LockWaitHookScope();
+    ~LockWaitHookScope();
+    LockWaitHookScope(const LockWaitHookScope&) = delete;
+    LockWaitHookScope& operator=(const LockWaitHookScope&) = delete;
+};
+
 // --- the file "rr" -----------------------------------------------------------
 
 // The folder of the program (where "rr" and the help files lie), ending

@@ -590,12 +590,47 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     }
     ASSERT_EQ(s, VmxStat::RecordLocked);
     EXPECT_EQ(VmxLockWait(h1, "conto", 50), VmxStat::RecordLocked);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    guard.pid = 0;
-    int hookCalls = 0;
-    VmxSetWaitHook([&] { ++hookCalls; });
-    EXPECT_EQ(VmxLockWait(h1, "conto", 5000), VmxStat::Ok);
+
+    // The wait hook gives a wait without limit up: the wait answers so at
+    // once, without the lock, and the hook hears that the wait ended.
+    std::vector<VmxWaitTick> ticks;
+    VmxSetWaitHook([&](const VmxWaitTick& t) {
+        ticks.push_back(t);
+        return t.elapsedMs < 100;
+    });
+    EXPECT_EQ(VmxLockWait(h1, "conto"), VmxStat::WaitCancelled);
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_TRUE(ticks.back().ended);
+    EXPECT_GE(ticks[ticks.size() - 2].elapsedMs, 100);
+    for (std::size_t i = 0; i + 1 < ticks.size(); ++i) EXPECT_FALSE(ticks[i].ended);
+    EXPECT_EQ(LockStatusInAChild(a, "conto"), VmxStat::RecordLocked);  // still the holder's
+    ticks.clear();
+    EXPECT_EQ(VmxLockArchiveWait(h1), VmxStat::WaitCancelled);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_TRUE(ticks.back().ended);
+
+    // A lock let go while the hook is called: granted, and the hook hears
+    // the end.
+    ticks.clear();
+    bool killed = false;
+    VmxSetWaitHook([&](const VmxWaitTick& t) {
+        ticks.push_back(t);
+        if (!killed && t.elapsedMs >= 50) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+            guard.pid = 0;
+            killed = true;
+        }
+        return t.elapsedMs < 10000;
+    });
+    EXPECT_EQ(VmxLockWait(h1, "conto"), VmxStat::Ok);
+    EXPECT_TRUE(killed);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_TRUE(ticks.back().ended);
+    // A lock granted at the first try never calls the hook.
+    ticks.clear();
+    EXPECT_EQ(VmxLockWait(h2, "conto"), VmxStat::Ok);
+    EXPECT_TRUE(ticks.empty());
     VmxSetWaitHook(nullptr);
     VmxClose(h1);
     VmxClose(h2);

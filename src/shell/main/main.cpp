@@ -140,6 +140,8 @@ int main(int argc, char** argv)
     app.setWindowIcon(ProductIcon());
     InstallItalianTranslations();
     InstallWindowCaptions();
+    // A registration that waits for another workstation's lock shows it.
+    LockWaitHookScope lockWaits;
     RegisterAllWindows();
     QWidget* splash = ShowSplash();
     // The menus look for the point-of-sale component in the data folder.

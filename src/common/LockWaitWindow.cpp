@@ -1,0 +1,177 @@
+#include "common/LockWaitWindow.h"
+
+#include "common/RunState.h"
+#include "common/WindowKit.h"
+#include "common/WindowSupport.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+
+LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LockWaitWindow"));
+    setWindowTitle(ApplicationTitle);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    m_text = new QLabel(Text(), this);
+    m_text->setObjectName(QStringLiteral("label1"));
+    layout->addWidget(m_text);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    m_cancel->setObjectName(QStringLiteral("command1"));
+    m_cancel->setAutoDefault(true);
+    m_cancel->setDefault(true);
+    row->addWidget(m_cancel);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString LockWaitWindow::Text()
+{
+    return QStringLiteral("In attesa: un'altra postazione sta registrando\u2026");
+}
+
+void LockWaitWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FirstShow(this, m_shownOnce);
+    m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// Keeps every key, click and close away from the windows but the wait
+// window's while a wait is in progress.
+class WaitInputFilter : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!IsInput(event) || Inside(receiver)) return false;
+        return true;
+    }
+
+    QPointer<LockWaitWindow> window;
+
+private:
+    static bool IsInput(const QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::Close:
+            return event->spontaneous();  // the window manager's close button
+        default:
+            return false;
+        }
+    }
+
+    bool Inside(QObject* receiver) const
+    {
+        if (!window) return false;
+        if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == window.data();
+        if (auto* h = qobject_cast<QWindow*>(receiver)) return h == window->windowHandle();
+        return false;
+    }
+};
+
+struct WaitState {
+    bool active = false;
+    bool processing = false;  // inside this wait's processing of events
+    bool cancelled = false;
+    std::optional<WaitCursor> cursor;
+    std::unique_ptr<WaitInputFilter> filter;
+    QPointer<LockWaitWindow> window;
+    QPointer<QWidget> activeBefore;  // the window the operator was working in
+};
+
+WaitState& State()
+{
+    static WaitState state;
+    return state;
+}
+
+}  // namespace
+
+bool LockWaitTick(int elapsedMs)
+{
+    WaitState& st = State();
+    // A wait begun while this one processes events (a timer reading a locked
+    // record): it waits quietly, the outer wait's window stays as it is.
+    if (st.processing || !qApp) return true;
+    if (!st.active) {
+        st.active = true;
+        st.cancelled = false;
+        st.cursor.emplace();
+        st.activeBefore = QApplication::activeWindow();
+        st.filter = std::make_unique<WaitInputFilter>();
+        qApp->installEventFilter(st.filter.get());
+    }
+    if (elapsedMs >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
+        st.window = new LockWaitWindow(QApplication::activeWindow());
+        st.filter->window = st.window;
+        QObject::connect(st.window.data(), &QDialog::rejected, [] { State().cancelled = true; });
+        st.window->show();
+        st.window->raise();
+        st.window->activateWindow();
+    }
+    st.processing = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    st.processing = false;
+    return !st.cancelled;
+}
+
+void LockWaitEnded()
+{
+    WaitState& st = State();
+    if (st.processing || !st.active) return;
+    if (st.window) {
+        LockWaitWindow* window = st.window.data();
+        QObject::disconnect(window, &QDialog::rejected, nullptr, nullptr);
+        window->hide();
+        delete window;
+        // The operator is back where the wait found him: the window he
+        // worked in, its focus on the field or button he left.
+        if (st.activeBefore && st.activeBefore->isVisible()) st.activeBefore->activateWindow();
+    }
+    st.activeBefore = nullptr;
+    if (st.filter) {
+        if (qApp) qApp->removeEventFilter(st.filter.get());
+        st.filter.reset();
+    }
+    st.cursor.reset();
+    st.active = false;
+}
+
+LockWaitWindow* ShownLockWaitWindow()
+{
+    return State().window.data();
+}

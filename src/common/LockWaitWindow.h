@@ -1,0 +1,53 @@
+#pragma once
+// The wait for a lock that another workstation holds, shown to the operator.
+//
+// A registration that asks for a lock another workstation holds waits as
+// long as the other keeps it. While it waits, the engine calls its wait hook
+// between tries; the shell installs LockWaitTick and LockWaitEnded there (see
+// shell/Startup.h, InstallLockWaitHook). From the first call the pointer is
+// the hourglass; once one wait has lasted about a second
+// (kLockWaitShownAfterMs) the small window LockWaitWindow says "In attesa:
+// un'altra postazione sta registrando…" with "&Annulla". Meanwhile the
+// events are processed, so that the windows repaint and the wait window
+// answers, but no other window takes a key, a click or a close: the
+// registration that waits is on the stack. "Annulla" (or Esc) gives the wait
+// up: LockWaitTick answers false, the engine's wait answers that it was given
+// up, and the registration stops with nothing written and nothing said, the
+// window it came from keeping what was typed. When the wait ends (the lock
+// granted or given up) the window closes by itself and the pointer comes
+// back.
+//
+// A wait that begins inside the processing of another's events (a timer
+// that reads a locked record) waits without processing events of its own.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+constexpr int kLockWaitShownAfterMs = 1000;
+
+class LockWaitWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit LockWaitWindow(QWidget* parent = nullptr);
+
+    static QString Text();  // "In attesa: un'altra postazione sta registrando…"
+
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* m_text = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_shownOnce = false;
+};
+
+// One tick of a wait in progress, `elapsedMs` into it: false once the
+// operator gave the wait up.
+bool LockWaitTick(int elapsedMs);
+// The wait is over: the window closes, the pointer comes back.
+void LockWaitEnded();
+// The window of the wait in progress, nullptr while none is shown.
+LockWaitWindow* ShownLockWaitWindow();

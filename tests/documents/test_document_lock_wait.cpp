@@ -1,0 +1,52 @@
+// "&Registra" of a document while another workstation holds counter "xx"
+// (it registers a document itself): the wait window shows after about a
+// second, and its "Annulla" gives the registration up with nothing stored and
+// nothing said, the document staying in the window as typed.
+#include "document_entry_fixture.h"
+#include "lock_wait_driving.h"
+
+#include "shell/Startup.h"
+
+TEST_F(DocumentEntryTest, AnnullaOfTheWaitForAnotherWorkstationLeavesNothingStoredAndTheDocumentAsTyped)
+{
+    const LockWaitHookScope lockWaits;
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);  // "Fattura accomp."
+    TypeLine(w, 1, "ART1", "2");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const std::int32_t documentsBefore = Counter("xx");
+    const std::int32_t movementsBefore = Counter("mm");
+    auto other = testsupport::HoldCounterElsewhere("xx");
+
+    const testsupport::LockWaitSeen seen =
+        testsupport::ClickWhileLockHeld(Field<QPushButton>(w, "Command1"),
+                                        [](LockWaitWindow* shown) { QTest::keyClick(shown, Qt::Key_Escape); });
+
+    EXPECT_GE(seen.shownAfterMs, 800) << "shown before a second of waiting";
+    EXPECT_LE(seen.shownAfterMs, 10000) << "the wait was never shown";
+    EXPECT_LT(seen.returnedAfterMs, 15000) << "Esc did not end the wait";
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_FALSE(QFile::exists(LogFileName()));
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_TRUE(Rows<StockMovementRecord>("mm").empty());
+    EXPECT_TRUE(Rows<SalesVatRecord>("iv").empty());
+    EXPECT_EQ(Counter("fv1"), 0);
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+    EXPECT_EQ(w->draft().Lines[1].Amount, 20);
+    EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "ROSSI MARIO SRL");
+
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_EQ(Counter("xx"), documentsBefore);
+    EXPECT_EQ(Counter("mm"), movementsBefore);
+    EXPECT_EQ(Counter("iv"), 0);
+
+    // The other gone, the same document is registered as typed.
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(Rows<DocumentRecord>("xx").size(), 1u);
+    EXPECT_EQ(Counter("fv1"), 1);
+}

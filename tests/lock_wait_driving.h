@@ -1,0 +1,115 @@
+#pragma once
+// A registration waiting for a lock another workstation holds, driven from
+// the test: the other workstation (a forked child) locks a counter of `pr`
+// and keeps it until the test lets go (a file appears in the data folder),
+// for a bounded time at most; a button is clicked while it holds the lock,
+// and a timer that runs inside the wait (the wait processes the events)
+// sees the hourglass, the wait window, and acts on it.
+#include <gtest/gtest.h>
+
+#include "archive/Archives.h"
+#include "common/LockWaitWindow.h"
+#include "common/RunState.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+
+// How long the other workstation keeps the lock at most: a wait that never
+// shows itself still ends, and the test fails on what it finds.
+inline constexpr auto kLockHeldAtMost = std::chrono::seconds(20);
+
+inline QString LockReleaseFile()
+{
+    return DataFolder + QStringLiteral("release-lock");
+}
+
+// The other workstation lets go of its lock.
+inline void LetTheLockGo()
+{
+    QFile f(LockReleaseFile());
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// Another workstation that locks `counter` of `pr` and keeps it until
+// LetTheLockGo (kLockHeldAtMost at most). `pc` and `pr` are opened again on
+// their shared handles once it holds the lock.
+inline Workstation HoldCounterElsewhere(const char* counter)
+{
+    VmxClose(HandlePc);
+    VmxClose(HandlePr);
+    HandlePc = HandlePr = 0;
+    QFile::remove(LockReleaseFile());
+    const QString release = LockReleaseFile();
+    auto other = Workstation::Fork([counter, release] {
+        alarm(60);
+        OpenArchive(HandlePr, "pr", 1);
+        if (VmxLock(HandlePr, counter) != VmxStat::Ok) return 2;
+        TellParent('s');
+        const auto until = std::chrono::steady_clock::now() + kLockHeldAtMost;
+        while (!QFile::exists(release) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        VmxUnlock(HandlePr, counter);
+        return 0;
+    });
+    EXPECT_TRUE(other.WaitForMark('s')) << "the other workstation took no lock";
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    return other;
+}
+
+// What the wait looked like from inside.
+struct LockWaitSeen {
+    bool hourglassBeforeWindow = false;
+    qint64 shownAfterMs = -1;    // the wait window first seen, from the click
+    qint64 returnedAfterMs = -1; // the click handled
+    QString text;                // the wait window's text
+};
+
+// Clicks `button` (which registers); `onShown` runs once, inside the wait,
+// when the wait window shows.
+inline LockWaitSeen ClickWhileLockHeld(QAbstractButton* button, const std::function<void(LockWaitWindow*)>& onShown)
+{
+    LockWaitSeen seen;
+    QElapsedTimer clock;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        LockWaitWindow* shown = ShownLockWaitWindow();
+        if (!shown) {
+            if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+                seen.hourglassBeforeWindow = true;
+            return;
+        }
+        if (seen.shownAfterMs >= 0) return;
+        seen.shownAfterMs = clock.elapsed();
+        if (auto* label = shown->findChild<QLabel*>()) seen.text = label->text();
+        onShown(shown);
+    });
+    // The operator works in the button's window, the focus on the button.
+    button->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(button->window()));
+    button->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    watch.start();
+    clock.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    seen.returnedAfterMs = clock.elapsed();
+    watch.stop();
+    return seen;
+}
+
+}  // namespace testsupport
