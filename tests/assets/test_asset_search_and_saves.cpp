@@ -43,6 +43,14 @@ FixedAssetRecord LoadedAsset(const char* number, const char* description)
     return loaded;
 }
 
+// An asset as a window shows it, for a save refused before any archive opens.
+FixedAssetRecord AssetShownAs(const char* description)
+{
+    FixedAssetRecord shown;
+    shown.Description = description;
+    return shown;
+}
+
 }  // namespace
 
 namespace {
@@ -165,7 +173,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     AssetForm negative = f;
     negative.alreadyDepreciated = 2000;
     EXPECT_EQ(RegisterAsset(negative).message, "Importo da ammortizzare negativo");
-    EXPECT_EQ(ChangeAsset(negative, "00001", LoadedAsset("00001", "Pressa")).message, "Importo da ammortizzare negativo");
+    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa")).message, "Importo da ammortizzare negativo");
     AssetForm full = f;
     full.fullyDepreciated = true;
     EXPECT_EQ(RegisterAsset(full).message,
@@ -183,7 +191,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     for (const auto& r : rates) {
         AssetForm bad = f;
         bad.rate = r.rate;
-        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", LoadedAsset("00001", "Pressa"))}) {
+        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"))}) {
             EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused) << r.rate;
             EXPECT_EQ(s.message, r.message) << r.rate;
             EXPECT_TRUE(s.title.isEmpty());
