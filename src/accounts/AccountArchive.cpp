@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/fold.h"
@@ -155,7 +156,16 @@ void AddAccountToNextYear(const QString& code, const AccountRecord& record)
     ArchiveStatus = status;
 }
 
-AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
+QString AccountNamedToOperator(const AccountRecord& record)
+{
+    const QString kind = record.AccountKind == kCustomerKind   ? QStringLiteral("il cliente")
+                         : record.AccountKind == kSupplierKind ? QStringLiteral("il fornitore")
+                                                               : QStringLiteral("il conto");
+    return kind + QStringLiteral(" «") + TrimBlanks(QString::fromStdString(record.AccountName)) +
+           QStringLiteral("»");
+}
+
+AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& loaded, AccountRecord& record,
                                      int rewritePosition, int flushPosition)
 {
     const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
@@ -164,16 +174,33 @@ AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedN
     ClearUnusedFields(record);
 
     constexpr int pc = AccountRecord::kArchiveNumber;
+    // The record's lock before the group (a lock waited for inside a group
+    // would hold up the other workstations); the rewrite lets go of it.
+    ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Read, pc, rewritePosition);
+        return AccountSaveResult::Failed;
+    }
     VmxGroup group{HandlePc};
     if (group.Status() != VmxStat::Ok) {
         ArchiveStatus = group.Status();
+        VmxUnlock(HandlePc, code.toStdString());
         ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
         return AccountSaveResult::Failed;
     }
-    if (name != loadedName && AccountNameTaken(name, code)) return AccountSaveResult::NameTaken;
-    ArchiveStatus = VmxPut(HandlePc, code.toStdString(), record, VmxMode::Replace);
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
+    const QString loadedName = QString::fromStdString(loaded.AccountName);
+    if (name != loadedName && AccountNameTaken(name, code)) {
+        VmxUnlock(HandlePc, code.toStdString());
+        return AccountSaveResult::NameTaken;
+    }
+    const LoadedRecordPlace place{HandlePc, code.toStdString(), pc, rewritePosition, 0,
+                                  AccountNamedToOperator(loaded)};
+    switch (RewriteLoadedRecord(place, loaded, record)) {
+    case LoadedRewrite::Written:
+        break;
+    case LoadedRewrite::Gone:
+        return AccountSaveResult::Gone;
+    case LoadedRewrite::Failed:
         return AccountSaveResult::Failed;
     }
     ArchiveStatus = group.Commit();

@@ -65,6 +65,7 @@ enum class AccountSaveResult {
     EmptyName,   // the trimmed name is empty
     NameTaken,   // another account bears the name
     NoAccount,   // no account chosen to change
+    Gone,        // deleted by another workstation since it was loaded: told, nothing written
     Failed,      // an archive failure, already reported; nothing written
 };
 
@@ -90,13 +91,21 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
 // the next year's counter untouched.
 void AddAccountToNextYear(const QString& code, const AccountRecord& record);
 
-// Rewrites the customer or supplier `code`, loaded under `loadedName`, with
-// `record` (its stored record with the shown fields replaced). The name is
-// trimmed; when it differs from the loaded name and another account bears
-// it, NameTaken. The rewrite (mode 2, never an insert) is reported at
-// `rewritePosition`, the flush at `flushPosition`.
-AccountSaveResult SaveChangedAccount(const QString& code, const QString& loadedName, AccountRecord& record,
+// Rewrites the customer or supplier (or account) `code`, loaded as `loaded`,
+// with `record` (the loaded record with the shown fields replaced): only the
+// fields changed since the load are written over the record stored now
+// (RewriteLoadedRecord), so a change saved meanwhile on another workstation
+// survives. The name is trimmed; when it differs from the loaded name and
+// another account bears it, NameTaken. An account deleted meanwhile is not
+// written again (Gone, the operator told). The rewrite is reported at
+// `rewritePosition`, the flush at `flushPosition`. On Saved `record` holds
+// the record written.
+AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& loaded, AccountRecord& record,
                                      int rewritePosition, int flushPosition);
+
+// How the account is named to the operator: "il cliente «ROSSI»",
+// "il fornitore «…»", "il conto «…»".
+QString AccountNamedToOperator(const AccountRecord& record);
 
 // The percentage a discount field holds: a whole number from -99 to +99,
 // with or without its sign ("+5", "-10", "7"); an empty field (or a lone

@@ -30,9 +30,8 @@ AccountSaveResult ChangeAccountName(const QString& code, const QString& newName)
         return AccountSaveResult::Failed;
     }
     AccountRecord record = *read.record;
-    const QString stored = QString::fromStdString(record.AccountName);
     record.AccountName = newName.toStdString();
-    return SaveChangedAccount(code, stored, record, 199, 200);
+    return SaveChangedAccount(code, *read.record, record, 199, 200);
 }
 
 VARPC::VARPC(QWidget* parent) : WorkWindow(parent)

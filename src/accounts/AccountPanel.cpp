@@ -765,7 +765,6 @@ bool AccountEditWindow::loadNamed()
     }
     m_code = QString::fromStdString(read.key);
     m_stored = record;
-    m_loadedName = QString::fromStdString(record.AccountName);
     m_panel->clearFields();
     m_panel->tabs()->setEnabled(true);
     m_panel->loadRecord(record);
@@ -789,7 +788,7 @@ bool AccountEditWindow::save()
     record.LedgerCode = customer ? kCustomerLedger : kSupplierLedger;
     record.AccountKind = m_kind.toStdString();
     record.Nature.clear();
-    switch (SaveChangedAccount(m_code, m_loadedName, record, customer ? 1152 : 1158, customer ? 1153 : 1159)) {
+    switch (SaveChangedAccount(m_code, m_stored, record, customer ? 1152 : 1158, customer ? 1153 : 1159)) {
     case AccountSaveResult::Saved:
         break;
     case AccountSaveResult::NameTaken:
@@ -809,7 +808,6 @@ void AccountEditWindow::emptyWindow()
     m_panel->tabs()->setCurrentIndex(0);
     m_panel->tabs()->setEnabled(false);
     m_code.clear();
-    m_loadedName.clear();
     m_stored = AccountRecord{};
     m_account->clear();
     m_account->setFocus();

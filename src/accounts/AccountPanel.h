@@ -188,7 +188,6 @@ private:
     AccountPanel* m_panel;
     QLineEdit* m_account;
     QString m_code;
-    QString m_loadedName;
     AccountRecord m_stored;
     bool m_closing = false;
 };

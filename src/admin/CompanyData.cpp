@@ -3,6 +3,7 @@
 #include "admin/NewCompany.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 
@@ -15,27 +16,34 @@ constexpr int kCompanyDataWritePosition = 445;
 
 }  // namespace
 
-CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
+CompanyDataChange SaveCompanyData(const CompanyRecord& loaded, const QString& name, const QString& address,
                                   const QString& city, const QString& vatNumber)
 {
     CompanyDataChange outcome = CompanyDataChange::Saved;
     const bool locked = WithRegistryLock(kCompanyDataWritePosition, [&] {
         const bool taken = CompanyNameRegistered(name);
-        if (name != loadedName && taken) {
+        if (name != QString::fromStdString(loaded.Name) && taken) {
             outcome = CompanyDataChange::NameTaken;
             return;
         }
-        // The flags and the password as stored now.
-        std::string codeKey = Std(CompanyCode), codeKey2, codePrimary;
-        CompanyRecord entry;
-        ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, codeKey, codeKey2, codePrimary, entry);
-        ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kCompanyDataReadPosition);
-        if (ArchiveStatus != VmxStat::Ok)
+        // Only what the window changed goes over the entry as stored now:
+        // its flags, its password and what another workstation saved
+        // meanwhile stay.
+        CompanyRecord mine = loaded;
+        mine.Name = Std(name);
+        mine.Address = Std(address);
+        mine.City = Std(city);
+        mine.VatNumber = Std(vatNumber);
+        const LoadedRecordPlace place{HandleDataz, Std(CompanyCode), CompanyRecord::kArchiveNumber,
+                                      kCompanyDataWritePosition, kCompanyDataReadPosition,
+                                      QStringLiteral("l'azienda «") + QString::fromStdString(loaded.Name) +
+                                          QStringLiteral("»")};
+        if (RewriteLoadedRecord(place, loaded, mine) == LoadedRewrite::Written) {
+            WriteBufferDataz = mine;
+            ReadBufferDataz = mine;
+        } else {
             outcome = CompanyDataChange::Failed;
-        else if (RewriteCompanyEntry(CompanyCode, entry, name, address, city, vatNumber, kCompanyDataWritePosition))
-            ReadBufferDataz = entry;
-        else
-            outcome = CompanyDataChange::Failed;
+        }
     });
     return locked ? outcome : CompanyDataChange::Failed;
 }

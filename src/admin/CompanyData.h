@@ -2,6 +2,8 @@
 // Company data: the name, address, city and VAT number of the current
 // company in its entry of the company registry.
 
+#include "archive/CompanyRecord.h"
+
 #include <QString>
 
 // The outcome of a change of the current company's entry.
@@ -11,12 +13,15 @@ enum class CompanyDataChange {
     Failed,     // the lock or the rewrite failed (reported)
 };
 
-// Rewrites the entry of CompanyCode with the given name, address, city and
-// VAT number, keeping its flags and password as stored. The name is refused
-// when it differs from `loadedName` and another entry holds it. Check and
-// rewrite run under the registry lock. On success ReadBufferDataz holds the
+// Rewrites the entry of CompanyCode, loaded by the window as `loaded`, with
+// the given name, address, city and VAT number: only those that differ from
+// `loaded` are written over the entry as stored now (RewriteLoadedRecord), so
+// its flags, its password and what another workstation saved meanwhile stay;
+// an entry deleted meanwhile is not written again (the operator is told;
+// Failed). The name is refused when it differs from the loaded name and
+// another entry holds it. Check and rewrite run under the registry lock. On success ReadBufferDataz holds the
 // company's new entry. A failed rewrite is reported ("registrazione dati",
 // "azienda", position 445).
-CompanyDataChange SaveCompanyData(const QString& loadedName, const QString& name, const QString& address,
+CompanyDataChange SaveCompanyData(const CompanyRecord& loaded, const QString& name, const QString& address,
                                   const QString& city, const QString& vatNumber);
 

@@ -60,6 +60,7 @@ REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
         if (!e.City.empty()) m_text3->setText(QString::fromStdString(e.City));
         if (!e.VatNumber.empty()) m_text4->setText(QString::fromStdString(e.VatNumber));
         LoadedCompanyName = QString::fromStdString(e.Name);
+        m_loaded = e;
     }
 }
 
@@ -72,7 +73,7 @@ void REGDATI::salva()
         return;
     }
     const QString name = m_text1->text();
-    switch (SaveCompanyData(LoadedCompanyName, name, m_text2->text(), m_text3->text(), m_text4->text())) {
+    switch (SaveCompanyData(m_loaded, name, m_text2->text(), m_text3->text(), m_text4->text())) {
     case CompanyDataChange::Saved:
         break;
     case CompanyDataChange::NameTaken:

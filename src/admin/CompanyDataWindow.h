@@ -16,6 +16,7 @@ public:
     void salva();
 
     QString LoadedCompanyName;  // the name read when the window opened
+    CompanyRecord m_loaded;     // the entry as the window read it
 
 private:
     QLineEdit* m_text1 = nullptr;

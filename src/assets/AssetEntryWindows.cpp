@@ -314,6 +314,7 @@ void VARBENE::loadAsset()
     }
     m_loadedNumber = QString::fromStdString(read.key);
     m_loadedDescription = QString::fromStdString(r.Description);
+    m_loaded = r;
     m_description->setText(m_loadedDescription);
     m_category->setText(QString::fromStdString(r.Category));
     m_class->setText(QString::fromStdString(r.AssetClass));
@@ -342,7 +343,7 @@ void VARBENE::loadAsset()
 
 void VARBENE::registra()
 {
-    if (!showSave(ChangeAsset(form(), m_loadedNumber, m_loadedDescription))) return;
+    if (!showSave(ChangeAsset(form(), m_loadedNumber, m_loaded))) return;
     clearFields();
     m_pick->clear();
     m_pick->setFocus();

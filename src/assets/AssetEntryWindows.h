@@ -90,4 +90,5 @@ protected:
 private:
     QString m_loadedNumber;
     QString m_loadedDescription;
+    FixedAssetRecord m_loaded;  // the asset as the window loaded it
 };

@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "assets/FixedAssetArchive.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -127,8 +128,9 @@ AssetSave RegisterAsset(const AssetForm& f)
     return s;
 }
 
-AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const QString& loadedDescription)
+AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const FixedAssetRecord& loaded)
 {
+    const QString loadedDescription = QString::fromStdString(loaded.Description);
     if (f.description.isEmpty() || loadedNumber.isEmpty()) return AssetSave{};
     if (auto refused = PurchaseDateRefusal(f)) return *refused;
     if (auto m = FormValueRefusal(f)) return Refuse(*m, ValueRefusalTitle());
@@ -148,23 +150,27 @@ AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const QSt
 
     OpenBa();
     const auto stored = AssetByNumber(HandleBa, loadedNumber);
-    if (!stored.found()) {
-        CloseBa();
-        return Refuse(QStringLiteral("Il bene ammortizzabile non è più registrato"));
-    }
-    if (stored.record->Disposed == 1) {
+    if (stored.found() && stored.record->Disposed == 1) {
         CloseBa();
         return Refuse(QStringLiteral("Bene già dismesso"));
     }
-    FixedAssetRecord r = *stored.record;  // spare fields and disposal as stored
+    // Only what the window changed goes over the asset as stored now: the
+    // years registered and the fields changed meanwhile elsewhere stay.
+    FixedAssetRecord r = loaded;
     FillRecord(f, r);
     PlanToRecord(f.plan, r, true);
     for (int i = static_cast<int>(f.plan.size()); i < FixedAssetRecord::kPlanRows; ++i) r.PlanRegistered[size_t(i)] = 0;
-    const AssetWrite w = RewriteAsset(HandleBa, loadedNumber, r, 1153);
+    if (auto refusal = AssetRecordRefusal(r)) {
+        CloseBa();
+        return Refuse(*refusal, ValueRefusalTitle());
+    }
+    const LoadedRecordPlace place{HandleBa, loadedNumber.toStdString(), FixedAssetRecord::kArchiveNumber, 1153, 0,
+                                  QStringLiteral("il bene ammortizzabile «") + loadedDescription +
+                                      QStringLiteral("»")};
+    const LoadedRewrite outcome = RewriteLoadedRecord(place, loaded, r);
     CloseBa();
-    if (w.refusal) return Refuse(*w.refusal, ValueRefusalTitle());
     AssetSave s;
-    s.outcome = w.ok() ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
+    s.outcome = outcome == LoadedRewrite::Written ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
     s.assetNumber = loadedNumber;
     return s;
 }
@@ -184,14 +190,24 @@ AssetSave StoreManualPlan(const DepreciationPlan& plan, const QString& loadedNum
         CloseBa();
         return Refuse(QStringLiteral("Bene già dismesso"));
     }
-    FixedAssetRecord r = *stored.record;
-    r.ManualPlan = 1;
-    PlanToRecord(plan, r, false);
-    const AssetWrite w = RewriteAsset(HandleBa, loadedNumber, r, 1159);
+    const auto setPlan = [&](FixedAssetRecord& r) {
+        r.ManualPlan = 1;
+        PlanToRecord(plan, r, false);
+    };
+    FixedAssetRecord checked = *stored.record;
+    setPlan(checked);
+    if (auto refusal = AssetRecordRefusal(checked)) {
+        CloseBa();
+        return Refuse(*refusal, ValueRefusalTitle());
+    }
+    // The plan goes over the asset as stored at the write, under its lock.
+    const LoadedRecordPlace place{HandleBa, loadedNumber.toStdString(), FixedAssetRecord::kArchiveNumber, 1159, 0,
+                                  QStringLiteral("il bene ammortizzabile «") + loadedDescription +
+                                      QStringLiteral("»")};
+    const LoadedRewrite outcome = RewriteStoredRecord<FixedAssetRecord>(place, setPlan);
     CloseBa();
-    if (w.refusal) return Refuse(*w.refusal, ValueRefusalTitle());
     AssetSave s;
-    s.outcome = w.ok() ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
+    s.outcome = outcome == LoadedRewrite::Written ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
     s.assetNumber = loadedNumber;
     return s;
 }

@@ -61,12 +61,15 @@ QString AssetDescriptionTakenMessage();
 // AssetRateRefusal refuses is refused with its message.
 AssetSave RegisterAsset(const AssetForm& form);
 
-// Rewrites the asset `loadedNumber` (shown as `loadedDescription`) with the
-// form: its registered years and manual flag stay as stored; an asset
-// disposed of meanwhile is refused; a description that another asset bears
+// Rewrites the asset `loadedNumber`, loaded by the window as `loaded`, with
+// the form: only the fields the form changed are written over the asset as
+// stored now (RewriteLoadedRecord), so its registered years, its manual flag
+// and what another workstation changed meanwhile stay; an asset deleted
+// meanwhile is not written again (the operator is told); an asset disposed
+// of meanwhile is refused; a description that another asset bears
 // is refused, and so is a rate that AssetRateRefusal refuses and, first, a
 // purchase date as RegisterAsset refuses it.
-AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const QString& loadedDescription);
+AssetSave ChangeAsset(const AssetForm& form, const QString& loadedNumber, const FixedAssetRecord& loaded);
 
 // Stores `plan` as the manual plan of the asset `loadedNumber`, loaded as
 // `loadedDescription`: the rows with their stored registered flags and the

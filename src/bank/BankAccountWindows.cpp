@@ -280,18 +280,18 @@ void VARCC::accountChosen()
     const auto found = FindBankAccount(BankListLookupText(text));
     if (!found) {
         m_form->clear();
-        m_code.clear();
+        m_loaded = FoundBankAccount{};
         RefuseBankAccount(kAccountGone);
         return;
     }
-    m_code = found->code;
+    m_loaded = *found;
     m_form->show(found->record);
 }
 
 bool VARCC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_form->description() && IsFocusLeftByMove(event)) {
-        if (BankDescriptionTaken(m_form->description()->text(), m_code)) RefuseTakenDescription(m_form);
+        if (BankDescriptionTaken(m_form->description()->text(), m_loaded.code)) RefuseTakenDescription(m_form);
     }
     return WorkWindow::eventFilter(watched, event);
 }
@@ -302,14 +302,20 @@ void VARCC::registra()
     if (listText.isEmpty()) return;
     const BankAccountData data = m_form->data();
     if (data.description.trimmed().isEmpty()) return RefuseBankAccount(kNoAccountDescription);
-    const BankAccountWrite written = ChangeBankAccount(listText, data);
+    if (m_loaded.code.isEmpty()) {
+        // The list's first entry, shown without being chosen: read now.
+        const auto found = FindBankAccount(BankListLookupText(listText));
+        if (!found) return RefuseBankAccount(kAccountGone);
+        m_loaded = *found;
+    }
+    const BankAccountWrite written = ChangeBankAccount(m_loaded, data);
     if (written.descriptionTaken) return RefuseTakenDescription(m_form);
     if (!written.written) {
-        if (written.status == VmxStat::NotFound) RefuseBankAccount(kAccountGone);
+        if (written.status == VmxStat::NotFound && !written.gone) RefuseBankAccount(kAccountGone);
         return;  // other failures are reported already; nothing written
     }
     m_form->clear();
-    m_code.clear();
+    m_loaded = FoundBankAccount{};
     fillList();
     m_form->description()->setFocus();
 }

@@ -67,7 +67,7 @@ private:
 
     QComboBox* m_list = nullptr;
     BankAccountForm* m_form = nullptr;
-    QString m_code;  // of the account shown
+    FoundBankAccount m_loaded;  // the account shown, as loaded
 };
 
 class ANNCC : public WorkWindow {

@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/Currency.h"
 #include "common/VbFunctions.h"
 
@@ -152,54 +153,62 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
     return result;
 }
 
-BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountData& data)
+BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data)
 {
     BankAccountWrite result;
     if (data.description.trimmed().isEmpty()) return result;
+    if (loaded.code.isEmpty() || loaded.code == QLatin1String(CashAccountKey)) {
+        result.status = VmxStat::NotFound;
+        return result;
+    }
     OpenCc();
     if (ArchiveStatus != VmxStat::Ok) {
         result.status = ArchiveStatus;
         return result;
     }
-    auto finish = [&] {
-        const int status = ArchiveStatus;
-        CloseCc();
-        ArchiveStatus = status;
-        return result;
-    };
-    const auto found = FindOnOpenCc(BankListLookupText(listText));
-    if (!found || found->code == QLatin1String(CashAccountKey)) {
-        result.status = VmxStat::NotFound;
-        return finish();
-    }
-    {
-        BankAccountLock lock(found->code);
-        if (lock.status() != VmxStat::Ok) {
-            result.status = lock.status();
-            return finish();
-        }
-        // Read again under the lock: the balance is the one stored now.
-        const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, found->code);
-        if (!read.found()) {
-            result.status = read.status;
-            return finish();
-        }
-        if (DescriptionTakenOnOpenCc(data.description, found->code)) {
+    constexpr int cc = BankAccountRecord::kArchiveNumber;
+    // The account's lock before the group (a lock waited for inside a group
+    // would hold up the movements of the other workstations).
+    BankAccountLock lock(loaded.code);
+    if (lock.status() != VmxStat::Ok) {
+        result.status = lock.status();
+    } else {
+        // The description is checked and the account rewritten in one group:
+        // no other workstation writes in between.
+        VmxGroup group{HandleCc};
+        if (group.Status() != VmxStat::Ok) {
+            result.status = ArchiveStatus = group.Status();
+            ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+        } else if (DescriptionTakenOnOpenCc(data.description, loaded.code)) {
             result.descriptionTaken = true;
-            return finish();
-        }
-        BankAccountRecord account = *read.record;
-        FillBankAccount(account, data);
-        const VmxStatus status = VmxPut(HandleCc, read.key, account, VmxMode::Replace);
-        if (status != VmxStat::Ok) {
-            result.status = ArchiveStatus = status;
-            ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountRewriteAt);
-            return finish();
+        } else {
+            // Only what the window changed is written over the account as
+            // stored now: its balance, moved meanwhile, stays.
+            BankAccountRecord mine = loaded.record;
+            FillBankAccount(mine, data);
+            const LoadedRecordPlace place{HandleCc, loaded.code.toStdString(), cc, kAccountRewriteAt,
+                                          kAccountLockAt,
+                                          QStringLiteral("il conto corrente «") +
+                                              QString::fromStdString(loaded.record.Description) +
+                                              QStringLiteral("»")};
+            const LoadedRewrite outcome = RewriteLoadedRecord(place, loaded.record, mine);
+            if (outcome == LoadedRewrite::Written) {
+                ArchiveStatus = group.Commit();
+                ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+            }
+            if (outcome == LoadedRewrite::Written && ArchiveStatus == VmxStat::Ok) {
+                result.written = true;
+                result.code = loaded.code;
+            } else {
+                result.status = ArchiveStatus;
+                result.gone = outcome == LoadedRewrite::Gone;
+            }
         }
     }
-    result.written = true;
-    result.code = found->code;
-    return finish();
+    const int status = ArchiveStatus;
+    CloseCc();
+    ArchiveStatus = status;
+    return result;
 }
 
 BankAccountDeletion DeleteBankAccount(const QString& listText)

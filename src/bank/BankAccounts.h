@@ -52,6 +52,7 @@ struct BankAccountWrite {
     QString code;
     int status = 0;                  // the failed engine status (reported) otherwise
     bool descriptionTaken = false;   // refused, not shown: another account holds the description
+    bool gone = false;               // deleted by another workstation since it was loaded (told)
 };
 
 // Registers a new account under the next code of "conto" (a code found taken
@@ -60,10 +61,13 @@ struct BankAccountWrite {
 // (BankDescriptionTaken), writes nothing.
 BankAccountWrite RegisterBankAccount(const BankAccountData& data);
 
-// Changes the account found by `listText`: its code and its balance stay.
-// Nothing is written, and the status is 1, when that account is no longer
-// registered; nothing either when another account holds the description.
-BankAccountWrite ChangeBankAccount(const QString& listText, const BankAccountData& data);
+// Changes the account the window loaded as `loaded`: the fields the window
+// changed are written over the account as stored now (RewriteLoadedRecord),
+// so its code, its balance and what another workstation changed meanwhile
+// stay. Nothing is written, and the status is 1, for the cash account or an
+// account deleted meanwhile (`gone`: the operator was told); nothing either
+// when another account holds the description.
+BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data);
 
 enum class BankAccountDeletion { Deleted, HasMovements, NotFound, Failed };
 

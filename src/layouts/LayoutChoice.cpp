@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
@@ -117,12 +118,23 @@ LayoutChoiceRecord ReadLayoutChoice()
     return record;
 }
 
-int SaveLayoutChoice(const LayoutChoiceRecord& record)
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord* loaded)
 {
     OpenSsmod();
-    ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
+    LoadedRewrite outcome = LoadedRewrite::Gone;
+    if (loaded && ArchiveStatus == VmxStat::Ok) {
+        // Only the choices changed in the window go over the record stored now.
+        LoadedRecordPlace place{HandleSsmod, "1", LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition, 0,
+                                QStringLiteral("la scelta dei moduli di stampa")};
+        place.tellGone = false;  // never written yet: written whole below
+        LayoutChoiceRecord mine = record;
+        outcome = RewriteLoadedRecord(place, *loaded, mine);
+    }
+    if (outcome == LoadedRewrite::Gone) {
+        ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
+        ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
+    }
     const int status = ArchiveStatus;
-    ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
     CloseSsmod();
     return status;
 }

@@ -42,7 +42,10 @@ LayoutChoiceRecord LayoutChoiceFromSelections(const std::array<QString, 12>& tex
 // closed here); an empty record when the record or the archive is missing.
 LayoutChoiceRecord ReadLayoutChoice();
 
-// Writes the record as record "1" of `ssmod`, added or replaced; a failure
-// is reported ("registrazione dati", "scelta modulo", position 1482).
-// Answers the status of the write (0 when stored).
-int SaveLayoutChoice(const LayoutChoiceRecord& record);
+// Writes the record as record "1" of `ssmod`, added or replaced; with
+// `loaded` (the record as the window read it) only the choices that differ
+// from it are written over the record stored now (RewriteLoadedRecord), so a
+// choice saved meanwhile on another workstation stays. A failure is
+// reported ("registrazione dati", "scelta modulo", position 1482). Answers
+// the status of the write (0 when stored).
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord* loaded = nullptr);

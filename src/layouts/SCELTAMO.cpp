@@ -16,7 +16,8 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Fraction(8));
 
     const QStringList entries = LayoutChoiceEntries();
-    const LayoutChoiceRecord stored = ReadLayoutChoice();
+    m_loaded = ReadLayoutChoice();
+    const LayoutChoiceRecord& stored = m_loaded;
 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -68,6 +69,6 @@ void SCELTAMO::SaveChoice()
     std::array<QString, 12> texts;
     for (int index = 1; index <= 11; ++index)
         texts[size_t(index)] = m_lists[size_t(index)]->currentIndex() < 0 ? QString() : m_lists[size_t(index)]->currentText();
-    SaveLayoutChoice(LayoutChoiceFromSelections(texts));
+    SaveLayoutChoice(LayoutChoiceFromSelections(texts), &m_loaded);
     close();
 }

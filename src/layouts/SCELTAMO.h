@@ -3,6 +3,7 @@
 // kind of the company, picked from the stored layouts of both types
 // (layouts/LayoutChoice.h) and stored at "OK".
 #include "common/EntryWidgets.h"
+#include "archive/LayoutChoiceRecord.h"
 
 #include <array>
 
@@ -22,4 +23,5 @@ public:
 
 private:
     std::array<QComboBox*, 12> m_lists{};  // 1..11
+    LayoutChoiceRecord m_loaded;  // the choice as the window read it
 };

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/PosHandOff.h"
 #include "common/RunState.h"
 #include "print/PrintSettings.h"
@@ -54,23 +55,30 @@ void LoadParameters(int readPosition)
 }
 
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition)
+                    int readBackPosition, const ParameterRecord* loaded)
 {
     OpenParam();
     bool written = false;
     {
-        // The read, the change and the write are one unit: a save made
-        // meanwhile elsewhere is either wholly before it or wholly after.
-        VmxGroup group{HandleParam};
-        if (const ArchiveRead<ParameterRecord> current = ParametersRecord(HandleParam); current.found())
-            ReadBufferParam = *current.record;
-        CopyReadToWriteParam();
-        setFields(WriteBufferParam);
-        ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
-        if (ArchiveStatus == VmxStat::Ok && group.Status() == VmxStat::Ok)
-            ArchiveStatus = group.Commit();
-        ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
-        written = ArchiveStatus == VmxStat::Ok;
+        // Under the record's lock, inside one group: a save made meanwhile
+        // elsewhere is either wholly before it or wholly after, and keeps
+        // whatever this save leaves alone.
+        const auto change = [&](ParameterRecord& stored) {
+            if (!loaded) return setFields(stored);
+            ParameterRecord mine = *loaded;
+            setFields(mine);
+            stored = MergeChangedFields(*loaded, mine, stored);
+        };
+        LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
+        place.tellGone = false;  // never written yet: the first save writes it whole
+        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, change, &WriteBufferParam);
+        if (outcome == LoadedRewrite::Gone) {
+            WriteBufferParam = loaded ? *loaded : ReadBufferParam;
+            setFields(WriteBufferParam);
+            ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
+            ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
+        }
+        written = outcome == LoadedRewrite::Written || (outcome == LoadedRewrite::Gone && ArchiveStatus == VmxStat::Ok);
     }
     std::string key = "1";
     std::string key2;

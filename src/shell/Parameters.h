@@ -38,16 +38,20 @@ const ParameterRecord& Parameters();
 // The archive must not be open already.
 void LoadParameters(int readPosition);
 
-// Saves the parameters: OpenParam; inside one atomic group record "1" is read
-// again into the loaded copy (when it cannot be read the loaded copy is kept
-// as the base), copied whole into WriteBufferParam (CopyReadToWriteParam),
-// `setFields` sets the writer's own fields there, and the record is written
-// with mode 0 (reported with operation 4 and `writePosition`); then record
+// Saves the parameters: OpenParam; under the lock of record "1", inside one
+// atomic group, the record stored now is read again and `setFields` sets the
+// writer's own fields there (RewriteStoredRecord); with `loaded` (the record
+// as a window loaded it) only the fields `setFields` changes from `loaded`
+// are written over the stored record, so what another workstation saved
+// meanwhile in the others stays. When record "1" is not there yet, the loaded
+// copy (`loaded`, else ReadBufferParam) with the writer's fields is written
+// whole (mode 0). Failures are reported with operation 4 and
+// `writePosition`; WriteBufferParam holds the record written; then record
 // "1" is read back into the loaded copy (operation 5, `readBackPosition`) and
 // CloseParam. Returns true when the record was written. The archive must not
 // be open already.
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition);
+                    int readBackPosition, const ParameterRecord* loaded = nullptr);
 
 // Document image setting from the three boxes of the "Immagine" tab: 0 when
 // neither purchase nor sale is ticked, else 1, 2 or 3 plus 10 with the

@@ -628,6 +628,7 @@ void Parges::load()
     m_decimals->setCurrentIndex(0);
 
     LoadParameters(kPositionLoad);
+    m_loaded = ReadBufferParam;
     applyStyleColours();
 
     if (ReadBufferParam.SearchListMaxRows == 0)
@@ -803,7 +804,7 @@ bool Parges::Save()
         m_imageQuestion->setChecked(false);
 
     SaveParameters([this](ParameterRecord& w) { setFieldsFromControls(w); }, kPositionWrite,
-                   kPositionReadBack);
+                   kPositionReadBack, &m_loaded);
     applySaved();
 
     // "rr": the data folder takes effect at the next start; a failure is told.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/EntryWidgets.h"
+#include "archive/ParameterRecord.h"
 #include "shell/Parameters.h"
 
 class QCheckBox;
@@ -184,4 +185,5 @@ private:
     QLabel* m_thunderbirdPath = nullptr;
 
     QString m_revenueCode;  // the code the save's lookup found
+    ParameterRecord m_loaded;  // the parameters as the window loaded them
 };

@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -68,16 +69,36 @@ QString RepeatedVatCodeMessage(const QString& code, int count)
            QStringLiteral(" volte");
 }
 
-bool WriteVatCodeTable(const VatTable& rows)
+namespace {
+
+// The 25 slots written in one group (their locks held by the caller).
+bool WriteVatSlots(const VatLoadedTable& loaded, const VatTable& rows)
 {
     VmxGroup group({HandleCiva});
     ArchiveStatus = group.Status();
     ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
     if (ArchiveStatus != VmxStat::Ok) return false;
     for (int s = 0; s < kVatSlotCount; ++s) {
+        const int position = kVatTableFirstWritePosition + s;
+        const std::string key = VatSlotKey(s).toStdString();
+        if (loaded[s]) {
+            // Only what the row changed goes over the slot as stored now.
+            VatCodeRecord mine = VatCodeRecordOf(rows[s]);
+            const LoadedRecordPlace place{HandleCiva, key, kVatTableArchive, position, 0,
+                                          QStringLiteral("il codice IVA della riga %1").arg(s + 1)};
+            if (RewriteLoadedRecord(place, *loaded[s], mine) != LoadedRewrite::Written) {
+                const int failed = ArchiveStatus;
+                group.Rollback();
+                ArchiveStatus = failed;
+                return false;
+            }
+            WriteBufferCiva = mine;
+            continue;
+        }
+        // A slot that was not there when the window loaded.
         WriteBufferCiva = VatCodeRecordOf(rows[s]);
-        ArchiveStatus = VmxPut(HandleCiva, VatSlotKey(s).toStdString(), WriteBufferCiva, VmxMode::Store);
-        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + s);
+        ArchiveStatus = VmxPut(HandleCiva, key, WriteBufferCiva, VmxMode::Store);
+        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, position);
         if (ArchiveStatus != VmxStat::Ok) {
             const int failed = ArchiveStatus;
             group.Rollback();
@@ -90,4 +111,18 @@ bool WriteVatCodeTable(const VatTable& rows)
     if (ArchiveStatus != VmxStat::Ok) return false;
     ArchiveStatus = VmxFlush(HandleCiva);
     return true;
+}
+
+}  // namespace
+
+bool WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows)
+{
+    // Every slot's lock before the group (a lock waited for inside a group
+    // would hold up the other workstations).
+    ArchiveStatus = VmxLockArchiveWait(HandleCiva);
+    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const bool written = WriteVatSlots(loaded, rows);
+    VmxUnlockArchive(HandleCiva);
+    return written;
 }

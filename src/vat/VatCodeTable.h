@@ -51,11 +51,18 @@ std::optional<VatCodeRepeat> FindRepeatedVatCode(const VatTable& rows);
 // "Il codice <code as typed> è stato inserito  <count> volte".
 QString RepeatedVatCodeMessage(const QString& code, int count);
 
-// Rewrites the 25 slots from the rows as one atomic group: either all of
-// them are stored or none. A failed write is reported as "registrazione
-// dati" of "codici iva" at position 139 + slot; the group is then rolled
-// back and false answered.
-bool WriteVatCodeTable(const VatTable& rows);
+// The 25 slots as read (a slot that could not be read: nothing).
+using VatLoadedTable = std::array<std::optional<VatCodeRecord>, kVatSlotCount>;
 
 // Reads the 25 slots (each failure reported at `firstPosition` + slot).
-std::array<std::optional<VatCodeRecord>, kVatSlotCount> ReadVatCodeTable(int firstPosition);
+VatLoadedTable ReadVatCodeTable(int firstPosition);
+
+// Rewrites the 25 slots from the rows as one atomic group: either all of
+// them are stored or none. A slot the window loaded (`loaded`) takes only
+// what its row changed since, over the slot as stored now
+// (RewriteLoadedRecord), so a slot changed meanwhile on another workstation
+// keeps that change where the row here was left alone; a slot not loaded
+// is stored whole from its row. A failed write is reported as
+// "registrazione dati" of "codici iva" at position 139 + slot; the group is
+// then rolled back and false answered.
+bool WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows);

@@ -135,9 +135,9 @@ rtiva::rtiva(QWidget* parent) : WorkWindow(parent)
 
 void rtiva::load()
 {
-    const auto table = ReadVatCodeTable(kVatTableFirstReadPosition);
+    m_loaded = ReadVatCodeTable(kVatTableFirstReadPosition);
     for (int s = 0; s < kVatSlotCount; ++s) {
-        const VatTableRow row = VatTableRowOf(table[s]);
+        const VatTableRow row = VatTableRowOf(m_loaded[s]);
         if (row.code.isEmpty()) continue;
         m_code[s]->setText(row.code);
         m_rate[s]->setRate(row.rate);
@@ -166,7 +166,7 @@ void rtiva::registra()
                     QStringLiteral("Errore"));
         return;
     }
-    if (!WriteVatCodeTable(table)) return;  // reported; nothing stored, the rows stay as typed
+    if (!WriteVatCodeTable(m_loaded, table)) return;  // reported; nothing stored, the rows stay as typed
     close();
 }
 

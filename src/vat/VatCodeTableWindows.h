@@ -47,6 +47,8 @@ protected:
 private:
     void load();
 
+    VatLoadedTable m_loaded;  // the slots as the window read them
+
     std::array<QLineEdit*, kVatSlotCount> m_code{};
     std::array<VatRateField*, kVatSlotCount> m_rate{};
     std::array<QCheckBox*, kVatSlotCount> m_mark{};

@@ -404,7 +404,7 @@ void VARMAG::loadArticle()
         return;
     }
     m_form->show(*article);
-    m_storedBarcode = QString::fromStdString(article->Barcode);
+    m_loaded = *article;
     m_form->tabs()->setEnabled(true);
     m_lookup->clear();
     m_lookup->setFocus();
@@ -431,10 +431,11 @@ void VARMAG::registra()
         ArticleRefusal(kNoVatCodeChange);
         return;
     }
-    if (!BarcodeAccepted(m_form, m_storedBarcode)) return;
-    // An article deleted by another workstation since the lookup is not
-    // written again; the failure is reported and the fields stay.
-    const ArticleWrite written = ChangeArticle(m_form->code()->text(), data);
+    if (!BarcodeAccepted(m_form, QString::fromStdString(m_loaded.Barcode))) return;
+    // Only what was changed here is written over the article stored now; one
+    // deleted by another workstation since the lookup is not written again
+    // (the operator is told) and the fields stay.
+    const ArticleWrite written = ChangeArticle(m_form->code()->text(), m_loaded, data);
     if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
     if (!written.written) return;
     m_form->clearAfterSave();

@@ -106,7 +106,7 @@ protected:
 private:
     QLineEdit* m_lookup = nullptr;
     ArticleForm* m_form = nullptr;
-    QString m_storedBarcode;  // the barcode of the article loaded, as read
+    ArticleRecord m_loaded;  // the article as the window loaded it
 };
 
 // The windows that work on one article typed in their code field: leaving

@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -20,7 +21,6 @@ constexpr int kArticleInsertAt = 2101;
 constexpr int kArticleRewriteAt = 2102;
 constexpr int kArticleLockAt = 2103;
 constexpr int kArticleDeleteAt = 2104;
-constexpr int kArticleRewriteMissingAt = 2105;
 
 constexpr int kMa = ArticleRecord::kArchiveNumber;
 
@@ -44,51 +44,38 @@ void FillArticleIdentity(ArticleRecord& r, const ArticleData& d)
     r.ListPrices[0] = 0;
 }
 
-// The outcome of one read-change-rewrite under the article's lock.
-enum class RewriteOutcome { Written, NotFound, Failed };
-
-// Opens `ma`, locks `code`, reads it, lets `change` alter the record and
-// rewrites it; unlocks and closes. An article that is not there is not
-// written (`reportMissing`: reported as a failed write).
-RewriteOutcome RewriteArticle(const QString& code, const std::function<void(ArticleRecord&)>& change,
-                              bool reportMissing, int& status)
+LoadedRecordPlace ArticlePlace(const QString& code)
 {
-    OpenMa();
-    if (ArchiveStatus != VmxStat::Ok) {
-        status = ArchiveStatus;
-        return RewriteOutcome::Failed;
-    }
-    const std::string key = ArticleText(code);
-    RewriteOutcome outcome = RewriteOutcome::Failed;
-    ArchiveStatus = VmxLockWait(HandleMa, key);
-    if (ArchiveStatus != VmxStat::Ok) {
-        status = ArchiveStatus;
-        ReportArchiveError(ArchiveOp::Read, kMa, kArticleLockAt);
-    } else {
-        std::string k = key, k2, primaryKey;
-        ArchiveStatus = VmxGet(HandleMa, 0, VmxOp::Find, k, k2, primaryKey, ReadBufferMa);
-        if (ArchiveStatus != VmxStat::Ok) {
-            status = ArchiveStatus;
-            outcome = RewriteOutcome::NotFound;
-            if (reportMissing) ReportArchiveError(ArchiveOp::Write, kMa, kArticleRewriteMissingAt);
-        } else {
-            change(ReadBufferMa);
-            CopyReadToWriteMa();
-            ArchiveStatus = VmxPut(HandleMa, key, WriteBufferMa, VmxMode::Replace);
-            status = ArchiveStatus;
-            ReportArchiveError(ArchiveOp::Write, kMa, kArticleRewriteAt);
-            if (status == VmxStat::Ok) outcome = RewriteOutcome::Written;
-        }
-        VmxUnlock(HandleMa, key);
-    }
-    CloseMa();
-    if (outcome == RewriteOutcome::Written) status = 0;
-    return outcome;
+    return {HandleMa, ArticleText(code), kMa, kArticleRewriteAt, kArticleLockAt,
+            QStringLiteral("l'articolo «") + code.trimmed() + QStringLiteral("»")};
 }
 
-ArticleWrite RewriteResult(RewriteOutcome outcome, int status)
+// Opens `ma`, rewrites the article through `rewrite` (a rewrite of the
+// shared archive routines, on ArticlePlace) and closes. WriteBufferMa holds
+// the record written.
+ArticleWrite RewriteArticle(const std::function<LoadedRewrite()>& rewrite)
 {
-    return ArticleWrite{outcome == RewriteOutcome::Written, outcome == RewriteOutcome::Written ? 0 : status};
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return ArticleWrite{false, ArchiveStatus};
+    const LoadedRewrite outcome = rewrite();
+    const int status = ArchiveStatus;
+    CloseMa();
+    if (outcome != LoadedRewrite::Written) {
+        ArchiveStatus = status;
+        return ArticleWrite{false, status};
+    }
+    ArchiveStatus = 0;
+    return ArticleWrite{true, 0};
+}
+
+// The stored article `code` changed by `change` under its lock.
+ArticleWrite ChangeStoredArticle(const QString& code, const std::function<void(ArticleRecord&)>& change)
+{
+    return RewriteArticle([&] {
+        LoadedRecordPlace place = ArticlePlace(code);  // on the handle RewriteArticle opened
+        place.tellGone = false;  // a typed code that names no article: the window beeps
+        return RewriteStoredRecord<ArticleRecord>(place, change, &WriteBufferMa);
+    });
 }
 
 }  // namespace
@@ -205,53 +192,41 @@ ArticleWrite RegisterArticle(const ArticleData& data)
     return result;
 }
 
-ArticleWrite ChangeArticle(const QString& code, const ArticleData& data)
+ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data)
 {
     if (auto r = ListPricesRefusal(data)) return {false, 0, *r};
-    int status = 0;
-    const RewriteOutcome outcome = RewriteArticle(
-        code,
-        [&](ArticleRecord& r) {
-            ArticleData d = data;
-            d.code = code;
-            FillArticleIdentity(r, d);
-        },
-        true, status);
-    return RewriteResult(outcome, status);
+    ArticleData d = data;
+    d.code = code;
+    ArticleRecord mine = loaded;
+    FillArticleIdentity(mine, d);
+    return RewriteArticle([&] {
+        const LoadedRewrite outcome = RewriteLoadedRecord(ArticlePlace(code), loaded, mine);
+        if (outcome == LoadedRewrite::Written) WriteBufferMa = mine;
+        return outcome;
+    });
 }
 
 ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)
 {
     if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("la scorta minima"))) return {false, 0, *r};
-    int status = 0;
-    const RewriteOutcome outcome = RewriteArticle(
-        code, [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); }, false, status);
-    return RewriteResult(outcome, status);
+    return ChangeStoredArticle(code, [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); });
 }
 
 ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price)
 {
     if (auto r = ArticlePriceRefusal(price, QStringLiteral("il prezzo di acquisto"))) return {false, 0, *r};
-    int status = 0;
-    const RewriteOutcome outcome = RewriteArticle(
-        code, [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); }, false, status);
-    return RewriteResult(outcome, status);
+    return ChangeStoredArticle(code, [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); });
 }
 
 ArticleWrite SetInitialStock(const QString& code, const Currency& quantity, const Currency& value)
 {
     if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("l'esistenza iniziale"))) return {false, 0, *r};
     if (auto r = AmountRefusal(value, {QStringLiteral("il valore dell'esistenza iniziale")})) return {false, 0, *r};
-    int status = 0;
-    const RewriteOutcome outcome = RewriteArticle(
-        code,
-        [&](ArticleRecord& r) {
-            r.InitialQuantity = quantity.ToDouble();
-            r.InitialValue = value.ToDouble();
-            RecomputeStockTotals(r);
-        },
-        false, status);
-    return RewriteResult(outcome, status);
+    return ChangeStoredArticle(code, [&](ArticleRecord& r) {
+        r.InitialQuantity = quantity.ToDouble();
+        r.InitialValue = value.ToDouble();
+        RecomputeStockTotals(r);
+    });
 }
 
 bool ArticleHasQuantities(const ArticleRecord& a)

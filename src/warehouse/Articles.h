@@ -88,13 +88,16 @@ std::optional<QString> ArticleQuantityRefusal(const Currency& quantity, const QS
 // answers status 2 (reported). Nothing is written either way.
 ArticleWrite RegisterArticle(const ArticleData& data);
 
-// Rewrites the descriptive fields and list prices 1..50 of `code`; every
-// other field keeps the value read under the lock. An article deleted
-// meanwhile is not written again: status 1, reported.
-ArticleWrite ChangeArticle(const QString& code, const ArticleData& data);
+// Rewrites the descriptive fields and list prices 1..50 of `code`, loaded
+// by the window as `loaded`: those the window changed are written over the
+// article stored now, every other field (the totals among them) keeps its
+// stored value (RewriteLoadedRecord). An article deleted meanwhile is not
+// written again: the operator is told, status 1.
+ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data);
 
-// Sets the minimum stock / the last purchase price of `code`. A code that
-// names no article writes nothing (status 1, not reported).
+// Sets the minimum stock / the last purchase price of `code`, under its lock
+// on the record stored now. A code that names no article writes nothing
+// (status 1, not reported).
 ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity);
 ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price);
 

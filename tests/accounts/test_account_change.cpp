@@ -8,6 +8,7 @@
 #include "accounts/CustomerEdit.h"
 #include "accounts/SearchLists.h"
 #include "accounts/SupplierChange.h"
+#include "archive/LoadedRecordRewrite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,4 +300,61 @@ TEST_F(AccountChange, CustomerPercentagesDestinationsAndFlag)
     panel->showDestination(12);
     EXPECT_EQ(panel->field("text21")->text(), "Dodicesima");
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// Two workstations on one customer: the address saved by the other one
+// between this window's load and its save survives the save here of a
+// phone number, which is stored too; a customer deleted on the other
+// workstation meanwhile is not created again, and the operator is told.
+TEST_F(AccountChange, CustomerChangedOnTwoWorkstationsKeepsBothChanges)
+{
+    VARCLI window;
+    window.show();
+    AccountPanel* panel = window.panel();
+    window.accountField()->setText("ROSSI MARIO SRL");
+    Leave(window.accountField());
+    ASSERT_EQ(window.loadedCode(), "00060");
+
+    // The other workstation loads the same customer and saves its address.
+    CloseHandles();
+    auto other = testsupport::Workstation::Fork([] {
+        OpenArchive(HandlePc, "pc", 1);
+        if (ArchiveStatus) return 2;
+        const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
+        if (!loaded.found()) return 3;
+        AccountRecord record = *loaded.record;
+        record.Address = "Via Nuova 2";
+        return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153) == AccountSaveResult::Saved ? 0 : 4;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+
+    panel->field("text13")->setText("0422 111111");
+    ASSERT_TRUE(window.save());
+    const AccountRecord saved = Stored("00060");
+    EXPECT_EQ(saved.Address, "Via Nuova 2");
+    EXPECT_EQ(saved.Phone, "0422 111111");
+    EXPECT_EQ(saved.AccountName, "ROSSI MARIO SRL");
+    EXPECT_EQ(messages->Count(), 0);
+
+    // Loaded here, deleted there: nothing is written, the operator is told.
+    window.accountField()->setText("VERDI LUIGI");
+    Leave(window.accountField());
+    ASSERT_EQ(window.loadedCode(), "00063");
+    CloseHandles();
+    auto deleting = testsupport::Workstation::Fork([] {
+        OpenArchive(HandlePc, "pc", 1);
+        if (ArchiveStatus) return 2;
+        return VmxDelete(HandlePc, "00063") == VmxStat::Ok ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(deleting.Wait()), 0);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    panel->field("text13")->setText("0422 222222");
+    EXPECT_FALSE(window.save());
+    EXPECT_FALSE(AccountByCode(HandlePc, "00063").found());
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il cliente «VERDI LUIGI»")));
+    EXPECT_EQ(archiveBeeps, 0);
 }

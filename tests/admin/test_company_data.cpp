@@ -76,6 +76,24 @@ protected:
 
 }  // namespace
 
+// What another workstation saved in the entry after the window read it
+// stays where the window left its field alone.
+TEST_F(CompanyDataTest, KeepsWhatAnotherWorkstationSavedAfterTheWindowOpened)
+{
+    Open();
+    CompanyRecord elsewhere = RegistryEntry("AB");
+    elsewhere.Address = "Corso Italia 3";
+    PutRegistryEntry("AB", elsewhere);
+    field("text3")->setText("Cuneo");
+    clickOk();
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    const CompanyRecord ab = RegistryEntry("AB");
+    EXPECT_EQ(ab.Address, "Corso Italia 3");
+    EXPECT_EQ(ab.City, "Cuneo");
+    EXPECT_EQ(ab.Name, "Azienda di prova");
+    EXPECT_EQ(ab.Password, "SCRAMBLED");
+}
+
 TEST_F(CompanyDataTest, ShowsAndSavesTheCurrentCompanyKeepingFlagsAndPassword)
 {
     Open();

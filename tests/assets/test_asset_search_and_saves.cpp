@@ -11,6 +11,8 @@
 #include "assets/AssetEntryWindows.h"
 #include "assets/AssetOtherWindows.h"
 #include "assets/AssetSaves.h"
+#include "assets/FixedAssetArchive.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "assets/AssetSearchList.h"
 #include "assets/PlanGrid.h"
 #include "shell/Dispatcher.h"
@@ -28,6 +30,28 @@
 #include "refused_dates.h"
 
 void RegisterAssetWindows();
+
+namespace {
+
+// The asset `number` as a window loaded it, shown as `description`.
+FixedAssetRecord LoadedAsset(const char* number, const char* description)
+{
+    OpenBa();
+    FixedAssetRecord loaded = AssetByNumber(HandleBa, QString::fromLatin1(number)).record.value_or(FixedAssetRecord{});
+    CloseBa();
+    loaded.Description = description;
+    return loaded;
+}
+
+// An asset as a window shows it, for a save refused before any archive opens.
+FixedAssetRecord AssetShownAs(const char* description)
+{
+    FixedAssetRecord shown;
+    shown.Description = description;
+    return shown;
+}
+
+}  // namespace
 
 namespace {
 
@@ -149,7 +173,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     AssetForm negative = f;
     negative.alreadyDepreciated = 2000;
     EXPECT_EQ(RegisterAsset(negative).message, "Importo da ammortizzare negativo");
-    EXPECT_EQ(ChangeAsset(negative, "00001", "Pressa").message, "Importo da ammortizzare negativo");
+    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa")).message, "Importo da ammortizzare negativo");
     AssetForm full = f;
     full.fullyDepreciated = true;
     EXPECT_EQ(RegisterAsset(full).message,
@@ -167,7 +191,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     for (const auto& r : rates) {
         AssetForm bad = f;
         bad.rate = r.rate;
-        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", "Pressa")}) {
+        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"))}) {
             EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused) << r.rate;
             EXPECT_EQ(s.message, r.message) << r.rate;
             EXPECT_TRUE(s.title.isEmpty());
@@ -207,10 +231,10 @@ TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
          [&](bool ok) { return RegisterAsset(form(ok ? " Trapano " : " Pressa ")); },
          "Bene ammortizzabile già presente"},
         {"change, blanks around",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", "Tornio"); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", LoadedAsset("00002", "Tornio")); },
          "Descrizione già registrata"},
         {"change keeping its own description",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", "Tornio CNC"); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", LoadedAsset("00002", "Tornio CNC")); },
          "Descrizione già registrata"},
     };
     for (const auto& c : cases) {
@@ -229,6 +253,41 @@ TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// The change writes over the asset as stored now only what its form
+// changed since the load: a category and notes saved meanwhile on another
+// workstation stay; an asset deleted meanwhile is not written again.
+TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
+{
+    PutAsset("00001", Asset("Pressa"));
+    const FixedAssetRecord loaded = LoadedAsset("00001", "Pressa");
+    FixedAssetRecord elsewhere = loaded;
+    elsewhere.Category = "Macchinari";
+    elsewhere.Notes = "revisionata";
+    PutAsset("00001", elsewhere);
+
+    AssetForm f;
+    f.description = "Pressa";
+    f.category = "Automezzi";  // as loaded
+    f.assetClass = "Presse";   // changed here
+    f.purchaseDate = "15/03/2024";
+    f.documentRef = "FT 12";
+    f.amount = f.amountToDepreciate = 1000;
+    f.rate = 20;
+    f.plan = ComputeDepreciationPlan(1000, 20, 2024, false);
+    ASSERT_TRUE(ChangeAsset(f, "00001", loaded).stored()) << messages->Texts().join(" | ").toStdString();
+    FixedAssetRecord expected = elsewhere;
+    expected.AssetClass = "Presse";
+    EXPECT_EQ(Assets().at("00001"), expected);
+    EXPECT_EQ(messages->Count(), 0);
+
+    OpenBa();
+    ASSERT_EQ(VmxDelete(HandleBa, "00001"), VmxStat::Ok);
+    CloseBa();
+    EXPECT_EQ(ChangeAsset(f, "00001", loaded).outcome, AssetSave::Outcome::Failed);
+    EXPECT_TRUE(Assets().empty());
+    EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("il bene ammortizzabile «Pressa»"))});
+}
+
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
 {
     PutAsset("00001", Asset("Pressa", 1000, 2, true));
@@ -239,12 +298,12 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
     f.rate = 2;
     f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
     while (f.plan.size() < 62) AppendPlanRow(f.plan, 0);
-    const AssetSave s = ChangeAsset(f, "00001", "Pressa");
+    const AssetSave s = ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"));
     EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
     EXPECT_TRUE(s.message.contains("al massimo 61"));
     EXPECT_EQ(Assets().at("00001"), Asset("Pressa", 1000, 2, true));
     f.plan.pop_back();
-    EXPECT_TRUE(ChangeAsset(f, "00001", "Pressa").stored());
+    EXPECT_TRUE(ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa")).stored());
     EXPECT_EQ(Assets().at("00001").LastPlanRow, 60);
 }
 
@@ -289,7 +348,7 @@ TEST_F(AssetTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
              AssetForm g = f;
              g.description = "FURGONE";
              g.purchaseDate = date;
-             return save(ChangeAsset(g, "00001", "FURGONE"));
+             return save(ChangeAsset(g, "00001", LoadedAsset("00001", "FURGONE")));
          }},
         {"disposal",
          [](const QString& date) {

@@ -24,6 +24,14 @@ BankAccountData Account(const char* description)
     return d;
 }
 
+// The change of the account the list shows as `listText`, loaded just now.
+BankAccountWrite ChangeListed(const char* listText, const BankAccountData& data)
+{
+    const auto loaded = FindBankAccount(QString::fromUtf8(listText));
+    if (!loaded) return BankAccountWrite{false, {}, VmxStat::NotFound};
+    return ChangeBankAccount(*loaded, data);
+}
+
 TEST_F(BankAccountTest, ANewAccountTakesTheNextCodeOfTheSharedCounter)
 {
     SetCounter("conto", 120);
@@ -92,20 +100,20 @@ TEST_F(BankAccountTest, RegistrationsRefuseADescriptionAnotherAccountHolds)
         EXPECT_EQ(Rows<BankAccountRecord>("cc").size(), 3u);
         EXPECT_EQ(Counter("conto"), 120);  // no number taken
 
-        const BankAccountWrite c = ChangeBankAccount("BANCA AZZURRA", Account(taken));
+        const BankAccountWrite c = ChangeListed("BANCA AZZURRA", Account(taken));
         EXPECT_FALSE(c.written);
         EXPECT_TRUE(c.descriptionTaken);
         EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").Description, "BANCA AZZURRA");
     }
     EXPECT_TRUE(RegisterBankAccount(Account("BANCA NUOVA")).written);
     EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00121").Description, "BANCA NUOVA");
-    EXPECT_TRUE(ChangeBankAccount("BANCA AZZURRA", Account("BANCA BLU")).written);
+    EXPECT_TRUE(ChangeListed("BANCA AZZURRA", Account("BANCA BLU")).written);
     EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").Description, "BANCA BLU");
 
     // An account keeps its own name, even one another account shares
     // already (written before the registration refused it).
     PutAccount("00060", "BANCA BLU", 0);
-    const BankAccountWrite kept = ChangeBankAccount("BANCA BLU", Account(" BANCA BLU"));
+    const BankAccountWrite kept = ChangeListed("BANCA BLU", Account(" BANCA BLU"));
     EXPECT_TRUE(kept.written);
     EXPECT_EQ(kept.code, "00052");
     EXPECT_EQ(Rows<BankAccountRecord>("cc").at("00052").City, "Treviso");
@@ -115,9 +123,10 @@ TEST_F(BankAccountTest, AChangeKeepsCodeAndTheBalanceMovedMeanwhile)
 {
     // The window chose the account when its balance was 50; a movement of
     // another window moves it before the change is registered.
+    const FoundBankAccount loaded = FindBankAccount("BANCA VERDE").value();
     ASSERT_TRUE(RegisterCashMovement({"00051", "01/03/2024", "Versamento", Currency::FromInt(25), Currency()}).written);
     BankAccountData changed = Account(" BANCA VERDE SPA ");
-    const BankAccountWrite w = ChangeBankAccount("BANCA VERDE", changed);
+    const BankAccountWrite w = ChangeBankAccount(loaded, changed);
     ASSERT_TRUE(w.written);
     EXPECT_EQ(w.code, "00051");
     const auto rows = Rows<BankAccountRecord>("cc");
@@ -126,13 +135,21 @@ TEST_F(BankAccountTest, AChangeKeepsCodeAndTheBalanceMovedMeanwhile)
     EXPECT_DOUBLE_EQ(rows.at("00051").Balance, 75);
     EXPECT_EQ(rows.size(), 3u);
 
-    // An account no longer registered is not written again.
-    const BankAccountWrite gone = ChangeBankAccount("BANCA VERDE", Account("RINATA"));
+    // An account deleted since it was loaded is not written again: the
+    // operator is told, naming it.
+    messages->Clear();
+    OpenCc();
+    ASSERT_EQ(VmxDelete(HandleCc, "00051"), VmxStat::Ok);
+    CloseCc();
+    const BankAccountWrite gone = ChangeBankAccount(loaded, Account("RINATA"));
     EXPECT_FALSE(gone.written);
+    EXPECT_TRUE(gone.gone);
     EXPECT_EQ(gone.status, VmxStat::NotFound);
-    EXPECT_EQ(Rows<BankAccountRecord>("cc").size(), 3u);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("il conto corrente «BANCA VERDE»")));
+    EXPECT_EQ(Rows<BankAccountRecord>("cc").size(), 2u);
     // Nor is the cash account ever changed here.
-    EXPECT_FALSE(ChangeBankAccount("Cassa contante", Account("CASSA")).written);
+    EXPECT_FALSE(ChangeListed("Cassa contante", Account("CASSA")).written);
     EXPECT_EQ(Rows<BankAccountRecord>("cc").at("99999").Description, "Cassa contante");
 }
 

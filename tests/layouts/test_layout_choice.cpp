@@ -184,3 +184,32 @@ TEST_F(LayoutsTest, ADeletedLayoutIsNoLongerChosenAndCancelWritesNothing)
     choice.SalesInvoiceLayout.clear();
     EXPECT_EQ(StoredChoice(), choice);
 }
+
+// The window's save writes over the choice stored now only the lists it
+// changed: a choice saved meanwhile on another workstation stays; a company
+// without a stored choice gets the window's whole.
+TEST_F(LayoutsTest, TheSaveKeepsAChoiceAnotherWorkstationSavedMeanwhile)
+{
+    const LayoutChoiceRecord loaded = ReadLayoutChoice();
+    std::array<QString, 12> texts;
+    for (int index = 1; index <= 11; ++index) texts[size_t(index)] = LayoutChoiceSelection(loaded, index);
+    std::array<QString, 12> theirs = texts;
+    theirs[11] = "tipo 1 - Offerta";
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(theirs)), 0);
+
+    texts[1] = "tipo 1 - Fattura";
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), &loaded), 0);
+    const LayoutChoiceRecord back = ReadLayoutChoice();
+    EXPECT_EQ(LayoutChoiceSelection(back, 1), "tipo 1 - Fattura");
+    EXPECT_EQ(LayoutChoiceSelection(back, 11), "tipo 1 - Offerta");
+    EXPECT_EQ(LayoutChoiceSelection(back, 2), LayoutChoiceSelection(loaded, 2));
+
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(Name("ssmod"), 0, 3, h, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
+    VmxClose(h);
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), &loaded), 0);
+    EXPECT_EQ(ReadLayoutChoice(), LayoutChoiceFromSelections(texts));
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(messages->Count(), 0);
+}

@@ -312,6 +312,30 @@ TEST_F(ParametersTest, SaveParametersChangesOnlyTheWritersFields)
     EXPECT_EQ(archiveBeeps, 0);
 }
 
+// A writer that sets every field of a window (the parameters window) gives
+// the record as it loaded it: only what differs from it goes over the record
+// stored now, so a field another workstation saved meanwhile stays.
+TEST_F(ParametersTest, SaveParametersOfAWindowWritesOnlyWhatTheWindowChanged)
+{
+    LoadParameters(1);
+    const ParameterRecord loaded = Parameters();
+    ParameterRecord other = StoredParameters();
+    other.PrintPointSize = 14;
+    other.ReminderLetterText[2] = "Altrove";
+    StoreParameters(other);
+    ASSERT_TRUE(SaveParameters(
+        [&loaded](ParameterRecord& w) {
+            w = loaded;  // every field as the window shows it
+            w.ReminderLetterSkipLines = 3;
+        },
+        1, 2, &loaded));
+    const ParameterRecord saved = StoredParameters();
+    EXPECT_EQ(saved.PrintPointSize, 14);
+    EXPECT_EQ(saved.ReminderLetterText[2], "Altrove");
+    EXPECT_EQ(saved.ReminderLetterSkipLines, 3);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
 TEST_F(ParametersTest, DataFolderSettingIsReadAtLoad)
 {
     struct Case {

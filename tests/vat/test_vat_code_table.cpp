@@ -153,6 +153,27 @@ TEST_F(VatCodeTable, SaveRewritesAllSlotsAndCloses)
     EXPECT_EQ(StoredTable()[2].second, Vat("", 0, 0, ""));
 }
 
+// A slot changed on another workstation after the window loaded the table
+// keeps that change where the window left its row alone; what the window
+// changed is stored over it, field by field.
+TEST_F(VatCodeTable, SaveKeepsWhatAnotherWorkstationChangedInTheRowsLeftAlone)
+{
+    rtiva window;
+    PutSlot(1, Vat("10", 10, 0, "Iva 10% ridotta"));
+    PutSlot(3, Vat("E10", 0, 100, "Esente art.10"));
+    PutSlot(7, Vat("N7", 7, 0, "Altrove"));
+    window.rateField(1)->setText("9");
+    window.descriptionField(0)->setText("Ordinaria");
+    window.registra();
+    EXPECT_EQ(messages->Count(), 0);
+    const auto stored = StoredTable();
+    EXPECT_EQ(stored[0].second, Vat("22", 22, 0, "Ordinaria"));
+    EXPECT_EQ(stored[1].second, Vat("10", 9, 0, "Iva 10% ridotta"));
+    EXPECT_EQ(stored[3].second, Vat("E10", 0, 100, "Esente art.10"));
+    EXPECT_EQ(stored[7].second, Vat("N7", 7, 0, "Altrove"));
+    EXPECT_EQ(stored[4].second, Vat("I22", 22, 100, "Indetraibile"));
+}
+
 TEST_F(VatCodeTable, AllRowsEmptyIsSaved)
 {
     rtiva window;
@@ -247,7 +268,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
         a[s] = {QStringLiteral("A%1").arg(s), double(s), false, QStringLiteral("tabella A")};
         b[s] = {QStringLiteral("B%1").arg(s), double(s) + 0.5, true, QStringLiteral("tabella B")};
     }
-    ASSERT_TRUE(WriteVatCodeTable(a));
+    ASSERT_TRUE(WriteVatCodeTable({}, a));
     VmxClose(HandleCiva);
     HandleCiva = 0;
     int seenA = 0, seenB = 0;
@@ -257,7 +278,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
             if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
             alarm(30);
             testsupport::TellParent('s');
-            for (int n = 0;; ++n) WriteVatCodeTable(n % 2 ? a : b);
+            for (int n = 0;; ++n) WriteVatCodeTable({}, n % 2 ? a : b);
             return 0;
         });
         ASSERT_TRUE(child.started());
@@ -282,7 +303,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
     }
     EXPECT_GT(seenA + seenB, 0);
     ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
-    EXPECT_TRUE(WriteVatCodeTable(a));
+    EXPECT_TRUE(WriteVatCodeTable({}, a));
 }
 
 TEST_F(VatCodeTable, ViewShowsEachSlotInItsRow)

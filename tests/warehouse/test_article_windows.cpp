@@ -5,6 +5,7 @@
 #include "warehouse/ArticleBarcode.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/ArticleWindows.h"
+#include "archive/LoadedRecordRewrite.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -798,3 +799,69 @@ TEST_F(ArticleWindowTest, ArticleCodeFieldsOpenThePickersOfTheirKeys)
 }
 
 }  // namespace
+
+// Two workstations on one article: the description and the stock totals
+// saved by the other one between this window's load and its save survive
+// the save here of a list price, which is stored too; an article deleted on
+// the other workstation meanwhile is not created again, the operator told.
+TEST_F(ArticleWindowTest, ArticleChangedOnTwoWorkstationsKeepsBothChanges)
+{
+    ArticleRecord a = BusyArticle("A1");
+    a.ListPrices[1] = 10;
+    Put("ma", "A1", a);
+    Put("ma", "B2", BusyArticle("B2"));
+    auto* w = OpenFromMenu<VARMAG>("p3", "VARMAG");
+    ASSERT_NE(w, nullptr);
+    Type(Field(w, "Text0"), "A1");
+    w->loadArticle();
+    ASSERT_EQ(Field(w, "Text1")->text(), "A1");
+
+    // The other workstation saves a new description and moves the stock.
+    CloseHandles();
+    auto other = testsupport::Workstation::Fork([] {
+        const std::optional<ArticleRecord> loaded = FindArticle(ArticleKey::Code, "A1");
+        if (!loaded) return 3;
+        OpenMa();
+        if (ArchiveStatus) return 2;
+        ArticleRecord mine = *loaded;
+        mine.Description = "DESCRIZIONE ALTROVE";
+        mine.LoadQuantity += 50;
+        mine.StockQuantity += 50;
+        const LoadedRecordPlace place{HandleMa, "A1", ArticleRecord::kArchiveNumber, 2102, 2103,
+                                      QStringLiteral("l'articolo «A1»")};
+        return RewriteLoadedRecord(place, *loaded, mine) == LoadedRewrite::Written ? 0 : 4;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    Open(HandlePr, "pr");
+    Open(HandleCiva, "civa");
+
+    Type(Field(w, "Text10_1"), "12,50");
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const ArticleRecord saved = Article("A1");
+    EXPECT_EQ(saved.Description, "DESCRIZIONE ALTROVE");
+    EXPECT_EQ(saved.LoadQuantity, a.LoadQuantity + 50);
+    EXPECT_EQ(saved.StockQuantity, a.StockQuantity + 50);
+    EXPECT_EQ(saved.ListPrices[1], 12.5);
+    EXPECT_FALSE(Field<QTabWidget>(w, "SSTab1")->isEnabled());
+
+    // Loaded here, deleted there: nothing is written, the operator is told.
+    Type(Field(w, "Text0"), "B2");
+    w->loadArticle();
+    ASSERT_EQ(Field(w, "Text1")->text(), "B2");
+    CloseHandles();
+    auto deleting = testsupport::Workstation::Fork([] {
+        OpenMa();
+        if (ArchiveStatus) return 2;
+        return VmxDelete(HandleMa, "B2") == VmxStat::Ok ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(deleting.Wait()), 0);
+    Open(HandlePr, "pr");
+    Open(HandleCiva, "civa");
+    Type(Field(w, "Text4"), "NUOVA");
+    Click(w, "command1");
+    EXPECT_FALSE(HasArticle("B2"));
+    EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("l'articolo «B2»"))});
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(Field(w, "Text4")->text(), "NUOVA");  // what was typed stays
+}

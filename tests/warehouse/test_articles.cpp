@@ -3,6 +3,7 @@
 #include "warehouse/article_fixture.h"
 
 #include "warehouse/Articles.h"
+#include "archive/LoadedRecordRewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,8 @@ TEST_F(ArticleTest, BarcodeAndSupplierCodeAreTakenOnlyByAnotherArticle)
 TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfterTheLookup)
 {
     Put("ma", "A100", BusyArticle("A100"));
-    ASSERT_TRUE(FindArticle(ArticleKey::Code, QStringLiteral("A100")));  // the lookup
+    const std::optional<ArticleRecord> loaded = FindArticle(ArticleKey::Code, QStringLiteral("A100"));  // the lookup
+    ASSERT_TRUE(loaded);
 
     // Another workstation registers a movement meanwhile.
     ArticleRecord moved = BusyArticle("A100");
@@ -179,7 +181,7 @@ TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfter
     d.listPrices[5] = Currency::FromDouble(19);
     d.initialQuantity = Currency::FromInt(99);  // not a field of the change
     d.minimumStock = Currency::FromInt(99);
-    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), d).written);
+    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), *loaded, d).written);
 
     ArticleRecord expected = moved;
     expected.Description = "VITE NUOVA";
@@ -199,11 +201,14 @@ TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfter
     EXPECT_EQ(archiveBeeps, 0);
 }
 
-TEST_F(ArticleTest, ChangeOfAnArticleDeletedMeanwhileWritesNothingAndIsReported)
+TEST_F(ArticleTest, ChangeOfAnArticleDeletedMeanwhileWritesNothingAndIsTold)
 {
-    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), TypedArticle("GONE"));
+    ArticleRecord loaded;
+    loaded.Code = "GONE";
+    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), loaded, TypedArticle("GONE"));
     EXPECT_FALSE(written.written);
-    EXPECT_EQ(archiveBeeps, 1);
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("l'articolo «GONE»"))});
     EXPECT_TRUE(Articles().empty());
 }
 
