@@ -25,6 +25,8 @@ QStyleOptionTab TabOption(const QWidget* owner, const QTabWidget* tabs, int inde
     option.features |= QStyleOptionTab::HasFrame;
     if (!tabs->isEnabled() || !tabs->isTabEnabled(index))
         option.state &= ~QStyle::State_Enabled;
+    // The focus is marked on the chosen tab alone (paintEvent).
+    option.state &= ~QStyle::State_HasFocus;
     return option;
 }
 
@@ -162,10 +164,18 @@ void TabRows::paintEvent(QPaintEvent*)
                                             : QStyleOptionTab::Middle;
             if (i == current)
                 option.state |= QStyle::State_Selected;
-            if (i == current && hasFocus())
-                option.state |= QStyle::State_HasFocus;
             painter.drawControl(QStyle::CE_TabBarTab, option);
         }
+    }
+    // With the focus on the tabs, the chosen one shows it, as on a tab bar
+    // reached by the keyboard.
+    if (hasFocus() && current >= 0 && current < int(a.rects.size())) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        const int inset = 2 + style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        focus.rect = a.rects[current].adjusted(inset, inset, -inset, -inset);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }
 
