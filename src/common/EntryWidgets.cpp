@@ -3,6 +3,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/TabRows.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -685,6 +687,100 @@ AccessKeyFilter* AccessFilter()
     return ApplicationFilter<AccessKeyFilter>();
 }
 
+// The widget that takes the keys of a tab control's tabs: its rows of tabs
+// or its tab bar (the tab control's focus proxy), when shown.
+QWidget* TabKeysWidget(QTabWidget* tabs)
+{
+    QWidget* keys = tabs->focusProxy() ? tabs->focusProxy() : tabs->tabBar();
+    return keys && keys->isVisible() ? keys : nullptr;
+}
+
+// The tab control whose pages Ctrl+PageDown turns with the focus on
+// `widget`: the one the focus is in (its page or its tabs; the innermost of
+// one inside another's page), else the first of the window's own that
+// stands in no other's page.
+QTabWidget* PageKeysTabControl(QWidget* widget, WorkWindow* window)
+{
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (auto* rows = qobject_cast<TabRows*>(w))
+            tabs = rows->tabControl();
+        if (tabs && TabKeysWidget(tabs))
+            return tabs;
+    }
+    const QList<QTabWidget*> all = window->findChildren<QTabWidget*>();
+    for (QTabWidget* tabs : all) {
+        if (OwningWorkWindow(tabs) != window || !TabKeysWidget(tabs))
+            continue;
+        bool inPage = false;
+        for (QWidget* w = tabs->parentWidget(); w && w != window && !inPage; w = w->parentWidget())
+            inPage = qobject_cast<QTabWidget*>(w) != nullptr;
+        if (!inPage)
+            return tabs;
+    }
+    return nullptr;
+}
+
+// Turns to the next (step 1) or previous (-1) enabled page, round from the
+// last to the first, as a click on its tab does: the focus goes to the tabs
+// first, so that the field being left runs its exit check (also the part
+// its window leaves for later), and a field that refuses what it holds keeps
+// its page.
+void TurnPage(QTabWidget* tabs, int step)
+{
+    const QPointer<QTabWidget> guard(tabs);
+    const int count = tabs->count();
+    int next = -1;
+    for (int i = 1; i < count && next < 0; ++i) {
+        const int at = ((tabs->currentIndex() + step * i) % count + count) % count;
+        if (tabs->isTabEnabled(at) && tabs->isTabVisible(at))
+            next = at;
+    }
+    if (!tabs->isEnabled() || next < 0)
+        return;
+    const QPointer<QWidget> keys(TabKeysWidget(tabs));
+    if (keys && !keys->hasFocus()) {
+        const int told = ToldCount();
+        keys->setFocus(Qt::ShortcutFocusReason);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (FocusMoveRefused(keys, told))
+            return;
+    }
+    if (guard)
+        guard->setCurrentIndex(next);
+}
+
+// Ctrl+PageDown and Ctrl+PageUp in the working windows turn to the next and
+// previous page of the tab control (rows of tabs included) from any control
+// of the window, as the desktop's tab controls do; the key is claimed before
+// the control that has the focus sees it (a list would page down).
+class PageKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
+            (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp))
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        if (widget != widget->window()->focusWidget())
+            return false;  // the key travelling up to the parents
+        WorkWindow* window = OwningWorkWindow(widget);
+        QTabWidget* tabs = window ? PageKeysTabControl(widget, window) : nullptr;
+        if (!tabs)
+            return false;
+        event->accept();
+        if (type == QEvent::KeyPress)
+            TurnPage(tabs, key->key() == Qt::Key_PageDown ? 1 : -1);
+        return true;
+    }
+};
+
 QString DecimalsMask(int decimals)
 {
     QString mask = QStringLiteral("###,###,##0");
@@ -759,6 +855,7 @@ WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
 {
     EnterFilter();
     AccessFilter();
+    ApplicationFilter<PageKeyFilter>();
     InstallWindowFocusFilter();
 }
 

@@ -20,6 +20,11 @@
 //    holds the focus come before the menu bar's: Alt+R presses "&Registra"
 //    of the window rather than opening "&Registrazioni". Keys the window
 //    does not use still reach the menu bar.
+//  - Ctrl+PageDown and Ctrl+PageUp, from any control of the window, turn
+//    to the next and previous page of its tab control (QTabWidget, rows of
+//    tabs included), round from the last page to the first, as a click on
+//    the tab would: the focus goes to the tabs, where the arrow keys go on
+//    moving between pages. Tab reaches a tab bar (and the rows of tabs).
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).

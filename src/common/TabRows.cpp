@@ -1,6 +1,7 @@
 #include "common/TabRows.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -24,6 +25,8 @@ QStyleOptionTab TabOption(const QWidget* owner, const QTabWidget* tabs, int inde
     option.features |= QStyleOptionTab::HasFrame;
     if (!tabs->isEnabled() || !tabs->isTabEnabled(index))
         option.state &= ~QStyle::State_Enabled;
+    // The focus is marked on the chosen tab alone (paintEvent).
+    option.state &= ~QStyle::State_HasFocus;
     return option;
 }
 
@@ -34,11 +37,12 @@ TabRows::TabRows(QTabWidget* tabs, QWidget* parent) : QWidget(parent), m_tabs(ta
     setObjectName(tabs->objectName() + QStringLiteral("Rows"));
     setFont(tabs->tabBar()->font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // A click on a tab takes the focus, as a tab bar's does: the field being
-    // typed in is left (its exit check runs, and may refuse) before the tab
-    // changes.
-    setFocusPolicy(Qt::ClickFocus);
+    // The focus comes by Tab and by a click on a tab, as to a tab bar: a
+    // click leaves the field being typed in (its exit check runs, and may
+    // refuse) before the tab changes.
+    setFocusPolicy(Qt::StrongFocus);
     tabs->tabBar()->hide();
+    tabs->setFocusProxy(this);
     tabs->installEventFilter(this);
     connect(tabs, &QTabWidget::currentChanged, this, [this] { update(); });
     fitHeight();
@@ -163,6 +167,16 @@ void TabRows::paintEvent(QPaintEvent*)
             painter.drawControl(QStyle::CE_TabBarTab, option);
         }
     }
+    // With the focus on the tabs, the chosen one shows it, as on a tab bar
+    // reached by the keyboard.
+    if (hasFocus() && current >= 0 && current < int(a.rects.size())) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        const int inset = 2 + style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        focus.rect = a.rects[current].adjusted(inset, inset, -inset, -inset);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void TabRows::mousePressEvent(QMouseEvent* event)
@@ -177,6 +191,82 @@ void TabRows::mousePressEvent(QMouseEvent* event)
             m_tabs->setCurrentIndex(i);
             return;
         }
+    }
+}
+
+void TabRows::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows move to the next or previous enabled page, up to the last
+    // or the first, as on a tab bar.
+    int step = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
+            step = 1;
+        else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
+            step = -1;
+    }
+    if (step == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!m_tabs->isEnabled())
+        return;
+    for (int i = m_tabs->currentIndex() + step; i >= 0 && i < m_tabs->count(); i += step) {
+        if (m_tabs->isTabEnabled(i) && m_tabs->isTabVisible(i)) {
+            m_tabs->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TabRows::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TabRows::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TabRows::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeInFocusChain();
+    }
+}
+
+// Tab reaches the rows right before the fields of the page: in the focus
+// chain they follow the last control that comes before the tab control (the
+// last of the window, when the tab control comes first: Tab goes round).
+// Done when first shown, once the window holds all its controls.
+void TabRows::placeInFocusChain()
+{
+    // The part of the chain Tab moves in: the window, or its frame in the
+    // main window's work area.
+    QWidget* scope = this;
+    while (scope->parentWidget() && !scope->isWindow() && scope->windowType() != Qt::SubWindow)
+        scope = scope->parentWidget();
+    auto inTabs = [this](const QWidget* w) { return w == m_tabs || m_tabs->isAncestorOf(w); };
+    QWidget* first = nullptr;
+    for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+        if (inTabs(w)) {
+            first = w;
+            break;
+        }
+    }
+    if (!first)
+        return;
+    for (QWidget* w = first->previousInFocusChain(); w && w != first; w = w->previousInFocusChain()) {
+        if (w == this || inTabs(w) || !scope->isAncestorOf(w) || w->focusProxy() ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget::setTabOrder(w, this);
+        return;
     }
 }
 

@@ -10,6 +10,14 @@
 //   m_tabs = new QTabWidget(this);
 //   ... addTab ...
 //   layout->addWidget(WithTabRows(m_tabs), 1);
+//
+// The rows take the focus as a tab bar does: Tab reaches them just before
+// the fields of the page (after the control that comes before the tab
+// control), a click on a tab takes it (the field being typed in is left, and
+// its exit check runs, before the tab changes), and the arrow keys move
+// between the pages. The tab control's focus goes to the rows (its focus
+// proxy). Ctrl+PageDown and Ctrl+PageUp are the working windows' (see
+// EntryWidgets.h).
 #include <QWidget>
 
 #include <vector>
@@ -26,6 +34,7 @@ public:
     // The size a tab needs for its whole caption.
     QSize tabSizeHint(int index) const;
     int rowCount() const;
+    QTabWidget* tabControl() const { return m_tabs; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,6 +42,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,8 +58,10 @@ private:
     };
     Arrangement arrange(int width) const;
     void fitHeight();
+    void placeInFocusChain();
 
     QTabWidget* m_tabs;
+    bool m_placed = false;
 };
 
 // Puts `tabs` under a TabRows of its own, in a widget that takes the place

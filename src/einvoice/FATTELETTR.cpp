@@ -908,7 +908,7 @@ FATTELETTR::FATTELETTR(QWidget* parent) : WorkWindow(parent)
 
 void FATTELETTR::firstShown()
 {
-    // The rows of tabs take no focus: the first field of the page does.
+    // The first field of the page takes the focus, not the rows of tabs.
     QWidget* page = m_tabs->currentWidget();
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
         if (page->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {

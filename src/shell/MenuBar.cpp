@@ -22,6 +22,27 @@ const QHash<QString, QString>& BarCaptions()
     return captions;
 }
 
+// Access keys chosen by hand, where a menu holds more items than the letters
+// of their captions can key one by one: the twenty items of "Magazzino" have
+// nineteen letters among them, and "Stampa inventario" and "Ricostruzione
+// magazzino" found every letter of theirs taken. "Variaz. prezzo acquisto"
+// takes the menu's one "q" and leaves its "p" to "Stampa inventario";
+// "Ricostruzione magazzino" shares "g" with "Registraz. esistenza iniziale",
+// a command of the year's start: a shared key moves between its two items
+// and Enter chooses, as in any menu whose letters run out. These letters are
+// kept for their items; the other items take theirs around them
+// (WithAccessKey), in order.
+const QHash<QString, QString>& ChosenAccessKeys()
+{
+    static const QHash<QString, QString> chosen = {
+        {"p11", "Re&gistraz. esistenza iniziale"},
+        {"p13", "Variaz. prezzo ac&quisto"},
+        {"p17", "Stam&pa inventario"},
+        {"p18", "Ricostruzione ma&gazzino"},
+    };
+    return chosen;
+}
+
 const std::vector<MenuDef>& FullTree()
 {
     static const std::vector<MenuDef> tree = {
@@ -314,6 +335,11 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent)
         QMenu* menu = menus.value(QString::fromLatin1(def.key));
         QString taken;
         for (const MenuItemDef& item : def.items) {
+            const QString text = ChosenAccessKeys().value(QString::fromLatin1(item.key));
+            if (const qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && !taken.contains(text[at + 1].toUpper()))
+                taken.append(text[at + 1].toUpper());
+        }
+        for (const MenuItemDef& item : def.items) {
             const QString caption = QString::fromUtf8(item.caption);
             switch (item.kind) {
             case MenuItemKind::Separator:
@@ -329,7 +355,8 @@ void BuildMenuBar(QMenuBar* bar, bool posComponentPresent)
             }
             case MenuItemKind::Command: {
                 const QString key = QString::fromLatin1(item.key);
-                QAction* action = menu->addAction(WithAccessKey(caption, &taken));
+                const QString chosen = ChosenAccessKeys().value(key);
+                QAction* action = menu->addAction(chosen.isEmpty() ? WithAccessKey(caption, &taken) : chosen);
                 action->setObjectName(key);
                 action->setData(key);
                 action->setProperty("caption", caption);

@@ -2,6 +2,7 @@
 // through the document registration is loaded, completed, written and
 // checked against the schema; saved, reopened and written again it gives
 // the same file; the window refuses what the exchange system would reject.
+#include "common/EntryWidgets.h"
 #include "common/TabRows.h"
 #include "documents/registration_fixture.h"
 #include "einvoice/EInvoiceLoad.h"
@@ -10,6 +11,7 @@
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice_fixture.h"
 #include "full_disk.h"
+#include "page_keys.h"
 #include "whole_file_steps.h"
 #include "shell/MainWindow.h"
 
@@ -558,6 +560,41 @@ TEST_F(EInvoiceWindowTest, OpensOnTheGuideWithEveryCaptionReadable)
     EXPECT_EQ(tabs->currentIndex(), 0);
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->tabRect(5).center());
     EXPECT_EQ(tabs->currentIndex(), 5);
+}
+
+// The ten pages by keys alone: Ctrl+PageDown and Ctrl+PageUp from a field,
+// Tab from "Annulla" (the control before the tabs, Tab going round) to the
+// rows of tabs and the arrows there. A date that does not exist keeps its
+// page and the focus; a good one lets the key through.
+TEST_F(EInvoiceWindowTest, PagesByKeys)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    ASSERT_EQ(tabs->focusProxy(), w->findChild<TabRows*>("TabPro1Rows"));
+    testsupport::ExpectPageKeysTurnThePages(tabs, Child<QLineEdit>(w, "text3"));
+    testsupport::ExpectTabReachesTheTabs(tabs, Child<QWidget>(w, "command2"), 0);
+
+    auto* date = Child<DateField>(w, "Text210");
+    ASSERT_EQ(testsupport::PageOf(tabs, date), 1);
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        SCOPED_TRACE(key);
+        tabs->setCurrentIndex(1);
+        date->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        date->setValue("31/02/2024");
+        messages->Clear();
+        testsupport::KeyToFocus(key, Qt::ControlModifier);
+        EXPECT_EQ(messages->Count(), 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), date);
+        EXPECT_EQ(date->value(), "31/02/2024");
+    }
+    date->setValue("15/03/2024");
+    messages->Clear();
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 2);
 }
 
 // Fees of 1000,00 with INPS at 4 % and a 20 % withholding, typed in the

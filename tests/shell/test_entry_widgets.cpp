@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "common/EditPopup.h"
@@ -21,6 +24,7 @@
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "shell/PopupMenus.h"
+#include "page_keys.h"
 
 namespace {
 
@@ -697,5 +701,95 @@ TEST_F(ShellTest, APasteAnAmountFieldCannotTakeSaysWhy)
                 EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
         }
     }
+    delete frame.data();
+}
+
+namespace {
+
+// A tab control of three pages: a field whose exit check refuses "x" (a
+// message, and the focus taken back once the key has been handled), a list
+// of many rows, a second field; "&Registra" under the pages.
+class TabbedWindow : public WorkWindow {
+public:
+    TabbedWindow()
+    {
+        setObjectName("SCHEDE");
+        resize(360, 240);
+        auto* layout = new QVBoxLayout(this);
+        tabs = new QTabWidget(this);
+        auto* first = new QWidget;
+        field = new QLineEdit(first);
+        field->setObjectName("Text1");
+        (new QVBoxLayout(first))->addWidget(field);
+        list = new QListWidget;
+        for (int i = 0; i < 60; ++i) list->addItem(QString::number(i));
+        list->setCurrentRow(0);
+        auto* third = new QWidget;
+        other = new QLineEdit(third);
+        (new QVBoxLayout(third))->addWidget(other);
+        tabs->addTab(first, "Uno");
+        tabs->addTab(list, "Due");
+        tabs->addTab(third, "Tre");
+        layout->addWidget(tabs);
+        registra = new QPushButton("&Registra", this);
+        layout->addWidget(registra);
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == field && IsFocusLeftByMove(event) && field->text() == "x") {
+            ShowMessage("Valore non ammesso", MsgWarning, "Errore");
+            QTimer::singleShot(0, field, [this] { field->setFocus(); });
+        }
+        return WorkWindow::eventFilter(watched, event);
+    }
+    QTabWidget* tabs;
+    QLineEdit* field;
+    QListWidget* list;
+    QLineEdit* other;
+    QPushButton* registra;
+};
+
+}  // namespace
+
+// Ctrl+PageDown and Ctrl+PageUp turn the pages of a working window's tab
+// control from any of its controls, a list (which pages down by itself) and
+// a button under the pages included; a field whose exit check refuses, even
+// once the key has been handled, keeps its page.
+TEST_F(ShellTest, PageKeysTurnThePagesUnlessTheFieldRefuses)
+{
+    auto* window = new TabbedWindow;
+    QPointer<QMdiSubWindow> frame = main->mdiArea()->addSubWindow(window);
+    window->show();
+    QCoreApplication::processEvents();
+    QTabWidget* tabs = window->tabs;
+    window->field->setText("x");
+    window->field->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->field);
+
+    window->field->setText("1");
+    messages.Clear();
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), tabs->tabBar());
+
+    window->list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(window->list->currentRow(), 0);
+
+    window->registra->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    testsupport::KeyToFocus(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);  // round
     delete frame.data();
 }

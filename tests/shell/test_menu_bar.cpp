@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QTest>
+
+#include <functional>
 
 #include "shell/MenuBar.h"
 
@@ -217,34 +220,148 @@ TEST(MenuBar, PointOfSaleItemOnlyWithTheComponent)
     }
 }
 
-TEST(MenuBar, AccessKeysAreUniqueWithinEachMenu)
+namespace {
+
+// The letter marked by "&" in a menu text, upper case; null without one, or
+// when no letter follows it.
+QChar AccessLetter(const QString& text)
+{
+    const qsizetype at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() && text[at + 1].isLetter() ? text[at + 1].toUpper() : QChar();
+}
+
+// The most items of a menu that can each have a letter of their own caption,
+// no two the same (a largest matching of items to letters).
+int MostDistinctKeys(const QStringList& captions)
+{
+    std::vector<QSet<QChar>> letters;
+    for (const QString& caption : captions) {
+        QSet<QChar> own;
+        for (QChar c : caption)
+            if (c.isLetter()) own.insert(c.toUpper());
+        letters.push_back(own);
+    }
+    QHash<QChar, int> holder;
+    std::function<bool(int, QSet<QChar>&)> place = [&](int item, QSet<QChar>& seen) {
+        for (QChar c : letters[item]) {
+            if (seen.contains(c)) continue;
+            seen.insert(c);
+            if (!holder.contains(c) || place(holder[c], seen)) {
+                holder[c] = item;
+                return true;
+            }
+        }
+        return false;
+    };
+    int placed = 0;
+    for (int i = 0; i < int(captions.size()); ++i) {
+        QSet<QChar> seen;
+        placed += place(i, seen) ? 1 : 0;
+    }
+    return placed;
+}
+
+}  // namespace
+
+// Every menu on the bar, and every command and opener of every menu and
+// submenu, has an access key (for the items a letter of the caption); within a menu the
+// keys are all different, but where the captions hold fewer letters than
+// items: "Magazzino" has twenty items and nineteen letters among them, and
+// only "Ricostruzione magazzino" shares its key, with "Registraz. esistenza
+// iniziale".
+TEST(MenuBar, EveryItemHasAnAccessKeyUniqueWhereTheLettersAllow)
+{
+    for (bool pos : {false, true}) {
+        SCOPED_TRACE(pos);
+        QMenuBar bar;
+        BuildMenuBar(&bar, pos);
+        // On the bar: "&?" keys the help menu.
+        QSet<QChar> onBar;
+        for (QAction* action : bar.actions()) {
+            const qsizetype at = action->text().indexOf('&');
+            const QChar key = at >= 0 && at + 1 < action->text().size() ? action->text()[at + 1].toUpper() : QChar();
+            ASSERT_FALSE(key.isNull()) << action->text().toStdString();
+            EXPECT_FALSE(onBar.contains(key)) << action->text().toStdString();
+            onBar.insert(key);
+        }
+        int items = 0;
+        for (QMenu* menu : bar.findChildren<QMenu*>()) {
+            const std::string name = menu->objectName().toStdString();
+            QStringList captions;
+            QHash<QChar, QStringList> byKey;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                ++items;
+                const QChar key = AccessLetter(action->text());
+                EXPECT_FALSE(key.isNull()) << name << " " << action->text().toStdString();
+                EXPECT_EQ(action->text().count('&'), 1) << name << " " << action->text().toStdString();
+                captions << action->property("caption").toString();
+                byKey[key] << action->property("caption").toString();
+            }
+            const int most = MostDistinctKeys(captions);
+            EXPECT_EQ(byKey.size(), most) << name;
+            if (menu->objectName() == "ml") {
+                EXPECT_EQ(captions.size(), 20);
+                EXPECT_EQ(most, 19);  // the letters do not allow twenty
+                EXPECT_EQ(byKey.value('G'), QStringList({"Registraz. esistenza iniziale", "Ricostruzione magazzino"}));
+            } else {
+                EXPECT_EQ(most, captions.size()) << name;
+            }
+        }
+        EXPECT_EQ(items, pos ? 154 : 153);
+    }
+}
+
+// The keys of "Magazzino": the two commands that had none took "p" (left by
+// "Variaz. prezzo acquisto", which took the menu's only "q") and a shared
+// "g"; every other item keeps the key it had.
+TEST(MenuBar, WarehouseMenuKeys)
 {
     QMenuBar bar;
-    BuildMenuBar(&bar, true);
-    auto mnemonic = [](const QString& text) {
-        const int at = text.indexOf('&');
-        return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
-    };
-    QSet<QChar> onBar;
-    for (QAction* action : bar.actions()) {
-        const QChar key = mnemonic(action->text());
-        ASSERT_FALSE(key.isNull()) << action->text().toStdString();
-        EXPECT_FALSE(onBar.contains(key)) << action->text().toStdString();
-        onBar.insert(key);
-    }
-    for (QMenu* menu : bar.findChildren<QMenu*>()) {
-        QSet<QChar> taken;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            const QChar key = mnemonic(action->text());
-            if (key.isNull())
-                continue;  // more items than letters
-            EXPECT_FALSE(taken.contains(key)) << menu->objectName().toStdString() << " "
-                                               << action->text().toStdString();
-            taken.insert(key);
-        }
-    }
+    BuildMenuBar(&bar, false);
+    auto* menu = bar.findChild<QMenu*>("ml");
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text();
+    EXPECT_EQ(texts, QStringList({"&Visualizzazione", "&Registrazione", "V&ariazione", "A&nnullamento",
+                                  "&Elenco articoli", "Registrazione &movimenti", "Registrazione veloce &scarico",
+                                  "V&isualizz. movimenti", "S&tampa movimenti", "Ann&ullamento movimenti",
+                                  "Re&gistraz. esistenza iniziale", "Registra&z. scorta minima",
+                                  "Variaz. prezzo ac&quisto", "Stampa parametri&ca", "Stampa &fuori scorta",
+                                  "Stampa situazi&one magazzino", "Stam&pa inventario", "Ricostruzione ma&gazzino",
+                                  "Gestione &listini", "Statistic&he"}));
+}
+
+// A key two items share moves between them, and Enter chooses the one it
+// stands on: "g" in "Magazzino" reaches "Ricostruzione magazzino" without
+// starting "Registraz. esistenza iniziale".
+TEST(MenuBar, ASharedKeyMovesBetweenItsItems)
+{
+    QMenuBar bar;
+    BuildMenuBar(&bar, false);
+    auto* menu = bar.findChild<QMenu*>("ml");
+    ASSERT_NE(menu, nullptr);
+    QStringList triggered;
+    QObject::connect(menu, &QMenu::triggered, [&](QAction* a) { triggered << a->objectName(); });
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    QTest::keyClick(menu, Qt::Key_G);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->objectName(), "p11");
+    QTest::keyClick(menu, Qt::Key_G);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->objectName(), "p18");
+    EXPECT_TRUE(triggered.isEmpty());
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(triggered, QStringList({"p18"}));
+    // A key of one item chooses it at once.
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    QTest::keyClick(menu, Qt::Key_P);
+    EXPECT_EQ(triggered, QStringList({"p18", "p17"}));
+    menu->close();
 }
 
 TEST(MenuBar, AccessKeyPrefersWordStarts)

@@ -5,6 +5,7 @@
 // programs of the desktop and the choice of the data folder on the server.
 #include "shell_data_fixture.h"
 #include "fake_path.h"
+#include "page_keys.h"
 
 #include <QAbstractProxyModel>
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "archive/PosHandOff.h"
 #include "common/DirectoryPicker.h"
@@ -428,6 +431,24 @@ TEST_F(ParametersTest, ImageBoxesAndOptionGroups)
     bool p = true, s = false, q = true;
     EXPECT_FALSE(DocumentImageCaptureBoxes(5, p, s, q));
     EXPECT_TRUE(p && !s && q);
+}
+
+// The pages of the parameters by keys: Ctrl+PageDown and Ctrl+PageUp from a
+// field of a page, and the arrows on the tab bar they leave the focus on.
+TEST_F(ParametersTest, PagesByKeys)
+{
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* tabs = Control<QTabWidget>("SSTab1");
+    ASSERT_EQ(testsupport::TabsKeys(tabs), tabs->tabBar());
+    testsupport::ExpectPageKeysTurnThePages(tabs, Field("TextScreenSaver"));
+    tabs->setCurrentIndex(0);
+    Field("TextScreenSaver")->setFocus(Qt::TabFocusReason);
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    testsupport::KeyToFocus(Qt::Key_Right);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), tabs->tabBar());
 }
 
 TEST_F(ParametersTest, UnknownOptionValuesKeepTheirStoredValue)

@@ -16,6 +16,7 @@
 #include "vatlists/CommunicationManualWindows.h"
 #include "vatlists/CommunicationSaveFiles.h"
 #include "vatlists/CommunicationWindow.h"
+#include "page_keys.h"
 #include "standing_messages.h"
 #include "whole_file_steps.h"
 
@@ -639,4 +640,45 @@ TEST_F(CommunicationWindowTest, ARefusedDateKeepsItsTabAfterAClickOnAnother)
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages->Texts().isEmpty());
     EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+// The eleven pages by keys alone: Ctrl+PageDown and Ctrl+PageUp from a
+// field, Tab from "Chiudi" (the control before the tabs, Tab going round) to
+// the rows of tabs and the arrows there. A date that does not exist keeps its
+// page and the focus, its message answered at once or standing in front of
+// the window; a good date lets the key through.
+TEST_F(CommunicationWindowTest, PagesByKeys)
+{
+    auto* tabs = child<QTabWidget>("TabPro1");
+    ASSERT_EQ(tabs->focusProxy(), child<TabRows>("TabPro1Rows"));
+    testsupport::ExpectPageKeysTurnThePages(tabs, child<QLineEdit>("Text1"));
+    testsupport::ExpectTabReachesTheTabs(tabs, child<QWidget>("command1"), 0);
+
+    child<QCheckBox>("Check1")->setChecked(true);
+    auto* date = child<DateField>("Text602");
+    ASSERT_EQ(testsupport::PageOf(tabs, date), 0);
+    for (const bool standing : {false, true}) {
+        for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+            SCOPED_TRACE(std::to_string(key) + (standing ? ", the message standing" : ", answered at once"));
+            showTab(0);
+            ASSERT_TRUE(date->isEnabled());
+            date->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            date->setValue("31/02/2013");
+            messages->Clear();
+            std::optional<testsupport::StandingMessages> desktop;
+            if (standing) desktop.emplace();
+            testsupport::KeyToFocus(key, Qt::ControlModifier);
+            EXPECT_EQ(desktop ? desktop->Texts() : messages->Texts(), QStringList{InvalidDateMessage()});
+            desktop.reset();
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), date);
+            EXPECT_EQ(date->value(), "31/02/2013");
+        }
+    }
+    date->setValue("15/04/1970");
+    messages->Clear();
+    testsupport::KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_TRUE(messages->Texts().isEmpty());
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
