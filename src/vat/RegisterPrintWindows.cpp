@@ -309,9 +309,8 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     // A final print records the month's rows as they were before it read
     // them: its record is written only while they still are the same.
     const bool final = finalBox_ && finalBox_->isChecked();
-    const char* registerSuffix = kind_ == Kind::Purchases ? "ia" : "iv";
     std::optional<std::string> printedRows;
-    if (final) printedRows = RegisterMonthRows(registerSuffix, FinalPrintMonthKey(o.month));
+    if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
     const RegisterPrintResult result = compose(o, company, vatSlots, note);
 
     const bool preview = previewBox_->isChecked();
@@ -371,7 +370,7 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bo
     // those printed: a registration of the month made meanwhile on any
     // workstation is either on the paper or lands after the record.
     if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
-    const bool unchanged = RegisterMonthRows(kind_ == Kind::Purchases ? "ia" : "iv", monthKey) == printedRows;
+    const bool unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
     if (unchanged) WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
     const int status = ArchiveStatus;
     UnlockCounter(QStringLiteral("iv"));

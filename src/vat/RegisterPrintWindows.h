@@ -44,6 +44,8 @@ private:
     void onCompanyBox(bool ticked);
     void onSheetBox(bool ticked);
     RegisterPrintOptions options() const;
+    // The register whose final prints are recorded ("ia" or "iv").
+    const char* finalRegister() const { return kind_ == Kind::Purchases ? "ia" : "iv"; }
     void recordFinalPrint(int month, int lastProgressive, bool delivered,
                           const std::optional<std::string>& printedRows);
 

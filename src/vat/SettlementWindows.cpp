@@ -140,8 +140,7 @@ QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
 void ShowSettlementRun(const SettlementOptions& options, bool preview)
 {
     // A refused run reads nothing: its message shows without the pointer.
-    const bool refused = SettlementNeedsTakingsAmount(options);
-    if (!refused) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!SettlementNeedsTakingsAmount(options)) QApplication::setOverrideCursor(Qt::WaitCursor);
     const SettlementRunOutcome outcome = RunVatSettlement(options);
     if (outcome.notLocked) {
         QApplication::restoreOverrideCursor();
