@@ -149,6 +149,14 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
                            kind == QLatin1String("br") || kind == QLatin1String("bc") || creditNote || accompanying;
     const bool reverseLines = movements || kind == QLatin1String("co") || kind == QLatin1String("or");
 
+    // Taking the sales register rows out is a change to the register like a
+    // registration's: under the lock on "iv" every registration holds.
+    if ((invoice || creditNote) && !rec.SalesRegistrationId.empty() &&
+        !locks.LockCounter(QStringLiteral("iv"), kCancelArticleReadAt)) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+
     std::vector<std::string> codes;
     if (reverseLines)
         for (int e = 1; e < DocumentRecord::kLineCount; ++e)

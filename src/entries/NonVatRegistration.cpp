@@ -263,7 +263,7 @@ NonVatLoaded LoadNonVat(NonVatRegister reg, const std::string& registrationId)
 bool DeleteNonVat(const NonVatOrigin& origin)
 {
     NonVatArchive archive(origin.reg);
-    return RunEntryRegistration({}, {archive.archive.handle}, [&](EntryWriteResult&) {
+    return RunEntryRegistration({QStringLiteral("iv")}, {archive.archive.handle}, [&](EntryWriteResult&) {
                return DeleteNonVatOrigin(archive.archive.handle, origin);
            })
         .written;

@@ -240,7 +240,7 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
 bool DeleteTakings(const std::string& registrationId)
 {
     EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
-    return RunEntryRegistration({}, {ic.handle}, [&](EntryWriteResult&) {
+    return RunEntryRegistration({QStringLiteral("iv")}, {ic.handle}, [&](EntryWriteResult&) {
                ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
                if (ArchiveStatus == VmxStat::Ok) return true;
                ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);

@@ -5,6 +5,8 @@
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 
+#include <string_view>
+
 namespace {
 
 template <class R>
@@ -100,6 +102,37 @@ RegisterCompanyLines CurrentRegisterCompany()
     c.city = QString::fromStdString(ReadBufferDataz.City);
     c.vatNumber = QString::fromStdString(ReadBufferDataz.VatNumber);
     return c;
+}
+
+std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& monthKey)
+{
+    VmxHandle h = 0;
+    if (VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
+        return std::nullopt;
+    const std::vector<VmxField>* layout = VmxLayoutOf(h);
+    if (!layout) {
+        VmxClose(h);
+        return std::nullopt;
+    }
+    // The month is the first field of the three registers.
+    VmxStoredFields fields(*layout);
+    const std::string month = monthKey.toStdString();
+    std::string rows;
+    bool damaged = false;
+    const VmxStatus status = VmxScan(h, [&](std::string_view encoded) {
+        if (!fields.Locate(encoded, 1)) {
+            damaged = true;
+            return false;
+        }
+        if (fields.Text(1) != month) return true;
+        rows += std::to_string(encoded.size());
+        rows += ':';
+        rows += encoded;
+        return true;
+    });
+    VmxClose(h);
+    if (damaged || status != VmxStat::Ok) return std::nullopt;
+    return rows;
 }
 
 std::optional<RegisterFinalMark> ReadRegisterMark(const QString& counter, int position)

@@ -32,6 +32,13 @@ std::vector<TakingsVatRecord> ReadTakingsRegisterRows();
 // The company lines of the heading, from the current company's record.
 RegisterCompanyLines CurrentRegisterCompany();
 
+// The rows of month `monthKey` ("01".."12") of the register `suffix` ("ia",
+// "iv" or "ic") as stored, one after the other: the same text as long as no
+// registration of the month is added, changed or taken out. Nothing when
+// the register cannot be opened or read (not reported: the print reports
+// its own reading).
+std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& monthKey);
+
 // Reads a final-print counter of `pr`; a failure is reported at `position`
 // and gives nothing.
 std::optional<RegisterFinalMark> ReadRegisterMark(const QString& counter, int position);

@@ -1,5 +1,6 @@
 #include "vat/RegisterPrintWindows.h"
 
+#include "archive/Counters.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -37,6 +38,8 @@ struct RegisterPositions {
     int noteRead;
     int slotBase;
 };
+
+QString FinalPrintMonthKey(int month) { return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')); }
 
 RegisterPositions RegisterPositionsOf(VatRegisterPrintWindow::Kind kind)
 {
@@ -303,6 +306,11 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     };
     const RegisterCompanyLines company = CurrentRegisterCompany();
 
+    // A final print records the month's rows as they were before it read
+    // them: its record is written only while they still are the same.
+    const bool final = finalBox_ && finalBox_->isChecked();
+    std::optional<std::string> printedRows;
+    if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
     const RegisterPrintResult result = compose(o, company, vatSlots, note);
 
     const bool preview = previewBox_->isChecked();
@@ -331,15 +339,16 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     else
         ANTEP::Surface().SetPreview(false);
 
-    if (finalBox_ && finalBox_->isChecked())
-        recordFinalPrint(o.month, result.lastProgressive, DeliveredDocumentCount() > deliveredBefore);
+    if (final)
+        recordFinalPrint(o.month, result.lastProgressive, DeliveredDocumentCount() > deliveredBefore, printedRows);
 }
 
-void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bool delivered)
+void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bool delivered,
+                                              const std::optional<std::string>& printedRows)
 {
     const RegisterPositions positions = RegisterPositionsOf(kind_);
     const QString counter = QLatin1String(positions.counter);
-    const QString monthKey = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+    const QString monthKey = FinalPrintMonthKey(month);
     if (!delivered &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
                                    "stampa definitiva del mese di ") +
@@ -356,7 +365,22 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bo
                         QStringLiteral(" come ultimo mese stampato?"),
                     MsgConfirmDefaultNo, QString()) != MsgYes)
         return;
-    WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
+    // The record is written under the lock the registrations that post
+    // register rows hold (counter "iv"), and only while the month's rows are
+    // those printed: a registration of the month made meanwhile on any
+    // workstation is either on the paper or lands after the record.
+    if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
+    const bool unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
+    if (unchanged) WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
+    const int status = ArchiveStatus;
+    UnlockCounter(QStringLiteral("iv"));
+    ArchiveStatus = status;
+    if (!unchanged)
+        ShowMessage(QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni del "
+                                   "mese di ") +
+                        MonthName(month) +
+                        QStringLiteral(".\nLa stampa definitiva non è stata registrata: ripetere la stampa."),
+                    MsgWarning, QStringLiteral("Attenzione"));
 }
 
 void RegisterVatRegisterWindows()

@@ -12,6 +12,8 @@
 
 #include <QVector>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -42,7 +44,10 @@ private:
     void onCompanyBox(bool ticked);
     void onSheetBox(bool ticked);
     RegisterPrintOptions options() const;
-    void recordFinalPrint(int month, int lastProgressive, bool delivered);
+    // The register whose final prints are recorded ("ia" or "iv").
+    const char* finalRegister() const { return kind_ == Kind::Purchases ? "ia" : "iv"; }
+    void recordFinalPrint(int month, int lastProgressive, bool delivered,
+                          const std::optional<std::string>& printedRows);
 
     Kind kind_;
     QVector<QRadioButton*> months_;

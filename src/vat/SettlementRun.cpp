@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 #include "vat/VatBalanceStore.h"
@@ -85,6 +86,16 @@ std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open
 
 QString SettlementText(const std::string& s) { return QString::fromStdString(s); }
 
+std::function<void()>& SettlementStoreHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The counter every registration that posts a VAT register row holds for
+// the whole registration.
+const QString kRegistrationsCounter = QStringLiteral("iv");
+
 }  // namespace
 
 SettlementCodeTable ReadSettlementCodeTable(bool yearly)
@@ -162,7 +173,23 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
         return outcome;
     }
     const bool yearly = options.kind == SettlementPeriodKind::Year;
+    const bool final = options.definitive && !yearly;
+    if (final) {
+        // Waited for while another workstation registers; the wait is shown
+        // by the engine's wait hook and may be given up there.
+        if (LockCounter(kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok) {
+            outcome.notLocked = true;
+            return outcome;
+        }
+    }
     outcome.result = ComputeSettlementFromArchives(options);
+    if (final) {
+        if (SettlementStoreHook()) SettlementStoreHook()();
+        outcome.stored = StoreVatSettlement(outcome.result);
+        const int status = ArchiveStatus;
+        UnlockCounter(kRegistrationsCounter);
+        ArchiveStatus = status;
+    }
     const SettlementResult& r = outcome.result;
 
     // Each purchase whose code the table lacks is reported as the failed
@@ -178,6 +205,8 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
     if (r.ventilationBaseInvalid) outcome.messages << VentilationBaseMessage();
     return outcome;
 }
+
+void SetSettlementStoreHook(std::function<void()> hook) { SettlementStoreHook() = std::move(hook); }
 
 bool StoreVatSettlement(const SettlementResult& result)
 {

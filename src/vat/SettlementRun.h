@@ -25,6 +25,11 @@ std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(co
 // "Errore") in the order they are shown, and the lines to print.
 struct SettlementRunOutcome {
     bool refused = false;  // the takings amount was missing; nothing read, to print or to store
+    // A final run did not get the registrations' lock on counter "iv" (a
+    // failure reported, or the wait given up): nothing read, to print or
+    // to store.
+    bool notLocked = false;
+    bool stored = false;   // a final run stored its balance
     QStringList messages;  // the refusal, or the refused ventilation base
     SettlementResult result;  // result.lines: the lines to print
 };
@@ -34,13 +39,21 @@ struct SettlementRunOutcome {
 // current company and parameters.
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options);
 
-// The computation of a run: the refusal of a ventilation without a takings
-// amount, else the settlement computed from the archives, each purchase code
-// the VAT table lacks reported as a failed lookup. Shows nothing, prints and
-// stores nothing: the window shows the messages, prints the lines, stores
-// the balance (StoreVatSettlement) and shows the preview.
+// A run: the refusal of a ventilation without a takings amount, else the
+// settlement computed from the archives, each purchase code the VAT table
+// lacks reported as a failed lookup. A final run of a month or quarter reads
+// the registers and stores its balance as one step under the lock the
+// registrations that post register rows hold (counter "iv"): a registration
+// of the period lands wholly before the reading (and is counted) or wholly
+// after the store. The lock is let go before anything is shown. Prints and
+// previews nothing: the window shows the messages, prints the lines and
+// shows the preview.
 SettlementRunOutcome RunVatSettlement(SettlementOptions options);
 
 // Stores the balance of a final run (result.storeSlot); true when stored,
 // false when the run stores nothing or the store failed (reported).
 bool StoreVatSettlement(const SettlementResult& result);
+
+// The hook a test uses to act between the reading of the registers and the
+// store of a final run; empty in the program.
+void SetSettlementStoreHook(std::function<void()> hook);

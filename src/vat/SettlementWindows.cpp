@@ -132,15 +132,20 @@ QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
     return out;
 }
 
-// A run of the settlement windows: the run's messages, then the lines on the
-// print window's surface, the balance of a final run stored, and the
-// preview. The wait pointer shows while the archives are read and the
-// print is composed.
+// A run of the settlement windows: the settlement computed (and the balance
+// of a final run stored, under the registrations' lock, before anything is
+// shown), the run's messages, then the lines on the print window's surface
+// and the preview. The wait pointer shows while the archives are read and
+// the print is composed.
 void ShowSettlementRun(const SettlementOptions& options, bool preview)
 {
     // A refused run reads nothing: its message shows without the pointer.
     if (!SettlementNeedsTakingsAmount(options)) QApplication::setOverrideCursor(Qt::WaitCursor);
     const SettlementRunOutcome outcome = RunVatSettlement(options);
+    if (outcome.notLocked) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
     for (const QString& message : outcome.messages) ShowMessage(message, 48, QStringLiteral("Errore"));
     if (outcome.refused) return;
 
@@ -148,7 +153,6 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     StartRunDocument(surface, true, preview);
     for (const QString& line : outcome.result.lines) surface.AppendLine(line);
     surface.DocumentAction(PrintSurface::EndDocument);
-    StoreVatSettlement(outcome.result);
 
     QApplication::restoreOverrideCursor();
     if (preview)

@@ -17,6 +17,9 @@ protected:
         if (HasFatalFailure()) return;
         SetArchiveErrorBeep([] {});
         FillCompany();
+        // The counters, open while a company is chosen: a final run takes
+        // the registrations' lock on "iv".
+        Open(HandlePr, "pr");
         PrintFontName = QStringLiteral("Courier New");
         PrintFontSize = 9;
         PrintRowsPerPage = 60;

@@ -12,6 +12,7 @@
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
 #include "register_rows_fixture.h"
+#include "register_workstation_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "test_support.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
+#include <sys/wait.h>
 
 void RegisterVatRegisterWindows();
 
@@ -500,4 +502,65 @@ TEST_F(RegisterWindowsTest, MissingCounterReadsAsNeverPrinted)
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(Mark("regiv1").progressive, 4);
     EXPECT_EQ(Mark("regiv1").monthKey, "03");
+}
+
+// A final print records its month only while the month's rows are the ones
+// printed: a purchase registered on another workstation while the operator
+// looks at the preview keeps the record from being written (the print is
+// to be run again); one of another month does not.
+TEST_F(RegisterWindowsTest, FinalPrintNotRecordedWhenItsMonthChangedDuringThePreview)
+{
+    MarchFixture();
+    CounterRecord iv;
+    iv.Value = 100;
+    ASSERT_EQ(VmxPut(HandlePr, "iv", iv, VmxMode::Store), VmxStat::Ok);
+    pdfName = folder + QStringLiteral("final.pdf");  // delivered: no question
+    const auto preview = PrintOutputHooks().runModal;
+    const struct {
+        const char* month;
+        bool recorded;
+    } cases[] = {{"03", false}, {"04", true}};
+    // March's five registrations, and the sixth registered in the first case.
+    const int lastOfMarch[] = {5, 6};
+    for (int n = 0; n < 2; ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(c.month);
+        SetMark("regia1", 0, "");
+        messages->Clear();
+        int registered = -1;
+        PrintOutputHooks().runModal = [&](ANTEP& w) {
+            preview(w);
+            auto child = testsupport::Workstation::Fork([&c] {
+                return registerworkstation::RegisterRow(
+                    registerworkstation::RegisteredRow<PurchaseVatRecord>(c.month, 50, "22", 11));
+            });
+            const int status = child.Wait(std::chrono::seconds(60));
+            registered = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        STRIA w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(true);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+        EXPECT_EQ(registered, 0);
+        EXPECT_EQ(Questions(), 0);
+        if (c.recorded) {
+            EXPECT_EQ(Mark("regia1").monthKey, "03");
+            EXPECT_EQ(Mark("regia1").progressive, lastOfMarch[n]);
+            continue;
+        }
+        EXPECT_EQ(Mark("regia1").monthKey, "");
+        EXPECT_EQ(Mark("regia1").progressive, 0);
+        EXPECT_EQ(messages->Last().style, MsgWarning);
+        EXPECT_TRUE(messages->Last().text.contains("Marzo"));
+        EXPECT_TRUE(messages->Last().text.contains("ripetere la stampa"));
+
+        // Printed again, the new purchase on the paper: recorded.
+        PrintOutputHooks().runModal = preview;
+        messages->Clear();
+        Ok(&w);
+        EXPECT_EQ(Mark("regia1").monthKey, "03");
+        EXPECT_EQ(Mark("regia1").progressive, lastOfMarch[n] + 1);
+    }
+    PrintOutputHooks().runModal = preview;
 }

@@ -1,11 +1,13 @@
 // The settlement windows from their menu keys: a final run and the balance
 // it stores, the window reactions, the alternative window, the yearly
 // summary, the previous-year credit and the change of a stored balance.
+#include "register_workstation_fixture.h"
 #include "settlement_archive_fixture.h"
 
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
+#include "vat/SettlementRun.h"
 #include "vat/SettlementWindows.h"
 
 #include <QTimer>
@@ -16,6 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sys/wait.h>
+
+#include <optional>
 
 void RegisterVatSettlementWindows();
 
@@ -321,6 +327,128 @@ TEST_F(SettlementWindowsTest, UnreadableBalanceRecordStoresNothing)
     EXPECT_TRUE(Printed(QStringLiteral("Credito precedente:           0,00")));
     EXPECT_GE(messages->Count(), 1);  // the failed read was reported
     EXPECT_DOUBLE_EQ(Balances().PreviousYearCredit, -999999);  // still no record
+}
+
+// ---------------------------------------------------------------- a final
+// run beside a registration of its month on another workstation
+
+class FinalRunBesideRegistrationTest : public SettlementWindowsTest {
+protected:
+    void SetUp() override
+    {
+        SettlementWindowsTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetCounter("iv", 100);
+        Purchase("03", 1000, "22", 220);
+        Sale("03", 500, "22", 110);
+    }
+    void TearDown() override
+    {
+        SetSettlementStoreHook({});
+        SettlementWindowsTest::TearDown();
+    }
+
+    // March, final, in the settlement window.
+    LIQIVA* MarchFinal()
+    {
+        LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+        if (!w) return nullptr;
+        Tick(w, "mese3", true);
+        Tick(w, "Check1", true);
+        return w;
+    }
+
+    // The invoice the other workstation registers: 100 + 22 % in March.
+    // The credit of March is 220 - 110 = 110 without it, 88 with it.
+    static SalesVatRecord Invoice() { return registerworkstation::RegisteredRow<SalesVatRecord>("03", 100, "22", 22); }
+    static constexpr double kWithout = 110;
+    static constexpr double kWith = 88;
+
+    // The child's answer, once its registration is committed (still under
+    // its lock): whether March's balance was stored already.
+    static constexpr int kLandedBeforeStore = 10;
+    static constexpr int kLandedAfterStore = 20;
+    static int WhenLanded()
+    {
+        const VatBalanceRecord b = Balances();
+        if (b.PreviousYearCredit == -999999) return 97;
+        return b.PeriodBalance[3] == 0 ? kLandedBeforeStore : kLandedAfterStore;
+    }
+
+    // March settled again from what the registers hold now.
+    static double Recomputed()
+    {
+        SettlementOptions o;
+        o.kind = SettlementPeriodKind::Monthly;
+        o.month = 3;
+        return ComputeSettlementFromArchives(o).balance;
+    }
+
+    // The stored balance counts the invoice exactly when the invoice landed
+    // before the store, and the registers keep it either way.
+    void ExpectWholeBeforeOrAfter(int landed)
+    {
+        ASSERT_TRUE(landed == kLandedBeforeStore || landed == kLandedAfterStore) << landed;
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], landed == kLandedBeforeStore ? kWith : kWithout);
+        EXPECT_DOUBLE_EQ(Recomputed(), kWith);
+    }
+
+    static int ExitOf(testsupport::Workstation& child)
+    {
+        const int status = child.Wait(std::chrono::seconds(60));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// The other workstation is registering (it holds the lock) when "OK" is
+// pressed: the settlement waits for it and counts the invoice.
+TEST_F(FinalRunBesideRegistrationTest, WaitsForARegistrationUnderWayAndCountsIt)
+{
+    LIQIVA* w = MarchFinal();
+    ASSERT_NE(w, nullptr);
+    auto child = testsupport::Workstation::Fork(
+        [] { return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(600), &WhenLanded); });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('l'));
+    Click(w, "command1");
+    const int landed = ExitOf(child);
+    EXPECT_EQ(landed, kLandedBeforeStore);
+    ExpectWholeBeforeOrAfter(landed);
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:               88,00")));
+    EXPECT_EQ(prints, 1);
+}
+
+// The other workstation registers while the settlement has read the
+// registers and not yet stored: the registration waits for the store and
+// lands after it, so the stored balance is that of the rows read.
+TEST_F(FinalRunBesideRegistrationTest, RegistrationDuringTheRunLandsAfterTheStore)
+{
+    LIQIVA* w = MarchFinal();
+    ASSERT_NE(w, nullptr);
+    std::optional<testsupport::Workstation> child;
+    bool landedDuringRun = false;
+    SetSettlementStoreHook([&] {
+        child.emplace(testsupport::Workstation::Fork(
+            [] { return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(0), &WhenLanded); }));
+        if (!child->WaitForMark('s')) return;
+        // Without the lock the registration is through in a moment.
+        landedDuringRun = child->WaitForMark('w', std::chrono::milliseconds(800));
+    });
+    Click(w, "command1");
+    SetSettlementStoreHook({});
+    ASSERT_TRUE(child && child->started());
+    const int landed = ExitOf(*child);
+    EXPECT_FALSE(landedDuringRun);
+    EXPECT_EQ(landed, kLandedAfterStore);
+    ExpectWholeBeforeOrAfter(landed);
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              110,00")));
+
+    // A run that is not final takes no lock and stores nothing: it counts
+    // the invoice now in the registers.
+    Tick(w, "Check1", false);
+    Click(w, "command1");
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:               88,00")));
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], kWithout);
 }
 
 }  // namespace
