@@ -116,7 +116,15 @@ QString EnsureOpen()
 {
     const QString path = CompanyUseFileName();
     if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
-    if (g_fd >= 0) return QString();
+    if (g_fd >= 0) {
+        // A lock file removed (and made again) under this program: the locks
+        // held on the old one exclude nobody any more.
+        struct stat open {}, named {};
+        if (::fstat(g_fd, &open) == 0 && ::stat(path.toLocal8Bit().constData(), &named) == 0 &&
+            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return QString();
+        Forget();
+    }
     const QByteArray native = path.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {

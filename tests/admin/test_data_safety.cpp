@@ -456,9 +456,14 @@ TEST_F(DataSafetyTest, EntryNamesInAnotherCaseGoUnderTheNamesTheBackupWrites)
     WriteZip(out + "case.zip", entries);
     ASSERT_EQ(PutRecord(YearFile("AB", "2017", "xx"), "00000099", DocumentRecord{}), 0);
     CloseYear();
-    QStringList names = QDir(folder).entryList(QDir::Files);
+    auto dataFiles = [this] {
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lck")); });  // locks only
+        return files;
+    };
+    QStringList names = dataFiles();
     ASSERT_EQ(RestoreBackupZip(out + "case.zip", true), 0);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), names);  // no stray file
+    EXPECT_EQ(dataFiles(), names);  // no stray file
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")).size(), 6u);
 }
 
