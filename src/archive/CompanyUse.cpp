@@ -111,20 +111,46 @@ void Forget()
     g_aloneRanges.clear();
 }
 
+// Whether the open lock file is still the file its name leads to: one
+// removed or replaced meanwhile (the data folder made again, the file
+// deleted) holds locks no other program sees.
+bool StillTheNamedFile()
+{
+    struct stat open {}, named {};
+    return ::fstat(g_fd, &open) == 0 && ::lstat(g_path.toLocal8Bit().constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+QString OpenLockFile(const QString& path);
+long long CompanyByte();
+
 // Opens the lock file when needed; "" when it is open.
 QString EnsureOpen()
 {
     const QString path = CompanyUseFileName();
-    if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
-    if (g_fd >= 0) {
-        // A lock file removed (and made again) under this program: the locks
-        // held on the old one exclude nobody any more.
-        struct stat open {}, named {};
-        if (::fstat(g_fd, &open) == 0 && ::stat(path.toLocal8Bit().constData(), &named) == 0 &&
-            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
-            return QString();
+    if (g_fd >= 0 && g_owner == ::getpid() && g_path == path && !StillTheNamedFile()) {
+        // The file under the name is another one: this program's presence
+        // moves to it.
+        const bool inInstallation = g_inInstallation;
+        const QString code = g_code, year = g_year;
         Forget();
+        if (QString refusal = OpenLockFile(path); !refusal.isEmpty()) return refusal;
+        if (inInstallation && SetLock(F_RDLCK, kInstallationByte, 1) == 0) g_inInstallation = true;
+        g_code = code;
+        g_year = year;
+        if (const long long b = CompanyByte(); b >= 0 && SetLock(F_RDLCK, b, 1) != 0) {
+            g_code.clear();
+            g_year.clear();
+        }
+        return QString();
     }
+    if (g_fd >= 0 && (g_owner != ::getpid() || g_path != path)) Forget();
+    if (g_fd >= 0) return QString();
+    return OpenLockFile(path);
+}
+
+QString OpenLockFile(const QString& path)
+{
     const QByteArray native = path.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
