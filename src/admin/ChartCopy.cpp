@@ -4,6 +4,7 @@
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -15,10 +16,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -86,9 +90,9 @@ bool WalkForCopy(VmxHandle from, int keyNumber, R& buffer, int archiveNumber, Ea
     }
 }
 
-bool CopyAccounts(VmxHandle target, const ChartCopyChoice& choice)
+bool CopyAccounts(VmxHandle source, VmxHandle target, const ChartCopyChoice& choice)
 {
-    return WalkForCopy(HandlePc, 1, ReadBufferPc, AccountRecord::kArchiveNumber, [&](const std::string& code) {
+    return WalkForCopy(source, 1, ReadBufferPc, AccountRecord::kArchiveNumber, [&](const std::string& code) {
         if (!AccountKindCopied(ReadBufferPc.AccountKind, choice)) return true;
         WriteBufferPc = AccountRecord{};
         CopyReadToWritePc();
@@ -96,9 +100,9 @@ bool CopyAccounts(VmxHandle target, const ChartCopyChoice& choice)
     });
 }
 
-bool CopyArticles(VmxHandle target)
+bool CopyArticles(VmxHandle source, VmxHandle target)
 {
-    return WalkForCopy(HandleMa, 0, ReadBufferMa, ArticleRecord::kArchiveNumber, [&](const std::string& code) {
+    return WalkForCopy(source, 0, ReadBufferMa, ArticleRecord::kArchiveNumber, [&](const std::string& code) {
         WriteBufferMa = CopiedArticle(ReadBufferMa);
         return InsertUnlessPresent(target, code, WriteBufferMa, ArticleRecord::kArchiveNumber);
     });
@@ -146,7 +150,8 @@ ArticleRecord CopiedArticle(const ArticleRecord& s)
     return a;
 }
 
-ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice)
+ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice,
+                          QString* refusal)
 {
     QString code;
     if (!companyName.isEmpty() && FindCompanyByName(companyName, code) != VmxStat::Ok) code.clear();
@@ -154,8 +159,37 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
     ReadCurrentCompanyAgain();
     if (code.isEmpty() || year.isEmpty() || !YearArchivesExist(year, code)) return ChartCopyResult::ArchivesMissing;
 
+    // The target's counter decides and is then set from the copy: nobody
+    // may be numbering accounts in the target meanwhile.
+    CompanyUseAlone alone({{code, year}});
+    if (!alone.granted()) {
+        if (refusal) *refusal = alone.refusal();
+        return ChartCopyResult::InUse;
+    }
+
+    // The current company and year as they stand at one moment (others may
+    // be registering in them): the counter "conto" copied agrees with the
+    // accounts copied.
+    QStringList sourceSuffixes{QStringLiteral("pr")};
+    if (choice.chart) sourceSuffixes << QStringLiteral("pc");
+    if (choice.articles) sourceSuffixes << QStringLiteral("ma");
+    std::vector<std::string> sources;
+    for (const QString& suffix : sourceSuffixes) sources.push_back(EngineName(ArchiveFileName(suffix)));
+    QTemporaryDir snapshot;
+    auto snapshotName = [&](const QString& suffix) {
+        return EngineName(QDir(snapshot.path()).filePath(QFileInfo(ArchiveFileName(suffix)).fileName()));
+    };
+    ArchiveStatus = snapshot.isValid() ? VmxSnapshot(sources, EngineName(snapshot.path())) : VmxStat::DiskError;
+    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kCopyWalkPosition);
+    if (ArchiveStatus != VmxStat::Ok) return ChartCopyResult::Failed;
+
     VmxHandle targetPr = 0, targetPc = 0, targetMa = 0;
-    bool currentMaOpen = false;
+    VmxHandle sourcePr = 0, sourcePc = 0, sourceMa = 0;
+    auto openSource = [&](const QString& suffix, int archiveNumber, VmxHandle& handle) {
+        ArchiveStatus = VmxOpen(snapshotName(suffix), 0, 3, handle, ArchivePassword);
+        ReportArchiveError(ArchiveOp::Open, archiveNumber, kCopyTargetOpenPosition);
+        return ArchiveStatus == VmxStat::Ok;
+    };
     ChartCopyResult result = ChartCopyResult::Failed;
     CounterRecord targetConto, currentConto;
     bool ok = OpenTarget(QStringLiteral("pr"), year, code, CounterRecord::kArchiveNumber, targetPr) &&
@@ -165,16 +199,13 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
         result = ChartCopyResult::AccountsEntered;
     }
     if (ok && choice.chart)
-        ok = ReadConto(HandlePr, currentConto) &&
+        ok = openSource(QStringLiteral("pr"), CounterRecord::kArchiveNumber, sourcePr) &&
+             ReadConto(sourcePr, currentConto) &&
+             openSource(QStringLiteral("pc"), AccountRecord::kArchiveNumber, sourcePc) &&
              OpenTarget(QStringLiteral("pc"), year, code, AccountRecord::kArchiveNumber, targetPc);
-    if (ok && choice.articles) {
-        ok = OpenTarget(QStringLiteral("ma"), year, code, ArticleRecord::kArchiveNumber, targetMa);
-        if (ok) {
-            OpenMa();
-            currentMaOpen = ArchiveStatus == VmxStat::Ok;
-            ok = currentMaOpen;
-        }
-    }
+    if (ok && choice.articles)
+        ok = OpenTarget(QStringLiteral("ma"), year, code, ArticleRecord::kArchiveNumber, targetMa) &&
+             openSource(QStringLiteral("ma"), ArticleRecord::kArchiveNumber, sourceMa);
     if (ok) {
         std::vector<VmxHandle> handles{targetPr};
         if (choice.chart) handles.push_back(targetPc);
@@ -184,7 +215,7 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
         ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok;
         if (ok && choice.chart) {
-            ok = CopyAccounts(targetPc, choice);
+            ok = CopyAccounts(sourcePc, targetPc, choice);
             if (ok) {
                 WriteBufferPr = targetConto;
                 WriteBufferPr.Value = currentConto.Value;
@@ -193,7 +224,7 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
                 ok = ArchiveStatus == VmxStat::Ok;
             }
         }
-        if (ok && choice.articles) ok = CopyArticles(targetMa);
+        if (ok && choice.articles) ok = CopyArticles(sourceMa, targetMa);
         if (ok) {
             ArchiveStatus = group.Commit();
             ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);
@@ -205,7 +236,8 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
     CloseTarget(targetPc, AccountRecord::kArchiveNumber);
     CloseTarget(targetPr, CounterRecord::kArchiveNumber);
     CloseTarget(targetMa, ArticleRecord::kArchiveNumber);
-    if (currentMaOpen) CloseMa();
+    for (VmxHandle h : {sourcePr, sourcePc, sourceMa})
+        if (IsArchiveOpen(h)) VmxClose(h);
     ArchiveStatus = status;
     return result;
 }

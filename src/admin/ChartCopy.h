@@ -34,8 +34,13 @@ enum class ChartCopyResult {
     ArchivesMissing,   // "Archivi non presenti": nothing opened
     AccountsEntered,   // "Operazione non effettuabile sono stati già inseriti nuovi conti."
     Failed,            // reported; the target is unchanged
+    InUse,             // another workstation is in the target (or runs an
+                       // operation on it): nothing opened, the reason in `refusal`
 };
 
-// Copies into year `year` of the company named `companyName`. The current
-// year's `pc` and `pr` are open on HandlePc and HandlePr.
-ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice);
+// Copies into year `year` of the company named `companyName`. The target
+// year is taken alone for the copy (archive/CompanyUse.h); the current
+// company and year are read as they stand at one moment (an engine snapshot
+// of `pr`, `pc` and `ma`), while other workstations may go on working in them.
+ChartCopyResult CopyChart(const QString& companyName, const QString& year, const ChartCopyChoice& choice,
+                          QString* refusal = nullptr);

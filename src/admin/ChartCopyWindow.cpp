@@ -106,9 +106,13 @@ void copiapc::copia()
     choice.articles = m_check5->isChecked();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ChartCopyResult result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice);
+    QString refusal;
+    const ChartCopyResult result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice, &refusal);
     QApplication::restoreOverrideCursor();
     switch (result) {
+    case ChartCopyResult::InUse:
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Attenzione"));
+        return;  // nothing changed: the window stays
     case ChartCopyResult::ArchivesMissing:
         MaintenanceBeep();
         ShowMessage(QStringLiteral("Archivi non presenti"), MsgWarning, QStringLiteral("Errore"));

@@ -2,6 +2,7 @@
 
 #include "admin/Backup.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -121,10 +122,17 @@ void cancella::RunDeletion()
                     MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
         return;
 
-    DeleteYearArchives(code, year);
     bool otherYear = false;
     for (int i = 0; i < combo2_->count(); ++i)
         if (combo2_->itemText(i) != year) otherYear = true;
+    // The files go: nobody may be in the year (in the company, when its last
+    // year goes with the company's own archives) while they do.
+    CompanyUseAlone alone({{code, otherYear ? year : QString()}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
+    DeleteYearArchives(code, year);
     if (!otherYear) DeleteCompanyRemains(code, company);
     close();
 }

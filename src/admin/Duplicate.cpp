@@ -10,6 +10,9 @@
 #include "shell/Registry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,16 +35,32 @@ const QStringList& DuplicatedArchives()
 bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>& progress)
 {
     const QStringList& archives = DuplicatedArchives();
+    // The current company's archives as they stand at one moment, while
+    // other workstations may be registering in it: a registration is in
+    // every copy or in none.
+    QStringList present;
+    std::vector<std::string> sources;
+    for (const QString& suffix : archives) {
+        const QString source = ArchiveFileNameFor(suffix, WorkingYear, CompanyCode);
+        if (!QFileInfo(source + QStringLiteral(".ISD")).isFile()) continue;
+        present << suffix;
+        sources.push_back(EngineName(source));
+    }
+    QTemporaryDir snapshot;
+    if (!snapshot.isValid()) return false;
+    if (!sources.empty() && VmxSnapshot(sources, EngineName(snapshot.path())) != VmxStat::Ok) return false;
+
     QStringList made;
     for (int i = 0; i < archives.size(); ++i) {
-        const QString source = ArchiveFileNameFor(archives[i], WorkingYear, CompanyCode);
-        const QString target = ArchiveFileNameFor(archives[i], WorkingYear, newCode);
-        const VmxStatus s = VmxCompactCopy(EngineName(source), EngineName(target));
-        if (s == VmxStat::Ok) {
+        if (present.contains(archives[i])) {
+            const QString source =
+                QDir(snapshot.path()).filePath(QFileInfo(ArchiveFileNameFor(archives[i], WorkingYear, CompanyCode)).fileName());
+            const QString target = ArchiveFileNameFor(archives[i], WorkingYear, newCode);
+            if (VmxCompactCopy(EngineName(source), EngineName(target)) != VmxStat::Ok) {
+                for (const QString& copy : made) VmxKill(EngineName(copy));
+                return false;
+            }
             made << target;
-        } else if (s != VmxStat::FileMissing) {
-            for (const QString& copy : made) VmxKill(EngineName(copy));
-            return false;
         }
         if (progress) progress((i + 1) * 100 / int(archives.size()));
     }

@@ -3,8 +3,11 @@
 // year are copies of those of the current company and year, registered
 // under the first free code of the company registry with the typed name.
 //
-// The archives are copied by the engine, each one built aside, verified and
-// renamed into place. When an archive that exists cannot be copied, the
+// The archives of the current company and year are taken as they stand at
+// one moment (an engine snapshot, while other workstations may go on
+// registering in them), then copied by the engine, each one built aside,
+// verified and renamed into place. The new code is taken alone
+// (archive/CompanyUse.h) from its registration to the end of the copy. When an archive that exists cannot be copied, the
 // copies already made are removed and the registry entry is put back as it
 // was: no half-made company is left behind.
 

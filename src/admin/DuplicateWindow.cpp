@@ -4,6 +4,7 @@
 #include "admin/NewCompanyWindow.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 DUPLICA::DUPLICA(QWidget* parent) : WorkWindow(parent)
 {
@@ -61,22 +64,24 @@ void DUPLICA::RunDuplicate()
     if (ShowMessage(QStringLiteral("Confermare l'operazione ?"), MsgConfirmDefaultNo, QString()) != MsgYes) return;
     // The registration takes the registry lock, refuses a name already
     // registered, finds the free code and writes the entry, all under the
-    // same lock as a new company. The entry it is about to take is read
-    // under that lock too, to put it back should the copy fail.
+    // same lock as a new company. Under that lock, before the entry is
+    // written, the new code is taken alone: no other workstation enters the
+    // new company before its archives are whole. The entry about to be
+    // taken is read there too, to put it back should the copy fail.
     CompanyRecord before;
-    QString expectedCode;
-    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
-    ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, 654);
-    if (ArchiveStatus != VmxStat::Ok) return;
-    {
-        int count = 0;
-        expectedCode = FindFreeCompanyCode(count);
-        std::string key = expectedCode.toStdString(), key2, primary;
-        if (!expectedCode.isEmpty()) VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primary, before);
-    }
+    std::optional<CompanyUseAlone> alone;
     QString newCode;
-    const CompanyRegistration outcome = RegisterNewCompany(name, QString(), QString(), QString(), newCode);
-    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
+    const CompanyRegistration outcome =
+        RegisterNewCompany(name, QString(), QString(), QString(), newCode, [&](const QString& code) {
+            std::string key = code.toStdString(), key2, primary;
+            if (VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primary, before) != VmxStat::Ok) {
+                // A free entry that keeps the code's once-used mark.
+                before = CompanyRecord{};
+                before.EverUsed = 1;
+            }
+            alone.emplace(std::vector<CompanyUseScope>{{code, QString()}});
+            return alone->granted();
+        });
     if (outcome == CompanyRegistration::NameTaken) {
         ReadCurrentCompanyAgain();
         MaintenanceBeep();
@@ -90,15 +95,14 @@ void DUPLICA::RunDuplicate()
         ShowMessage(QStringLiteral("Non si possono aprire più aziende"), MsgWarning, QString());
         return;
     }
+    if (outcome == CompanyRegistration::Refused) {
+        ReadCurrentCompanyAgain();
+        ShowMessage(alone->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     if (outcome != CompanyRegistration::Registered) {
         ReadCurrentCompanyAgain();
         return;  // reported by the registration
-    }
-    if (newCode != expectedCode) {
-        // Not the entry read: put back a free entry that keeps the code's
-        // once-used mark.
-        before = CompanyRecord{};
-        before.EverUsed = 1;
     }
 
     running_ = true;

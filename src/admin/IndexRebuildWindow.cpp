@@ -4,6 +4,7 @@
 #include "admin/Compaction.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/WindowKit.h"
@@ -50,6 +51,15 @@ VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
 void VALL2::RunRebuild()
 {
     if (running_) return;
+    // The compaction puts new files in place of the year's archives: no
+    // other workstation may be in the year meanwhile, and none enters it
+    // until the archives are open again. The installation's archives are
+    // rebuilt inside their own files, beside the others.
+    CompanyUseAlone alone({{CompanyCode, WorkingYear}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);

@@ -87,7 +87,8 @@ bool RewriteCompanyEntry(const QString& code, CompanyRecord& entry, const QStrin
 }
 
 CompanyRegistration RegisterNewCompany(const QString& name, const QString& address, const QString& city,
-                                       const QString& vatNumber, QString& code)
+                                       const QString& vatNumber, QString& code,
+                                       const std::function<bool(const QString& code)>& claim)
 {
     code.clear();
     CompanyRegistration outcome = CompanyRegistration::Registered;
@@ -103,6 +104,8 @@ CompanyRegistration RegisterNewCompany(const QString& name, const QString& addre
             outcome = CompanyRegistration::Failed;
         } else if (freeCode.isEmpty() || count == CompanyRegistryLimit) {
             outcome = CompanyRegistration::RegistryFull;
+        } else if (claim && !claim(freeCode)) {
+            outcome = CompanyRegistration::Refused;
         } else {
             CompanyRecord entry;
             entry.EverUsed = 1;

@@ -47,6 +47,7 @@ enum class CompanyRegistration {
     NameTaken,     // a company of exactly that name exists: "Archivi già creati"
     RegistryFull,  // no code may be given: "Non si possono aprire più aziende"
     Failed,        // the lock or the write failed (reported)
+    Refused,       // `claim` refused the code found: nothing written
 };
 
 // Under the registry lock: refuses a name already registered, finds the code
@@ -54,5 +55,10 @@ enum class CompanyRegistration {
 // as given, both flags 1, no password; rewrite, mode 2). `code` receives the
 // code written. A failed lock or write is reported ("registrazione dati",
 // "azienda", position 654). ReadBufferDataz is left as the walk left it.
+// `claim`, when given, is handed the code found, still under the lock and
+// before the entry is written: the code is registered only when it answers
+// true (the caller takes the new company's files to itself there, before any
+// other workstation can choose it).
 CompanyRegistration RegisterNewCompany(const QString& name, const QString& address,
-                                       const QString& city, const QString& vatNumber, QString& code);
+                                       const QString& city, const QString& vatNumber, QString& code,
+                                       const std::function<bool(const QString& code)>& claim = {});

@@ -3,6 +3,7 @@
 #include "admin/ArchiveSet.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+
+#include <optional>
 
 void AddCompanyFields(QWidget* owner, QGridLayout* grid, QLineEdit*& name, QLineEdit*& address, QLineEdit*& city,
                       QLineEdit*& vatNumber)
@@ -93,9 +96,20 @@ void APRIAZ::registraAzienda()
     }
 
     QString code;
-    switch (RegisterNewCompany(m_text1->text(), m_text2->text(), m_text3->text(), m_text4->text(), code)) {
+    // The free code is taken alone before its entry is written: a code
+    // given out once and freed may still have files (and a workstation) of
+    // its own, and nobody enters the new company before its archives stand.
+    std::optional<CompanyUseAlone> alone;
+    auto claim = [&alone](const QString& found) {
+        alone.emplace(std::vector<CompanyUseScope>{{found, QString()}});
+        return alone->granted();
+    };
+    switch (RegisterNewCompany(m_text1->text(), m_text2->text(), m_text3->text(), m_text4->text(), code, claim)) {
     case CompanyRegistration::Registered:
         break;
+    case CompanyRegistration::Refused:
+        ShowMessage(alone->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
     case CompanyRegistration::NameTaken:
         QApplication::beep();
         ShowMessage(QStringLiteral("Archivi già creati"), MsgWarning, QStringLiteral("Errore"));

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <optional>
+
 #include <zip.h>
 
 namespace {
@@ -142,13 +144,16 @@ void SaveRegistrySafetyCopy()
     }
 }
 
-int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::function<void(int)>& progress,
-                     QString* refusal)
-{
-    // A restore a crash interrupted is finished first.
-    FinishInterruptedRestore();
-    if (!QFileInfo(zipPath).isFile()) return ZIP_ER_NOENT;
+namespace {
 
+const RestoreClaim* g_claim = nullptr;  // the claim this program holds
+
+// Lists the zip and checks its contents; `names` receives the files that go
+// into place. ZIP_ER_OK, a libzip error, or kRestoreRefused with the
+// message in `refusal`.
+int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal)
+{
+    if (!QFileInfo(zipPath).isFile()) return ZIP_ER_NOENT;
     QStringList entries;
     const int listed = ListZipEntries(zipPath, entries);
     if (listed != ZIP_ER_OK) return listed;
@@ -157,19 +162,69 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         if (refusal) *refusal = check;
         return kRestoreRefused;
     }
-
-    // What goes into place.
-    auto installed = [withRegistry](const QString& name) {
-        if (IsRegistryFile(name, "tmpdataz")) return false;
-        if (!withRegistry && IsRegistryFile(name, "dataz")) return false;
-        if (name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)) return false;
-        return true;
-    };
-    QStringList names;
     for (const QString& entry : entries) {
         const QString name = BackupFileName(entry);
-        if (installed(name)) names << name;
+        if (IsRegistryFile(name, "tmpdataz")) continue;
+        if (!withRegistry && IsRegistryFile(name, "dataz")) continue;
+        if (name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)) continue;
+        names << name;
     }
+    return ZIP_ER_OK;
+}
+
+}  // namespace
+
+RestoreClaim::RestoreClaim(const QString& zipPath, bool withRegistry)
+{
+    if (g_claim) {
+        m_refusal = QStringLiteral("Un ripristino degli archivi è già in corso su questa postazione.");
+        return;
+    }
+    m_run = std::make_unique<RestoreRunLock>();
+    if (!m_run->granted()) {
+        m_refusal = m_run->refusal();
+        m_run.reset();
+        return;
+    }
+    // A restore a crash interrupted is finished first.
+    FinishInterruptedRestore();
+    QStringList names;
+    if (ReadRestoreNames(zipPath, withRegistry, names, nullptr) != ZIP_ER_OK) {
+        m_run.reset();
+        return;
+    }
+    m_alone.emplace(TakeRestoreScope(RestoreScopeOf(names)));
+    if (!m_alone->granted()) {
+        m_refusal = m_alone->refusal();
+        m_alone.reset();
+        m_run.reset();
+        return;
+    }
+    m_granted = true;
+    g_claim = this;
+}
+
+RestoreClaim::~RestoreClaim()
+{
+    if (g_claim == this) g_claim = nullptr;
+}
+
+int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::function<void(int)>& progress,
+                     QString* refusal)
+{
+    // What the restore works on is taken first, unless the caller did.
+    std::optional<RestoreClaim> own;
+    if (!g_claim) {
+        own.emplace(zipPath, withRegistry);
+        if (own->inUse()) {
+            if (refusal) *refusal = own->refusal();
+            return kRestoreRefused;
+        }
+    }
+
+    QStringList names;
+    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal); read != ZIP_ER_OK) return read;
+    auto installed = [&names](const QString& name) { return names.contains(name); };
     for (const QString& name : names)
         if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
 

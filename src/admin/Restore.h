@@ -16,9 +16,14 @@
 // then are the files put into place, all together, by the restore journal
 // (archive/RestoreJournal.h): after a crash at any point the next start
 // finishes the restore, and a failure puts the old files back.
+#include "archive/CompanyUse.h"
+#include "archive/RestoreJournal.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // Copies "dataz.ISM", "dataz.ISD", "dataz.ISF" of the data folder onto
 // "tmpdataz.ISM", "tmpdataz.ISD", "tmpdataz.ISF" (each copy written aside
@@ -48,5 +53,39 @@ inline constexpr int kRestoreRefused = -1;
 // everything was restored; kRestoreRefused with the message in `refusal`;
 // otherwise a libzip error code (ZIP_ER_*). Whenever the result is not 0
 // the data folder holds what it held before. `progress` receives 0..100.
+//
+// Nothing is touched while another workstation uses what the zip brings
+// back: the restore takes to itself (RestoreClaim) the restore's own lock
+// and, alone, every company the zip holds files of (every year of each: the
+// company's own archives come back too) or, when it puts back files of the
+// installation (the registry, the installation's archives), the whole
+// installation; otherwise kRestoreRefused with the reason in `refusal`.
+// When the caller holds a RestoreClaim already, that one stands.
 int RestoreBackupZip(const QString& zipPath, bool withRegistry,
                      const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
+
+// What a restore of `zipPath` takes to itself before it changes anything
+// (see above), held for the life of the object: the window holds it from
+// before it closes its archives until it has opened them again. It first
+// settles a restore a crash interrupted. A zip that cannot be read or is
+// refused for its contents takes nothing: `inUse()` is false and the restore
+// itself answers why.
+class RestoreClaim {
+public:
+    RestoreClaim(const QString& zipPath, bool withRegistry);
+    ~RestoreClaim();
+    RestoreClaim(const RestoreClaim&) = delete;
+    RestoreClaim& operator=(const RestoreClaim&) = delete;
+
+    bool granted() const { return m_granted; }
+    // True when refused because another workstation uses what the zip
+    // brings back (or restores meanwhile); refusal() says so in Italian.
+    bool inUse() const { return !m_granted && !m_refusal.isEmpty(); }
+    const QString& refusal() const { return m_refusal; }
+
+private:
+    std::unique_ptr<RestoreRunLock> m_run;
+    std::optional<CompanyUseAlone> m_alone;
+    bool m_granted = false;
+    QString m_refusal;
+};

@@ -1,5 +1,7 @@
 #include "admin/RestoreWindow.h"
 
+#include "admin/Restore.h"
+
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
@@ -85,11 +87,20 @@ void BACK2::RunRestore()
                     MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
         return;
 
+    const bool withRegistry = check1_->isChecked();
+    // Nobody may be in the companies the zip brings back (nor, when it
+    // brings back the installation's files, anywhere) from here until the
+    // archives are open again; the operator stays in the window otherwise.
+    RestoreClaim claim(path, withRegistry);
+    if (claim.inUse()) {
+        ShowMessage(claim.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
+
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
     browse_->setEnabled(false);
-    const bool withRegistry = check1_->isChecked();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseStandingArchives(kBackupArchivePositions);
     SaveRegistrySafetyCopy();

@@ -1,5 +1,6 @@
 #include "archive/RestoreJournal.h"
 
+#include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
@@ -7,6 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,10 +159,20 @@ bool InstallRestoredFiles(const QStringList& names, const QStringList& removed)
 bool FinishInterruptedRestore()
 {
     if (DataFolder.isEmpty()) return true;
+    std::optional<RestoreRunLock> run;
+    if (!RestoreRunLock::HeldHere()) {
+        run.emplace();
+        // A restore runs on another workstation: nothing here was left by a
+        // crash.
+        if (!run->granted()) return true;
+    }
     RemoveWholeFileLeftovers(RestoreJournalPath());
     if (QFileInfo::exists(RestoreJournalPath())) {
         Journal j;
         if (!ReadJournal(j)) return false;
+        // Nobody may be working on the files the journal moves.
+        const CompanyUseAlone alone = TakeRestoreScope(RestoreScopeOf(j.Everything()));
+        if (!alone.granted()) return false;
         if (j.phase == kUndo) {
             if (!PutBack(j)) return false;
             return Close();
@@ -164,4 +182,99 @@ bool FinishInterruptedRestore()
     }
     // Without a journal nothing of the work folder is in use.
     return StepRemoveFolder(RestoreWorkFolder());
+}
+
+// ---------------------------------------------------------------------------
+
+RestoreScope RestoreScopeOf(const QStringList& names)
+{
+    static const QRegularExpression yearFile(QStringLiteral("^[0-9]{4}([A-Za-z]{2}).+$"));
+    RestoreScope scope;
+    auto add = [&scope](const QString& code) {
+        const QString upper = code.toUpper();
+        for (const CompanyUseScope& s : scope.companies)
+            if (s.code == upper) return;
+        scope.companies.push_back({upper, QString()});
+    };
+    for (const QString& name : names) {
+        if (const QRegularExpressionMatch m = yearFile.match(name); m.hasMatch()) {
+            add(m.captured(1));
+            continue;
+        }
+        // A company's own archive: its code, then a company suffix.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot < 0 ? name : name.left(dot);
+        bool company = false;
+        if (stem.size() > 2 && stem.at(0).isLetter() && stem.at(1).isLetter())
+            for (const ArchiveSpec& spec : ArchiveCatalogue())
+                if (spec.scope == ArchiveScope::Company &&
+                    stem.mid(2).compare(QLatin1String(spec.suffix), Qt::CaseInsensitive) == 0)
+                    company = true;
+        if (company) add(stem.left(2));
+        else scope.installation = true;
+    }
+    return scope;
+}
+
+CompanyUseAlone TakeRestoreScope(const RestoreScope& scope)
+{
+    if (scope.installation) return CompanyUseAlone::WholeInstallation();
+    return CompanyUseAlone(scope.companies);
+}
+
+namespace {
+
+pid_t g_runHolder = 0;  // the process holding the restore's lock
+
+QString RestoreRunLockPath()
+{
+    return DataFolder + QStringLiteral("ripristino.lck");
+}
+
+}  // namespace
+
+RestoreRunLock::RestoreRunLock()
+{
+    if (HeldHere()) {
+        m_refusal = QStringLiteral("Un ripristino degli archivi è già in corso su questa postazione.");
+        return;
+    }
+    const QString path = RestoreRunLockPath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        m_refusal = QStringLiteral("Il file \"%1\", con cui le postazioni si segnalano i ripristini in corso, non può "
+                                   "essere usato (errore %2).")
+                        .arg(path)
+                        .arg(fd < 0 ? e : ENOTSUP);
+        return;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        m_refusal = QStringLiteral("Su un'altra postazione è in corso un ripristino degli archivi: riprovare al "
+                                   "suo termine.");
+        return;
+    }
+    m_fd = fd;
+    g_runHolder = ::getpid();
+}
+
+RestoreRunLock::~RestoreRunLock()
+{
+    if (m_fd < 0) return;
+    ::close(m_fd);  // lets the lock go
+    g_runHolder = 0;
+}
+
+bool RestoreRunLock::HeldHere()
+{
+    return g_runHolder != 0 && g_runHolder == ::getpid();
 }

@@ -8,8 +8,11 @@
 // (or the next restore) finishes the work from where it stopped: the data
 // folder then holds the whole new set. A step that fails while the program
 // runs puts the old files back: the whole old set.
+#include "archive/CompanyUse.h"
+
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // DataFolder & "ripristino-in-corso/": the work folder of a restore.
 QString RestoreWorkFolder();
@@ -26,6 +29,44 @@ bool InstallRestoredFiles(const QStringList& names, const QStringList& removed);
 
 // Settles a restore that a crash interrupted (finishes it) and clears what a
 // restore left in its work folder. Called at start-up before any archive is
-// opened, and before every restore. False when a journal is there that
-// could not be carried out (it is left for the next try).
+// opened, and before every restore. A restore running on another
+// workstation is left alone (its work folder and journal are its own): the
+// settling takes the restore's lock first (RestoreRunLock), and then, alone,
+// the companies whose files the journal names (the whole installation when
+// it names files of the installation). False when a journal is there that
+// could not be carried out, or whose companies others are in (it is left for
+// the next try).
 bool FinishInterruptedRestore();
+
+// What a set of files of the data folder (plain names, as a restore puts
+// them in place) belongs to: every year of each company they are files of,
+// and `installation` true when one of them is no company's (the registry,
+// the installation's archives, anything else).
+struct RestoreScope {
+    std::vector<CompanyUseScope> companies;
+    bool installation = false;
+};
+RestoreScope RestoreScopeOf(const QStringList& names);
+// Takes that scope alone (the whole installation when `installation`).
+CompanyUseAlone TakeRestoreScope(const RestoreScope& scope);
+
+// One restore at a time on the data folder: a write lock (across machines,
+// released when the program dies) on DataFolder & "ripristino.lck", held by
+// the restore from before it looks at the work folder until the end, and by
+// the settling of an interrupted restore. Never waits; refusal() says why.
+class RestoreRunLock {
+public:
+    RestoreRunLock();
+    ~RestoreRunLock();
+    RestoreRunLock(const RestoreRunLock&) = delete;
+    RestoreRunLock& operator=(const RestoreRunLock&) = delete;
+
+    bool granted() const { return m_fd >= 0; }
+    const QString& refusal() const { return m_refusal; }
+    // True while this program holds the lock.
+    static bool HeldHere();
+
+private:
+    int m_fd = -1;
+    QString m_refusal;
+};

@@ -9,7 +9,9 @@
 //               key number n (see SortKey), with an index on (k<n>, pk).
 //   <name>.ISM  the same descriptor as text, for people and tools.
 //   <name>.ISF  lock file: a record lock is an open-file-description lock on one
-//               byte whose offset is a hash of the primary key.
+//               byte whose offset is a hash of the primary key. Byte 0 is held
+//               shared by every process that has the archive open, so that
+//               the archive is never replaced or removed under another one.
 //
 // Walks are positioned by values (key value and primary key of the record read
 // last, or of the key searched), so a walk survives the deletion of the record
@@ -689,6 +691,28 @@ int SetRangeLock(int fd, off_t start, off_t length, short type)
     return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
+// Byte 0 of the lock file: held shared by every process with the archive
+// open (the keys start at byte 1).
+constexpr off_t kOpenByte = 0;
+
+// True when another process has the archive open: its shared lock on the
+// open byte stands in the way of a write lock. An archive without a lock
+// file is open nowhere.
+bool OpenElsewhere(const std::string& base)
+{
+    const int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kOpenByte;
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 // Lets go of the lock on every key but the bytes of the keys this process
 // still holds one by one, which stay locked throughout.
 void ReleaseWholeLock(OpenFile& f)
@@ -863,6 +887,9 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
         file->stmts = std::make_unique<StatementCache>(file->db);
         file->lockFd = ::open((base + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (file->lockFd < 0) return StatusOfErrno(errno);
+        // Tells the others this process has the archive open (a file system
+        // without byte-range locks only loses that warning).
+        SetRangeLock(file->lockFd, kOpenByte, 1, F_RDLCK);
         g_files[base] = file;
     }
     handle = g_nextHandle++;
@@ -891,7 +918,7 @@ VmxStatus VmxKill(const std::string& fileName)
     std::lock_guard lock(g_mutex);
     if (fileName.empty()) return VmxStat::BadArgument;
     const std::string base = BaseName(fileName);
-    if (OpenInProcess(base)) return VmxStat::FileBusy;
+    if (OpenInProcess(base) || OpenElsewhere(base)) return VmxStat::FileBusy;
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) {
         if (errno != ENOENT) return StatusOfErrno(errno);
@@ -1586,7 +1613,10 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     std::lock_guard lock(g_mutex);
     const std::string src = BaseName(sourceName);
     const std::string dst = BaseName(targetName);
-    if (OpenInProcess(src) || OpenInProcess(dst)) return VmxStat::FileBusy;
+    // The target is replaced by a rename: never under a process that has
+    // it open (it would go on with the old file, its record locks no longer
+    // excluding anyone's).
+    if (OpenInProcess(src) || OpenInProcess(dst) || OpenElsewhere(dst)) return VmxStat::FileBusy;
     struct stat st {};
     if (::stat((src + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
 

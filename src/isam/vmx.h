@@ -88,7 +88,8 @@ VmxStatus VmxOpen(const std::string& fileName, int reserved, int openMode, VmxHa
 
 VmxStatus VmxClose(VmxHandle handle);
 
-// Removes the archive's files. Takes the name alone.
+// Removes the archive's files. Takes the name alone. FileBusy, removing
+// nothing, while this or another process has the archive open.
 VmxStatus VmxKill(const std::string& fileName);
 
 // Adds key `keyNumber` made of the given text fields joined with no separator
@@ -237,5 +238,6 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
 
 // Copies every record of an archive into a new archive `targetName` of the same
 // layout and keys, compacted; the target is written under a temporary name and
-// renamed into place only once complete and verified.
+// renamed into place only once complete and verified. FileBusy, replacing
+// nothing, while this or another process has the target open.
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName);

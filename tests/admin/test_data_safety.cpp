@@ -40,7 +40,9 @@ using State = std::map<QString, QByteArray>;
 State ReadState(const QString& folder)
 {
     State state;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) state[name] = FileBytes(folder + name);
+    // The lock files the workstations signal one another through carry no data.
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!name.endsWith(QLatin1String(".lck"))) state[name] = FileBytes(folder + name);
     return state;
 }
 
@@ -53,7 +55,8 @@ QStringList SubFolders(const QString& folder)
 void WriteState(const QString& folder, const State& state)
 {
     for (const QString& sub : SubFolders(folder)) QDir(folder + sub).removeRecursively();
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) QFile::remove(folder + name);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!name.endsWith(QLatin1String(".lck"))) QFile::remove(folder + name);
     for (const auto& [name, bytes] : state) {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -453,9 +456,14 @@ TEST_F(DataSafetyTest, EntryNamesInAnotherCaseGoUnderTheNamesTheBackupWrites)
     WriteZip(out + "case.zip", entries);
     ASSERT_EQ(PutRecord(YearFile("AB", "2017", "xx"), "00000099", DocumentRecord{}), 0);
     CloseYear();
-    QStringList names = QDir(folder).entryList(QDir::Files);
+    auto dataFiles = [this] {
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lck")); });  // locks only
+        return files;
+    };
+    QStringList names = dataFiles();
     ASSERT_EQ(RestoreBackupZip(out + "case.zip", true), 0);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), names);  // no stray file
+    EXPECT_EQ(dataFiles(), names);  // no stray file
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")).size(), 6u);
 }
 

@@ -52,7 +52,8 @@ protected:
     std::map<QString, QByteArray> FolderBytes() const
     {
         std::map<QString, QByteArray> bytes;
-        for (const QString& name : QDir(folder).entryList(QDir::Files)) bytes[name] = FileBytes(folder + name);
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            if (!name.endsWith(QLatin1String(".lck"))) bytes[name] = FileBytes(folder + name);
         return bytes;
     }
 
@@ -79,6 +80,7 @@ TEST_F(RestoreTest, BackupRestoredIntoAnEmptyFolderReadsBackEveryRecord)
     EXPECT_EQ(RestoreBackupZip(zip, true, [&](int p) { lastProgress = p; }), 0);
     EXPECT_EQ(lastProgress, 100);
     QStringList restored = QDir(empty).entryList(QDir::Files);
+    restored.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lck")); });  // locks only
     restored.sort();
     EXPECT_EQ(restored, members);
     EXPECT_TRUE(QDir(empty).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());  // no staging left

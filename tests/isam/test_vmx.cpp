@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -489,6 +490,33 @@ TEST(ArchiveFiles, ThreeFilesThatCanBeCopiedKilledAndRecreated)
     ASSERT_EQ(VmxOpen(b, 0, 3, h, kPassword), VmxStat::Ok);
     EXPECT_EQ(VmxGet(h, 0, 2, k, k2, p, r), VmxStat::NotFound);
     VmxClose(h);
+}
+
+TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
+{
+    std::string dir = testsupport::FreshFolder("open-elsewhere");
+    std::string a = dir + "2026ABpc";
+    ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    auto other = testsupport::Workstation::Fork([a] {
+        VmxHandle h;
+        if (VmxOpen(a, 0, 3, h, kPassword) != VmxStat::Ok) return 3;
+        testsupport::TellParent('o');
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    ASSERT_TRUE(other.WaitForMark('o'));
+    struct stat before {};
+    ASSERT_EQ(::stat((a + ".ISD").c_str(), &before), 0);
+    EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
+    EXPECT_EQ(VmxKill(a), VmxStat::FileBusy);
+    struct stat after {};
+    ASSERT_EQ(::stat((a + ".ISD").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // A rebuild works inside the file: beside the other, as before.
+    EXPECT_EQ(VmxRebuild(a), VmxStat::Ok);
+    // Gone, it holds nothing.
+    other.KillAfter(std::chrono::milliseconds(0));
+    EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::Ok);
+    EXPECT_EQ(VmxKill(a), VmxStat::Ok);
 }
 
 TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
