@@ -1,4 +1,5 @@
 #include "common/WindowSupport.h"
+#include "common/ScreenFit.h"
 #include "common/RunState.h"
 
 #include <QAbstractButton>
@@ -6,12 +7,17 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QWidget>
 
@@ -114,11 +120,170 @@ void PlaceWindow(QWidget* window, WindowTop top)
         return;
     }
     if (!window->isWindow()) return;
+    FitIntoScreen(window);
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = top.wholeScreen ? screen->geometry() : screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + leftOf(area.width() - size.width()), area.y() + topOf(area.height() - size.height()));
+}
+
+namespace {
+constexpr char kFittedProperty[] = "fittedIntoScreen";
+
+// The room the desktop takes around a window of its own: its title bar and
+// borders, as the window it belongs to has them, never less than a title bar
+// and thin borders (the frame is not known before the window is shown).
+QMargins FrameAllowance(const QWidget* window)
+{
+    QMargins margins(4, 30, 4, 4);
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (owner && owner != window && owner->isVisible()) {
+        const QRect frame = owner->frameGeometry();
+        const QRect inner = owner->geometry();
+        margins = QMargins(qMax(margins.left(), inner.left() - frame.left()), qMax(margins.top(), inner.top() - frame.top()),
+                           qMax(margins.right(), frame.right() - inner.right()),
+                           qMax(margins.bottom(), frame.bottom() - inner.bottom()));
+    }
+    return margins;
+}
+
+// Moves what `from` lays out into a new layout of the same kind on `to`,
+// every item at its place with its stretch, spacing and margins; `from` is
+// left empty. Null for a kind of layout it does not know.
+QLayout* MoveLayout(QLayout* from, QWidget* to)
+{
+    QLayout* moved = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(from)) {
+        auto* copy = new QGridLayout(to);
+        copy->setHorizontalSpacing(grid->horizontalSpacing());
+        copy->setVerticalSpacing(grid->verticalSpacing());
+        copy->setOriginCorner(grid->originCorner());
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            copy->setRowStretch(r, grid->rowStretch(r));
+            copy->setRowMinimumHeight(r, grid->rowMinimumHeight(r));
+        }
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            copy->setColumnStretch(c, grid->columnStretch(c));
+            copy->setColumnMinimumWidth(c, grid->columnMinimumWidth(c));
+        }
+        struct Place {
+            int row, column, rows, columns;
+        };
+        QList<Place> places;
+        for (int i = 0; i < grid->count(); ++i) {
+            Place p{};
+            grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
+            places.append(p);
+        }
+        QList<QLayoutItem*> items;
+        while (grid->count() > 0)
+            items.append(grid->takeAt(0));
+        for (int i = 0; i < items.size(); ++i) {
+            const Place& p = places[i];
+            if (QLayout* sub = items[i]->layout())
+                copy->addLayout(sub, p.row, p.column, p.rows, p.columns, sub->alignment());
+            else
+                copy->addItem(items[i], p.row, p.column, p.rows, p.columns, items[i]->alignment());
+        }
+        moved = copy;
+    } else if (auto* box = qobject_cast<QBoxLayout*>(from)) {
+        auto* copy = new QBoxLayout(box->direction(), to);
+        copy->setSpacing(box->spacing());
+        QList<int> stretches;
+        for (int i = 0; i < box->count(); ++i)
+            stretches.append(box->stretch(i));
+        QList<QLayoutItem*> items;
+        while (box->count() > 0)
+            items.append(box->takeAt(0));
+        for (int i = 0; i < items.size(); ++i) {
+            if (QLayout* sub = items[i]->layout())
+                copy->addLayout(sub, stretches[i]);
+            else {
+                copy->addItem(items[i]);
+                copy->setStretch(i, stretches[i]);
+            }
+        }
+        moved = copy;
+    } else {
+        return nullptr;
+    }
+    moved->setContentsMargins(from->contentsMargins());
+    moved->setSizeConstraint(from->sizeConstraint());
+    return moved;
+}
+}  // namespace
+
+bool FitIntoScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->property(kFittedProperty).toBool())
+        return false;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    window->ensurePolished();
+    QLayout* layout = window->layout();
+    if (layout && !qobject_cast<QGridLayout*>(layout) && !qobject_cast<QBoxLayout*>(layout))
+        return false;
+    // The size the window would show at: as it was sized (or as it asks),
+    // never smaller than its layout (or its fields placed by hand) needs.
+    QSize needed = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QRect placed = window->childrenRect();
+    const QSize content = layout ? layout->totalMinimumSize() : QSize(placed.right() + 1, placed.bottom() + 1);
+    needed = needed.expandedTo(content).expandedTo(window->minimumSize());
+    const QMargins frame = FrameAllowance(window);
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return false;
+    window->setProperty(kFittedProperty, true);
+
+    // The content, as laid out, moves into a widget the scroll area holds.
+    QPointer<QWidget> chosen = window->focusWidget();
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("fittedContent"));
+    if (layout) {
+        if (!MoveLayout(layout, inner)) {
+            delete inner;
+            return false;
+        }
+        delete layout;
+    } else {
+        inner->setMinimumSize(needed.expandedTo(content));
+    }
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            child->setParent(inner);
+    }
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("fittedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    // The window's own background shows through.
+    inner->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* whole = new QVBoxLayout(window);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll);
+    scroll->show();
+
+    // The window takes what the screen leaves, with room for a scroll bar
+    // across the side that scrolls.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    QSize fitted = needed;
+    if (fitted.height() > room.height())
+        fitted.rwidth() += bar;
+    if (fitted.width() > room.width())
+        fitted.rheight() += bar;
+    fitted = fitted.boundedTo(room);
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(fitted);
+    else
+        window->setMinimumSize(window->minimumSize().boundedTo(fitted));
+    window->resize(fitted);
+    if (chosen && window->isAncestorOf(chosen))
+        chosen->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void ApplyWindowBackground(QWidget* window)

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/WindowSupport.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
@@ -343,6 +344,9 @@ void ShowModal(QWidget* window, bool created)
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->setWindowModality(Qt::ApplicationModal);
+    QWidget* field = created ? OpeningField(window) : nullptr;
+    // Larger than the screen: smaller, its content scrolling inside.
+    FitIntoScreen(window);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         // Runs inside the dialog's own loop, once it is shown.
         // A dialog puts the focus by its own rules (default button...);
@@ -358,7 +362,6 @@ void ShowModal(QWidget* window, bool created)
     ModalWatcher watcher(&loop);
     window->installEventFilter(&watcher);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QWidget* field = created ? OpeningField(window) : nullptr;
     window->show();
     window->raise();
     window->activateWindow();

@@ -169,6 +169,10 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     // Closing the window in front brings back the one used before it.
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // A window that reaches past the work area (a low screen, a large font)
+    // is reached by scrolling the area.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->viewport()->installEventFilter(this);
     layout->addWidget(m_mdi, 1);
     buildStatusBar();

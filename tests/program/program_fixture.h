@@ -53,6 +53,15 @@ protected:
         }
     }
 
+    // The main window filling a desktop of `screen` pixels, as maximised
+    // there: the whole width, the height under its title bar.
+    void FillScreen(const QSize& screen)
+    {
+        main->resize(screen.width(), screen.height() - kTitleBarHeight);
+        Settle();
+    }
+    static constexpr int kTitleBarHeight = 24;
+
     // The keys of every window the menus open, with the windows that have
     // no menu entry of their own; the company choice last (it closes the
     // company's archives first).

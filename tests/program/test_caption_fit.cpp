@@ -43,8 +43,7 @@ QStringList NarrowNameFields(const QWidget* window)
 TEST_F(CaptionFitTest, EveryCaptionFitsItsControl)
 {
     const QSize screen(1280, 800);
-    // Maximised on that screen, under the title bar.
-    main->resize(screen.width(), screen.height() - 24);
+    FillScreen(screen);
     // Each sans-serif font the installation brings, in turn, at the
     // desktop's size: DejaVu Sans, the desktop's own, and Liberation Sans,
     // which stands in for "Arial"; their widths differ.

@@ -1,15 +1,24 @@
 // The window kit of common/: where a working window stands when first
 // shown, the check of a from/to date pair, the untouched date, the
-// customer/supplier option pair.
+// customer/supplier option pair; a window larger than the screen or the
+// work area, worked whole by scrolling.
 #include "shell_fixture.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include "common/EntryWidgets.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 
@@ -38,6 +47,39 @@ QMdiSubWindow* OpenPlaced(std::optional<WindowTop> top)
     QWidget* window = Dispatcher::Instance(Dispatcher::WindowNameOf("b1"));
     return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
 }
+
+// A window laid out on a grid, with a row of buttons below a part larger
+// than `large`; its second field has the focus, a button is hidden.
+class LargeWindow : public WorkWindow {
+public:
+    explicit LargeWindow(const QSize& large)
+    {
+        setObjectName("LARGE");
+        resize(large.expandedTo(QSize(400, 300)));
+        auto* grid = new QGridLayout(this);
+        grid->setColumnStretch(1, 3);
+        grid->addWidget(new QLabel(QStringLiteral("Codice"), this), 0, 0);
+        first = new QLineEdit(this);
+        grid->addWidget(first, 0, 1);
+        second = new QLineEdit(this);
+        grid->addWidget(second, 1, 1);
+        auto* wide = new QLabel(this);
+        wide->setMinimumSize(large);
+        grid->addWidget(wide, 2, 0, 1, 2);
+        auto* buttons = new QHBoxLayout;
+        hidden = new QPushButton(QStringLiteral("&Elimina"), this);
+        hidden->hide();
+        buttons->addWidget(hidden);
+        cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+        buttons->addWidget(cancel);
+        grid->addLayout(buttons, 3, 0, 1, 2);
+        second->setFocus();
+    }
+    QLineEdit* first;
+    QLineEdit* second;
+    QPushButton* hidden;
+    QPushButton* cancel;
+};
 
 }  // namespace
 
@@ -147,4 +189,86 @@ TEST(WindowKit, UntouchedDateAndCustomerSupplierChoice)
     choice.suppliers->setChecked(true);
     EXPECT_FALSE(choice.customers->isChecked());  // one group: the pair excludes each other
     EXPECT_EQ(choice.group->buttons().size(), 2);
+}
+
+TEST_F(ShellTest, WindowKitFitsAWindowOfItsOwnLargerThanTheScreen)
+{
+    const QRect free = main->screen()->availableGeometry();
+    Dispatcher::Register("e7", Dispatcher::OpenRule::Modal,
+                         [free] { return new LargeWindow(free.size() + QSize(200, 150)); });
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = dynamic_cast<LargeWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        seen = true;
+        // The showing done.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        // Smaller than the screen, the frame inside it.
+        EXPECT_TRUE(free.contains(window->frameGeometry())) << window->frameGeometry().width() << "x"
+                                                            << window->frameGeometry().height();
+        // The content, as laid out, scrolls inside.
+        auto* scroll = window->findChild<QScrollArea*>("fittedScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->isVisible());
+        EXPECT_EQ(scroll->geometry(), window->rect());
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        auto* grid = qobject_cast<QGridLayout*>(scroll->widget()->layout());
+        ASSERT_NE(grid, nullptr);
+        int row, column, rows, columns;
+        grid->getItemPosition(grid->indexOf(window->second), &row, &column, &rows, &columns);
+        EXPECT_EQ(QList<int>({row, column, rows, columns}), QList<int>({1, 1, 1, 1}));
+        EXPECT_EQ(grid->columnStretch(1), 3);
+        EXPECT_GT(window->first->width(), 100);
+        // The field the window chose keeps the focus, the hidden button
+        // stays hidden, and the row of buttons below is reached by scrolling.
+        EXPECT_EQ(window->focusWidget(), window->second);
+        EXPECT_FALSE(window->hidden->isVisible());
+        EXPECT_TRUE(window->cancel->isVisible());
+        scroll->ensureWidgetVisible(window->cancel);
+        const QRect cancel(window->cancel->mapTo(scroll->viewport(), QPoint()), window->cancel->size());
+        EXPECT_TRUE(cancel.top() >= 0 && cancel.bottom() < scroll->viewport()->height())
+            << cancel.y() << " " << cancel.height() << " in " << scroll->viewport()->height();
+        window->close();
+    });
+    EXPECT_TRUE(Dispatcher::Open("e7"));
+    EXPECT_TRUE(seen);
+
+    // A window that fits stays as it is.
+    LargeWindow small(QSize(50, 50));
+    EXPECT_FALSE(FitIntoScreen(&small));
+    EXPECT_EQ(small.findChild<QScrollArea*>(), nullptr);
+    EXPECT_NE(qobject_cast<QGridLayout*>(small.layout()), nullptr);
+}
+
+TEST_F(ShellTest, WorkAreaScrollsToAWindowReachingPastIt)
+{
+    QMdiArea* area = main->mdiArea();
+    const QSize space = area->viewport()->size();
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless,
+                         [space] { return new LargeWindow(space + QSize(300, 200)); });
+    Dispatcher::Open("b1");
+    QWidget* window = Dispatcher::Instance(Dispatcher::WindowNameOf("b1"));
+    ASSERT_NE(window, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    // Its title bar inside the area, the rest reached by the scroll bars.
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+    EXPECT_GE(across->maximum() - across->minimum(), frame->width() - area->viewport()->width());
+    EXPECT_GE(down->maximum() - down->minimum(), frame->height() - area->viewport()->height());
+    // Scrolled to the end, the window's lower right corner is in view.
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    settle();
+    EXPECT_TRUE(area->viewport()->rect().contains(frame->geometry().bottomRight()));
 }

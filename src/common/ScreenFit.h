@@ -1,0 +1,13 @@
+#pragma once
+// A window of its own on a screen smaller than the window.
+class QWidget;
+
+// A window of its own that would be larger than the free area of its screen
+// (with room for the frame the desktop draws around it) is made to fit it:
+// its content moves, as laid out, into a scroll area that fills the window,
+// and the window takes the size the screen leaves; the content scrolls
+// inside it. A window that fits is left as it is. Called before the window
+// shows (the dispatcher's modal show) or from its show event (PlaceWindow,
+// for a window of its own); once per window. True when the window was
+// fitted.
+bool FitIntoScreen(QWidget* window);
