@@ -2,6 +2,7 @@
 
 #include "admin/ArchiveSet.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Currency.h"
 #include "common/WindowKit.h"
@@ -47,6 +48,13 @@ void APANNO::apriAnno()
         QApplication::beep();
         ShowMessage(QStringLiteral("Archivi già aperti"), MsgWarning, QStringLiteral("Errore"));
         close();
+        return;
+    }
+    // The working year is read whole and the new one made: no other
+    // workstation may register in the one or enter the other meanwhile.
+    CompanyUseAlone alone({{CompanyCode, WorkingYear}, {CompanyCode, m_newYear}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -11,7 +11,8 @@ class APANNO : public WorkWindow {
 public:
     explicit APANNO(QWidget* parent = nullptr);
 
-    // "OK": opens the new year and closes the window.
+    // "OK": opens the new year and closes the window. Refused (the window
+    // stays) while another workstation is in the working year or the new one.
     void apriAnno();
 
     QString newYear() const { return m_newYear; }

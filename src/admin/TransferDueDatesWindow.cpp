@@ -4,6 +4,7 @@
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
@@ -49,6 +50,16 @@ void AddYearTransferHeading(QWidget* owner, QVBoxLayout* layout, const QString& 
 
 void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResult()>& transfer)
 {
+    // The previous year is walked whole: nobody may register in it until the
+    // transfer ends, or what is registered meanwhile could be left behind
+    // for good (the transfer runs once). A second transfer started at the
+    // same time is refused here too. The working year is only added to,
+    // under its counters' locks, and stays open to the others.
+    CompanyUseAlone alone({{CompanyCode, PreviousYearOf(WorkingYear)}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const YearTransferResult result = transfer();
     QApplication::restoreOverrideCursor();

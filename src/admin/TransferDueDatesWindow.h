@@ -25,6 +25,8 @@ private:
 void AddYearTransferHeading(QWidget* owner, QVBoxLayout* layout, const QString& caption,
                             QLabel** previous = nullptr, QLabel** working = nullptr);
 
-// "OK" of a transfer window: runs `transfer` under the wait cursor, shows its
-// outcome and closes `window`.
+// "OK" of a transfer window: takes the previous year of the company to
+// itself (refused while another workstation is in it: the message, and
+// `window` stays), runs `transfer` under the wait cursor, shows its outcome
+// and closes `window`.
 void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResult()>& transfer);

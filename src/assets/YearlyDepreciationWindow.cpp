@@ -1,5 +1,6 @@
 #include "assets/YearlyDepreciationWindow.h"
 
+#include "archive/CompanyUse.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
@@ -135,6 +136,13 @@ void YearlyDepreciationWindow::registra()
                         292, title) != 6)
             return;
         if (ShowMessage(QStringLiteral("Riconfermare l'operazione?"), 292, title) != 6) return;
+    }
+    // The assets serve every year of the company, and the run walks them
+    // whole: no workstation may be in the company, whatever its year.
+    CompanyUseAlone alone({{CompanyCode, QString()}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DepreciationRunResult result = RunYearlyDepreciation(selection(year), m_direction);

@@ -14,7 +14,8 @@ class QPushButton;
 class YearlyDepreciationWindow : public WorkWindow {
     Q_OBJECT
 public:
-    // "&Registra": asks, runs the operation, closes the window.
+    // "&Registra": asks, runs the operation, closes the window. Refused (the
+    // window stays) while another workstation is in the company, any year.
     void registra();
     // "&Visualizza": fills the preview list.
     void visualizza();

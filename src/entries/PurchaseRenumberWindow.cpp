@@ -1,7 +1,9 @@
 #include "entries/PurchaseRenumberWindow.h"
 
 #include "accounts/AccountPanel.h"
+#include "archive/CompanyUse.h"
 #include "common/Messages.h"
+#include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "entries/PurchaseRenumbering.h"
 
@@ -45,6 +47,13 @@ VARPROT::VARPROT(QWidget* parent) : WorkWindow(parent)
 void VARPROT::renumber()
 {
     const double value = Val(m_number->text());
+    // Every purchase row from the number on is rewritten: no other
+    // workstation may register or revise a purchase of the year meanwhile.
+    CompanyUseAlone alone({{CompanyCode, WorkingYear}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PurchaseRenumberOutcome out = RenumberPurchaseProtocols(static_cast<long long>(value));
     QApplication::restoreOverrideCursor();

@@ -9,7 +9,8 @@ class VARPROT : public WorkWindow {
     Q_OBJECT
 public:
     explicit VARPROT(QWidget* parent = nullptr);
-    // "&Varia".
+    // "&Varia". Refused (the message, nothing changed) while another
+    // workstation is in the company's working year.
     void renumber();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "common/Dates.h"
 #include "common/WindowKit.h"
 #include "common/Messages.h"
@@ -339,6 +340,13 @@ void RICMAG::firstShown()
 
 void RICMAG::rebuild()
 {
+    // The totals are rebuilt from a walk over the whole year: no other
+    // workstation may move stock or register documents of the year meanwhile.
+    CompanyUseAlone alone({{CompanyCode, WorkingYear}});
+    if (!alone.granted()) {
+        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The number of the last movement, twice, as the bar's length.
     const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));

@@ -88,7 +88,8 @@ class RICMAG : public WorkWindow {
     Q_OBJECT
 public:
     explicit RICMAG(QWidget* parent = nullptr);
-    // "OK": the rebuild, then the window closes.
+    // "OK": the rebuild, then the window closes. Refused (the window stays)
+    // while another workstation is in the company's working year.
     void rebuild();
 
 protected:
