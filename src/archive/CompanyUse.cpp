@@ -49,7 +49,7 @@ long long CompanyStart(long long number)
     return 1 + number * kYearsPerCompany;
 }
 
-int SetLock(short type, long long start, long long length)
+struct flock Lock(short type, long long start, long long length)
 {
     struct flock fl {};
     fl.l_type = type;
@@ -57,6 +57,12 @@ int SetLock(short type, long long start, long long length)
     fl.l_start = static_cast<off_t>(start);
     fl.l_len = static_cast<off_t>(length);
     fl.l_pid = 0;
+    return fl;
+}
+
+int SetLock(short type, long long start, long long length)
+{
+    struct flock fl = Lock(type, start, length);
     return fcntl(g_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
@@ -64,12 +70,7 @@ int SetLock(short type, long long start, long long length)
 // `type` on the range is a write lock (an operation's).
 bool BlockedByOperation(short type, long long start, long long length)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(start);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
+    struct flock fl = Lock(type, start, length);
     if (fcntl(g_fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type == F_WRLCK;
 }
