@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QWidget>
@@ -284,6 +285,42 @@ bool FitIntoScreen(QWidget* window)
     if (chosen && window->isAncestorOf(chosen))
         chosen->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void KeepFocusInView(QMdiArea* area)
+{
+    if (!area || !qApp)
+        return;
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (!now || !area->isVisible())
+            return;
+        QMdiSubWindow* frame = nullptr;
+        for (QWidget* w = now; w && !frame; w = w->parentWidget())
+            frame = qobject_cast<QMdiSubWindow*>(w);
+        if (!frame || frame->mdiArea() != area || !frame->isVisible())
+            return;
+        QWidget* viewport = area->viewport();
+        const QRect shown = viewport->rect();
+        // The focused widget with a little room around it, in the viewport.
+        const QRect wanted =
+            QRect(now->mapTo(viewport, QPoint(0, 0)), now->size()).adjusted(-8, -8, 8, 8).intersected(
+                frame->geometry());
+        if (shown.contains(wanted))
+            return;
+        const auto scroll = [](QScrollBar* bar, int low, int high, int from, int to) {
+            // Its far edge first, then its near edge wins for a widget
+            // larger than the view.
+            int by = 0;
+            if (high > to)
+                by = high - to;
+            if (low - by < from)
+                by = low - from;
+            if (by != 0)
+                bar->setValue(bar->value() + by);
+        };
+        scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom(), shown.top(), shown.bottom());
+        scroll(area->horizontalScrollBar(), wanted.left(), wanted.right(), shown.left(), shown.right());
+    });
 }
 
 void ApplyWindowBackground(QWidget* window)
