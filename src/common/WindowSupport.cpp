@@ -2,6 +2,8 @@
 #include "common/ScreenFit.h"
 #include "common/RunState.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -301,15 +303,15 @@ void KeepFocusInView(QMdiArea* area)
             return;
         QWidget* viewport = area->viewport();
         const QRect shown = viewport->rect();
-        // The focused widget with a little room around it, in the viewport.
-        const QRect wanted =
-            QRect(now->mapTo(viewport, QPoint(0, 0)), now->size()).adjusted(-8, -8, 8, 8).intersected(
-                frame->geometry());
-        if (shown.contains(wanted))
+        const QRect at(now->mapTo(viewport, QPoint(0, 0)), now->size());
+        // What must be in view: the widget's whole height and its start
+        // (a field wider than the view shows where its text begins).
+        const QRect needed(at.topLeft(), QSize(std::min(at.width(), 48), at.height()));
+        if (shown.contains(needed))
             return;
+        // Scrolled, with a little room around it, never past the window.
+        const QRect wanted = needed.adjusted(-8, -8, 8, 8).intersected(frame->geometry());
         const auto scroll = [](QScrollBar* bar, int low, int high, int from, int to) {
-            // Its far edge first, then its near edge wins for a widget
-            // larger than the view.
             int by = 0;
             if (high > to)
                 by = high - to;
@@ -318,8 +320,10 @@ void KeepFocusInView(QMdiArea* area)
             if (by != 0)
                 bar->setValue(bar->value() + by);
         };
-        scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom(), shown.top(), shown.bottom());
-        scroll(area->horizontalScrollBar(), wanted.left(), wanted.right(), shown.left(), shown.right());
+        if (needed.top() < shown.top() || needed.bottom() > shown.bottom())
+            scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom(), shown.top(), shown.bottom());
+        if (needed.left() < shown.left() || needed.right() > shown.right())
+            scroll(area->horizontalScrollBar(), wanted.left(), wanted.right(), shown.left(), shown.right());
     });
 }
 
