@@ -327,8 +327,10 @@ void CreateNxIfMissing()
     if (QFile::exists(dataFile)) return;
     const std::string lockKey = "nx-create";
     const int status = ArchiveStatus;
-    if (VmxLockWait(HandlePr, lockKey) != VmxStat::Ok) {
-        ArchiveStatus = status;
+    if (const VmxStatus waited = VmxLockWait(HandlePr, lockKey); waited != VmxStat::Ok) {
+        // A wait the operator gave up stays told, so that what asked for
+        // the archive stops without a word.
+        ArchiveStatus = waited == VmxStat::WaitCancelled ? waited : status;
         return;
     }
     if (!QFile::exists(dataFile)) {

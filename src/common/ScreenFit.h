@@ -1,5 +1,6 @@
 #pragma once
 // A window of its own on a screen smaller than the window.
+class QMdiArea;
 class QWidget;
 
 // A window of its own that would be larger than the free area of its screen
@@ -11,3 +12,9 @@ class QWidget;
 // for a window of its own); once per window. True when the window was
 // fitted.
 bool FitIntoScreen(QWidget* window);
+
+// The work area `area` follows the keyboard: a field or button of one of its
+// windows that takes the focus while it stands outside the part of the area
+// in view (the window reaching past it) is scrolled into view, as far as
+// the area's scroll bars go. Set once, for the area's lifetime.
+void KeepFocusInView(QMdiArea* area);

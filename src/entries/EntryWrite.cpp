@@ -11,7 +11,14 @@
 EntryArchive::EntryArchive(const char* suffix, int /*archiveNumber*/, int position)
 {
     // The last-used archive is made when it is first needed.
-    if (qstrcmp(suffix, "nx") == 0) CreateNxIfMissing();
+    if (qstrcmp(suffix, "nx") == 0) {
+        CreateNxIfMissing();
+        // Given up while another workstation made it: nothing to open.
+        if (ArchiveStatus == VmxStat::WaitCancelled) {
+            status = ArchiveStatus;
+            return;
+        }
+    }
     OpenArchive(handle, suffix, position);
     status = ArchiveStatus;
     if (status != 0) handle = 0;

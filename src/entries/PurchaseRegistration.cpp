@@ -498,6 +498,11 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     std::optional<EntryArchive> nx;
     if (preview.rememberLastUsed) {
         nx.emplace("nx", LastUsedRecord::kArchiveNumber, 9721);
+        if (nx->status == VmxStat::WaitCancelled) {
+            EntryWriteResult givenUp;
+            givenUp.status = nx->status;
+            return PurchaseOutcomeOf(givenUp);
+        }
         handles.push_back(nx->handle);
     }
     const EntryWriteResult written = RunEntryRegistration(counters, handles, [&](EntryWriteResult& result) {

@@ -198,6 +198,11 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     std::vector<VmxHandle> handles{iv.handle, tt.handle, HandlePr, sd.handle};
     if (!plan.lastUsedKey.isEmpty()) {
         nx.emplace("nx", LastUsedRecord::kArchiveNumber, 239);
+        if (nx->status == VmxStat::WaitCancelled) {
+            EntryWriteResult givenUp;
+            givenUp.status = nx->status;
+            return givenUp;
+        }
         handles.push_back(nx->handle);
     }
 

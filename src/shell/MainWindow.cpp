@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/WindowSupport.h"
 #include "shell/Dispatcher.h"
 #include "shell/MenuBar.h"
@@ -173,6 +174,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     // is reached by scrolling the area.
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    KeepFocusInView(m_mdi);
     m_mdi->viewport()->installEventFilter(this);
     layout->addWidget(m_mdi, 1);
     buildStatusBar();

@@ -149,4 +149,39 @@ TEST_F(LockWaitWindowTest, LockLetGoWhileTheWaitShowsCompletesTheRegistrationAnd
     EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
 }
 
+TEST_F(LockWaitWindowTest, AnnullaWhileTheLastUsedArchiveIsBeingMadeElsewhereSaysNothing)
+{
+    // The company's first registration makes the archive of the last used
+    // accounts under a lock of its own: given up there, the registration
+    // stops as at the counter's lock, without a word and without a second
+    // wait.
+    QFile::remove(ArchiveFileName(QStringLiteral("nx")) + QStringLiteral(".ISD"));
+    auto* w = TypedInvoice();
+    ASSERT_NE(w, nullptr);
+    auto other = testsupport::HoldCounterElsewhere("nx-create");
+
+    int waitsShown = 0;
+    const testsupport::LockWaitSeen seen = testsupport::ClickWhileLockHeld(w->registerButton(), [&](LockWaitWindow* shown) {
+        ++waitsShown;
+        QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+    });
+
+    EXPECT_LE(seen.shownAfterMs, 10000) << "the wait was never shown";
+    EXPECT_LT(seen.returnedAfterMs, 15000) << "Annulla did not end the wait";
+    EXPECT_EQ(waitsShown, 1);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_FALSE(QFile::exists(LogFileName()));
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_EQ(w->numberField()->text(), "7");
+    EXPECT_EQ(w->accountField(0)->text(), "VENDITE MERCI");
+
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<SalesVatRecord>("iv").size(), 1u);
+    EXPECT_TRUE(QFile::exists(ArchiveFileName(QStringLiteral("nx")) + QStringLiteral(".ISD")));
+}
+
 }  // namespace

@@ -128,6 +128,10 @@ TEST_F(SmallScreenTest, EveryWindowReachedWhole)
             reach = reachable.translated(area->viewport()->mapToGlobal(QPoint()));
         }
         ForEachPage(window, [] { Settle(); }, [&] {
+            // The area follows the focus a page takes: what its scroll bars
+            // reach is measured again on each page.
+            if (!modal)
+                reach = Reachable(area).translated(area->viewport()->mapToGlobal(QPoint()));
             for (const CaptionCut& cut : CaptionCuts(window, reach))
                 faults << where + cut.Describe();
         });

@@ -272,3 +272,39 @@ TEST_F(ShellTest, WorkAreaScrollsToAWindowReachingPastIt)
     settle();
     EXPECT_TRUE(area->viewport()->rect().contains(frame->geometry().bottomRight()));
 }
+
+TEST_F(ShellTest, WorkAreaFollowsTheFocusIntoAWindowReachingPastIt)
+{
+    QMdiArea* area = main->mdiArea();
+    const QSize space = area->viewport()->size();
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless,
+                         [space] { return new LargeWindow(space + QSize(300, 200)); });
+    Dispatcher::Open("b1");
+    auto* window = static_cast<LargeWindow*>(Dispatcher::Instance(Dispatcher::WindowNameOf("b1")));
+    ASSERT_NE(window, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    QWidget* viewport = area->viewport();
+    // Its whole height and its start in view (the fields stretch wider than
+    // the view).
+    const auto inView = [viewport](QWidget* w) {
+        const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        return viewport->rect().contains(at.topLeft()) && viewport->rect().contains(at.bottomLeft());
+    };
+    // The button below the part in view: reached by the keys, it is shown.
+    ASSERT_FALSE(inView(window->cancel));
+    window->second->setFocus(Qt::OtherFocusReason);
+    settle();
+    QTest::keyClick(window->second, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), window->cancel);
+    EXPECT_TRUE(inView(window->cancel));
+    EXPECT_GT(area->verticalScrollBar()->value(), area->verticalScrollBar()->minimum());
+    // Back to the first field, the area scrolls back to the top.
+    window->first->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(inView(window->first));
+}
