@@ -639,6 +639,20 @@ void UseAccessKey(QWidget* control)
         guard->click();
 }
 
+// The working window a key (pressed, or asked about before the shortcuts)
+// goes to: the one owning the control with the focus that receives it;
+// nullptr for any other event and for the key travelling up to the parents.
+WorkWindow* KeyForWorkWindow(QObject* obj, QEvent* event, QWidget*& widget)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
+        return nullptr;
+    widget = static_cast<QWidget*>(obj);
+    if (widget != widget->window()->focusWidget())
+        return nullptr;
+    return OwningWorkWindow(widget);
+}
+
 // Access keys (Alt and a letter) in the working windows. The menu bar's
 // titles have access keys of their own ("&Registrazioni", "&Azienda"), and
 // the window's "&Registra" and "&Annulla" would share them: the key goes to
@@ -654,12 +668,8 @@ public:
     bool eventFilter(QObject* obj, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(obj);
-        if (widget != widget->window()->focusWidget())
-            return false;  // the key travelling up to the parents
-        WorkWindow* window = OwningWorkWindow(widget);
+        QWidget* widget = nullptr;
+        WorkWindow* window = KeyForWorkWindow(obj, event, widget);
         if (!window)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -767,10 +777,8 @@ public:
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
             (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp))
             return false;
-        auto* widget = static_cast<QWidget*>(obj);
-        if (widget != widget->window()->focusWidget())
-            return false;  // the key travelling up to the parents
-        WorkWindow* window = OwningWorkWindow(widget);
+        QWidget* widget = nullptr;
+        WorkWindow* window = KeyForWorkWindow(obj, event, widget);
         QTabWidget* tabs = window ? PageKeysTabControl(widget, window) : nullptr;
         if (!tabs)
             return false;
