@@ -828,7 +828,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     m.flagWord = flagWord;
     m.AddLayoutKeys();
     const std::string base = BaseName(fileName);
-    if (OpenInProcess(base)) return VmxStat::FileBusy;
+    if (OpenInProcess(base) || OpenElsewhere(base)) return VmxStat::FileBusy;
 
     // Build the new database aside and move it into place, so that a failure
     // leaves no half-made archive under the name.

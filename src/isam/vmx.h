@@ -77,7 +77,8 @@ constexpr int Replace = 2;  // replace; KeyMissing when the key does not exist
 // --- archives -----------------------------------------------------------
 
 // Creates an empty archive (the three files). An archive of that name that
-// exists already is replaced by the empty one.
+// exists already is replaced by the empty one, unless a process has it open
+// (FileBusy, nothing changed).
 VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int reserved1,
                     int reserved2, const std::string& layout);
 

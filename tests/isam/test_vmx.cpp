@@ -508,6 +508,7 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
     ASSERT_EQ(::stat((a + ".ISD").c_str(), &before), 0);
     EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
     EXPECT_EQ(VmxKill(a), VmxStat::FileBusy);
+    EXPECT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::FileBusy);
     struct stat after {};
     ASSERT_EQ(::stat((a + ".ISD").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
