@@ -128,10 +128,8 @@ void cancella::RunDeletion()
     // The files go: nobody may be in the year (in the company, when its last
     // year goes with the company's own archives) while they do.
     CompanyUseAlone alone({{code, otherYear ? year : QString()}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     DeleteYearArchives(code, year);
     if (!otherYear) DeleteCompanyRemains(code, company);
     close();

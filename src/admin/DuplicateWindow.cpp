@@ -97,7 +97,7 @@ void DUPLICA::RunDuplicate()
     }
     if (outcome == CompanyRegistration::Refused) {
         ReadCurrentCompanyAgain();
-        ShowMessage(alone->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        GrantedOrShown(*alone);
         return;
     }
     if (outcome != CompanyRegistration::Registered) {

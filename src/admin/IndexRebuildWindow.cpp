@@ -56,10 +56,8 @@ void VALL2::RunRebuild()
     // until the archives are open again. The installation's archives are
     // rebuilt inside their own files, beside the others.
     CompanyUseAlone alone({{CompanyCode, WorkingYear}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);

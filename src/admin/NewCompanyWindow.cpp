@@ -108,7 +108,7 @@ void APRIAZ::registraAzienda()
     case CompanyRegistration::Registered:
         break;
     case CompanyRegistration::Refused:
-        ShowMessage(alone->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        GrantedOrShown(*alone);
         return;
     case CompanyRegistration::NameTaken:
         QApplication::beep();

@@ -53,10 +53,8 @@ void APANNO::apriAnno()
     // The working year is read whole and the new one made: no other
     // workstation may register in the one or enter the other meanwhile.
     CompanyUseAlone alone({{CompanyCode, WorkingYear}, {CompanyCode, m_newYear}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const NewYearResult result = OpenNewYear(m_newYear);
     QApplication::restoreOverrideCursor();

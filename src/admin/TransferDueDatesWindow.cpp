@@ -56,10 +56,8 @@ void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResu
     // same time is refused here too. The working year is only added to,
     // under its counters' locks, and stays open to the others.
     CompanyUseAlone alone({{CompanyCode, PreviousYearOf(WorkingYear)}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const YearTransferResult result = transfer();
     QApplication::restoreOverrideCursor();

@@ -1,5 +1,6 @@
 #include "archive/CompanyUse.h"
 
+#include "common/Messages.h"
 #include "common/RunState.h"
 
 #include <algorithm>
@@ -141,22 +142,9 @@ QString EnsureOpen()
         }
         Forget();
     }
-    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::open(native.constData(), O_RDONLY | kFlags);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ELOOP) return FileRefusal(QStringLiteral("non è un file normale"));
-        return FileRefusal(ReasonText(e));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileRefusal(QStringLiteral("non è un file normale"));
-    }
-    // Every workstation's user must be able to lock it, whatever the mask
-    // of the one that made it.
-    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, 0666);
+    QString reason;
+    const int fd = OpenWorkstationLockFile(path, reason);
+    if (fd < 0) return FileRefusal(reason);
     g_fd = fd;
     g_owner = ::getpid();
     g_path = path;
@@ -212,6 +200,34 @@ void ReleaseRange(long long start, long long length)
 QString CompanyUseFileName()
 {
     return DataFolder + QStringLiteral("postazioni.lck");
+}
+
+int OpenWorkstationLockFile(const QString& path, QString& reason)
+{
+    const QByteArray native = path.toLocal8Bit();
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(native.constData(), O_RDONLY | kFlags);
+    if (fd < 0) {
+        const int e = errno;
+        reason = e == ELOOP ? QStringLiteral("non è un file normale") : ReasonText(e);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = QStringLiteral("non è un file normale");
+        return -1;
+    }
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, 0666);
+    return fd;
+}
+
+bool GrantedOrShown(const CompanyUseAlone& alone)
+{
+    if (alone.granted()) return true;
+    ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    return false;
 }
 
 QString CompanyInUseMessage(const CompanyUseScope& scope, bool running)

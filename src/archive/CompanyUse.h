@@ -30,6 +30,13 @@
 // The file of the locks: DataFolder + "postazioni.lck".
 QString CompanyUseFileName();
 
+// Opens a lock file the workstations share in the data folder: a plain file
+// only (never through a symbolic link), made on first use and left writable
+// by every user whatever the mask of the one that made it; opened for
+// reading only where this user may not write it (read locks only then).
+// The descriptor (close-on-exec), or -1 with the Italian reason in `reason`.
+int OpenWorkstationLockFile(const QString& path, QString& reason);
+
 // What an operation works on: a company and one year of it, or every year
 // of the company when `year` is empty.
 struct CompanyUseScope {
@@ -64,6 +71,11 @@ QString InstallationInUseMessage(bool running);
 // Takes the scopes (or the whole installation) to this program for the
 // lifetime of the object; never waits. When refused, nothing is held and
 // refusal() says why in Italian. One at a time in a program.
+class CompanyUseAlone;
+// For the windows: true when `alone` was granted; otherwise its refusal is
+// shown (style 48, "Attenzione") and the operation is to change nothing.
+bool GrantedOrShown(const CompanyUseAlone& alone);
+
 class CompanyUseAlone {
 public:
     explicit CompanyUseAlone(const std::vector<CompanyUseScope>& scopes);

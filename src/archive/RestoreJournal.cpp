@@ -240,15 +240,12 @@ RestoreRunLock::RestoreRunLock()
         return;
     }
     const QString path = RestoreRunLockPath();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = errno;
-        if (fd >= 0) ::close(fd);
+    QString reason;
+    const int fd = OpenWorkstationLockFile(path, reason);
+    if (fd < 0) {
         m_refusal = QStringLiteral("Il file \"%1\", con cui le postazioni si segnalano i ripristini in corso, non può "
-                                   "essere usato (errore %2).")
-                        .arg(path)
-                        .arg(fd < 0 ? e : ENOTSUP);
+                                   "essere usato: %2.")
+                        .arg(path, reason);
         return;
     }
     struct flock fl {};

@@ -140,10 +140,8 @@ void YearlyDepreciationWindow::registra()
     // The assets serve every year of the company, and the run walks them
     // whole: no workstation may be in the company, whatever its year.
     CompanyUseAlone alone({{CompanyCode, QString()}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DepreciationRunResult result = RunYearlyDepreciation(selection(year), m_direction);
     QApplication::restoreOverrideCursor();

@@ -50,10 +50,8 @@ void VARPROT::renumber()
     // Every purchase row from the number on is rewritten: no other
     // workstation may register or revise a purchase of the year meanwhile.
     CompanyUseAlone alone({{CompanyCode, WorkingYear}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PurchaseRenumberOutcome out = RenumberPurchaseProtocols(static_cast<long long>(value));
     QApplication::restoreOverrideCursor();

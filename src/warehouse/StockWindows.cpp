@@ -343,10 +343,8 @@ void RICMAG::rebuild()
     // The totals are rebuilt from a walk over the whole year: no other
     // workstation may move stock or register documents of the year meanwhile.
     CompanyUseAlone alone({{CompanyCode, WorkingYear}});
-    if (!alone.granted()) {
-        ShowMessage(alone.refusal(), MsgWarning, QStringLiteral("Attenzione"));
+    if (!GrantedOrShown(alone))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The number of the last movement, twice, as the bar's length.
     const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));
