@@ -4,10 +4,11 @@
 // The files come ready in RestoreStagingFolder(). A journal in the data
 // folder lists them; the files they replace are first moved aside into the
 // work folder, then the new ones moved in, and the journal removed. A crash
-// at any point leaves the journal behind, and the next start of the program
-// (or the next restore) finishes the work from where it stopped: the data
-// folder then holds the whole new set. A step that fails while the program
-// runs puts the old files back: the whole old set.
+// at any point leaves the journal behind, and the next start of the program,
+// company choice or restore that can take its companies alone finishes the
+// work from where it stopped: the data folder then holds the whole new set.
+// Until then no workstation enters those companies. A step that fails while
+// the program runs puts the old files back: the whole old set.
 #include "archive/CompanyUse.h"
 
 #include <QString>

@@ -38,7 +38,7 @@ bool RestoreLetsIn(const QString& code)
                          settling.outcome == RestoreSettling::Outcome::Undone;
     if (barred || settled)
         ShowMessage(RestoreSettlingMessage(settling), barred ? MsgWarning : MsgInformation,
-                    QStringLiteral("Attenzione"));
+                    barred ? QStringLiteral("Attenzione") : QString());
     return !barred;
 }
 

@@ -444,9 +444,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         settling.outcome == RestoreSettling::Outcome::Undone ||
         settling.outcome == RestoreSettling::Outcome::Failed) {
         hourglass.Restore();
-        ShowMessage(RestoreSettlingMessage(settling),
-                    settling.outcome == RestoreSettling::Outcome::Failed ? MsgWarning : MsgInformation,
-                    QStringLiteral("Attenzione"));
+        const bool failed = settling.outcome == RestoreSettling::Outcome::Failed;
+        ShowMessage(RestoreSettlingMessage(settling), failed ? MsgWarning : MsgInformation,
+                    failed ? QStringLiteral("Attenzione") : QString());
     }
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("civa")), 0, 3, HandleCiva,
                             ArchivePassword);
