@@ -136,4 +136,12 @@ private:
     int m_pokes = 0;
 };
 
+// Whether another workstation (a forked child) could enter `code`, `year`
+// now, as its company choice does.
+inline bool AnotherMayEnter(const QString& code, const QString& year)
+{
+    Workstation other = Workstation::Fork([code, year] { return EnterCompany(code, year).isEmpty() ? 0 : 1; });
+    return other.started() && ExitCode(other.Wait(std::chrono::seconds(30))) == 0;
+}
+
 }  // namespace testsupport

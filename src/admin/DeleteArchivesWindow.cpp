@@ -115,20 +115,21 @@ void cancella::RunDeletion()
                     MsgWarning, QStringLiteral("Errore"));
         return;
     }
+    bool otherYear = false;
+    for (int i = 0; i < combo2_->count(); ++i)
+        if (combo2_->itemText(i) != year) otherYear = true;
+    // The files go: nobody may be in the year (in the company, when its last
+    // year goes with the company's own archives) while they do. Taken before
+    // the questions and kept through them: only a deletion that will run is
+    // confirmed, and nobody enters between the last answer and the deletion.
+    CompanyUseAlone alone({{code, otherYear ? year : QString()}});
+    if (!GrantedOrShown(alone))
+        return;
     if (ShowMessage(QStringLiteral("Confermare la cancellazione ?"), MsgConfirmDefaultNo,
                     QStringLiteral("Attenzione")) != MsgYes)
         return;
     if (ShowMessage(QStringLiteral("Riconfermare la cancellazione. I dati saranno completamente persi."),
                     MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
-        return;
-
-    bool otherYear = false;
-    for (int i = 0; i < combo2_->count(); ++i)
-        if (combo2_->itemText(i) != year) otherYear = true;
-    // The files go: nobody may be in the year (in the company, when its last
-    // year goes with the company's own archives) while they do.
-    CompanyUseAlone alone({{code, otherYear ? year : QString()}});
-    if (!GrantedOrShown(alone))
         return;
     DeleteYearArchives(code, year);
     if (!otherYear) DeleteCompanyRemains(code, company);

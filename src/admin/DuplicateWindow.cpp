@@ -130,6 +130,7 @@ void DUPLICA::RunDuplicate()
     }
     ReadCurrentCompanyAgain();
     QApplication::restoreOverrideCursor();
+    alone.reset();  // the work is done: the others may come in while the outcome is read
     progress_->setValue(0);
     ok_->setEnabled(true);
     cancel_->setEnabled(true);

@@ -82,6 +82,8 @@ void VALL2::RunRebuild()
     CompactArchives();
     progress_->setValue(steps + 1);
     QApplication::restoreOverrideCursor();
+    OpenStandingArchives(kRebuildArchivePositions);
+    alone.Release();  // the work is done: the others may come in while the outcome is read
 
     if (outcome.errors == 0) {
         ShowMessage(QStringLiteral("La ricostruzione degli indici è stata effettuata"), MsgInformation, QString());
@@ -91,7 +93,6 @@ void VALL2::RunRebuild()
                                    "indici e verificare se il problema si risolve."),
                     MsgInformation, QStringLiteral("Attenzione"));
     }
-    OpenStandingArchives(kRebuildArchivePositions);
     LogMessage = QStringLiteral("Effettuata ricostruzione indici ");
     if (outcome.errors > 0) LogMessage += QStringLiteral("(errori)");
     AppendToLog();

@@ -133,13 +133,9 @@ void APRIAZ::registraAzienda()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A new company prints with the installation's layouts until the operator
     // chooses others.
-    if (CreateArchiveSet(m_text5->text(), code) &&
-        !WriteInstalledLayoutChoice(ArchiveFileNameFor(QStringLiteral("ssmod"), m_text5->text(), code),
-                                    DataFolder)) {
-        QApplication::beep();
-        ShowMessage(QStringLiteral("La scelta dei moduli di stampa della nuova azienda non è stata registrata."),
-                    MsgWarning, QStringLiteral("Attenzione"));
-    }
+    const bool layoutsUnchosen =
+        CreateArchiveSet(m_text5->text(), code) &&
+        !WriteInstalledLayoutChoice(ArchiveFileNameFor(QStringLiteral("ssmod"), m_text5->text(), code), DataFolder);
 
     if (pcOpen) OpenArchive(HandlePc, "pc", 770);
     if (prOpen) OpenArchive(HandlePr, "pr", 771);
@@ -150,5 +146,11 @@ void APRIAZ::registraAzienda()
     VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferDataz);
 
     QApplication::restoreOverrideCursor();
+    alone.reset();  // the work is done: the others may come in while the outcome is read
+    if (layoutsUnchosen) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral("La scelta dei moduli di stampa della nuova azienda non è stata registrata."),
+                    MsgWarning, QStringLiteral("Attenzione"));
+    }
     close();
 }

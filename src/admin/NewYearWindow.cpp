@@ -58,6 +58,7 @@ void APANNO::apriAnno()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const NewYearResult result = OpenNewYear(m_newYear);
     QApplication::restoreOverrideCursor();
+    alone.Release();  // the work is done: the others may come in while the outcome is read
     if (result == NewYearResult::Failed) {
         QApplication::beep();
         ShowMessage(QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione"),

@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <optional>
+
 // --- the window ----------------------------------------------------------------------
 
 BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
@@ -83,19 +85,19 @@ void BACK2::RunRestore()
         text1_->setFocus();
         return;
     }
+    const bool withRegistry = check1_->isChecked();
+    // Nobody may be in the companies the zip brings back (nor, when it
+    // brings back the installation's files, anywhere) from before the
+    // question until the archives are open again: only a restore that will
+    // run is confirmed. The operator stays in the window otherwise.
+    std::optional<RestoreClaim> claim(std::in_place, path, withRegistry);
+    if (claim->inUse()) {
+        ShowMessage(claim->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     if (ShowMessage(QStringLiteral("Gli archivi saranno sostituiti con quelli di backup. Confermare l'operazione?"),
                     MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
         return;
-
-    const bool withRegistry = check1_->isChecked();
-    // Nobody may be in the companies the zip brings back (nor, when it
-    // brings back the installation's files, anywhere) from here until the
-    // archives are open again; the operator stays in the window otherwise.
-    RestoreClaim claim(path, withRegistry);
-    if (claim.inUse()) {
-        ShowMessage(claim.refusal(), MsgWarning, QStringLiteral("Attenzione"));
-        return;
-    }
 
     running_ = true;
     ok_->setEnabled(false);
@@ -107,6 +109,9 @@ void BACK2::RunRestore()
     QString refusal;
     const int result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
     QApplication::restoreOverrideCursor();
+    OpenStandingArchives(kBackupArchivePositions);
+    // The work is done: the others may come in while the outcome is read.
+    claim.reset();
 
     MaintenanceBeep();
     if (result == 0)
@@ -115,7 +120,6 @@ void BACK2::RunRestore()
         ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
     else
         ShowMessage(QStringLiteral("Il ripristino non è stato effettuato ") + Str(result), MsgWarning, QString());
-    OpenStandingArchives(kBackupArchivePositions);
     if (result == 0) {
         LogMessage = (withRegistry ? QStringLiteral("Effettuato ripristino dati (con dataz) ")
                                    : QStringLiteral("Effettuato ripristino dati (senza dataz) ")) +

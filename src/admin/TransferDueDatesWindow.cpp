@@ -61,6 +61,7 @@ void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResu
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const YearTransferResult result = transfer();
     QApplication::restoreOverrideCursor();
+    alone.Release();  // the work is done: the others may come in while the outcome is read
     ShowYearTransferOutcome(result);
     window->close();
 }

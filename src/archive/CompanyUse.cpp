@@ -1,5 +1,7 @@
 #include "archive/CompanyUse.h"
 
+#include "archive/Archives.h"
+#include "archive/CompanyRecord.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 
@@ -230,18 +232,36 @@ bool GrantedOrShown(const CompanyUseAlone& alone)
     return false;
 }
 
+QString CompanyNameWithCode(const QString& code)
+{
+    const QString upper = code.toUpper();
+    VmxHandle registry = 0;
+    if (upper.isEmpty() ||
+        VmxOpen(EngineName(ArchiveFileName(ArchiveScope::Installation, QStringLiteral("dataz"))), 0, 3, registry,
+                ArchivePassword) != VmxStat::Ok)
+        return upper;
+    CompanyRecord record;
+    std::string key = upper.toStdString(), key2, primary;
+    const bool found = VmxGet(registry, 0, VmxOp::Find, key, key2, primary, record) == VmxStat::Ok;
+    VmxClose(registry);
+    const QString name = found ? QString::fromStdString(record.Name).trimmed() : QString();
+    if (name.isEmpty()) return upper;
+    return QStringLiteral("«%1» (%2)").arg(name, upper);
+}
+
 QString CompanyInUseMessage(const CompanyUseScope& scope, bool running)
 {
+    const QString named = CompanyNameWithCode(scope.code);
     const QString company = scope.year.isEmpty()
-        ? QStringLiteral("dell'azienda %1").arg(scope.code)
-        : QStringLiteral("dell'azienda %1, anno %2,").arg(scope.code, scope.year);
+        ? QStringLiteral("dell'azienda %1").arg(named)
+        : QStringLiteral("dell'azienda %1, anno %2,").arg(named, scope.year);
     if (running)
         return QStringLiteral("Su un'altra postazione è in corso un'operazione sugli archivi %1 "
                               "che ne richiede l'uso esclusivo: riprovare al suo termine.")
             .arg(company.endsWith(QLatin1Char(',')) ? company.chopped(1) : company);
     const QString subject = scope.year.isEmpty()
-        ? QStringLiteral("L'azienda %1").arg(scope.code)
-        : QStringLiteral("L'azienda %1, anno %2,").arg(scope.code, scope.year);
+        ? QStringLiteral("L'azienda %1").arg(named)
+        : QStringLiteral("L'azienda %1, anno %2,").arg(named, scope.year);
     return QStringLiteral("%1 è in uso su altre postazioni: deve essere chiusa su tutte le altre "
                           "postazioni prima di effettuare l'operazione richiesta.")
         .arg(subject);

@@ -63,8 +63,16 @@ void LeaveCompany();
 QString EnteredCompanyCode();
 QString EnteredCompanyYear();
 
+// How the messages name a company to the operator: its name in the company
+// registry with its code, "«Azienda di prova» (AB)"; the code alone ("AB")
+// when the registry has no name for it or cannot be read. Reads the
+// registry through a handle of its own (the program's registry handle, its
+// position and the shared buffers are left alone).
+QString CompanyNameWithCode(const QString& code);
+
 // The Italian refusal of an operation on `scope` while other workstations
-// use it (`running` false) or run an operation on it (`running` true).
+// use it (`running` false) or run an operation on it (`running` true),
+// naming the company by CompanyNameWithCode.
 QString CompanyInUseMessage(const CompanyUseScope& scope, bool running);
 QString InstallationInUseMessage(bool running);
 

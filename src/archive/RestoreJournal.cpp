@@ -1,7 +1,6 @@
 #include "archive/RestoreJournal.h"
 
 #include "archive/Archives.h"
-#include "archive/CompanyRecord.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
@@ -233,29 +232,12 @@ bool RestoreSettling::Bars(const QString& code) const
 
 namespace {
 
-// "«Azienda di prova» (AB)", or the code alone when the registry gives no
-// name for it.
-QString CompanyNamedWithCode(const QString& code)
-{
-    VmxHandle dataz = 0;
-    CompanyRecord record;
-    bool found = false;
-    if (VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, dataz, ArchivePassword) == VmxStat::Ok) {
-        std::string key = code.toStdString(), key2, primary;
-        found = VmxGet(dataz, 0, VmxOp::Find, key, key2, primary, record) == VmxStat::Ok;
-        VmxClose(dataz);
-    }
-    const QString name = found ? QString::fromStdString(record.Name).trimmed() : QString();
-    if (name.isEmpty()) return code;
-    return QStringLiteral("«%1» (%2)").arg(name, code);
-}
-
 // " dell'azienda «…» (AB)", " delle aziende «…» (AB), «…» (AC)", or "" when
 // the journal names no company.
 QString CompaniesOf(const RestoreScope& scope)
 {
     QStringList named;
-    for (const CompanyUseScope& company : scope.companies) named << CompanyNamedWithCode(company.code);
+    for (const CompanyUseScope& company : scope.companies) named << CompanyNameWithCode(company.code);
     if (named.isEmpty()) return QString();
     if (named.size() == 1) return QStringLiteral(" dell'azienda ") + named.first();
     return QStringLiteral(" delle aziende ") + named.join(QStringLiteral(", "));

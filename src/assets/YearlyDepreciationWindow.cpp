@@ -124,6 +124,13 @@ void YearlyDepreciationWindow::registra()
 {
     int year = 0;
     if (!yearChecked(year)) return;
+    // The assets serve every year of the company, and the run walks them
+    // whole: no workstation may be in the company, whatever its year. Taken
+    // before the questions and kept through them: only a run that will go
+    // ahead is confirmed, and nobody enters between the last answer and it.
+    CompanyUseAlone alone({{CompanyCode, QString()}});
+    if (!GrantedOrShown(alone))
+        return;
     if (m_direction == DepreciationDirection::Register) {
         if (ShowMessage(QStringLiteral("Viene effettuato l'ammortamento dei beni per l'anno indicato. Confermare "
                                        "l'operazione?"),
@@ -137,14 +144,11 @@ void YearlyDepreciationWindow::registra()
             return;
         if (ShowMessage(QStringLiteral("Riconfermare l'operazione?"), 292, title) != 6) return;
     }
-    // The assets serve every year of the company, and the run walks them
-    // whole: no workstation may be in the company, whatever its year.
-    CompanyUseAlone alone({{CompanyCode, QString()}});
-    if (!GrantedOrShown(alone))
-        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DepreciationRunResult result = RunYearlyDepreciation(selection(year), m_direction);
     QApplication::restoreOverrideCursor();
+    // The others may come in again before anything is shown.
+    alone.Release();
     if (!result.refusal.isEmpty()) {
         // Nothing was written: the window stays open with its values.
         ShowMessage(result.refusal, 48, ValueRefusalTitle());

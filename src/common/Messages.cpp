@@ -2,6 +2,7 @@
 #include "common/MessageWindow.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -121,7 +122,12 @@ int ShowMessage(const QString& text, int style, const QString& title)
     MessageStyle = style;
     MessageTitle = title;
     const MessageResponder& responder = Responder();
-    const int result = responder ? responder(text, style, title) : ShowMessageWindow(text, style, title);
+    int result = 0;
+    {
+        // No hourglass while the operator reads and answers.
+        const HourglassLifted lifted;
+        result = responder ? responder(text, style, title) : ShowMessageWindow(text, style, title);
+    }
     MessageResult = result;
     return result;
 }

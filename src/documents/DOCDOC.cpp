@@ -193,7 +193,11 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
     foot->addWidget(m_copies, 2, 1);
     foot->addWidget(docdoc_window::NewLabel(this, "Label14", QStringLiteral("Totale:")), 0, 4);
     foot->addWidget(m_total, 0, 5);
-    foot->addWidget(docdoc_window::NewLabel(this, "Label15", QStringLiteral("Importo ricevuto")), 1, 4);
+    // The cash received is typed on every sale: Alt+I reaches it from the
+    // code field (the window's other keys: C, Z, S, R, N).
+    QLabel* receivedCaption = docdoc_window::NewLabel(this, "Label15", QStringLiteral("&Importo ricevuto"));
+    receivedCaption->setBuddy(m_received);
+    foot->addWidget(receivedCaption, 1, 4);
     foot->addWidget(m_received, 1, 5);
     foot->addWidget(docdoc_window::NewLabel(this, "Label16", QStringLiteral("Resto")), 2, 4);
     foot->addWidget(m_change, 2, 5);

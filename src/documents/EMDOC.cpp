@@ -547,6 +547,8 @@ void EMDOC::clearAccountDisplay()
 
 void EMDOC::accountEntered()
 {
+    if (m_revision && !m_revisedAccountCode.empty() && m_draft.AccountCode == m_revisedAccountCode)
+        m_revisedDestination = m_spin->value();
     ShowSearchHint();
     clearAccountDisplay();
     for (auto& list : m_destinations) list.fill(QString());
@@ -562,7 +564,7 @@ void EMDOC::accountF5()
     SearchFromField(m_account, supplier ? AccountSearch::Suppliers : AccountSearch::Customers);
 }
 
-void EMDOC::showAccount(const AccountRecord& account)
+void EMDOC::showAccount(const AccountRecord& account, int destination)
 {
     m_accountLines[0]->setText(QString::fromStdString(account.NameLine2));
     m_accountLines[1]->setText(QString::fromStdString(account.Address));
@@ -574,9 +576,9 @@ void EMDOC::showAccount(const AccountRecord& account)
         m_destinations[2][size_t(i)] = QString::fromStdString(account.DestinationCity[size_t(i)]);
     }
     m_busy = true;
-    m_spin->setValue(1);
+    m_spin->setValue(destination);
     m_busy = false;
-    showDestination(1);
+    showDestination(destination);
 }
 
 void EMDOC::showDestination(int number)
@@ -602,7 +604,10 @@ void EMDOC::accountLeft()
     case AccountLookup::Found:
         break;
     }
-    showAccount(m_draft.Account);
+    // The revised document's own account, entered and left again, keeps the
+    // destination it had; another account starts from its first one.
+    const bool sameAccount = m_revision && !m_revisedAccountCode.empty() && m_draft.AccountCode == m_revisedAccountCode;
+    showAccount(m_draft.Account, sameAccount ? m_revisedDestination : 1);
     if (ReadBufferParam.DocumentSwitch31 == 1)
         showCard(false);
     if (ReadBufferParam.DocumentSwitch32 == 1) {
@@ -616,7 +621,7 @@ void EMDOC::refreshAccountFromName()
 {
     if (m_account->text().isEmpty()) return;
     if (m_draft.AccountName == Std(m_account->text()) && RefreshDocumentAccount(m_draft))
-        showAccount(m_draft.Account);
+        showAccount(m_draft.Account, m_spin->value());
 }
 
 void EMDOC::showCard(bool edit)

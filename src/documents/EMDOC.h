@@ -99,7 +99,10 @@ protected:
     void accountEntered();
     void accountLeft();
     void accountF5();
-    void showAccount(const AccountRecord& account);
+    // Shows the account's lines and destinations, with `destination` (0 to
+    // 30) chosen: the first one when an account is chosen, the document's
+    // own when a stored document is shown.
+    void showAccount(const AccountRecord& account, int destination = 1);
     void clearAccountDisplay();
     void showDestination(int number);
     void showCard(bool edit);
@@ -148,6 +151,11 @@ protected:
 
     DocumentDraft m_draft;
     bool m_revision = false;  // the revision window's variant
+    // The revision: the account of the document under revision and the
+    // destination chosen for it, kept when its name field is entered and
+    // left again without a change of account.
+    std::string m_revisedAccountCode;
+    int m_revisedDestination = 0;
     QString m_lastDocumentKey;
     double m_lastDocumentNumber = 0;  // its number, for the image offered after the print
     QString m_lastKindCode;

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,19 @@ public:
     RevdocBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~RevdocBusyPointer() { QApplication::restoreOverrideCursor(); }
 };
+
+// Checks option `value` (1 = the first) of a group of exclusive options,
+// or none of them for any other value.
+void CheckStoredOption(std::initializer_list<QRadioButton*> options, int value)
+{
+    int n = 0;
+    for (QRadioButton* option : options) {
+        const bool exclusive = option->autoExclusive();
+        option->setAutoExclusive(false);
+        option->setChecked(++n == value);
+        option->setAutoExclusive(exclusive);
+    }
+}
 
 QString RevdocTotalText(double v)
 {
@@ -93,6 +107,8 @@ void REVDOC::numberEntered()
     m_draft.Account = EmptyDocumentAccount();
     m_draft.AccountCode.clear();
     m_draft.AccountName.clear();
+    m_revisedAccountCode.clear();
+    m_revisedDestination = 0;
     azzeratutto();
     m_number->clear();
 }
@@ -158,11 +174,16 @@ void REVDOC::showLoadedDocument(const DocumentRecord& stored)
     m_busy = true;
     m_date->setValue(QString::fromStdString(m_draft.Date));
     m_account->setText(QString::fromStdString(m_draft.AccountName));
-    if (!m_draft.AccountCode.empty()) showAccount(m_draft.Account);
+    // The document's own destination, 0 (none) included: the account's
+    // step of the issue window would choose its first one.
+    const int destination = m_draft.DestinationNumber;
+    m_revisedAccountCode = m_draft.AccountCode;
+    m_revisedDestination = destination;
+    if (!m_draft.AccountCode.empty()) showAccount(m_draft.Account, destination);
     m_busy = true;
-    m_spin->setValue(m_draft.DestinationNumber);
+    m_spin->setValue(destination);
     m_busy = false;
-    showDestination(m_draft.DestinationNumber);
+    showDestination(destination);
 
     m_busy = true;
     m_cashDiscount->setCurrentIndex(std::clamp<int>(m_draft.CashDiscountPercent, 0, 20));
@@ -180,22 +201,19 @@ void REVDOC::showLoadedDocument(const DocumentRecord& stored)
     m_goodsTotal->setText(RevdocTotalText(totals.goodsTotal));
     m_documentTotal->setText(RevdocTotalText(totals.documentTotal));
 
-    // "Dati spedizione".
-    m_byMittente->setChecked(m_draft.TransportBy == 1);
-    m_byVettore->setChecked(m_draft.TransportBy == 2);
-    m_byDestinatario->setChecked(m_draft.TransportBy == 3);
+    // "Dati spedizione", each as stored: neither option of a pair when the
+    // document stored none, and its reason and note even when empty.
+    CheckStoredOption({m_byMittente, m_byVettore, m_byDestinatario}, m_draft.TransportBy);
     transportByClicked();
-    m_portoFranco->setChecked(m_draft.CarriageTerms == 1);
-    m_portoAssegnato->setChecked(m_draft.CarriageTerms == 2);
+    CheckStoredOption({m_portoFranco, m_portoAssegnato}, m_draft.CarriageTerms);
     m_carrierName->setText(QString::fromStdString(m_draft.CarrierName));
     m_carrierAddress->setText(QString::fromStdString(m_draft.CarrierAddress));
     m_appearance->setText(QString::fromStdString(m_draft.GoodsAppearance));
     m_packages->setAmount(Currency::FromDouble(m_draft.PackageCount));
     m_netWeight->setAmount(Currency::FromDouble(m_draft.NetWeight));
     m_grossWeight->setAmount(Currency::FromDouble(m_draft.GrossWeight));
-    // An empty reason or note leaves what the kind put there.
-    if (!m_draft.TransportReason.empty()) m_reason->setText(QString::fromStdString(m_draft.TransportReason));
-    if (!m_draft.NoteLine.empty()) m_note->setText(QString::fromStdString(m_draft.NoteLine));
+    m_reason->setText(QString::fromStdString(m_draft.TransportReason));
+    m_note->setText(QString::fromStdString(m_draft.NoteLine));
     if (m_draft.TransportStartDate != "__/__/____") {
         m_transportDate->setInputMask(QStringLiteral("99/99/9999;_"));
         m_transportDate->setText(QString::fromStdString(m_draft.TransportStartDate));

@@ -228,7 +228,12 @@ void REGPF::fillDueDates()
     if (account) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (const OpenDueDate& d : ReadOpenDueDates(supplier(), account->code)) {
-            auto* item = new QListWidgetItem(OpenDueDateLine(d, supplier()), m_list);
+            // The due date's key ends the line but is not shown: the line
+            // keeps it as its data, where the registration reads it.
+            QString shown = OpenDueDateLine(d, supplier()).chopped(d.key.size());
+            while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+            auto* item = new QListWidgetItem(shown, m_list);
+            item->setData(Qt::UserRole, d.key);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
             m_lineAmounts.push_back(d.amount);
@@ -274,7 +279,7 @@ QStringList REGPF::tickedKeys() const
 {
     QStringList keys;
     for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->checkState() == Qt::Checked) keys << m_list->item(i)->text().right(8);
+        if (m_list->item(i)->checkState() == Qt::Checked) keys << m_list->item(i)->data(Qt::UserRole).toString();
     return keys;
 }
 

@@ -55,6 +55,7 @@ void VARPROT::renumber()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PurchaseRenumberOutcome out = RenumberPurchaseProtocols(static_cast<long long>(value));
     QApplication::restoreOverrideCursor();
+    alone.Release();  // the work is done: the others may come in while the outcome is read
     if (out.beepOnly) {
         AccountsBeep();
         return;

@@ -1,5 +1,6 @@
 #include "platform/SheetControl.h"
 #include "platform/SheetXlsx.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -620,6 +621,7 @@ bool SheetControl::Print(bool showDialog)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(sheet_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (showDialog) {
+        const HourglassLifted lifted;  // the dialog waits for the operator
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -7,6 +7,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "platform/OperatorWait.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -363,6 +364,8 @@ void ANTEP::ShowModal()
 {
     QPointer<ANTEP> self(this);
     preview_->refresh();
+    // The preview is the operator's until closed: no hourglass over it.
+    const HourglassLifted lifted;
     if (PrintOutputHooks().runModal) {
         PrintOutputHooks().runModal(*this);
         return;

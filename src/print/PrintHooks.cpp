@@ -3,6 +3,7 @@
 #include "print/PageRenderer.h"
 
 #include "common/Messages.h"
+#include "platform/OperatorWait.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -22,6 +23,7 @@ int PrintMessage(const QString& text, int style, const QString& title)
 
 bool ChoosePrinter(QPrinter& printer, QWidget* parent)
 {
+    const HourglassLifted lifted;  // the dialog waits for the operator
     if (PrintOutputHooks().choosePrinter)
         return PrintOutputHooks().choosePrinter(printer, parent);
     QPrintDialog dialog(&printer, parent);
@@ -30,6 +32,7 @@ bool ChoosePrinter(QPrinter& printer, QWidget* parent)
 
 QString AskPdfFileName(QWidget* parent)
 {
+    const HourglassLifted lifted;  // the dialog waits for the operator
     if (PrintOutputHooks().askPdfFileName)
         return PrintOutputHooks().askPdfFileName(parent);
     QFileDialog dialog(parent, QStringLiteral("Salva"));

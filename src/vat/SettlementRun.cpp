@@ -173,7 +173,7 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
         return outcome;
     }
     const bool yearly = options.kind == SettlementPeriodKind::Year;
-    const bool final = options.definitive && !yearly;
+    const bool final = IsFinalSettlement(options);
     if (final) {
         // Waited for while another workstation registers; the wait is shown
         // by the engine's wait hook and may be given up there.
@@ -183,13 +183,7 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
         }
     }
     outcome.result = ComputeSettlementFromArchives(options);
-    if (final) {
-        if (SettlementStoreHook()) SettlementStoreHook()();
-        outcome.stored = StoreVatSettlement(outcome.result);
-        const int status = ArchiveStatus;
-        UnlockCounter(kRegistrationsCounter);
-        ArchiveStatus = status;
-    }
+    if (final) UnlockCounter(kRegistrationsCounter);
     const SettlementResult& r = outcome.result;
 
     // Each purchase whose code the table lacks is reported as the failed
@@ -204,6 +198,42 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
     ArchiveStatus = 0;
     if (r.ventilationBaseInvalid) outcome.messages << VentilationBaseMessage();
     return outcome;
+}
+
+bool IsFinalSettlement(const SettlementOptions& options)
+{
+    return options.definitive && options.kind != SettlementPeriodKind::Year;
+}
+
+FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed)
+{
+    if (!IsFinalSettlement(options)) return FinalSettlementRecord::NothingStored;
+    if (LockCounter(kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok)
+        return FinalSettlementRecord::NotRecorded;
+    // What the paper shows is what the archives give now: the same lines
+    // (every sum, the balance carried in and the result) and the same store.
+    const SettlementResult now = ComputeSettlementFromArchives(options);
+    const bool unchanged = now.lines == printed.lines && now.storeSlot == printed.storeSlot &&
+                           (!now.storeSlot || now.storeAmount == printed.storeAmount);
+    FinalSettlementRecord record = FinalSettlementRecord::Changed;
+    if (unchanged) {
+        if (SettlementStoreHook()) SettlementStoreHook()();
+        if (!now.storeSlot) record = FinalSettlementRecord::NothingStored;
+        else record = StoreVatSettlement(now) ? FinalSettlementRecord::Stored : FinalSettlementRecord::NotRecorded;
+    }
+    const int status = ArchiveStatus;
+    UnlockCounter(kRegistrationsCounter);
+    ArchiveStatus = status;
+    return record;
+}
+
+QString FinalSettlementChangedMessage(const SettlementOptions& options)
+{
+    const QString period = options.kind == SettlementPeriodKind::Quarterly
+                               ? QStringLiteral("del %1° trimestre").arg(options.quarter)
+                               : QStringLiteral("del mese di ") + MonthName(options.month);
+    return QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni ") + period +
+           QStringLiteral(".\nLa liquidazione definitiva non è stata registrata: ripetere la liquidazione.");
 }
 
 void SetSettlementStoreHook(std::function<void()> hook) { SettlementStoreHook() = std::move(hook); }

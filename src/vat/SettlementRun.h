@@ -29,7 +29,6 @@ struct SettlementRunOutcome {
     // failure reported, or the wait given up): nothing read, to print or
     // to store.
     bool notLocked = false;
-    bool stored = false;   // a final run stored its balance
     QStringList messages;  // the refusal, or the refused ventilation base
     SettlementResult result;  // result.lines: the lines to print
 };
@@ -42,18 +41,42 @@ SettlementResult ComputeSettlementFromArchives(SettlementOptions options);
 // A run: the refusal of a ventilation without a takings amount, else the
 // settlement computed from the archives, each purchase code the VAT table
 // lacks reported as a failed lookup. A final run of a month or quarter reads
-// the registers and stores its balance as one step under the lock the
-// registrations that post register rows hold (counter "iv"): a registration
-// of the period lands wholly before the reading (and is counted) or wholly
-// after the store. The lock is let go before anything is shown. Prints and
-// previews nothing: the window shows the messages, prints the lines and
-// shows the preview.
+// the registers under the lock the registrations that post register rows
+// hold (counter "iv"), so that a registration of the period is wholly in
+// the reading or wholly out of it; the lock is let go before anything is
+// shown. Stores nothing (a final run is recorded once it is printed, by
+// RecordFinalSettlement), prints and previews nothing: the window shows the
+// messages, prints the lines and shows the preview.
 SettlementRunOutcome RunVatSettlement(SettlementOptions options);
+
+// Whether a run is final: "Definitiva" on a month or quarter.
+bool IsFinalSettlement(const SettlementOptions& options);
+
+// What became of a final run printed.
+enum class FinalSettlementRecord {
+    Stored,         // its balance was stored
+    NothingStored,  // nothing to store (a debt paid in the period, or no balances read)
+    Changed,        // the registers no longer give what was printed: nothing stored
+    NotRecorded,    // the lock was not had (reported, or the wait given up) or the store failed (reported)
+};
+
+// Records a final run once its print is done: under counter "iv", the
+// settlement is computed again from the registers and the balances as they
+// stand now; only when it gives what was printed (`printed`, the run's
+// result) is the balance of the period stored. Registrations of the period
+// made on any workstation between the run and the end of its print (which
+// the paper does not show) leave the balance as it was: Changed.
+FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed);
+
+// The message of a final run that the registers changed under its print,
+// naming its month ("del mese di Marzo") or quarter ("del 1° trimestre").
+QString FinalSettlementChangedMessage(const SettlementOptions& options);
 
 // Stores the balance of a final run (result.storeSlot); true when stored,
 // false when the run stores nothing or the store failed (reported).
 bool StoreVatSettlement(const SettlementResult& result);
 
-// The hook a test uses to act between the reading of the registers and the
-// store of a final run; empty in the program.
+// The hook a test uses to act, under the lock, between the second reading
+// of the registers (after the print) and the store of a final run; empty in
+// the program.
 void SetSettlementStoreHook(std::function<void()> hook);

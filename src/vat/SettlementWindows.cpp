@@ -132,11 +132,12 @@ QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
     return out;
 }
 
-// A run of the settlement windows: the settlement computed (and the balance
-// of a final run stored, under the registrations' lock, before anything is
-// shown), the run's messages, then the lines on the print window's surface
-// and the preview. The wait pointer shows while the archives are read and
-// the print is composed.
+// A run of the settlement windows: the settlement computed, the run's
+// messages, then the lines on the print window's surface and the preview;
+// a final run is recorded once its print is done, and only when the
+// registers still give what it printed (otherwise the operator is told to
+// repeat it). The wait pointer shows while the archives are read and the
+// print is composed.
 void ShowSettlementRun(const SettlementOptions& options, bool preview)
 {
     // A refused run reads nothing: its message shows without the pointer.
@@ -159,6 +160,10 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
         ANTEP::Instance()->ShowModal();
     else
         surface.SetPreview(false);
+
+    if (IsFinalSettlement(options) &&
+        RecordFinalSettlement(options, outcome.result) == FinalSettlementRecord::Changed)
+        ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
 }
 
 }  // namespace

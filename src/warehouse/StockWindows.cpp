@@ -353,6 +353,7 @@ void RICMAG::rebuild()
         if (count <= m_progress->maximum()) m_progress->setValue(count);
     });
     QApplication::restoreOverrideCursor();
+    alone.Release();  // the work is done: the others may come in while the outcome is read
     for (const QString& code : result.missing) {
         Beep();
         ShowMessage(QStringLiteral("Non è stato trovato l'articolo ") + code, MsgWarning, QStringLiteral("Errore"));

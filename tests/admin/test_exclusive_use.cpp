@@ -19,6 +19,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/Counters.h"
 #include "archive/RestoreJournal.h"
+#include "message_probe.h"
 #include "other_workstation.h"
 #include "test_watchdog.h"
 
@@ -31,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -318,6 +320,50 @@ TEST_F(ExclusiveUseTest, EachOperationIsRefusedWhileAnotherWorkstationIsInAndRun
             beeps = 0;
             ExpectStandingArchivesOpen();
         }
+    }
+}
+
+// Once its work is done, an operation lets the others in before its final
+// message: another workstation may enter the company while the operator
+// reads how it went.
+TEST_F(ExclusiveUseTest, TheOthersMayEnterWhileTheFinalMessageIsShown)
+{
+    ASSERT_EQ(WriteBackupZip(out + "b.zip", SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    struct Run {
+        const char* name;
+        const char* message;
+        std::function<void()> run;
+    };
+    const Run runs[] = {
+        {"index rebuild", "La ricostruzione degli indici è stata effettuata",
+         [this] {
+             auto* w = Keep(new VALL2);
+             w->show();
+             w->RunRebuild();
+         }},
+        {"restore", "Ripristino effettuato",
+         [this] {
+             auto* w = Keep(new BACK2);
+             w->show();
+             w->findChild<QLineEdit*>("Text1")->setText(out + "b.zip");
+             w->findChild<QCheckBox*>("Check1")->setChecked(false);
+             messages.Answer(MsgYes);
+             QTest::mouseClick(w->findChild<QPushButton*>("command2"), Qt::LeftButton);
+         }},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        messages.Clear();
+        std::optional<bool> mayEnter;
+        {
+            testsupport::MessageProbe probe([&](const QString& text, int) {
+                if (text == QString::fromUtf8(r.message)) mayEnter = testsupport::AnotherMayEnter("AB", "2017");
+            });
+            r.run();
+        }
+        ASSERT_TRUE(mayEnter.has_value()) << messages.Texts().join(" | ").toStdString();
+        EXPECT_TRUE(*mayEnter);
+        ExpectStandingArchivesOpen();
     }
 }
 

@@ -3,6 +3,8 @@
 // while it runs; a killed workstation lets go at once.
 #include "archive/CompanyUse.h"
 
+#include "archive/Archives.h"
+
 #include "common/RunState.h"
 #include "test_support.h"
 
@@ -76,6 +78,55 @@ TEST_F(CompanyUseTest, AnotherWorkstationInTheCompanyRefusesTheOperationsThatTou
     other.KillAfter(0ms);
     EXPECT_TRUE(CompanyUseAlone({{"AB", ""}}).granted());
     EXPECT_TRUE(CompanyUseAlone::WholeInstallation().granted());
+}
+
+// The refusals name the company as the operator knows it: its name in the
+// company registry with its code; the code alone where the registry has no
+// name for it (the first test: no registry at all).
+TEST_F(CompanyUseTest, TheRefusalsNameTheCompanyByItsNameWithItsCode)
+{
+    const QString registry = ArchiveFileName(ArchiveScope::Installation, QStringLiteral("dataz"));
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("dataz")), registry), VmxStat::Ok);
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(EngineName(registry), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        CompanyRecord named;
+        named.Name = "Azienda di prova";
+        named.InUse = named.EverUsed = 1;
+        CompanyRecord freed;  // a code given out once, its company deleted
+        freed.EverUsed = 1;
+        EXPECT_EQ(VmxPut(h, "AB", named, VmxMode::Store), VmxStat::Ok);
+        EXPECT_EQ(VmxPut(h, "CD", freed, VmxMode::Store), VmxStat::Ok);
+        VmxClose(h);
+    }
+    EXPECT_EQ(CompanyNameWithCode("AB"), QStringLiteral("«Azienda di prova» (AB)"));
+    EXPECT_EQ(CompanyNameWithCode("ab"), QStringLiteral("«Azienda di prova» (AB)"));
+    EXPECT_EQ(CompanyNameWithCode("CD"), QStringLiteral("CD"));
+    EXPECT_EQ(CompanyNameWithCode("EF"), QStringLiteral("EF"));
+
+    // Another workstation in the company: the operation is refused.
+    auto other = InCompany("AB", "2024");
+    ASSERT_TRUE(other.WaitForMark('s'));
+    EXPECT_EQ(CompanyUseAlone({{"AB", "2024"}}).refusal(),
+              QStringLiteral("L'azienda «Azienda di prova» (AB), anno 2024, è in uso su altre postazioni: deve essere "
+                             "chiusa su tutte le altre postazioni prima di effettuare l'operazione richiesta."));
+    EXPECT_EQ(CompanyUseAlone({{"ab", ""}}).refusal(),
+              QStringLiteral("L'azienda «Azienda di prova» (AB) è in uso su altre postazioni: deve essere chiusa su "
+                             "tutte le altre postazioni prima di effettuare l'operazione richiesta."));
+    other.KillAfter(0ms);
+
+    // An operation runs here: the other workstation may not enter.
+    CompanyUseAlone alone({{"AB", "2024"}});
+    ASSERT_TRUE(alone.granted()) << alone.refusal().toStdString();
+    auto entering = testsupport::Workstation::Fork([] {
+        return EnterCompany("AB", "2024") ==
+                       QStringLiteral("Su un'altra postazione è in corso un'operazione sugli archivi dell'azienda "
+                                      "«Azienda di prova» (AB), anno 2024 che ne richiede l'uso esclusivo: "
+                                      "riprovare al suo termine.")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(testsupport::ExitCode(entering.Wait(30s)), 0);
 }
 
 TEST_F(CompanyUseTest, NoWorkstationEntersWhileTheOperationRunsAndItsOwnPresenceStays)

@@ -5,7 +5,9 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "common/WindowKit.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +40,37 @@ TEST(ShowMessage, ScriptedAnswersAreReturnedAndEveryMessageRecorded)
     EXPECT_TRUE(script.Contains("Dati registrati"));
     EXPECT_EQ(MessageText, "Proseguire?");
     EXPECT_EQ(MessageStyle, 36);
+}
+
+// A message or question asked in the middle of a long operation shows no
+// hourglass while the operator reads it; the operation's cursors (nested
+// ones too) are there again, in their order, once it is answered.
+TEST(ShowMessage, NoHourglassWhileTheOperatorAnswers)
+{
+    ScriptedMessages script;
+    std::vector<bool> hourglassWhileShown;
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        hourglassWhileShown.push_back(QApplication::overrideCursor() != nullptr);
+        return scripted(text, style, title);
+    });
+    {
+        WaitCursor operation;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        EXPECT_EQ(ShowMessage("Registrare la differenza ?", MsgConfirmDefaultNo, ""), MsgNo);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QApplication::restoreOverrideCursor();
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // Released before the message, as a window may do: nothing put back.
+        operation.release();
+        ShowMessage("Operazione effettuata", MsgInformation, "");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(hourglassWhileShown, (std::vector<bool>{false, false}));
+    SetMessageResponder(scripted);
 }
 
 TEST(ShowMessage, ScriptRestoresThePreviousResponder)

@@ -121,6 +121,37 @@ TEST_F(CounterWindowTest, ASaleTypedAtTheCounterIsRegisteredWithItsFractionalQua
     EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
 }
 
+// The cash received is reached from the code field by its access key, Alt+I,
+// a key no other control of the window uses; the change follows as by Tab.
+TEST_F(CounterWindowTest, TheCashReceivedIsReachedByItsAccessKey)
+{
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    messages->Clear();
+    RingUpSale(w);
+    ASSERT_EQ(Focus(), "Codice");
+    EXPECT_EQ(Field<QLabel>(w, "Label15")->text(), "&Importo ricevuto");
+    const QKeySequence altI(QKeyCombination(Qt::AltModifier, Qt::Key_I));
+    int controlsWithTheKey = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(c)) text = l->text();
+        if (QKeySequence::mnemonic(text) == altI) ++controlsWithTheKey;
+    }
+    EXPECT_EQ(controlsWithTheKey, 1);
+
+    Key(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(Focus(), "text3");
+    EXPECT_EQ(Field<QLineEdit>(w, "Codice")->text(), "");  // nothing typed into the code
+    Keys(QStringLiteral("50"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Field<QLineEdit>(w, "text3")->text(), "50,00");
+    EXPECT_EQ(Field<QLineEdit>(w, "text4")->text(), "15,00");
+    EXPECT_EQ(Focus(), "Command1");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
 TEST_F(CounterWindowTest, PrintAndRegisterPrintsTheCopiesChosenOrHandsTheDocumentToThePointOfSale)
 {
     LayoutChoiceRecord choice;

@@ -229,6 +229,38 @@ TEST_F(DocumentListWindowsTest, RiepAsksOnATakenNumberWithoutATitle)
     EXPECT_EQ(Documents().size(), 2u);
 }
 
+// The summary invoicing runs under the hourglass, but not while it waits for
+// the operator: neither the question on a taken number nor the message of
+// its print (no layout chosen for the invoice) shows it, and the
+// operation's hourglass is gone once the invoice is done.
+TEST_F(DocumentListWindowsTest, RiepShowsNoHourglassWhileTheOperatorAnswers)
+{
+    RIEP* w = OpenWithANoteAndCreditNoteOne("20240301");
+    ASSERT_NE(w, nullptr);
+    std::vector<bool> hourglassWhileShown;
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        hourglassWhileShown.push_back(QApplication::overrideCursor() != nullptr);
+        return scripted(text, style, title);
+    });
+    auto* list = Field<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 1);
+    list->item(0)->setCheckState(Qt::Checked);
+    list->setCurrentRow(0);
+    Field<QLineEdit>(w, "Text1")->setText(QStringLiteral("1"));  // the credit note's number
+    messages->Clear();
+    messages->Answer(6);  // the next free number
+    Field<QPushButton>(w, "command1")->click();
+    QCoreApplication::processEvents();
+    SetMessageResponder(scripted);
+    EXPECT_EQ(messages->Texts(),
+              (QStringList{QString::fromUtf8(kNumberTakenQuestion),
+                           "Il modulo di stampa non è stato selezionato nella scelta moduli di stampa."}));
+    EXPECT_EQ(Stored("00000001").NumberSlot6, "riep.");
+    EXPECT_EQ(hourglassWhileShown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(DocumentListWindowsTest, RiepRefusesAZeroTotalAndATakenNumber)
 {
     RIEP* w = OpenWithANoteAndCreditNoteOne("20240320");

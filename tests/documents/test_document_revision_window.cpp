@@ -10,6 +10,7 @@
 #include "documents/REVDOC.h"
 
 #include <QDialog>
+#include <QSpinBox>
 
 void RegisterDocumentRevisionWindows();
 
@@ -293,6 +294,116 @@ TEST_F(DocumentRevisionWindowTest, MissingWithholdingRateIsShownWithoutABeep)
     EXPECT_EQ(messages->Last().title, "");
     EXPECT_EQ(beeps, 0);
     EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// What a stored document holds in the fields the issue window fills by its
+// own steps (the account's first destination, the kind's transport reason,
+// the options it starts with).
+struct StoredHeader {
+    std::int16_t destination;
+    const char* reason;
+    const char* note;
+    std::int16_t transportBy;  // 0: none chosen
+    std::int16_t carriage;     // 0: none chosen
+};
+
+// A revision shows what the document stored in each of those fields, keeps
+// it while the operator passes through the customer's name, and "Registra"
+// stores it again.
+TEST_F(DocumentRevisionWindowTest, ARevisedDocumentKeepsTheValuesItStored)
+{
+    IssueInvoice();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        AccountRecord customer = Rows<AccountRecord>("pc").at("00051");
+        customer.DestinationName[2] = "CANTIERE ROSSI";
+        Put("pc", "00051", customer);
+    }
+    const StoredHeader cases[] = {
+        {0, "", "", 1, 2},
+        {2, "Conto visione", "Consegna al mattino", 3, 1},
+        {0, "Vendita", "", 0, 0},
+    };
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    for (const StoredHeader& c : cases) {
+        SCOPED_TRACE(c.destination);
+        SCOPED_TRACE(c.reason);
+        auto docs = Records<DocumentRecord>("xx");
+        ASSERT_EQ(docs.size(), 1u);
+        DocumentRecord stored = docs[0].second;
+        stored.DestinationNumber = c.destination;
+        stored.ShipReason = c.reason;
+        stored.NoteLine = c.note;
+        stored.ShipTransportBy = c.transportBy;
+        stored.ShipCarriageTerms = c.carriage;
+        Put("xx", docs[0].first, stored);
+
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        Element<QRadioButton>(w, "Option1", 9)->click();
+        Enter(Field(w, "Text1"));
+        Keys("1");
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        ASSERT_FALSE(w->documentId().isEmpty());
+
+        auto shows = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(Field<QSpinBox>(w, "Spin1")->value(), c.destination);
+            EXPECT_EQ(Field<QLabel>(w, "Label30")->text(),
+                      c.destination == 2 ? "CANTIERE ROSSI" : "");
+            EXPECT_EQ(Field<QLineEdit>(w, "text10")->text(), QString::fromUtf8(c.reason));
+            EXPECT_EQ(Field<QLineEdit>(w, "Riganote")->text(), QString::fromUtf8(c.note));
+            EXPECT_EQ(Field<QRadioButton>(w, "Option18")->isChecked(), c.transportBy == 1);
+            EXPECT_EQ(Field<QRadioButton>(w, "Option19")->isChecked(), c.transportBy == 2);
+            EXPECT_EQ(Field<QRadioButton>(w, "Option20")->isChecked(), c.transportBy == 3);
+            EXPECT_EQ(Field<QRadioButton>(w, "Option16")->isChecked(), c.carriage == 1);
+            EXPECT_EQ(Field<QRadioButton>(w, "Option17")->isChecked(), c.carriage == 2);
+        };
+        shows("loaded");
+        // Through the customer's name by the keys, its name unchanged.
+        Enter(Field(w, "text7"));
+        Key(Qt::Key_Tab);
+        shows("after the name");
+
+        QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        docs = Records<DocumentRecord>("xx");
+        ASSERT_EQ(docs.size(), 1u);
+        const DocumentRecord& revised = docs[0].second;
+        EXPECT_EQ(revised.DestinationNumber, c.destination);
+        EXPECT_EQ(revised.ShipReason, c.reason);
+        EXPECT_EQ(revised.NoteLine, c.note);
+        EXPECT_EQ(revised.ShipTransportBy, c.transportBy);
+        EXPECT_EQ(revised.ShipCarriageTerms, c.carriage);
+        EXPECT_EQ(revised.AccountCode, "00051");
+    }
+    // Another customer chosen in the revision starts from its first
+    // destination, as in the issue window.
+    Element<QRadioButton>(w, "Option1", 9)->click();
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    {
+        AccountRecord other = Rows<AccountRecord>("pc").at("00051");
+        other.AccountName = "VERDI LUIGI";
+        other.DestinationName[1] = "DEPOSITO VERDI";
+        Put("pc", "00052", other);
+    }
+    Type(Field(w, "text7"), QStringLiteral("VERDI LUIGI"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Field<QSpinBox>(w, "Spin1")->value(), 1);
+    EXPECT_EQ(Field<QLabel>(w, "Label30")->text(), "DEPOSITO VERDI");
+    // And back to the document's own customer: its own destination again.
+    Type(Field(w, "text7"), QStringLiteral("ROSSI MARIO SRL"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Field<QSpinBox>(w, "Spin1")->value(), 0);
 }
 
 }  // namespace

@@ -293,6 +293,11 @@ TEST_F(PaymentsTest, CollectionsWindowFromItsMenuKeyPaysADueDateThroughItsContro
     auto* list = Control<QListWidget>(w, "List1");
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(Control<QLabel>(w, "Label5")->text(), "600,50");
+    // Each line shows number, dates and amount; the due date's key is not
+    // in it, so no scrolling brings it into view.
+    EXPECT_EQ(list->item(2)->text(), "7                10/01/2024         300,50 10/04/2024");
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_FALSE(list->item(i)->text().contains(QStringLiteral("0000000"))) << list->item(i)->text().toStdString();
 
     Tick(list, 0);
     Tick(list, 2);

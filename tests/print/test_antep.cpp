@@ -1,9 +1,13 @@
 // The print window driven offscreen: controls, page navigation, zoom,
 // printing, printer choice, "Crea PDF" and unloading.
 #include "print/ReportPrint.h"
+#include "common/WindowKit.h"
+#include "print/PrintHooks.h"
 #include "print_fixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPrinter>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
@@ -182,6 +186,35 @@ TEST_F(AntepTest, StampanteCancelledStaysConfirmedPrintsAndUnloads)
     EXPECT_EQ(cap.prints, 1);
     EXPECT_TRUE(cap.lastWithPrinter);
     EXPECT_TRUE(Unloaded());
+}
+
+// A long operation that shows its preview, asks for a printer or for the
+// PDF file's name keeps no hourglass over the window that waits for the
+// operator, and has it again once the operator is done.
+TEST_F(AntepTest, NoHourglassOverWhatWaitsForTheOperator)
+{
+    std::vector<std::string> waits;
+    auto cursor = [] { return QApplication::overrideCursor() ? std::string(" under the hourglass") : std::string(); };
+    PrintOutputHooks().runModal = [&](ANTEP&) { waits.push_back("preview" + cursor()); };
+    PrintOutputHooks().choosePrinter = [&](QPrinter&, QWidget*) {
+        waits.push_back("printer choice" + cursor());
+        return false;
+    };
+    PrintOutputHooks().askPdfFileName = [&](QWidget*) {
+        waits.push_back("file name" + cursor());
+        return QString();
+    };
+    {
+        WaitCursor operation;
+        w->ShowModal();
+        QPrinter printer;
+        EXPECT_FALSE(ChoosePrinter(printer, nullptr));
+        EXPECT_TRUE(AskPdfFileName(nullptr).isEmpty());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(waits, (std::vector<std::string>{"preview", "printer choice", "file name"}));
 }
 
 TEST_F(AntepTest, AnnullaDiscardsWindowDocumentAndSettings)

@@ -374,7 +374,8 @@ TEST_F(CompanyChoiceTest, NoEntryWhileAnotherWorkstationHasTheCompanyAloneThenTh
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(HandlePr, 0);
         EXPECT_EQ(messages.Last().text,
-                  "Su un'altra postazione è in corso un'operazione sugli archivi dell'azienda AB, anno " + year +
+                  "Su un'altra postazione è in corso un'operazione sugli archivi dell'azienda «Azienda di prova» (AB), "
+                  "anno " + year +
                       " che ne richiede l'uso esclusivo: riprovare al suo termine.");
         EXPECT_EQ(messages.Last().title, "Attenzione");
         EXPECT_EQ(EnteredCompanyCode(), "");

@@ -451,4 +451,87 @@ TEST_F(FinalRunBesideRegistrationTest, RegistrationDuringTheRunLandsAfterTheStor
     EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], kWithout);
 }
 
+// The other workstation registers while the final run is being printed
+// (the printer dialog or the preview open): the paper does not show what
+// the registers hold, so the run is not recorded and the operator is told
+// to repeat it, naming the period. A registration of another month leaves
+// the paper right: the run is recorded.
+struct PrintedRunCase {
+    const char* name;
+    bool preview;
+    bool quarterly;
+    const char* month;  // of the invoice registered meanwhile
+    double stored;      // the period's balance after the run
+    const char* told;   // the period the message names, or nothing
+};
+
+class FinalRunPrintedTest : public FinalRunBesideRegistrationTest,
+                            public ::testing::WithParamInterface<PrintedRunCase> {};
+
+TEST_P(FinalRunPrintedTest, ARegistrationDuringThePrintIsToldAndTheRunNotRecorded)
+{
+    const PrintedRunCase& c = GetParam();
+    LIQIVA* w = MarchFinal();
+    ASSERT_NE(w, nullptr);
+    if (c.quarterly) {
+        Tick(w, "Option2", true);
+        Tick(w, "trim1", true);
+    }
+    Tick(w, "Check3", c.preview);
+    int landed = -1;
+    auto registerMeanwhile = [&landed, month = c.month] {
+        auto child = testsupport::Workstation::Fork([month] {
+            return registerworkstation::RegisterRow(
+                registerworkstation::RegisteredRow<SalesVatRecord>(month, 100, "22", 22), std::chrono::milliseconds(0),
+                &WhenLanded);
+        });
+        if (child.started()) landed = ExitOf(child);
+    };
+    const PrintHooks captured = PrintOutputHooks();
+    PrintHooks& hooks = PrintOutputHooks();
+    hooks.print = [registerMeanwhile, print = hooks.print](const PageDocument& doc, QPrinter* printer) {
+        const bool done = print(doc, printer);
+        registerMeanwhile();
+        return done;
+    };
+    hooks.runModal = [registerMeanwhile, modal = hooks.runModal](ANTEP& preview) {
+        modal(preview);
+        registerMeanwhile();
+    };
+    Click(w, "command1");
+    PrintOutputHooks() = captured;
+
+    // The invoice landed while the paper was out, before anything was
+    // stored; the paper shows the period without it.
+    EXPECT_EQ(landed, kLandedBeforeStore);
+    EXPECT_EQ(c.preview ? previews : prints, 1);
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              110,00")));
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[c.quarterly ? 1 : 3], c.stored);
+    if (!c.told) {
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        return;
+    }
+    EXPECT_EQ(messages->Texts(),
+              QStringList{QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni "
+                                         "%1.\nLa liquidazione definitiva non è stata registrata: ripetere la "
+                                         "liquidazione.")
+                              .arg(QString::fromUtf8(c.told))});
+    EXPECT_EQ(messages->Last().style, 48);
+
+    // Repeated, the run counts the invoice and is recorded.
+    messages->Clear();
+    Click(w, "command1");
+    EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:               88,00")));
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[c.quarterly ? 1 : 3], kWith);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalRunPrintedTest,
+    ::testing::Values(PrintedRunCase{"PrintedMarch", false, false, "03", 0, "del mese di Marzo"},
+                      PrintedRunCase{"PreviewedMarch", true, false, "03", 0, "del mese di Marzo"},
+                      PrintedRunCase{"PrintedApril", false, false, "04", 110, nullptr},
+                      PrintedRunCase{"QuarterPrintedFebruary", false, true, "02", 0, "del 1° trimestre"}),
+    [](const ::testing::TestParamInfo<PrintedRunCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,0 +1,22 @@
+#include "platform/OperatorWait.h"
+
+#include <QGuiApplication>
+
+HourglassLifted::HourglassLifted()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    // Each restore takes one cursor off the application's stack.
+    while (const QCursor* top = QGuiApplication::overrideCursor()) {
+        m_lifted.append(*top);
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+HourglassLifted::~HourglassLifted()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    for (qsizetype i = m_lifted.size(); i-- > 0;)
+        QGuiApplication::setOverrideCursor(m_lifted.at(i));
+}
