@@ -271,9 +271,10 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
                                   "tutte le altre postazioni e scegliere di nuovo l'azienda; %2.")
                 .arg(archives, where);
         return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e sarà completato appena %2 "
-                              "non sarà più in uso su altre postazioni: chiudere %3 su tutte le altre postazioni e "
+                              "più in uso su altre postazioni: chiudere %3 su tutte le altre postazioni e "
                               "scegliere di nuovo l'azienda; %4.")
-            .arg(archives, several ? QStringLiteral("le aziende") : QStringLiteral("l'azienda"),
+            .arg(archives,
+                 several ? QStringLiteral("le aziende non saranno") : QStringLiteral("l'azienda non sarà"),
                  several ? QStringLiteral("le aziende") : QStringLiteral("l'azienda"), where);
     case Outcome::Busy:
         return QStringLiteral("Su un'altra postazione è in corso un ripristino %1: riprovare al suo termine.")

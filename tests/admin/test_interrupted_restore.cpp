@@ -205,4 +205,66 @@ TEST_F(InterruptedRestoreTest, AWorkstationAloneFinishesTheRestoreAtItsChoice)
     EXPECT_EQ(SettleStandingRestore().outcome, RestoreSettling::Outcome::None);
 }
 
+// What a journal left standing comes to, by its kind: one being undone
+// puts the old files back; one naming the installation's files keeps every
+// company closed while any other workstation runs; one that cannot be read
+// is told but closes no company.
+TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenArchive(HandleDataz, "dataz", 1);
+    const QString aside = RestoreWorkFolder() + "vecchi/";
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    using Outcome = RestoreSettling::Outcome;
+
+    // Being undone: the old file comes back from aside, the new one goes.
+    ASSERT_TRUE(QDir().mkpath(aside));
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    const QByteArray old = FileBytes(YearFile("AB", "2017", "si") + ".ISD");
+    ASSERT_TRUE(QFile::rename(YearFile("AB", "2017", "si") + ".ISD", aside + "2017ABsi.ISD"));
+    write(YearFile("AB", "2017", "si") + ".ISD", "nuovo");
+    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABsi.ISD\n");
+    RestoreSettling settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, Outcome::Undone);
+    EXPECT_EQ(RestoreSettlingMessage(settling),
+              "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
+              "prima del termine: ora gli archivi sono di nuovo quelli di prima del ripristino.");
+    EXPECT_EQ(FileBytes(YearFile("AB", "2017", "si") + ".ISD"), old);
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+
+    // The installation's files and two companies, while another workstation runs.
+    const QString second = AddCompany("Seconda srl", "2017");
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    write(RestoreStagingFolder() + "civa.ISD", FileBytes(folder + "civa.ISD"));
+    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=civa.ISD\nnuovo=2017ABzz.ISD\nnuovo=2017" +
+                                    second.toUtf8() + "zz.ISD\n");
+    {
+        testsupport::OtherWorkstation other("AC", "2017");
+        ASSERT_TRUE(other.entered());
+        settling = SettleStandingRestore();
+        EXPECT_EQ(settling.outcome, Outcome::Waiting);
+        for (const QString& code : {QString("AB"), second, QString("AC")}) EXPECT_TRUE(settling.Bars(code));
+        EXPECT_EQ(RestoreSettlingMessage(settling),
+                  "Un ripristino degli archivi delle aziende «Azienda di prova» (AB), «Seconda srl» (" + second +
+                      ") è stato interrotto prima del termine e sarà completato appena il programma non sarà più in "
+                      "uso su altre postazioni: chiudere il programma su tutte le altre postazioni e scegliere di "
+                      "nuovo l'azienda; fino ad allora non si può lavorare in nessuna azienda.");
+        EXPECT_EQ(other.Leave(), 0);
+    }
+    EXPECT_EQ(SettleStandingRestore().outcome, Outcome::Completed);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+
+    // A journal that cannot be read.
+    write(RestoreJournalPath(), "altro\n");
+    settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, Outcome::Failed);
+    EXPECT_FALSE(settling.Bars("AB"));
+    EXPECT_TRUE(RestoreSettlingMessage(settling).contains("non può essere letto"));
+    QFile::remove(RestoreJournalPath());
+}
+
 }  // namespace
