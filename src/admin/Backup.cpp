@@ -1,5 +1,6 @@
 #include "admin/Backup.h"
 
+#include "admin/Restore.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
@@ -215,21 +216,41 @@ int ZipFailure(zip_error_t* error)
 }
 
 // Reads the written zip back whole: the entries are exactly `names` and each
-// one reads to its end with a matching checksum.
-int VerifyZip(const QString& path, const QStringList& names)
+// one reads to its end with a matching checksum. `entries` receives the
+// names the zip holds.
+int VerifyZip(const QString& path, const QStringList& names, QStringList& entries)
 {
     QSet<QString> expected(names.begin(), names.end());
-    int seen = 0;
     bool unexpected = false;
     ZipEntryHandler check;
     check.begin = [&](const QString& name) {
-        ++seen;
+        entries << name;
         if (!expected.remove(name)) unexpected = true;
         return false;
     };
     const int result = ReadZipEntries(path, check);
     if (result != ZIP_ER_OK) return result;
-    return unexpected || seen != names.size() || !expected.isEmpty() ? ZIP_ER_INCONS : ZIP_ER_OK;
+    return unexpected || entries.size() != names.size() || !expected.isEmpty() ? ZIP_ER_INCONS : ZIP_ER_OK;
+}
+
+// Why the restore would refuse a zip of these entries, as the backup tells
+// it; empty when it would take it.
+QString BackupContentsRefusal(const QStringList& entries)
+{
+    const BackupContentsFault fault = FindBackupContentsFault(entries);
+    if (!fault.twice.isEmpty())
+        return QStringLiteral("Il backup non è stato effettuato: la cartella dei dati contiene due volte il file "
+                              "%1 (scritto con maiuscole e minuscole diverse) e il file di backup non potrebbe "
+                              "essere ripristinato.")
+            .arg(fault.twice);
+    if (fault.noCompany)
+        return QStringLiteral("Il backup non è stato effettuato: nella cartella dei dati non ci sono archivi "
+                              "dell'azienda e dell'anno scelti.");
+    if (!fault.missing.isEmpty())
+        return QStringLiteral("Il backup non è stato effettuato: nella cartella dei dati mancano gli archivi: "
+                              "%1. Senza di essi il file di backup non potrebbe essere ripristinato.")
+            .arg(fault.missing.join(QStringLiteral(", ")));
+    return QString();
 }
 
 // Room left on the volume of `path` is (nearly) gone.
@@ -251,7 +272,8 @@ QStringList SelectBackupFiles(const QStringList& patterns)
 
 // --- the zip -------------------------------------------------------------------------
 
-int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const std::function<void(int)>& progress)
+int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const std::function<void(int)>& progress,
+                   QString* refusal)
 {
     if (fileNames.isEmpty()) return ZIP_ER_NOENT;
 
@@ -312,7 +334,16 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         if (result != kBackupDiskFull && VolumeFull(part)) result = kBackupDiskFull;
         return abandon(result);
     }
-    err = VerifyZip(part, fileNames);
+    QStringList entries;
+    err = VerifyZip(part, fileNames, entries);
+    if (err == ZIP_ER_OK) {
+        // Only a zip the restore takes is a backup.
+        const QString incomplete = BackupContentsRefusal(entries);
+        if (!incomplete.isEmpty()) {
+            if (refusal) *refusal = incomplete;
+            err = kBackupIncomplete;
+        }
+    }
     if (err == ZIP_ER_OK) {
         // On the disk before it takes the real name.
         FileStep("sync");

@@ -80,15 +80,21 @@ QStringList SelectBackupFiles(const QStringList& patterns);
 
 // The result of a backup that failed because the disk had no room.
 inline constexpr int kBackupDiskFull = -11;
+// The result of a backup whose zip the restore would refuse (an archive a
+// company or year needs is missing from the data folder, a file is there
+// twice in different case): the message says what.
+inline constexpr int kBackupIncomplete = -12;
 
 // Writes the zip of `fileNames` (names within the data folder, stored under
-// their plain names; archives as one consistent snapshot). 0 when written
-// and verified; kBackupDiskFull when a disk was full; otherwise a libzip
-// error code (ZIP_ER_*; ZIP_ER_NOENT also when the list is empty). On a
-// failure nothing is left under `zipPath` but what was there before.
-// `progress` receives 0..100.
+// their plain names; archives as one consistent snapshot). 0 when written,
+// read back and found restorable by the restore's own check
+// (FindBackupContentsFault, admin/Restore.h); kBackupDiskFull when a disk
+// was full; kBackupIncomplete with the Italian message in `refusal` when the
+// restore would refuse it; otherwise a libzip error code (ZIP_ER_*;
+// ZIP_ER_NOENT also when the list is empty). On a failure nothing is left
+// under `zipPath` but what was there before. `progress` receives 0..100.
 int WriteBackupZip(const QString& zipPath, const QStringList& fileNames,
-                   const std::function<void(int)>& progress = {});
+                   const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
 
 // DataFolder & WorkingYear & CompanyCode & "BK.DAT", replaced whole with the
 // one line Today followed by CR LF, whole or not at all. Empty, else the

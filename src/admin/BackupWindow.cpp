@@ -196,12 +196,15 @@ void BACK1::RunBackup()
     CloseStandingArchives(kBackupArchivePositions);
 
     const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
-    const int result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_));
+    QString incomplete;
+    const int result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_), &incomplete);
 
     QApplication::restoreOverrideCursor();
     MaintenanceBeep();
     if (result == 0) {
         ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());
+    } else if (result == kBackupIncomplete) {
+        ShowMessage(incomplete, MsgWarning, QStringLiteral("Errore"));
     } else {
         if (result == kBackupDiskFull) ShowMessage(QStringLiteral("DISCO PIENO"), MsgStop, QStringLiteral("Errore"));
         ShowMessage(QStringLiteral("Il backup non è stato effettuato"), MsgWarning, QString());

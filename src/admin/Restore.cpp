@@ -44,14 +44,26 @@ QString CataloguedSuffix(const QString& suffix, ArchiveScope scope)
     return QString();
 }
 
-// The year archives every set holds, and the company archives the backup
-// takes with them (those with a two-letter suffix).
+// The archives of `scope` that every company (or every year of it) holds
+// from its creation: the set's, less those made on first use. The company
+// archives are those the backup takes (a two-letter suffix).
 QStringList RequiredSuffixes(ArchiveScope scope)
 {
     QStringList out;
     for (const ArchiveSpec* spec : CompanyArchiveSet())
-        if (spec->scope == scope && (scope == ArchiveScope::Year || QLatin1String(spec->suffix).size() == 2))
+        if (spec->scope == scope && !MadeOnFirstUse(*spec) &&
+            (scope == ArchiveScope::Year || QLatin1String(spec->suffix).size() == 2))
             out << QLatin1String(spec->suffix);
+    return out;
+}
+
+// Every archive suffix of the set of that scope (a zip holding one of them
+// holds a company's year).
+QStringList SetSuffixes(ArchiveScope scope)
+{
+    QStringList out;
+    for (const ArchiveSpec* spec : CompanyArchiveSet())
+        if (spec->scope == scope) out << QLatin1String(spec->suffix);
     return out;
 }
 
@@ -96,43 +108,97 @@ QString BackupFileName(const QString& entry)
     return entry;
 }
 
-QString CheckBackupContents(const QStringList& entries)
+namespace {
+
+// The companies and years a set of names (as the backup writes them) holds
+// archives of: year & code -> code.
+QMap<QString, QString> YearSets(const QSet<QString>& names)
 {
+    QMap<QString, QString> sets;
+    const QStringList yearSuffixes = SetSuffixes(ArchiveScope::Year);
+    for (const QString& name : names) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || !name.mid(dot).startsWith(QLatin1String(".IS"))) continue;
+        const QRegularExpressionMatch m = YearFilePattern().match(name.left(dot));
+        if (m.hasMatch() && yearSuffixes.contains(m.captured(3)))
+            sets.insert(m.captured(1) + m.captured(2), m.captured(2));
+    }
+    return sets;
+}
+
+}  // namespace
+
+BackupContentsFault FindBackupContentsFault(const QStringList& entries)
+{
+    BackupContentsFault fault;
     QSet<QString> names;
     for (const QString& entry : entries) {
         const QString name = BackupFileName(entry);
-        if (names.contains(name))
-            return QStringLiteral("Il file di backup contiene due volte il file %1: il ripristino non è stato "
-                                  "effettuato.")
-                .arg(name);
+        if (names.contains(name)) {
+            fault.twice = name;
+            return fault;
+        }
         names.insert(name);
     }
-    // The companies and years the zip holds archives of.
-    QMap<QString, QString> sets;  // year & code -> code
-    const QStringList yearSuffixes = RequiredSuffixes(ArchiveScope::Year);
-    for (const QString& name : names) {
-        const QRegularExpressionMatch m = YearFilePattern().match(name.left(name.lastIndexOf(QLatin1Char('.'))));
-        if (m.hasMatch() && name.contains(QLatin1String(".IS")) && yearSuffixes.contains(m.captured(3)))
-            sets.insert(m.captured(1) + m.captured(2), m.captured(2));
+    const QMap<QString, QString> sets = YearSets(names);
+    if (sets.isEmpty()) {
+        fault.noCompany = true;
+        return fault;
     }
-    if (sets.isEmpty())
-        return QStringLiteral("Il file scelto non contiene archivi di un'azienda: il ripristino non è stato "
-                              "effettuato.");
-    QStringList missing;
+    const QStringList yearSuffixes = RequiredSuffixes(ArchiveScope::Year);
+    const QStringList companySuffixes = RequiredSuffixes(ArchiveScope::Company);
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
         QStringList wanted;
         for (const QString& suffix : yearSuffixes) wanted << it.key() + suffix;
-        for (const QString& suffix : RequiredSuffixes(ArchiveScope::Company)) wanted << it.value() + suffix;
+        for (const QString& suffix : companySuffixes) wanted << it.value() + suffix;
         for (const QString& archive : wanted)
             for (const char* ext : {".ISD", ".ISM"})
-                if (!names.contains(archive + QLatin1String(ext))) {
-                    if (!missing.contains(archive)) missing << archive;
-                }
+                if (!names.contains(archive + QLatin1String(ext)) && !fault.missing.contains(archive))
+                    fault.missing << archive;
     }
-    if (missing.isEmpty()) return QString();
+    return fault;
+}
+
+QString CheckBackupContents(const QStringList& entries)
+{
+    const BackupContentsFault fault = FindBackupContentsFault(entries);
+    if (!fault.twice.isEmpty())
+        return QStringLiteral("Il file di backup contiene due volte il file %1: il ripristino non è stato "
+                              "effettuato.")
+            .arg(fault.twice);
+    if (fault.noCompany)
+        return QStringLiteral("Il file scelto non contiene archivi di un'azienda: il ripristino non è stato "
+                              "effettuato.");
+    if (fault.missing.isEmpty()) return QString();
     return QStringLiteral("Il file di backup non è completo, mancano gli archivi: %1. Il ripristino non è stato "
                           "effettuato.")
-        .arg(missing.join(QStringLiteral(", ")));
+        .arg(fault.missing.join(QStringLiteral(", ")));
+}
+
+QStringList FilesGoneWithRestore(const QStringList& names)
+{
+    const QSet<QString> present(names.begin(), names.end());
+    const QMap<QString, QString> sets = YearSets(present);
+    QStringList archives;
+    QStringList companies;
+    for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
+        if (!companies.contains(it.value())) companies << it.value();
+        for (const ArchiveSpec& spec : ArchiveCatalogue())
+            if (spec.scope == ArchiveScope::Year && MadeOnFirstUse(spec))
+                archives << it.key() + QLatin1String(spec.suffix);
+    }
+    for (const QString& code : companies)
+        for (const ArchiveSpec& spec : ArchiveCatalogue())
+            if (spec.scope == ArchiveScope::Company && MadeOnFirstUse(spec)) archives << code + QLatin1String(spec.suffix);
+    QStringList gone;
+    for (const QString& archive : archives) {
+        if (present.contains(archive + QStringLiteral(".ISD"))) continue;
+        for (const char* ext : {".ISD", ".ISM", ".ISF", ".ISD-journal"}) {
+            const QString file = archive + QLatin1String(ext);
+            if (!present.contains(file) && QFileInfo(DataFolder + file).isFile()) gone << file;
+        }
+    }
+    return gone;
 }
 
 void SaveRegistrySafetyCopy()
@@ -186,8 +252,15 @@ RestoreClaim::RestoreClaim(const QString& zipPath, bool withRegistry)
         m_run.reset();
         return;
     }
-    // A restore a crash interrupted is finished first.
-    FinishInterruptedRestore();
+    // A restore a crash interrupted is finished first; while it cannot be,
+    // no other may start: its old files wait in the work folder.
+    const RestoreSettling settling = FinishInterruptedRestore();
+    if (settling.outcome == RestoreSettling::Outcome::Waiting ||
+        settling.outcome == RestoreSettling::Outcome::Failed) {
+        m_refusal = RestoreSettlingMessage(settling);
+        m_run.reset();
+        return;
+    }
     QStringList names;
     if (ReadRestoreNames(zipPath, withRegistry, names, nullptr) != ZIP_ER_OK) {
         m_run.reset();
@@ -225,10 +298,19 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     QStringList names;
     if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal); read != ZIP_ER_OK) return read;
     auto installed = [&names](const QString& name) { return names.contains(name); };
-    for (const QString& name : names)
+    const QStringList gone = FilesGoneWithRestore(names);
+    for (const QString& name : names + gone)
         if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
 
-    // Unpacked whole into the work folder first.
+    // Unpacked whole into the work folder first; the work folder of a
+    // restore whose journal still stands holds its old files, and stays.
+    if (QFileInfo::exists(RestoreJournalPath())) {
+        const RestoreSettling settling = FinishInterruptedRestore();
+        if (QFileInfo::exists(RestoreJournalPath())) {
+            if (refusal) *refusal = RestoreSettlingMessage(settling);
+            return kRestoreRefused;
+        }
+    }
     StepRemoveFolder(RestoreWorkFolder());
     if (!QDir().mkpath(RestoreStagingFolder())) return ZIP_ER_TMPOPEN;
     QFile out;
@@ -265,10 +347,15 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         return result;
     }
 
-    // A journal of the former data must not meet the new data file.
+    // A journal of the former data must not meet the new data file, and an
+    // archive made on first use that the zip does not hold goes: the
+    // company (or year) comes back as it was without it, and its counter in
+    // the restored `pr` would not agree with the records of the one here.
     QStringList removed;
     for (const QString& name : names)
         if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
+    for (const QString& name : gone)
+        if (!removed.contains(name)) removed << name;
     if (!InstallRestoredFiles(names, removed)) return ZIP_ER_RENAME;
     if (progress) progress(100);
     return ZIP_ER_OK;

@@ -4,12 +4,17 @@
 // from the zip as the operator chooses.
 //
 // Before anything is touched, the zip's contents are checked against what
-// the backup writes: for every company and year it holds, the fifteen year
-// archives and the company archives `fx` and `ba`, each with its data file
-// and descriptor. An incomplete zip (or one without any archive set) is
-// refused with a message. Entry names are taken as the backup writes them
-// (year, company code in capitals, suffix as catalogued), whatever their
-// case; two entries for the same file refuse the zip.
+// every company and year holds from its creation: for every company and
+// year the zip holds, the year archives but `cc` and `cx`, each with its
+// data file and descriptor; the archives made on first use (`cc`, `cx` of
+// the year, `ba`, `fx`, `nx` of the company: archive/Archives.h,
+// MadeOnFirstUse) may be missing, and then those of the data folder go with
+// the restore, so that the company comes back as the backup found it. An
+// incomplete zip (or one without any archive set) is refused with a
+// message; the backup runs the same check on the zip it writes. Entry names
+// are taken as the backup writes them (year, company code in capitals,
+// suffix as catalogued), whatever their case; two entries for the same file
+// refuse the zip.
 //
 // The zip is then unpacked into a work folder of the data folder, read back
 // whole (sizes and checksums) and each archive checked for integrity; only
@@ -36,10 +41,23 @@ void SaveRegistrySafetyCopy();
 // other name unchanged.
 QString BackupFileName(const QString& entry);
 
-// Checks the names of a zip (plain names as stored) against the sets the
-// backup writes. Empty when the zip may be restored; otherwise the Italian
-// message of the refusal.
+// What keeps the names of a zip (plain names as stored) from being
+// restored; ok() when nothing does.
+struct BackupContentsFault {
+    QString twice;           // a file held twice (its name as restored)
+    bool noCompany = false;  // no archive of a company's year at all
+    QStringList missing;     // archives a company or year needs, without extension ("2017ABsi")
+    bool ok() const { return twice.isEmpty() && !noCompany && missing.isEmpty(); }
+};
+BackupContentsFault FindBackupContentsFault(const QStringList& entries);
+// The same check for the restore: empty when the zip may be restored;
+// otherwise the Italian message of the refusal.
 QString CheckBackupContents(const QStringList& entries);
+
+// The files of the data folder (plain names) that a restore of `names` (as
+// restored) takes away: the files of each archive made on first use that a
+// company or year of the zip has here and the zip does not hold.
+QStringList FilesGoneWithRestore(const QStringList& names);
 
 // The result of a restore refused before anything was touched; the message
 // is in `refusal`.

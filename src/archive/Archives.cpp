@@ -433,6 +433,13 @@ void CreateCcCxIfMissing()
     }
 }
 
+bool MadeOnFirstUse(const ArchiveSpec& spec)
+{
+    for (const char* suffix : {"ba", "fx", "nx", "cc", "cx"})
+        if (qstrcmp(spec.suffix, suffix) == 0) return true;
+    return false;
+}
+
 void CreateFxIfMissing()
 {
     if (!ArchiveMissing("fx")) return;

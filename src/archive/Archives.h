@@ -194,6 +194,12 @@ void CreateBaIfMissing();
 void CreateCcCxIfMissing();
 // `fx` missing: creates it with its empty record "1".
 void CreateFxIfMissing();
+// True for the archives their open routine makes when they are missing
+// (`ba`, `fx`, `nx` of the company, `cc`, `cx` of the year): a company or a
+// year may lawfully lack them until it first uses them (a duplicated
+// company has no `ba` nor `nx`; a year opened by an older release may have
+// no `cc` and `cx`).
+bool MadeOnFirstUse(const ArchiveSpec& spec);
 
 // --- buffers ----------------------------------------------------------------
 

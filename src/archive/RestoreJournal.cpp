@@ -156,32 +156,141 @@ bool InstallRestoredFiles(const QStringList& names, const QStringList& removed)
     return Carry(j);
 }
 
-bool FinishInterruptedRestore()
+RestoreSettling FinishInterruptedRestore()
 {
-    if (DataFolder.isEmpty()) return true;
+    using Outcome = RestoreSettling::Outcome;
+    RestoreSettling settling;
+    if (DataFolder.isEmpty()) return settling;
     std::optional<RestoreRunLock> run;
     if (!RestoreRunLock::HeldHere()) {
         run.emplace();
         // A restore runs on another workstation: nothing here was left by a
-        // crash.
-        if (!run->granted()) return true;
+        // crash, or that restore settles it first.
+        if (!run->granted()) {
+            Journal j;
+            if (ReadJournal(j)) {
+                settling.outcome = Outcome::Busy;
+                settling.scope = RestoreScopeOf(j.Everything());
+            }
+            return settling;
+        }
     }
     RemoveWholeFileLeftovers(RestoreJournalPath());
-    if (QFileInfo::exists(RestoreJournalPath())) {
-        Journal j;
-        if (!ReadJournal(j)) return false;
-        // Nobody may be working on the files the journal moves.
-        const CompanyUseAlone alone = TakeRestoreScope(RestoreScopeOf(j.Everything()));
-        if (!alone.granted()) return false;
-        if (j.phase == kUndo) {
-            if (!PutBack(j)) return false;
-            return Close();
-        }
-        Carry(j);
-        return !QFileInfo::exists(RestoreJournalPath());
+    if (!QFileInfo::exists(RestoreJournalPath())) {
+        // Without a journal nothing of the work folder is in use (what
+        // cannot be removed now goes at the next try).
+        StepRemoveFolder(RestoreWorkFolder());
+        return settling;
     }
-    // Without a journal nothing of the work folder is in use.
-    return StepRemoveFolder(RestoreWorkFolder());
+    Journal j;
+    if (!ReadJournal(j)) {
+        settling.outcome = Outcome::Failed;
+        settling.unreadable = true;
+        return settling;
+    }
+    settling.scope = RestoreScopeOf(j.Everything());
+    // Nobody may be working on the files the journal moves.
+    const CompanyUseAlone alone = TakeRestoreScope(settling.scope);
+    if (!alone.granted()) {
+        settling.outcome = Outcome::Waiting;
+        return settling;
+    }
+    bool forward = false;
+    if (j.phase == kUndo) {
+        if (PutBack(j)) Close();
+    } else {
+        forward = Carry(j);
+    }
+    if (QFileInfo::exists(RestoreJournalPath())) settling.outcome = Outcome::Failed;
+    else settling.outcome = forward ? Outcome::Completed : Outcome::Undone;
+    return settling;
+}
+
+RestoreSettling SettleStandingRestore()
+{
+    if (DataFolder.isEmpty() || !QFileInfo::exists(RestoreJournalPath())) return RestoreSettling{};
+    return FinishInterruptedRestore();
+}
+
+bool RestoreSettling::Concerns(const QString& code) const
+{
+    if (scope.installation) return true;
+    for (const CompanyUseScope& company : scope.companies)
+        if (company.code.compare(code, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool RestoreSettling::Bars(const QString& code) const
+{
+    switch (outcome) {
+    case Outcome::Waiting:
+    case Outcome::Busy:
+    case Outcome::Failed: return Concerns(code);
+    default: return false;
+    }
+}
+
+namespace {
+
+// " dell'azienda «…» (AB)", " delle aziende «…» (AB), «…» (AC)", or "" when
+// the journal names no company.
+QString CompaniesOf(const RestoreScope& scope)
+{
+    QStringList named;
+    for (const CompanyUseScope& company : scope.companies) named << CompanyNameWithCode(company.code);
+    if (named.isEmpty()) return QString();
+    if (named.size() == 1) return QStringLiteral(" dell'azienda ") + named.first();
+    return QStringLiteral(" delle aziende ") + named.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString RestoreSettlingMessage(const RestoreSettling& settling)
+{
+    using Outcome = RestoreSettling::Outcome;
+    const QString archives = QStringLiteral("degli archivi") + CompaniesOf(settling.scope);
+    const bool several = settling.scope.installation || settling.scope.companies.size() > 1;
+    const QString where = settling.scope.installation
+        ? QStringLiteral("fino ad allora non si può lavorare in nessuna azienda")
+        : several ? QStringLiteral("fino ad allora non si può lavorare in nessun anno di quelle aziende")
+                  : QStringLiteral("fino ad allora non si può lavorare in nessun anno dell'azienda");
+    switch (settling.outcome) {
+    case Outcome::None: return QString();
+    case Outcome::Completed:
+        return QStringLiteral("Un ripristino %1 era stato interrotto prima del termine: ora il ripristino è stato "
+                              "completato.")
+            .arg(archives);
+    case Outcome::Undone:
+        return QStringLiteral("Un ripristino %1 non riuscito era stato interrotto prima del termine: ora gli "
+                              "archivi sono di nuovo quelli di prima del ripristino.")
+            .arg(archives);
+    case Outcome::Waiting:
+        if (settling.scope.installation)
+            return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e sarà completato appena "
+                                  "il programma non sarà più in uso su altre postazioni: chiudere il programma su "
+                                  "tutte le altre postazioni e scegliere di nuovo l'azienda; %2.")
+                .arg(archives, where);
+        return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e sarà completato appena %2 "
+                              "più in uso su altre postazioni: chiudere %3 su tutte le altre postazioni e "
+                              "scegliere di nuovo l'azienda; %4.")
+            .arg(archives,
+                 several ? QStringLiteral("le aziende non saranno") : QStringLiteral("l'azienda non sarà"),
+                 several ? QStringLiteral("le aziende") : QStringLiteral("l'azienda"), where);
+    case Outcome::Busy:
+        return QStringLiteral("Su un'altra postazione è in corso un ripristino %1: riprovare al suo termine.")
+            .arg(archives);
+    case Outcome::Failed:
+        if (settling.unreadable)
+            return QStringLiteral("Un ripristino degli archivi è stato interrotto prima del termine, ma il file "
+                                  "\"%1\" che lo descrive non può essere letto: il ripristino non può essere "
+                                  "completato. Controllare gli archivi ed effettuare di nuovo il ripristino.")
+                .arg(RestoreJournalPath());
+        return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e non può essere completato: "
+                              "un file della cartella dei dati non può essere spostato. Controllare i permessi e lo "
+                              "spazio libero della cartella dei dati, poi scegliere di nuovo l'azienda; %2.")
+            .arg(archives, where);
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------------------

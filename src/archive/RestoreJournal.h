@@ -4,10 +4,11 @@
 // The files come ready in RestoreStagingFolder(). A journal in the data
 // folder lists them; the files they replace are first moved aside into the
 // work folder, then the new ones moved in, and the journal removed. A crash
-// at any point leaves the journal behind, and the next start of the program
-// (or the next restore) finishes the work from where it stopped: the data
-// folder then holds the whole new set. A step that fails while the program
-// runs puts the old files back: the whole old set.
+// at any point leaves the journal behind, and the next start of the program,
+// company choice or restore that can take its companies alone finishes the
+// work from where it stopped: the data folder then holds the whole new set.
+// Until then no workstation enters those companies. A step that fails while
+// the program runs puts the old files back: the whole old set.
 #include "archive/CompanyUse.h"
 
 #include <QString>
@@ -27,17 +28,6 @@ QString RestoreJournalPath();
 // step failed and the old files are back in place.
 bool InstallRestoredFiles(const QStringList& names, const QStringList& removed);
 
-// Settles a restore that a crash interrupted (finishes it) and clears what a
-// restore left in its work folder. Called at start-up before any archive is
-// opened, and before every restore. A restore running on another
-// workstation is left alone (its work folder and journal are its own): the
-// settling takes the restore's lock first (RestoreRunLock), and then, alone,
-// the companies whose files the journal names (the whole installation when
-// it names files of the installation). False when a journal is there that
-// could not be carried out, or whose companies others are in (it is left for
-// the next try).
-bool FinishInterruptedRestore();
-
 // What a set of files of the data folder (plain names, as a restore puts
 // them in place) belongs to: every year of each company they are files of,
 // and `installation` true when one of them is no company's (the registry,
@@ -49,6 +39,45 @@ struct RestoreScope {
 RestoreScope RestoreScopeOf(const QStringList& names);
 // Takes that scope alone (the whole installation when `installation`).
 CompanyUseAlone TakeRestoreScope(const RestoreScope& scope);
+
+// What became of a restore that a crash interrupted (its journal stood).
+struct RestoreSettling {
+    enum class Outcome {
+        None,       // no journal stood
+        Completed,  // carried to its end: the data folder holds the restored files
+        Undone,     // it was being undone: the data folder holds the files of before it
+        Waiting,    // left standing: another workstation uses what it names
+        Busy,       // left standing: a restore runs on another workstation meanwhile
+        Failed,     // left standing: a file could not be moved, or the journal not read
+    };
+    Outcome outcome = Outcome::None;
+    RestoreScope scope;       // what the journal names (nothing when it could not be read)
+    bool unreadable = false;  // Failed because the journal could not be read
+
+    // True when the journal names company `code` (or the installation).
+    bool Concerns(const QString& code) const;
+    // True when the journal still stands over company `code`: no workstation
+    // may enter any year of it.
+    bool Bars(const QString& code) const;
+};
+
+// Settles a restore that a crash interrupted (finishes it, or finishes its
+// undoing) and clears what a restore left in its work folder. Called at
+// start-up before any archive is opened, at every company choice while a
+// journal stands, and before every restore. A restore running on another
+// workstation is left alone (its work folder and journal are its own): the
+// settling takes the restore's lock first (RestoreRunLock), and then, alone,
+// the companies whose files the journal names (the whole installation when
+// it names files of the installation); a journal whose companies others are
+// in is left for the next try.
+RestoreSettling FinishInterruptedRestore();
+// At the company choice: the same, only while a journal stands (None at
+// once otherwise).
+RestoreSettling SettleStandingRestore();
+// What the operator is told of `settling`, in Italian, naming the companies
+// by name and code; "" when there is nothing to tell (no journal). Waiting,
+// Busy and Failed say that the companies cannot be worked in and what to do.
+QString RestoreSettlingMessage(const RestoreSettling& settling);
 
 // One restore at a time on the data folder: a write lock (across machines,
 // released when the program dies) on DataFolder & "ripristino.lck", held by

@@ -3,6 +3,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/RestoreJournal.h"
 #include "common/Messages.h"
 #include "common/WindowKit.h"
 #include "common/RunState.h"
@@ -25,6 +26,21 @@
 namespace {
 
 const char kArchivesNotOpen[] = "Archivi azienda non aperti";
+
+// A restore a crash interrupted is settled as soon as it can be, and the
+// operator told what became of it; while it still stands over `code` he is
+// told what to do, and false says that no year of it may be entered.
+bool RestoreLetsIn(const QString& code)
+{
+    const RestoreSettling settling = SettleStandingRestore();
+    const bool barred = settling.Bars(code);
+    const bool settled = settling.outcome == RestoreSettling::Outcome::Completed ||
+                         settling.outcome == RestoreSettling::Outcome::Undone;
+    if (barred || settled)
+        ShowMessage(RestoreSettlingMessage(settling), barred ? MsgWarning : MsgInformation,
+                    barred ? QStringLiteral("Attenzione") : QString());
+    return !barred;
+}
 
 }  // namespace
 
@@ -108,6 +124,8 @@ void SCELTA::companyChosen()
     ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, 1294);
     if (code.isEmpty())
         return;
+    // A year a restore left aside comes back once the restore is settled.
+    RestoreLetsIn(code);
     const QStringList years = CompanyYears(code);
     m_combo2->addItems(years);
     const QString preselected = PreselectedYear(years, QDate::currentDate().year());
@@ -122,8 +140,12 @@ void SCELTA::confirm()
         return;
 
     QString code;
-    if (FindCompanyByName(name, code) != 0 ||
-        !ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
+    const bool found = FindCompanyByName(name, code) == 0;
+    // No year of a company is entered while a restore a crash interrupted
+    // stands over it.
+    if (found && !RestoreLetsIn(code))
+        return;
+    if (!found || !ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
         ShowMessage(QString::fromUtf8(kArchivesNotOpen), MsgWarning, QStringLiteral("Errore"));
         return;
     }
@@ -132,6 +154,12 @@ void SCELTA::confirm()
     // closed to this one meanwhile: the operator stays at the choice.
     if (const QString refusal = EnterCompany(code, year); !refusal.isEmpty()) {
         ShowMessage(refusal, MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
+    // Once in, no restore can start on the company: one that a crash
+    // interrupted meanwhile is settled (or keeps the operator out) now.
+    if (!RestoreLetsIn(code)) {
+        LeaveCompany();
         return;
     }
 

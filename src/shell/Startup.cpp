@@ -397,8 +397,10 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         return false;
     }
 
-    // A restore a crash interrupted is finished before any archive opens.
-    FinishInterruptedRestore();
+    // A restore a crash interrupted is finished before any archive opens;
+    // the operator is told once the registry names its companies. One that
+    // must wait for other workstations is told at the choice of its company.
+    const RestoreSettling settling = FinishInterruptedRestore();
 
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,
@@ -437,6 +439,14 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         ShowMessage(notEntered, MsgStop, QStringLiteral("Errore"));
         EndProgramAtOnce();
         return false;
+    }
+    if (settling.outcome == RestoreSettling::Outcome::Completed ||
+        settling.outcome == RestoreSettling::Outcome::Undone ||
+        settling.outcome == RestoreSettling::Outcome::Failed) {
+        hourglass.Restore();
+        const bool failed = settling.outcome == RestoreSettling::Outcome::Failed;
+        ShowMessage(RestoreSettlingMessage(settling), failed ? MsgWarning : MsgInformation,
+                    failed ? QStringLiteral("Attenzione") : QString());
     }
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("civa")), 0, 3, HandleCiva,
                             ArchivePassword);

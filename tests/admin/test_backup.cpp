@@ -14,6 +14,8 @@
 
 #include <zip.h>
 
+#include <functional>
+
 using namespace maint;
 
 namespace {
@@ -245,9 +247,9 @@ TEST_F(BackupTest, NameProposedForAnyCompanyIsTakenByOk)
 TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
 {
     const QString zip = out + "b.zip";
-    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
-    const QByteArray previous = FileBytes(zip);
     const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    ASSERT_EQ(WriteBackupZip(zip, files), 0);
+    const QByteArray previous = FileBytes(zip);
     // A file that is read while the zip is written goes away meanwhile.
     const QString victim = folder + "2017AB--.isx";
     ASSERT_TRUE(files.contains("2017AB--.isx"));
@@ -255,6 +257,65 @@ TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
     EXPECT_NE(result, 0);
     EXPECT_EQ(FileBytes(zip), previous);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"b.zip"});
+}
+
+// A zip the restore would refuse is no backup: the window names what is
+// missing, and the backup of the same name made before stays as it was.
+TEST_F(BackupTest, AZipTheRestoreWouldRefuseIsAnErrorNamingWhatIsMissing)
+{
+    BACK1* w = OpenWindow();
+    w->RunBackup();
+    ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    const QString zip = out + "Backup archivi Azienda di prova 2017.zip";
+    const QByteArray previous = FileBytes(zip);
+    QFile::remove(folder + "2017ABBK.DAT");
+    const int logged = LogEntriesContaining("Effettuato backup");
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil, mend;
+        const char* message;
+    };
+    const QString si = folder + "2017ABsi.ISD",
+                  siAside = QString::fromStdString(testsupport::FreshFolder("adminB-backup-aside")) + "si.ISD";
+    // An archive copied in under another case, its three files.
+    auto twins = [&](bool make) {
+        for (const char* e : {"ISD", "ISM", "ISF"}) {
+            const QString twin = folder + "2017abpc." + e;
+            ASSERT_TRUE(make ? QFile::copy(folder + "2017ABpc." + e, twin) : QFile::remove(twin)) << e;
+        }
+    };
+    const Case cases[] = {
+        {"an archive of the year missing", [&] { ASSERT_TRUE(QFile::rename(si, siAside)); },
+         [&] { ASSERT_TRUE(QFile::rename(siAside, si)); },
+         "Il backup non è stato effettuato: nella cartella dei dati mancano gli archivi: 2017ABsi. Senza di essi il "
+         "file di backup non potrebbe essere ripristinato."},
+        {"one file twice in another case", [&] { twins(true); }, [&] { twins(false); },
+         "Il backup non è stato effettuato: la cartella dei dati contiene due volte il file 2017ABpc.ISD (scritto "
+         "con maiuscole e minuscole diverse) e il file di backup non potrebbe essere ripristinato."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        for (const bool wholeFolder : {false, true}) {
+            w->findChild<QCheckBox*>("Check3")->setChecked(wholeFolder);
+            w->findChild<QLineEdit*>("Text1")->setText("Backup archivi Azienda di prova 2017");
+            messages.Clear();
+            w->RunBackup();
+            EXPECT_EQ(messages.Texts().join('\n').toStdString(), c.message);
+            EXPECT_EQ(messages.Last().style, 48);
+            EXPECT_EQ(FileBytes(zip), previous);
+            EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Backup archivi Azienda di prova 2017.zip"});
+            EXPECT_FALSE(QFileInfo::exists(folder + "2017ABBK.DAT"));
+            EXPECT_EQ(LogEntriesContaining("Effettuato backup"), logged);
+            ExpectStandingArchivesOpen();
+        }
+        c.mend();
+    }
+    w->findChild<QCheckBox*>("Check3")->setChecked(false);
+    messages.Clear();
+    w->RunBackup();
+    EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
 }
 
 TEST_F(BackupTest, FailedBackupWritesNoDateAndNoLog)

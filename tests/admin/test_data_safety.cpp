@@ -171,7 +171,10 @@ TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
         const int code = RunKilledAt(step, [&] { return RestoreBackupZip(zip, true) == 0 ? 0 : 1; });
         ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
         // What the next start does first.
-        EXPECT_TRUE(FinishInterruptedRestore()) << step;
+        const bool journal = QFileInfo::exists(RestoreJournalPath());
+        const RestoreSettling settling = FinishInterruptedRestore();
+        EXPECT_EQ(settling.outcome,
+                  journal ? RestoreSettling::Outcome::Completed : RestoreSettling::Outcome::None) << step;
         const State now = ReadState(folder);
         EXPECT_TRUE(SubFolders(folder).isEmpty()) << step;
         if (now == before) ++oldSeen;
@@ -263,9 +266,9 @@ TEST_F(DataSafetyTest, NewYearKilledAtEveryStepIsWholeOrCanBeRedone)
 TEST_F(DataSafetyTest, BackupKilledAtEveryStepKeepsThePreviousZip)
 {
     const QString zip = out + "b.zip";
-    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
-    const QByteArray previous = FileBytes(zip);
     const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    ASSERT_EQ(WriteBackupZip(zip, files), 0);
+    const QByteArray previous = FileBytes(zip);
     for (int step = 1;; ++step) {
         ASSERT_LT(step, 100);
         const int code = RunKilledAt(step, [&] { return WriteBackupZip(zip, files); });
@@ -378,13 +381,12 @@ TEST_F(DataSafetyTest, IncompleteOrAmbiguousZipIsRefusedBeforeAnythingChanges)
     const std::vector<Case> cases = {
         {"only pr", without([](const QString& n) { return !n.startsWith("2017ABpr."); }),
          "Il file di backup non è completo, mancano gli archivi: 2017ABct, 2017ABpc, 2017ABiv, 2017ABia, "
-         "2017ABic, 2017ABtt, 2017ABsi, 2017ABsd, 2017ABma, 2017ABmm, 2017ABxx, 2017ABcc, 2017ABcx, 2017ABsf, "
-         "ABfx, ABba. Il ripristino non è stato effettuato."},
+         "2017ABic, 2017ABtt, 2017ABsi, 2017ABsd, 2017ABma, 2017ABmm, 2017ABxx, 2017ABsf. Il ripristino non è "
+         "stato effettuato."},
         {"no si data", without([](const QString& n) { return n == "2017ABsi.ISD"; }),
          "Il file di backup non è completo, mancano gli archivi: 2017ABsi. Il ripristino non è stato effettuato."},
-        {"no company archives", without([](const QString& n) { return n.startsWith("AB"); }),
-         "Il file di backup non è completo, mancano gli archivi: ABfx, ABba. Il ripristino non è stato "
-         "effettuato."},
+        {"no xx descriptor", without([](const QString& n) { return n == "2017ABxx.ISM"; }),
+         "Il file di backup non è completo, mancano gli archivi: 2017ABxx. Il ripristino non è stato effettuato."},
         {"no archives", {{"leggimi.txt", "x"}, {"2017ABBK.DAT", "01/01/2017\r\n"}},
          "Il file scelto non contiene archivi di un'azienda: il ripristino non è stato effettuato."},
         {"same file twice", [&] {
@@ -430,6 +432,45 @@ TEST_F(DataSafetyTest, IncompleteOrAmbiguousZipIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(messages.Last().style, 48);
     EXPECT_EQ(LogEntriesContaining("Effettuato ripristino"), 0);
     ExpectStandingArchivesOpen();
+}
+
+// The archives a company or year makes on first use (`cc` and `cx` of the
+// year, `ba`, `fx` and `nx` of the company) may be missing from a zip: it is
+// restored, and those of the data folder go with it, so that the company is
+// back as the backup found it and makes them anew at their first use.
+TEST_F(DataSafetyTest, AZipWithoutTheArchivesMadeOnFirstUseIsRestoredWithout)
+{
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("nx"), folder + "ABnx"), 0);
+    const QString zip = MakeBackup();
+    const State full = ZipContents(zip);
+    ASSERT_TRUE(full.count("ABnx.ISD"));
+    CloseYear();
+    const State before = ReadState(folder);
+    const std::vector<QStringList> dropped = {
+        {"2017ABcc", "2017ABcx"}, {"2017ABcx"}, {"ABba"}, {"ABfx"}, {"ABnx"},
+        {"2017ABcc", "2017ABcx", "ABba", "ABfx", "ABnx"},
+    };
+    for (const QStringList& archives : dropped) {
+        SCOPED_TRACE(archives.join(' ').toStdString());
+        std::vector<std::pair<std::string, QByteArray>> entries;
+        for (const auto& [name, bytes] : full)
+            if (!archives.contains(name.left(name.lastIndexOf('.')))) entries.emplace_back(name.toStdString(), bytes);
+        WriteZip(out + "x.zip", entries);
+        // A journal of former data beside an archive that goes, goes too.
+        QFile journal(folder + archives.first() + ".ISD-journal");
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.close();
+
+        QString refusal;
+        ASSERT_EQ(RestoreBackupZip(out + "x.zip", true, {}, &refusal), 0) << refusal.toStdString();
+        State expected = before;
+        for (auto it = expected.begin(); it != expected.end();)
+            it = archives.contains(it->first.left(it->first.lastIndexOf('.'))) ? expected.erase(it) : std::next(it);
+        for (const auto& [name, bytes] : entries) expected[QString::fromStdString(name)] = bytes;
+        EXPECT_EQ(ReadState(folder), expected);
+        EXPECT_TRUE(SubFolders(folder).isEmpty());
+        WriteState(folder, before);
+    }
 }
 
 TEST_F(DataSafetyTest, EntryNamesInAnotherCaseGoUnderTheNamesTheBackupWrites)
@@ -486,7 +527,7 @@ TEST_F(DataSafetyTest, BackupOntoAFullDiskIsReportedAsDiskFull)
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
     const QString zip = out + "b.zip";
-    ASSERT_EQ(WriteBackupZip(zip, {"2017ABct.ISD"}), 0);
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
     const QByteArray previous = FileBytes(zip);
     {
         // The disk all but full.

@@ -513,7 +513,9 @@ TEST_F(ExclusiveUseTest, AStartUpNeverSettlesTheRestoreOfAnotherWorkstation)
     auto settle = [] {
         auto child = testsupport::Workstation::Fork([] {
             LeaveCompany();
-            return FinishInterruptedRestore() ? 0 : 1;
+            using Outcome = RestoreSettling::Outcome;
+            const Outcome outcome = FinishInterruptedRestore().outcome;
+            return outcome == Outcome::None || outcome == Outcome::Undone ? 0 : 1;
         });
         return testsupport::ExitCode(child.Wait(60s));
     };

@@ -2,9 +2,14 @@
 // taken from the zip as chosen; a damaged zip changes nothing.
 #include "maintenance_fixture.h"
 
+#include "admin/BackupWindow.h"
+#include "admin/DuplicateWindow.h"
 #include "admin/RestoreWindow.h"
+#include "archive/FixedAssetRecord.h"
+#include "archive/LastUsedRecord.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -237,6 +242,75 @@ TEST_F(RestoreTest, NoToTheQuestionOrNoPathDoesNothing)
     EXPECT_EQ(messages.Count(), 0);
     EXPECT_TRUE(w->isVisible());
     delete w;
+}
+
+// A company made by "Duplica archivi" has no asset archive nor last-used
+// values until it is first opened: its backup, alone and with the whole
+// folder, is restored all the same, and gives the company back as it was
+// backed up (the asset archive made after the backup goes with the restore,
+// or the restored counter of the assets would give its numbers again).
+TEST_F(RestoreTest, ADuplicatedCompanyNeverOpenedIsBackedUpAndRestored)
+{
+    {
+        auto* duplicate = Keep(new DUPLICA);
+        duplicate->show();
+        messages.Answer(MsgYes);
+        duplicate->RunDuplicate();
+        delete duplicate;
+    }
+    const QString code = "AD";
+    ASSERT_TRUE(QFileInfo::exists(YearFile(code, "2017", "pc") + ".ISD"));
+    for (const char* absent : {"ADba", "ADnx"}) ASSERT_FALSE(QFileInfo::exists(folder + absent + ".ISD")) << absent;
+    const Dump chart = DumpArchive(YearFile(code, "2017", "pc"));
+    const Dump counters = DumpArchive(YearFile(code, "2017", "pr"));
+
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "whole folder" : "company alone");
+        // The backup, through its window, of the new company's year.
+        auto* backup = Keep(new BACK1);
+        backup->show();
+        ASSERT_TRUE(backup->EnterFolder(out));
+        auto* combo1 = backup->findChild<QComboBox*>("Combo1");
+        combo1->setCurrentIndex(combo1->findText("COPIA Azienda di prova"));
+        backup->CompanyChosen();
+        backup->findChild<QComboBox*>("Combo2")->setCurrentIndex(0);
+        backup->YearChosen();
+        backup->findChild<QCheckBox*>("Check3")->setChecked(wholeFolder);
+        backup->findChild<QLineEdit*>("Text1")->setText(wholeFolder ? "tutto" : "copia");
+        messages.Clear();
+        backup->RunBackup();
+        ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+        delete backup;
+        const QString zip = out + (wholeFolder ? "tutto.zip" : "copia.zip");
+        EXPECT_FALSE(ZipMembers(zip).contains("ADba.ISD"));
+
+        // The company is then opened and worked in: an asset, the last-used
+        // values, another account.
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("ba"), folder + code + "ba"), 0);
+        ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("nx"), folder + code + "nx"), 0);
+        FixedAssetRecord asset;
+        asset.Description = "Furgone";
+        ASSERT_EQ(PutRecord(folder + code + "ba", "00001", asset), 0);
+        ASSERT_EQ(PutRecord(folder + code + "nx", "1", LastUsedRecord{}), 0);
+        AccountRecord later;
+        later.AccountName = "Dopo il backup";
+        ASSERT_EQ(PutRecord(YearFile(code, "2017", "pc"), "00099", later), 0);
+
+        messages.Clear();
+        BACK2* w = Restore(zip, true);
+        EXPECT_EQ(messages.Texts(), (QStringList{"Gli archivi saranno sostituiti con quelli di backup. Confermare "
+                                                 "l'operazione?",
+                                                 "Ripristino effettuato"}));
+        EXPECT_EQ(DumpArchive(YearFile(code, "2017", "pc")), chart);
+        EXPECT_EQ(DumpArchive(YearFile(code, "2017", "pr")), counters);
+        for (const char* gone : {"ADba", "ADnx"})
+            for (const char* e : kExtensions)
+                EXPECT_FALSE(QFileInfo::exists(folder + gone + e)) << gone << e;
+        EXPECT_TRUE(CompanyNames().contains("COPIA Azienda di prova"));
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        ExpectStandingArchivesOpen();
+        delete w;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "archive/CompanyUse.h"
+#include "archive/RestoreJournal.h"
 #include "common/EntryWidgets.h"
 #include "shell/Dispatcher.h"
 #include "test_support.h"
@@ -253,6 +254,27 @@ TEST_F(StartupTest, NoStartWhileAnotherWorkstationHasTheInstallationAlone)
         return CompanyUseAlone::WholeInstallation().granted() ? 0 : 1;
     });
     EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
+    LeaveInstallation();
+}
+
+// A restore a crash interrupted is finished at the next start, before any
+// archive opens, and the operator is told so, naming the company.
+TEST_F(StartupTest, AnInterruptedRestoreIsFinishedAtStartAndTold)
+{
+    Install();
+    DataFolder = dataFolder;
+    const QString name = year + "ABzz.ISD";
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    WriteText(RestoreStagingFolder() + name, "restored");
+    WriteText(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=" + name.toUtf8() + "\n");
+
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_TRUE(messages.Contains("Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era stato "
+                                  "interrotto prima del termine: ora il ripristino è stato completato."))
+        << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(ReadText(dataFolder + name), "restored");
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
     LeaveInstallation();
 }
 

@@ -1,0 +1,270 @@
+// A restore killed half-way (its journal left standing) while another
+// workstation is in another year of the company: every workstation that
+// chooses the company is told, naming it, and enters no year of it; no other
+// restore starts over it; once the company can be taken alone the next
+// choice finishes the restore and says so, and nothing is lost.
+#include "maintenance_fixture.h"
+
+#include "admin/Restore.h"
+#include "admin/ZipFiles.h"
+#include "archive/CompanyUse.h"
+#include "archive/FileSteps.h"
+#include "archive/RestoreJournal.h"
+#include "other_workstation.h"
+#include "shell/CompanyChoice.h"
+#include "shell/CompanyChoiceWindow.h"
+
+#include <QComboBox>
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace maint;
+
+namespace {
+
+using State = std::map<QString, QByteArray>;
+
+// The files of the data folder (the lock files, which carry only locks,
+// left out) and their bytes.
+State ReadFolder(const QString& folder)
+{
+    State state;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!name.endsWith(QLatin1String(".lck"))) state[name] = FileBytes(folder + name);
+    return state;
+}
+
+State ZipFiles(const QString& zip)
+{
+    State files;
+    QString current;
+    ZipEntryHandler h;
+    h.begin = [&](const QString& name) {
+        current = name;
+        files[name];
+        return true;
+    };
+    h.data = [&](const char* bytes, qint64 size) {
+        files[current].append(bytes, size);
+        return true;
+    };
+    EXPECT_EQ(ReadZipEntries(zip, h), 0);
+    return files;
+}
+
+class InterruptedRestoreTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-interrupted-out"));
+        SetStartupNoticeHook([](const QString&, bool) {});
+        CreateCompanyYear("AB", "2016", false);
+    }
+    void TearDown() override
+    {
+        LeaveCompany();
+        SetStartupNoticeHook({});
+        MaintenanceTest::TearDown();
+    }
+
+    // A restore of `zip` on another workstation, killed at its first rename
+    // once its journal stands and the file `aside` was moved out of the data
+    // folder.
+    static void RestoreKilledAtARename(const QString& zip, const QString& aside)
+    {
+        auto restorer = testsupport::Workstation::Fork([zip, aside] {
+            SetFileStepHook([&](const char* step) {
+                if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                    !QFileInfo::exists(aside))
+                    ::kill(::getpid(), SIGKILL);
+            });
+            return RestoreBackupZip(zip, false);
+        });
+        const int status = restorer.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
+    }
+
+    // The company choice of this workstation: company and year confirmed.
+    bool Choose(SCELTA& choice, const QString& year)
+    {
+        auto* combo2 = choice.findChild<QComboBox*>("Combo2");
+        combo2->setEditText(year);
+        choice.confirm();
+        return choice.choiceMade();
+    }
+
+    QString out;
+};
+
+TEST_F(InterruptedRestoreTest, EveryChoiceIsToldUntilTheCompanyCanBeTakenAloneThenTheRestoreIsFinished)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    const Dump backedUp = DumpArchive(YearFile("AB", "2017", "pc"));
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    const Dump year2016 = DumpArchive(YearFile("AB", "2016", "pc"));
+    // This program's archives closed, as after a program that ended.
+    CloseStandingArchives(kBackupArchivePositions);
+    State restored = ReadFolder(folder);
+    for (const auto& [name, bytes] : ZipFiles(zip)) restored[name] = bytes;
+
+    RestoreKilledAtARename(zip, YearFile("AB", "2017", "ct") + ".ISD");
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+
+    // Another workstation is in the year before.
+    testsupport::OtherWorkstation other("AB", "2016");
+    ASSERT_TRUE(other.entered());
+
+    OpenArchive(HandleDataz, "dataz", 1);
+    OpenArchive(HandleCiva, "civa", 1);
+    const QString waiting =
+        "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) è stato interrotto prima del termine e "
+        "sarà completato appena l'azienda non sarà più in uso su altre postazioni: chiudere l'azienda su tutte le "
+        "altre postazioni e scegliere di nuovo l'azienda; fino ad allora non si può lavorare in nessun anno "
+        "dell'azienda.";
+    SCELTA choice;
+    choice.show();
+    auto* combo1 = choice.findChild<QComboBox*>("Combo1");
+    messages.Clear();
+    combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
+    EXPECT_EQ(messages.Texts(), QStringList{waiting});
+    EXPECT_EQ(messages.Last().style, 48);
+    // The restored year lies aside meanwhile.
+    auto* combo2 = choice.findChild<QComboBox*>("Combo2");
+    EXPECT_EQ(combo2->findText("2017"), -1);
+    for (const char* year : {"2017", "2016"}) {
+        SCOPED_TRACE(year);
+        messages.Clear();
+        EXPECT_FALSE(Choose(choice, year));
+        EXPECT_EQ(messages.Texts(), QStringList{waiting});
+        EXPECT_EQ(EnteredCompanyCode(), "");
+    }
+    // No restore starts over the one that stands.
+    QString refusal;
+    EXPECT_EQ(RestoreBackupZip(zip, false, {}, &refusal), kRestoreRefused);
+    EXPECT_EQ(refusal, waiting);
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_TRUE(QFileInfo::exists(RestoreWorkFolder()));
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2016", "pc")), year2016);
+
+    // The other closes the company: the next choice finishes the restore.
+    EXPECT_EQ(other.Leave(), 0);
+    messages.Clear();
+    EXPECT_TRUE(Choose(choice, "2017"));
+    ASSERT_GE(messages.Count(), 1);
+    EXPECT_EQ(messages.Texts().first(), "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era stato "
+                                        "interrotto prima del termine: ora il ripristino è stato completato.");
+    EXPECT_EQ(messages.All().front().style, 64);
+    EXPECT_EQ(EnteredCompanyCode(), "AB");
+    EXPECT_EQ(EnteredCompanyYear(), "2017");
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    // Nothing lost: the folder is the one before with the zip's files put in,
+    // the version the choice writes apart.
+    State now = ReadFolder(folder);
+    for (State* s : {&now, &restored}) s->erase("2017ABpr.ISD");
+    EXPECT_EQ(now, restored);
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc")), backedUp);
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2016", "pc")), year2016);
+}
+
+// A workstation alone in the company finishes the restore at its choice:
+// its own presence in another year is no obstacle, and stays told.
+TEST_F(InterruptedRestoreTest, AWorkstationAloneFinishesTheRestoreAtItsChoice)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    RestoreKilledAtARename(zip, YearFile("AB", "2017", "pc") + ".ISD");
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+
+    OpenArchive(HandleDataz, "dataz", 1);
+    OpenArchive(HandleCiva, "civa", 1);
+    ASSERT_EQ(EnterCompany("AB", "2016"), QString());
+    SCELTA choice;
+    auto* combo1 = choice.findChild<QComboBox*>("Combo1");
+    auto* combo2 = choice.findChild<QComboBox*>("Combo2");
+    messages.Clear();
+    combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
+    EXPECT_EQ(messages.Texts(), QStringList{"Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era "
+                                            "stato interrotto prima del termine: ora il ripristino è stato "
+                                            "completato."});
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    // The year list holds the restored year.
+    EXPECT_GE(combo2->findText("2017"), 0);
+    EXPECT_EQ(EnteredCompanyCode(), "AB");
+    // Its presence in the company is told to the others again.
+    auto refused = testsupport::Workstation::Fork([] { return CompanyUseAlone({{"AB", ""}}).granted() ? 0 : 1; });
+    EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
+    EXPECT_EQ(SettleStandingRestore().outcome, RestoreSettling::Outcome::None);
+}
+
+// What a journal left standing comes to, by its kind: one being undone
+// puts the old files back; one naming the installation's files keeps every
+// company closed while any other workstation runs; one that cannot be read
+// is told but closes no company.
+TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenArchive(HandleDataz, "dataz", 1);
+    const QString aside = RestoreWorkFolder() + "vecchi/";
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    using Outcome = RestoreSettling::Outcome;
+
+    // Being undone: the old file comes back from aside, the new one goes.
+    ASSERT_TRUE(QDir().mkpath(aside));
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    const QByteArray old = FileBytes(YearFile("AB", "2017", "si") + ".ISD");
+    ASSERT_TRUE(QFile::rename(YearFile("AB", "2017", "si") + ".ISD", aside + "2017ABsi.ISD"));
+    write(YearFile("AB", "2017", "si") + ".ISD", "nuovo");
+    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABsi.ISD\n");
+    RestoreSettling settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, Outcome::Undone);
+    EXPECT_EQ(RestoreSettlingMessage(settling),
+              "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
+              "prima del termine: ora gli archivi sono di nuovo quelli di prima del ripristino.");
+    EXPECT_EQ(FileBytes(YearFile("AB", "2017", "si") + ".ISD"), old);
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+
+    // The installation's files and two companies, while another workstation runs.
+    const QString second = AddCompany("Seconda srl", "2017");
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    write(RestoreStagingFolder() + "civa.ISD", FileBytes(folder + "civa.ISD"));
+    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=civa.ISD\nnuovo=2017ABzz.ISD\nnuovo=2017" +
+                                    second.toUtf8() + "zz.ISD\n");
+    {
+        testsupport::OtherWorkstation other("AC", "2017");
+        ASSERT_TRUE(other.entered());
+        settling = SettleStandingRestore();
+        EXPECT_EQ(settling.outcome, Outcome::Waiting);
+        for (const QString& code : {QString("AB"), second, QString("AC")}) EXPECT_TRUE(settling.Bars(code));
+        EXPECT_EQ(RestoreSettlingMessage(settling),
+                  "Un ripristino degli archivi delle aziende «Azienda di prova» (AB), «Seconda srl» (" + second +
+                      ") è stato interrotto prima del termine e sarà completato appena il programma non sarà più in "
+                      "uso su altre postazioni: chiudere il programma su tutte le altre postazioni e scegliere di "
+                      "nuovo l'azienda; fino ad allora non si può lavorare in nessuna azienda.");
+        EXPECT_EQ(other.Leave(), 0);
+    }
+    EXPECT_EQ(SettleStandingRestore().outcome, Outcome::Completed);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+
+    // A journal that cannot be read.
+    write(RestoreJournalPath(), "altro\n");
+    settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, Outcome::Failed);
+    EXPECT_FALSE(settling.Bars("AB"));
+    EXPECT_TRUE(RestoreSettlingMessage(settling).contains("non può essere letto"));
+    QFile::remove(RestoreJournalPath());
+}
+
+}  // namespace
