@@ -232,6 +232,17 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kFollowGroupAt);
             return result;
         }
+        // Under the articles' locks, before the first write: a follow-up
+        // that moves stock refuses an article deleted on another workstation
+        // (the chain's lines name it), nothing written.
+        if (moves) {
+            if (auto refused = MasterDataDeletedRefusal(ma.handle(), codes, {}, {}, std::string(), QString(),
+                                                        AccountRecord{}, result.status)) {
+                refused->focus = DocumentRefusal::Focus::None;
+                return refuse(*refused);
+            }
+            if (result.status != 0) return result;
+        }
         auto body = [&]() -> bool {
             if (invoice) {
                 if (dueDates) {

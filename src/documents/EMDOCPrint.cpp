@@ -112,6 +112,11 @@ void EMDOC::showRefusal(const DocumentRefusal& refusal)
     } else if (refusal.focus == DocumentRefusal::Focus::TransportDate) {
         m_tabs->setCurrentIndex(2);
         m_transportDate->setFocus();
+    } else if (refusal.focus == DocumentRefusal::Focus::Line && refusal.line >= 1) {
+        // The line it names, on the rows, its code field taking the focus.
+        m_tabs->setCurrentIndex(1);
+        if (refusal.line < firstLine() || refusal.line >= firstLine() + kDraftRowCount) setFirstLine(refusal.line);
+        focusCode(refusal.line - firstLine() + 1);
     }
 }
 

@@ -203,10 +203,18 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         out.refusal = IntraEuRefusal{EntryAccountRefusalText(name, kind), QStringLiteral("Errore"), true, field, line};
         return out;
     };
+    // The accounts, checked again under the lock, and the field of each.
+    std::vector<EntryNamedAccount> named;
+    std::vector<std::pair<IntraEuField, int>> namedField;
+    auto name = [&](const EntryAccount& a, IntraEuField field, int line) {
+        named.push_back({a.code, a.name, a.kind, EntryFocus::Unchanged, int(named.size())});
+        namedField.emplace_back(field, line);
+    };
     const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
     if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
     if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
         return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
+    name(*supplier, IntraEuField::Supplier, -1);
     std::array<QString, kIntraEuPurchaseLines> accountCodes;
     std::array<double, kIntraEuPurchaseLines> rates{};
     // The VAT codes as the table spells them, which the rows store.
@@ -221,6 +229,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         accountCodes[i] = account->code;
+        name(*account, IntraEuField::LineAccount, i);
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
         rates[i] = vat->Rate;
@@ -230,6 +239,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
         return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
+    name(*customer, IntraEuField::Customer, -1);
     double salesRate = 0;
     const bool salesLine = !entry.sales.taxable.IsZero();
     if (salesLine) {
@@ -251,7 +261,15 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     std::string purchaseId, salesId;
     const EntryWriteResult written = RunEntryRegistration(
         {QStringLiteral("iv"), QStringLiteral("prot1"), QStringLiteral("scafornrd")},
-        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
+        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult& result) {
+            if (!EntryAccountsStillThere(named, result)) {
+                if (result.refusal) {
+                    const auto& [field, line] = namedField[std::size_t(result.refusal->row)];
+                    out.refusal = IntraEuRefusal{result.refusal->text, result.refusal->title, true, field, line};
+                    result.refusal.reset();
+                }
+                return false;
+            }
             // Both numbers are checked under the lock before anything is
             // written.
             if (PurchaseVatProtocolTaken(ia.handle, protocolKey.toStdString()).taken) {

@@ -168,6 +168,7 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
         return out;
     }
     std::string accountCode;
+    std::vector<EntryNamedAccount> named;  // checked again under the lock
     if (!entry.account.isEmpty()) {
         const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);
         if (!account) {
@@ -185,6 +186,7 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
             return out;
         }
         accountCode = account->code.toStdString();
+        named.push_back({account->code, account->name, account->kind, EntryFocus::Unchanged, -1});
     }
 
     NonVatArchive target(entry.reg);
@@ -193,7 +195,13 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     std::vector<VmxHandle> handles{target.archive.handle, HandlePr};
     if (old) handles.push_back(old->archive.handle);
     std::string id, key;
-    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult&) {
+    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult& result) {
+        if (!EntryAccountsStillThere(named, result)) {
+            if (result.refusal)
+                out.refusal = NonVatRefusal{result.refusal->text, 48, result.refusal->title, NonVatField::Account, false};
+            result.refusal.reset();
+            return false;
+        }
         if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
         return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
     });

@@ -437,6 +437,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // Everything the rows need is looked up before anything is locked or
     // written: a name or code that no longer exists stops the registration.
     PurchaseLookups lookups;
+    std::vector<EntryNamedAccount> named;  // checked again under the lock
     if (const auto supplier = ReadEntryAccountByName(input.party)) {
         // The supplier field's check: a name of another kind (a customer's)
         // is refused, whatever started the registration.
@@ -446,6 +447,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         }
         lookups.supplierCode = supplier->code;
         lookups.paymentCondition = supplier->paymentCondition;
+        named.push_back({supplier->code, supplier->name, supplier->kind, EntryFocus::Party, -1});
     } else {
         ArchiveStatus = VmxStat::NotFound;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
@@ -468,6 +470,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return out;
             }
             lookups.accountCodes[r.account] = account->code;
+            named.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         }
         if (!r.vatCode.isEmpty() && !lookups.vatRates.count(r.vatCode)) {
             const auto vat = ReadEntryVatCode(r.vatCode);
@@ -506,6 +509,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         handles.push_back(nx->handle);
     }
     const EntryWriteResult written = RunEntryRegistration(counters, handles, [&](EntryWriteResult& result) {
+        if (!EntryAccountsStillThere(named, result)) return false;
         // A revision removes the registration it replaces in the same group.
         if (v.revision && !replacedId.isEmpty()) {
             bool found = false;

@@ -103,6 +103,7 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return TakingsRefusal{EntryAccountRefusalText(l.account, QStringLiteral("cc")), QStringLiteral("Errore"), i,
                                   TakingsField::Account};
+        plan.accounts.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat)
             return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
@@ -183,6 +184,7 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
+            if (!EntryAccountsStillThere(plan.accounts, result)) return false;
             if (!revisedId.empty() &&
                 (ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, revisedId)) != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
@@ -206,6 +208,9 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
             return true;
         });
     out.written = written.written;
+    if (written.refusal)  // an account deleted on another workstation meanwhile
+        out.refusal = TakingsRefusal{written.refusal->text, written.refusal->title, written.refusal->row,
+                                     TakingsField::Account};
     if (written.written) out.registrationId = written.registrationId.toStdString();
     return out;
 }
