@@ -134,12 +134,9 @@ void EMDOC::registerDocument()
         result = RegisterDocument(m_draft, AskNextFreeNumber);
     }
     if (!result.written) {
-        // Nothing was written: the window keeps the document as typed.
-        if (result.refusal && !result.refusal->shown) {
-            Beep();
-            if (!result.refusal->text.isEmpty())
-                ShowMessage(result.refusal->text, MsgWarning, result.refusal->title);
-        }
+        // Nothing was written: the window keeps the document as typed, the
+        // cursor where the refusal says.
+        if (result.refusal) showRefusal(*result.refusal);
         return;
     }
 
