@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentKinds.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
@@ -205,7 +206,9 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
         }
         if (ArchiveStatus == VmxStat::NotFound) {
             // Deleted on another workstation since the window checked it.
-            result.refusal = DocumentAccountDeleted(doc.accountName, std::string());
+            const DocumentKindInfo* info = KindFromCode(doc.kind.toStdString());
+            result.refusal = DocumentAccountDeleted(
+                doc.accountName, info && info->Party == DocumentParty::Supplier ? "f" : "c");
             return result;
         }
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);

@@ -270,7 +270,8 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
         }
         if (ArchiveStatus == VmxStat::NotFound) {
             // Deleted on another workstation since the window checked it.
-            result.refusal = DocumentAccountDeleted(accountName, std::string());
+            result.refusal =
+                DocumentAccountDeleted(accountName, info.Party == DocumentParty::Supplier ? "f" : "c");
             return result;
         }
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kRevisionAccountReadAt);
