@@ -195,16 +195,18 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     std::vector<VmxHandle> handles{target.archive.handle, HandlePr};
     if (old) handles.push_back(old->archive.handle);
     std::string id, key;
-    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult& result) {
+    auto body = [&](EntryWriteResult& result) {
         if (!EntryAccountsStillThere(named, result)) {
             if (result.refusal)
-                out.refusal = NonVatRefusal{result.refusal->text, 48, result.refusal->title, NonVatField::Account, false};
+                out.refusal =
+                    NonVatRefusal{result.refusal->text, 48, result.refusal->title, NonVatField::Account, false};
             result.refusal.reset();
             return false;
         }
         if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
         return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
-    });
+    };
+    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, body);
     if (written.written) {
         out.written = true;
         out.registrationId = id;

@@ -163,7 +163,8 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
 TEST_F(SalesProcessesTest, ACustomerDeletedMeanwhileIsRefusedNamingIt)
 {
     const EntryFormConfig config = SalesInvoiceConfig();
-    const SalesPlanResult plan = PlanSalesRegistration(config, ProcessInput("BIANCHI SPA", 7), ArchiveEntryLookups(), true);
+    const SalesPlanResult plan =
+        PlanSalesRegistration(config, ProcessInput("BIANCHI SPA", 7), ArchiveEntryLookups(), true);
     ASSERT_TRUE(std::holds_alternative<SalesRegistrationPlan>(plan));
     VmxClose(HandlePc);
     VmxClose(HandlePr);
