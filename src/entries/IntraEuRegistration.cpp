@@ -17,12 +17,10 @@
 namespace {
 
 namespace intraat {
-constexpr int PartyRead = 235;
 constexpr int IdRead = 244;
 constexpr int IdWrite = 245;
 constexpr int LineRead = 267;
 constexpr int LineWrite = 268;
-constexpr int AccountRead = 260;
 constexpr int PurchaseInsert = 268;
 constexpr int TypedRead = 269;
 constexpr int TypedWrite = 270;
@@ -183,16 +181,6 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
 
     // Every lookup before anything is locked or written: a name or code not
     // found refuses the registration.
-    auto reported = [&](IntraEuField field, int line, int position) {
-        ArchiveStatus = VmxStat::NotFound;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, position);
-        IntraEuRefusal r;
-        r.beep = false;
-        r.field = field;
-        r.line = line;
-        out.refusal = r;
-        return out;
-    };
     auto missingCode = [&](const QString& code, IntraEuField field, int line) {
         out.refusal = IntraEuRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(code),
                                      QStringLiteral("Errore"), true, field, line};
@@ -211,7 +199,9 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         namedField.emplace_back(field, line);
     };
     const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
-    if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
+    // A name not found (deleted meanwhile on another workstation) is refused
+    // naming it, as a name of another kind is.
+    if (!supplier) return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
         return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     name(*supplier, IntraEuField::Supplier, -1);
@@ -225,7 +215,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const IntraEuLine& l = entry.lines[i];
         if (l.taxable.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
-        if (!account) return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
+        if (!account) return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         accountCodes[i] = account->code;
@@ -236,7 +226,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         codes[i] = QString::fromStdString(vat->Code);
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
-    if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
+    if (!customer) return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
         return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     name(*customer, IntraEuField::Customer, -1);

@@ -42,8 +42,6 @@ const char* NonVatSuffix(NonVatRegister reg)
     return "ia";
 }
 
-constexpr int kNonVatAccountRead = 236;
-
 // The register of an amount outside VAT, on a handle of its own.
 struct NonVatArchive {
     explicit NonVatArchive(NonVatRegister r)
@@ -171,15 +169,8 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     std::vector<EntryNamedAccount> named;  // checked again under the lock
     if (!entry.account.isEmpty()) {
         const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);
-        if (!account) {
-            ArchiveStatus = VmxStat::NotFound;
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kNonVatAccountRead);
-            NonVatRefusal r;  // already shown by the report
-            r.field = NonVatField::Account;
-            out.refusal = r;
-            return out;
-        }
-        // The account field's check, made again: a name of another kind.
+        // The account field's check, made again: a name not found (deleted
+        // meanwhile on another workstation) or of another kind.
         if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
             out.refusal = NonVatRefusal{EntryAccountRefusalText(entry.account, QStringLiteral("cc")), 48,
                                         QStringLiteral("Errore"), NonVatField::Account, false};

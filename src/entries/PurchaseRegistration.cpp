@@ -438,32 +438,23 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // written: a name or code that no longer exists stops the registration.
     PurchaseLookups lookups;
     std::vector<EntryNamedAccount> named;  // checked again under the lock
-    if (const auto supplier = ReadEntryAccountByName(input.party)) {
-        // The supplier field's check: a name of another kind (a customer's)
-        // is refused, whatever started the registration.
-        if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
-            out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
-            return out;
-        }
-        lookups.supplierCode = supplier->code;
-        lookups.paymentCondition = supplier->paymentCondition;
-        named.push_back({supplier->code, supplier->name, supplier->kind, EntryFocus::Party, -1});
-    } else {
-        ArchiveStatus = VmxStat::NotFound;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
-        out.archiveFailure = true;
+    const auto supplier = ReadEntryAccountByName(input.party);
+    // The supplier field's check: a name not found (deleted meanwhile on
+    // another workstation) or of another kind (a customer's) is refused,
+    // whatever started the registration.
+    if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
+        out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
         return out;
     }
+    lookups.supplierCode = supplier->code;
+    lookups.paymentCondition = supplier->paymentCondition;
+    named.push_back({supplier->code, supplier->name, supplier->kind, EntryFocus::Party, -1});
     for (int i = 0; i < rows; ++i) {
         const PurchaseRowInput& r = input.rows[i];
         if (v.accounts && !r.account.isEmpty() && !lookups.accountCodes.count(r.account)) {
             const auto account = ReadEntryAccountByName(r.account);
-            if (!account) {
-                ArchiveStatus = VmxStat::NotFound;
-                ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
-                out.archiveFailure = true;
-                return out;
-            }
+            // Not found (deleted meanwhile on another workstation) or of
+            // another kind.
             if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
                 out.refusal = PurchaseMessage(EntryAccountRefusalText(r.account, QStringLiteral("cc")),
                                               EntryFocus::RowAccount, i);

@@ -17,7 +17,6 @@ namespace {
 namespace takingsat {
 constexpr int CounterRead = 295;
 constexpr int CounterWrite = 296;
-constexpr int AccountRead = 286;
 constexpr int RowInsert = 297;
 constexpr int TypedRead = 298;
 constexpr int TypedWrite = 299;
@@ -91,15 +90,8 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         const TakingsLine& l = entry.lines[i];
         if (l.amount.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
-        if (!account) {
-            ArchiveStatus = VmxStat::NotFound;
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, takingsat::AccountRead);
-            TakingsRefusal r;  // already shown by the report
-            r.line = i;
-            r.field = TakingsField::Account;
-            return r;
-        }
-        // The checks of the account and "codiva" fields, made again here.
+        // The checks of the account and "codiva" fields, made again here (an
+        // account not found was deleted meanwhile on another workstation).
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return TakingsRefusal{EntryAccountRefusalText(l.account, QStringLiteral("cc")), QStringLiteral("Errore"), i,
                                   TakingsField::Account};
