@@ -60,6 +60,11 @@ using NextFreeNumberQuestion = std::function<bool(int typedNumber, int nextFree)
 // effettuare la registrazione con il primo numero successivo disponibile ?"
 extern const char* const kNumberTakenQuestion;
 
+// The follow-up's refusal of a source whose customer or supplier is no
+// longer in the chart: "Non è stato trovato il cliente/forn. corrispondente
+// nel piano dei conti".
+extern const char* const kFollowUpAccountMissing;
+
 struct DocumentRegistrationResult {
     bool written = false;                     // the group was committed
     std::optional<DocumentRefusal> refusal;   // refused before anything was written

@@ -5,7 +5,7 @@
 // workstation is this test program started again.
 #include "registration_fixture.h"
 
-#include "archive/DeletedMeanwhile.h"
+#include "accounts/AccountDeletionChecks.h"
 #include "documents/CounterDocument.h"
 #include "warehouse/Articles.h"
 #include "warehouse/StockMovementWrite.h"
@@ -16,22 +16,25 @@
 
 namespace {
 
-testsupport::Workstation StartDeleter(const std::string& folder)
+testsupport::Workstation StartDeleter(const std::string& folder, const std::string& what = "article")
 {
     return testsupport::Workstation::Spawn("DocumentDeletedMeanwhileChild.Run",
-                                           {"ZUNDO_DELETER_FOLDER=" + folder});
+                                           {"ZUNDO_DELETER_FOLDER=" + folder, "ZUNDO_DELETER_WHAT=" + what});
 }
 
 // The other workstation: deletes article "A9" and ends with the outcome
 // (10 + ArticleDeletion), telling 's' just before it asks and 'd' when the
-// deletion has answered.
+// deletion has answered; or ("account") deletes the customer ROSSI MARIO
+// SRL (10 + DeletionRefusal).
 TEST(DocumentDeletedMeanwhileChild, Run)
 {
     const char* folder = std::getenv("ZUNDO_DELETER_FOLDER");
-    if (!folder) GTEST_SKIP() << "started by the deleted-article tests only";
+    const char* what = std::getenv("ZUNDO_DELETER_WHAT");
+    if (!folder || !what) GTEST_SKIP() << "started by the deleted-article tests only";
     ScriptedMessages quiet;
     RegistrationTest::OpenChildCompany(folder);
     testsupport::TellParent('s');
+    if (std::string(what) == "account") _exit(10 + int(DeleteAccount(QStringLiteral("00060"))));
     const ArticleDeletion outcome = DeleteArticle(QStringLiteral("A9"));
     testsupport::TellParent('d');
     _exit(10 + int(outcome));
@@ -55,11 +58,11 @@ protected:
         return d;
     }
 
-    // The other workstation deletes "A9" now: its outcome.
-    int DeleteOnTheOther()
+    // The other workstation deletes "A9" (or the customer) now: its outcome.
+    int DeleteOnTheOther(const std::string& what = "article")
     {
         ReleaseCompany();
-        auto other = StartDeleter(folder);
+        auto other = StartDeleter(folder, what);
         EXPECT_TRUE(other.started());
         const int code = testsupport::ExitCode(other.Wait());
         ReopenCompany();
@@ -126,6 +129,36 @@ TEST_F(DocumentDeletedMeanwhileTest, ADeletionWaitsForARegistrationUnderWayAndTh
     EXPECT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Article("A9").Code, "A9");
     EXPECT_DOUBLE_EQ(Article("A9").UnloadQuantity, 2);
+}
+
+// The customer of a delivery note deleted on another workstation after the
+// note was loaded for its invoice: the follow-up refuses as the window does
+// for such a source, nothing written.
+TEST_F(DocumentDeletedMeanwhileTest, AFollowUpOfACustomerDeletedMeanwhileIsRefused)
+{
+    DocumentDraft d = Draft(DocumentKind::DeliveryNote, 3, "ROSSI MARIO SRL");
+    Line(d, 1, "A1", 1, 12.5, "22");
+    Summarise(d);
+    const DocumentRegistrationResult note = RegisterDocument(d, [](int, int) { return true; });
+    ASSERT_TRUE(note.written);
+    const auto chainBefore = Documents();
+    ASSERT_EQ(DeleteOnTheOther("account"), 10 + int(DeletionRefusal::None));
+    messages->Clear();
+
+    FollowUpInput in;
+    in.sourceDocumentKey = note.documentKey;
+    in.kind = FollowUpKind::DeferredInvoice;
+    in.number = 1;
+    in.dateText = QStringLiteral("12/03/2024");
+    const DocumentRegistrationResult invoice = RegisterFollowUp(in, [](int, int) { return true; });
+    EXPECT_FALSE(invoice.written);
+    ASSERT_TRUE(invoice.refusal.has_value());
+    EXPECT_EQ(invoice.refusal->text, "Non è stato trovato il cliente/forn. corrispondente nel piano dei conti");
+    EXPECT_TRUE(VatRows().empty());
+    EXPECT_TRUE(DueDates().empty());
+    EXPECT_EQ(Documents().at(note.documentKey.toStdString()).NumberSlot6, "");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(archiveBeeps, 0);
 }
 
 }  // namespace
