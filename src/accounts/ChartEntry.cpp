@@ -65,11 +65,15 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
     ChartEntryResult result = ChartEntryResult::Failed;
     QString code;
     {
-        // The counter and the record are written together or not at all.
+        // The counter and the record are written together or not at all; the
+        // name is checked again inside the group, where no other workstation
+        // can write in between.
         VmxGroup group{HandlePr, HandlePc};
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
             ReportArchiveError(ArchiveOp::Write, pc, 194);
+        } else if (AccountNameTaken(trimmed)) {
+            result = ChartEntryResult::NameTaken;
         } else {
             std::int32_t value = 0;
             if (AdvanceCounter(counter, 189, 190, false, value)) {

@@ -35,11 +35,12 @@ void RefuseBankAccount(const QString& text)
     ShowMessage(text, MsgWarning, QString());
 }
 
-// The refusal of a description another account holds, from the field or
-// from the registration: the field's message, the focus on the field.
-void RefuseTakenDescription(BankAccountForm* form)
+// The refusal of a description another account holds: the field's message,
+// or at the registration the message naming the description; the focus on
+// the field.
+void RefuseTakenDescription(BankAccountForm* form, const QString& text = kDescriptionTaken)
 {
-    RefuseBankAccount(kDescriptionTaken);
+    RefuseBankAccount(text);
     form->focusDescription();
 }
 
@@ -237,7 +238,8 @@ void REGCC::registra()
     const BankAccountData data = m_form->data();
     if (data.description.trimmed().isEmpty()) return RefuseBankAccount(kNoAccountDescription);
     const BankAccountWrite written = RegisterBankAccount(data);
-    if (written.descriptionTaken) return RefuseTakenDescription(m_form);
+    if (written.descriptionTaken)
+        return RefuseTakenDescription(m_form, BankDescriptionTakenMessage(data.description));
     if (!written.written) return;  // reported; nothing written
     m_form->clear();
     m_form->description()->setFocus();
@@ -309,7 +311,8 @@ void VARCC::registra()
         m_loaded = *found;
     }
     const BankAccountWrite written = ChangeBankAccount(m_loaded, data);
-    if (written.descriptionTaken) return RefuseTakenDescription(m_form);
+    if (written.descriptionTaken)
+        return RefuseTakenDescription(m_form, BankDescriptionTakenMessage(data.description));
     if (!written.written) {
         if (written.status == VmxStat::NotFound && !written.gone) RefuseBankAccount(kAccountGone);
         return;  // other failures are reported already; nothing written

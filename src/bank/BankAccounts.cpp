@@ -123,29 +123,50 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
         result.status = ArchiveStatus;
         return result;
     }
-    // Refused before a number is taken: nothing is written.
-    result.descriptionTaken = DescriptionTakenOnOpenCc(data.description, QString());
-    while (!result.descriptionTaken) {
-        std::int32_t value = 0;
-        if (!TakeCounterNumber(kAccountCounter, kAccountCounterReadAt, kAccountCounterWriteAt, value)) {
-            result.status = ArchiveStatus;
-            break;
+    constexpr int cc = BankAccountRecord::kArchiveNumber;
+    // Every registration of an account takes the counter's lock first, and
+    // checks the description and inserts the account in one group with the
+    // counter: another workstation registering or renaming an account waits
+    // until this one is stored (or refused), so two accounts never end up
+    // sharing a description.
+    if (LockCounter(kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
+        result.status = ArchiveStatus;
+    } else {
+        VmxGroup group{HandlePr, HandleCc};
+        if (group.Status() != VmxStat::Ok) {
+            result.status = ArchiveStatus = group.Status();
+            ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+        } else if (DescriptionTakenOnOpenCc(data.description, QString())) {
+            // Refused before a number is taken: nothing is written.
+            result.descriptionTaken = true;
+        } else {
+            QString code;
+            for (;;) {
+                std::int32_t value = 0;
+                if (!AdvanceCounter(kAccountCounter, kAccountCounterReadAt, kAccountCounterWriteAt, false, value))
+                    break;
+                code = FiveDigitKey(value);
+                // The cash account's code is never given to a bank account.
+                if (code == QLatin1String(CashAccountKey)) continue;
+                ArchiveStatus = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
+                if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // a taken code: the next one
+                if (ArchiveStatus != VmxStat::Ok) ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+                break;
+            }
+            if (ArchiveStatus == VmxStat::Ok) {
+                ArchiveStatus = group.Commit();
+                ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+            }
+            if (ArchiveStatus == VmxStat::Ok) {
+                result.written = true;
+                result.code = code;
+            } else {
+                result.status = ArchiveStatus;
+            }
         }
-        const QString code = FiveDigitKey(value);
-        if (code == QLatin1String(CashAccountKey)) {
-            // The cash account's code is never given to a bank account.
-            continue;
-        }
-        const VmxStatus status = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
-        if (status == VmxStat::DuplicateKey) continue;  // a taken code: the next one
-        if (status != VmxStat::Ok) {
-            result.status = ArchiveStatus = status;
-            ReportArchiveError(ArchiveOp::Write, BankAccountRecord::kArchiveNumber, kAccountInsertAt);
-            break;
-        }
-        result.written = true;
-        result.code = code;
-        break;
+        const int status = ArchiveStatus;
+        UnlockCounter(kAccountCounter);
+        ArchiveStatus = status;
     }
     const int status = ArchiveStatus;
     CloseCc();
@@ -167,11 +188,19 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
         return result;
     }
     constexpr int cc = BankAccountRecord::kArchiveNumber;
-    // The account's lock before the group (a lock waited for inside a group
-    // would hold up the movements of the other workstations).
-    BankAccountLock lock(loaded.code);
-    if (lock.status() != VmxStat::Ok) {
-        result.status = lock.status();
+    // A rename takes the lock the registrations of accounts take, so that the
+    // description it checks stays free until it is stored; then the account's
+    // lock, both before the group (a lock waited for inside a group would
+    // hold up the movements of the other workstations).
+    const bool renamed = data.description.trimmed().toStdString() != loaded.record.Description;
+    const bool counterLocked =
+        !renamed || LockCounter(kAccountCounter, kAccountCounterReadAt) == VmxStat::Ok;
+    std::optional<BankAccountLock> lock;
+    if (counterLocked) lock.emplace(loaded.code);
+    if (!counterLocked) {
+        result.status = ArchiveStatus;
+    } else if (lock->status() != VmxStat::Ok) {
+        result.status = lock->status();
     } else {
         // The description is checked and the account rewritten in one group:
         // no other workstation writes in between.
@@ -205,10 +234,23 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
             }
         }
     }
+    lock.reset();
+    if (renamed && counterLocked) {
+        const int status = ArchiveStatus;
+        UnlockCounter(kAccountCounter);
+        ArchiveStatus = status;
+    }
     const int status = ArchiveStatus;
     CloseCc();
     ArchiveStatus = status;
     return result;
+}
+
+QString BankDescriptionTakenMessage(const QString& description)
+{
+    return QStringLiteral("Conto corrente già registrato: un altro conto corrente ha già la descrizione «%1». "
+                          "Nulla è stato registrato.")
+        .arg(description.trimmed());
 }
 
 BankAccountDeletion DeleteBankAccount(const QString& listText)

@@ -58,7 +58,10 @@ struct BankAccountWrite {
 // Registers a new account under the next code of "conto" (a code found taken
 // is followed by the next one), balance 0. The description is stored without
 // blanks around it; an empty description, or one another account holds
-// (BankDescriptionTaken), writes nothing.
+// (BankDescriptionTaken), writes nothing. The description is checked and the
+// account inserted under the lock of counter "conto", in one group with the
+// counter, which every registration and rename of an account takes: two
+// workstations never store one description twice.
 BankAccountWrite RegisterBankAccount(const BankAccountData& data);
 
 // Changes the account the window loaded as `loaded`: the fields the window
@@ -68,6 +71,10 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data);
 // account deleted meanwhile (`gone`: the operator was told); nothing either
 // when another account holds the description.
 BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data);
+
+// The refusal of a registration or a rename whose description another
+// account holds as stored (found under the registrations' lock), naming it.
+QString BankDescriptionTakenMessage(const QString& description);
 
 enum class BankAccountDeletion { Deleted, HasMovements, NotFound, Failed };
 

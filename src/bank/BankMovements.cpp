@@ -194,6 +194,15 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
         ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, kGroupAt);
         return group.Status();
     }
+    // Under the accounts' locks, before the first write: an account deleted
+    // on another workstation since it was chosen refuses the registration.
+    for (const BankSide& side : sides) {
+        const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, side.code);
+        if (read.status == VmxStat::NotFound) {
+            refusal = QStringLiteral("Il conto corrente %1 è stato cancellato su un'altra postazione").arg(side.code);
+            return kRefused;
+        }
+    }
     keys.clear();
     for (const BankSide& side : sides) {
         QString key;

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -414,6 +415,22 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
+            return result;
+        }
+        // Under the articles' locks, before the first write: an article of
+        // the new lines deleted on another workstation since it was typed
+        // refuses the document, nothing written.
+        std::vector<std::string> newCodes;
+        for (const PlannedLine& p : planned) newCodes.push_back(p.code);
+        const MasterDataCheck deleted = FirstArticleDeleted(ma.handle(), newCodes);
+        if (deleted.missing) {
+            result.refusal = deleted.missing->message;
+            result.refusalTitle = QStringLiteral("Errore");
+            return result;
+        }
+        if (deleted.status != VmxStat::Ok) {
+            ArchiveStatus = result.status = deleted.status;
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleReadAt);
             return result;
         }
         auto body = [&]() -> bool {

@@ -128,6 +128,9 @@ bool registraxx2(VmxHandle xx, const QString& sourceDocumentKey, const DocumentR
 
 }  // namespace
 
+const char* const kFollowUpAccountMissing =
+    "Non è stato trovato il cliente/forn. corrispondente nel piano dei conti";
+
 QString FollowUpCounter(FollowUpKind kind)
 {
     return QString::fromStdString(CounterOfSlot(FollowUpSlot(kind)));
@@ -177,6 +180,11 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     bool accountFound = false;
     if (!rec.AccountCode.empty()) {
         ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, QString::fromStdString(rec.AccountCode));
+        // Deleted on another workstation since the window loaded the source:
+        // refused as the window refuses such a source.
+        if (read.status == VmxStat::NotFound)
+            return refuse(DocumentRefusal{QString::fromUtf8(kFollowUpAccountMissing), QStringLiteral("Errore"),
+                                          DocumentRefusal::Focus::None, false});
         ArchiveStatus = read.status;
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kFollowAccountReadAt);
         accountFound = read.found();
@@ -231,6 +239,22 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
             ArchiveStatus = result.status = group.Status();
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kFollowGroupAt);
             return result;
+        }
+        // Under the articles' locks, before the first write: a follow-up
+        // that moves stock refuses an article deleted on another workstation
+        // (the chain's lines name it), nothing written; and so does every
+        // follow-up whose account was deleted.
+        // The chain's account too, read again here.
+        {
+            const std::vector<std::string> none;
+            if (auto refused = MasterDataDeletedRefusal(ma.handle(), moves ? codes : none, {}, {},
+                                                        accountFound ? rec.AccountCode : std::string(),
+                                                        QString::fromStdString(account.AccountName), account,
+                                                        result.status)) {
+                refused->focus = DocumentRefusal::Focus::None;
+                return refuse(*refused);
+            }
+            if (result.status != 0) return result;
         }
         auto body = [&]() -> bool {
             if (invoice) {

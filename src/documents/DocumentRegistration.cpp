@@ -1,5 +1,7 @@
 #include "documents/DocumentRegistration.h"
 
+#include "archive/DeletedMeanwhile.h"
+
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
@@ -9,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentKinds.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "entries/EntryWrite.h"
@@ -65,6 +68,49 @@ DocumentRefusal InvalidDocumentDate(DocumentRefusal::Focus field)
 }
 
 }  // namespace
+
+DocumentRefusal DocumentAccountDeleted(const QString& name, const std::string& kind)
+{
+    DocumentRefusal r;
+    r.text = AccountDeletedMessage(name, kind);
+    r.title = QStringLiteral("Errore");
+    r.focus = DocumentRefusal::Focus::Account;
+    return r;
+}
+
+std::optional<DocumentRefusal> MasterDataDeletedRefusal(VmxHandle ma, const std::vector<std::string>& codes,
+                                                        const std::vector<int>& elementOfCode,
+                                                        const std::vector<int>& lineOfElement,
+                                                        const std::string& accountCode, const QString& accountName,
+                                                        const AccountRecord& account, int& failedStatus)
+{
+    const MasterDataCheck articles = FirstArticleDeleted(ma, codes);
+    if (articles.missing) {
+        DocumentRefusal r;
+        r.text = articles.missing->message;
+        r.title = QStringLiteral("Errore");
+        r.focus = DocumentRefusal::Focus::Line;
+        const std::size_t i = articles.missing->index;
+        const int element = i < elementOfCode.size() ? elementOfCode[i] : 0;
+        r.line = element >= 1 && std::size_t(element) <= lineOfElement.size() ? lineOfElement[size_t(element - 1)]
+                                                                               : element;
+        return r;
+    }
+    if (articles.status != VmxStat::Ok) {
+        failedStatus = ArchiveStatus = articles.status;
+        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleReadAt);
+        return std::nullopt;
+    }
+    if (accountCode.empty()) return std::nullopt;
+    const MasterDataCheck named = FirstAccountDeleted(
+        HandlePc, {NamedAccount{QString::fromStdString(accountCode), accountName, account.AccountKind}});
+    if (named.missing) return DocumentAccountDeleted(accountName, account.AccountKind);
+    if (named.status != VmxStat::Ok) {
+        failedStatus = ArchiveStatus = named.status;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);
+    }
+    return std::nullopt;
+}
 
 std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date)
 {
@@ -158,6 +204,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
             account = AccountRecord{};
             ArchiveStatus = VmxStat::Ok;
         }
+        if (ArchiveStatus == VmxStat::NotFound) {
+            // Deleted on another workstation since the window checked it.
+            const DocumentKindInfo* info = KindFromCode(doc.kind.toStdString());
+            result.refusal = DocumentAccountDeleted(
+                doc.accountName, info && info->Party == DocumentParty::Supplier ? "f" : "c");
+            return result;
+        }
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kAccountReadAt);
         if (ArchiveStatus != VmxStat::Ok) {
             result.status = ArchiveStatus;
@@ -168,11 +221,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     const bool dueDates =
         DocumentWritesDueDates(doc.kind == QLatin1String("fa"), doc.kind == QLatin1String("nc"), accountCode, account);
 
-    // The article lines.
+    // The article lines, and the element of each.
     std::vector<std::string> codes;
+    std::vector<int> elementOfCode;
     for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
         if (!IsArticleLine(rec.LineCodes[e])) continue;
         codes.push_back(TrimmedArticleCode(rec.LineCodes[e]));
+        elementOfCode.push_back(e);
     }
     const bool moves = !numbering.movementType.isEmpty() && !codes.empty();
     const bool touchesArticles = doc.kind != QLatin1String("of") && !codes.empty();
@@ -219,6 +274,15 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kGroupAt);
             return result;
         }
+        // Under the articles' locks, before the first write: an article or
+        // the account deleted on another workstation since the document was
+        // typed refuses it, nothing written.
+        if (auto refused = MasterDataDeletedRefusal(ma.handle(), codes, elementOfCode, doc.lineOfElement,
+                                                    accountCode, doc.accountName, account, result.status)) {
+            result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
         auto body = [&]() -> bool {
             NumberSlot(rec, numbering.slot) = numberKey.toStdString();
             DateSlot(rec, numbering.slot) = dateKey.toStdString();

@@ -22,12 +22,15 @@
 // in `xx` and, for invoices and credit notes, also at the numbers of the
 // sales VAT register (key 2 of `iv`); the "next free number" search uses
 // the same test.
+#include "archive/AccountRecord.h"
 #include "archive/DocumentRecord.h"
+#include "isam/vmx.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct DocumentDraft;
@@ -37,11 +40,12 @@ struct DocumentDraft;
 // refusals are a beep alone; `shown`: the message was shown already, by the
 // date check), and moves the focus as `focus` says.
 struct DocumentRefusal {
-    enum class Focus { None, Number, Date, Account, TransportDate };
+    enum class Focus { None, Number, Date, Account, TransportDate, Line };
     QString text;
     QString title;
     Focus focus = Focus::None;
     bool shown = false;
+    int line = 0;  // Focus::Line: the window line (1-based) whose code it names
 };
 
 // Asked under the lock when the typed number has been taken meanwhile in its
@@ -55,6 +59,11 @@ using NextFreeNumberQuestion = std::function<bool(int typedNumber, int nextFree)
 // frattempo effettuata con il numero di documento inserito. Si vuole
 // effettuare la registrazione con il primo numero successivo disponibile ?"
 extern const char* const kNumberTakenQuestion;
+
+// The follow-up's refusal of a source whose customer or supplier is no
+// longer in the chart: "Non è stato trovato il cliente/forn. corrispondente
+// nel piano dei conti".
+extern const char* const kFollowUpAccountMissing;
 
 struct DocumentRegistrationResult {
     bool written = false;                     // the group was committed
@@ -82,6 +91,25 @@ std::optional<DocumentRefusal> DocumentDateRefusal(const QString& date);
 // transport date. Every registration that stores the transport data asks it
 // before anything is locked or written.
 std::optional<DocumentRefusal> TransportDateRefusal(const QString& key);
+
+// The refusal of a document whose account `name` (of kind `kind`, "" when
+// unknown) was deleted on another workstation meanwhile (archive/
+// DeletedMeanwhile.h), focus on the account, title "Errore".
+DocumentRefusal DocumentAccountDeleted(const QString& name, const std::string& kind);
+
+// Asked by every registration of a document inside its group, under its
+// locks, before its first write: the first article of `codes` (element
+// `elementOfCode[i]` of the record, shown on window line
+// `lineOfElement[element - 1]`; the element itself without such a list) that
+// `ma` no longer holds, refused naming it with the focus on its line; then
+// the account `accountCode` (read as `account`) that `pc` no longer holds,
+// refused naming it. A failed read is reported (ArchiveStatus and
+// `failedStatus` set) and answers nothing.
+std::optional<DocumentRefusal> MasterDataDeletedRefusal(VmxHandle ma, const std::vector<std::string>& codes,
+                                                        const std::vector<int>& elementOfCode,
+                                                        const std::vector<int>& lineOfElement,
+                                                        const std::string& accountCode, const QString& accountName,
+                                                        const AccountRecord& account, int& failedStatus);
 
 // The checks of "&Registra" of the document window, in the window's order:
 // account (unless "rr"), date of the working year, the transport start date

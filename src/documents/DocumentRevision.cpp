@@ -268,6 +268,12 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
         } else if (draft.Kind == DocumentKind::InternalUnload) {
             ArchiveStatus = VmxStat::Ok;  // an internal unload may name no account
         }
+        if (ArchiveStatus == VmxStat::NotFound) {
+            // Deleted on another workstation since the window checked it.
+            result.refusal =
+                DocumentAccountDeleted(accountName, info.Party == DocumentParty::Supplier ? "f" : "c");
+            return result;
+        }
         ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kRevisionAccountReadAt);
         if (ArchiveStatus != VmxStat::Ok) {
             result.status = ArchiveStatus;
@@ -311,8 +317,12 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
     std::vector<std::string> codes;
     AddRevisionCodes(stored, stored.ArticleKeyPrefix, codes);
     std::vector<std::string> newCodes;
+    std::vector<int> newLines;
     for (int i = 1; i <= kDraftLineCount; ++i)
-        if (IsArticleLine(draft.Lines[i].Code)) newCodes.push_back(TrimmedArticleCode(draft.Lines[i].Code));
+        if (IsArticleLine(draft.Lines[i].Code)) {
+            newCodes.push_back(TrimmedArticleCode(draft.Lines[i].Code));
+            newLines.push_back(i);
+        }
     codes.insert(codes.end(), newCodes.begin(), newCodes.end());
     const bool moves = info.MovementType && *info.MovementType && !codes.empty();
     const bool touchesArticles = draft.Kind != DocumentKind::Offer && !codes.empty();
@@ -339,6 +349,15 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kRevisionGroupAt);
             return result;
         }
+        // Under the articles' locks, before the first write: an article of
+        // the revised lines or the account deleted on another workstation
+        // since the revision was typed refuses it, nothing written.
+        if (auto refused = MasterDataDeletedRefusal(ma.handle(), newCodes, newLines, {}, accountCode, accountName,
+                                                    account, result.status)) {
+            result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
         auto body = [&]() -> bool {
             // The document as stored now: still this kind's document under
             // this number, and not followed meanwhile.

@@ -112,6 +112,11 @@ void EMDOC::showRefusal(const DocumentRefusal& refusal)
     } else if (refusal.focus == DocumentRefusal::Focus::TransportDate) {
         m_tabs->setCurrentIndex(2);
         m_transportDate->setFocus();
+    } else if (refusal.focus == DocumentRefusal::Focus::Line && refusal.line >= 1) {
+        // The line it names, on the rows, its code field taking the focus.
+        m_tabs->setCurrentIndex(1);
+        if (refusal.line < firstLine() || refusal.line >= firstLine() + kDraftRowCount) setFirstLine(refusal.line);
+        focusCode(refusal.line - firstLine() + 1);
     }
 }
 
@@ -129,12 +134,9 @@ void EMDOC::registerDocument()
         result = RegisterDocument(m_draft, AskNextFreeNumber);
     }
     if (!result.written) {
-        // Nothing was written: the window keeps the document as typed.
-        if (result.refusal && !result.refusal->shown) {
-            Beep();
-            if (!result.refusal->text.isEmpty())
-                ShowMessage(result.refusal->text, MsgWarning, result.refusal->title);
-        }
+        // Nothing was written: the window keeps the document as typed, the
+        // cursor where the refusal says.
+        if (result.refusal) showRefusal(*result.refusal);
         return;
     }
 

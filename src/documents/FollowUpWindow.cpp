@@ -40,8 +40,7 @@ namespace {
 
 const QString kFollowUpErrorTitle = QStringLiteral("Errore");
 const QString kFollowUpIssued = QStringLiteral("Documento successivo già emesso");
-const QString kFollowUpNoAccount =
-    QStringLiteral("Non è stato trovato il cliente/forn. corrispondente nel piano dei conti");
+const QString kFollowUpNoAccount = QString::fromUtf8(kFollowUpAccountMissing);
 const QString kFollowUpNoChoice = QStringLiteral("Non è stato scelto il documento");
 const QString kFollowUpNoNumber = QStringLiteral("Non è stato inserito il numero del documento");
 

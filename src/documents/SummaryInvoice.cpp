@@ -247,6 +247,11 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
 
     // The customer, read into a record of our own.
     const ArchiveRead<AccountRecord> account = AccountByName(HandlePc, request.customerName);
+    if (account.status == VmxStat::NotFound) {
+        // Deleted on another workstation since it was chosen.
+        result.refusal = DocumentAccountDeleted(request.customerName, "c");
+        return result;
+    }
     ArchiveStatus = account.status;
     ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, summary_invoice::kAccountReadAt);
     if (!account.found()) {
@@ -327,6 +332,14 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
             ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, summary_invoice::kGroupAt);
             return result;
         }
+        // The customer looked up again before the first write: one deleted
+        // on another workstation meanwhile refuses the invoice.
+        if (auto refused = MasterDataDeletedRefusal(0, {}, {}, {}, accountCode, request.customerName,
+                                                    *account.record, result.status)) {
+            result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
         auto body = [&]() -> bool {
             if (dueDates) {
                 QString name = request.customerName;

@@ -239,8 +239,17 @@ void REGSCA::registra()
         field->setFocus();
         return;
     }
-    // A registration that failed (reported already) keeps what was typed.
-    if (!RegisterManualDueDate(in, check.accountCode)) return;
+    // A registration that failed (reported already) or was refused (an
+    // account deleted meanwhile) keeps what was typed.
+    QString refusal;
+    if (!RegisterManualDueDate(in, check.accountCode, &refusal)) {
+        if (!refusal.isEmpty()) {
+            AccountsBeep();
+            ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
+            m_account->setFocus();
+        }
+        return;
+    }
     if (m_residual) {
         close();
         return;

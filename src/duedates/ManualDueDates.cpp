@@ -4,6 +4,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -109,7 +110,7 @@ void FillManualDueDate(R& r, const ManualDueDateInput& in, const QString& accoun
 
 }  // namespace
 
-bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountCode)
+bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountCode, QString* refusal)
 {
     if (!IsStorableDate(in.documentDate) || !IsStorableDate(in.dueDate)) return false;
     if (DueDateAmountRefusal(in.amount)) return false;
@@ -117,28 +118,46 @@ bool RegisterManualDueDate(const ManualDueDateInput& in, const QString& accountC
     std::int32_t number = 0;
     if (!TakeCounterNumber(counter, in.supplier ? 1143 : 1137, in.supplier ? 1144 : 1138, number)) return false;
     const QString key = EightDigitKey(number);
+    const int archiveNumber = in.supplier ? 19 : 17;
+    const int position = in.supplier ? 1145 : 1139;
+    if (in.supplier) OpenSf();
+    else OpenSd();
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const VmxHandle handle = in.supplier ? HandleSf : HandleSd;
     bool stored = false;
-    if (in.supplier) {
-        OpenSf();
-        if (ArchiveStatus != VmxStat::Ok) return false;
-        FillManualDueDate(WriteBufferSf, in, accountCode);
-        WriteBufferSf.DocumentNumber = in.supplierNumber.toStdString();
-        ArchiveStatus = VmxPut(HandleSf, key.toStdString(), WriteBufferSf, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) InsertSfWithNextNumber();
-        stored = ArchiveStatus == VmxStat::Ok;
-        ReportArchiveError(ArchiveOp::Write, 19, 1145);
-        CloseSf();
-    } else {
-        OpenSd();
-        if (ArchiveStatus != VmxStat::Ok) return false;
-        FillManualDueDate(WriteBufferSd, in, accountCode);
-        WriteBufferSd.DocumentNumber = QStringLiteral("%1").arg(in.customerNumber, 5, 10, QLatin1Char('0')).toStdString();
-        ArchiveStatus = VmxPut(HandleSd, key.toStdString(), WriteBufferSd, VmxMode::Insert);
-        if (ArchiveStatus == VmxStat::DuplicateKey) InsertSdWithNextNumber();
-        stored = ArchiveStatus == VmxStat::Ok;
-        ReportArchiveError(ArchiveOp::Write, 17, 1139);
-        CloseSd();
+    {
+        // The account is looked up again in one group with the insert: an
+        // account deleted on another workstation since it was typed refuses
+        // the due date (the deletion checks the due dates in a group on
+        // them, so it either comes first or sees this one).
+        VmxGroup group{handle, HandlePr};
+        ArchiveStatus = group.Status();
+        if (ArchiveStatus == VmxStat::Ok) {
+            const MasterDataCheck gone = FirstAccountDeleted(
+                HandlePc, {NamedAccount{accountCode, in.accountName, in.supplier ? "f" : "c"}});
+            if (gone.missing) {
+                if (refusal) *refusal = gone.missing->message;
+                group.Rollback();
+            } else if ((ArchiveStatus = gone.status) == VmxStat::Ok) {
+                if (in.supplier) {
+                    FillManualDueDate(WriteBufferSf, in, accountCode);
+                    WriteBufferSf.DocumentNumber = in.supplierNumber.toStdString();
+                    ArchiveStatus = VmxPut(HandleSf, key.toStdString(), WriteBufferSf, VmxMode::Insert);
+                    if (ArchiveStatus == VmxStat::DuplicateKey) InsertSfWithNextNumber();
+                } else {
+                    FillManualDueDate(WriteBufferSd, in, accountCode);
+                    WriteBufferSd.DocumentNumber =
+                        QStringLiteral("%1").arg(in.customerNumber, 5, 10, QLatin1Char('0')).toStdString();
+                    ArchiveStatus = VmxPut(HandleSd, key.toStdString(), WriteBufferSd, VmxMode::Insert);
+                    if (ArchiveStatus == VmxStat::DuplicateKey) InsertSdWithNextNumber();
+                }
+                if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = group.Commit();
+                stored = ArchiveStatus == VmxStat::Ok;
+            }
+        }
+        if (!stored && ArchiveStatus != VmxStat::Ok) ReportArchiveError(ArchiveOp::Write, archiveNumber, position);
     }
+    if (in.supplier) CloseSf();
+    else CloseSd();
     return stored;
 }
-

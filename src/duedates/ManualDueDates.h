@@ -61,7 +61,10 @@ ManualDueDateCheck CheckManualDueDate(const ManualDueDateInput& input, const Due
 // False when a failure (already reported) stored nothing, and, with nothing
 // written, when a date is one IsStorableDate refuses or the amount one
 // DueDateAmountRefusal refuses (CheckManualDueDate gives their message).
-bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accountCode);
+// The account is looked up again in one group with the insert: one deleted
+// on another workstation since it was typed stores nothing and answers false
+// with the message naming it in `refusal` (not shown).
+bool RegisterManualDueDate(const ManualDueDateInput& input, const QString& accountCode, QString* refusal = nullptr);
 
 // What the registration of collections and payments hands to the prefilled
 // due-date entry: the residual of a payment still to be registered.

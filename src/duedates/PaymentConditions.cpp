@@ -48,9 +48,20 @@ PaymentConditionInsert InsertPaymentCondition(const PaymentConditionRecord& reco
     OpenCpag();
     if (ArchiveStatus != VmxStat::Ok) return PaymentConditionInsert::Failed;
 
+    // The description's check, the choice of the key and the insert in one
+    // group: no other workstation's condition lands in between, so a
+    // description is never stored twice.
+    VmxGroup group{HandleCpag};
+    if (group.Status() != VmxStat::Ok) {
+        ArchiveStatus = group.Status();
+        ReportArchiveError(ArchiveOp::Write, PaymentConditionRecord::kArchiveNumber, 1146);
+        CloseCpag();
+        return PaymentConditionInsert::Failed;
+    }
     std::string key = record.Description, key2, primary;
     PaymentConditionRecord probe;
     if (VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, probe) == VmxStat::Ok) {
+        group.Rollback();
         CloseCpag();
         return PaymentConditionInsert::DescriptionTaken;
     }
@@ -68,8 +79,10 @@ PaymentConditionInsert InsertPaymentCondition(const PaymentConditionRecord& reco
     const QString newKey = PaymentConditionKey(n);
     WriteBufferCpag = record;
     ArchiveStatus = VmxPut(HandleCpag, newKey.toStdString(), WriteBufferCpag, VmxMode::Insert);
+    if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = group.Commit();
     const bool stored = ArchiveStatus == VmxStat::Ok;
     ReportArchiveError(ArchiveOp::Write, PaymentConditionRecord::kArchiveNumber, 1146);
+    if (!stored) group.Rollback();
     CloseCpag();
     if (!stored) return PaymentConditionInsert::Failed;
     if (keyUsed) *keyUsed = newKey;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 
@@ -80,6 +81,30 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
     release();
     if (!result.written) result.registrationId.clear();
     return result;
+}
+
+bool EntryAccountsStillThere(const std::vector<EntryNamedAccount>& accounts, EntryWriteResult& result)
+{
+    std::vector<NamedAccount> named;
+    named.reserve(accounts.size());
+    for (const EntryNamedAccount& a : accounts) named.push_back(NamedAccount{a.code, a.name, a.kind.toStdString()});
+    const MasterDataCheck check = FirstAccountDeleted(HandlePc, named);
+    if (check.missing) {
+        const EntryNamedAccount& gone = accounts[check.missing->index];
+        EntryRefusal r;
+        r.text = check.missing->message;
+        r.title = QStringLiteral("Errore");
+        r.focus = gone.focus;
+        r.row = gone.row;
+        result.refusal = r;
+        return false;
+    }
+    if (check.status != VmxStat::Ok) {
+        result.status = ArchiveStatus = check.status;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
+        return false;
+    }
+    return true;
 }
 
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)

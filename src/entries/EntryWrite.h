@@ -60,6 +60,26 @@ struct EntryWriteResult {
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
                                       const std::function<bool(EntryWriteResult&)>& body);
 
+// An account of the chart a registration names (its code as the plan read
+// it), and the field that names it.
+struct EntryNamedAccount {
+    QString code;
+    QString name;
+    QString kind;
+    EntryFocus focus = EntryFocus::Unchanged;
+    int row = -1;
+};
+
+// Inside the registration's group, before its first write: every account of
+// `accounts` still in the chart. One deleted on another workstation since
+// the registration was typed refuses it (`result.refusal`, naming it, the
+// focus on its field: archive/DeletedMeanwhile.h); a failed read is
+// reported (`result.status`). False in both cases: the body stops and
+// nothing is written. The deletion of an account checks the registers and
+// due dates inside a group on them, so it either lands before this check or
+// waits for the registration and then finds its rows.
+bool EntryAccountsStillThere(const std::vector<EntryNamedAccount>& accounts, EntryWriteResult& result);
+
 // A VAT code of the VAT table (installation-wide "civa", opened and closed
 // here), by code: VatCodeByCode, matched without regard to case; the record
 // holds the code as the table spells it.

@@ -17,12 +17,10 @@
 namespace {
 
 namespace intraat {
-constexpr int PartyRead = 235;
 constexpr int IdRead = 244;
 constexpr int IdWrite = 245;
 constexpr int LineRead = 267;
 constexpr int LineWrite = 268;
-constexpr int AccountRead = 260;
 constexpr int PurchaseInsert = 268;
 constexpr int TypedRead = 269;
 constexpr int TypedWrite = 270;
@@ -183,16 +181,6 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
 
     // Every lookup before anything is locked or written: a name or code not
     // found refuses the registration.
-    auto reported = [&](IntraEuField field, int line, int position) {
-        ArchiveStatus = VmxStat::NotFound;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, position);
-        IntraEuRefusal r;
-        r.beep = false;
-        r.field = field;
-        r.line = line;
-        out.refusal = r;
-        return out;
-    };
     auto missingCode = [&](const QString& code, IntraEuField field, int line) {
         out.refusal = IntraEuRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(code),
                                      QStringLiteral("Errore"), true, field, line};
@@ -203,10 +191,20 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         out.refusal = IntraEuRefusal{EntryAccountRefusalText(name, kind), QStringLiteral("Errore"), true, field, line};
         return out;
     };
+    // The accounts, checked again under the lock, and the field of each.
+    std::vector<EntryNamedAccount> named;
+    std::vector<std::pair<IntraEuField, int>> namedField;
+    auto name = [&](const EntryAccount& a, IntraEuField field, int line) {
+        named.push_back({a.code, a.name, a.kind, EntryFocus::Unchanged, int(named.size())});
+        namedField.emplace_back(field, line);
+    };
     const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
-    if (!supplier) return reported(IntraEuField::Supplier, -1, intraat::PartyRead);
+    // A name not found (deleted meanwhile on another workstation) is refused
+    // naming it, as a name of another kind is.
+    if (!supplier) return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
         return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
+    name(*supplier, IntraEuField::Supplier, -1);
     std::array<QString, kIntraEuPurchaseLines> accountCodes;
     std::array<double, kIntraEuPurchaseLines> rates{};
     // The VAT codes as the table spells them, which the rows store.
@@ -217,19 +215,21 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const IntraEuLine& l = entry.lines[i];
         if (l.taxable.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
-        if (!account) return reported(IntraEuField::LineAccount, i, intraat::AccountRead);
+        if (!account) return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         accountCodes[i] = account->code;
+        name(*account, IntraEuField::LineAccount, i);
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
         rates[i] = vat->Rate;
         codes[i] = QString::fromStdString(vat->Code);
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
-    if (!customer) return reported(IntraEuField::Customer, -1, intraat::PartyRead);
+    if (!customer) return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
         return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
+    name(*customer, IntraEuField::Customer, -1);
     double salesRate = 0;
     const bool salesLine = !entry.sales.taxable.IsZero();
     if (salesLine) {
@@ -251,7 +251,15 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     std::string purchaseId, salesId;
     const EntryWriteResult written = RunEntryRegistration(
         {QStringLiteral("iv"), QStringLiteral("prot1"), QStringLiteral("scafornrd")},
-        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult&) {
+        {ia.handle, iv.handle, tt.handle, HandlePr, sf.handle}, [&](EntryWriteResult& result) {
+            if (!EntryAccountsStillThere(named, result)) {
+                if (result.refusal) {
+                    const auto& [field, line] = namedField[std::size_t(result.refusal->row)];
+                    out.refusal = IntraEuRefusal{result.refusal->text, result.refusal->title, true, field, line};
+                    result.refusal.reset();
+                }
+                return false;
+            }
             // Both numbers are checked under the lock before anything is
             // written.
             if (PurchaseVatProtocolTaken(ia.handle, protocolKey.toStdString()).taken) {

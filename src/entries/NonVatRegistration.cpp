@@ -42,8 +42,6 @@ const char* NonVatSuffix(NonVatRegister reg)
     return "ia";
 }
 
-constexpr int kNonVatAccountRead = 236;
-
 // The register of an amount outside VAT, on a handle of its own.
 struct NonVatArchive {
     explicit NonVatArchive(NonVatRegister r)
@@ -168,23 +166,18 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
         return out;
     }
     std::string accountCode;
+    std::vector<EntryNamedAccount> named;  // checked again under the lock
     if (!entry.account.isEmpty()) {
         const std::optional<EntryAccount> account = ReadEntryAccountByName(entry.account);
-        if (!account) {
-            ArchiveStatus = VmxStat::NotFound;
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kNonVatAccountRead);
-            NonVatRefusal r;  // already shown by the report
-            r.field = NonVatField::Account;
-            out.refusal = r;
-            return out;
-        }
-        // The account field's check, made again: a name of another kind.
+        // The account field's check, made again: a name not found (deleted
+        // meanwhile on another workstation) or of another kind.
         if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
             out.refusal = NonVatRefusal{EntryAccountRefusalText(entry.account, QStringLiteral("cc")), 48,
                                         QStringLiteral("Errore"), NonVatField::Account, false};
             return out;
         }
         accountCode = account->code.toStdString();
+        named.push_back({account->code, account->name, account->kind, EntryFocus::Unchanged, -1});
     }
 
     NonVatArchive target(entry.reg);
@@ -193,10 +186,18 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     std::vector<VmxHandle> handles{target.archive.handle, HandlePr};
     if (old) handles.push_back(old->archive.handle);
     std::string id, key;
-    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, [&](EntryWriteResult&) {
+    auto body = [&](EntryWriteResult& result) {
+        if (!EntryAccountsStillThere(named, result)) {
+            if (result.refusal)
+                out.refusal =
+                    NonVatRefusal{result.refusal->text, 48, result.refusal->title, NonVatField::Account, false};
+            result.refusal.reset();
+            return false;
+        }
         if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
         return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
-    });
+    };
+    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, body);
     if (written.written) {
         out.written = true;
         out.registrationId = id;

@@ -437,37 +437,31 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // Everything the rows need is looked up before anything is locked or
     // written: a name or code that no longer exists stops the registration.
     PurchaseLookups lookups;
-    if (const auto supplier = ReadEntryAccountByName(input.party)) {
-        // The supplier field's check: a name of another kind (a customer's)
-        // is refused, whatever started the registration.
-        if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
-            out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
-            return out;
-        }
-        lookups.supplierCode = supplier->code;
-        lookups.paymentCondition = supplier->paymentCondition;
-    } else {
-        ArchiveStatus = VmxStat::NotFound;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 235);
-        out.archiveFailure = true;
+    std::vector<EntryNamedAccount> named;  // checked again under the lock
+    const auto supplier = ReadEntryAccountByName(input.party);
+    // The supplier field's check: a name not found (deleted meanwhile on
+    // another workstation) or of another kind (a customer's) is refused,
+    // whatever started the registration.
+    if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
+        out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
         return out;
     }
+    lookups.supplierCode = supplier->code;
+    lookups.paymentCondition = supplier->paymentCondition;
+    named.push_back({supplier->code, supplier->name, supplier->kind, EntryFocus::Party, -1});
     for (int i = 0; i < rows; ++i) {
         const PurchaseRowInput& r = input.rows[i];
         if (v.accounts && !r.account.isEmpty() && !lookups.accountCodes.count(r.account)) {
             const auto account = ReadEntryAccountByName(r.account);
-            if (!account) {
-                ArchiveStatus = VmxStat::NotFound;
-                ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
-                out.archiveFailure = true;
-                return out;
-            }
+            // Not found (deleted meanwhile on another workstation) or of
+            // another kind.
             if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
                 out.refusal = PurchaseMessage(EntryAccountRefusalText(r.account, QStringLiteral("cc")),
                                               EntryFocus::RowAccount, i);
                 return out;
             }
             lookups.accountCodes[r.account] = account->code;
+            named.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         }
         if (!r.vatCode.isEmpty() && !lookups.vatRates.count(r.vatCode)) {
             const auto vat = ReadEntryVatCode(r.vatCode);
@@ -506,6 +500,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
         handles.push_back(nx->handle);
     }
     const EntryWriteResult written = RunEntryRegistration(counters, handles, [&](EntryWriteResult& result) {
+        if (!EntryAccountsStillThere(named, result)) return false;
         // A revision removes the registration it replaces in the same group.
         if (v.revision && !replacedId.isEmpty()) {
             bool found = false;

@@ -33,6 +33,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
         return SalesLookupRefusal(EntryAccountRefusalText(input.party, QStringLiteral("c")), EntryFocus::Party);
     plan.customer = *customer;
+    plan.namedAccounts.push_back({customer->code, customer->name, customer->kind, EntryFocus::Party, -1});
     plan.numberKey = EntryNumberKey(input.number);
 
     const QString dateKey = ConvertDateToKey(input.registrationDate);
@@ -51,6 +52,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
                 return SalesLookupRefusal(EntryAccountRefusalText(row.account, config.accountKind),
                                           EntryFocus::RowAccount, i);
             rowAccountCodes[i] = account->code;
+            plan.namedAccounts.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         }
         if (row.taxable.IsZero()) continue;
         const std::optional<VatCodeRecord> vat = lookups.vatCode(row.vatCode);
@@ -207,6 +209,7 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
     }
 
     return RunEntryRegistration(locks, handles, [&](EntryWriteResult& out) {
+        if (!EntryAccountsStillThere(plan.namedAccounts, out)) return false;
         if (!revisedId.isEmpty() && !TakeOutSalesRegistration(iv.handle, sd.handle, revisedId, out)) return false;
         // Under the lock: no other workstation can register the number now.
         if (SalesVatNumberTaken(iv.handle, plan.numberKey.toStdString()).taken) {

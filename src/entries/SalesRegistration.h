@@ -25,6 +25,7 @@ struct SalesRegistrationPlan {
     std::vector<SalesVatRecord> ivRows;   // one per row with a taxable amount; RegistrationId set when written
     std::vector<EntryRowRecord> ttRows;   // the rows as typed; RegistrationId set when written
     EntryAccount customer;
+    std::vector<EntryNamedAccount> namedAccounts;  // the customer and the rows' accounts, checked under the lock
     QString numberKey;                    // five digits
     bool dueDates = false;
     Currency dueAmount;                   // signed

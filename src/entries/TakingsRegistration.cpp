@@ -17,7 +17,6 @@ namespace {
 namespace takingsat {
 constexpr int CounterRead = 295;
 constexpr int CounterWrite = 296;
-constexpr int AccountRead = 286;
 constexpr int RowInsert = 297;
 constexpr int TypedRead = 298;
 constexpr int TypedWrite = 299;
@@ -91,18 +90,12 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         const TakingsLine& l = entry.lines[i];
         if (l.amount.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
-        if (!account) {
-            ArchiveStatus = VmxStat::NotFound;
-            ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, takingsat::AccountRead);
-            TakingsRefusal r;  // already shown by the report
-            r.line = i;
-            r.field = TakingsField::Account;
-            return r;
-        }
-        // The checks of the account and "codiva" fields, made again here.
+        // The checks of the account and "codiva" fields, made again here (an
+        // account not found was deleted meanwhile on another workstation).
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return TakingsRefusal{EntryAccountRefusalText(l.account, QStringLiteral("cc")), QStringLiteral("Errore"), i,
                                   TakingsField::Account};
+        plan.accounts.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat)
             return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
@@ -183,6 +176,7 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
     EntryArchive tt("tt", EntryRowRecord::kArchiveNumber, 36);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
+            if (!EntryAccountsStillThere(plan.accounts, result)) return false;
             if (!revisedId.empty() &&
                 (ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, revisedId)) != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
@@ -206,6 +200,9 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
             return true;
         });
     out.written = written.written;
+    if (written.refusal)  // an account deleted on another workstation meanwhile
+        out.refusal = TakingsRefusal{written.refusal->text, written.refusal->title, written.refusal->row,
+                                     TakingsField::Account};
     if (written.written) out.registrationId = written.registrationId.toStdString();
     return out;
 }

@@ -7,6 +7,7 @@
 // one group, its deletion is one group of its own.
 #include "archive/Records.h"
 #include "common/Currency.h"
+#include "entries/EntryWrite.h"
 
 #include <QString>
 #include <array>
@@ -68,6 +69,7 @@ std::optional<TakingsRefusal> CheckTakingsAmounts(const TakingsEntry& entry);
 struct TakingsPlan {
     std::vector<TakingsVatRecord> registerRows;  // RegistrationId left empty
     std::vector<EntryRowRecord> typedRows;       // RegistrationId left empty
+    std::vector<EntryNamedAccount> accounts;     // the lines' accounts (row: the line), checked under the lock
 };
 
 // Looks up the accounts and VAT codes of the lines with an amount (`pc` and

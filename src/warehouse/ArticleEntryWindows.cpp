@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString kBarcodeTaken = QStringLiteral("Codice a barre già registrato");
-const QString kSupplierCodeTaken = QStringLiteral("Codice fornitore già registrato");
+const QString kBarcodeTaken = QString::fromUtf8(kArticleBarcodeTaken);
+const QString kSupplierCodeTaken = QString::fromUtf8(kArticleSupplierCodeTaken);
 // The two windows word the missing VAT code each in its own way.
 const QString kNoVatCodeRegistration = QStringLiteral("Non è stato inserito il codice iva");
 const QString kNoVatCodeChange = QStringLiteral("Non è stato inserita il codice iva");
@@ -332,10 +332,23 @@ void REGMAG::registra()
         return;
     }
     if (!BarcodeAccepted(m_form, QString())) return;
-    // A refused insert (a code registered meanwhile) is reported and keeps
-    // what the operator typed.
+    // A code, barcode or supplier code registered meanwhile is refused and
+    // keeps what the operator typed.
     const ArticleWrite written = RegisterArticle(data);
-    if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
+    if (!written.refusal.isEmpty()) {
+        ArticleRefusal(written.refusal);
+        // A code, barcode or supplier code registered meanwhile on another
+        // workstation: its field.
+        QWidget* field = written.refusedField == ArticleField::Code           ? m_form->code()
+                         : written.refusedField == ArticleField::Barcode      ? m_form->barcode()
+                         : written.refusedField == ArticleField::SupplierCode ? m_form->supplierCode()
+                                                                              : nullptr;
+        if (field) {
+            m_form->tabs()->setCurrentIndex(0);
+            field->setFocus();
+        }
+        return;
+    }
     if (!written.written) return;
     m_form->clearAfterSave();
     m_form->code()->setFocus();

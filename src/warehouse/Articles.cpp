@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
 #include "platform/WholeFile.h"
+#include "warehouse/StockMovementWrite.h"
 #include "warehouse/StockTotals.h"
 
 #include <QDir>
@@ -104,14 +105,14 @@ std::optional<QString> NewArticleCodeRefusal(const QString& code)
     return std::nullopt;
 }
 
-bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode)
+namespace {
+
+// ArticleValueTaken on the open `ma`.
+bool ValueTakenOnOpenMa(ArticleIndex index, const QString& value, const QString& ownCode)
 {
     if (value.isEmpty()) return false;
-    OpenMa();
-    if (ArchiveStatus != VmxStat::Ok) return false;
     const std::string wanted = ArticleText(value);
     const QString own = ownCode.trimmed();
-    bool taken = false;
     std::string key = wanted, key2, primaryKey;
     ArticleRecord r;
     int operation = VmxOp::Find;
@@ -119,12 +120,20 @@ bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& 
     while (VmxGet(HandleMa, int(index), operation, key, key2, primaryKey, r) == VmxStat::Ok) {
         const std::string& held = index == ArticleIndex::Barcode ? r.Barcode : r.SupplierCode;
         if (held != wanted) break;
-        if (own.isEmpty() || QString::fromStdString(r.Code).trimmed() != own) {
-            taken = true;
-            break;
-        }
+        if (own.isEmpty() || QString::fromStdString(r.Code).trimmed() != own) return true;
         operation = VmxOp::Next;
     }
+    return false;
+}
+
+}  // namespace
+
+bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& ownCode)
+{
+    if (value.isEmpty()) return false;
+    OpenMa();
+    if (ArchiveStatus != VmxStat::Ok) return false;
+    const bool taken = ValueTakenOnOpenMa(index, value, ownCode);
     CloseMa();
     return taken;
 }
@@ -183,12 +192,39 @@ ArticleWrite RegisterArticle(const ArticleData& data)
         result.status = ArchiveStatus;
         return result;
     }
-    ArchiveStatus = VmxPut(HandleMa, ArticleText(code), WriteBufferMa, VmxMode::Insert);
-    result.status = ArchiveStatus;
-    result.written = ArchiveStatus == VmxStat::Ok;
-    ReportArchiveError(ArchiveOp::Write, kMa, kArticleInsertAt);
+    {
+        // The code, the barcode and the supplier code are checked on the
+        // archive and the article inserted in one group: no other
+        // workstation's article lands between the check and the insert, so
+        // none of the three is ever stored twice.
+        VmxGroup group{HandleMa};
+        ArchiveStatus = group.Status();
+        if (ArchiveStatus == VmxStat::Ok) {
+            std::string key = ArticleText(code), key2, primaryKey;
+            ArticleRecord held;
+            const VmxStatus found = VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, held);
+            if (found == VmxStat::Ok) {
+                result.refusal = QStringLiteral("Articolo già registrato");
+                result.refusedField = ArticleField::Code;
+            } else if (ValueTakenOnOpenMa(ArticleIndex::Barcode, data.barcode, QString())) {
+                result.refusal = QString::fromUtf8(kArticleBarcodeTaken);
+                result.refusedField = ArticleField::Barcode;
+            } else if (ValueTakenOnOpenMa(ArticleIndex::SupplierCode, data.supplierCode, QString())) {
+                result.refusal = QString::fromUtf8(kArticleSupplierCodeTaken);
+                result.refusedField = ArticleField::SupplierCode;
+            } else {
+                ArchiveStatus = VmxPut(HandleMa, ArticleText(code), WriteBufferMa, VmxMode::Insert);
+                if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = group.Commit();
+            }
+        }
+        if (result.refusal.isEmpty()) {
+            result.status = ArchiveStatus;
+            result.written = ArchiveStatus == VmxStat::Ok;
+            ReportArchiveError(ArchiveOp::Write, kMa, kArticleInsertAt);
+        }
+    }
     CloseMa();
-    if (result.written) ArchiveStatus = 0;
+    if (result.written || !result.refusal.isEmpty()) ArchiveStatus = 0;
     return result;
 }
 
@@ -241,21 +277,39 @@ ArticleDeletion DeleteArticle(const QString& code)
     if (code.isEmpty()) return ArticleDeletion::NotFound;
     OpenMa();
     if (ArchiveStatus != VmxStat::Ok) return ArticleDeletion::Failed;
-    std::string key = ArticleText(code), key2, primaryKey;
-    ArticleRecord r;
     ArticleDeletion result = ArticleDeletion::NotFound;
-    if (VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r) == VmxStat::Ok) {
-        ReadBufferMa = r;
-        if (ArticleHasQuantities(r)) {
-            result = ArticleDeletion::HasQuantities;
+    {
+        // The article's lock, which every registration moving it holds from
+        // its check that the article is there to its commit: a registration
+        // under way is waited for, and its totals are then seen; one that
+        // comes after finds the article gone and refuses. The test and the
+        // deletion in one group, so that nothing lands between them.
+        ArticleLocks lock({TrimmedArticleCode(ArticleText(code))});
+        if (lock.status() != VmxStat::Ok) {
+            result = ArticleDeletion::Failed;
         } else {
-            ArchiveStatus = VmxDelete(HandleMa, ArticleText(code));
-            if (ArchiveStatus == VmxStat::Ok) {
-                result = ArticleDeletion::Deleted;
-            } else {
-                // The deletion did not happen: say so, and log no deletion.
-                result = ArticleDeletion::Failed;
+            VmxGroup group{HandleMa};
+            std::string key = ArticleText(code), key2, primaryKey;
+            ArticleRecord r;
+            if (group.Status() != VmxStat::Ok) {
+                ArchiveStatus = group.Status();
                 ReportArchiveError(ArchiveOp::Delete, kMa, kArticleDeleteAt);
+                result = ArticleDeletion::Failed;
+            } else if (VmxGet(HandleMa, 0, VmxOp::Find, key, key2, primaryKey, r) == VmxStat::Ok) {
+                ReadBufferMa = r;
+                if (ArticleHasQuantities(r)) {
+                    result = ArticleDeletion::HasQuantities;
+                } else {
+                    ArchiveStatus = VmxDelete(HandleMa, ArticleText(code));
+                    if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = group.Commit();
+                    if (ArchiveStatus == VmxStat::Ok) {
+                        result = ArticleDeletion::Deleted;
+                    } else {
+                        // The deletion did not happen: say so, and log no deletion.
+                        result = ArticleDeletion::Failed;
+                        ReportArchiveError(ArchiveOp::Delete, kMa, kArticleDeleteAt);
+                    }
+                }
             }
         }
     }

@@ -69,10 +69,18 @@ bool ArticleValueTaken(ArticleIndex index, const QString& value, const QString& 
 // the initial quantity also as stock and availability.
 ArticleRecord NewArticleRecord(const ArticleData& data);
 
+// The texts of a barcode or supplier code another article holds.
+inline constexpr const char* kArticleBarcodeTaken = "Codice a barre già registrato";
+inline constexpr const char* kArticleSupplierCodeTaken = "Codice fornitore già registrato";
+
+// The field a refusal is about.
+enum class ArticleField { None, Code, Barcode, SupplierCode };
+
 struct ArticleWrite {
     bool written = false;
     int status = 0;   // the engine's status of the failed step (reported)
     QString refusal;  // a refused price or quantity, not yet shown (nothing written)
+    ArticleField refusedField = ArticleField::None;  // a code taken meanwhile: its field
 };
 
 // The checks of the numbers an article window writes, before anything is
@@ -83,9 +91,11 @@ std::optional<QString> ArticlePriceRefusal(const Currency& price, const QString&
 std::optional<QString> ArticleQuantityRefusal(const Currency& quantity, const QString& what);
 
 // Inserts a new article under its code without blanks around it. A code
-// NewArticleCodeRefusal refuses answers its message as the refusal; a code
-// registered by another workstation between that check and the insert
-// answers status 2 (reported). Nothing is written either way.
+// NewArticleCodeRefusal refuses answers its message as the refusal. The
+// code, the barcode and the supplier code are checked again on the archive
+// in one group with the insert: one that another workstation registered
+// meanwhile is refused ("Articolo già registrato", kArticleBarcodeTaken,
+// kArticleSupplierCodeTaken) naming its field. Nothing is written either way.
 ArticleWrite RegisterArticle(const ArticleData& data);
 
 // Rewrites the descriptive fields and list prices 1..50 of `code`, loaded
@@ -114,7 +124,10 @@ bool ArticleHasQuantities(const ArticleRecord& article);
 
 // Deletes the article `code` when all its quantity totals are 0, and then
 // logs "Cancellato articolo magazzino " followed by the code as typed. A
-// failed delete is reported and logs nothing.
+// failed delete is reported and logs nothing. The test and the deletion run
+// under the article's lock, in one group: a registration moving the article
+// on another workstation is waited for (its totals then refuse the
+// deletion), and one that comes after finds it gone and refuses.
 ArticleDeletion DeleteArticle(const QString& code);
 
 // The VAT codes of the VAT table (`civa`, open on HandleCiva) in code order.

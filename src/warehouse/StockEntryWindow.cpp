@@ -373,7 +373,9 @@ void REGMOVM::registerStockMovement()
     const StockMovementResult result = RegisterStockMovement(m);  // a failure is reported; the window goes on
     if (!result.refusal.isEmpty()) {
         RefuseStockEntry(result.refusal);
-        returnTo(result.dateRefused ? static_cast<QWidget*>(m_date) : m_quantity);
+        returnTo(result.dateRefused      ? static_cast<QWidget*>(m_date)
+                 : result.articleRefused ? static_cast<QWidget*>(m_article)
+                                         : m_quantity);
         return;
     }
 

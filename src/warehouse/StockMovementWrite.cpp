@@ -5,6 +5,7 @@
 
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 #include "warehouse/StockTotals.h"
@@ -169,6 +170,18 @@ StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, c
             if (group.Status() != VmxStat::Ok) {
                 ArchiveStatus = result.status = group.Status();
                 ReportArchiveError(ArchiveOp::Write, StockMovementRecord::kArchiveNumber, at.movementInsert);
+            } else if (const MasterDataCheck gone =
+                           FirstArticleDeleted(HandleMa, {TrimmedArticleCode(movement.ArticleCode)});
+                       !gone.ok()) {
+                // Deleted on another workstation since it was typed: refused
+                // under its lock, before the first write.
+                if (gone.missing) {
+                    result.refusal = gone.missing->message;
+                    result.articleRefused = true;
+                } else {
+                    ArchiveStatus = result.status = gone.status;
+                    ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, at.articleRead);
+                }
             } else if ((result.status = InsertStockMovementInGroup(movement, result.key, at)) == VmxStat::Ok &&
                        (result.status = ApplyStockMovementInGroup(movement, 1, true, at)) == VmxStat::Ok) {
                 ArchiveStatus = result.status = group.Commit();

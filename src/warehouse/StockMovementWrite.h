@@ -67,6 +67,7 @@ struct StockMovementResult {
     int status = 0;   // the failed status otherwise (already reported)
     QString refusal;  // a refused date, quantity or value, not yet shown (nothing written)
     bool dateRefused = false;  // the refusal is of the date
+    bool articleRefused = false;  // the refusal is of the article (deleted on another workstation)
 };
 
 // The refusal of a movement's quantity (a number from 0 to 999.999.999,99)
@@ -75,7 +76,9 @@ std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
 
 // The whole registration of one movement: opens `mm` and `ma`, locks the
 // counter and the article, inserts the movement and moves the article's
-// totals in one group, and releases everything. A missing article writes
+// totals in one group, and releases everything. An article no longer there
+// (deleted on another workstation since it was typed: looked up under its
+// lock, inside the group) is refused naming it (`articleRefused`) and writes
 // nothing, and so does a date not of the working year or not a date at all
 // (IsStorableDateKey, refused with InvalidDateMessage()) and a refused
 // quantity or value (StockMovementRefusal), which open nothing. `pr` must be open on HandlePr.

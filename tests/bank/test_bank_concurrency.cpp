@@ -125,3 +125,48 @@ TEST_F(BankConcurrencyTest, AKilledWorkstationLeavesBalancesMatchingMovements)
 }
 
 }  // namespace
+
+// Two workstations registering accounts with the same descriptions at the
+// same moment: each description is stored once, the other workstation's
+// registration of it refused with nothing written.
+TEST_F(BankConcurrencyTest, TwoWorkstationsNeverStoreOneDescriptionTwice)
+{
+    constexpr int kNames = 25;
+    ClosePr();
+    std::vector<std::function<int()>> stations;
+    for (int station = 1; station <= 2; ++station)
+        stations.push_back([station] {
+            OpenArchive(HandlePr, "pr", 1);
+            if (ArchiveStatus) return 2;
+            int written = 0;
+            for (int n = 0; n < kNames; ++n) {
+                BankAccountData d;
+                d.description = QStringLiteral("BANCA NUOVA %1").arg(n);
+                d.city = QString::number(station);
+                const BankAccountWrite w = RegisterBankAccount(d);
+                if (w.written == w.descriptionTaken) return 10 + n;  // one of the two, always
+                written += w.written ? 1 : 0;
+            }
+            return 100 + written;
+        });
+    int writtenByBoth = 0;
+    for (int status : testsupport::RunWorkstations(stations)) {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) >= 100) << "child status " << status;
+        writtenByBoth += WEXITSTATUS(status) - 100;
+    }
+    OpenPr();
+    EXPECT_EQ(writtenByBoth, kNames);
+    std::map<std::string, int> stored;
+    for (const auto& [code, account] : Rows<BankAccountRecord>("cc")) ++stored[account.Description];
+    for (int n = 0; n < kNames; ++n)
+        EXPECT_EQ(stored[QStringLiteral("BANCA NUOVA %1").arg(n).toStdString()], 1) << "BANCA NUOVA " << n;
+    // A rename onto a description stored meanwhile is refused the same way.
+    BankAccountData d;
+    d.description = "BANCA NUOVA 3";
+    const BankAccountWrite renamed = ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d);
+    EXPECT_FALSE(renamed.written);
+    EXPECT_TRUE(renamed.descriptionTaken);
+    EXPECT_EQ(BankDescriptionTakenMessage(" BANCA NUOVA 3 "),
+              "Conto corrente già registrato: un altro conto corrente ha già la descrizione «BANCA NUOVA 3». "
+              "Nulla è stato registrato.");
+}

@@ -84,7 +84,8 @@ TEST_F(BankMovementTest, AnAccountThatIsGoneWritesNothing)
     EXPECT_FALSE(r.written);
     EXPECT_TRUE(Movements().empty());
     EXPECT_EQ(Counter("mcc"), 0);
-    EXPECT_GT(archiveBeeps, 0);  // the failed read is reported
+    EXPECT_EQ(r.refusal, "Il conto corrente 00077 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(archiveBeeps, 0);  // refused, not an archive failure
     EXPECT_DOUBLE_EQ(Balance("00051"), 50);
 
     // A transfer whose giving account is gone leaves the receiving side

@@ -13,6 +13,7 @@
 #include "documents/EMDOC3.h"
 #include "shell/InstalledSampleData.h"
 #include "print/DocumentPrint.h"
+#include "warehouse/Articles.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -815,3 +816,31 @@ TEST_F(DocumentEntryTest, LoadTakesTheDisplayParameters)
 }
 
 }  // namespace
+
+// "&Registra" of an invoice whose article was deleted (as on another
+// workstation) after its line was typed: the message naming it, the rows'
+// page with the cursor on its line, nothing written, the document as typed.
+TEST_F(DocumentEntryTest, AnArticleDeletedAfterItsLineWasTypedIsRefusedAtItsLine)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Type(Field(w, "text7"), "ROSSI MARIO SRL");
+    Enter(Field(w, "text2"));
+    TypeLine(w, 1, "ART1", "2");
+    TypeLine(w, 2, "ART2", "3");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    ASSERT_EQ(DeleteArticle(QStringLiteral("ART2")), ArticleDeletion::Deleted);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(0);
+
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages->Last().text, "L'articolo ART2 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(Field<QTabWidget>(w, "TabPro1")->currentIndex(), 1);
+    EXPECT_TRUE(Element(w, "Codice", 2)->hasFocus());
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_TRUE(Rows<StockMovementRecord>("mm").empty());
+    EXPECT_TRUE(Rows<SalesVatRecord>("iv").empty());
+    EXPECT_EQ(w->draft().Lines[2].Code, "ART2");
+    EXPECT_EQ(w->draft().Lines[1].Quantity, 2);
+}

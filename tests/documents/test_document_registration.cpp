@@ -202,18 +202,22 @@ TEST_F(RegistrationFixture, TheSameArticleOnTwoLinesMovesTwice)
     EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 5);
 }
 
-TEST_F(RegistrationFixture, ACodeThatIsNoArticleKeepsItsMovementAndIsReported)
+TEST_F(RegistrationFixture, ACodeThatIsNoArticleIsRefusedNamingItAndWritesNothing)
 {
+    // (An article deleted on another workstation since it was typed.)
     DocumentDraft d = Draft(DocumentKind::DeliveryNote, 1, "ROSSI MARIO SRL");
-    Line(d, 1, "XYZ", 1, 10, "22");
-    Line(d, 2, "A1", 1, 10, "22");
+    Line(d, 1, "A1", 1, 10, "22");
+    Line(d, 2, "XYZ", 1, 10, "22");
     const DocumentRegistrationResult r = Register(d);
-    ASSERT_TRUE(r.written);
-    EXPECT_EQ(archiveBeeps, 1);  // the missing article, once
-    const DocumentRecord x = Documents().at(r.documentKey.toStdString());
-    EXPECT_EQ(Movements().at(x.LineMovementKeys[1]).ArticleCategory, "");
-    EXPECT_EQ(Movements().size(), 2u);
-    EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 1);
+    EXPECT_FALSE(r.written);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text, "L'articolo XYZ è stato cancellato su un'altra postazione");
+    EXPECT_EQ(r.refusal->focus, DocumentRefusal::Focus::Line);
+    EXPECT_EQ(r.refusal->line, 2);
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, 0);
 }
 
 TEST_F(RegistrationFixture, AnInternalUnloadMovesItsValueNetOfVat)

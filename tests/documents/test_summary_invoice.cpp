@@ -320,3 +320,22 @@ TEST_F(SummaryInvoiceTest, RefusedFiguresAndADeclinedNumberWriteNothing)
 }
 
 }  // namespace
+
+// The customer deleted (as on another workstation) after the window gathered
+// its notes: refused naming it, nothing written.
+TEST_F(SummaryInvoiceTest, ACustomerDeletedMeanwhileIsRefusedNamingIt)
+{
+    PutThreeNotesFixture();
+    const SummaryInvoiceRequest request = Request("ROSSI MARIO SRL", "00060", 21, "15/03/2024", 0);
+    ASSERT_EQ(VmxDelete(HandlePc, "00060"), VmxStat::Ok);
+    const auto documents = Documents().size();
+    const SummaryInvoiceResult r = Invoice(request);
+    EXPECT_FALSE(r.written);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text, "Il cliente «ROSSI MARIO SRL» è stato cancellato su un'altra postazione");
+    EXPECT_EQ(Documents().size(), documents);
+    EXPECT_TRUE(VatRows().empty());
+    EXPECT_TRUE(DueDates().empty());
+    EXPECT_EQ(Stored("00000001").NumberSlot6, "");
+    EXPECT_EQ(archiveBeeps, 0);
+}

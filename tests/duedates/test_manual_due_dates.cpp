@@ -3,6 +3,7 @@
 // controls, with the account field that completes names.
 #include "duedates_fixture.h"
 
+#include "accounts/AccountDeletionChecks.h"
 #include "common/EntryWidgets.h"
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/ManualDueDates.h"
@@ -369,4 +370,17 @@ TEST_F(DueDatesTest, AccessKeyFromADateBoxHoldingNoDateGivesOneMessageAndStoresN
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->second.DocumentDate, "20240229");
     EXPECT_EQ(stored.begin()->second.DueDate, "20240229");
+}
+
+// The customer deleted (as on another workstation) after the window checked
+// it: nothing stored, the refusal naming it.
+TEST_F(DueDatesTest, ADueDateOfACustomerDeletedMeanwhileIsRefusedNamingIt)
+{
+    const ManualDueDateInput in = Typed(false, "ROSSI MARIO SRL", 123, "10/01/2024", 123456, "28/02/2024");
+    ASSERT_EQ(CheckManualDueDate(in, FixtureAccount).refusedAt, ManualDueDateField::None);
+    ASSERT_EQ(DeleteAccount(QStringLiteral("00060")), DeletionRefusal::None);
+    QString refusal;
+    EXPECT_FALSE(RegisterManualDueDate(in, "00060", &refusal));
+    EXPECT_EQ(refusal, "Il cliente «ROSSI MARIO SRL» è stato cancellato su un'altra postazione");
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
 }

@@ -113,7 +113,12 @@ TEST_F(NonVatTest, UnknownAccountRefusesBeforeWriting)
     const Snapshot before = Take();
     const NonVatOutcome out = RegisterNonVat(Amount(NonVatRegister::Takings, "NON ESISTE", "1"), false);
     EXPECT_FALSE(out.written);
-    EXPECT_EQ(messages->Count(), 1);  // the archive error of the account read
+    // (A name deleted on another workstation since it was typed: refused
+    // naming it, no archive error.)
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->message, "Il conto \"NON ESISTE\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->field, NonVatField::Account);
+    EXPECT_EQ(messages->Count(), 0);
     EXPECT_TRUE(Take() == before);
 }
 

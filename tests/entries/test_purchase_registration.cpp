@@ -310,14 +310,20 @@ TEST_F(PurchaseTest, ProtocolCounterIsComparedWithTheStoredValueAndNeverGoesBack
 TEST_F(PurchaseTest, LookupsThatFailRefuseBeforeAnyWrite)
 {
     PurchaseInput in = Entry(PurchaseWindow::Invoice, "5", "FORNITORE SPARITO", {Row("SPESE VARIE", "10,00", "22", "2,20")});
+    // (Names deleted on another workstation since they were typed: refused
+    // naming them, not an archive failure.)
     PurchaseOutcome out = RegisterPurchase(in, {});
-    EXPECT_TRUE(out.archiveFailure);
-    EXPECT_TRUE(messages->Last().text.contains("Posizione:  235")) << messages->Last().text.toStdString();
+    ASSERT_TRUE(out.refusal);
+    EXPECT_FALSE(out.archiveFailure);
+    EXPECT_EQ(out.refusal->text, "Il fornitore \"FORNITORE SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->focus, EntryFocus::Party);
 
     in = Entry(PurchaseWindow::Invoice, "5", "ROSSETTI SPA", {Row("CONTO SPARITO", "10,00", "22", "2,20")});
     out = RegisterPurchase(in, {});
-    EXPECT_TRUE(out.archiveFailure);
-    EXPECT_TRUE(messages->Last().text.contains("Posizione:  260")) << messages->Last().text.toStdString();
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->text, "Il conto \"CONTO SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->focus, EntryFocus::RowAccount);
+    EXPECT_EQ(archiveBeeps, 0);
 
     in = Entry(PurchaseWindow::Invoice, "5", "ROSSETTI SPA", {Row("SPESE VARIE", "10,00", "99", "2,20")});
     out = RegisterPurchase(in, {});

@@ -5,6 +5,7 @@
 #include "entries/SalesWindows.h"
 #include "entries_fixture.h"
 
+#include "accounts/AccountDeletionChecks.h"
 #include "common/VbFunctions.h"
 
 #include <csignal>
@@ -155,3 +156,31 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
 }
 
 }  // namespace
+
+// The customer deleted on another workstation after the registration read
+// it: refused under the lock naming the customer, the focus on the field,
+// nothing written.
+TEST_F(SalesProcessesTest, ACustomerDeletedMeanwhileIsRefusedNamingIt)
+{
+    const EntryFormConfig config = SalesInvoiceConfig();
+    const SalesPlanResult plan =
+        PlanSalesRegistration(config, ProcessInput("BIANCHI SPA", 7), ArchiveEntryLookups(), true);
+    ASSERT_TRUE(std::holds_alternative<SalesRegistrationPlan>(plan));
+    VmxClose(HandlePc);
+    VmxClose(HandlePr);
+    auto other = testsupport::Workstation::Fork([] {
+        ReopenCompanyArchives();
+        return DeleteAccount(QStringLiteral("00061")) == DeletionRefusal::None ? 0 : 1;
+    });
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    ReopenCompanyArchives();
+
+    const EntryWriteResult w = WriteSalesRegistration(config, std::get<SalesRegistrationPlan>(plan), QString());
+    EXPECT_FALSE(w.written);
+    ASSERT_TRUE(w.refusal.has_value());
+    EXPECT_EQ(w.refusal->text, "Il cliente «BIANCHI SPA» è stato cancellato su un'altra postazione");
+    EXPECT_EQ(w.refusal->focus, EntryFocus::Party);
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+}

@@ -168,8 +168,10 @@ TEST_F(TakingsRegistrationTest, RefusalsWriteNothing)
 {
     struct Case { int line; TakingsLine changed; const char* message; };
     const Case cases[] = {
-        // an account not in the chart: the archive error of the account read
-        {1, Line("CONTO CHE NON ESISTE", "5,00", "03", "1,10"), ""},
+        // an account not in the chart (deleted on another workstation since
+        // it was typed): refused naming it
+        {1, Line("CONTO CHE NON ESISTE", "5,00", "03", "1,10"),
+         "Il conto \"CONTO CHE NON ESISTE\" non è registrato nel piano dei conti"},
         {1, Line("VENDITE MERCI", "5,00", "98", ""), "Il codice iva 98 non è nella tabella dei codici iva"},
         {1, Line("VENDITE MERCI", "", "03", ""), "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE"},
     };
@@ -183,7 +185,7 @@ TEST_F(TakingsRegistrationTest, RefusalsWriteNothing)
         ASSERT_TRUE(out.refusal);
         EXPECT_EQ(out.refusal->message, QString::fromUtf8(c.message));
         EXPECT_EQ(out.refusal->line, c.line);
-        if (*c.message == 0) EXPECT_EQ(messages->Count(), 1);  // the archive report
+        EXPECT_EQ(messages->Count(), 0);  // told by the window, no archive report
         EXPECT_TRUE(Take() == before) << c.message;
     }
 }

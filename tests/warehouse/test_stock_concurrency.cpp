@@ -7,6 +7,7 @@
 // of a process that may have painted), running StockChildWorker.Run with
 // its orders in the environment.
 #include "movement_fixture.h"
+#include "warehouse/Articles.h"
 #include "warehouse/StockMovementDeletion.h"
 #include "warehouse/StockRebuild.h"
 
@@ -54,6 +55,26 @@ int RunWorker(const std::string& orders)
         for (int n = 0; rounds == 0 || n < rounds; ++n)
             if (!RegisterStockMovement(WorkerMovement(station, n)).written) return 10;
         return 0;
+    }
+    if (words[0] == "articles") {
+        // New articles of codes of their own whose barcodes and supplier
+        // codes the other workstation registers too: each answer is the
+        // insert or the refusal, never neither.
+        const int station = words[1].toInt();
+        const int count = words[2].toInt();
+        int written = 0;
+        for (int n = 0; n < count; ++n) {
+            ArticleData d;
+            d.code = QStringLiteral("S%1-%2").arg(station).arg(n);
+            d.description = d.code;
+            d.vatCode = QStringLiteral("22");
+            if (n % 2 == 0) d.barcode = QStringLiteral("80000000%1").arg(n, 4, 10, QLatin1Char('0'));
+            else d.supplierCode = QStringLiteral("F%1").arg(n);
+            const ArticleWrite w = RegisterArticle(d);
+            if (w.written == !w.refusal.isEmpty()) return 12;
+            written += w.written ? 1 : 0;
+        }
+        return 100 + written;
     }
     // Deletes every movement, the newest first, one group each.
     for (int n = 1000; n > 0; --n)
@@ -164,3 +185,30 @@ TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
 }
 
 }  // namespace
+
+// Two workstations registering articles with the same barcodes and supplier
+// codes at the same moment: each is stored once, the other registration
+// refused naming the field, nothing written.
+TEST_F(StockConcurrencyTest, TwoWorkstationsNeverStoreABarcodeOrSupplierCodeTwice)
+{
+    constexpr int kArticles = 30;
+    auto first = StartWorkstation(folder, "articles 1 " + std::to_string(kArticles));
+    auto second = StartWorkstation(folder, "articles 2 " + std::to_string(kArticles));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(second.started());
+    int written = 0;
+    for (testsupport::Workstation* w : {&first, &second}) {
+        const int status = w->Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) >= 100) << "workstation status " << status;
+        written += WEXITSTATUS(status) - 100;
+    }
+    EXPECT_EQ(written, kArticles);
+    std::map<std::string, int> barcodes, supplierCodes;
+    for (const auto& [code, a] : Rows<ArticleRecord>("ma")) {
+        if (!a.Barcode.empty()) ++barcodes[a.Barcode];
+        if (!a.SupplierCode.empty()) ++supplierCodes[a.SupplierCode];
+    }
+    for (const auto& [barcode, n] : barcodes) EXPECT_EQ(n, 1) << "barcode " << barcode;
+    for (const auto& [supplierCode, n] : supplierCodes) EXPECT_EQ(n, 1) << "supplier code " << supplierCode;
+    EXPECT_EQ(barcodes.size() + supplierCodes.size(), std::size_t(kArticles));
+}

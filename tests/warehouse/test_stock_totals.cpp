@@ -106,12 +106,14 @@ TEST_F(StockTest, RegistrationWritesTheMovementAndTheTotalsTogether)
 
 TEST_F(StockTest, AMissingArticleWritesNothing)
 {
+    // (An article deleted on another workstation since it was typed.)
     const StockMovementResult r = RegisterStockMovement(Movement("ca", "20240310", "NOPE", 4, 10));
     EXPECT_FALSE(r.written);
-    EXPECT_EQ(r.status, VmxStat::NotFound);
+    EXPECT_TRUE(r.articleRefused);
+    EXPECT_EQ(r.refusal, "L'articolo NOPE è stato cancellato su un'altra postazione");
     EXPECT_TRUE(r.key.isEmpty());
     EXPECT_TRUE(Movements().empty());
-    EXPECT_GT(archiveBeeps, 0);
+    EXPECT_EQ(archiveBeeps, 0);
     // The counter did not move either: the next movement takes number 1.
     PutArticle("A1");
     EXPECT_EQ(RegisterStockMovement(Movement("ca", "20240310", "A1", 1, 1)).key, "00000001");
