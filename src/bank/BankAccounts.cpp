@@ -153,7 +153,8 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
     return result;
 }
 
-BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data)
+BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data,
+                                   const ChangedElsewhereQuestion& ask)
 {
     BankAccountWrite result;
     if (data.description.trimmed().isEmpty()) return result;
@@ -167,43 +168,70 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
         return result;
     }
     constexpr int cc = BankAccountRecord::kArchiveNumber;
-    // The account's lock before the group (a lock waited for inside a group
-    // would hold up the movements of the other workstations).
-    BankAccountLock lock(loaded.code);
-    if (lock.status() != VmxStat::Ok) {
-        result.status = lock.status();
-    } else {
-        // The description is checked and the account rewritten in one group:
-        // no other workstation writes in between.
-        VmxGroup group{HandleCc};
-        if (group.Status() != VmxStat::Ok) {
-            result.status = ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
-        } else if (DescriptionTakenOnOpenCc(data.description, loaded.code)) {
-            result.descriptionTaken = true;
-        } else {
+    using B = BankAccountRecord;
+    LoadedRecordRules<B> rules;
+    rules.name(&B::Description, QStringLiteral("Descrizione"))
+        .name(&B::Address, QStringLiteral("Indirizzo"))
+        .name(&B::City, QStringLiteral("Città"))
+        .name(&B::AccountNumber, QStringLiteral("Numero conto corrente"))
+        .name(&B::Abi, QStringLiteral("Abi"))
+        .name(&B::Cab, QStringLiteral("Cab"))
+        .name(&B::Phone, QStringLiteral("Telefono"))
+        .name(&B::Fax, QStringLiteral("Fax"))
+        .name(&B::Phone2, QStringLiteral("Telefono 2"))
+        .name(&B::Notes, QStringLiteral("Note"));
+    LoadedRecordSave<B> save(loaded.record, rules, ask);
+    // The description as it will be stored, checked inside the group.
+    save.check = [&](const B& merged) -> std::optional<QString> {
+        result.descriptionTaken =
+            DescriptionTakenOnOpenCc(QString::fromStdString(merged.Description), loaded.code);
+        if (result.descriptionTaken) return QStringLiteral("Conto corrente già registrato");
+        return std::nullopt;
+    };
+    const LoadedRecordPlace place{HandleCc, loaded.code.toStdString(), cc, kAccountRewriteAt, kAccountLockAt,
+                                  QStringLiteral("il conto corrente «") +
+                                      QString::fromStdString(loaded.record.Description) + QStringLiteral("»")};
+    save.setRecordName(place.record);
+    BankAccountRecord window = loaded.record;
+    FillBankAccount(window, data);
+    BankAccountRecord mine = window;
+    const LoadedRewrite outcome = save.run(
+        [&] {
+            // The account's lock before the group (a lock waited for inside a
+            // group would hold up the movements of the other workstations).
+            BankAccountLock lock(loaded.code);
+            if (lock.status() != VmxStat::Ok) {
+                result.status = lock.status();
+                return LoadedRewrite::Failed;
+            }
+            // The description is checked and the account rewritten in one
+            // group: no other workstation writes in between.
+            VmxGroup group{HandleCc};
+            if (group.Status() != VmxStat::Ok) {
+                result.status = ArchiveStatus = group.Status();
+                ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+                return LoadedRewrite::Failed;
+            }
             // Only what the window changed is written over the account as
             // stored now: its balance, moved meanwhile, stays.
-            BankAccountRecord mine = loaded.record;
-            FillBankAccount(mine, data);
-            const LoadedRecordPlace place{HandleCc, loaded.code.toStdString(), cc, kAccountRewriteAt,
-                                          kAccountLockAt,
-                                          QStringLiteral("il conto corrente «") +
-                                              QString::fromStdString(loaded.record.Description) +
-                                              QStringLiteral("»")};
-            const LoadedRewrite outcome = RewriteLoadedRecord(place, loaded.record, mine);
-            if (outcome == LoadedRewrite::Written) {
+            mine = window;
+            const LoadedRewrite rewritten = save.rewrite(place, mine);
+            if (rewritten == LoadedRewrite::Written) {
                 ArchiveStatus = group.Commit();
                 ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+                if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
             }
-            if (outcome == LoadedRewrite::Written && ArchiveStatus == VmxStat::Ok) {
-                result.written = true;
-                result.code = loaded.code;
-            } else {
-                result.status = ArchiveStatus;
-                result.gone = outcome == LoadedRewrite::Gone;
-            }
-        }
+            return rewritten;
+        },
+        &mine);
+    if (outcome == LoadedRewrite::Written) {
+        result.written = true;
+        result.code = loaded.code;
+    } else if (outcome == LoadedRewrite::Kept) {
+        result.kept = mine;
+    } else if (outcome != LoadedRewrite::Refused) {
+        if (result.status == 0) result.status = ArchiveStatus;
+        result.gone = outcome == LoadedRewrite::Gone;
     }
     const int status = ArchiveStatus;
     CloseCc();

@@ -54,8 +54,34 @@ void LoadParameters(int readPosition)
     CloseParam();
 }
 
+namespace {
+
+// Record "1" read back into the loaded copy, and the archive closed.
+void ReadParametersBack(int readBackPosition)
+{
+    std::string key = "1";
+    std::string key2;
+    std::string primary;
+    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
+    ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
+    CloseParam();
+}
+
+// Record "1" written whole when it is not there yet: true when written.
+bool StoreFirstParameters(const ParameterRecord& base, const std::function<void(ParameterRecord&)>& setFields,
+                          int writePosition)
+{
+    WriteBufferParam = base;
+    setFields(WriteBufferParam);
+    ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
+    ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+}  // namespace
+
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition, const ParameterRecord* loaded)
+                    int readBackPosition)
 {
     OpenParam();
     bool written = false;
@@ -63,29 +89,32 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
         // Under the record's lock, inside one group: a save made meanwhile
         // elsewhere is either wholly before it or wholly after, and keeps
         // whatever this save leaves alone.
-        const auto change = [&](ParameterRecord& stored) {
-            if (!loaded) return setFields(stored);
-            ParameterRecord mine = *loaded;
-            setFields(mine);
-            stored = MergeChangedFields(*loaded, mine, stored);
-        };
         LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
         place.tellGone = false;  // never written yet: the first save writes it whole
-        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, change, &WriteBufferParam);
-        if (outcome == LoadedRewrite::Gone) {
-            WriteBufferParam = loaded ? *loaded : ReadBufferParam;
-            setFields(WriteBufferParam);
-            ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
-        }
-        written = outcome == LoadedRewrite::Written || (outcome == LoadedRewrite::Gone && ArchiveStatus == VmxStat::Ok);
+        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, setFields, &WriteBufferParam);
+        written = outcome == LoadedRewrite::Written ||
+                  (outcome == LoadedRewrite::Gone && StoreFirstParameters(ReadBufferParam, setFields, writePosition));
     }
-    std::string key = "1";
-    std::string key2;
-    std::string primary;
-    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
-    ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
-    CloseParam();
+    ReadParametersBack(readBackPosition);
+    return written;
+}
+
+bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
+                    int readBackPosition, const ParameterRecord& loaded, const ChangedElsewhereQuestion& ask,
+                    bool* kept)
+{
+    OpenParam();
+    ParameterRecord mine = loaded;
+    setFields(mine);
+    LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
+    place.tellGone = false;  // never written yet: the first save writes it whole
+    LoadedRecordSave<ParameterRecord> save(loaded, LoadedRecordRules<ParameterRecord>(), ask);
+    const LoadedRewrite outcome = save.rewrite(place, mine);
+    bool written = outcome == LoadedRewrite::Written;
+    if (written) WriteBufferParam = mine;
+    if (outcome == LoadedRewrite::Gone) written = StoreFirstParameters(loaded, setFields, writePosition);
+    if (kept) *kept = outcome == LoadedRewrite::Kept;
+    ReadParametersBack(readBackPosition);
     return written;
 }
 

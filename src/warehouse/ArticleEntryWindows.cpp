@@ -435,8 +435,14 @@ void VARMAG::registra()
     // Only what was changed here is written over the article stored now; one
     // deleted by another workstation since the lookup is not written again
     // (the operator is told) and the fields stay.
-    const ArticleWrite written = ChangeArticle(m_form->code()->text(), m_loaded, data);
+    const ArticleWrite written = ChangeArticle(m_form->code()->text(), m_loaded, data, AskOverwriteChangedElsewhere);
     if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
+    if (written.kept) {
+        // What the other workstation stored, shown for the operator to see.
+        m_form->show(*written.kept);
+        m_loaded = *written.kept;
+        return;
+    }
     if (!written.written) return;
     m_form->clearAfterSave();
     m_form->tabs()->setEnabled(false);

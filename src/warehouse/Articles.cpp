@@ -192,18 +192,52 @@ ArticleWrite RegisterArticle(const ArticleData& data)
     return result;
 }
 
-ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data)
+namespace {
+
+// The fields of the article window, as the question names them; none is
+// computed from another (the totals are the movements').
+const LoadedRecordRules<ArticleRecord>& ArticleRecordRules()
 {
-    if (auto r = ListPricesRefusal(data)) return {false, 0, *r};
+    using A = ArticleRecord;
+    static const LoadedRecordRules<A> rules = [] {
+        LoadedRecordRules<A> r;
+        r.name(&A::Barcode, QStringLiteral("Codice a barre"))
+            .name(&A::SupplierCode, QStringLiteral("Codice fornitore"))
+            .name(&A::Description, QStringLiteral("Descrizione"))
+            .name(&A::AlternativeDescription, QStringLiteral("Descrizione alternativa/aggiuntiva"))
+            .name(&A::SecondLineFlag, QStringLiteral("Seconda riga"))
+            .name(&A::Unit, QStringLiteral("U.M."))
+            .name(&A::VatCode, QStringLiteral("Codice Iva"))
+            .name(&A::Category, QStringLiteral("Categoria"))
+            .name(&A::FreeField1, QStringLiteral("Campo libero 1"))
+            .name(&A::FreeField2, QStringLiteral("Campo libero 2"))
+            .name(&A::ImageFile, QStringLiteral("Immagine"))
+            .name(&A::ListPrices, QStringLiteral("Listino"), 0);
+        return r;
+    }();
+    return rules;
+}
+
+}  // namespace
+
+ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data,
+                           const ChangedElsewhereQuestion& ask)
+{
+    if (auto r = ListPricesRefusal(data)) return {false, 0, *r, std::nullopt};
     ArticleData d = data;
     d.code = code;
     ArticleRecord mine = loaded;
     FillArticleIdentity(mine, d);
-    return RewriteArticle([&] {
-        const LoadedRewrite outcome = RewriteLoadedRecord(ArticlePlace(code), loaded, mine);
+    LoadedRecordSave<ArticleRecord> save(loaded, ArticleRecordRules(), ask);
+    bool kept = false;
+    ArticleWrite write = RewriteArticle([&] {
+        const LoadedRewrite outcome = save.rewrite(ArticlePlace(code), mine);
         if (outcome == LoadedRewrite::Written) WriteBufferMa = mine;
+        kept = outcome == LoadedRewrite::Kept;
         return outcome;
     });
+    if (kept) write.kept = mine;
+    return write;
 }
 
 ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)

@@ -173,7 +173,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     AssetForm negative = f;
     negative.alreadyDepreciated = 2000;
     EXPECT_EQ(RegisterAsset(negative).message, "Importo da ammortizzare negativo");
-    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa")).message, "Importo da ammortizzare negativo");
+    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa"), AskOverwriteChangedElsewhere).message, "Importo da ammortizzare negativo");
     AssetForm full = f;
     full.fullyDepreciated = true;
     EXPECT_EQ(RegisterAsset(full).message,
@@ -191,7 +191,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     for (const auto& r : rates) {
         AssetForm bad = f;
         bad.rate = r.rate;
-        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"))}) {
+        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"), AskOverwriteChangedElsewhere)}) {
             EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused) << r.rate;
             EXPECT_EQ(s.message, r.message) << r.rate;
             EXPECT_TRUE(s.title.isEmpty());
@@ -231,10 +231,10 @@ TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
          [&](bool ok) { return RegisterAsset(form(ok ? " Trapano " : " Pressa ")); },
          "Bene ammortizzabile già presente"},
         {"change, blanks around",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", LoadedAsset("00002", "Tornio")); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", LoadedAsset("00002", "Tornio"), AskOverwriteChangedElsewhere); },
          "Descrizione già registrata"},
         {"change keeping its own description",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", LoadedAsset("00002", "Tornio CNC")); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", LoadedAsset("00002", "Tornio CNC"), AskOverwriteChangedElsewhere); },
          "Descrizione già registrata"},
     };
     for (const auto& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
     f.amount = f.amountToDepreciate = 1000;
     f.rate = 20;
     f.plan = ComputeDepreciationPlan(1000, 20, 2024, false);
-    ASSERT_TRUE(ChangeAsset(f, "00001", loaded).stored()) << messages->Texts().join(" | ").toStdString();
+    ASSERT_TRUE(ChangeAsset(f, "00001", loaded, AskOverwriteChangedElsewhere).stored()) << messages->Texts().join(" | ").toStdString();
     FixedAssetRecord expected = elsewhere;
     expected.AssetClass = "Presse";
     EXPECT_EQ(Assets().at("00001"), expected);
@@ -283,7 +283,7 @@ TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
     OpenBa();
     ASSERT_EQ(VmxDelete(HandleBa, "00001"), VmxStat::Ok);
     CloseBa();
-    EXPECT_EQ(ChangeAsset(f, "00001", loaded).outcome, AssetSave::Outcome::Failed);
+    EXPECT_EQ(ChangeAsset(f, "00001", loaded, AskOverwriteChangedElsewhere).outcome, AssetSave::Outcome::Failed);
     EXPECT_TRUE(Assets().empty());
     EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("il bene ammortizzabile «Pressa»"))});
 }
@@ -298,12 +298,12 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
     f.rate = 2;
     f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
     while (f.plan.size() < 62) AppendPlanRow(f.plan, 0);
-    const AssetSave s = ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"));
+    const AssetSave s = ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"), AskOverwriteChangedElsewhere);
     EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
     EXPECT_TRUE(s.message.contains("al massimo 61"));
     EXPECT_EQ(Assets().at("00001"), Asset("Pressa", 1000, 2, true));
     f.plan.pop_back();
-    EXPECT_TRUE(ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa")).stored());
+    EXPECT_TRUE(ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"), AskOverwriteChangedElsewhere).stored());
     EXPECT_EQ(Assets().at("00001").LastPlanRow, 60);
 }
 
@@ -348,7 +348,7 @@ TEST_F(AssetTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
              AssetForm g = f;
              g.description = "FURGONE";
              g.purchaseDate = date;
-             return save(ChangeAsset(g, "00001", LoadedAsset("00001", "FURGONE")));
+             return save(ChangeAsset(g, "00001", LoadedAsset("00001", "FURGONE"), AskOverwriteChangedElsewhere));
          }},
         {"disposal",
          [](const QString& date) {

@@ -86,7 +86,7 @@ TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorks
         BankAccountData d;
         d.description = "BANCA VERDE";
         d.city = QString::number(n);
-        EXPECT_TRUE(ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d).written);
+        EXPECT_TRUE(ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d, AskOverwriteChangedElsewhere).written);
     }
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;

@@ -331,7 +331,7 @@ TEST_F(ParametersTest, SaveParametersOfAWindowWritesOnlyWhatTheWindowChanged)
             w = loaded;  // every field as the window shows it
             w.ReminderLetterSkipLines = 3;
         },
-        1, 2, &loaded));
+        1, 2, loaded, AskOverwriteChangedElsewhere));
     const ParameterRecord saved = StoredParameters();
     EXPECT_EQ(saved.PrintPointSize, 14);
     EXPECT_EQ(saved.ReminderLetterText[2], "Altrove");

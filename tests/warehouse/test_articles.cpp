@@ -181,7 +181,7 @@ TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfter
     d.listPrices[5] = Currency::FromDouble(19);
     d.initialQuantity = Currency::FromInt(99);  // not a field of the change
     d.minimumStock = Currency::FromInt(99);
-    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), *loaded, d).written);
+    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), *loaded, d, AskOverwriteChangedElsewhere).written);
 
     ArticleRecord expected = moved;
     expected.Description = "VITE NUOVA";
@@ -205,7 +205,7 @@ TEST_F(ArticleTest, ChangeOfAnArticleDeletedMeanwhileWritesNothingAndIsTold)
 {
     ArticleRecord loaded;
     loaded.Code = "GONE";
-    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), loaded, TypedArticle("GONE"));
+    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), loaded, TypedArticle("GONE"), AskOverwriteChangedElsewhere);
     EXPECT_FALSE(written.written);
     EXPECT_EQ(archiveBeeps, 0);
     EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("l'articolo «GONE»"))});
