@@ -124,6 +124,19 @@ struct Item {
     QString theirs;              // the stored value as shown
 };
 
+// True when every field and element of `a` equals that of `b` (amounts
+// compared bit for bit, as the merge compares them).
+template <class R>
+bool SameRecord(const R& a, const R& b)
+{
+    bool same = true;
+    R copy = b;
+    WalkItems(a, a, copy, [&](std::size_t, int, const auto& l, const auto&, auto& other) {
+        same = same && SameValue(l, other);
+    });
+    return same;
+}
+
 // (field, element): element 0 for a plain field.
 using ItemKey = std::pair<std::size_t, int>;
 
@@ -142,14 +155,22 @@ public:
     template <class T>
     LoadedRecordRules& name(T R::*member, const QString& caption, int firstRow = 1)
     {
-        m_names[FieldIndex(member)] = {caption, firstRow};
+        m_names[FieldIndex(member)] = {caption, firstRow, true};
+        return *this;
+    }
+    // A field told by its caption alone, its value being no text to read
+    // in a question (formatted notes).
+    template <class T>
+    LoadedRecordRules& nameWithoutValue(T R::*member, const QString& caption)
+    {
+        m_names[FieldIndex(member)] = {caption, 1, false};
         return *this;
     }
     // The same by the field's place in visitFields (0 the first), for a
     // record whose fields are reached by number.
     LoadedRecordRules& nameField(std::size_t index, const QString& caption)
     {
-        m_names[index] = {caption, 1};
+        m_names[index] = {caption, 1, true};
         return *this;
     }
     // Fields that hang together whole (every element of an array field): a
@@ -174,6 +195,7 @@ public:
     struct Name {
         QString caption;
         int firstRow = 1;
+        bool valueShown = true;
     };
     const std::map<std::size_t, Name>& names() const { return m_names; }
     const std::vector<std::vector<std::size_t>>& groups() const { return m_groups; }
@@ -298,7 +320,7 @@ LoadedRecordClash ClashOf(const R& loaded, const R& mine, const R& stored, const
         }
         QString caption = name->second.caption;
         if (items[i].element >= 0) caption += QStringLiteral(", riga %1").arg(items[i].element + name->second.firstRow);
-        clash.fields << caption + QStringLiteral(": ") + items[i].theirs;
+        clash.fields << (name->second.valueShown ? caption + QStringLiteral(": ") + items[i].theirs : caption);
     }
     if (clash.fields.isEmpty() && unnamed) clash.fields << QStringLiteral("altri dati");
     return clash;
@@ -463,7 +485,7 @@ public:
     LoadedRewrite merge(const R& stored, const R& mine, R& merged)
     {
         const LoadedRecordClash clash = ClashOf(m_loaded, mine, stored, m_rules);
-        if (clash.any() && !(m_overwriteSeen && *m_overwriteSeen == stored)) {
+        if (clash.any() && !(m_overwriteSeen && loadedrecord::SameRecord(*m_overwriteSeen, stored))) {
             m_pending = stored;
             m_pendingFields = clash.fields;
             return LoadedRewrite::ChangedElsewhere;

@@ -179,7 +179,7 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
         .name(&B::Phone, QStringLiteral("Telefono"))
         .name(&B::Fax, QStringLiteral("Fax"))
         .name(&B::Phone2, QStringLiteral("Telefono 2"))
-        .name(&B::Notes, QStringLiteral("Note"));
+        .nameWithoutValue(&B::Notes, QStringLiteral("Note"));
     LoadedRecordSave<B> save(loaded.record, rules, ask);
     // The description as it will be stored, checked inside the group.
     save.check = [&](const B& merged) -> std::optional<QString> {

@@ -52,6 +52,10 @@ void LoadParameters(int readPosition);
 // be open already.
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
                     int readBackPosition);
+// How a save of the parameters names their fields, and which hang together
+// (the list of payment types; the reminder letter's lines).
+const LoadedRecordRules<ParameterRecord>& ParameterRecordRules();
+
 // The same for a window that loaded the record as `loaded` and sets every
 // field it shows: only the fields `setFields` changes from `loaded` are
 // written over the stored record (LoadedRecordSave), so what another

@@ -206,6 +206,7 @@ TEST(ClashOf, TheSameFieldOrAGroupChangedOnBothSidesIsAClash)
     LoadedRecordRules<MergeRecord> rules;
     rules.name(&MergeRecord::Text, QStringLiteral("Testo"))
         .name(&MergeRecord::Amounts, QStringLiteral("Importo"))
+        .nameWithoutValue(&MergeRecord::Big, QStringLiteral("Note"))
         .group(&MergeRecord::Number, &MergeRecord::Amounts);
     LoadedRecordRules<MergeRecord> tableRules;
     tableRules.name(&MergeRecord::Texts, QStringLiteral("Codice")).rows(&MergeRecord::Texts, &MergeRecord::Amounts);
@@ -232,6 +233,8 @@ TEST(ClashOf, TheSameFieldOrAGroupChangedOnBothSidesIsAClash)
          }},
         {"a group changed only there: merged", &rules, [](MergeRecord& r) { r.Text = "mine"; },
          [](MergeRecord& r) { r.Amounts[1] = 25; r.Number = 3; }, {}, [](MergeRecord& r) { r.Text = "mine"; }},
+        {"a field told without its value", &rules, [](MergeRecord& r) { r.Big = 1; },
+         [](MergeRecord& r) { r.Big = 2; }, {"Note"}, [](MergeRecord& r) { r.Big = 1; }},
         {"a field without a name is told as other data", &rules, [](MergeRecord& r) { r.Small = 1; },
          [](MergeRecord& r) { r.Small = 2; }, {"altri dati"}, [](MergeRecord& r) { r.Small = 1; }},
         {"a row: its code here, its amount there: merged", &tableRules, [](MergeRecord& r) { r.Texts[1] = "X"; },

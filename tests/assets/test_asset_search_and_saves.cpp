@@ -288,6 +288,40 @@ TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
     EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("il bene ammortizzabile «Pressa»"))});
 }
 
+// A manual plan typed for the cost the window loaded, while another
+// workstation changed the cost and its plan: the depreciation hangs
+// together, so the save asks first; "NO" leaves the other's asset, "SI"
+// stores the window's cost and plan together.
+TEST_F(AssetSearchTest, AManualPlanOverACostChangedElsewhereIsAsked)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        PutAsset("00001", Asset("Pressa", 1000, 20));
+        const FixedAssetRecord loaded = LoadedAsset("00001", "Pressa");
+        const FixedAssetRecord theirs = Asset("Pressa", 1200, 20);
+        PutAsset("00001", theirs);
+        DepreciationPlan plan = ComputeDepreciationPlan(1000, 25, 2024, false);
+        std::vector<ChangedElsewhere> asked;
+        const AssetSave s = StoreManualPlan(plan, "00001", loaded, [&](const ChangedElsewhere& changed) {
+            asked.push_back(changed);
+            return overwrite;
+        });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].fields.contains("Importo: 1.200,00")) << asked[0].fields.join(" | ").toStdString();
+        const FixedAssetRecord stored = Assets().at("00001");
+        if (overwrite) {
+            EXPECT_TRUE(s.stored());
+            EXPECT_EQ(stored.Amount, 1000);
+            EXPECT_EQ(stored.ManualPlan, 1);
+            EXPECT_EQ(PlanTotal(PlanFromRecord(stored)), Currency::FromDouble(1000));
+        } else {
+            EXPECT_EQ(s.outcome, AssetSave::Outcome::Kept);
+            EXPECT_EQ(s.kept, theirs);
+            EXPECT_EQ(stored, theirs);
+        }
+    }
+}
+
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
 {
     PutAsset("00001", Asset("Pressa", 1000, 2, true));
