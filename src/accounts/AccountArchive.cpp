@@ -165,8 +165,41 @@ QString AccountNamedToOperator(const AccountRecord& record)
            QStringLiteral("»");
 }
 
+const LoadedRecordRules<AccountRecord>& AccountRecordRules()
+{
+    using A = AccountRecord;
+    static const LoadedRecordRules<A> rules = [] {
+        LoadedRecordRules<A> r;
+        r.name(&A::AccountName, QStringLiteral("Ragione sociale"))
+            .name(&A::NameLine2, QStringLiteral("Ragione sociale (seconda riga)"))
+            .name(&A::Address, QStringLiteral("Indirizzo"))
+            .name(&A::City, QStringLiteral("Città"))
+            .name(&A::Province, QStringLiteral("Prov."))
+            .name(&A::PostCode, QStringLiteral("CAP"))
+            .name(&A::VatNumber, QStringLiteral("Partita iva"))
+            .name(&A::TaxCode, QStringLiteral("Codice fiscale"))
+            .nameWithoutValue(&A::Notes, QStringLiteral("Note"))
+            .name(&A::PaymentCondition, QStringLiteral("Condizioni di pagamento"))
+            .name(&A::Phone, QStringLiteral("Tel."))
+            .name(&A::Fax, QStringLiteral("Fax"))
+            .name(&A::Discount1, QStringLiteral("Sconto 1"))
+            .name(&A::Discount2, QStringLiteral("Sconto 2"))
+            .name(&A::Discount3, QStringLiteral("Sconto 3"))
+            .name(&A::AutoDiscount, QStringLiteral("Sconti automatici"))
+            .name(&A::PriceList, QStringLiteral("Listino prezzi"))
+            .name(&A::DestinationName, QStringLiteral("Destinazione merce, nominativo"), 0)
+            .name(&A::DestinationAddress, QStringLiteral("Destinazione merce, indirizzo"), 0)
+            .name(&A::DestinationCity, QStringLiteral("Destinazione merce, città"), 0)
+            .name(&A::Email, QStringLiteral("Email"));
+        // A goods destination is its name, address and city together.
+        r.rows(&A::DestinationName, &A::DestinationAddress, &A::DestinationCity);
+        return r;
+    }();
+    return rules;
+}
+
 AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& loaded, AccountRecord& record,
-                                     int rewritePosition, int flushPosition)
+                                     int rewritePosition, int flushPosition, const ChangedElsewhereQuestion& ask)
 {
     const QString name = TrimBlanks(QString::fromStdString(record.AccountName));
     if (name.isEmpty() || code.isEmpty()) return AccountSaveResult::EmptyName;
@@ -174,38 +207,57 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
     ClearUnusedFields(record);
 
     constexpr int pc = AccountRecord::kArchiveNumber;
-    // The record's lock before the group (a lock waited for inside a group
-    // would hold up the other workstations); the rewrite lets go of it.
-    ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, pc, rewritePosition);
-        return AccountSaveResult::Failed;
-    }
-    VmxGroup group{HandlePc};
-    if (group.Status() != VmxStat::Ok) {
-        ArchiveStatus = group.Status();
-        VmxUnlock(HandlePc, code.toStdString());
-        ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
-        return AccountSaveResult::Failed;
-    }
     const QString loadedName = QString::fromStdString(loaded.AccountName);
-    if (name != loadedName && AccountNameTaken(name, code)) {
-        VmxUnlock(HandlePc, code.toStdString());
-        return AccountSaveResult::NameTaken;
-    }
+    LoadedRecordSave<AccountRecord> save(loaded, AccountRecordRules(), ask);
+    bool nameTaken = false;
+    // The name as it will be stored, checked inside the group.
+    save.check = [&](const AccountRecord& merged) -> std::optional<QString> {
+        const QString mergedName = QString::fromStdString(merged.AccountName);
+        nameTaken = mergedName != loadedName && AccountNameTaken(mergedName, code);
+        if (nameTaken) return QString::fromUtf8(kMsgNameTaken);
+        return std::nullopt;
+    };
     const LoadedRecordPlace place{HandlePc, code.toStdString(), pc, rewritePosition, 0,
                                   AccountNamedToOperator(loaded)};
-    switch (RewriteLoadedRecord(place, loaded, record)) {
+    AccountRecord mine = record;
+    const LoadedRewrite outcome = save.run(
+        [&] {
+            // The record's lock before the group (a lock waited for inside
+            // a group would hold up the other workstations); the rewrite
+            // lets go of it.
+            ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
+            if (ArchiveStatus != VmxStat::Ok) {
+                ReportArchiveError(ArchiveOp::Read, pc, rewritePosition);
+                return LoadedRewrite::Failed;
+            }
+            VmxGroup group{HandlePc};
+            if (group.Status() != VmxStat::Ok) {
+                ArchiveStatus = group.Status();
+                VmxUnlock(HandlePc, code.toStdString());
+                ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
+                return LoadedRewrite::Failed;
+            }
+            record = mine;
+            const LoadedRewrite rewritten = save.rewrite(place, record);
+            if (rewritten != LoadedRewrite::Written) return rewritten;
+            ArchiveStatus = group.Commit();
+            if (ArchiveStatus != VmxStat::Ok) {
+                ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
+                return LoadedRewrite::Failed;
+            }
+            return LoadedRewrite::Written;
+        },
+        &record);
+    switch (outcome) {
     case LoadedRewrite::Written:
         break;
+    case LoadedRewrite::Kept:
+        return AccountSaveResult::Kept;
+    case LoadedRewrite::Refused:
+        return nameTaken ? AccountSaveResult::NameTaken : AccountSaveResult::Failed;
     case LoadedRewrite::Gone:
         return AccountSaveResult::Gone;
-    case LoadedRewrite::Failed:
-        return AccountSaveResult::Failed;
-    }
-    ArchiveStatus = group.Commit();
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
+    default:
         return AccountSaveResult::Failed;
     }
     ArchiveStatus = VmxFlush(HandlePc);

@@ -15,6 +15,7 @@
 // the archive right before it writes, so two accounts never share a name.
 #include "archive/AccountRecord.h"
 #include "archive/ArchiveReads.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/PaymentConditionRecord.h"
 
 #include <QString>
@@ -66,6 +67,8 @@ enum class AccountSaveResult {
     NameTaken,   // another account bears the name
     NoAccount,   // no account chosen to change
     Gone,        // deleted by another workstation since it was loaded: told, nothing written
+    Kept,        // changed meanwhile elsewhere where the window changed it, and the operator kept
+                 // what is stored: nothing written, the record holds the stored one
     Failed,      // an archive failure, already reported; nothing written
 };
 
@@ -94,14 +97,21 @@ void AddAccountToNextYear(const QString& code, const AccountRecord& record);
 // Rewrites the customer or supplier (or account) `code`, loaded as `loaded`,
 // with `record` (the loaded record with the shown fields replaced): only the
 // fields changed since the load are written over the record stored now
-// (RewriteLoadedRecord), so a change saved meanwhile on another workstation
-// survives. The name is trimmed; when it differs from the loaded name and
-// another account bears it, NameTaken. An account deleted meanwhile is not
-// written again (Gone, the operator told). The rewrite is reported at
-// `rewritePosition`, the flush at `flushPosition`. On Saved `record` holds
-// the record written.
+// (LoadedRecordSave with AccountRecordRules), so a change saved meanwhile on
+// another workstation survives; a field changed both here and there is
+// asked about through `ask` before anything is written (Kept: `record`
+// holds the stored record, for the window to show). The name is trimmed;
+// when the name to be stored differs from the loaded name and another
+// account bears it (checked under the lock), NameTaken. An account deleted
+// meanwhile is not written again (Gone, the operator told). The rewrite is
+// reported at `rewritePosition`, the flush at `flushPosition`. On Saved
+// `record` holds the record written.
 AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& loaded, AccountRecord& record,
-                                     int rewritePosition, int flushPosition);
+                                     int rewritePosition, int flushPosition, const ChangedElsewhereQuestion& ask);
+
+// How the save of an account names its fields and which hang together (a
+// goods destination's name, address and city).
+const LoadedRecordRules<AccountRecord>& AccountRecordRules();
 
 // How the account is named to the operator: "il cliente «ROSSI»",
 // "il fornitore «…»", "il conto «…»".

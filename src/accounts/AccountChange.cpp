@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-AccountSaveResult ChangeAccountName(const QString& code, const QString& newName)
+AccountSaveResult ChangeAccountName(const QString& code, const QString& newName, const ChangedElsewhereQuestion& ask)
 {
     if (TrimBlanks(newName).isEmpty()) return AccountSaveResult::EmptyName;
     if (code.isEmpty()) return AccountSaveResult::NoAccount;
@@ -31,7 +31,7 @@ AccountSaveResult ChangeAccountName(const QString& code, const QString& newName)
     }
     AccountRecord record = *read.record;
     record.AccountName = newName.toStdString();
-    return SaveChangedAccount(code, *read.record, record, 199, 200);
+    return SaveChangedAccount(code, *read.record, record, 199, 200, ask);
 }
 
 VARPC::VARPC(QWidget* parent) : WorkWindow(parent)
@@ -112,9 +112,16 @@ bool VARPC::accountLeft()
 bool VARPC::save()
 {
     const QString text = m_description->text();
-    switch (ChangeAccountName(m_code, text)) {
+    switch (ChangeAccountName(m_code, text, AskOverwriteChangedElsewhere)) {
     case AccountSaveResult::Saved:
         break;
+    case AccountSaveResult::Kept: {
+        // The name the other workstation stored, shown.
+        const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, m_code);
+        if (read.found()) m_description->setText(QString::fromStdString(read.record->AccountName));
+        m_description->setFocus();
+        return false;
+    }
     case AccountSaveResult::EmptyName:
         ShowMessage(QString::fromUtf8(kMsgNoDescription), 48, QStringLiteral("Errore"));
         m_description->setFocus();

@@ -558,7 +558,10 @@ void AccountPanel::loadRecord(const AccountRecord& r)
     if (m_spin->value() != 1) m_spin->setValue(1);
     else showDestination(1);
     RtfToDocument(r.Notes, *m_notes->document());
+    m_notes->document()->setModified(false);
 }
+
+bool AccountPanel::notesEdited() const { return m_notes->document()->isModified(); }
 
 void AccountPanel::storeFields(AccountRecord& r) const
 {
@@ -764,14 +767,19 @@ bool AccountEditWindow::loadNamed()
         return false;
     }
     m_code = QString::fromStdString(read.key);
+    showStored(record);
+    m_account->clear();
+    return true;
+}
+
+void AccountEditWindow::showStored(const AccountRecord& record)
+{
     m_stored = record;
     m_panel->clearFields();
     m_panel->tabs()->setEnabled(true);
     m_panel->loadRecord(record);
-    m_account->clear();
     m_panel->tabs()->setCurrentIndex(0);
     m_panel->nameField()->setFocus();
-    return true;
 }
 
 bool AccountEditWindow::save()
@@ -788,9 +796,15 @@ bool AccountEditWindow::save()
     record.LedgerCode = customer ? kCustomerLedger : kSupplierLedger;
     record.AccountKind = m_kind.toStdString();
     record.Nature.clear();
-    switch (SaveChangedAccount(m_code, m_stored, record, customer ? 1152 : 1158, customer ? 1153 : 1159)) {
+    if (!m_panel->notesEdited()) record.Notes = m_stored.Notes;  // not written back in another form
+    switch (SaveChangedAccount(m_code, m_stored, record, customer ? 1152 : 1158, customer ? 1153 : 1159,
+                               AskOverwriteChangedElsewhere)) {
     case AccountSaveResult::Saved:
         break;
+    case AccountSaveResult::Kept:
+        // What the other workstation stored, shown for the operator to see.
+        showStored(record);
+        return false;
     case AccountSaveResult::NameTaken:
         ShowMessage(QString::fromUtf8(kMsgNameTaken), 48, QStringLiteral("Errore"));
         return false;

@@ -69,6 +69,8 @@ public:
     // Shows a stored record: fields, payment condition (when listed), price
     // list, percentages, "Automatico", destinations (entry 1 shown), notes.
     void loadRecord(const AccountRecord& record);
+    // True when the notes were edited since loadRecord.
+    bool notesEdited() const;
     // Writes the shown fields into `record`: name (trimmed), second line,
     // address, city, province, postcode, VAT number, tax code, phone, fax,
     // e-mail, payment condition, price list (0 when none), notes (RTF),
@@ -183,6 +185,7 @@ protected:
 
 private:
     void emptyWindow();
+    void showStored(const AccountRecord& record);
 
     QString m_kind;
     AccountPanel* m_panel;

@@ -53,15 +53,17 @@ REGDATI::REGDATI(QWidget* parent) : WorkWindow(parent)
     std::string key = Std(CompanyCode), key2, primaryKey;
     ArchiveStatus = VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primaryKey, ReadBufferDataz);
     ReportArchiveError(ArchiveOp::Read, CompanyRecord::kArchiveNumber, kCompanyDataWindowReadPosition);
-    if (ArchiveStatus == VmxStat::Ok) {
-        const CompanyRecord& e = ReadBufferDataz;
-        if (!e.Name.empty()) m_text1->setText(QString::fromStdString(e.Name));
-        if (!e.Address.empty()) m_text2->setText(QString::fromStdString(e.Address));
-        if (!e.City.empty()) m_text3->setText(QString::fromStdString(e.City));
-        if (!e.VatNumber.empty()) m_text4->setText(QString::fromStdString(e.VatNumber));
-        LoadedCompanyName = QString::fromStdString(e.Name);
-        m_loaded = e;
-    }
+    if (ArchiveStatus == VmxStat::Ok) showEntry(ReadBufferDataz);
+}
+
+void REGDATI::showEntry(const CompanyRecord& e)
+{
+    m_text1->setText(QString::fromStdString(e.Name));
+    m_text2->setText(QString::fromStdString(e.Address));
+    m_text3->setText(QString::fromStdString(e.City));
+    m_text4->setText(QString::fromStdString(e.VatNumber));
+    LoadedCompanyName = QString::fromStdString(e.Name);
+    m_loaded = e;
 }
 
 void REGDATI::salva()
@@ -73,9 +75,15 @@ void REGDATI::salva()
         return;
     }
     const QString name = m_text1->text();
-    switch (SaveCompanyData(m_loaded, name, m_text2->text(), m_text3->text(), m_text4->text())) {
+    CompanyRecord kept;
+    switch (SaveCompanyData(m_loaded, name, m_text2->text(), m_text3->text(), m_text4->text(),
+                            AskOverwriteChangedElsewhere, &kept)) {
     case CompanyDataChange::Saved:
         break;
+    case CompanyDataChange::Kept:
+        // What the other workstation stored, shown for the operator to see.
+        showEntry(kept);
+        return;
     case CompanyDataChange::NameTaken:
         QApplication::beep();
         ShowMessage(QStringLiteral("Ragione sociale già registrata"), MsgWarning, QStringLiteral("Errore"));

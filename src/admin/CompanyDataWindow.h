@@ -14,6 +14,8 @@ public:
 
     // "OK": checks and saves; closes the window unless the save is refused.
     void salva();
+    // The entry in the fields, as the copy loaded.
+    void showEntry(const CompanyRecord& entry);
 
     QString LoadedCompanyName;  // the name read when the window opened
     CompanyRecord m_loaded;     // the entry as the window read it

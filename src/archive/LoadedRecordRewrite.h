@@ -10,19 +10,40 @@
 // elsewhere in the meantime survives a save here of other fields, and the
 // window's own changes are written.
 //
+// A merge must never store a record that no operator saw. When the other
+// workstation changed a field this window changed too (to another value),
+// or a field of a group of fields that hang together (LoadedRecordRules:
+// an asset's amounts, rate and plan; the codes of a table) of which this
+// window changed a field, nothing is written until the operator has
+// answered a question naming the record and the other's values: overwrite
+// with this window's values (the whole group from the window), or keep what
+// is stored, which the window then shows. The question is the window's
+// (ChangedElsewhereQuestion, AskOverwriteChangedElsewhere for every window);
+// it is asked with no lock or group held, and the stored record is read
+// again under the lock before the write. The record's own checks
+// (LoadedRecordSave::check) run on the merged record as it will be stored,
+// under the lock.
+//
 // Every window that loads a record and rewrites it whole keeps a copy of the
-// record as it loaded it and saves through RewriteLoadedRecord.
+// record as it loaded it and saves through LoadedRecordSave.
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace loadedrecord {
@@ -40,45 +61,287 @@ bool SameValue(const T& a, const T& b)
     else return a == b;
 }
 
-// Visits the result (a copy of the stored record) and takes, field by
-// field, the window's value where it differs from the loaded one.
-class Merger {
+// A value as the question shows it.
+template <class T>
+QString ValueText(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        const QString text = QString::fromStdString(value).trimmed();
+        return text.isEmpty() ? QStringLiteral("(vuoto)") : text;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return FormatAmount(value);
+    } else {
+        return QString::number(value);
+    }
+}
+
+// Walks the result (a copy of the stored record) field by field and element
+// by element, handing `visit` the field's index, the element (-1 for a plain
+// field), the loaded and the window's value and the result's.
+template <class Visit>
+class ItemWalker {
 public:
-    Merger(const FieldAddresses& loaded, const FieldAddresses& mine) : m_loaded(loaded), m_mine(mine) {}
+    ItemWalker(const FieldAddresses& loaded, const FieldAddresses& mine, Visit& visit)
+        : m_loaded(loaded), m_mine(mine), m_visit(visit) {}
 
     template <class T>
     void operator()(T& out)
     {
-        const T& loaded = *static_cast<const T*>(m_loaded.fields[m_index]);
-        const T& mine = *static_cast<const T*>(m_mine.fields[m_index]);
-        ++m_index;
+        const std::size_t field = m_index++;
+        const T& loaded = *static_cast<const T*>(m_loaded.fields[field]);
+        const T& mine = *static_cast<const T*>(m_mine.fields[field]);
         if constexpr (vmxdetail::IsStdArray<T>::value) {
-            for (std::size_t e = 0; e < out.size(); ++e)
-                if (!SameValue(mine[e], loaded[e])) out[e] = mine[e];
+            for (std::size_t e = 0; e < out.size(); ++e) m_visit(field, int(e), loaded[e], mine[e], out[e]);
         } else {
-            if (!SameValue(mine, loaded)) out = mine;
+            m_visit(field, -1, loaded, mine, out);
         }
     }
 
 private:
     const FieldAddresses& m_loaded;
     const FieldAddresses& m_mine;
+    Visit& m_visit;
     std::size_t m_index = 0;
 };
 
-}  // namespace loadedrecord
-
-// The record to write: `stored` as it stands now, with every field (and
-// array element) in which `mine` differs from `loaded` taken from `mine`.
-template <class R>
-R MergeChangedFields(const R& loaded, const R& mine, const R& stored)
+template <class R, class Visit>
+void WalkItems(const R& loaded, const R& mine, R& out, Visit&& visit)
 {
-    loadedrecord::FieldAddresses loadedFields, mineFields;
+    FieldAddresses loadedFields, mineFields;
     const_cast<R&>(loaded).visitFields(loadedFields);
     const_cast<R&>(mine).visitFields(mineFields);
+    ItemWalker<std::remove_reference_t<Visit>> walker(loadedFields, mineFields, visit);
+    out.visitFields(walker);
+}
+
+// One field (element) as a clash sees it.
+struct Item {
+    std::size_t field = 0;
+    int element = -1;
+    bool mineChanged = false;    // the window's value differs from the loaded one
+    bool theirsChanged = false;  // the stored value differs from the loaded one
+    bool differs = false;        // the window's value differs from the stored one
+    QString theirs;              // the stored value as shown
+};
+
+// True when every field and element of `a` equals that of `b` (amounts
+// compared bit for bit, as the merge compares them).
+template <class R>
+bool SameRecord(const R& a, const R& b)
+{
+    bool same = true;
+    R copy = b;
+    WalkItems(a, a, copy, [&](std::size_t, int, const auto& l, const auto&, auto& other) {
+        same = same && SameValue(l, other);
+    });
+    return same;
+}
+
+// (field, element): element 0 for a plain field.
+using ItemKey = std::pair<std::size_t, int>;
+
+}  // namespace loadedrecord
+
+// The fields of a record as the question names them, and the groups of
+// fields that hang together. Fields are given by their member
+// (`&FixedAssetRecord::Amount`).
+template <class R>
+class LoadedRecordRules {
+public:
+    // The caption the operator knows the field by ("Tel."); the element of
+    // an array field is named by its row ("Quota, riga 3": element 2 with
+    // the rows counted from `firstRow` 1). A field without a name is told as
+    // "altri dati" when no named field is.
+    template <class T>
+    LoadedRecordRules& name(T R::*member, const QString& caption, int firstRow = 1)
+    {
+        m_names[FieldIndex(member)] = {caption, firstRow, true};
+        return *this;
+    }
+    // A field told by its caption alone, its value being no text to read
+    // in a question (formatted notes).
+    template <class T>
+    LoadedRecordRules& nameWithoutValue(T R::*member, const QString& caption)
+    {
+        m_names[FieldIndex(member)] = {caption, 1, false};
+        return *this;
+    }
+    // The same by the field's place in visitFields (0 the first), for a
+    // record whose fields are reached by number.
+    LoadedRecordRules& nameField(std::size_t index, const QString& caption)
+    {
+        m_names[index] = {caption, 1, true};
+        return *this;
+    }
+    // Fields that hang together whole (every element of an array field): a
+    // change here of any of them and a change elsewhere of any of them is a
+    // clash, and an overwrite takes all of them from the window.
+    template <class... T>
+    LoadedRecordRules& group(T R::*... members)
+    {
+        m_groups.push_back({FieldIndex(members)...});
+        return *this;
+    }
+    // Array fields whose elements of one row hang together (a row of a
+    // table): a clash in one element takes the row's elements of all of
+    // them from the window.
+    template <class... T>
+    LoadedRecordRules& rows(T R::*... members)
+    {
+        m_rows.push_back({FieldIndex(members)...});
+        return *this;
+    }
+
+    struct Name {
+        QString caption;
+        int firstRow = 1;
+        bool valueShown = true;
+    };
+    const std::map<std::size_t, Name>& names() const { return m_names; }
+    const std::vector<std::vector<std::size_t>>& groups() const { return m_groups; }
+    const std::vector<std::vector<std::size_t>>& rowGroups() const { return m_rows; }
+
+    template <class T>
+    static std::size_t FieldIndex(T R::*member)
+    {
+        R probe{};
+        loadedrecord::FieldAddresses fields;
+        probe.visitFields(fields);
+        const void* address = &(probe.*member);
+        for (std::size_t i = 0; i < fields.fields.size(); ++i)
+            if (fields.fields[i] == address) return i;
+        return fields.fields.size();  // not a field of the record: matches nothing
+    }
+
+private:
+    std::map<std::size_t, Name> m_names;
+    std::vector<std::vector<std::size_t>> m_groups;
+    std::vector<std::vector<std::size_t>> m_rows;
+};
+
+// What another workstation changed since the load that the window's save
+// would go over: the record ("il cliente «ROSSI»") and its fields with the
+// values stored now ("Tel.: 0422 222222").
+struct ChangedElsewhere {
+    QString record;
+    QStringList fields;
+};
+
+// The operator's answer: true to overwrite with the window's values, false
+// to keep what is stored.
+using ChangedElsewhereQuestion = std::function<bool(const ChangedElsewhere&)>;
+
+// The question's text.
+inline QString ChangedElsewhereText(const ChangedElsewhere& changed)
+{
+    QString text = QStringLiteral("Dopo la lettura in questa finestra un'altra postazione ha modificato ") +
+                   changed.record + QStringLiteral(":\n");
+    for (const QString& field : changed.fields) text += QStringLiteral("  ") + field + QLatin1Char('\n');
+    text += QStringLiteral("\nSovrascrivere con i dati di questa finestra?\n"
+                           "(NO: restano i dati registrati dall'altra postazione, mostrati nella finestra)");
+    return text;
+}
+
+// The question every window asks, through the program's message responder,
+// "NO" by default.
+inline bool AskOverwriteChangedElsewhere(const ChangedElsewhere& changed)
+{
+    return ShowMessage(ChangedElsewhereText(changed), MsgWarningDefaultNo, QStringLiteral("Attenzione")) == MsgYes;
+}
+
+// The clash between the window's changes and the record stored now.
+struct LoadedRecordClash {
+    std::vector<loadedrecord::ItemKey> overwrite;  // taken from the window on an overwrite
+    QStringList fields;                            // the other's values, as the question names them
+    bool any() const { return !overwrite.empty(); }
+};
+
+template <class R>
+LoadedRecordClash ClashOf(const R& loaded, const R& mine, const R& stored, const LoadedRecordRules<R>& rules)
+{
+    using loadedrecord::Item;
+    std::vector<Item> items;
+    R copy = stored;
+    loadedrecord::WalkItems(loaded, mine, copy, [&](std::size_t field, int element, const auto& l, const auto& m,
+                                                     auto& s) {
+        Item item;
+        item.field = field;
+        item.element = element;
+        item.mineChanged = !loadedrecord::SameValue(m, l);
+        item.theirsChanged = !loadedrecord::SameValue(s, l);
+        item.differs = !loadedrecord::SameValue(m, s);
+        if (item.theirsChanged && item.differs) item.theirs = loadedrecord::ValueText(s);
+        items.push_back(std::move(item));
+    });
+    std::vector<char> take(items.size(), 0), told(items.size(), 0);
+    const auto inFields = [](const std::vector<std::size_t>& fields, std::size_t f) {
+        return std::find(fields.begin(), fields.end(), f) != fields.end();
+    };
+    // The same field changed on both sides.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].mineChanged && items[i].theirsChanged && items[i].differs) take[i] = told[i] = 1;
+    // A group changed on both sides.
+    for (const auto& group : rules.groups()) {
+        bool mineAny = false, theirsAny = false;
+        for (const Item& item : items) {
+            if (!inFields(group, item.field) || !item.differs) continue;
+            mineAny = mineAny || item.mineChanged;
+            theirsAny = theirsAny || item.theirsChanged;
+        }
+        if (!mineAny || !theirsAny) continue;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!inFields(group, items[i].field) || !items[i].differs) continue;
+            take[i] = 1;
+            if (items[i].theirsChanged) told[i] = 1;
+        }
+    }
+    // A row of a table goes whole with any of its elements taken.
+    for (const auto& row : rules.rowGroups()) {
+        std::vector<int> rowsTaken;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (take[i] && items[i].element >= 0 && inFields(row, items[i].field)) rowsTaken.push_back(items[i].element);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!inFields(row, items[i].field) || !items[i].differs) continue;
+            if (std::find(rowsTaken.begin(), rowsTaken.end(), items[i].element) == rowsTaken.end()) continue;
+            take[i] = 1;
+            if (items[i].theirsChanged) told[i] = 1;
+        }
+    }
+    LoadedRecordClash clash;
+    bool unnamed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!take[i]) continue;
+        clash.overwrite.push_back({items[i].field, std::max(items[i].element, 0)});
+        if (!told[i]) continue;
+        const auto name = rules.names().find(items[i].field);
+        if (name == rules.names().end()) {
+            unnamed = true;
+            continue;
+        }
+        QString caption = name->second.caption;
+        if (items[i].element >= 0) caption += QStringLiteral(", riga %1").arg(items[i].element + name->second.firstRow);
+        clash.fields << (name->second.valueShown ? caption + QStringLiteral(": ") + items[i].theirs : caption);
+    }
+    if (clash.fields.isEmpty() && unnamed) clash.fields << QStringLiteral("altri dati");
+    return clash;
+}
+
+// The record to write: `stored` as it stands now, with every field (and
+// array element) in which `mine` differs from `loaded` taken from `mine`,
+// and with `overwrite` (an answered clash) every field of the clash too.
+template <class R>
+R MergeChangedFields(const R& loaded, const R& mine, const R& stored, const LoadedRecordClash* overwrite = nullptr)
+{
     R result = stored;
-    loadedrecord::Merger merger(loadedFields, mineFields);
-    result.visitFields(merger);
+    loadedrecord::WalkItems(loaded, mine, result, [&](std::size_t field, int element, const auto& l, const auto& m,
+                                                       auto& out) {
+        bool take = !loadedrecord::SameValue(m, l);
+        if (!take && overwrite) {
+            const loadedrecord::ItemKey key{field, std::max(element, 0)};
+            take = std::find(overwrite->overwrite.begin(), overwrite->overwrite.end(), key) != overwrite->overwrite.end();
+        }
+        if (take) out = m;
+    });
     return result;
 }
 
@@ -103,10 +366,60 @@ struct LoadedRecordPlace {
 };
 
 enum class LoadedRewrite {
-    Written,  // the merged record is stored
-    Gone,     // the record was deleted meanwhile: nothing written, the operator told
-    Failed,   // an archive failure, reported; nothing written
+    Written,           // the merged record is stored
+    Gone,              // the record was deleted meanwhile: nothing written, the operator told
+    Failed,            // an archive failure, reported; nothing written
+    ChangedElsewhere,  // a clash the operator has not answered: nothing written (LoadedRecordSave asks)
+    Kept,              // the operator kept what is stored: nothing written
+    Refused,           // the record's own checks refused the merged record: nothing written
 };
+
+namespace loadedrecord {
+
+// RewriteStoredRecord with a change that may decline the write (answering
+// anything but Written): nothing is then written and its answer returned.
+template <class R, class Change>
+LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change, R* written)
+{
+    const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
+    ArchiveStatus = VmxLockWait(at.handle, at.key);
+    if (ArchiveStatus != VmxStat::Ok) {
+        ReportArchiveError(ArchiveOp::Read, at.archiveNumber, lockPosition);
+        return LoadedRewrite::Failed;
+    }
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    const bool ownGroup = !VmxInGroup();
+    VmxStatus status = ownGroup ? VmxBeginGroup({at.handle}) : VmxStat::Ok;
+    R stored{};
+    if (status == VmxStat::Ok) {
+        std::string key = at.key, key2, primaryKey;
+        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
+        if (status == VmxStat::NotFound) outcome = LoadedRewrite::Gone;
+    }
+    if (status == VmxStat::Ok) {
+        const LoadedRewrite changed = change(stored);
+        if (changed != LoadedRewrite::Written) {
+            outcome = changed;
+        } else {
+            status = VmxPut(at.handle, at.key, stored, VmxMode::Replace);
+            if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
+            if (status == VmxStat::Ok) {
+                if (written) *written = std::move(stored);
+                outcome = LoadedRewrite::Written;
+            }
+        }
+    }
+    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
+    VmxUnlock(at.handle, at.key);
+    ArchiveStatus = status;
+    if (outcome == LoadedRewrite::Gone) {
+        if (at.tellGone) ShowMessage(LoadedRecordGoneMessage(at.record), MsgWarning, QStringLiteral("Attenzione"));
+    }
+    else if (outcome == LoadedRewrite::Failed) ReportArchiveError(ArchiveOp::Write, at.archiveNumber, at.writePosition);
+    return outcome;
+}
+
+}  // namespace loadedrecord
 
 // Changes the record stored under `at.key`: under the record's lock (asked
 // until granted) reads it, lets `change` alter it and rewrites it
@@ -128,47 +441,120 @@ enum class LoadedRewrite {
 template <class R, class Change>
 LoadedRewrite RewriteStoredRecord(const LoadedRecordPlace& at, Change&& change, R* written = nullptr)
 {
-    const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
-    ArchiveStatus = VmxLockWait(at.handle, at.key);
-    if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, at.archiveNumber, lockPosition);
-        return LoadedRewrite::Failed;
-    }
-    LoadedRewrite outcome = LoadedRewrite::Failed;
-    const bool ownGroup = !VmxInGroup();
-    VmxStatus status = ownGroup ? VmxBeginGroup({at.handle}) : VmxStat::Ok;
-    R stored{};
-    if (status == VmxStat::Ok) {
-        std::string key = at.key, key2, primaryKey;
-        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
-        if (status == VmxStat::NotFound) outcome = LoadedRewrite::Gone;
-    }
-    if (status == VmxStat::Ok) {
-        change(stored);
-        status = VmxPut(at.handle, at.key, stored, VmxMode::Replace);
-        if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
-        if (status == VmxStat::Ok) {
-            if (written) *written = std::move(stored);
-            outcome = LoadedRewrite::Written;
-        }
-    }
-    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
-    VmxUnlock(at.handle, at.key);
-    ArchiveStatus = status;
-    if (outcome == LoadedRewrite::Gone) {
-        if (at.tellGone) ShowMessage(LoadedRecordGoneMessage(at.record), MsgWarning, QStringLiteral("Attenzione"));
-    }
-    else if (outcome == LoadedRewrite::Failed) ReportArchiveError(ArchiveOp::Write, at.archiveNumber, at.writePosition);
-    return outcome;
+    return loadedrecord::RewriteStoredRecordIf<R>(
+        at,
+        [&](R& stored) {
+            change(stored);
+            return LoadedRewrite::Written;
+        },
+        written);
 }
 
-// Rewrites the record the window loaded as `loaded` and shows as `mine`:
-// RewriteStoredRecord with the fields changed in the window
-// (MergeChangedFields) written over the record stored now. On Written
-// `mine` holds the record written.
+// One save of a record the window loaded as `loaded`, from the question to
+// the write.
+//
+//   LoadedRecordSave<AccountRecord> save(loaded, rules, AskOverwriteChangedElsewhere);
+//   save.check = [](const AccountRecord& merged) -> std::optional<QString> { … };
+//   switch (save.rewrite(place, mine)) { … }
+//
+// rewrite() runs in a group of its own, or inside the caller's group; a
+// caller that holds locks and a group around it runs its whole attempt
+// through run(), which asks the question once the attempt let go of them and
+// runs the attempt again with the answer:
+//
+//   save.run([&] { lock; group; …; auto o = save.rewrite(place, mine); …commit when Written…; unlock; return o; });
+//
+// Outcomes: Written (`mine` holds the record written); Kept (the operator
+// kept what is stored: `mine` holds the stored record, for the window to
+// show it); Refused (`check` refused the merged record: refusal() says why);
+// Gone and Failed as RewriteStoredRecord.
 template <class R>
-LoadedRewrite RewriteLoadedRecord(const LoadedRecordPlace& at, const R& loaded, R& mine)
-{
-    return RewriteStoredRecord<R>(
-        at, [&](R& stored) { stored = MergeChangedFields(loaded, mine, stored); }, &mine);
-}
+class LoadedRecordSave {
+public:
+    LoadedRecordSave(const R& loaded, const LoadedRecordRules<R>& rules, ChangedElsewhereQuestion ask)
+        : m_loaded(loaded), m_rules(rules), m_ask(std::move(ask)) {}
+
+    // The record's own checks, on the record as it will be stored (under
+    // the lock): the refusal, or nothing.
+    std::function<std::optional<QString>(const R& merged)> check;
+
+    // The record to store over `stored` in `merged` (Written), or why not:
+    // ChangedElsewhere (a clash to ask about: the caller lets go of its
+    // locks and group and returns), Refused. For a caller that reads and
+    // writes the record itself, under its lock.
+    LoadedRewrite merge(const R& stored, const R& mine, R& merged)
+    {
+        const LoadedRecordClash clash = ClashOf(m_loaded, mine, stored, m_rules);
+        if (clash.any() && !(m_overwriteSeen && loadedrecord::SameRecord(*m_overwriteSeen, stored))) {
+            m_pending = stored;
+            m_pendingFields = clash.fields;
+            return LoadedRewrite::ChangedElsewhere;
+        }
+        merged = MergeChangedFields(m_loaded, mine, stored, clash.any() ? &clash : nullptr);
+        if (check) {
+            if (auto refusal = check(merged)) {
+                m_refusal = *refusal;
+                return LoadedRewrite::Refused;
+            }
+        }
+        return LoadedRewrite::Written;
+    }
+
+    // The record stored under `at.key` rewritten with the window's record
+    // `mine` merged over it, asking the operator about a clash.
+    LoadedRewrite rewrite(const LoadedRecordPlace& at, R& mine)
+    {
+        if (VmxInGroup()) return rewriteOnce(at, mine);
+        return run([&] { return rewriteOnce(at, mine); }, &mine);
+    }
+
+    // Runs `attempt` until it meets no clash left to ask about: after an
+    // attempt that met one (and let go of every lock and group), the
+    // operator is asked, naming `at.record`; an overwrite runs the attempt
+    // again, a keep answers Kept (`mine`, when given, receives the stored
+    // record).
+    LoadedRewrite run(const std::function<LoadedRewrite()>& attempt, R* mine = nullptr)
+    {
+        for (;;) {
+            m_pending.reset();
+            const LoadedRewrite outcome = attempt();
+            if (!m_pending) return outcome;
+            if (!m_ask(ChangedElsewhere{m_record, m_pendingFields})) {
+                m_kept = *m_pending;
+                if (mine) *mine = *m_pending;
+                ArchiveStatus = VmxStat::Ok;
+                return LoadedRewrite::Kept;
+            }
+            m_overwriteSeen = *m_pending;
+        }
+    }
+
+    // The record as the window loaded it, for a caller that learns it only
+    // under the lock (a slot the window did not load takes the stored one).
+    void setLoaded(const R& loaded) { m_loaded = loaded; }
+    // How the record is named in the question (rewrite() takes it from its
+    // place).
+    void setRecordName(const QString& record) { m_record = record; }
+    const QString& refusal() const { return m_refusal; }
+    // After Kept: the record as stored.
+    const R& kept() const { return m_kept; }
+
+private:
+    LoadedRewrite rewriteOnce(const LoadedRecordPlace& at, R& mine)
+    {
+        m_record = at.record;
+        const R window = mine;
+        return loadedrecord::RewriteStoredRecordIf<R>(
+            at, [&](R& stored) { return merge(R(stored), window, stored); }, &mine);
+    }
+
+    R m_loaded;
+    LoadedRecordRules<R> m_rules;
+    ChangedElsewhereQuestion m_ask;
+    QString m_record;
+    std::optional<R> m_pending;
+    QStringList m_pendingFields;
+    std::optional<R> m_overwriteSeen;
+    R m_kept{};
+    QString m_refusal;
+};

@@ -312,7 +312,13 @@ void VARBENE::loadAsset()
         Warn(QStringLiteral("Bene già dismesso"));
         return;
     }
-    m_loadedNumber = QString::fromStdString(read.key);
+    showAsset(QString::fromStdString(read.key), r);
+    m_pick->clear();
+}
+
+void VARBENE::showAsset(const QString& number, const FixedAssetRecord& r)
+{
+    m_loadedNumber = number;
     m_loadedDescription = QString::fromStdString(r.Description);
     m_loaded = r;
     m_description->setText(m_loadedDescription);
@@ -338,12 +344,18 @@ void VARBENE::loadAsset()
     m_grid->setRegistered(registered);
     m_grid->setPlan(plan);
     m_plan->setEnabled(!any);
-    m_pick->clear();
 }
 
 void VARBENE::registra()
 {
-    if (!showSave(ChangeAsset(form(), m_loadedNumber, m_loaded))) return;
+    const AssetSave save = ChangeAsset(form(), m_loadedNumber, m_loaded, AskOverwriteChangedElsewhere);
+    if (save.outcome == AssetSave::Outcome::Kept) {
+        // What the other workstation stored, shown for the operator to see.
+        showAsset(m_loadedNumber, save.kept);
+        m_description->setFocus();
+        return;
+    }
+    if (!showSave(save)) return;
     clearFields();
     m_pick->clear();
     m_pick->setFocus();

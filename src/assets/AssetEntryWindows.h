@@ -79,6 +79,7 @@ public:
     explicit VARBENE(QWidget* parent = nullptr);
     QLineEdit* pickField() const { return m_pick; }
     void loadAsset();
+    void showAsset(const QString& number, const FixedAssetRecord& asset);
     void registra();
     const QString& loadedAssetNumber() const { return m_loadedNumber; }
 

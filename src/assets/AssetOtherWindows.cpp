@@ -285,13 +285,19 @@ void PIANOBENE::loadAsset()
         ShowMessage(QStringLiteral("Bene già dismesso"), MsgWarning, QString());
         return;
     }
+    showPlanOf(QString::fromStdString(read.key), r);
+}
+
+void PIANOBENE::showPlanOf(const QString& number, const FixedAssetRecord& r)
+{
     const DepreciationPlan plan = PlanFromRecord(r);
     std::vector<bool> registered;
     for (std::size_t i = 0; i < plan.size(); ++i) registered.push_back(r.PlanRegistered[i] == 1);
     m_grid->setRegistered(registered);
     m_grid->setPlan(plan);
-    m_loadedNumber = QString::fromStdString(read.key);
+    m_loadedNumber = number;
     m_loadedDescription = QString::fromStdString(r.Description);
+    m_loaded = r;
 }
 
 void PIANOBENE::appendRow()
@@ -332,7 +338,13 @@ void PIANOBENE::registra()
         m_pick->setFocus();
         return;
     }
-    const AssetSave save = StoreManualPlan(m_grid->plan(), m_loadedNumber, m_loadedDescription);
+    const AssetSave save = StoreManualPlan(m_grid->plan(), m_loadedNumber, m_loaded, AskOverwriteChangedElsewhere);
+    if (save.outcome == AssetSave::Outcome::Kept) {
+        // What the other workstation stored, shown for the operator to see.
+        showPlanOf(m_loadedNumber, save.kept);
+        m_grid->focusGrid();
+        return;
+    }
     if (save.outcome == AssetSave::Outcome::Refused) {
         Beep();
         if (!save.message.isEmpty()) ShowMessage(save.message, MsgWarning, save.title);

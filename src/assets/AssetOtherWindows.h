@@ -53,6 +53,7 @@ public:
     QLineEdit* pickField() const { return m_pick; }
     PlanGrid* grid() const { return m_grid; }
     void loadAsset();
+    void showPlanOf(const QString& number, const FixedAssetRecord& asset);
     void appendRow();
     void removeRow();
     void registra();
@@ -67,4 +68,5 @@ private:
     PlanGrid* m_grid;
     QString m_loadedNumber;
     QString m_loadedDescription;
+    FixedAssetRecord m_loaded;  // the asset as the window loaded it
 };

@@ -2,7 +2,6 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
-#include "archive/LoadedRecordRewrite.h"
 #include "assets/FixedAssetArchive.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
@@ -128,7 +127,112 @@ AssetSave RegisterAsset(const AssetForm& f)
     return s;
 }
 
-AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const FixedAssetRecord& loaded)
+const LoadedRecordRules<FixedAssetRecord>& AssetRecordRules()
+{
+    using A = FixedAssetRecord;
+    static const LoadedRecordRules<A> rules = [] {
+        LoadedRecordRules<A> r;
+        r.name(&A::Description, QStringLiteral("Descrizione"))
+            .name(&A::Category, QStringLiteral("Categoria"))
+            .name(&A::AssetClass, QStringLiteral("Classe"))
+            .name(&A::PurchaseDate, QStringLiteral("Data"))
+            .name(&A::DocumentRef, QStringLiteral("Documento"))
+            .name(&A::Notes, QStringLiteral("Note"))
+            .name(&A::Amount, QStringLiteral("Importo"))
+            .name(&A::AlreadyDepreciated, QStringLiteral("Importo già ammort."))
+            .name(&A::AmountToDepreciate, QStringLiteral("Importo da ammort."))
+            .name(&A::RatePercent, QStringLiteral("%"))
+            .name(&A::FirstYearHalved, QStringLiteral("Riduzione 50% primo anno"))
+            .name(&A::PlanYear, QStringLiteral("Piano ammortamento, anno"))
+            .name(&A::PlanRateAdjustment, QStringLiteral("Piano ammortamento, -Ri +Ac"))
+            .name(&A::PlanTotalQuota, QStringLiteral("Piano ammortamento, totale"))
+            .name(&A::PlanNote, QStringLiteral("Piano ammortamento, note"));
+        // The plan is computed from the date's year, the amounts, the rate
+        // and the halving: all of it hangs together.
+        r.group(&A::PurchaseDate, &A::Amount, &A::AlreadyDepreciated, &A::AmountToDepreciate, &A::RatePercent,
+                &A::FirstYearHalved, &A::LastPlanRow, &A::ManualPlan, &A::PlanYear, &A::PlanCost,
+                &A::PlanOrdinaryRate, &A::PlanRateAdjustment, &A::PlanTotalRate, &A::PlanOrdinaryQuota,
+                &A::PlanAcceleratedRate, &A::PlanAcceleratedQuota, &A::PlanTotalQuota, &A::PlanNote,
+                &A::PlanRegistered);
+        return r;
+    }();
+    return rules;
+}
+
+std::optional<QString> StoredAssetRefusal(const FixedAssetRecord& r, const QString& number)
+{
+    if (r.Disposed == 1) return QStringLiteral("Bene già dismesso");
+    AssetForm values;
+    values.amount = r.Amount;
+    values.alreadyDepreciated = r.AlreadyDepreciated;
+    values.amountToDepreciate = r.AmountToDepreciate;
+    if (auto m = FormValueRefusal(values)) return m;
+    const Currency difference = Currency::FromDouble(r.Amount) - Currency::FromDouble(r.AlreadyDepreciated);
+    if (difference < Currency()) return QStringLiteral("Importo da ammortizzare negativo");
+    if (difference.IsZero() || r.AmountToDepreciate == 0) return QStringLiteral("Importo da ammortizzare uguale a zero");
+    if (auto m = AssetRateRefusal(r.RatePercent)) return m;
+    const DepreciationPlan plan = PlanFromRecord(r);
+    if (PlanTotal(plan).IsZero()) return QStringLiteral("Nessuna rata pianificata");
+    if (auto m = PlanLengthRefusal(plan)) return m;
+    if (auto m = AssetRecordRefusal(r)) return m;
+    const auto named = AssetByDescription(HandleBa, QString::fromStdString(r.Description));
+    if (named.found() && QString::fromStdString(named.key) != number) return QStringLiteral("Descrizione già registrata");
+    return std::nullopt;
+}
+
+namespace asset_saves {
+namespace {
+
+QString AssetNamed(const FixedAssetRecord& loaded)
+{
+    return QStringLiteral("il bene ammortizzabile «") + QString::fromStdString(loaded.Description) +
+           QStringLiteral("»");
+}
+
+// The asset `number`, loaded as `loaded`, rewritten with the window's
+// record `mine` through the shared save of a loaded record, under the
+// checks of the asset as stored (`extra` first, when given).
+AssetSave RewriteLoadedAsset(const QString& number, const FixedAssetRecord& loaded, FixedAssetRecord& mine,
+                             const ChangedElsewhereQuestion& ask, int position,
+                             const std::function<std::optional<QString>(const FixedAssetRecord&)>& extra = {})
+{
+    OpenBa();
+    LoadedRecordSave<FixedAssetRecord> save(loaded, AssetRecordRules(), ask);
+    save.check = [&](const FixedAssetRecord& merged) -> std::optional<QString> {
+        if (extra)
+            if (auto refusal = extra(merged)) return refusal;
+        return StoredAssetRefusal(merged, number);
+    };
+    const LoadedRecordPlace place{HandleBa, number.toStdString(), FixedAssetRecord::kArchiveNumber, position, 0,
+                                  AssetNamed(loaded)};
+    const LoadedRewrite outcome = save.rewrite(place, mine);
+    CloseBa();
+    AssetSave s;
+    s.assetNumber = number;
+    switch (outcome) {
+    case LoadedRewrite::Written:
+        s.outcome = AssetSave::Outcome::Stored;
+        break;
+    case LoadedRewrite::Kept:
+        s.outcome = AssetSave::Outcome::Kept;
+        s.kept = mine;
+        break;
+    case LoadedRewrite::Refused:
+        s = Refuse(save.refusal());
+        s.assetNumber = number;
+        break;
+    default:
+        s.outcome = AssetSave::Outcome::Failed;
+        break;
+    }
+    return s;
+}
+
+}  // namespace
+}  // namespace asset_saves
+
+AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const FixedAssetRecord& loaded,
+                      const ChangedElsewhereQuestion& ask)
 {
     const QString loadedDescription = QString::fromStdString(loaded.Description);
     if (f.description.isEmpty() || loadedNumber.isEmpty()) return AssetSave{};
@@ -150,66 +254,47 @@ AssetSave ChangeAsset(const AssetForm& f, const QString& loadedNumber, const Fix
 
     OpenBa();
     const auto stored = AssetByNumber(HandleBa, loadedNumber);
-    if (stored.found() && stored.record->Disposed == 1) {
-        CloseBa();
-        return Refuse(QStringLiteral("Bene già dismesso"));
-    }
+    CloseBa();
+    if (stored.found() && stored.record->Disposed == 1) return Refuse(QStringLiteral("Bene già dismesso"));
     // Only what the window changed goes over the asset as stored now: the
     // years registered and the fields changed meanwhile elsewhere stay.
     FixedAssetRecord r = loaded;
     FillRecord(f, r);
     PlanToRecord(f.plan, r, true);
     for (int i = static_cast<int>(f.plan.size()); i < FixedAssetRecord::kPlanRows; ++i) r.PlanRegistered[size_t(i)] = 0;
-    if (auto refusal = AssetRecordRefusal(r)) {
-        CloseBa();
-        return Refuse(*refusal, ValueRefusalTitle());
+    if (auto refusal = AssetRecordRefusal(r)) return Refuse(*refusal, ValueRefusalTitle());
+    AssetSave s = RewriteLoadedAsset(loadedNumber, loaded, r, ask, 1153);
+    if (s.outcome == AssetSave::Outcome::Refused && s.message == QStringLiteral("Descrizione già registrata")) {
+        s.title = QStringLiteral("Errore");
+        s.focusDescription = true;
     }
-    const LoadedRecordPlace place{HandleBa, loadedNumber.toStdString(), FixedAssetRecord::kArchiveNumber, 1153, 0,
-                                  QStringLiteral("il bene ammortizzabile «") + loadedDescription +
-                                      QStringLiteral("»")};
-    const LoadedRewrite outcome = RewriteLoadedRecord(place, loaded, r);
-    CloseBa();
-    AssetSave s;
-    s.outcome = outcome == LoadedRewrite::Written ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
-    s.assetNumber = loadedNumber;
     return s;
 }
 
-AssetSave StoreManualPlan(const DepreciationPlan& plan, const QString& loadedNumber, const QString& loadedDescription)
+AssetSave StoreManualPlan(const DepreciationPlan& plan, const QString& loadedNumber, const FixedAssetRecord& loaded,
+                          const ChangedElsewhereQuestion& ask)
 {
+    const QString loadedDescription = QString::fromStdString(loaded.Description);
     if (loadedNumber.isEmpty() || loadedDescription.isEmpty()) return AssetSave{};
     if (plan.empty()) return Refuse(QStringLiteral("Nessuna rata pianificata"));
     if (auto m = PlanLengthRefusal(plan)) return Refuse(*m);
+    const QString gone = QStringLiteral("Il bene ammortizzabile non è più registrato");
     OpenBa();
     const auto stored = AssetByNumber(HandleBa, loadedNumber);
-    if (!stored.found() || QString::fromStdString(stored.record->Description) != loadedDescription) {
-        CloseBa();
-        return Refuse(QStringLiteral("Il bene ammortizzabile non è più registrato"));
-    }
-    if (stored.record->Disposed == 1) {
-        CloseBa();
-        return Refuse(QStringLiteral("Bene già dismesso"));
-    }
-    const auto setPlan = [&](FixedAssetRecord& r) {
-        r.ManualPlan = 1;
-        PlanToRecord(plan, r, false);
-    };
-    FixedAssetRecord checked = *stored.record;
-    setPlan(checked);
-    if (auto refusal = AssetRecordRefusal(checked)) {
-        CloseBa();
-        return Refuse(*refusal, ValueRefusalTitle());
-    }
-    // The plan goes over the asset as stored at the write, under its lock.
-    const LoadedRecordPlace place{HandleBa, loadedNumber.toStdString(), FixedAssetRecord::kArchiveNumber, 1159, 0,
-                                  QStringLiteral("il bene ammortizzabile «") + loadedDescription +
-                                      QStringLiteral("»")};
-    const LoadedRewrite outcome = RewriteStoredRecord<FixedAssetRecord>(place, setPlan);
     CloseBa();
-    AssetSave s;
-    s.outcome = outcome == LoadedRewrite::Written ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
-    s.assetNumber = loadedNumber;
-    return s;
+    if (!stored.found() || QString::fromStdString(stored.record->Description) != loadedDescription)
+        return Refuse(gone);
+    if (stored.record->Disposed == 1) return Refuse(QStringLiteral("Bene già dismesso"));
+    FixedAssetRecord mine = loaded;
+    mine.ManualPlan = 1;
+    PlanToRecord(plan, mine, false);
+    if (auto refusal = AssetRecordRefusal(mine)) return Refuse(*refusal, ValueRefusalTitle());
+    // The plan goes over the asset as stored at the write, under its lock.
+    return RewriteLoadedAsset(loadedNumber, loaded, mine, ask, 1159,
+                              [&](const FixedAssetRecord& merged) -> std::optional<QString> {
+                                  if (QString::fromStdString(merged.Description) != loadedDescription) return gone;
+                                  return std::nullopt;
+                              });
 }
 
 AssetSave DeleteAssetByDescription(const QString& description)

@@ -310,9 +310,15 @@ void VARCC::registra()
         if (!found) return RefuseBankAccount(kAccountGone);
         m_loaded = *found;
     }
-    const BankAccountWrite written = ChangeBankAccount(m_loaded, data);
+    const BankAccountWrite written = ChangeBankAccount(m_loaded, data, AskOverwriteChangedElsewhere);
     if (written.descriptionTaken)
         return RefuseTakenDescription(m_form, BankDescriptionTakenMessage(data.description));
+    if (written.kept) {
+        // What the other workstation stored, shown for the operator to see.
+        m_loaded.record = *written.kept;
+        m_form->show(*written.kept);
+        return;
+    }
     if (!written.written) {
         if (written.status == VmxStat::NotFound && !written.gone) RefuseBankAccount(kAccountGone);
         return;  // other failures are reported already; nothing written

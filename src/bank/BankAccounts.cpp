@@ -8,6 +8,8 @@
 #include "common/Currency.h"
 #include "common/VbFunctions.h"
 
+#include <QScopeGuard>
+
 #include <cstdint>
 
 namespace {
@@ -174,7 +176,8 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
     return result;
 }
 
-BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data)
+BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data,
+                                   const ChangedElsewhereQuestion& ask)
 {
     BankAccountWrite result;
     if (data.description.trimmed().isEmpty()) return result;
@@ -188,57 +191,84 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
         return result;
     }
     constexpr int cc = BankAccountRecord::kArchiveNumber;
-    // A rename takes the lock the registrations of accounts take, so that the
-    // description it checks stays free until it is stored; then the account's
-    // lock, both before the group (a lock waited for inside a group would
-    // hold up the movements of the other workstations).
+    using B = BankAccountRecord;
     const bool renamed = data.description.trimmed().toStdString() != loaded.record.Description;
-    const bool counterLocked =
-        !renamed || LockCounter(kAccountCounter, kAccountCounterReadAt) == VmxStat::Ok;
-    std::optional<BankAccountLock> lock;
-    if (counterLocked) lock.emplace(loaded.code);
-    if (!counterLocked) {
-        result.status = ArchiveStatus;
-    } else if (lock->status() != VmxStat::Ok) {
-        result.status = lock->status();
-    } else {
-        // The description is checked and the account rewritten in one group:
-        // no other workstation writes in between.
-        VmxGroup group{HandleCc};
-        if (group.Status() != VmxStat::Ok) {
-            result.status = ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
-        } else if (DescriptionTakenOnOpenCc(data.description, loaded.code)) {
-            result.descriptionTaken = true;
-        } else {
+    LoadedRecordRules<B> rules;
+    rules.name(&B::Description, QStringLiteral("Descrizione"))
+        .name(&B::Address, QStringLiteral("Indirizzo"))
+        .name(&B::City, QStringLiteral("Città"))
+        .name(&B::AccountNumber, QStringLiteral("Numero conto corrente"))
+        .name(&B::Abi, QStringLiteral("Abi"))
+        .name(&B::Cab, QStringLiteral("Cab"))
+        .name(&B::Phone, QStringLiteral("Telefono"))
+        .name(&B::Fax, QStringLiteral("Fax"))
+        .name(&B::Phone2, QStringLiteral("Telefono 2"))
+        .nameWithoutValue(&B::Notes, QStringLiteral("Note"));
+    LoadedRecordSave<B> save(loaded.record, rules, ask);
+    // The description as it will be stored, checked inside the group.
+    save.check = [&](const B& merged) -> std::optional<QString> {
+        result.descriptionTaken =
+            DescriptionTakenOnOpenCc(QString::fromStdString(merged.Description), loaded.code);
+        if (result.descriptionTaken) return QStringLiteral("Conto corrente già registrato");
+        return std::nullopt;
+    };
+    const LoadedRecordPlace place{HandleCc, loaded.code.toStdString(), cc, kAccountRewriteAt, kAccountLockAt,
+                                  QStringLiteral("il conto corrente «") +
+                                      QString::fromStdString(loaded.record.Description) + QStringLiteral("»")};
+    save.setRecordName(place.record);
+    BankAccountRecord window = loaded.record;
+    FillBankAccount(window, data);
+    BankAccountRecord mine = window;
+    const LoadedRewrite outcome = save.run(
+        [&] {
+            // A rename takes the lock the registrations of accounts take, so
+            // that the description it checks stays free until it is stored;
+            // then the account's lock, both before the group (a lock waited
+            // for inside a group would hold up the movements of the other
+            // workstations).
+            if (renamed && LockCounter(kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
+                result.status = ArchiveStatus;
+                return LoadedRewrite::Failed;
+            }
+            const auto counterHeld = qScopeGuard([renamed] {
+                if (!renamed) return;
+                const int status = ArchiveStatus;
+                UnlockCounter(kAccountCounter);
+                ArchiveStatus = status;
+            });
+            BankAccountLock lock(loaded.code);
+            if (lock.status() != VmxStat::Ok) {
+                result.status = lock.status();
+                return LoadedRewrite::Failed;
+            }
+            // The description is checked and the account rewritten in one
+            // group: no other workstation writes in between.
+            VmxGroup group{HandleCc};
+            if (group.Status() != VmxStat::Ok) {
+                result.status = ArchiveStatus = group.Status();
+                ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+                return LoadedRewrite::Failed;
+            }
             // Only what the window changed is written over the account as
             // stored now: its balance, moved meanwhile, stays.
-            BankAccountRecord mine = loaded.record;
-            FillBankAccount(mine, data);
-            const LoadedRecordPlace place{HandleCc, loaded.code.toStdString(), cc, kAccountRewriteAt,
-                                          kAccountLockAt,
-                                          QStringLiteral("il conto corrente «") +
-                                              QString::fromStdString(loaded.record.Description) +
-                                              QStringLiteral("»")};
-            const LoadedRewrite outcome = RewriteLoadedRecord(place, loaded.record, mine);
-            if (outcome == LoadedRewrite::Written) {
+            mine = window;
+            const LoadedRewrite rewritten = save.rewrite(place, mine);
+            if (rewritten == LoadedRewrite::Written) {
                 ArchiveStatus = group.Commit();
                 ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+                if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
             }
-            if (outcome == LoadedRewrite::Written && ArchiveStatus == VmxStat::Ok) {
-                result.written = true;
-                result.code = loaded.code;
-            } else {
-                result.status = ArchiveStatus;
-                result.gone = outcome == LoadedRewrite::Gone;
-            }
-        }
-    }
-    lock.reset();
-    if (renamed && counterLocked) {
-        const int status = ArchiveStatus;
-        UnlockCounter(kAccountCounter);
-        ArchiveStatus = status;
+            return rewritten;
+        },
+        &mine);
+    if (outcome == LoadedRewrite::Written) {
+        result.written = true;
+        result.code = loaded.code;
+    } else if (outcome == LoadedRewrite::Kept) {
+        result.kept = mine;
+    } else if (outcome != LoadedRewrite::Refused) {
+        if (result.status == 0) result.status = ArchiveStatus;
+        result.gone = outcome == LoadedRewrite::Gone;
     }
     const int status = ArchiveStatus;
     CloseCc();

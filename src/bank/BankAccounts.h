@@ -8,6 +8,7 @@
 // account again and writes, the same lock the movement registrations hold
 // while they move its balance, so that neither undoes the other. `pr` must be
 // open on HandlePr.
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/Records.h"
 
 #include <QString>
@@ -53,6 +54,8 @@ struct BankAccountWrite {
     int status = 0;                  // the failed engine status (reported) otherwise
     bool descriptionTaken = false;   // refused, not shown: another account holds the description
     bool gone = false;               // deleted by another workstation since it was loaded (told)
+    std::optional<BankAccountRecord> kept;  // changed meanwhile where the window changed it and the
+                                            // operator kept it: nothing written, the account as stored
 };
 
 // Registers a new account under the next code of "conto" (a code found taken
@@ -65,12 +68,15 @@ struct BankAccountWrite {
 BankAccountWrite RegisterBankAccount(const BankAccountData& data);
 
 // Changes the account the window loaded as `loaded`: the fields the window
-// changed are written over the account as stored now (RewriteLoadedRecord),
+// changed are written over the account as stored now (LoadedRecordSave),
 // so its code, its balance and what another workstation changed meanwhile
-// stay. Nothing is written, and the status is 1, for the cash account or an
-// account deleted meanwhile (`gone`: the operator was told); nothing either
-// when another account holds the description.
-BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data);
+// stay; a field changed both here and there is asked about through `ask`
+// before anything is written (`kept` when the operator keeps the stored
+// account). Nothing is written, and the status is 1, for the cash account or
+// an account deleted meanwhile (`gone`: the operator was told); nothing
+// either when another account holds the description to be stored.
+BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAccountData& data,
+                                   const ChangedElsewhereQuestion& ask);
 
 // The refusal of a registration or a rename whose description another
 // account holds as stored (found under the registrations' lock), naming it.

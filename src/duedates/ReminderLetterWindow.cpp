@@ -117,6 +117,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     m_limit->setValue(Today);
     m_letterDate->setValue(Today);
     m_skip->setText(QString::number(ReadBufferParam.ReminderLetterSkipLines));
+    m_loaded = ReadBufferParam;
     resize(620, 500);
 }
 
@@ -168,5 +169,12 @@ void SOLL::PrintReminderLetters()
     }
     if (open) CloseSd();
     QApplication::restoreOverrideCursor();
-    SaveReminderLetterText(text);
+    bool kept = false;
+    SaveReminderLetterText(text, m_loaded, AskOverwriteChangedElsewhere, &kept);
+    m_loaded = ReadBufferParam;
+    if (kept) {
+        // The letter another workstation stored, shown for the operator to see.
+        for (int i = 0; i < 12; ++i) m_text[i]->setText(QString::fromStdString(m_loaded.ReminderLetterText[i + 1]));
+        m_skip->setText(QString::number(m_loaded.ReminderLetterSkipLines));
+    }
 }

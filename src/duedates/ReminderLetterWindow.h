@@ -2,6 +2,7 @@
 // SOLL, "Stampa lettera di sollecito pagamenti": reminder letters to one
 // customer or to every customer with open due dates
 // (duedates/ReminderLetters.h).
+#include "archive/ParameterRecord.h"
 #include "common/EntryWidgets.h"
 
 #include <array>
@@ -27,4 +28,5 @@ private:
     QLineEdit* m_skip = nullptr;
     std::array<QLineEdit*, 12> m_text{};
     QCheckBox* m_preview = nullptr;
+    ParameterRecord m_loaded;  // the parameters as the window read them
 };

@@ -104,12 +104,13 @@ std::vector<ReminderAddress> ReminderCustomers()
     return out;
 }
 
-bool SaveReminderLetterText(const ReminderLetterText& text)
+bool SaveReminderLetterText(const ReminderLetterText& text, const ParameterRecord& loaded,
+                            const ChangedElsewhereQuestion& ask, bool* kept)
 {
     return SaveParameters(
         [&](ParameterRecord& p) {
             for (int i = 0; i < 12; ++i) p.ReminderLetterText[i + 1] = text.lines[i].toStdString();
             p.ReminderLetterSkipLines = static_cast<std::int16_t>(text.skipLines);
         },
-        2402, 2404);
+        2402, 2404, loaded, ask, kept);
 }

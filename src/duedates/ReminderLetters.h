@@ -3,6 +3,8 @@
 // up to a date, and the letter's lines (address block, the operator's
 // twelve text lines, the table of open items and their total).
 #include "archive/CustomerDueDateRecord.h"
+#include "archive/LoadedRecordRewrite.h"
+#include "archive/ParameterRecord.h"
 #include "common/Currency.h"
 
 #include <QString>
@@ -48,6 +50,11 @@ std::optional<ReminderAddress> ReminderCustomerByName(const QString& name);
 // Every customer in name order.
 std::vector<ReminderAddress> ReminderCustomers();
 
-// Stores the twelve lines and the blank-line count in the parameters.
-bool SaveReminderLetterText(const ReminderLetterText& text);
+// Stores the twelve lines and the blank-line count in the parameters, over
+// the parameters the window loaded as `loaded` (SaveParameters with it): a
+// letter changed meanwhile on another workstation is asked about through
+// `ask` first; when the operator keeps it nothing is written and `kept` is
+// set (the parameters' loaded copy holds the stored letter).
+bool SaveReminderLetterText(const ReminderLetterText& text, const ParameterRecord& loaded,
+                            const ChangedElsewhereQuestion& ask, bool* kept = nullptr);
 

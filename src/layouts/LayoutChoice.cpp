@@ -118,21 +118,42 @@ LayoutChoiceRecord ReadLayoutChoice()
     return record;
 }
 
-int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord* loaded)
+int SaveLayoutChoice(const LayoutChoiceRecord& record)
 {
     OpenSsmod();
-    LoadedRewrite outcome = LoadedRewrite::Gone;
-    if (loaded && ArchiveStatus == VmxStat::Ok) {
+    if (ArchiveStatus == VmxStat::Ok) {
+        ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
+        ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
+    }
+    const int status = ArchiveStatus;
+    CloseSsmod();
+    return status;
+}
+
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord& loaded,
+                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept)
+{
+    LoadedRecordRules<LayoutChoiceRecord> rules;
+    for (const LayoutChoiceList& list : LayoutChoiceLists()) {
+        const int field = LayoutChoiceField(QLatin1String(list.kind));
+        if (field >= 1 && field <= 26)
+            rules.nameField(std::size_t(field - 1), QString::fromUtf8(list.caption).chopped(1));
+    }
+    OpenSsmod();
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    if (ArchiveStatus == VmxStat::Ok) {
         // Only the choices changed in the window go over the record stored now.
         LoadedRecordPlace place{HandleSsmod, "1", LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition, 0,
                                 QStringLiteral("la scelta dei moduli di stampa")};
         place.tellGone = false;  // never written yet: written whole below
+        LoadedRecordSave<LayoutChoiceRecord> save(loaded, rules, ask);
         LayoutChoiceRecord mine = record;
-        outcome = RewriteLoadedRecord(place, *loaded, mine);
-    }
-    if (outcome == LoadedRewrite::Gone) {
-        ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
-        ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
+        outcome = save.rewrite(place, mine);
+        if (outcome == LoadedRewrite::Gone) {
+            ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
+            ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
+        }
+        if (outcome == LoadedRewrite::Kept && kept) *kept = mine;
     }
     const int status = ArchiveStatus;
     CloseSsmod();

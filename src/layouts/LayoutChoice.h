@@ -10,6 +10,7 @@
 // order). The fields no list belongs to ("bp", "bb", 14 to 26) are always
 // stored empty.
 #include "archive/LayoutChoiceRecord.h"
+#include "archive/LoadedRecordRewrite.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,10 +43,15 @@ LayoutChoiceRecord LayoutChoiceFromSelections(const std::array<QString, 12>& tex
 // closed here); an empty record when the record or the archive is missing.
 LayoutChoiceRecord ReadLayoutChoice();
 
-// Writes the record as record "1" of `ssmod`, added or replaced; with
-// `loaded` (the record as the window read it) only the choices that differ
-// from it are written over the record stored now (RewriteLoadedRecord), so a
-// choice saved meanwhile on another workstation stays. A failure is
-// reported ("registrazione dati", "scelta modulo", position 1482). Answers
-// the status of the write (0 when stored).
-int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord* loaded = nullptr);
+// Writes the record as record "1" of `ssmod`, added or replaced. A failure
+// is reported ("registrazione dati", "scelta modulo", position 1482).
+// Answers the status of the write (0 when stored).
+int SaveLayoutChoice(const LayoutChoiceRecord& record);
+// The same with `loaded` (the record as the window read it): only the
+// choices that differ from it are written over the record stored now
+// (LoadedRecordSave), so a choice saved meanwhile on another workstation
+// stays; a choice changed both here and there is asked about through `ask`
+// first: when the operator keeps the stored choice nothing is written and
+// `kept` (when given) receives it (status 0).
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord& loaded,
+                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept = nullptr);

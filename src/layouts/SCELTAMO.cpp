@@ -33,14 +33,6 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
         list->addItems(entries);
         list->setMinimumContentsLength(40);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        // The stored text, character for character; the last equal entry
-        // when several are; no selection when none is.
-        const QString text = LayoutChoiceSelection(stored, choice.index);
-        int selected = -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (!text.isEmpty() && list->itemText(i) == text)
-                selected = i;
-        list->setCurrentIndex(selected);
         label->setBuddy(list);
         grid->addWidget(label, row, 0);
         grid->addWidget(list, row, 1);
@@ -48,6 +40,7 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
         ++row;
     }
     layout->addLayout(grid);
+    showChoice(stored);
 
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -57,6 +50,22 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
     connect(ok, &QPushButton::clicked, this, &SCELTAMO::SaveChoice);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     resize(560, 420);
+}
+
+void SCELTAMO::showChoice(const LayoutChoiceRecord& stored)
+{
+    m_loaded = stored;
+    for (const LayoutChoiceList& choice : LayoutChoiceLists()) {
+        QComboBox* list = m_lists[size_t(choice.index)];
+        // The stored text, character for character; the last equal entry
+        // when several are; no selection when none is.
+        const QString text = LayoutChoiceSelection(stored, choice.index);
+        int selected = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (!text.isEmpty() && list->itemText(i) == text)
+                selected = i;
+        list->setCurrentIndex(selected);
+    }
 }
 
 QComboBox* SCELTAMO::list(int index) const
@@ -69,6 +78,12 @@ void SCELTAMO::SaveChoice()
     std::array<QString, 12> texts;
     for (int index = 1; index <= 11; ++index)
         texts[size_t(index)] = m_lists[size_t(index)]->currentIndex() < 0 ? QString() : m_lists[size_t(index)]->currentText();
-    SaveLayoutChoice(LayoutChoiceFromSelections(texts), &m_loaded);
+    std::optional<LayoutChoiceRecord> kept;
+    SaveLayoutChoice(LayoutChoiceFromSelections(texts), m_loaded, AskOverwriteChangedElsewhere, &kept);
+    if (kept) {
+        // The choice another workstation stored, shown for the operator to see.
+        showChoice(*kept);
+        return;
+    }
     close();
 }

@@ -17,6 +17,8 @@ public:
     // "OK": stores the choice and closes the window (also after a failed
     // write, which has been reported).
     void SaveChoice();
+    // The stored choice in the lists, as the copy loaded.
+    void showChoice(const LayoutChoiceRecord& stored);
 
     // The pick list of index 1..11 (objectName "combo1", property "index").
     QComboBox* list(int index) const;

@@ -54,8 +54,94 @@ void LoadParameters(int readPosition)
     CloseParam();
 }
 
+namespace {
+
+// Record "1" read back into the loaded copy, and the archive closed.
+void ReadParametersBack(int readBackPosition)
+{
+    std::string key = "1";
+    std::string key2;
+    std::string primary;
+    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
+    ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
+    CloseParam();
+}
+
+// Record "1" written whole when it is not there yet: true when written.
+bool StoreFirstParameters(const ParameterRecord& base, const std::function<void(ParameterRecord&)>& setFields,
+                          int writePosition)
+{
+    WriteBufferParam = base;
+    setFields(WriteBufferParam);
+    ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
+    ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+}  // namespace
+
+const LoadedRecordRules<ParameterRecord>& ParameterRecordRules()
+{
+    using P = ParameterRecord;
+    static const LoadedRecordRules<P> rules = [] {
+        LoadedRecordRules<P> r;
+        r.name(&P::DocumentPaymentTypes, QStringLiteral("Tipo pagamento (documento)"), 1)
+            .name(&P::BackgroundColor, QStringLiteral("Colore di sfondo programma"))
+            .name(&P::PrintFont, QStringLiteral("Carattere di stampa"))
+            .name(&P::PosFiscalReceipt, QStringLiteral("Stampa ricevuta fiscale su stampante POS"))
+            .name(&P::PosLayoutChoice, QStringLiteral("Seleziona modulo stampante POS"))
+            .name(&P::WithholdingTaxRate, QStringLiteral("Aliquota ritenuta d'acconto"))
+            .name(&P::AlternativeVatSettlement, QStringLiteral("Finestra alternativa liquidazione iva"))
+            .name(&P::MinimumVatDebt, QStringLiteral("Importo minimo iva a debito"))
+            .name(&P::ShowToolbar, QStringLiteral("Mostra Toolbar"))
+            .name(&P::ShowStatusBar, QStringLiteral("Mostra barra di stato"))
+            .name(&P::BarcodeWithoutEnter, QStringLiteral("Lettore codice barre senza invio automatico"))
+            .name(&P::AutoQuantityOne, QStringLiteral("Inserimento automatico quantità '1' in emissione documenti"))
+            .name(&P::UnitPriceDecimals, QStringLiteral("Numero decimali prezzo unitario"))
+            .name(&P::CreditNoteDueDates, QStringLiteral("Registrazione nello scadenzario rimesse dirette della "
+                                                         "nota credito"))
+            .name(&P::PrintPointSize, QStringLiteral("Dimensione"))
+            .name(&P::PrintPageRows, QStringLiteral("Numero righe per pagina"))
+            .name(&P::ShowAgendaAtStart, QStringLiteral("Mostra agenda all'avvio del programma"))
+            .name(&P::ReminderLetterSkipLines, QStringLiteral("Righe vuote della lettera di sollecito"))
+            .name(&P::SetPrinterOnIssue, QStringLiteral("Imposta stampante nell'emissione documenti"))
+            .name(&P::SearchListMaxRows, QStringLiteral("Numero massimo descrizioni nelle finestre di ricerca"))
+            .name(&P::BackupReminderDays, QStringLiteral("Segnalazione backup giorni"))
+            .name(&P::MailClient, QStringLiteral("Posta elettronica"))
+            .name(&P::ShowBackgroundImage, QStringLiteral("Immagine sfondo programma"))
+            .name(&P::AutoCompleteNames, QStringLiteral("Completamento automatico descrizioni"))
+            .name(&P::PrintLeftMargin, QStringLiteral("Margine sinistro mm"))
+            .name(&P::PrintTopMargin, QStringLiteral("Margine alto mm"))
+            .name(&P::PrintOrientation, QStringLiteral("Orientamento"))
+            .name(&P::BeepOnRowEntry, QStringLiteral("Segnalazione acustica inserimento riga"))
+            .name(&P::AutoNonDeductibleVatCost, QStringLiteral("Registrazione automatica costo iva indetraibile"))
+            .name(&P::ScreenSaverLock, QStringLiteral("Blocco con screen saver"))
+            .name(&P::WindowBackgroundStyle, QStringLiteral("Sfondo finestra"))
+            .name(&P::NotesWindowStyle, QStringLiteral("Notes"))
+            .name(&P::DocumentImageCapture, QStringLiteral("Registra immagine fattura"))
+            .name(&P::DocumentImageFormat, QStringLiteral("Formato immagine"))
+            .name(&P::UseExcel, QStringLiteral("Carica dati in Excel al posto del foglio elettronico di Zundo"))
+            .name(&P::PreviewZoom, QStringLiteral("Zoom anteprima"))
+            .name(&P::ReminderLetterText, QStringLiteral("Lettera di sollecito"), 0)
+            .name(&P::RevenueAccountName, QStringLiteral("Conto al quale imputare i ricavi dall'emissione fatture"))
+            .name(&P::ScreenSaverProgram, QStringLiteral("Screen saver"))
+            .name(&P::DocumentImageFolder, QStringLiteral("Percorso immagini"))
+            .name(&P::ExcelProgramPath, QStringLiteral("Percorso del programma Excel"))
+            .name(&P::ThunderbirdProgramPath, QStringLiteral("Percorso di Thunderbird"))
+            .name(&P::Reserved73, QStringLiteral("Calcolatrice"))
+            .name(&P::Reserved74, QStringLiteral("Gestore report POS"))
+            .name(&P::Reserved75, QStringLiteral("Programma di stampa POS"));
+        // The payment types are one list (an entry removed moves the ones
+        // after it), and the reminder letter's lines are one text.
+        r.group(&P::DocumentPaymentTypes);
+        r.group(&P::ReminderLetterText);
+        return r;
+    }();
+    return rules;
+}
+
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition, const ParameterRecord* loaded)
+                    int readBackPosition)
 {
     OpenParam();
     bool written = false;
@@ -63,29 +149,32 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
         // Under the record's lock, inside one group: a save made meanwhile
         // elsewhere is either wholly before it or wholly after, and keeps
         // whatever this save leaves alone.
-        const auto change = [&](ParameterRecord& stored) {
-            if (!loaded) return setFields(stored);
-            ParameterRecord mine = *loaded;
-            setFields(mine);
-            stored = MergeChangedFields(*loaded, mine, stored);
-        };
         LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
         place.tellGone = false;  // never written yet: the first save writes it whole
-        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, change, &WriteBufferParam);
-        if (outcome == LoadedRewrite::Gone) {
-            WriteBufferParam = loaded ? *loaded : ReadBufferParam;
-            setFields(WriteBufferParam);
-            ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
-        }
-        written = outcome == LoadedRewrite::Written || (outcome == LoadedRewrite::Gone && ArchiveStatus == VmxStat::Ok);
+        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, setFields, &WriteBufferParam);
+        written = outcome == LoadedRewrite::Written ||
+                  (outcome == LoadedRewrite::Gone && StoreFirstParameters(ReadBufferParam, setFields, writePosition));
     }
-    std::string key = "1";
-    std::string key2;
-    std::string primary;
-    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
-    ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
-    CloseParam();
+    ReadParametersBack(readBackPosition);
+    return written;
+}
+
+bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
+                    int readBackPosition, const ParameterRecord& loaded, const ChangedElsewhereQuestion& ask,
+                    bool* kept)
+{
+    OpenParam();
+    ParameterRecord mine = loaded;
+    setFields(mine);
+    LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
+    place.tellGone = false;  // never written yet: the first save writes it whole
+    LoadedRecordSave<ParameterRecord> save(loaded, ParameterRecordRules(), ask);
+    const LoadedRewrite outcome = save.rewrite(place, mine);
+    bool written = outcome == LoadedRewrite::Written;
+    if (written) WriteBufferParam = mine;
+    if (outcome == LoadedRewrite::Gone) written = StoreFirstParameters(loaded, setFields, writePosition);
+    if (kept) *kept = outcome == LoadedRewrite::Kept;
+    ReadParametersBack(readBackPosition);
     return written;
 }
 

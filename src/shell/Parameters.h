@@ -20,6 +20,9 @@
 //
 // The file "rr" (read and written through shell/Startup.h) holds "mono" or
 // the data folder, quoted so that a folder holding a comma reads back whole.
+#include "archive/LoadedRecordRewrite.h"
+#include "archive/ParameterRecord.h"
+
 #include <QColor>
 #include <QString>
 #include <cstdint>
@@ -40,18 +43,29 @@ void LoadParameters(int readPosition);
 
 // Saves the parameters: OpenParam; under the lock of record "1", inside one
 // atomic group, the record stored now is read again and `setFields` sets the
-// writer's own fields there (RewriteStoredRecord); with `loaded` (the record
-// as a window loaded it) only the fields `setFields` changes from `loaded`
-// are written over the stored record, so what another workstation saved
-// meanwhile in the others stays. When record "1" is not there yet, the loaded
-// copy (`loaded`, else ReadBufferParam) with the writer's fields is written
-// whole (mode 0). Failures are reported with operation 4 and
+// writer's own fields there (RewriteStoredRecord). When record "1" is not
+// there yet, the loaded copy (ReadBufferParam) with the writer's fields is
+// written whole (mode 0). Failures are reported with operation 4 and
 // `writePosition`; WriteBufferParam holds the record written; then record
 // "1" is read back into the loaded copy (operation 5, `readBackPosition`) and
 // CloseParam. Returns true when the record was written. The archive must not
 // be open already.
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition, const ParameterRecord* loaded = nullptr);
+                    int readBackPosition);
+// How a save of the parameters names their fields, and which hang together
+// (the list of payment types; the reminder letter's lines).
+const LoadedRecordRules<ParameterRecord>& ParameterRecordRules();
+
+// The same for a window that loaded the record as `loaded` and sets every
+// field it shows: only the fields `setFields` changes from `loaded` are
+// written over the stored record (LoadedRecordSave), so what another
+// workstation saved meanwhile in the others stays; a field changed both here
+// and there is asked about through `ask` before anything is written. When
+// the operator keeps what is stored, nothing is written, `kept` (when given)
+// is set and the loaded copy holds the record as stored.
+bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
+                    int readBackPosition, const ParameterRecord& loaded, const ChangedElsewhereQuestion& ask,
+                    bool* kept = nullptr);
 
 // Document image setting from the three boxes of the "Immagine" tab: 0 when
 // neither purchase nor sale is ticked, else 1, 2 or 3 plus 10 with the

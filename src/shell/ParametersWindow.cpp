@@ -803,8 +803,15 @@ bool Parges::Save()
     if (!m_imagePurchase->isChecked() && !m_imageSale->isChecked())
         m_imageQuestion->setChecked(false);
 
-    SaveParameters([this](ParameterRecord& w) { setFieldsFromControls(w); }, kPositionWrite,
-                   kPositionReadBack, &m_loaded);
+    bool kept = false;
+    SaveParameters([this](ParameterRecord& w) { setFieldsFromControls(w); }, kPositionWrite, kPositionReadBack,
+                   m_loaded, AskOverwriteChangedElsewhere, &kept);
+    if (kept) {
+        // What the other workstation stored, shown for the operator to see.
+        m_loaded = Parameters();
+        showRecord(Parameters());
+        return false;
+    }
     applySaved();
 
     // "rr": the data folder takes effect at the next start; a failure is told.

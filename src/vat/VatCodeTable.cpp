@@ -69,60 +69,171 @@ QString RepeatedVatCodeMessage(const QString& code, int count)
            QStringLiteral(" volte");
 }
 
+std::optional<VatCodeTwice> FindVatCodeTwice(const VatTable& rows)
+{
+    for (int i = 0; i < kVatSlotCount; ++i) {
+        if (rows[i].code.isEmpty()) continue;
+        for (int j = i + 1; j < kVatSlotCount; ++j)
+            if (rows[j].code.toUpper() == rows[i].code.toUpper()) return VatCodeTwice{rows[i].code, i, j};
+    }
+    return std::nullopt;
+}
+
+QString VatCodeTwiceMessage(const VatCodeTwice& twice)
+{
+    return QStringLiteral("Il codice %1 risulterebbe nella riga %2 e nella riga %3 della tabella: un codice non può "
+                          "ripetersi, la tabella non è stata registrata.")
+        .arg(twice.code)
+        .arg(twice.firstRow + 1)
+        .arg(twice.secondRow + 1);
+}
+
 namespace {
 
-// The 25 slots written in one group (their locks held by the caller).
-bool WriteVatSlots(const VatLoadedTable& loaded, const VatTable& rows)
+// The table as one record for the shared save of a loaded record: element s
+// of each field is slot s.
+struct VatTableSnapshot {
+    std::array<std::string, kVatSlotCount> Code;
+    std::array<double, kVatSlotCount> Rate{};
+    std::array<std::int16_t, kVatSlotCount> NonDeductible{};
+    std::array<std::string, kVatSlotCount> Description;
+
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Code); v(Rate); v(NonDeductible); v(Description);
+    }
+    bool operator==(const VatTableSnapshot&) const = default;
+
+    void set(int s, const VatCodeRecord& r)
+    {
+        Code[s] = r.Code;
+        Rate[s] = r.Rate;
+        NonDeductible[s] = r.NonDeductible;
+        Description[s] = r.Description;
+    }
+    VatCodeRecord slot(int s) const { return {Code[s], Rate[s], NonDeductible[s], Description[s]}; }
+};
+
+const LoadedRecordRules<VatTableSnapshot>& VatTableRules()
+{
+    using T = VatTableSnapshot;
+    static const LoadedRecordRules<T> rules = [] {
+        LoadedRecordRules<T> r;
+        r.name(&T::Code, QStringLiteral("Codice"))
+            .name(&T::Rate, QStringLiteral("Aliquota"))
+            .name(&T::NonDeductible, QStringLiteral("Indetraibile"))
+            .name(&T::Description, QStringLiteral("Descrizione"));
+        r.rows(&T::Code, &T::Rate, &T::NonDeductible, &T::Description);
+        r.group(&T::Code);
+        return r;
+    }();
+    return rules;
+}
+
+// The table as stored now (inside the group): false after a reported failure.
+bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount>& present)
+{
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        std::string key = VatSlotKey(s).toStdString(), key2, primary;
+        VatCodeRecord r;
+        const VmxStatus status = VmxGet(HandleCiva, 0, VmxOp::Find, key, key2, primary, r);
+        present[s] = status == VmxStat::Ok;
+        if (status == VmxStat::NotFound) r = VatCodeRecord{};
+        else if (status != VmxStat::Ok) {
+            ArchiveStatus = status;
+            ReportArchiveError(ArchiveOp::Read, kVatTableArchive, kVatTableFirstWritePosition + s);
+            return false;
+        }
+        stored.set(s, r);
+    }
+    return true;
+}
+
+// One attempt: the slots read, merged and written in one group (their locks
+// held by the caller).
+LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatLoadedTable& loaded,
+                            const VatTableSnapshot& mine, VatTableSnapshot& written)
 {
     VmxGroup group({HandleCiva});
     ArchiveStatus = group.Status();
     ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
-    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
+    VatTableSnapshot stored;
+    std::array<bool, kVatSlotCount> present{};
+    if (!ReadStoredSnapshot(stored, present)) return LoadedRewrite::Failed;
+    // A slot the window did not load is stored whole from its row.
+    VatTableSnapshot loadedNow = stored;
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (loaded[s]) loadedNow.set(s, *loaded[s]);
+    save.setLoaded(loadedNow);
+    const LoadedRewrite merged = save.merge(stored, mine, written);
+    if (merged != LoadedRewrite::Written) return merged;
     for (int s = 0; s < kVatSlotCount; ++s) {
         const int position = kVatTableFirstWritePosition + s;
-        const std::string key = VatSlotKey(s).toStdString();
-        if (loaded[s]) {
-            // Only what the row changed goes over the slot as stored now.
-            VatCodeRecord mine = VatCodeRecordOf(rows[s]);
-            const LoadedRecordPlace place{HandleCiva, key, kVatTableArchive, position, 0,
-                                          QStringLiteral("il codice IVA della riga %1").arg(s + 1)};
-            if (RewriteLoadedRecord(place, *loaded[s], mine) != LoadedRewrite::Written) {
-                const int failed = ArchiveStatus;
-                group.Rollback();
-                ArchiveStatus = failed;
-                return false;
-            }
-            WriteBufferCiva = mine;
-            continue;
-        }
-        // A slot that was not there when the window loaded.
-        WriteBufferCiva = VatCodeRecordOf(rows[s]);
-        ArchiveStatus = VmxPut(HandleCiva, key, WriteBufferCiva, VmxMode::Store);
+        if (present[s] && stored.slot(s) == written.slot(s)) continue;
+        WriteBufferCiva = written.slot(s);
+        ArchiveStatus = VmxPut(HandleCiva, VatSlotKey(s).toStdString(), WriteBufferCiva, VmxMode::Store);
         ReportArchiveError(ArchiveOp::Write, kVatTableArchive, position);
         if (ArchiveStatus != VmxStat::Ok) {
             const int failed = ArchiveStatus;
             group.Rollback();
             ArchiveStatus = failed;
-            return false;
+            return LoadedRewrite::Failed;
         }
     }
     ArchiveStatus = group.Commit();
     ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + kVatSlotCount - 1);
-    if (ArchiveStatus != VmxStat::Ok) return false;
+    if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
     ArchiveStatus = VmxFlush(HandleCiva);
-    return true;
+    return LoadedRewrite::Written;
 }
 
 }  // namespace
 
-bool WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows)
+VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask)
 {
-    // Every slot's lock before the group (a lock waited for inside a group
-    // would hold up the other workstations).
-    ArchiveStatus = VmxLockArchiveWait(HandleCiva);
-    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    const bool written = WriteVatSlots(loaded, rows);
-    VmxUnlockArchive(HandleCiva);
-    return written;
+    VatTableSnapshot mine;
+    for (int s = 0; s < kVatSlotCount; ++s) mine.set(s, VatCodeRecordOf(rows[s]));
+    VatTableSnapshot firstLoaded = mine;
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (loaded[s]) firstLoaded.set(s, *loaded[s]);
+    LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), ask);
+    save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
+    std::optional<VatCodeTwice> twice;
+    save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
+        VatTable table;
+        for (int s = 0; s < kVatSlotCount; ++s) table[s] = VatTableRowOf(merged.slot(s));
+        twice = FindVatCodeTwice(table);
+        if (twice) return VatCodeTwiceMessage(*twice);
+        return std::nullopt;
+    };
+    VatTableSnapshot written;
+    const LoadedRewrite outcome = save.run([&] {
+        // Every slot's lock before the group (a lock waited for inside a
+        // group would hold up the other workstations).
+        ArchiveStatus = VmxLockArchiveWait(HandleCiva);
+        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+        if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
+        const LoadedRewrite attempt = WriteVatSlots(save, loaded, mine, written);
+        VmxUnlockArchive(HandleCiva);
+        return attempt;
+    });
+    VatTableWrite result;
+    switch (outcome) {
+    case LoadedRewrite::Written:
+        result.outcome = VatTableWrite::Outcome::Written;
+        break;
+    case LoadedRewrite::Kept:
+        result.outcome = VatTableWrite::Outcome::Kept;
+        for (int s = 0; s < kVatSlotCount; ++s) result.kept[s] = save.kept().slot(s);
+        break;
+    case LoadedRewrite::Refused:
+        result.outcome = VatTableWrite::Outcome::Refused;
+        result.refusal = save.refusal();
+        break;
+    default:
+        break;
+    }
+    return result;
 }

@@ -8,6 +8,7 @@
 // ArchiveStatus and is reported through ReportArchiveError with the position
 // its caller gives.
 #include "archive/ArchiveReads.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/VatCodeRecord.h"
 
 #include <QString>
@@ -57,12 +58,41 @@ using VatLoadedTable = std::array<std::optional<VatCodeRecord>, kVatSlotCount>;
 // Reads the 25 slots (each failure reported at `firstPosition` + slot).
 VatLoadedTable ReadVatCodeTable(int firstPosition);
 
-// Rewrites the 25 slots from the rows as one atomic group: either all of
-// them are stored or none. A slot the window loaded (`loaded`) takes only
-// what its row changed since, over the slot as stored now
-// (RewriteLoadedRecord), so a slot changed meanwhile on another workstation
-// keeps that change where the row here was left alone; a slot not loaded
-// is stored whole from its row. A failed write is reported as
+// The codes of the table that repeat as it would be stored: the code and
+// the first two rows (0-based) holding it, or nothing.
+struct VatCodeTwice {
+    QString code;
+    int firstRow = -1;
+    int secondRow = -1;
+};
+std::optional<VatCodeTwice> FindVatCodeTwice(const VatTable& rows);
+
+// "Il codice W1 risulterebbe nella riga 17 e nella riga 18 della tabella: …
+// la tabella non è stata registrata." (rows counted from 1).
+QString VatCodeTwiceMessage(const VatCodeTwice& twice);
+
+// What a save of the table did.
+struct VatTableWrite {
+    enum class Outcome { Written, Failed, Kept, Refused };
+    Outcome outcome = Outcome::Failed;
+    QString refusal;   // Refused: the message
+    VatLoadedTable kept;  // Kept: the table as stored
+    bool written() const { return outcome == Outcome::Written; }
+};
+
+// Rewrites the 25 slots from the rows as one atomic group, under the lock of
+// every slot: either all of them are stored or none. A slot the window
+// loaded (`loaded`) takes only what its row changed since, over the slot as
+// stored now, so a slot changed meanwhile on another workstation keeps that
+// change where the row here was left alone; a slot not loaded is stored
+// whole from its row. A row's fields hang together, and so do the codes of
+// the whole table (they must stay unique): when another workstation changed
+// since the load a field this window changed, a field of a row this window
+// changed, or a code while this window changed a code, nothing is written
+// before `ask` answers: overwrite (those rows and the codes from the
+// window) or keep (Kept: nothing written, `kept` holds the stored table).
+// The table as it would be stored is refused when a code repeats (Refused,
+// VatCodeTwiceMessage), nothing written. A failed write is reported as
 // "registrazione dati" of "codici iva" at position 139 + slot; the group is
-// then rolled back and false answered.
-bool WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows);
+// then rolled back (Failed).
+VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask);

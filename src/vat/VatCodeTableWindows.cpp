@@ -133,16 +133,24 @@ rtiva::rtiva(QWidget* parent) : WorkWindow(parent)
     load();
 }
 
-void rtiva::load()
+void rtiva::load() { showTable(ReadVatCodeTable(kVatTableFirstReadPosition)); }
+
+void rtiva::showTable(const VatLoadedTable& table)
 {
-    m_loaded = ReadVatCodeTable(kVatTableFirstReadPosition);
+    m_loaded = table;
     for (int s = 0; s < kVatSlotCount; ++s) {
         const VatTableRow row = VatTableRowOf(m_loaded[s]);
-        if (row.code.isEmpty()) continue;
+        if (row.code.isEmpty()) {
+            m_code[s]->clear();
+            m_rate[s]->setRate(0);
+            m_description[s]->clear();
+            m_mark[s]->setChecked(false);
+            continue;
+        }
         m_code[s]->setText(row.code);
         m_rate[s]->setRate(row.rate);
         m_mark[s]->setChecked(row.nonDeductible);
-        if (!row.description.isEmpty()) m_description[s]->setText(row.description);
+        m_description[s]->setText(row.description);
     }
 }
 
@@ -166,8 +174,21 @@ void rtiva::registra()
                     QStringLiteral("Errore"));
         return;
     }
-    if (!WriteVatCodeTable(m_loaded, table)) return;  // reported; nothing stored, the rows stay as typed
-    close();
+    const VatTableWrite write = WriteVatCodeTable(m_loaded, table, AskOverwriteChangedElsewhere);
+    switch (write.outcome) {
+    case VatTableWrite::Outcome::Written:
+        close();
+        return;
+    case VatTableWrite::Outcome::Kept:
+        // The table another workstation stored, shown for the operator to see.
+        showTable(write.kept);
+        return;
+    case VatTableWrite::Outcome::Refused:
+        ShowMessage(write.refusal, MsgWarning, QStringLiteral("Errore"));
+        return;
+    case VatTableWrite::Outcome::Failed:
+        return;  // reported; nothing stored, the rows stay as typed
+    }
 }
 
 bool rtiva::eventFilter(QObject* watched, QEvent* event)

@@ -31,8 +31,9 @@ public:
     explicit rtiva(QWidget* parent = nullptr);
 
     // "&Registra": refuses a code typed twice, else rewrites the 25 slots
-    // and closes. A write that fails leaves the window open with what was
-    // typed (nothing has been stored).
+    // and closes. A write that fails or is refused leaves the window open
+    // with what was typed (nothing has been stored); when the operator keeps
+    // what another workstation stored meanwhile, the window shows it.
     void registra();
 
     VatTable rows() const;
@@ -46,6 +47,8 @@ protected:
 
 private:
     void load();
+    // The table in the rows, as the copy loaded.
+    void showTable(const VatLoadedTable& table);
 
     VatLoadedTable m_loaded;  // the slots as the window read them
 

@@ -63,6 +63,19 @@ bool BarcodeAccepted(ArticleForm* form, const QString& stored)
     return false;
 }
 
+// A code, barcode or supplier code that another workstation stored meanwhile
+// refused the registration: the focus on its field.
+void FocusRefusedArticleField(ArticleForm* form, ArticleField refused)
+{
+    QWidget* field = refused == ArticleField::Code           ? form->code()
+                     : refused == ArticleField::Barcode      ? form->barcode()
+                     : refused == ArticleField::SupplierCode ? form->supplierCode()
+                                                             : nullptr;
+    if (!field) return;
+    form->tabs()->setCurrentIndex(0);
+    field->setFocus();
+}
+
 }  // namespace
 
 void ShowArticleRegistration() { Dispatcher::Open(QStringLiteral("p2")); }
@@ -339,14 +352,7 @@ void REGMAG::registra()
         ArticleRefusal(written.refusal);
         // A code, barcode or supplier code registered meanwhile on another
         // workstation: its field.
-        QWidget* field = written.refusedField == ArticleField::Code           ? m_form->code()
-                         : written.refusedField == ArticleField::Barcode      ? m_form->barcode()
-                         : written.refusedField == ArticleField::SupplierCode ? m_form->supplierCode()
-                                                                              : nullptr;
-        if (field) {
-            m_form->tabs()->setCurrentIndex(0);
-            field->setFocus();
-        }
+        FocusRefusedArticleField(m_form, written.refusedField);
         return;
     }
     if (!written.written) return;
@@ -448,8 +454,18 @@ void VARMAG::registra()
     // Only what was changed here is written over the article stored now; one
     // deleted by another workstation since the lookup is not written again
     // (the operator is told) and the fields stay.
-    const ArticleWrite written = ChangeArticle(m_form->code()->text(), m_loaded, data);
-    if (!written.refusal.isEmpty()) return ArticleRefusal(written.refusal);
+    const ArticleWrite written = ChangeArticle(m_form->code()->text(), m_loaded, data, AskOverwriteChangedElsewhere);
+    if (!written.refusal.isEmpty()) {
+        ArticleRefusal(written.refusal);
+        FocusRefusedArticleField(m_form, written.refusedField);
+        return;
+    }
+    if (written.kept) {
+        // What the other workstation stored, shown for the operator to see.
+        m_form->show(*written.kept);
+        m_loaded = *written.kept;
+        return;
+    }
     if (!written.written) return;
     m_form->clearAfterSave();
     m_form->tabs()->setEnabled(false);

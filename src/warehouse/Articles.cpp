@@ -228,18 +228,73 @@ ArticleWrite RegisterArticle(const ArticleData& data)
     return result;
 }
 
-ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data)
+namespace {
+
+// The fields of the article window, as the question names them; none is
+// computed from another (the totals are the movements').
+const LoadedRecordRules<ArticleRecord>& ArticleRecordRules()
+{
+    using A = ArticleRecord;
+    static const LoadedRecordRules<A> rules = [] {
+        LoadedRecordRules<A> r;
+        r.name(&A::Barcode, QStringLiteral("Codice a barre"))
+            .name(&A::SupplierCode, QStringLiteral("Codice fornitore"))
+            .name(&A::Description, QStringLiteral("Descrizione"))
+            .name(&A::AlternativeDescription, QStringLiteral("Descrizione alternativa/aggiuntiva"))
+            .name(&A::SecondLineFlag, QStringLiteral("Seconda riga"))
+            .name(&A::Unit, QStringLiteral("U.M."))
+            .name(&A::VatCode, QStringLiteral("Codice Iva"))
+            .name(&A::Category, QStringLiteral("Categoria"))
+            .name(&A::FreeField1, QStringLiteral("Campo libero 1"))
+            .name(&A::FreeField2, QStringLiteral("Campo libero 2"))
+            .name(&A::ImageFile, QStringLiteral("Immagine"))
+            .name(&A::ListPrices, QStringLiteral("Listino"), 0);
+        return r;
+    }();
+    return rules;
+}
+
+}  // namespace
+
+ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data,
+                           const ChangedElsewhereQuestion& ask)
 {
     if (auto r = ListPricesRefusal(data)) return {false, 0, *r};
     ArticleData d = data;
     d.code = code;
     ArticleRecord mine = loaded;
     FillArticleIdentity(mine, d);
-    return RewriteArticle([&] {
-        const LoadedRewrite outcome = RewriteLoadedRecord(ArticlePlace(code), loaded, mine);
+    LoadedRecordSave<ArticleRecord> save(loaded, ArticleRecordRules(), ask);
+    // The barcode and the supplier code as they will be stored, checked in
+    // the write's group: an article registered or changed meanwhile on
+    // another workstation with the same one is seen.
+    ArticleField refusedField = ArticleField::None;
+    save.check = [&](const ArticleRecord& merged) -> std::optional<QString> {
+        const QString own = code.trimmed();
+        if (ValueTakenOnOpenMa(ArticleIndex::Barcode, QString::fromStdString(merged.Barcode).trimmed(), own)) {
+            refusedField = ArticleField::Barcode;
+            return QString::fromUtf8(kArticleBarcodeTaken);
+        }
+        if (ValueTakenOnOpenMa(ArticleIndex::SupplierCode, QString::fromStdString(merged.SupplierCode).trimmed(),
+                               own)) {
+            refusedField = ArticleField::SupplierCode;
+            return QString::fromUtf8(kArticleSupplierCodeTaken);
+        }
+        return std::nullopt;
+    };
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    ArticleWrite write = RewriteArticle([&] {
+        outcome = save.rewrite(ArticlePlace(code), mine);
         if (outcome == LoadedRewrite::Written) WriteBufferMa = mine;
         return outcome;
     });
+    if (outcome == LoadedRewrite::Kept) write.kept = mine;
+    if (outcome == LoadedRewrite::Refused) {
+        write.refusal = save.refusal();
+        write.refusedField = refusedField;
+        write.status = ArchiveStatus = 0;
+    }
+    return write;
 }
 
 ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)

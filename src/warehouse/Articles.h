@@ -14,6 +14,7 @@
 // ReportArchiveError (archive 14); the results say what happened so that the
 // windows can keep or clear their fields.
 #include "archive/ArchiveReads.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/Records.h"
 #include "common/Currency.h"
 
@@ -81,6 +82,8 @@ struct ArticleWrite {
     int status = 0;   // the engine's status of the failed step (reported)
     QString refusal;  // a refused price or quantity, not yet shown (nothing written)
     ArticleField refusedField = ArticleField::None;  // a code taken meanwhile: its field
+    std::optional<ArticleRecord> kept;  // the operator kept what another workstation stored:
+                                        // nothing written, the article as stored
 };
 
 // The checks of the numbers an article window writes, before anything is
@@ -101,9 +104,12 @@ ArticleWrite RegisterArticle(const ArticleData& data);
 // Rewrites the descriptive fields and list prices 1..50 of `code`, loaded
 // by the window as `loaded`: those the window changed are written over the
 // article stored now, every other field (the totals among them) keeps its
-// stored value (RewriteLoadedRecord). An article deleted meanwhile is not
-// written again: the operator is told, status 1.
-ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data);
+// stored value (LoadedRecordSave); a field changed both here and on another
+// workstation since the load is asked about through `ask` before anything is
+// written (`kept` when the operator keeps the stored article). An article
+// deleted meanwhile is not written again: the operator is told, status 1.
+ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data,
+                           const ChangedElsewhereQuestion& ask);
 
 // Sets the minimum stock / the last purchase price of `code`, under its lock
 // on the record stored now. A code that names no article writes nothing

@@ -104,7 +104,7 @@ TEST_F(AccountChange, RenameRefusals)
 
     // An account gone meanwhile: reported, and no record is created.
     messages->Clear();
-    EXPECT_EQ(ChangeAccountName("00999", "NUOVO"), AccountSaveResult::Failed);
+    EXPECT_EQ(ChangeAccountName("00999", "NUOVO", AskOverwriteChangedElsewhere), AccountSaveResult::Failed);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("199"));
     EXPECT_EQ(Stored("00999").AccountName, "<missing>");
@@ -302,6 +302,69 @@ TEST_F(AccountChange, CustomerPercentagesDestinationsAndFlag)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// Two workstations change the same field of one customer ("Tel."): the
+// save here asks, before writing anything, naming the customer and the
+// other's number; "SI" stores this window's number (and its other changes),
+// "NO" writes nothing and shows the stored customer in the window.
+TEST_F(AccountChange, TheSameFieldChangedOnTwoWorkstationsIsAskedAbout)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        messages->Clear();
+        VARCLI window;
+        window.show();
+        AccountPanel* panel = window.panel();
+        window.accountField()->setText("ROSSI MARIO SRL");
+        Leave(window.accountField());
+        ASSERT_EQ(window.loadedCode(), "00060");
+        const QString number = overwrite ? QStringLiteral("0422 333333") : QStringLiteral("0422 222222");
+
+        CloseHandles();
+        auto other = testsupport::Workstation::Fork([number] {
+            OpenArchive(HandlePc, "pc", 1);
+            if (ArchiveStatus) return 2;
+            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
+            if (!loaded.found()) return 3;
+            AccountRecord record = *loaded.record;
+            record.Phone = number.toStdString();
+            return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
+                           AccountSaveResult::Saved
+                       ? 0
+                       : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        const AccountRecord theirs = Stored("00060");
+
+        panel->field("text13")->setText("0422 111111");
+        panel->field("text14")->setText("0422 999999");  // the fax: changed here only
+        messages->Answer(overwrite ? MsgYes : MsgNo);
+        EXPECT_EQ(window.save(), overwrite);
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->Last().text.contains("il cliente «ROSSI MARIO SRL»")) << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains("Tel.: " + number)) << messages->Last().text.toStdString();
+        EXPECT_FALSE(messages->Last().text.contains("Fax"));
+        const AccountRecord saved = Stored("00060");
+        if (overwrite) {
+            EXPECT_EQ(saved.Phone, "0422 111111");
+            EXPECT_EQ(saved.Fax, "0422 999999");
+        } else {
+            EXPECT_EQ(saved, theirs);
+            EXPECT_EQ(panel->field("text13")->text(), number);  // the stored customer shown
+            EXPECT_EQ(panel->field("text14")->text(), QString::fromStdString(theirs.Fax));
+            // Saved again from what it shows: no question, the window's change stored.
+            panel->field("text14")->setText("0422 888888");
+            EXPECT_TRUE(window.save());
+            EXPECT_EQ(messages->Count(), 1);
+            EXPECT_EQ(Stored("00060").Phone, number.toStdString());
+            EXPECT_EQ(Stored("00060").Fax, "0422 888888");
+        }
+        EXPECT_EQ(archiveBeeps, 0);
+    }
+}
+
 // Two workstations on one customer: the address saved by the other one
 // between this window's load and its save survives the save here of a
 // phone number, which is stored too; a customer deleted on the other
@@ -324,7 +387,7 @@ TEST_F(AccountChange, CustomerChangedOnTwoWorkstationsKeepsBothChanges)
         if (!loaded.found()) return 3;
         AccountRecord record = *loaded.record;
         record.Address = "Via Nuova 2";
-        return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153) == AccountSaveResult::Saved ? 0 : 4;
+        return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) == AccountSaveResult::Saved ? 0 : 4;
     });
     ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
     OpenArchive(HandlePc, "pc", 1);

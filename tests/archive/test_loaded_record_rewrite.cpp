@@ -1,6 +1,7 @@
 // The rewrite of a record a window loaded: only the fields (and array
-// elements) the window changed go over the record stored now; a record
-// deleted meanwhile is not created again.
+// elements) the window changed go over the record stored now; a field (or a
+// group of fields) changed on both sides is asked about before anything is
+// written; a record deleted meanwhile is not created again.
 #include "archive_fixture.h"
 
 #include "archive/AccountRecord.h"
@@ -9,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -42,6 +45,15 @@ MergeRecord Base()
 }
 
 using Change = std::function<void(MergeRecord&)>;
+
+// A question that must not be asked.
+ChangedElsewhereQuestion NoQuestion()
+{
+    return [](const ChangedElsewhere& changed) {
+        ADD_FAILURE() << "unexpected question about " << changed.record.toStdString();
+        return false;
+    };
+}
 
 TEST(MergeChangedFields, EachFieldAndElementTakesTheWindowsValueOnlyWhereTheWindowChangedIt)
 {
@@ -138,14 +150,17 @@ TEST_F(LoadedRecordRewriteTest, WritesOnlyTheWindowsChangesOverTheStoredRecord)
 
     AccountRecord mine = loaded;
     mine.Phone = "0422 111111";
+    LoadedRecordSave<AccountRecord> save(loaded, {}, NoQuestion());
     {
         VmxGroup group{HandlePc};
-        ASSERT_EQ(RewriteLoadedRecord(Place(), loaded, mine), LoadedRewrite::Written);
+        ASSERT_EQ(save.rewrite(Place(), mine), LoadedRewrite::Written);
         group.Rollback();
     }
     EXPECT_EQ(Stored(), elsewhere);
 
-    ASSERT_EQ(RewriteLoadedRecord(Place(), loaded, mine), LoadedRewrite::Written);
+    mine = loaded;
+    mine.Phone = "0422 111111";
+    ASSERT_EQ(save.rewrite(Place(), mine), LoadedRewrite::Written);
     AccountRecord expected = elsewhere;
     expected.Phone = "0422 111111";
     EXPECT_EQ(Stored(), expected);
@@ -160,7 +175,8 @@ TEST_F(LoadedRecordRewriteTest, ARecordDeletedMeanwhileIsNotCreatedAgainAndTheOp
     const AccountRecord loaded = Customer();
     AccountRecord mine = loaded;
     mine.Phone = "0422 111111";
-    ASSERT_EQ(RewriteLoadedRecord(Place(), loaded, mine), LoadedRewrite::Gone);
+    LoadedRecordSave<AccountRecord> save(loaded, {}, NoQuestion());
+    ASSERT_EQ(save.rewrite(Place(), mine), LoadedRewrite::Gone);
     std::string k = "00060", k2, pk;
     AccountRecord none;
     EXPECT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, k, k2, pk, none), VmxStat::NotFound);
@@ -178,8 +194,146 @@ TEST_F(LoadedRecordRewriteTest, ARecordDeletedMeanwhileIsNotCreatedAgainAndTheOp
 
     LoadedRecordPlace quiet = Place();
     quiet.tellGone = false;
-    EXPECT_EQ(RewriteLoadedRecord(quiet, loaded, mine), LoadedRewrite::Gone);
+    EXPECT_EQ(save.rewrite(quiet, mine), LoadedRewrite::Gone);
     EXPECT_EQ(messages->Count(), 1);
+}
+
+// The clash of a window's changes with the record stored now: a field
+// changed on both sides to different values, or a group of which each side
+// changed a field; what the question names and what an overwrite takes.
+TEST(ClashOf, TheSameFieldOrAGroupChangedOnBothSidesIsAClash)
+{
+    LoadedRecordRules<MergeRecord> rules;
+    rules.name(&MergeRecord::Text, QStringLiteral("Testo"))
+        .name(&MergeRecord::Amounts, QStringLiteral("Importo"))
+        .nameWithoutValue(&MergeRecord::Big, QStringLiteral("Note"))
+        .group(&MergeRecord::Number, &MergeRecord::Amounts);
+    LoadedRecordRules<MergeRecord> tableRules;
+    tableRules.name(&MergeRecord::Texts, QStringLiteral("Codice")).rows(&MergeRecord::Texts, &MergeRecord::Amounts);
+    const struct {
+        const char* name;
+        const LoadedRecordRules<MergeRecord>* rules;
+        Change mine;
+        Change stored;
+        QStringList told;    // empty: no clash
+        Change overwritten;  // from the stored record to the record an overwrite writes
+    } cases[] = {
+        {"different fields: no clash", &rules, [](MergeRecord& r) { r.Text = "mine"; },
+         [](MergeRecord& r) { r.Small = 9; }, {}, [](MergeRecord& r) { r.Text = "mine"; }},
+        {"the same field to the same value: no clash", &rules, [](MergeRecord& r) { r.Text = "same"; },
+         [](MergeRecord& r) { r.Text = "same"; }, {}, [](MergeRecord&) {}},
+        {"the same field to different values", &rules, [](MergeRecord& r) { r.Text = "mine"; },
+         [](MergeRecord& r) { r.Text = "theirs"; r.Big = 1; }, {"Testo: theirs"},
+         [](MergeRecord& r) { r.Text = "mine"; }},
+        {"a group: the number here, an amount there", &rules, [](MergeRecord& r) { r.Number = 4; },
+         [](MergeRecord& r) { r.Amounts[1] = 25; }, {"Importo, riga 2: 25,00"},
+         [](MergeRecord& r) {
+             r.Number = 4;
+             r.Amounts[1] = 20;  // the whole group from the window
+         }},
+        {"a group changed only there: merged", &rules, [](MergeRecord& r) { r.Text = "mine"; },
+         [](MergeRecord& r) { r.Amounts[1] = 25; r.Number = 3; }, {}, [](MergeRecord& r) { r.Text = "mine"; }},
+        {"a field told without its value", &rules, [](MergeRecord& r) { r.Big = 1; },
+         [](MergeRecord& r) { r.Big = 2; }, {"Note"}, [](MergeRecord& r) { r.Big = 1; }},
+        {"a field without a name is told as other data", &rules, [](MergeRecord& r) { r.Small = 1; },
+         [](MergeRecord& r) { r.Small = 2; }, {"altri dati"}, [](MergeRecord& r) { r.Small = 1; }},
+        {"a row: its code here, its amount there: merged", &tableRules, [](MergeRecord& r) { r.Texts[1] = "X"; },
+         [](MergeRecord& r) { r.Amounts[1] = 5; }, {}, [](MergeRecord& r) { r.Texts[1] = "X"; }},
+        {"a row's code on both sides: the row from the window", &tableRules,
+         [](MergeRecord& r) { r.Texts[1] = "X"; },
+         [](MergeRecord& r) { r.Texts[1] = "Y"; r.Amounts[1] = 5; r.Amounts[2] = 7; }, {"Codice, riga 2: Y"},
+         [](MergeRecord& r) {
+             r.Texts[1] = "X";
+             r.Amounts[1] = 20;  // row 3 stays theirs
+         }},
+        {"two rows: merged", &tableRules, [](MergeRecord& r) { r.Texts[0] = "X"; },
+         [](MergeRecord& r) { r.Texts[2] = "Y"; }, {}, [](MergeRecord& r) { r.Texts[0] = "X"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MergeRecord loaded = Base();
+        MergeRecord mine = loaded, stored = loaded;
+        c.mine(mine);
+        c.stored(stored);
+        const LoadedRecordClash clash = ClashOf(loaded, mine, stored, *c.rules);
+        EXPECT_EQ(clash.fields, c.told);
+        EXPECT_EQ(clash.any(), !c.told.isEmpty());
+        MergeRecord expected = stored;
+        c.overwritten(expected);
+        EXPECT_EQ(MergeChangedFields(loaded, mine, stored, clash.any() ? &clash : nullptr), expected);
+    }
+}
+
+// The same field changed on both sides: the question names the record and
+// the other's value before anything is written; "SI" writes the window's
+// value, "NO" writes nothing and hands the stored record back to be shown.
+TEST_F(LoadedRecordRewriteTest, AFieldChangedOnBothSidesIsAskedAboutBeforeAnyWrite)
+{
+    const AccountRecord loaded = Customer();
+    AccountRecord theirs = loaded;
+    theirs.Phone = "0422 222222";
+    theirs.Address = "Via Nuova 2";
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        ASSERT_EQ(VmxPut(HandlePc, "00060", theirs, VmxMode::Store), VmxStat::Ok);
+        LoadedRecordRules<AccountRecord> rules;
+        rules.name(&AccountRecord::Phone, QStringLiteral("Tel."));
+        std::vector<ChangedElsewhere> asked;
+        LoadedRecordSave<AccountRecord> save(loaded, rules, [&](const ChangedElsewhere& changed) {
+            asked.push_back(changed);
+            EXPECT_EQ(Stored(), theirs);  // nothing written before the answer
+            return overwrite;
+        });
+        AccountRecord mine = loaded;
+        mine.Phone = "0422 111111";
+        mine.City = "Treviso";
+        const LoadedRewrite outcome = save.rewrite(Place(), mine);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].record, "il cliente «ROSSI SPA»");
+        EXPECT_EQ(asked[0].fields, QStringList{"Tel.: 0422 222222"});
+        AccountRecord expected = theirs;
+        if (overwrite) {
+            EXPECT_EQ(outcome, LoadedRewrite::Written);
+            expected.Phone = "0422 111111";
+            expected.City = "Treviso";
+        } else {
+            EXPECT_EQ(outcome, LoadedRewrite::Kept);
+        }
+        EXPECT_EQ(Stored(), expected);
+        EXPECT_EQ(mine, expected);  // written, or stored to be shown
+        EXPECT_EQ(messages->Count(), 0);
+    }
+    // The question's text names the record and the other's values; "NO" is the default.
+    const QString text = ChangedElsewhereText({QStringLiteral("il cliente «ROSSI SPA»"), {QStringLiteral("Tel.: 1")}});
+    EXPECT_TRUE(text.contains("il cliente «ROSSI SPA»"));
+    EXPECT_TRUE(text.contains("Tel.: 1"));
+    messages->Answer(MsgYes);
+    EXPECT_TRUE(AskOverwriteChangedElsewhere({QStringLiteral("il cliente «ROSSI SPA»"), {}}));
+    EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+}
+
+// The record's own checks run on the record as it will be stored, after the
+// merge: nothing is written on a refusal.
+TEST_F(LoadedRecordRewriteTest, TheChecksRunOnTheMergedRecord)
+{
+    const AccountRecord loaded = Customer();
+    AccountRecord theirs = loaded;
+    theirs.City = "Roma";
+    ASSERT_EQ(VmxPut(HandlePc, "00060", theirs, VmxMode::Store), VmxStat::Ok);
+    LoadedRecordSave<AccountRecord> save(loaded, {}, NoQuestion());
+    std::vector<AccountRecord> checked;
+    save.check = [&](const AccountRecord& merged) -> std::optional<QString> {
+        checked.push_back(merged);
+        if (merged.City == "Roma" && merged.Province == "TV") return QStringLiteral("Provincia sbagliata");
+        return std::nullopt;
+    };
+    AccountRecord mine = loaded;
+    mine.Province = "TV";
+    EXPECT_EQ(save.rewrite(Place(), mine), LoadedRewrite::Refused);
+    EXPECT_EQ(save.refusal(), "Provincia sbagliata");
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].City, "Roma");
+    EXPECT_EQ(Stored(), theirs);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     AssetForm negative = f;
     negative.alreadyDepreciated = 2000;
     EXPECT_EQ(RegisterAsset(negative).message, "Importo da ammortizzare negativo");
-    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa")).message, "Importo da ammortizzare negativo");
+    EXPECT_EQ(ChangeAsset(negative, "00001", AssetShownAs("Pressa"), AskOverwriteChangedElsewhere).message, "Importo da ammortizzare negativo");
     AssetForm full = f;
     full.fullyDepreciated = true;
     EXPECT_EQ(RegisterAsset(full).message,
@@ -191,7 +191,7 @@ TEST(AssetSaves, RefusalsComeBeforeAnyWrite)
     for (const auto& r : rates) {
         AssetForm bad = f;
         bad.rate = r.rate;
-        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"))}) {
+        for (const AssetSave& s : {RegisterAsset(bad), ChangeAsset(bad, "00001", AssetShownAs("Pressa"), AskOverwriteChangedElsewhere)}) {
             EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused) << r.rate;
             EXPECT_EQ(s.message, r.message) << r.rate;
             EXPECT_TRUE(s.title.isEmpty());
@@ -231,10 +231,10 @@ TEST_F(AssetSearchTest, ADescriptionAnotherAssetBearsIsRefusedByTheSaves)
          [&](bool ok) { return RegisterAsset(form(ok ? " Trapano " : " Pressa ")); },
          "Bene ammortizzabile già presente"},
         {"change, blanks around",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", LoadedAsset("00002", "Tornio")); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : " Pressa "), "00002", LoadedAsset("00002", "Tornio"), AskOverwriteChangedElsewhere); },
          "Descrizione già registrata"},
         {"change keeping its own description",
-         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", LoadedAsset("00002", "Tornio CNC")); },
+         [&](bool ok) { return ChangeAsset(form(ok ? "Tornio CNC" : "Fresa "), "00002", LoadedAsset("00002", "Tornio CNC"), AskOverwriteChangedElsewhere); },
          "Descrizione già registrata"},
     };
     for (const auto& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
     f.amount = f.amountToDepreciate = 1000;
     f.rate = 20;
     f.plan = ComputeDepreciationPlan(1000, 20, 2024, false);
-    ASSERT_TRUE(ChangeAsset(f, "00001", loaded).stored()) << messages->Texts().join(" | ").toStdString();
+    ASSERT_TRUE(ChangeAsset(f, "00001", loaded, AskOverwriteChangedElsewhere).stored()) << messages->Texts().join(" | ").toStdString();
     FixedAssetRecord expected = elsewhere;
     expected.AssetClass = "Presse";
     EXPECT_EQ(Assets().at("00001"), expected);
@@ -283,9 +283,43 @@ TEST_F(AssetSearchTest, AChangeKeepsWhatAnotherWorkstationSavedAfterTheLoad)
     OpenBa();
     ASSERT_EQ(VmxDelete(HandleBa, "00001"), VmxStat::Ok);
     CloseBa();
-    EXPECT_EQ(ChangeAsset(f, "00001", loaded).outcome, AssetSave::Outcome::Failed);
+    EXPECT_EQ(ChangeAsset(f, "00001", loaded, AskOverwriteChangedElsewhere).outcome, AssetSave::Outcome::Failed);
     EXPECT_TRUE(Assets().empty());
     EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("il bene ammortizzabile «Pressa»"))});
+}
+
+// A manual plan typed for the cost the window loaded, while another
+// workstation changed the cost and its plan: the depreciation hangs
+// together, so the save asks first; "NO" leaves the other's asset, "SI"
+// stores the window's cost and plan together.
+TEST_F(AssetSearchTest, AManualPlanOverACostChangedElsewhereIsAsked)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        PutAsset("00001", Asset("Pressa", 1000, 20));
+        const FixedAssetRecord loaded = LoadedAsset("00001", "Pressa");
+        const FixedAssetRecord theirs = Asset("Pressa", 1200, 20);
+        PutAsset("00001", theirs);
+        DepreciationPlan plan = ComputeDepreciationPlan(1000, 25, 2024, false);
+        std::vector<ChangedElsewhere> asked;
+        const AssetSave s = StoreManualPlan(plan, "00001", loaded, [&](const ChangedElsewhere& changed) {
+            asked.push_back(changed);
+            return overwrite;
+        });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].fields.contains("Importo: 1.200,00")) << asked[0].fields.join(" | ").toStdString();
+        const FixedAssetRecord stored = Assets().at("00001");
+        if (overwrite) {
+            EXPECT_TRUE(s.stored());
+            EXPECT_EQ(stored.Amount, 1000);
+            EXPECT_EQ(stored.ManualPlan, 1);
+            EXPECT_EQ(PlanTotal(PlanFromRecord(stored)), Currency::FromDouble(1000));
+        } else {
+            EXPECT_EQ(s.outcome, AssetSave::Outcome::Kept);
+            EXPECT_EQ(s.kept, theirs);
+            EXPECT_EQ(stored, theirs);
+        }
+    }
 }
 
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
@@ -298,12 +332,12 @@ TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
     f.rate = 2;
     f.plan = ComputeDepreciationPlan(1000, 2, 2024, true);
     while (f.plan.size() < 62) AppendPlanRow(f.plan, 0);
-    const AssetSave s = ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"));
+    const AssetSave s = ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"), AskOverwriteChangedElsewhere);
     EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
     EXPECT_TRUE(s.message.contains("al massimo 61"));
     EXPECT_EQ(Assets().at("00001"), Asset("Pressa", 1000, 2, true));
     f.plan.pop_back();
-    EXPECT_TRUE(ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa")).stored());
+    EXPECT_TRUE(ChangeAsset(f, "00001", LoadedAsset("00001", "Pressa"), AskOverwriteChangedElsewhere).stored());
     EXPECT_EQ(Assets().at("00001").LastPlanRow, 60);
 }
 
@@ -348,7 +382,7 @@ TEST_F(AssetTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
              AssetForm g = f;
              g.description = "FURGONE";
              g.purchaseDate = date;
-             return save(ChangeAsset(g, "00001", LoadedAsset("00001", "FURGONE")));
+             return save(ChangeAsset(g, "00001", LoadedAsset("00001", "FURGONE"), AskOverwriteChangedElsewhere));
          }},
         {"disposal",
          [](const QString& date) {

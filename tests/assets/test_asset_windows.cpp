@@ -5,6 +5,8 @@
 
 #include "assets/AssetEntryWindows.h"
 #include "assets/AssetOtherWindows.h"
+#include "assets/DepreciationPlan.h"
+#include "assets/AssetSaves.h"
 #include "assets/FixedAssetArchive.h"
 #include "assets/PlanGrid.h"
 #include "common/EntryWidgets.h"
@@ -195,6 +197,100 @@ TEST_F(AssetWindowTest, RegistrationRefusals)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->second.PlanRegistered[0], 1);
     EXPECT_EQ(rows.begin()->second.LastPlanRow, 0);
+}
+
+// The asset as its change form gives it.
+AssetForm FormOf(const FixedAssetRecord& r)
+{
+    AssetForm f;
+    f.description = QString::fromStdString(r.Description);
+    f.category = QString::fromStdString(r.Category);
+    f.assetClass = QString::fromStdString(r.AssetClass);
+    f.purchaseDate = QString::fromStdString(r.PurchaseDate);
+    f.documentRef = QString::fromStdString(r.DocumentRef);
+    f.notes = QString::fromStdString(r.Notes);
+    f.amount = r.Amount;
+    f.alreadyDepreciated = r.AlreadyDepreciated;
+    f.amountToDepreciate = r.AmountToDepreciate;
+    f.rate = r.RatePercent;
+    f.firstYearHalved = r.FirstYearHalved == 1;
+    f.plan = PlanFromRecord(r);
+    return f;
+}
+
+// An asset whose plan depreciates its amount at its rate.
+void ExpectConsistent(const FixedAssetRecord& r, double amount, double rate)
+{
+    EXPECT_EQ(r.Amount, amount);
+    EXPECT_EQ(r.AmountToDepreciate, amount);
+    EXPECT_EQ(r.RatePercent, rate);
+    const DepreciationPlan plan = PlanFromRecord(r);
+    EXPECT_EQ(PlanTotal(plan), Currency::FromDouble(amount));
+    EXPECT_EQ(plan, ComputeDepreciationPlan(amount, rate, 2024, true));
+}
+
+// The asset loaded on two workstations: on the other one the cost goes from
+// 20.000 to 24.000 with its plan; here "%" goes from 20 to 25 with a plan on
+// 20.000. The save here asks before writing, naming the asset and the
+// other's values; "NO" leaves the other's asset and shows it, "SI" stores
+// this window's depreciation whole. Either way the stored plan depreciates
+// the stored amount at the stored rate.
+TEST_F(AssetWindowTest, CostChangedThereAndRateHereIsAskedAndStaysConsistent)
+{
+    auto* w = open<VARBENE>("sc2", "VARBENE");
+    ASSERT_NE(w, nullptr);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        PutAsset("00001", Asset("Tornio", 20000, 20, true));
+        messages->Clear();
+        enter(w->pickField());
+        typeTab("Tornio");
+        ASSERT_EQ(w->loadedAssetNumber(), "00001");
+
+        ClosePr();
+        auto other = testsupport::Workstation::Fork([] {
+            OpenArchive(HandlePr, "pr", 1);
+            OpenBa();
+            const FixedAssetRecord loaded = AssetByNumber(HandleBa, "00001").record.value_or(FixedAssetRecord{});
+            CloseBa();
+            AssetForm f = FormOf(loaded);
+            f.amount = f.amountToDepreciate = 24000;
+            f.plan = ComputeDepreciationPlan(24000, 20, 2024, true);
+            return ChangeAsset(f, "00001", loaded, AskOverwriteChangedElsewhere).stored() ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        OpenPr();
+        const FixedAssetRecord theirs = Assets().at("00001");
+        ExpectConsistent(theirs, 24000, 20);
+
+        auto* rate = w->findChild<QLineEdit*>("text9");
+        enter(rate);
+        rate->selectAll();
+        typeTab("25");
+        messages->Answer(MsgYes);  // "Ricalcolare il piano di ammortamento?"
+        w->computePlan();
+        ASSERT_EQ(PlanTotal(w->grid()->plan()), Currency::FromDouble(20000));
+        messages->Answer(overwrite ? MsgYes : MsgNo);
+        alt(Qt::Key_R);
+        ASSERT_EQ(messages->Count(), 2) << messages->Texts().join(" | ").toStdString();
+        const QString question = messages->Last().text;
+        EXPECT_TRUE(question.contains("il bene ammortizzabile «Tornio»")) << question.toStdString();
+        EXPECT_TRUE(question.contains("Importo: 24.000,00")) << question.toStdString();
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        const FixedAssetRecord stored = Assets().at("00001");
+        if (overwrite) {
+            ExpectConsistent(stored, 20000, 25);
+        } else {
+            EXPECT_EQ(stored, theirs);
+            // The stored asset in the window.
+            EXPECT_EQ(w->findChild<QLineEdit*>("text6")->text(), "24.000,00");
+            EXPECT_EQ(rate->text(), "20,00");
+            EXPECT_EQ(PlanTotal(w->grid()->plan()), Currency::FromDouble(24000));
+        }
+        // The yearly depreciation of 2024 takes the first row of a plan of
+        // the stored amount.
+        EXPECT_EQ(stored.PlanTotalQuota[0], overwrite ? 2500 : 2400);
+    }
 }
 
 TEST_F(AssetWindowTest, ChangeKeepsRegisteredYearsAndNeverUndisposes)

@@ -29,7 +29,7 @@ BankAccountWrite ChangeListed(const char* listText, const BankAccountData& data)
 {
     const auto loaded = FindBankAccount(QString::fromUtf8(listText));
     if (!loaded) return BankAccountWrite{false, {}, VmxStat::NotFound};
-    return ChangeBankAccount(*loaded, data);
+    return ChangeBankAccount(*loaded, data, AskOverwriteChangedElsewhere);
 }
 
 TEST_F(BankAccountTest, ANewAccountTakesTheNextCodeOfTheSharedCounter)
@@ -126,7 +126,7 @@ TEST_F(BankAccountTest, AChangeKeepsCodeAndTheBalanceMovedMeanwhile)
     const FoundBankAccount loaded = FindBankAccount("BANCA VERDE").value();
     ASSERT_TRUE(RegisterCashMovement({"00051", "01/03/2024", "Versamento", Currency::FromInt(25), Currency()}).written);
     BankAccountData changed = Account(" BANCA VERDE SPA ");
-    const BankAccountWrite w = ChangeBankAccount(loaded, changed);
+    const BankAccountWrite w = ChangeBankAccount(loaded, changed, AskOverwriteChangedElsewhere);
     ASSERT_TRUE(w.written);
     EXPECT_EQ(w.code, "00051");
     const auto rows = Rows<BankAccountRecord>("cc");
@@ -141,7 +141,7 @@ TEST_F(BankAccountTest, AChangeKeepsCodeAndTheBalanceMovedMeanwhile)
     OpenCc();
     ASSERT_EQ(VmxDelete(HandleCc, "00051"), VmxStat::Ok);
     CloseCc();
-    const BankAccountWrite gone = ChangeBankAccount(loaded, Account("RINATA"));
+    const BankAccountWrite gone = ChangeBankAccount(loaded, Account("RINATA"), AskOverwriteChangedElsewhere);
     EXPECT_FALSE(gone.written);
     EXPECT_TRUE(gone.gone);
     EXPECT_EQ(gone.status, VmxStat::NotFound);

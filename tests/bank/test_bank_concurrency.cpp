@@ -86,7 +86,7 @@ TEST_F(BankConcurrencyTest, AChangeOfTheAccountDataLosesNoMovementOfAnotherWorks
         BankAccountData d;
         d.description = "BANCA VERDE";
         d.city = QString::number(n);
-        EXPECT_TRUE(ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d).written);
+        EXPECT_TRUE(ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d, AskOverwriteChangedElsewhere).written);
     }
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
@@ -163,7 +163,7 @@ TEST_F(BankConcurrencyTest, TwoWorkstationsNeverStoreOneDescriptionTwice)
     // A rename onto a description stored meanwhile is refused the same way.
     BankAccountData d;
     d.description = "BANCA NUOVA 3";
-    const BankAccountWrite renamed = ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d);
+    const BankAccountWrite renamed = ChangeBankAccount(FindBankAccount("BANCA VERDE").value(), d, AskOverwriteChangedElsewhere);
     EXPECT_FALSE(renamed.written);
     EXPECT_TRUE(renamed.descriptionTaken);
     EXPECT_EQ(BankDescriptionTakenMessage(" BANCA NUOVA 3 "),

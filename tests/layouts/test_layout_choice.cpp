@@ -198,7 +198,7 @@ TEST_F(LayoutsTest, TheSaveKeepsAChoiceAnotherWorkstationSavedMeanwhile)
     ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(theirs)), 0);
 
     texts[1] = "tipo 1 - Fattura";
-    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), &loaded), 0);
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), loaded, AskOverwriteChangedElsewhere), 0);
     const LayoutChoiceRecord back = ReadLayoutChoice();
     EXPECT_EQ(LayoutChoiceSelection(back, 1), "tipo 1 - Fattura");
     EXPECT_EQ(LayoutChoiceSelection(back, 11), "tipo 1 - Offerta");
@@ -208,7 +208,7 @@ TEST_F(LayoutsTest, TheSaveKeepsAChoiceAnotherWorkstationSavedMeanwhile)
     ASSERT_EQ(VmxOpen(Name("ssmod"), 0, 3, h, ArchivePassword), VmxStat::Ok);
     ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
     VmxClose(h);
-    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), &loaded), 0);
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), loaded, AskOverwriteChangedElsewhere), 0);
     EXPECT_EQ(ReadLayoutChoice(), LayoutChoiceFromSelections(texts));
     EXPECT_EQ(archiveBeeps, 0);
     EXPECT_EQ(messages->Count(), 0);

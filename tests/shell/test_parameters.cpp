@@ -331,12 +331,51 @@ TEST_F(ParametersTest, SaveParametersOfAWindowWritesOnlyWhatTheWindowChanged)
             w = loaded;  // every field as the window shows it
             w.ReminderLetterSkipLines = 3;
         },
-        1, 2, &loaded));
+        1, 2, loaded, AskOverwriteChangedElsewhere));
     const ParameterRecord saved = StoredParameters();
     EXPECT_EQ(saved.PrintPointSize, 14);
     EXPECT_EQ(saved.ReminderLetterText[2], "Altrove");
     EXPECT_EQ(saved.ReminderLetterSkipLines, 3);
     EXPECT_EQ(archiveBeeps, 0);
+}
+
+// The payment types are one list: a type removed on another workstation
+// (the ones after it moving up) and one added here would merge, entry by
+// entry, into a list with a hole; the save asks first, naming the other's
+// list, and stores one list or the other whole.
+TEST_F(ParametersTest, ThePaymentTypesChangedOnBothSidesAreAskedAboutAsOneList)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        ParameterRecord start = StoredParameters();
+        for (std::string& type : start.DocumentPaymentTypes) type.clear();
+        start.DocumentPaymentTypes[0] = "Contanti";
+        start.DocumentPaymentTypes[1] = "Assegno";
+        start.DocumentPaymentTypes[2] = "Bonifico";
+        StoreParameters(start);
+        LoadParameters(1);
+        const ParameterRecord loaded = Parameters();
+        ParameterRecord other = loaded;
+        other.DocumentPaymentTypes[1] = "Bonifico";  // "Assegno" removed there
+        other.DocumentPaymentTypes[2].clear();
+        StoreParameters(other);
+
+        messages.Clear();
+        messages.Answer(overwrite ? MsgYes : MsgNo);
+        bool kept = false;
+        const bool written = SaveParameters([&](ParameterRecord& w) { w.DocumentPaymentTypes[3] = "Carta"; }, 1, 2,
+                                            loaded, AskOverwriteChangedElsewhere, &kept);
+        EXPECT_EQ(written, overwrite);
+        EXPECT_EQ(kept, !overwrite);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.Last().text.contains("Tipo pagamento (documento), riga 2: Bonifico"))
+            << messages.Last().text.toStdString();
+        const ParameterRecord saved = StoredParameters();
+        const std::vector<std::string> types(saved.DocumentPaymentTypes.begin(), saved.DocumentPaymentTypes.begin() + 4);
+        if (overwrite) EXPECT_EQ(types, (std::vector<std::string>{"Contanti", "Assegno", "Bonifico", "Carta"}));
+        else EXPECT_EQ(types, (std::vector<std::string>{"Contanti", "Bonifico", "", ""}));
+        EXPECT_EQ(Parameters(), saved);  // the loaded copy holds what is stored
+    }
 }
 
 TEST_F(ParametersTest, DataFolderSettingIsReadAtLoad)

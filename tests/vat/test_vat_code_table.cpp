@@ -174,6 +174,78 @@ TEST_F(VatCodeTable, SaveKeepsWhatAnotherWorkstationChangedInTheRowsLeftAlone)
     EXPECT_EQ(stored[4].second, Vat("I22", 22, 100, "Indetraibile"));
 }
 
+// The same new code typed in row 16 here and in row 17 on another
+// workstation: the codes of the table hang together, so the save here asks
+// before writing, naming the other's row; "NO" leaves the other's table and
+// shows it, "SI" stores this window's codes (row 17 as this window has it).
+// Either way the code is stored once.
+TEST_F(VatCodeTable, OneNewCodeInTwoRowsOnTwoWorkstationsIsAskedAndStoredOnce)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        PutSlot(15, VatCodeRecord{});
+        PutSlot(16, VatCodeRecord{});
+        messages->Clear();
+        rtiva window;
+
+        VmxClose(HandleCiva);
+        HandleCiva = 0;
+        auto other = testsupport::Workstation::Fork([] {
+            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
+            const VatLoadedTable loaded = ReadVatCodeTable(1);
+            VatTable rows;
+            for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+            rows[16] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")};
+            return WriteVatCodeTable(loaded, rows, AskOverwriteChangedElsewhere).written() ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+        const auto theirs = StoredTable();
+        ASSERT_EQ(theirs[16].second, Vat("W1", 7, 0, "Altrove"));
+
+        window.codeField(15)->setText("W1");
+        window.rateField(15)->setText("8");
+        window.descriptionField(15)->setText("Qui");
+        messages->Answer(overwrite ? MsgYes : MsgNo);
+        window.registra();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->Last().text.contains("la tabella dei codici IVA")) << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains("Codice, riga 17: W1")) << messages->Last().text.toStdString();
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        const auto stored = StoredTable();
+        if (overwrite) {
+            EXPECT_EQ(stored[15].second, Vat("W1", 8, 0, "Qui"));
+            EXPECT_EQ(stored[16].second, VatCodeRecord{});
+        } else {
+            EXPECT_EQ(stored, theirs);
+            EXPECT_EQ(window.codeField(15)->text(), "");
+            EXPECT_EQ(window.codeField(16)->text(), "W1");
+            EXPECT_EQ(window.descriptionField(16)->text(), "Altrove");
+        }
+        int w1 = 0;
+        for (const auto& [key, record] : stored) w1 += record.Code == "W1";
+        EXPECT_EQ(w1, 1);
+    }
+}
+
+// The table as it would be stored is checked after the merge: a code that
+// repeats there (stored twice meanwhile in rows this window left alone) is
+// refused naming the code and both rows, and nothing is written.
+TEST_F(VatCodeTable, ACodeRepeatedInTheMergedTableIsRefused)
+{
+    rtiva window;
+    PutSlot(15, Vat("W1", 7, 0, "Uno"));
+    PutSlot(16, Vat("w1", 8, 0, "Due"));
+    const auto before = StoredTable();
+    window.descriptionField(0)->setText("Ordinaria");
+    window.registra();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Il codice W1 risulterebbe nella riga 16 e nella riga 17 della tabella: un codice "
+                                     "non può ripetersi, la tabella non è stata registrata.");
+    EXPECT_EQ(StoredTable(), before);
+    EXPECT_EQ(window.descriptionField(0)->text(), "Ordinaria");
+}
+
 TEST_F(VatCodeTable, AllRowsEmptyIsSaved)
 {
     rtiva window;
@@ -268,7 +340,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
         a[s] = {QStringLiteral("A%1").arg(s), double(s), false, QStringLiteral("tabella A")};
         b[s] = {QStringLiteral("B%1").arg(s), double(s) + 0.5, true, QStringLiteral("tabella B")};
     }
-    ASSERT_TRUE(WriteVatCodeTable({}, a));
+    ASSERT_TRUE(WriteVatCodeTable({}, a, AskOverwriteChangedElsewhere).written());
     VmxClose(HandleCiva);
     HandleCiva = 0;
     int seenA = 0, seenB = 0;
@@ -278,7 +350,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
             if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
             alarm(30);
             testsupport::TellParent('s');
-            for (int n = 0;; ++n) WriteVatCodeTable({}, n % 2 ? a : b);
+            for (int n = 0;; ++n) WriteVatCodeTable({}, n % 2 ? a : b, AskOverwriteChangedElsewhere);
             return 0;
         });
         ASSERT_TRUE(child.started());
@@ -303,7 +375,7 @@ TEST_F(VatCodeTable, SaveKilledHalfWayLeavesTheOldTableOrTheNew)
     }
     EXPECT_GT(seenA + seenB, 0);
     ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
-    EXPECT_TRUE(WriteVatCodeTable({}, a));
+    EXPECT_TRUE(WriteVatCodeTable({}, a, AskOverwriteChangedElsewhere).written());
 }
 
 TEST_F(VatCodeTable, ViewShowsEachSlotInItsRow)

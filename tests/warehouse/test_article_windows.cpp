@@ -829,7 +829,8 @@ TEST_F(ArticleWindowTest, ArticleChangedOnTwoWorkstationsKeepsBothChanges)
         mine.StockQuantity += 50;
         const LoadedRecordPlace place{HandleMa, "A1", ArticleRecord::kArchiveNumber, 2102, 2103,
                                       QStringLiteral("l'articolo «A1»")};
-        return RewriteLoadedRecord(place, *loaded, mine) == LoadedRewrite::Written ? 0 : 4;
+        LoadedRecordSave<ArticleRecord> save(*loaded, {}, AskOverwriteChangedElsewhere);
+        return save.rewrite(place, mine) == LoadedRewrite::Written ? 0 : 4;
     });
     ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
     Open(HandlePr, "pr");

@@ -181,7 +181,7 @@ TEST_F(ArticleTest, ChangeWritesOnlyTheWindowsFieldsAndKeepsWhatOthersWroteAfter
     d.listPrices[5] = Currency::FromDouble(19);
     d.initialQuantity = Currency::FromInt(99);  // not a field of the change
     d.minimumStock = Currency::FromInt(99);
-    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), *loaded, d).written);
+    ASSERT_TRUE(ChangeArticle(QStringLiteral("A100"), *loaded, d, AskOverwriteChangedElsewhere).written);
 
     ArticleRecord expected = moved;
     expected.Description = "VITE NUOVA";
@@ -205,11 +205,45 @@ TEST_F(ArticleTest, ChangeOfAnArticleDeletedMeanwhileWritesNothingAndIsTold)
 {
     ArticleRecord loaded;
     loaded.Code = "GONE";
-    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), loaded, TypedArticle("GONE"));
+    const ArticleWrite written = ChangeArticle(QStringLiteral("GONE"), loaded, TypedArticle("GONE"), AskOverwriteChangedElsewhere);
     EXPECT_FALSE(written.written);
     EXPECT_EQ(archiveBeeps, 0);
     EXPECT_EQ(messages->Texts(), QStringList{LoadedRecordGoneMessage(QStringLiteral("l'articolo «GONE»"))});
     EXPECT_TRUE(Articles().empty());
+}
+
+// A barcode or supplier code that another article took after this window
+// loaded its article is refused by the change itself, on the record as it
+// would be stored: nothing written.
+TEST_F(ArticleTest, AChangeOntoABarcodeOrSupplierCodeTakenMeanwhileIsRefused)
+{
+    struct Case {
+        const char* barcode;
+        const char* supplierCode;
+        ArticleField field;
+    };
+    for (const Case& c : {Case{"8001234567890", "", ArticleField::Barcode}, Case{"", "SUP-9", ArticleField::SupplierCode}}) {
+        SCOPED_TRACE(c.barcode);
+        for (const char* code : {"A100", "B200"}) DeleteArticle(QString::fromLatin1(code));
+        ASSERT_TRUE(RegisterArticle(TypedArticle("A100")).written);
+        const std::optional<ArticleRecord> loaded = FindArticle(ArticleKey::Code, QStringLiteral("A100"));
+        ASSERT_TRUE(loaded);
+        // Another workstation registers B200 with the barcode or code meanwhile.
+        ArticleData other = TypedArticle("B200");
+        other.barcode = QString::fromLatin1(c.barcode);
+        other.supplierCode = QString::fromLatin1(c.supplierCode);
+        ASSERT_TRUE(RegisterArticle(other).written);
+
+        ArticleData d = TypedArticle("A100");
+        d.barcode = QString::fromLatin1(c.barcode);
+        d.supplierCode = QString::fromLatin1(c.supplierCode);
+        d.description = QStringLiteral("NON SCRITTA");
+        const ArticleWrite written = ChangeArticle(QStringLiteral("A100"), *loaded, d, AskOverwriteChangedElsewhere);
+        EXPECT_FALSE(written.written);
+        EXPECT_FALSE(written.refusal.isEmpty());
+        EXPECT_EQ(written.refusedField, c.field);
+        EXPECT_EQ(Article("A100"), *loaded);
+    }
 }
 
 TEST_F(ArticleTest, OneNumberChangesTouchOnlyTheirField)

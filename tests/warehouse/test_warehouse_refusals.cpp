@@ -126,7 +126,7 @@ TEST_F(ArticleTest, AbsurdArticleNumbersAreRefusedBeforeAnythingIsWritten)
          [&] {
              ArticleData d = data("A100");
              d.listPrices[1] = tooMuch;
-             return ChangeArticle(code, ArticleRecord{}, d);
+             return ChangeArticle(code, ArticleRecord{}, d, AskOverwriteChangedElsewhere);
          },
          "Importo non valido: il prezzo del listino 1 è fuori dall'intervallo da 0,00 a 999.999.999,99."},
         {"minimum stock 1.000.000.000,00", [&] { return SetMinimumStock(code, tooMuch); },
