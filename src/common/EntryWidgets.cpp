@@ -705,18 +705,42 @@ QWidget* TabKeysWidget(QTabWidget* tabs)
     return keys && keys->isVisible() ? keys : nullptr;
 }
 
-// The tab control whose pages Ctrl+PageDown turns with the focus on
-// `widget`: the one the focus is in (its page or its tabs; the innermost of
-// one inside another's page), else the first of the window's own that
-// stands in no other's page.
-QTabWidget* PageKeysTabControl(QWidget* widget, WorkWindow* window)
+// The tabs Ctrl+PageDown turns: a tab control's (its rows of tabs or its
+// tab bar), or a bare tab bar of the window, a strip whose sections the
+// window shows itself.
+struct PageTabs {
+    QTabBar* bar = nullptr;   // holds the tabs and the chosen one
+    QWidget* keys = nullptr;  // takes the focus as a click on a tab does
+};
+
+PageTabs PageTabsOf(QTabWidget* tabs)
+{
+    QWidget* keys = TabKeysWidget(tabs);
+    return keys ? PageTabs{tabs->tabBar(), keys} : PageTabs{};
+}
+
+// A tab bar that belongs to no tab control, shown.
+bool IsBareTabBar(const QWidget* widget)
+{
+    const auto* bar = qobject_cast<const QTabBar*>(widget);
+    return bar && bar->isVisible() && !qobject_cast<const QTabWidget*>(bar->parentWidget());
+}
+
+// The tabs whose pages Ctrl+PageDown turns with the focus on `widget`: the
+// tab control (or bare tab bar) the focus is in (its page or its tabs; the
+// innermost of one inside another's page), else the first of the window's
+// own tab controls that stands in no other's page, else its first bare tab
+// bar.
+PageTabs PageKeysTabs(QWidget* widget, WorkWindow* window)
 {
     for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        if (IsBareTabBar(w))
+            return {static_cast<QTabBar*>(w), w};
         auto* tabs = qobject_cast<QTabWidget*>(w);
         if (auto* rows = qobject_cast<TabRows*>(w))
             tabs = rows->tabControl();
         if (tabs && TabKeysWidget(tabs))
-            return tabs;
+            return PageTabsOf(tabs);
     }
     const QList<QTabWidget*> all = window->findChildren<QTabWidget*>();
     for (QTabWidget* tabs : all) {
@@ -726,9 +750,14 @@ QTabWidget* PageKeysTabControl(QWidget* widget, WorkWindow* window)
         for (QWidget* w = tabs->parentWidget(); w && w != window && !inPage; w = w->parentWidget())
             inPage = qobject_cast<QTabWidget*>(w) != nullptr;
         if (!inPage)
-            return tabs;
+            return PageTabsOf(tabs);
     }
-    return nullptr;
+    const QList<QTabBar*> bars = window->findChildren<QTabBar*>();
+    for (QTabBar* bar : bars) {
+        if (OwningWorkWindow(bar) == window && IsBareTabBar(bar))
+            return {bar, bar};
+    }
+    return {};
 }
 
 // Turns to the next (step 1) or previous (-1) enabled page, round from the
@@ -736,19 +765,19 @@ QTabWidget* PageKeysTabControl(QWidget* widget, WorkWindow* window)
 // first, so that the field being left runs its exit check (also the part
 // its window leaves for later), and a field that refuses what it holds keeps
 // its page.
-void TurnPage(QTabWidget* tabs, int step)
+void TurnPage(const PageTabs& tabs, int step)
 {
-    const QPointer<QTabWidget> guard(tabs);
-    const int count = tabs->count();
+    const QPointer<QTabBar> guard(tabs.bar);
+    const int count = tabs.bar->count();
     int next = -1;
     for (int i = 1; i < count && next < 0; ++i) {
-        const int at = ((tabs->currentIndex() + step * i) % count + count) % count;
-        if (tabs->isTabEnabled(at) && tabs->isTabVisible(at))
+        const int at = ((tabs.bar->currentIndex() + step * i) % count + count) % count;
+        if (tabs.bar->isTabEnabled(at) && tabs.bar->isTabVisible(at))
             next = at;
     }
-    if (!tabs->isEnabled() || next < 0)
+    if (!tabs.bar->isEnabled() || next < 0)
         return;
-    const QPointer<QWidget> keys(TabKeysWidget(tabs));
+    const QPointer<QWidget> keys(tabs.keys);
     if (keys && !keys->hasFocus()) {
         const int told = ToldCount();
         keys->setFocus(Qt::ShortcutFocusReason);
@@ -761,9 +790,10 @@ void TurnPage(QTabWidget* tabs, int step)
 }
 
 // Ctrl+PageDown and Ctrl+PageUp in the working windows turn to the next and
-// previous page of the tab control (rows of tabs included) from any control
-// of the window, as the desktop's tab controls do; the key is claimed before
-// the control that has the focus sees it (a list would page down).
+// previous page of the tab control (rows of tabs included) or of the bare
+// tab bar from any control of the window, as the desktop's tab controls do;
+// the key is claimed before the control that has the focus sees it (a list
+// would page down).
 class PageKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -779,8 +809,8 @@ public:
             return false;
         QWidget* widget = nullptr;
         WorkWindow* window = KeyForWorkWindow(obj, event, widget);
-        QTabWidget* tabs = window ? PageKeysTabControl(widget, window) : nullptr;
-        if (!tabs)
+        const PageTabs tabs = window ? PageKeysTabs(widget, window) : PageTabs{};
+        if (!tabs.bar)
             return false;
         event->accept();
         if (type == QEvent::KeyPress)

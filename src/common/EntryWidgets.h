@@ -22,9 +22,11 @@
 //    does not use still reach the menu bar.
 //  - Ctrl+PageDown and Ctrl+PageUp, from any control of the window, turn
 //    to the next and previous page of its tab control (QTabWidget, rows of
-//    tabs included), round from the last page to the first, as a click on
-//    the tab would: the focus goes to the tabs, where the arrow keys go on
-//    moving between pages. Tab reaches a tab bar (and the rows of tabs).
+//    tabs included), or of a bare tab bar (QTabBar of no tab control, a
+//    strip whose sections the window shows itself), round from the last
+//    page to the first, as a click on the tab would: the focus goes to the
+//    tabs, where the arrow keys go on moving between pages. Tab reaches a
+//    tab bar (and the rows of tabs).
 //  - An editable combo box entered from the keyboard or by the program has
 //    its text selected, so that typing replaces it (a click places the
 //    cursor as usual).

@@ -63,6 +63,47 @@ CursorMove AfterTextLineDescription(int row, int firstLine)
     return move;
 }
 
+LineKeyMove MoveByLineKey(LineKey key, int row, int firstLine)
+{
+    firstLine = ClampFirstRow(firstLine);
+    LineKeyMove answer;
+    answer.move.firstLine = firstLine;
+    if (row < 1 || row > kDraftRowCount)
+        return answer;
+    const int line = LineOfRow(firstLine, row);
+    int target = line;
+    switch (key) {
+    case LineKey::Tab:
+        if (row == kDraftRowCount) target = line + 1;
+        break;
+    case LineKey::BackTab:
+        if (row == 1) target = line - 1;
+        answer.toAmount = true;
+        break;
+    case LineKey::Down: target = line + 1; break;
+    case LineKey::Up: target = line - 1; break;
+    case LineKey::PageDown: target = std::min(line + kDraftRowCount, kDraftLineCount); break;
+    case LineKey::PageUp: target = std::max(line - kDraftRowCount, 1); break;
+    }
+    if (target == line || target < 1 || target > kDraftLineCount)
+        return answer;
+    // The least scroll that shows the line reached; PageDown and PageUp
+    // scroll the rows by the page, where there is room for it.
+    int first = firstLine;
+    if (key == LineKey::PageDown || key == LineKey::PageUp)
+        first = ClampFirstRow(firstLine + (target - line));
+    if (target < first)
+        first = target;
+    else if (target > first + kDraftRowCount - 1)
+        first = target - kDraftRowCount + 1;
+    first = ClampFirstRow(first);
+    answer.move.moved = true;
+    answer.move.scrolled = first != firstLine;
+    answer.move.firstLine = first;
+    answer.move.row = target - first + 1;
+    return answer;
+}
+
 std::int16_t DiscountFieldValue(const QString& text)
 {
     QString t = text.trimmed();

@@ -39,6 +39,23 @@ CursorMove ContinueDescription(int row, int firstLine);
 // first line is below 86.
 CursorMove AfterTextLineDescription(int row, int firstLine);
 
+// The keys that move between lines from a field of `row`: Tab from the
+// amount of the last row shown and Shift+Tab from the code of the first
+// (the tab order runs on into the line beyond them), Down and Up (the next
+// and the previous line), PageDown and PageUp (fifteen lines on or back, as
+// far as the first or the last line). The answer's row is where the line
+// reached stands once the rows have scrolled to it (the least scroll that
+// shows it); `moved` false where the key has no line to go to, or where the
+// tab order goes on among the rows shown without a scroll (Tab and
+// Shift+Tab inside the rows). `toAmount` for Shift+Tab, which reaches the
+// last field of the line before; the other keys reach the code.
+enum class LineKey { Tab, BackTab, Down, Up, PageDown, PageUp };
+struct LineKeyMove {
+    CursorMove move;
+    bool toAmount = false;
+};
+LineKeyMove MoveByLineKey(LineKey key, int row, int firstLine);
+
 // --- fields -------------------------------------------------------------------
 
 // The percentage a discount field holds: a sign and two digits, read by the

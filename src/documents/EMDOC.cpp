@@ -794,6 +794,8 @@ bool EMDOC::eventFilter(QObject* watched, QEvent* event)
             descriptionF8(row);
             return true;
         }
+        if (row > 0 && lineKey(row, watched, ke))
+            return true;
     }
     return WorkWindow::eventFilter(watched, event);
 }

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
@@ -131,6 +132,9 @@ protected:
     void amountLeft(int row);
     void articlePath(int row);
     void applyMove(const CursorMove& move);
+    // Tab, Shift+Tab, Down, Up, PageDown and PageUp in a row field: the
+    // line they reach, the rows scrolling to it (true: the key is used).
+    bool lineKey(int row, QObject* field, const QKeyEvent* key);
     void showTotals();
     void withholdingClicked();
 

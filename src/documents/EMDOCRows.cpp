@@ -3,6 +3,7 @@
 // line tools (sort, VAT code replacement, new article).
 #include "documents/EMDOC.h"
 
+#include <optional>
 #include <utility>
 
 #include "archive/Archives.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +247,59 @@ void EMDOC::applyMove(const CursorMove& move)
         m_carriedQuantity = 0;
     }
     focusCode(move.row);
+}
+
+bool EMDOC::lineKey(int row, QObject* field, const QKeyEvent* key)
+{
+    if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const QString name = field->objectName();
+    std::optional<LineKey> which;
+    const bool backTab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && shift);
+    switch (backTab ? int(Qt::Key_Backtab) : key->key()) {
+    case Qt::Key_Tab:
+        // From the amount, the last field of a line, to the next line.
+        if (name == QLatin1String("importo")) which = LineKey::Tab;
+        break;
+    case Qt::Key_Backtab:
+        // From the code, the first field, back to the line before.
+        if (name == QLatin1String("Codice")) which = LineKey::BackTab;
+        break;
+    case Qt::Key_Down: which = shift ? std::nullopt : std::optional(LineKey::Down); break;
+    case Qt::Key_Up: which = shift ? std::nullopt : std::optional(LineKey::Up); break;
+    case Qt::Key_PageDown: which = shift ? std::nullopt : std::optional(LineKey::PageDown); break;
+    case Qt::Key_PageUp: which = shift ? std::nullopt : std::optional(LineKey::PageUp); break;
+    default: break;
+    }
+    if (!which) return false;
+    const bool tabKey = *which == LineKey::Tab || *which == LineKey::BackTab;
+    const LineKeyMove to = MoveByLineKey(*which, row, firstLine());
+    // The line keys stay with the rows even where there is no line to go to
+    // (the work area does not scroll under them); Tab and Shift+Tab go on
+    // along the tab order.
+    if (!to.move.moved) return !tabKey;
+    const Qt::FocusReason reason = *which == LineKey::BackTab ? Qt::BacktabFocusReason : Qt::TabFocusReason;
+    const auto target = [this, &to] {
+        return to.toAmount ? static_cast<QWidget*>(m_amount[size_t(to.move.row)])
+                           : static_cast<QWidget*>(m_code[size_t(to.move.row)]);
+    };
+    if (!to.move.scrolled) {
+        target()->setFocus(reason);
+        return true;
+    }
+    // The field is left at the rows as they stand, so that its exit handling
+    // takes the line it showed; the rows scroll only when it let the focus go
+    // and moved it nowhere itself (a refusal, or the cursor the line entry
+    // moves on by itself, as after an article with "Automatico").
+    m_scroll->setFocus(reason);
+    if (QApplication::focusWidget() != m_scroll) return true;
+    setFirstLine(to.move.firstLine);
+    m_previousDescription.clear();
+    m_lastLookedUpCode.clear();
+    m_carriedQuantity = 0;
+    target()->setFocus(reason);
+    return true;
 }
 
 void EMDOC::showTotals()

@@ -105,6 +105,17 @@ int SelectedRow(const QTreeWidget* list)
     return -1;
 }
 
+// A row of `list` chosen with the keys (the arrows, Home, End, the page
+// keys: the list has the focus) is shown in the fields as a click shows
+// it, so that "Varia riga" changes the row the operator sees chosen.
+template <class Window>
+void ShowAlsoWhenChosenByKeys(QTreeWidget* list, Window* window, void (Window::*show)())
+{
+    QObject::connect(list, &QTreeWidget::itemSelectionChanged, window, [list, window, show] {
+        if (list->hasFocus()) (window->*show)();
+    });
+}
+
 const QList<int> kLineNumeric{2, 3, 4, 5, 6};
 const QList<int> kSummaryNumeric{2, 3, 4};
 const QList<int> kPaymentNumeric{5};
@@ -494,6 +505,7 @@ QWidget* FATTELETTR::buildLinesTab()
     connect(add, &QPushButton::clicked, this, &FATTELETTR::addInvoiceLine);
     connect(change, &QPushButton::clicked, this, &FATTELETTR::changeInvoiceLine);
     connect(l, &QTreeWidget::itemClicked, this, &FATTELETTR::showSelectedLine);
+    fattelettr_window::ShowAlsoWhenChosenByKeys(l, this, &FATTELETTR::showSelectedLine);
     connect(discount, &QRadioButton::clicked, this, &FATTELETTR::recomputeLineAmount);
     connect(surcharge, &QRadioButton::clicked, this, &FATTELETTR::recomputeLineAmount);
     return page;
@@ -680,6 +692,7 @@ QWidget* FATTELETTR::buildSummaryTab()
     connect(add, &QPushButton::clicked, this, &FATTELETTR::addSummaryRow);
     connect(change, &QPushButton::clicked, this, &FATTELETTR::changeSummaryRow);
     connect(l, &QTreeWidget::itemClicked, this, &FATTELETTR::showSelectedSummaryRow);
+    fattelettr_window::ShowAlsoWhenChosenByKeys(l, this, &FATTELETTR::showSelectedSummaryRow);
     return page;
 }
 

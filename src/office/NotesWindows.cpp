@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -189,6 +190,25 @@ void NotebookStrip::turnBack()
         setPosition(activeTab() - 1, kNotebookLastPage);
 }
 
+bool NotebookStrip::turnByKey(const QKeyEvent* key, bool anyKey)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp) return false;
+    if (modifiers != Qt::AltModifier && !(anyKey && modifiers == Qt::NoModifier)) return false;
+    if (key->key() == Qt::Key_PageDown) turnForward();
+    else turnBack();
+    return true;
+}
+
+void NotebookStrip::keyPressEvent(QKeyEvent* event)
+{
+    if (turnByKey(event, true)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void NotebookStrip::updatePageLabel()
 {
     QString text;
@@ -221,6 +241,9 @@ QTextEdit* NotesWindowBase::newPane(const char* name, int popupNumber)
     box->setObjectName(QLatin1String(name));
     box->setAcceptRichText(true);
     box->setProperty("notesPopupNumber", popupNumber);
+    // Tab leaves the note for the next control, as it leaves every field
+    // (Ctrl+Tab is the main window's move between its windows).
+    box->setTabChangesFocus(true);
     SetFieldPopup(box, kNotesPopup);
     box->viewport()->installEventFilter(this);
     return box;
@@ -340,6 +363,8 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     m_odd.box = newPane("RichTextBox2", 2);
     panes->addWidget(m_even.box);
     panes->addWidget(m_odd.box);
+    m_even.box->installEventFilter(this);
+    m_odd.box->installEventFilter(this);
     layout->addLayout(panes, 1);
     resize(900, 520);
 
@@ -360,6 +385,14 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     connect(m_odd.box, &QTextEdit::textChanged, this, [this] { if (!m_loading && !m_closed) writePane(m_odd); });
     m_strip->setPosition(0, 1);
     m_odd.box->setFocus(Qt::OtherFocusReason);  // page 1 is the odd pane's
+}
+
+bool NOTES::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_even.box || watched == m_odd.box) &&
+        m_strip->turnByKey(static_cast<QKeyEvent*>(event), false))
+        return true;
+    return NotesWindowBase::eventFilter(watched, event);
 }
 
 void NOTES::showSpread(int tab, int page)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QTextEdit;
 class QToolButton;
@@ -41,9 +42,17 @@ public:
     void setPosition(int tab, int page);
     void turnForward();
     void turnBack();
+    // PageDown and PageUp turn the pages forward and back as the arrows do;
+    // `anyKey` false takes them only with Alt (the keys of a note's text,
+    // where the plain keys scroll). True when `key` was one of them.
+    bool turnByKey(const QKeyEvent* key, bool anyKey);
 
 signals:
     void pageShown(int tab, int page);
+
+protected:
+    // The page keys on the strip's own controls (its tabs, its arrows).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updatePageLabel();
@@ -102,6 +111,10 @@ public:
     QTextEdit* oddPane() const { return m_odd.box; }
     // The pane named by ActiveNotesWindow (1 even, 2 odd), or nullptr.
     QTextEdit* activePane() const;
+
+protected:
+    // Alt+PageDown and Alt+PageUp in a pane turn the pages.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSpread(int tab, int page);

@@ -469,4 +469,143 @@ TEST_F(DocumentKeyboardTest, AWindowClosesWhileItsFieldCheckFails)
     }
 }
 
+// 7. The rows show 15 of the document's 100 lines. For a customer without
+// "Automatico" (the line entry moves nowhere by itself), Tab from the amount
+// of the last row shown brings the next line into view, its code taking the
+// cursor: sixteen lines typed with the keys alone, line 16 among them, are
+// all registered.
+TEST_F(DocumentKeyboardTest, TheLinesBeyondTheRowsShownAreTypedWithTabAlone)
+{
+    AccountRecord customer;
+    customer.AccountName = "VERDI LUCA";
+    customer.AccountKind = "c";
+    customer.LedgerCode = "00001";
+    customer.PriceList = 1;
+    customer.AutoDiscount = 0;
+    Put("pc", "00052", customer);
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4, "VERDI LUCA");
+    ASSERT_EQ(w->draft().Account.AutoDiscount, 0);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Enter(Element(w, "Codice", 1));
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    for (int line = 1; line <= 16; ++line) {
+        const int row = std::min(line, 15);
+        ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", row)) << "line " << line << ": " << Focus().toStdString();
+        ASSERT_EQ(Element<QLabel>(w, "prog", row)->text(), QString::number(line));
+        Keys(line == 16 ? "ART2" : "ART1");
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(Focus(), "EMDOC.Quantita") << "line " << line;
+        Keys(line == 16 ? "3" : "1");
+        // Price, the three discounts, the amount, and on to the next line.
+        for (int i = 0; i < 5; ++i) Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Element(w, "importo", row)) << "line " << line;
+        Key(Qt::Key_Tab);
+    }
+    // Line 17 stands in row 15, empty, with the cursor in its code.
+    EXPECT_EQ(scroll->value(), 3);
+    EXPECT_EQ(Element<QLabel>(w, "prog", 15)->text(), "17");
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15));
+    EXPECT_EQ(w->draft().Lines[16].Code, "ART2");
+    EXPECT_EQ(w->draft().Lines[16].Amount, 60);
+    EXPECT_EQ(Field<QLabel>(w, "Label10")->text(), "210,00");
+
+    messages->Clear();
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto documents = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(documents.size(), 1u);
+    const DocumentRecord& doc = documents.begin()->second;
+    EXPECT_EQ(doc.AccountCode, "00052");
+    for (int line = 1; line <= 15; ++line) EXPECT_EQ(doc.LineCodes[size_t(line)], "ART1") << line;
+    EXPECT_EQ(doc.LineCodes[16], "ART2");
+    EXPECT_EQ(doc.LineQuantities[16], 3);
+    EXPECT_EQ(doc.LineAmounts[16], 60);
+    EXPECT_EQ(doc.LineCodes[17], "");
+}
+
+// 8. The other keys between lines: Down and Up to the next and previous
+// line's code, PageDown and PageUp fifteen lines on or back, Shift+Tab from
+// the first row shown back to the amount of the line before; the rows scroll
+// as far as the hundred lines allow, and at the end the keys stay (Tab goes
+// on past the rows). With "Automatico" the line entry's own move after an
+// article stands: one line on, not two.
+TEST_F(DocumentKeyboardTest, TheLineKeysScrollTheRowsAsFarAsTheHundredLines)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    struct Case {
+        int first;  // the first line shown
+        int row;
+        const char* from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int firstAfter;
+        int rowAfter;      // 0: the focus left the rows
+        const char* to;    // the field reached (or, with rowAfter 0, the control)
+    } cases[] = {
+        {1, 5, "des", Qt::Key_Down, {}, 1, 6, "Codice"},
+        {1, 15, "des", Qt::Key_Down, {}, 2, 15, "Codice"},
+        {1, 15, "Sconto1", Qt::Key_Down, Qt::KeypadModifier, 2, 15, "Codice"},
+        {2, 1, "Quantita", Qt::Key_Up, {}, 1, 1, "Codice"},
+        {1, 1, "Codice", Qt::Key_Up, {}, 1, 1, "Codice"},
+        {1, 3, "des", Qt::Key_PageDown, {}, 16, 3, "Codice"},
+        {16, 3, "prezzo", Qt::Key_PageUp, {}, 1, 3, "Codice"},
+        {80, 10, "des", Qt::Key_PageDown, {}, 86, 15, "Codice"},
+        {5, 10, "des", Qt::Key_PageUp, {}, 1, 1, "Codice"},
+        {86, 15, "des", Qt::Key_Down, {}, 86, 15, "des"},
+        {2, 1, "Codice", Qt::Key_Tab, Qt::ShiftModifier, 1, 1, "importo"},
+        {2, 1, "Codice", Qt::Key_Backtab, Qt::ShiftModifier, 1, 1, "importo"},
+        {85, 15, "importo", Qt::Key_Tab, {}, 86, 15, "Codice"},
+        {86, 15, "importo", Qt::Key_Tab, {}, 86, 0, "Option13"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.first) + "/" + std::to_string(c.row) + " " + c.from + " key " +
+                                 std::to_string(int(c.key));
+        Enter(Field(w, "Option13"));
+        scroll->setValue(c.first);
+        Enter(Element(w, c.from, c.row));
+        ASSERT_EQ(QApplication::focusWidget(), Element(w, c.from, c.row)) << what;
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(scroll->value(), c.firstAfter) << what;
+        QWidget* expected = c.rowAfter ? Element(w, c.to, c.rowAfter) : Field(w, c.to);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << what << ": " << Focus().toStdString();
+        if (c.rowAfter)
+            EXPECT_EQ(Element<QLabel>(w, "prog", c.rowAfter)->text(), QString::number(c.firstAfter + c.rowAfter - 1))
+                << what;
+    }
+    // Nothing was typed: every line is still empty.
+    for (int line = 1; line <= 100; ++line) ASSERT_EQ(w->draft().Lines[size_t(line)], DocumentLine{}) << line;
+
+    // "Automatico" (ROSSI MARIO SRL): the quantity typed on an article of
+    // row 15 moves the cursor to the next line by itself; Down adds nothing.
+    scroll->setValue(1);
+    Enter(Element(w, "Codice", 15));
+    Keys("ART1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 15));
+    Keys("2");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(scroll->value(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15));
+    EXPECT_EQ(w->draft().Lines[15].Amount, 20);
+
+    // A refused amount holds the cursor and the rows.
+    Enter(Field(w, "Option13"));
+    scroll->setValue(1);
+    Enter(Element(w, "importo", 15));
+    auto* amount = Element<QLineEdit>(w, "importo", 15);
+    amount->setText(QStringLiteral("1,2,3"));
+    messages->Clear();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(scroll->value(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), amount) << Focus().toStdString();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_TRUE(messages->Texts().front().contains("non è un importo")) << messages->Texts().join(" | ").toStdString();
+}
+
 }  // namespace

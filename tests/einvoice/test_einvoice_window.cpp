@@ -304,6 +304,47 @@ TEST_F(EInvoiceWindowTest, ChecksOfTheLineEntryAndAFailedSave)
     QFile::remove(dati);
 }
 
+// A line of the invoice, or a row of the summary, chosen with the arrow
+// keys is shown in the fields as a click shows it, so that "Varia riga"
+// changes the line the operator sees chosen, not the one shown before.
+TEST_F(EInvoiceWindowTest, ALineChosenWithTheKeysIsShownInTheFields)
+{
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    EInvoiceData d = einvoice_test::OneRateInvoice();
+    d.Lines << einvoice_test::Line("Trasporto", "1,00", "5,00", "5,00", "10,00");
+    w->setInvoiceData(d);
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(2);
+    auto* lines = Child<QTreeWidget>(w, "XPLV4");
+    ASSERT_EQ(lines->topLevelItemCount(), 2);
+    lines->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines, Qt::Key_Down);
+    QTest::keyClick(lines, Qt::Key_Down);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text700")->text(), "Trasporto");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text705")->text(), "5,00");
+    QTest::keyClick(lines, Qt::Key_Up);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text700")->text(), "Viti autofilettanti 4x40 (conf. 100)");
+    QTest::keyClick(lines, Qt::Key_End);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text700")->text(), "Trasporto");
+    Type(w, "Text700", "Trasporto urgente");
+    messages->Answer(6);
+    Click(w, "XPButton209");  // "Varia riga"
+    EXPECT_EQ(lines->topLevelItem(1)->text(0).trimmed(), "Trasporto urgente");
+    EXPECT_EQ(lines->topLevelItem(0)->text(0).trimmed(), "Viti autofilettanti 4x40 (conf. 100)");
+
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(5);
+    messages->Answer(6);
+    Click(w, "XPButton2013");  // "Carica riepilogo": one row per rate
+    auto* summary = Child<QTreeWidget>(w, "XPLV6");
+    ASSERT_EQ(summary->topLevelItemCount(), 2);
+    summary->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(summary, Qt::Key_End);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text800")->text(), summary->topLevelItem(1)->text(0).trimmed());
+    QTest::keyClick(summary, Qt::Key_Home);
+    EXPECT_EQ(Child<QLineEdit>(w, "Text800")->text(), summary->topLevelItem(0)->text(0).trimmed());
+    EXPECT_NE(summary->topLevelItem(0)->text(0), summary->topLevelItem(1)->text(0));
+}
+
 TEST_F(EInvoiceWindowTest, AFailedLookUpLeavesItsFieldsEmpty)
 {
     RegisterInvoice();

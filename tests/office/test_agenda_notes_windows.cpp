@@ -12,6 +12,7 @@
 #include "office/AgendaPages.h"
 #include "office/AgendaRichText.h"
 #include "office/AgendaWindow.h"
+#include "office/NotesPages.h"
 #include "office/NotesWindows.h"
 #include "platform/Rtf.h"
 #include "platform/SheetControl.h"
@@ -29,7 +30,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QPushButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -442,6 +445,106 @@ TEST_F(AgendaNotesWindowTest, CardsTypedSavedAndReopenedOnTheLastTab)
     NOTES* notebook = open<NOTES>("v6", "NOTES");
     ASSERT_NE(notebook, nullptr);
     EXPECT_TRUE(child<QTextEdit>(notebook, "RichTextBox2")->toPlainText().isEmpty());
+}
+
+// The notebook by keys: Ctrl+PageDown and Ctrl+PageUp turn its sections
+// from a note (round from the last to the first), as they turn a tab
+// control's pages; PageDown and PageUp on the strip and Alt+PageDown and
+// Alt+PageUp in a note turn its pages as the arrows do; Tab and Shift+Tab
+// leave a note (no tab character is typed), while Ctrl+Tab stays the main
+// window's move to its next window. The cards turn by Ctrl+PageDown too.
+TEST_F(AgendaNotesWindowTest, NotesTurnAndAreLeftByKeys)
+{
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k, modifiers);
+        QCoreApplication::processEvents();
+    };
+    NOTES* w = open<NOTES>("v6", "NOTES");
+    ASSERT_NE(w, nullptr);
+    QTextEdit* even = child<QTextEdit>(w, "RichTextBox1");
+    QTextEdit* odd = child<QTextEdit>(w, "RichTextBox2");
+    QWidget* tabs = w->strip()->tabs();
+    typeInto(odd, QStringLiteral("Uno"));
+    ASSERT_EQ(QApplication::focusWidget(), odd);
+
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->strip()->activeTab(), 1);
+    EXPECT_EQ(w->strip()->activePage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->strip()->activeTab(), 0);
+    EXPECT_EQ(odd->toPlainText(), "Uno");
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->strip()->activeTab(), kNotebookTabs - 1);
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->strip()->activeTab(), 0);
+
+    // The page keys on the strip, as the arrows beside "Pagina".
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w->strip()->activePage(), 2);
+    EXPECT_EQ(child<QLabel>(w, "vaTabPro1Page")->text(), "Pagine 2-3");
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w->strip()->activePage(), 4);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(w->strip()->activePage(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
+
+    // In a note, Alt with the page keys; the plain keys stay the text's.
+    odd->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(w->strip()->activePage(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), odd);
+    key(Qt::Key_PageUp, Qt::AltModifier);
+    key(Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(w->strip()->activePage(), 1);
+    EXPECT_EQ(odd->toPlainText(), "Uno");
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w->strip()->activePage(), 1);
+
+    // Tab leaves the note, typing nothing into it; Shift+Tab comes back.
+    w->strip()->setPosition(0, 2);
+    even->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), odd);
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), odd);
+    EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), odd);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), even);
+    EXPECT_FALSE(even->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(odd->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_EQ(Rows<NotePageRecord>("nn").count("1002"), 0u) << "nothing typed on page 2";
+
+    // Ctrl+Tab is the main window's: the agenda, opened beside, comes up.
+    QWidget* agenda = open<AGENDA>("v1", "AGENDA");
+    ASSERT_NE(agenda, nullptr);
+    w->activateWindow();
+    even->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    auto* area = main->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->activeSubWindow(), w->parentWidget());
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), agenda->parentWidget());
+    closeWithEsc(agenda);
+    closeWithEsc(w);
+
+    // The cards: Ctrl+PageDown to the next card.
+    CurrentShellParameters().NotesWindowStyle = 2;
+    NOTES2* cards = open<NOTES2>("v6", "NOTES2");
+    ASSERT_NE(cards, nullptr);
+    QTextEdit* card = child<QTextEdit>(cards, "RichTextBox1");
+    card->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(cards->tabs()->currentIndex(), 1);
+    typeInto(card, QStringLiteral("Seconda"));
+    EXPECT_EQ(Plain(Rows<NotePageRecord>("nn")["2100"].PageRichText), "Seconda");
 }
 
 TEST_F(AgendaNotesWindowTest, NotesPopupTargetsThePaneClicked)
