@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 
@@ -267,7 +268,12 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     }
     FileStep("snapshot");
     if (!archives.empty()) {
-        const VmxStatus s = VmxSnapshot(archives, QFile::encodeName(snapshot.path()).toStdString());
+        // The long steps that touch no window (the engine's copies, the check
+        // and the flush of the zip) run beside a window kept alive
+        // (common/StayAlive.h).
+        const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
+        VmxStatus s = VmxStat::Ok;
+        RunBeside([&] { s = VmxSnapshot(archives, snapshotFolder); });
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }
@@ -312,11 +318,13 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         if (result != kBackupDiskFull && VolumeFull(part)) result = kBackupDiskFull;
         return abandon(result);
     }
-    err = VerifyZip(part, fileNames);
+    RunBeside([&] { err = VerifyZip(part, fileNames); });
     if (err == ZIP_ER_OK) {
         // On the disk before it takes the real name.
         FileStep("sync");
-        if (!SyncPath(part)) err = ZIP_ER_WRITE;
+        bool synced = false;
+        RunBeside([&] { synced = SyncPath(part); });
+        if (!synced) err = ZIP_ER_WRITE;
     }
     if (err != ZIP_ER_OK) {
         QFile::remove(part);

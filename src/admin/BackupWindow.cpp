@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -190,15 +191,17 @@ void BACK1::RunBackup()
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString code;
-    FindCompanyByName(company, code);
-    CloseStandingArchives(kBackupArchivePositions);
+    int result = 0;
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        QString code;
+        FindCompanyByName(company, code);
+        CloseStandingArchives(kBackupArchivePositions);
 
-    const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
-    const int result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_));
+        const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
+        result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_));
+    }
 
-    QApplication::restoreOverrideCursor();
     MaintenanceBeep();
     if (result == 0) {
         ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());

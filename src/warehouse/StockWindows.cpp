@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "common/StayAlive.h"
 #include "print/PrintFonts.h"
 #include "warehouse/StockAtDate.h"
 #include "warehouse/StockMovementDeletion.h"
@@ -28,6 +29,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -345,14 +347,15 @@ void RICMAG::rebuild()
     CompanyUseAlone alone({{CompanyCode, WorkingYear}});
     if (!GrantedOrShown(alone))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<AliveWhileWorking> alive(std::in_place);  // hourglass, the window alive, no input
     // The number of the last movement, twice, as the bar's length.
     const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));
     if (counter.found() && counter.record->Value != 0) m_progress->setMaximum(2 * counter.record->Value);
     const StockRebuildResult result = RebuildArticleTotals([this](int count) {
         if (count <= m_progress->maximum()) m_progress->setValue(count);
+        StayAlive();
     });
-    QApplication::restoreOverrideCursor();
+    alive.reset();
     for (const QString& code : result.missing) {
         Beep();
         ShowMessage(QStringLiteral("Non è stato trovato l'articolo ") + code, MsgWarning, QStringLiteral("Errore"));
