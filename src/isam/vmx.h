@@ -27,9 +27,9 @@
 // Calls are serialised by a mutex: any thread may make them, one at a time.
 // The program makes them on its window thread, except that a long call on
 // closed archives (VmxRebuild, VmxCompactCopy, VmxReplaceArchive, VmxVerify,
-// VmxSnapshot) may run on a thread beside it while the window stays alive; a
-// call made meanwhile waits for it. The wait hook is called on the thread
-// that waits.
+// VmxSnapshot) or a VmxScan over a whole archive may run on a thread beside
+// it while the window stays alive; a call made meanwhile waits for it. The
+// wait hook is called on the thread that waits.
 
 #include <cstdint>
 #include <functional>

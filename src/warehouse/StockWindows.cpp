@@ -304,10 +304,17 @@ void SITMAG::printStockAtDate()
     m_progress->setMaximum(CountArticles() + 2);
     m_progress->setValue(0);
     int read = 0;
-    PrintStockAtDate(m_date->value(), {m_category->text(), m_free1->text(), m_free2->text()},
-                     m_preview->isChecked(), [&] {
-                         if (read < m_progress->maximum()) m_progress->setValue(++read);
-                     });
+    std::vector<StockAtDateRow> rows;
+    {
+        // The walk over the movements: the window alive, its bar moving.
+        AliveWhileWorking alive;
+        rows = ComputeStockAtDate(ConvertDateToKey(m_date->value()),
+                                  {m_category->text(), m_free1->text(), m_free2->text()}, [&] {
+                                      if (read < m_progress->maximum()) m_progress->setValue(++read);
+                                      StayAlive();
+                                  });
+    }
+    PrintStockAtDate(m_date->value(), rows, m_preview->isChecked());
     m_progress->setValue(0);
 }
 
