@@ -431,6 +431,14 @@ void ForgetArchivesInChild()
 constexpr auto kReadAheadLifetime = std::chrono::milliseconds(50);
 constexpr int kMaxBatch = 256;
 
+// The page cache of a connection that may write many records (a group, the
+// target of a copy), for one schema of it: the pages of the indexes stay in
+// memory while the records go in; the memory goes with the connection.
+std::string LargeCacheSql(const std::string& schema)
+{
+    return "PRAGMA " + schema + ".cache_size = -65536";
+}
+
 std::string BaseName(const std::string& fileName)
 {
     std::error_code ec;
@@ -1397,6 +1405,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         return StatusOf(rc, e);
     }
     g->schemas[files[0].get()] = "main";
+    rc = Exec(g->db, LargeCacheSql("main"));
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -1407,6 +1416,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
             rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(g->db);
         }
         sqlite3_finalize(s);
+        if (rc == SQLITE_OK) rc = Exec(g->db, LargeCacheSql(schema));
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
@@ -1519,10 +1529,6 @@ int IntegrityOk(sqlite3* db, bool& ok)
 // Records the engine's long call in progress has gone through (see
 // VmxWorkDone); written by the call's thread, read by any.
 std::atomic<long long> g_workDone{0};
-
-// The page cache of a copy's target: the indexes of every key stay in
-// memory while the records go in.
-constexpr const char* kCopyCacheSql = "PRAGMA cache_size = -65536";
 
 // How many bytes of records a copy writes in one transaction: each commit
 // forces only so much to the disk, and no transaction grows with the archive.
@@ -1726,7 +1732,7 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     ::unlink((tmp + ".ISD").c_str());
     ::unlink((tmp + ".ISD-journal").c_str());
     rc = OpenConnection(tmp + ".ISD", &t, true);
-    if (rc == SQLITE_OK) rc = Exec(t, kCopyCacheSql);
+    if (rc == SQLITE_OK) rc = Exec(t, LargeCacheSql("main"));
     if (rc == SQLITE_OK) rc = CreateSchema(t, m, true);
     if (rc != SQLITE_OK) return fail(rc);
     long long copied = 0;
