@@ -95,7 +95,10 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
             if (!inGroup) return;
             inGroup = false;
             inBatch = 0;
-            ArchiveStatus = VmxCommitGroup();
+            // A commit forces the batch to the disk: beside the window.
+            VmxStatus committed = VmxStat::Ok;
+            RunBeside([&] { committed = VmxCommitGroup(); });
+            ArchiveStatus = committed;
             ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
             if (ArchiveStatus != 0) complete = false;
         };
