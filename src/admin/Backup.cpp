@@ -5,6 +5,7 @@
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 
@@ -289,7 +290,12 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     }
     FileStep("snapshot");
     if (!archives.empty()) {
-        const VmxStatus s = VmxSnapshot(archives, QFile::encodeName(snapshot.path()).toStdString());
+        // The long steps that touch no window (the engine's copies, the check
+        // and the flush of the zip) run beside a window kept alive
+        // (common/StayAlive.h).
+        const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
+        VmxStatus s = VmxStat::Ok;
+        RunBeside([&] { s = VmxSnapshot(archives, snapshotFolder); });
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }
@@ -335,7 +341,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         return abandon(result);
     }
     QStringList entries;
-    err = VerifyZip(part, fileNames, entries);
+    RunBeside([&] { err = VerifyZip(part, fileNames, entries); });
     if (err == ZIP_ER_OK) {
         // Only a zip the restore takes is a backup.
         const QString incomplete = BackupContentsRefusal(entries);
@@ -347,7 +353,9 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     if (err == ZIP_ER_OK) {
         // On the disk before it takes the real name.
         FileStep("sync");
-        if (!SyncPath(part)) err = ZIP_ER_WRITE;
+        bool synced = false;
+        RunBeside([&] { synced = SyncPath(part); });
+        if (!synced) err = ZIP_ER_WRITE;
     }
     if (err != ZIP_ER_OK) {
         QFile::remove(part);

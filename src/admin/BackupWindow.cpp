@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
@@ -190,16 +191,18 @@ void BACK1::RunBackup()
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString code;
-    FindCompanyByName(company, code);
-    CloseStandingArchives(kBackupArchivePositions);
-
-    const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
+    int result = 0;
     QString incomplete;
-    const int result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_), &incomplete);
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        QString code;
+        FindCompanyByName(company, code);
+        CloseStandingArchives(kBackupArchivePositions);
 
-    QApplication::restoreOverrideCursor();
+        const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
+        result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_), &incomplete);
+    }
+
     MaintenanceBeep();
     if (result == 0) {
         ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());

@@ -78,6 +78,7 @@ bool WalkForCopy(VmxHandle from, int keyNumber, R& buffer, int archiveNumber, Ea
 {
     ArchiveStatus = VmxBOF(from, keyNumber);
     for (;;) {
+        StayAlive();
         std::string key, key2, code;
         const VmxStatus read = VmxGet(from, keyNumber, VmxOp::Next, key, key2, code, buffer);
         if (read == VmxStat::NotFound) return true;
@@ -179,7 +180,12 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
     auto snapshotName = [&](const QString& suffix) {
         return EngineName(QDir(snapshot.path()).filePath(QFileInfo(ArchiveFileName(suffix)).fileName()));
     };
-    ArchiveStatus = snapshot.isValid() ? VmxSnapshot(sources, EngineName(snapshot.path())) : VmxStat::DiskError;
+    // The engine's copy is a long call on closed archives: beside a window
+    // kept alive (common/StayAlive.h).
+    const std::string snapshotFolder = EngineName(snapshot.path());
+    VmxStatus taken = VmxStat::DiskError;
+    if (snapshot.isValid()) RunBeside([&] { taken = VmxSnapshot(sources, snapshotFolder); });
+    ArchiveStatus = taken;
     ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, kCopyWalkPosition);
     if (ArchiveStatus != VmxStat::Ok) return ChartCopyResult::Failed;
 

@@ -7,6 +7,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "shell/CompanyChoice.h"
 #include "shell/Registry.h"
 
@@ -105,10 +106,12 @@ void copiapc::copia()
     choice.suppliers = m_check2->isChecked();
     choice.articles = m_check5->isChecked();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString refusal;
-    const ChartCopyResult result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice, &refusal);
-    QApplication::restoreOverrideCursor();
+    ChartCopyResult result = ChartCopyResult::Failed;
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice, &refusal);
+    }
     switch (result) {
     case ChartCopyResult::InUse:
         ShowMessage(refusal, MsgWarning, QStringLiteral("Attenzione"));

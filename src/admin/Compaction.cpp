@@ -4,7 +4,12 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,9 +43,16 @@ QString EngineFailureDescription(int status)
 
 namespace {
 
-template <class R>
-bool CompactOne(const char* suffix, VmxHandle& handle, R& readBuffer, R& writeBuffer, const Positions& pos)
+// Records inserted into the temporary archive in one group: each commit
+// forces a batch to the disk, not every record.
+constexpr long long kCopyBatchRecords = 1000;
+
+bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, const CompactionProgress& progress)
 {
+    const QString archiveSuffix = QLatin1String(suffix);
+    auto tell = [&](int phase, long long done, long long total) {
+        if (progress) progress(CompactionStep{archiveSuffix, phase, done, total});
+    };
     const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
     const QString archiveFile = ArchiveFileName(QLatin1String(suffix));
     const QString tempFile = CompactionTempName(QLatin1String(suffix));
@@ -68,15 +80,41 @@ bool CompactOne(const char* suffix, VmxHandle& handle, R& readBuffer, R& writeBu
     complete = complete && tempOpen && archiveOpen;
 
     // 5-6: the walk in primary-key order, each record inserted whole.
+    long long records = 0;
     if (tempOpen && archiveOpen) {
         VmxArchiveInfo info;
         long long expected = -1;
         if (VmxInfo(handle, info) == VmxStat::Ok) expected = info.recordCount;
         if (pos.openArchive) VmxBOF(handle, 0);
         long long copied = 0;
+        long long inBatch = 0;
+        bool inGroup = false;
+        // The inserts of a batch are one group of the temporary archive; a
+        // group that does not begin leaves the inserts atomic one by one.
+        auto commitBatch = [&] {
+            if (!inGroup) return;
+            inGroup = false;
+            inBatch = 0;
+            // A commit forces the batch to the disk: beside the window.
+            VmxStatus committed = VmxStat::Ok;
+            RunBeside([&] { committed = VmxCommitGroup(); });
+            ArchiveStatus = committed;
+            ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
+            if (ArchiveStatus != 0) complete = false;
+        };
+        tell(0, 0, expected);
+        // Each record is read as stored and checked against the layout of
+        // the archive's records (that of the temporary archive), as a read
+        // into the archive's record would check it.
+        const std::vector<VmxField>* layout = VmxLayoutOf(temp);
+        std::optional<VmxStoredFields> fields;
+        if (layout) fields.emplace(*layout);
+        std::string key, key2, primaryKey, record;
         for (;;) {
-            std::string key, key2, primaryKey;
-            const VmxStatus s = VmxGet(handle, 0, VmxOp::Next, key, key2, primaryKey, readBuffer);
+            key.clear();
+            key2.clear();
+            VmxStatus s = VmxGetEncoded(handle, 0, VmxOp::Next, key, key2, primaryKey, record);
+            if (s == VmxStat::Ok && !(fields && fields->LocateWhole(record))) s = VmxStat::LayoutMismatch;
             if (s == VmxStat::NotFound) break;
             if (s != VmxStat::Ok) {
                 // A record that cannot be read: the copy can no longer be
@@ -84,14 +122,20 @@ bool CompactOne(const char* suffix, VmxHandle& handle, R& readBuffer, R& writeBu
                 complete = false;
                 break;
             }
-            // The whole record, so that nothing a copy routine leaves out is
-            // lost.
-            writeBuffer = readBuffer;
-            ArchiveStatus = VmxPut(temp, primaryKey, writeBuffer, VmxMode::Insert);
+            // The whole record as stored, so that nothing a copy routine
+            // leaves out is lost (a record of another layout is refused by
+            // the insert, and the copy is then not complete).
+            if (!inGroup) inGroup = VmxBeginGroup({temp}) == VmxStat::Ok;
+            ArchiveStatus = VmxPutEncoded(temp, primaryKey, record, VmxMode::Insert);
             ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
             if (ArchiveStatus == 0) ++copied;
             else complete = false;
+            if (++inBatch >= kCopyBatchRecords) commitBatch();
+            tell(0, copied, expected);
+            StayAlive();
         }
+        commitBatch();
+        records = copied;
         if (copied != expected) complete = false;
     }
 
@@ -118,7 +162,15 @@ bool CompactOne(const char* suffix, VmxHandle& handle, R& readBuffer, R& writeBu
                     MsgWarning, kFailureTitle);
         return false;
     }
-    const VmxStatus replaced = VmxCompactCopy(tempName, EngineName(archiveFile));
+    // The engine's copy of the temporary archive's files and its check are
+    // one long call: it runs beside the window, which stays alive and shows
+    // its records.
+    VmxStatus replaced = VmxStat::Ok;
+    const std::string target = EngineName(archiveFile);
+    tell(1, 0, records);
+    RunBeside([&] { replaced = VmxReplaceArchive(tempName, target); },
+              [&] { tell(1, std::min(VmxWorkDone(), records), records); });
+    tell(1, records, records);
     if (replaced != VmxStat::Ok) {
         ShowMessage(EngineFailureDescription(replaced) + QStringLiteral(": l'archivio ") + archiveFile +
                         QStringLiteral(" non è stato sostituito dalla copia compattata e non è stato modificato"),
@@ -135,20 +187,24 @@ QString CompactionTempName(const QString& suffix)
     return DataFolder + WorkingYear + CompanyCode + QStringLiteral("temp") + suffix;
 }
 
-bool CompactArchive(const QString& suffix)
+bool CompactArchive(const QString& suffix, const CompactionProgress& progress)
 {
     if (suffix == QLatin1String("pc"))
-        return CompactOne("pc", HandlePc, ReadBufferPc, WriteBufferPc, Positions{867, 951, 3710, 952, 954, 955});
+        return CompactOne("pc", HandlePc, Positions{867, 951, 3710, 952, 954, 955}, progress);
     if (suffix == QLatin1String("xx"))
-        return CompactOne("xx", HandleXx, ReadBufferXx, WriteBufferXx, Positions{674, 2310, 0, 84, 0, 0});
+        return CompactOne("xx", HandleXx, Positions{674, 2310, 0, 84, 0, 0}, progress);
     if (suffix == QLatin1String("ma"))
-        return CompactOne("ma", HandleMa, ReadBufferMa, WriteBufferMa, Positions{867, 951, 3710, 952, 954, 955});
+        return CompactOne("ma", HandleMa, Positions{867, 951, 3710, 952, 954, 955}, progress);
     return false;
 }
 
-void CompactArchives()
+const QStringList& CompactedArchives()
 {
-    CompactArchive(QStringLiteral("pc"));
-    CompactArchive(QStringLiteral("xx"));
-    CompactArchive(QStringLiteral("ma"));
+    static const QStringList suffixes = {QStringLiteral("pc"), QStringLiteral("xx"), QStringLiteral("ma")};
+    return suffixes;
+}
+
+void CompactArchives(const CompactionProgress& progress)
+{
+    for (const QString& suffix : CompactedArchives()) CompactArchive(suffix, progress);
 }

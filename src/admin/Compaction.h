@@ -2,28 +2,51 @@
 // Compaction of the chart of accounts `pc`, the documents `xx` and the
 // articles `ma` of the current company and year, run by the index rebuild.
 //
-// Each archive is copied record by record into a temporary archive of the
-// same layout (DataFolder & WorkingYear & CompanyCode & "temp" & suffix: one
-// per company and year, never shared) and the temporary archive then
-// replaces the archive through the engine, which builds the replacement
-// aside, verifies it and renames it into place. The archive is replaced only
+// Each archive is copied record by record, in groups of a thousand records,
+// into a temporary archive of the same layout (DataFolder & WorkingYear &
+// CompanyCode & "temp" & suffix: one per company and year, never shared) and
+// the temporary archive's files then replace the archive's through the
+// engine (VmxReplaceArchive), which copies them aside page by page, verifies
+// the copy and renames it into place: about twice what the archive holds is
+// written. The archive is replaced only
 // after a complete copy: when any step failed (creation, open, a read, an
 // insert, a close) or the copy holds fewer records than the archive, the
 // archive keeps its own files untouched. The temporary archives stay in the
 // data folder until the next compaction removes them.
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The temporary archive of `suffix` for the current company and year.
 QString CompactionTempName(const QString& suffix);
 
+// How far the compaction of one archive has gone: `done` of its `total`
+// records copied into the temporary archive (phase 0), then copied by the
+// engine into the replacement (phase 1, which ends with the check of the
+// replacement).
+struct CompactionStep {
+    QString suffix;
+    int phase = 0;
+    long long done = 0;
+    long long total = 0;
+};
+using CompactionProgress = std::function<void(const CompactionStep&)>;
+
 // Compacts one archive ("pc", "xx" or "ma"); true when it was replaced by
 // its complete copy. Failures are reported as the index rebuild reports
 // them; a copy that could not replace the archive is told to the operator
-// (title "Errore (ric. indici)").
-bool CompactArchive(const QString& suffix);
+// (title "Errore (ric. indici)"). The records go into the temporary archive
+// in groups of a thousand; `progress` is told after each record and, while
+// the engine makes the replacement (beside the window's thread when the
+// window is kept alive, common/StayAlive.h), every tenth of a second.
+bool CompactArchive(const QString& suffix, const CompactionProgress& progress = {});
 
-// `pc`, then `xx`, then `ma`. The archives must be closed.
-void CompactArchives();
+// The archives compacted, in order: `pc`, `xx`, `ma`.
+const QStringList& CompactedArchives();
+
+// Each of CompactedArchives() in order. The archives must be closed.
+void CompactArchives(const CompactionProgress& progress = {});
 
 // A short Italian description of an engine status, for messages.
 QString EngineFailureDescription(int status);

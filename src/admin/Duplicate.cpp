@@ -7,6 +7,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "shell/Registry.h"
 
 #include <QApplication>
@@ -48,7 +49,12 @@ bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>&
     }
     QTemporaryDir snapshot;
     if (!snapshot.isValid()) return false;
-    if (!sources.empty() && VmxSnapshot(sources, EngineName(snapshot.path())) != VmxStat::Ok) return false;
+    // The engine's copies are long calls on closed archives: beside a window
+    // kept alive (common/StayAlive.h).
+    const std::string snapshotFolder = EngineName(snapshot.path());
+    VmxStatus taken = VmxStat::Ok;
+    if (!sources.empty()) RunBeside([&] { taken = VmxSnapshot(sources, snapshotFolder); });
+    if (taken != VmxStat::Ok) return false;
 
     QStringList made;
     for (int i = 0; i < archives.size(); ++i) {
@@ -56,7 +62,10 @@ bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>&
             const QString source =
                 QDir(snapshot.path()).filePath(QFileInfo(ArchiveFileNameFor(archives[i], WorkingYear, CompanyCode)).fileName());
             const QString target = ArchiveFileNameFor(archives[i], WorkingYear, newCode);
-            if (VmxCompactCopy(EngineName(source), EngineName(target)) != VmxStat::Ok) {
+            const std::string from = EngineName(source), to = EngineName(target);
+            VmxStatus copied = VmxStat::Ok;
+            RunBeside([&] { copied = VmxCompactCopy(from, to); });
+            if (copied != VmxStat::Ok) {
                 for (const QString& copy : made) VmxKill(EngineName(copy));
                 return false;
             }

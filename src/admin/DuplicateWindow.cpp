@@ -7,6 +7,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "shell/Registry.h"
 
@@ -108,7 +109,7 @@ void DUPLICA::RunDuplicate()
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<AliveWhileWorking> alive(std::in_place);  // hourglass, the window alive, no input
 
     CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 655);
     CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 656);
@@ -129,7 +130,7 @@ void DUPLICA::RunDuplicate()
         }
     }
     ReadCurrentCompanyAgain();
-    QApplication::restoreOverrideCursor();
+    alive.reset();
     alone.reset();  // the work is done: the others may come in while the outcome is read
     progress_->setValue(0);
     ok_->setEnabled(true);

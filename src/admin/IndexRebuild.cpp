@@ -3,6 +3,7 @@
 #include "admin/Compaction.h"
 #include "archive/Archives.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 
 namespace {
@@ -95,11 +96,18 @@ RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& 
     for (const RebuildStep& step : RebuildSequence()) {
         QString text;
         const QString file = RebuildDataFileName(step);
+        // A rebuild is one long call on a closed archive: it runs beside a
+        // window kept alive (common/StayAlive.h).
+        auto rebuild = [&] {
+            int status = 0;
+            RunBeside([&] { status = tools.rebuild(file, text); });
+            return status;
+        };
         if (step.mapFirst) ArchiveStatus = tools.makeMap(file);
-        ArchiveStatus = tools.rebuild(file, text);
+        ArchiveStatus = rebuild();
         if (ArchiveStatus == 1 || ArchiveStatus == 4) {
             ArchiveStatus = tools.makeMap(file);
-            ArchiveStatus = tools.rebuild(file, text);
+            ArchiveStatus = rebuild();
         }
         QString line;
         if (ArchiveStatus == 0) {

@@ -52,4 +52,7 @@ struct RebuildOutcome {
 // Runs the rebuilds of the sequence (the archives must be closed: the five
 // that stay open during the work too); each archive is rebuilt whole or left
 // as it was. `stepDone` is called after each archive with the outcome so far.
+// Each rebuild runs through RunBeside (common/StayAlive.h): beside the
+// window's thread while the window is kept alive, so the tools' rebuild must
+// touch no window.
 RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone = {});

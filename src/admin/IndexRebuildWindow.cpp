@@ -7,12 +7,14 @@
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -20,10 +22,74 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <vector>
+
 namespace {
 
 const StandingArchivePositions kRebuildArchivePositions = {{3701, 3702, 3703, 3704, 3705},
                                                            {3707, 3708, 3709, 3710, 3711}};
+
+// The size of an archive's data file in KiB, at least 1.
+qint64 DataKib(const QString& dataFile)
+{
+    QString name = dataFile;
+    if (name.endsWith(QLatin1String(".isd"), Qt::CaseInsensitive)) name.chop(4);
+    return std::max<qint64>(1, QFileInfo(name + QStringLiteral(".ISD")).size() / 1024);
+}
+
+// The bar of a run, moving with the work done: each archive rebuilt weighs
+// its data file's size, each archive compacted twice its size (its records
+// copied into the temporary archive, then the engine's copy and check of the
+// replacement), both counted in records.
+class RunBar {
+public:
+    explicit RunBar(QProgressBar* bar) : bar_(bar)
+    {
+        qint64 total = 0;
+        for (const RebuildStep& step : RebuildSequence()) {
+            rebuildEnds_.push_back(total += DataKib(RebuildDataFileName(step)));
+        }
+        for (const QString& suffix : CompactedArchives()) {
+            compactionStarts_[suffix] = total;
+            const qint64 weight = DataKib(ArchiveFileName(suffix));
+            compactionWeights_[suffix] = weight;
+            total += 2 * weight;
+        }
+        bar_->setRange(0, int(std::min<qint64>(total, INT_MAX)));
+        bar_->setValue(0);
+    }
+
+    void rebuilt(int steps)
+    {
+        if (steps > 0 && steps <= int(rebuildEnds_.size())) show(rebuildEnds_[std::size_t(steps - 1)]);
+    }
+
+    void compacting(const CompactionStep& step)
+    {
+        const auto start = compactionStarts_.find(step.suffix);
+        if (start == compactionStarts_.end()) return;
+        const qint64 weight = compactionWeights_[step.suffix];
+        const qint64 within = step.total > 0 ? weight * std::min(step.done, step.total) / step.total : 0;
+        show(start->second + step.phase * weight + within);
+    }
+
+    void finished() { show(bar_->maximum()); }
+
+private:
+    void show(qint64 value)
+    {
+        const int v = int(std::min<qint64>(value, bar_->maximum()));
+        if (v != bar_->value()) bar_->setValue(v);
+    }
+
+    QProgressBar* bar_;
+    std::vector<qint64> rebuildEnds_;
+    std::map<QString, qint64> compactionStarts_;
+    std::map<QString, qint64> compactionWeights_;
+};
 
 }  // namespace
 
@@ -61,27 +127,30 @@ void VALL2::RunRebuild()
     running_ = true;
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
-    const int steps = int(RebuildSequence().size());
 
     list1_->clear();
-    progress_->setRange(0, steps + 1);
-    progress_->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CreateCcCxIfMissing();
-    CreateFxIfMissing();
-    // The archives kept open during the work are rebuilt too: they stay
-    // closed until every rebuild and the compaction are done.
-    CloseStandingArchives(kRebuildArchivePositions);
+    RebuildOutcome outcome;
+    {
+        // The window stays alive throughout (it repaints, its list and bar
+        // follow the work), no window taking a key or a click.
+        AliveWhileWorking alive;
+        CreateCcCxIfMissing();
+        CreateFxIfMissing();
+        // The archives kept open during the work are rebuilt too: they stay
+        // closed until every rebuild and the compaction are done.
+        CloseStandingArchives(kRebuildArchivePositions);
 
-    int done = 0;
-    const RebuildOutcome outcome = RebuildIndexes([&](const RebuildOutcome& sofar) {
-        while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
-        progress_->setValue(++done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    CompactArchives();
-    progress_->setValue(steps + 1);
-    QApplication::restoreOverrideCursor();
+        RunBar bar(progress_);
+        int done = 0;
+        StayAlive(true);
+        outcome = RebuildIndexes([&](const RebuildOutcome& sofar) {
+            while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
+            bar.rebuilt(++done);
+            StayAlive(true);
+        });
+        CompactArchives([&](const CompactionStep& step) { bar.compacting(step); });
+        bar.finished();
+    }
     OpenStandingArchives(kRebuildArchivePositions);
     alone.Release();  // the work is done: the others may come in while the outcome is read
 

@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "common/StayAlive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ bool CopyArchive(VmxHandle from, int keyNumber, int fromNumber, VmxHandle to, in
     ArchiveStatus = VmxBOF(from, keyNumber);
     if (!Check(ArchiveOp::Read, fromNumber, kYearReadPosition)) return false;
     for (;;) {
+        StayAlive();
         std::string key, key2, primaryKey;
         R record;
         ArchiveStatus = VmxGet(from, keyNumber, VmxOp::Next, key, key2, primaryKey, record);

@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "common/StayAlive.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -55,9 +56,11 @@ void APANNO::apriAnno()
     CompanyUseAlone alone({{CompanyCode, WorkingYear}, {CompanyCode, m_newYear}});
     if (!GrantedOrShown(alone))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const NewYearResult result = OpenNewYear(m_newYear);
-    QApplication::restoreOverrideCursor();
+    NewYearResult result = NewYearResult::Failed;
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        result = OpenNewYear(m_newYear);
+    }
     alone.Release();  // the work is done: the others may come in while the outcome is read
     if (result == NewYearResult::Failed) {
         QApplication::beep();

@@ -7,6 +7,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -103,12 +104,14 @@ void BACK2::RunRestore()
     ok_->setEnabled(false);
     cancel_->setEnabled(false);
     browse_->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CloseStandingArchives(kBackupArchivePositions);
-    SaveRegistrySafetyCopy();
     QString refusal;
-    const int result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
-    QApplication::restoreOverrideCursor();
+    int result = 0;
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        CloseStandingArchives(kBackupArchivePositions);
+        SaveRegistrySafetyCopy();
+        result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
+    }
     OpenStandingArchives(kBackupArchivePositions);
     // The work is done: the others may come in while the outcome is read.
     claim.reset();

@@ -7,6 +7,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -52,6 +53,7 @@ bool TransferKind(PendingKind kind, int& count)
     }
     while (ok) {
         std::string key, key2, primaryKey;
+        StayAlive();
         const VmxStatus read = VmxGet(previous, keyField, VmxOp::Next, key, key2, primaryKey, ReadBufferXx);
         if (read == VmxStat::NotFound) break;
         if (read != VmxStat::Ok) {

@@ -8,6 +8,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         return false;
     }
     for (;;) {
+        StayAlive();
         std::string key, key2, primaryKey;
         R old;
         const VmxStatus read = VmxGet(from, 0, VmxOp::Next, key, key2, primaryKey, old);

@@ -9,6 +9,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -58,9 +59,11 @@ void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResu
     CompanyUseAlone alone({{CompanyCode, PreviousYearOf(WorkingYear)}});
     if (!GrantedOrShown(alone))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const YearTransferResult result = transfer();
-    QApplication::restoreOverrideCursor();
+    YearTransferResult result = YearTransferResult::Failed;
+    {
+        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        result = transfer();
+    }
     alone.Release();  // the work is done: the others may come in while the outcome is read
     ShowYearTransferOutcome(result);
     window->close();

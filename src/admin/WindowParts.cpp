@@ -1,5 +1,7 @@
 #include "admin/WindowParts.h"
 
+#include "common/StayAlive.h"
+
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,7 +23,9 @@ std::function<void(int)> PercentShownOn(QProgressBar* bar)
 {
     return [bar](int percent) {
         bar->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Within a window kept alive its way; else a repaint, the input
+        // waiting.
+        if (!StayAlive(true)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 }
 

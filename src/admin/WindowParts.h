@@ -19,7 +19,8 @@ class QWidget;
 QProgressBar* NewPercentBar(QWidget* owner);
 
 // A progress report for a long operation: each percentage goes into `bar`
-// and the window is repainted (the operator's input waits).
+// and the window is repainted (within an AliveWhileWorking, common/
+// StayAlive.h, its way: the operator's input dropped; else it waits).
 std::function<void(int)> PercentShownOn(QProgressBar* bar);
 
 // In `row` of `grid`: the caption (its buddy the field) and a text field

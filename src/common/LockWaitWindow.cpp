@@ -1,6 +1,7 @@
 #include "common/LockWaitWindow.h"
 
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -58,42 +60,13 @@ class WaitInputFilter : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (!IsInput(event) || Inside(receiver)) return false;
+        if (!IsOperatorInput(event) || Inside(receiver)) return false;
         return true;
     }
 
     QPointer<LockWaitWindow> window;
 
 private:
-    static bool IsInput(const QEvent* event)
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::ContextMenu:
-        case QEvent::InputMethod:
-            return true;
-        case QEvent::Close:
-            return event->spontaneous();  // the window manager's close button
-        default:
-            return false;
-        }
-    }
-
     bool Inside(QObject* receiver) const
     {
         if (!window) return false;
@@ -125,8 +98,9 @@ bool LockWaitTick(int elapsedMs)
 {
     WaitState& st = State();
     // A wait begun while this one processes events (a timer reading a locked
-    // record): it waits quietly, the outer wait's window stays as it is.
-    if (st.processing || !qApp) return true;
+    // record): it waits quietly, the outer wait's window stays as it is; so
+    // does a wait on a thread beside the window's.
+    if (st.processing || !qApp || QThread::currentThread() != qApp->thread()) return true;
     if (!st.active) {
         st.active = true;
         st.cancelled = false;
@@ -152,7 +126,7 @@ bool LockWaitTick(int elapsedMs)
 void LockWaitEnded()
 {
     WaitState& st = State();
-    if (st.processing || !st.active) return;
+    if (st.processing || !st.active || !qApp || QThread::currentThread() != qApp->thread()) return;
     if (st.window) {
         LockWaitWindow* window = st.window.data();
         QObject::disconnect(window, &QDialog::rejected, nullptr, nullptr);

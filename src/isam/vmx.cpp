@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -430,6 +431,14 @@ void ForgetArchivesInChild()
 constexpr auto kReadAheadLifetime = std::chrono::milliseconds(50);
 constexpr int kMaxBatch = 256;
 
+// The page cache of a connection that may write many records (a group, the
+// target of a copy), for one schema of it: the pages of the indexes stay in
+// memory while the records go in; the memory goes with the connection.
+std::string LargeCacheSql(const std::string& schema)
+{
+    return "PRAGMA " + schema + ".cache_size = -65536";
+}
+
 std::string BaseName(const std::string& fileName)
 {
     std::error_code ec;
@@ -595,15 +604,25 @@ std::string KeyColumnList(const Meta& m)
     return cols;
 }
 
-// Creates the tables of an archive on an open connection.
-int CreateSchema(sqlite3* db, const Meta& m)
+// The statements that make the index of every key but the primary one.
+std::string KeyIndexesSql(const Meta& m)
+{
+    std::string sql;
+    for (const auto& [n, k] : m.keys)
+        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
+    return sql;
+}
+
+// Creates the tables of an archive on an open connection; without
+// `withKeyIndexes` the indexes of the keys but the primary one are left to
+// be made later (KeyIndexesSql), once the records are in.
+int CreateSchema(sqlite3* db, const Meta& m, bool withKeyIndexes = true)
 {
     std::string sql = "BEGIN; CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
                       "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
     for (const auto& [n, k] : m.keys) sql += ", " + k.column + " BLOB NOT NULL";
     sql += ");";
-    for (const auto& [n, k] : m.keys)
-        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
+    if (withKeyIndexes) sql += KeyIndexesSql(m);
     int rc = Exec(db, sql);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
@@ -1386,6 +1405,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         return StatusOf(rc, e);
     }
     g->schemas[files[0].get()] = "main";
+    rc = Exec(g->db, LargeCacheSql("main"));
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -1396,6 +1416,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
             rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(g->db);
         }
         sqlite3_finalize(s);
+        if (rc == SQLITE_OK) rc = Exec(g->db, LargeCacheSql(schema));
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
@@ -1505,18 +1526,30 @@ int IntegrityOk(sqlite3* db, bool& ok)
     return SQLITE_OK;
 }
 
-// Copies every record of `src` (main schema of db) into schema `dst`,
-// computing the key columns afresh from the records.
-int CopyRecords(sqlite3* db, const Meta& m, const std::string& dst, long long& copied)
+// Records the engine's long call in progress has gone through (see
+// VmxWorkDone); written by the call's thread, read by any.
+std::atomic<long long> g_workDone{0};
+
+// How many bytes of records a copy writes in one transaction: each commit
+// forces only so much to the disk, and no transaction grows with the archive.
+constexpr std::size_t kCopyBatchBytes = std::size_t(32) << 20;
+
+// Copies every record of `src` (inside a read transaction, so that it copies
+// one moment of the archive) into the empty table r of `dst`, in the order of
+// the primary key, computing the key columns afresh from the records; the
+// copy is committed batch by batch (the target is a file no one uses yet).
+int CopyRecords(sqlite3* src, sqlite3* dst, const Meta& m, long long& copied)
 {
     sqlite3_stmt* sel = nullptr;
     sqlite3_stmt* ins = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM main.r ORDER BY pk", -1, &sel, nullptr);
-    std::string sql = "INSERT INTO " + dst + ".r(pk, d" + KeyColumnList(m) + ") VALUES(?1, ?2";
+    int rc = sqlite3_prepare_v2(src, "SELECT pk, d FROM r ORDER BY pk", -1, &sel, nullptr);
+    std::string sql = "INSERT INTO r(pk, d" + KeyColumnList(m) + ") VALUES(?1, ?2";
     for (std::size_t i = 0; i < m.keys.size(); ++i) sql += ", ?" + std::to_string(i + 3);
     sql += ")";
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(dst, sql.c_str(), -1, &ins, nullptr);
+    if (rc == SQLITE_OK) rc = Exec(dst, "BEGIN IMMEDIATE");
     std::vector<std::string> values;
+    std::size_t batchBytes = 0;
     copied = 0;
     while (rc == SQLITE_OK) {
         int step = sqlite3_step(sel);
@@ -1525,21 +1558,35 @@ int CopyRecords(sqlite3* db, const Meta& m, const std::string& dst, long long& c
             rc = step;
             break;
         }
-        std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
+        const auto* pk = static_cast<const char*>(sqlite3_column_blob(sel, 0));
+        const int pkBytes = sqlite3_column_bytes(sel, 0);
+        std::string d = ColumnBlob(sel, 1);
         if (!KeyValues(m, d, values)) {
             rc = SQLITE_CORRUPT;
             break;
         }
-        BindBlob(ins, 1, pk);
+        sqlite3_bind_blob(ins, 1, pk ? pk : "", pkBytes, SQLITE_TRANSIENT);
         BindBlob(ins, 2, d);
         for (std::size_t i = 0; i < values.size(); ++i) BindBlob(ins, static_cast<int>(i + 3), values[i]);
         step = sqlite3_step(ins);
         sqlite3_reset(ins);
-        if (step != SQLITE_DONE) rc = step;
+        if (step != SQLITE_DONE) {
+            rc = step;
+            break;
+        }
         ++copied;
+        ++g_workDone;
+        batchBytes += d.size() + std::size_t(pkBytes);
+        if (batchBytes >= kCopyBatchBytes) {
+            batchBytes = 0;
+            rc = Exec(dst, "COMMIT");
+            if (rc == SQLITE_OK) rc = Exec(dst, "BEGIN IMMEDIATE");
+        }
     }
     sqlite3_finalize(sel);
     sqlite3_finalize(ins);
+    if (rc == SQLITE_OK) rc = Exec(dst, "COMMIT");
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(dst)) Exec(dst, "ROLLBACK");
     return rc;
 }
 
@@ -1570,9 +1617,12 @@ VmxStatus VmxRebuild(const std::string& fileName)
     rc = Exec(db, "BEGIN EXCLUSIVE");
     if (rc != SQLITE_OK) return done(rc);
     // Recompute every key value from its record, then rebuild the indexes.
+    // Only the records whose stored key values differ are written: a sound
+    // archive is read, not rewritten.
+    g_workDone = 0;
     sqlite3_stmt* sel = nullptr;
     sqlite3_stmt* upd = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM r", -1, &sel, nullptr);
+    rc = sqlite3_prepare_v2(db, ("SELECT pk, d" + KeyColumnList(m) + " FROM r").c_str(), -1, &sel, nullptr);
     std::string sql = "UPDATE r SET pk = pk";
     int i = 2;
     for (const auto& [n, k] : m.keys) sql += ", " + k.column + " = ?" + std::to_string(i++);
@@ -1582,8 +1632,18 @@ VmxStatus VmxRebuild(const std::string& fileName)
     std::vector<std::string> values;
     while (rc == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW) {
         std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
-        if (!KeyValues(m, d, values)) rc = SQLITE_CORRUPT;
-        else updates.emplace_back(std::move(pk), values);
+        ++g_workDone;
+        if (!KeyValues(m, d, values)) {
+            rc = SQLITE_CORRUPT;
+            break;
+        }
+        bool same = true;
+        for (std::size_t j = 0; j < values.size() && same; ++j) {
+            const auto* stored = static_cast<const char*>(sqlite3_column_blob(sel, int(j) + 2));
+            const auto bytes = std::size_t(sqlite3_column_bytes(sel, int(j) + 2));
+            same = bytes == values[j].size() && (bytes == 0 || std::memcmp(stored, values[j].data(), bytes) == 0);
+        }
+        if (!same) updates.emplace_back(std::move(pk), values);
     }
     sqlite3_finalize(sel);
     for (auto& [pk, vals] : updates) {
@@ -1611,6 +1671,7 @@ VmxStatus VmxRebuild(const std::string& fileName)
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName)
 {
     std::lock_guard lock(g_mutex);
+    g_workDone = 0;
     const std::string src = BaseName(sourceName);
     const std::string dst = BaseName(targetName);
     // The target is replaced by a rename: never under a process that has
@@ -1621,76 +1682,84 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     if (::stat((src + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
 
     sqlite3* db = nullptr;
+    sqlite3* t = nullptr;
     int rc = OpenConnection(src + ".ISD", &db, false);
     const std::string tmp = dst + ".compact";
+    auto close = [&] {
+        if (t) sqlite3_close_v2(t);
+        t = nullptr;
+        if (db) {
+            if (!sqlite3_get_autocommit(db)) Exec(db, "COMMIT");
+            sqlite3_close_v2(db);
+        }
+        db = nullptr;
+    };
     auto fail = [&](int code) {
-        VmxStatus s = StatusOf(code, db ? sqlite3_system_errno(db) : 0);
-        sqlite3_close_v2(db);
+        int err = t ? sqlite3_system_errno(t) : 0;
+        if (!err && db) err = sqlite3_system_errno(db);
+        const VmxStatus s = StatusOf(code, err);
+        close();
         ::unlink((tmp + ".ISD").c_str());
         ::unlink((tmp + ".ISD-journal").c_str());
         ::unlink((tmp + ".ISM").c_str());
         return s;
     };
     if (rc != SQLITE_OK) return fail(rc);
+    // One moment of the source throughout (a journal left by a crashed write
+    // is rolled back first).
+    rc = Exec(db, "BEGIN");
     Meta m;
-    rc = ReadMeta(db, m);
+    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
     if (rc != SQLITE_OK) return fail(rc);
-
-    // The copy, built under a temporary name.
-    ::unlink((tmp + ".ISD").c_str());
-    ::unlink((tmp + ".ISD-journal").c_str());
+    long long expected = -1;
     {
-        sqlite3* t = nullptr;
-        rc = OpenConnection(tmp + ".ISD", &t, true);
-        if (rc == SQLITE_OK) rc = CreateSchema(t, m);
-        sqlite3_close_v2(t);
-        if (rc != SQLITE_OK) return fail(rc);
-    }
-    sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS t", -1, &s, nullptr);
-    if (rc == SQLITE_OK) {
-        std::string path = tmp + ".ISD";
-        sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-        rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_OK) return fail(rc);
-    long long copied = 0, expected = -1;
-    rc = Exec(db, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK) rc = CopyRecords(db, m, "t", copied);
-    if (rc == SQLITE_OK) {
         sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM main.r), (SELECT count(*) FROM t.r)", -1, &c, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
-            expected = sqlite3_column_int64(c, 0);
-            if (sqlite3_column_int64(c, 1) != expected || expected != copied) rc = SQLITE_CORRUPT;
+        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(c);
+            if (rc == SQLITE_ROW) {
+                expected = sqlite3_column_int64(c, 0);
+                rc = SQLITE_OK;
+            }
         }
         sqlite3_finalize(c);
+        if (rc != SQLITE_OK) return fail(rc);
     }
-    if (rc != SQLITE_OK) {
-        Exec(db, "ROLLBACK");
-        return fail(rc);
-    }
-    rc = Exec(db, "COMMIT");
-    if (rc != SQLITE_OK) {
-        Exec(db, "ROLLBACK");
-        return fail(rc);
-    }
-    Exec(db, "DETACH DATABASE t");
+
+    // The copy, built under a temporary name: the records in the order of
+    // the primary key, then the indexes of the other keys made from them in
+    // one pass each, so that the copy is compact as it stands.
+    ::unlink((tmp + ".ISD").c_str());
+    ::unlink((tmp + ".ISD-journal").c_str());
+    rc = OpenConnection(tmp + ".ISD", &t, true);
+    if (rc == SQLITE_OK) rc = Exec(t, LargeCacheSql("main"));
+    if (rc == SQLITE_OK) rc = CreateSchema(t, m, true);
+    if (rc != SQLITE_OK) return fail(rc);
+    long long copied = 0;
+    rc = CopyRecords(db, t, m, copied);
+    if (rc != SQLITE_OK) return fail(rc);
+    Exec(db, "COMMIT");
     sqlite3_close_v2(db);
     db = nullptr;
 
-    // Verify the copy as a whole before it replaces anything.
+    // Verify the copy as a whole before it replaces anything: every record
+    // there, the file and its indexes whole.
     {
-        sqlite3* t = nullptr;
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+            if (sqlite3_column_int64(c, 0) != expected || expected != copied) rc = SQLITE_CORRUPT;
+        } else if (rc == SQLITE_OK) {
+            rc = sqlite3_errcode(t);
+        }
+        sqlite3_finalize(c);
         bool ok = false;
-        rc = OpenConnection(tmp + ".ISD", &t, false);
         if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
         if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
-        if (rc == SQLITE_OK) rc = Exec(t, "VACUUM");
-        sqlite3_close_v2(t);
         if (rc != SQLITE_OK) return fail(rc);
     }
+    sqlite3_close_v2(t);
+    t = nullptr;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
     ::unlink((dst + ".ISD-journal").c_str());
     if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
@@ -1698,6 +1767,112 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
     return VmxStat::Ok;
+}
+
+VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& targetName)
+{
+    std::lock_guard lock(g_mutex);
+    g_workDone = 0;
+    const std::string src = BaseName(sourceName);
+    const std::string dst = BaseName(targetName);
+    if (src == dst) return VmxStat::BadArgument;
+    // Never renamed over a process that has the target open.
+    if (OpenInProcess(src) || OpenInProcess(dst) || OpenElsewhere(dst)) return VmxStat::FileBusy;
+    struct stat st {};
+    if (::stat((src + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
+
+    sqlite3* db = nullptr;
+    sqlite3* t = nullptr;
+    sqlite3_backup* b = nullptr;
+    const std::string tmp = dst + ".compact";
+    auto fail = [&](int code) {
+        int err = t ? sqlite3_system_errno(t) : 0;
+        if (!err && db) err = sqlite3_system_errno(db);
+        const VmxStatus s = StatusOf(code, err);
+        if (b) sqlite3_backup_finish(b);
+        if (t) sqlite3_close_v2(t);
+        if (db) {
+            if (!sqlite3_get_autocommit(db)) Exec(db, "COMMIT");
+            sqlite3_close_v2(db);
+        }
+        ::unlink((tmp + ".ISD").c_str());
+        ::unlink((tmp + ".ISD-journal").c_str());
+        ::unlink((tmp + ".ISM").c_str());
+        return s;
+    };
+    int rc = OpenConnection(src + ".ISD", &db, false);
+    if (rc != SQLITE_OK) return fail(rc);
+    // One moment of the source throughout.
+    rc = Exec(db, "BEGIN");
+    Meta m;
+    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
+    long long expected = -1, pages = 0;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM r), (SELECT page_count FROM pragma_page_count)", -1,
+                                &c, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(c);
+            if (rc == SQLITE_ROW) {
+                expected = sqlite3_column_int64(c, 0);
+                pages = sqlite3_column_int64(c, 1);
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(c);
+    }
+    if (rc != SQLITE_OK) return fail(rc);
+
+    // The copy, page by page under a temporary name.
+    ::unlink((tmp + ".ISD").c_str());
+    ::unlink((tmp + ".ISD-journal").c_str());
+    rc = OpenConnection(tmp + ".ISD", &t, true);
+    if (rc != SQLITE_OK) return fail(rc);
+    b = sqlite3_backup_init(t, "main", db, "main");
+    if (!b) return fail(sqlite3_errcode(t));
+    for (;;) {
+        rc = sqlite3_backup_step(b, 1024);
+        if (pages > 0) g_workDone = expected * (pages - sqlite3_backup_remaining(b)) / pages;
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    rc = sqlite3_backup_finish(b);
+    b = nullptr;
+    if (rc != SQLITE_OK) return fail(rc);
+    Exec(db, "COMMIT");
+    sqlite3_close_v2(db);
+    db = nullptr;
+
+    // Checked whole before it replaces anything: every record there, the
+    // file and its indexes sound.
+    {
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+            if (sqlite3_column_int64(c, 0) != expected) rc = SQLITE_CORRUPT;
+        } else if (rc == SQLITE_OK) {
+            rc = sqlite3_errcode(t);
+        }
+        sqlite3_finalize(c);
+        bool ok = false;
+        if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
+        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    sqlite3_close_v2(t);
+    t = nullptr;
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
+    ::unlink((dst + ".ISD-journal").c_str());
+    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
+    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    return VmxStat::Ok;
+}
+
+long long VmxWorkDone()
+{
+    return g_workDone.load();
 }
 
 bool VmxIsOpen(const std::string& fileName)

@@ -24,8 +24,12 @@
 // Texts are UTF-8. Indexed texts are indexed whole, whatever their declared
 // width; primary keys are stored whole whatever the declared key length.
 //
-// The engine is meant for one thread; calls are serialised by a mutex all the
-// same.
+// Calls are serialised by a mutex: any thread may make them, one at a time.
+// The program makes them on its window thread, except that a long call on
+// closed archives (VmxRebuild, VmxCompactCopy, VmxReplaceArchive, VmxVerify,
+// VmxSnapshot) or a VmxScan over a whole archive may run on a thread beside
+// it while the window stays alive; a call made meanwhile waits for it. The
+// wait hook is called on the thread that waits.
 
 #include <cstdint>
 #include <functional>
@@ -240,5 +244,25 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
 // Copies every record of an archive into a new archive `targetName` of the same
 // layout and keys, compacted; the target is written under a temporary name and
 // renamed into place only once complete and verified. FileBusy, replacing
-// nothing, while this or another process has the target open.
+// nothing, while this or another process has the target open. The source is
+// read at one moment; the copy is written in the order of the primary key,
+// batch by batch, its other indexes made once the records are in, so that
+// it writes about what the archive holds.
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName);
+
+// Replaces the archive `targetName` by a copy of the archive `sourceName`
+// as it stands at one moment, file for file (the database page by page, the
+// descriptor): the copy is made under a temporary name beside the target,
+// checked whole (the integrity check, as many records as the source) and
+// only then renamed into place, so that after a kill at any point the target
+// is its old self or the whole copy. The source stays. FileBusy, replacing
+// nothing, while this or another process has the target open, or this
+// process the source. For a source the engine has just written in key
+// order (the compaction's temporary archive): the copy is as compact.
+VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& targetName);
+
+// The records the long call in progress, or the last one, has gone through
+// so far (VmxCompactCopy: copied; VmxReplaceArchive: copied, counted by their
+// pages; VmxRebuild: checked); readable from any thread while the call runs
+// on another, for a progress bar.
+long long VmxWorkDone();

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "print/ReportPrint.h"
 #include "warehouse/StockMovementList.h"
@@ -52,7 +53,10 @@ std::unordered_map<std::string, StockAtDateSums> SumMovementsUpTo(const std::str
     if (layout) {
         StockMovementRecord m;
         std::string encoded;
-        VmxScan(HandleMm, [&](std::string_view record) {
+        // One long engine call over every movement: beside a window kept
+        // alive (common/StayAlive.h); it touches only what is its own.
+        const VmxHandle movements = HandleMm;
+        RunBeside([&] { VmxScan(movements, [&](std::string_view record) {
             encoded.assign(record);
             if (!VmxDecodeRecord(*layout, encoded, m)) return false;  // a damaged record ends the pass
             if (m.MovementDate > limit) return true;
@@ -64,7 +68,7 @@ std::unordered_map<std::string, StockAtDateSums> SumMovementsUpTo(const std::str
             if (!column) return true;
             sums[QString::fromStdString(m.ArticleCode).toUpper().toStdString()].*column += m.Quantity;
             return true;
-        });
+        }); });
     }
     CloseMm();
     return sums;
@@ -151,13 +155,11 @@ int CountArticles()
     return count;
 }
 
-void PrintStockAtDate(const QString& typedDate, const StockAtDateFilters& filters, bool preview,
-                      const std::function<void()>& articleRead)
+void PrintStockAtDate(const QString& typedDate, const std::vector<StockAtDateRow>& rows, bool preview)
 {
     const QStringList heading =
         StockAtDateHeading(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")), typedDate,
                            QString::fromStdString(ReadBufferDataz.Name));
-    const std::vector<StockAtDateRow> rows = ComputeStockAtDate(ConvertDateToKey(typedDate), filters, articleRead);
     ReportPrint report(preview, [heading](int) { return heading; }, {StockAtDateRule()});
     for (const StockAtDateRow& r : rows) report.AddRow(StockAtDateLine(r));
     report.Finish({StockAtDateRule(), StockAtDateTotalLine(StockAtDateTotals(rows))});

@@ -49,6 +49,6 @@ QString StockAtDateRule();
 // Counts the articles (the progress bar's maximum is this plus 2).
 int CountArticles();
 
-// Prints the report through the print window (preview when asked).
-void PrintStockAtDate(const QString& typedDate, const StockAtDateFilters& filters, bool preview,
-                      const std::function<void()>& articleRead = {});
+// Prints the report of `rows` (ComputeStockAtDate for the date typed)
+// through the print window (preview when asked).
+void PrintStockAtDate(const QString& typedDate, const std::vector<StockAtDateRow>& rows, bool preview);

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "common/StayAlive.h"
 #include "print/PrintFonts.h"
 #include "warehouse/StockAtDate.h"
 #include "warehouse/StockMovementDeletion.h"
@@ -28,6 +29,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -302,10 +304,17 @@ void SITMAG::printStockAtDate()
     m_progress->setMaximum(CountArticles() + 2);
     m_progress->setValue(0);
     int read = 0;
-    PrintStockAtDate(m_date->value(), {m_category->text(), m_free1->text(), m_free2->text()},
-                     m_preview->isChecked(), [&] {
-                         if (read < m_progress->maximum()) m_progress->setValue(++read);
-                     });
+    std::vector<StockAtDateRow> rows;
+    {
+        // The walk over the movements: the window alive, its bar moving.
+        AliveWhileWorking alive;
+        rows = ComputeStockAtDate(ConvertDateToKey(m_date->value()),
+                                  {m_category->text(), m_free1->text(), m_free2->text()}, [&] {
+                                      if (read < m_progress->maximum()) m_progress->setValue(++read);
+                                      StayAlive();
+                                  });
+    }
+    PrintStockAtDate(m_date->value(), rows, m_preview->isChecked());
     m_progress->setValue(0);
 }
 
@@ -345,14 +354,15 @@ void RICMAG::rebuild()
     CompanyUseAlone alone({{CompanyCode, WorkingYear}});
     if (!GrantedOrShown(alone))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<AliveWhileWorking> alive(std::in_place);  // hourglass, the window alive, no input
     // The number of the last movement, twice, as the bar's length.
     const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));
     if (counter.found() && counter.record->Value != 0) m_progress->setMaximum(2 * counter.record->Value);
     const StockRebuildResult result = RebuildArticleTotals([this](int count) {
         if (count <= m_progress->maximum()) m_progress->setValue(count);
+        StayAlive();
     });
-    QApplication::restoreOverrideCursor();
+    alive.reset();
     alone.Release();  // the work is done: the others may come in while the outcome is read
     for (const QString& code : result.missing) {
         Beep();

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@
 
 #include "admin/Backup.h"
 #include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DocumentRecord.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -77,6 +80,31 @@ inline QStringList ZipMembers(const QString& zip, bool* ok = nullptr)
     QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     names.sort();
     return names;
+}
+
+// `count` documents of ten lines each in `xx` (keys from 00100001 on), in
+// groups of 500.
+inline void FillDocuments(int count)
+{
+    OpenXx();
+    for (int n = 1; n <= count;) {
+        VmxGroup group({HandleXx});
+        for (int end = std::min(count, n + 499); n <= end; ++n) {
+            DocumentRecord r;
+            r.NumberSlot4 = EightDigitKey(n).right(5).toStdString();
+            r.DateSlot4 = "20170315";
+            r.AccountCode = "00001";
+            for (std::size_t e = 1; e <= 10; ++e) {
+                r.LineCodes[e] = "ART" + std::to_string(n * 10 + int(e));
+                r.LineDescriptions[e] = "ARTICOLO " + r.LineCodes[e];
+                r.LineQuantities[e] = double(e);
+                r.LineAmounts[e] = double(e) * 10.5;
+            }
+            ASSERT_EQ(VmxPut(HandleXx, EightDigitKey(100000 + n).toStdString(), r, VmxMode::Insert), 0);
+        }
+        ASSERT_EQ(group.Commit(), 0);
+    }
+    CloseXx();
 }
 
 inline const char* const kYearSuffixes[] = {"ct", "pc", "iv", "ia", "ic", "tt", "si", "sd",

@@ -1,11 +1,17 @@
 // The compaction of pc, xx and ma: same records and keys afterwards; a copy
 // that cannot be complete never replaces the archive; temporary archives of
-// their own per company and year.
+// their own per company and year; a compaction killed at any point leaves
+// the archive whole.
 #include "maintenance_fixture.h"
 
 #include "admin/Compaction.h"
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
 
 using namespace maint;
 
@@ -141,6 +147,51 @@ TEST_F(CompactionTest, TemporaryArchivesBelongToTheirCompanyAndYear)
     SetWorkingYear("2017");
     // The first company's copy is still its own.
     EXPECT_EQ(DumpArchive(own), DumpArchive(YearFile("AB", "2017", "pc")));
+}
+
+
+TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWhole)
+{
+    // Some thousands of documents: several groups of the copy into the
+    // temporary archive, then the engine's copy and check of the replacement.
+    FillDocuments(2500);
+    const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
+    ASSERT_GE(before.size(), 2500u);
+
+    struct Kill {
+        int phase;        // killed in this phase of the compaction
+        long long at;     // phase 0: after this many records told; phase 1: so many ms after it began
+    };
+    const Kill kills[] = {{0, 0}, {0, 999}, {0, 1000}, {0, 1001}, {0, 2400}, {1, 0},
+                          {1, 5}, {1, 20}, {1, 50}, {1, 120}, {1, 300}};
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at));
+        auto child = testsupport::Workstation::Fork([&] {
+            CompactArchive(QStringLiteral("xx"), [&](const CompactionStep& step) {
+                if (step.phase != kill.phase) return;
+                if (kill.phase == 0 && step.done >= kill.at) ::kill(::getpid(), SIGKILL);
+                if (kill.phase == 1 && step.done == 0) {
+                    std::thread([ms = kill.at] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                        ::kill(::getpid(), SIGKILL);
+                    }).detach();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::seconds(5));  // the kill lands first
+            return 0;
+        });
+        ASSERT_TRUE(child.started());
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        // The archive is its old self, whole, or its whole copy: the same
+        // records either way.
+        EXPECT_EQ(VmxVerify(EngineName(YearFile("AB", "2017", "xx"))), VmxStat::Ok);
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+    }
+    // The next compaction clears what the killed ones left and completes.
+    EXPECT_TRUE(CompactArchive(QStringLiteral("xx")));
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+    EXPECT_FALSE(QFileInfo::exists(YearFile("AB", "2017", "xx") + ".compact.ISD"));
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include "admin/IndexRebuildWindow.h"
 #include "archive/ArchiveReads.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <deque>
+#include <set>
 
 #include <sqlite3.h>
 
@@ -172,6 +177,58 @@ TEST_F(RebuildTest, ErrorsKeepTheWindowOpenUntilARunWithout)
     EXPECT_EQ(messages.Texts(), QStringList{"La ricostruzione degli indici è stata effettuata"});
     EXPECT_FALSE(w->isVisible());
     delete w;
+}
+
+TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
+{
+    // Some thousands of documents: their compaction (the copy, then the
+    // engine's copy and check of the replacement) takes seconds on its own.
+    FillDocuments(4000);
+    const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
+    ASSERT_GE(before.size(), 4000u);
+
+    auto* w = Keep(new VALL2);
+    w->show();
+    auto* list = w->findChild<QListWidget*>("List1");
+    auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_TRUE(list && bar);
+
+    // A timer of the window's thread: the longest time between two of its
+    // ticks is the longest time the window did not turn its event loop.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    int compactingTicks = 0;
+    std::set<int> compactingBar;
+    std::set<int> lineCounts;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        lineCounts.insert(list->count());
+        if (list->count() == 19) {  // the rebuilds done: the compaction runs
+            ++compactingTicks;
+            compactingBar.insert(bar->value());
+        }
+    });
+    timer.start();
+    last = clock.elapsed();
+    w->RunRebuild();
+    longest = std::max(longest, clock.elapsed() - last);
+    timer.stop();
+
+    EXPECT_LT(longest, 1000) << "the window did not turn its event loop for " << longest << " ms";
+    // The bar moved while the documents were compacted.
+    EXPECT_GE(compactingTicks, 2);
+    EXPECT_GE(compactingBar.size(), 2u);
+    EXPECT_GE(lineCounts.size(), 2u);  // the lines appeared as the rebuilds ended
+    // The results are those of any run: every archive rebuilt, every record kept.
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages.Last().text, "La ricostruzione degli indici è stata effettuata");
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+    ExpectStandingArchivesOpen();
 }
 
 TEST_F(RebuildTest, EngineRebuildsRealArchivesAndFindsADamagedOne)

@@ -509,6 +509,9 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
     EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
     EXPECT_EQ(VmxKill(a), VmxStat::FileBusy);
     EXPECT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::FileBusy);
+    const std::string copy = dir + "2026ABtemppc";
+    ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    EXPECT_EQ(VmxReplaceArchive(copy, a), VmxStat::FileBusy);
     struct stat after {};
     ASSERT_EQ(::stat((a + ".ISD").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -560,6 +563,29 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_NE(VmxCompactCopy(bad, bad), VmxStat::Ok);
     EXPECT_EQ(std::filesystem::file_size(bad + ".ISD"), 25u);
     EXPECT_NE(VmxRebuild(bad), VmxStat::Ok);
+
+    // An archive replaced by a copy of another, file for file: the same
+    // records and keys, the source left as it was; never by a damaged one,
+    // never while the source is open here, never by itself.
+    std::string target = dir + "2026ABxx";
+    ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    EXPECT_EQ(VmxReplaceArchive(bad, target), VmxStat::DiskError);
+    EXPECT_FALSE(std::filesystem::exists(target + ".compact.ISD"));
+    EXPECT_EQ(VmxReplaceArchive(a, a), VmxStat::BadArgument);
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    EXPECT_EQ(VmxReplaceArchive(a, target), VmxStat::FileBusy);
+    VmxClose(h);
+    ASSERT_EQ(VmxReplaceArchive(a, target), VmxStat::Ok);
+    EXPECT_EQ(VmxWorkDone(), 150);
+    EXPECT_FALSE(std::filesystem::exists(target + ".compact.ISD"));
+    EXPECT_TRUE(std::filesystem::exists(a + ".ISD"));
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, 150);
+    k = "cN151";
+    EXPECT_EQ(VmxGet(h, 58, 1, k, k2, p, r), VmxStat::Ok);
+    EXPECT_EQ(p, "151");
+    VmxClose(h);
 }
 
 // What another process answers when it asks for the lock of `key` of the

@@ -1,0 +1,149 @@
+// Times the compaction of the documents archive (the index rebuild's last
+// step) against SQLite's own copy of the same file, "VACUUM INTO", and
+// counts the bytes each writes. For 5,000 and 20,000 documents (delivery
+// notes and invoices of ten lines each) it prints
+//   seconds compaction_<n> <wall seconds>      seconds vacuum_into_<n> <wall seconds>
+//   ratio compaction_<n> <compaction / VACUUM INTO, wall time>
+//   bytes compaction_<n> <bytes written>       bytes vacuum_into_<n> <bytes written>
+//   bytes archive_<n> <size of the archive's data file>
+// Bytes written are what the process handed to the system to write
+// (/proc/self/io "wchar"); the archives live under /tmp (a disk, not
+// memory: every commit is forced to it). Times are wall time, median of
+// three runs. Run a Release build: build/bench/admin_bench [scale percent].
+#include "admin/Compaction.h"
+#include "archive/Archives.h"
+#include "archive/Counters.h"
+#include "archive/DocumentRecord.h"
+#include "common/RunState.h"
+
+#include "bench_company.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+long long BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:") return value;
+    return 0;
+}
+
+struct Run {
+    double seconds = 0;
+    long long bytes = 0;
+};
+
+// The median of three runs of `run` by wall time, with the bytes it wrote.
+Run Median3(const std::function<void()>& run)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < 3; ++i) {
+        const long long b0 = BytesWritten();
+        const auto t0 = Clock::now();
+        run();
+        runs.push_back({Seconds(t0), BytesWritten() - b0});
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    return runs[1];
+}
+
+std::string Code5(int n)
+{
+    char b[8];
+    std::snprintf(b, sizeof b, "%05d", n);
+    return b;
+}
+
+// Document n: a delivery note of ten lines, every third one invoiced.
+DocumentRecord DocumentOf(int n)
+{
+    DocumentRecord r;
+    r.NumberSlot4 = Code5(n % 99999 + 1);
+    r.DateSlot4 = "2024" + Code5(n % 12 + 1).substr(3) + Code5(n % 28 + 1).substr(3);
+    r.AccountCode = Code5(n % 500 + 1);
+    if (n % 3 == 0) {
+        r.NumberSlot6 = r.NumberSlot4;
+        r.DateSlot6 = r.DateSlot4;
+    }
+    for (int e = 1; e <= 10; ++e) {
+        r.LineCodes[std::size_t(e)] = BenchArticleCode(n * 7 + e);
+        r.LineDescriptions[std::size_t(e)] = "ARTICOLO " + r.LineCodes[std::size_t(e)];
+        r.LineQuantities[std::size_t(e)] = e;
+        r.LineAmounts[std::size_t(e)] = e * 10.5;
+        r.GoodsAmountTotal += r.LineAmounts[std::size_t(e)];
+    }
+    r.VatSummaryTaxable[1] = r.GoodsAmountTotal;
+    r.VatSummaryVat[1] = r.GoodsAmountTotal * 0.22;
+    r.ShipCarrierName = "VETTORE";
+    return r;
+}
+
+// Adds documents `first`..`last` to `xx` in groups of 1,000.
+void Fill(int first, int last)
+{
+    OpenXx();
+    for (int n = first; n <= last;) {
+        VmxGroup group({HandleXx});
+        for (int end = std::min(last, n + 999); n <= end; ++n)
+            VmxPut(HandleXx, EightDigitKey(n).toStdString(), DocumentOf(n), VmxMode::Insert);
+        group.Commit();
+    }
+    CloseXx();
+}
+
+void Report(const std::string& op, const Run& compaction, const Run& vacuum, long long archiveBytes)
+{
+    std::printf("seconds compaction_%s %.3f\n", op.c_str(), compaction.seconds);
+    std::printf("seconds vacuum_into_%s %.3f\n", op.c_str(), vacuum.seconds);
+    std::printf("ratio compaction_%s %.1f\n", op.c_str(), compaction.seconds / std::max(vacuum.seconds, 1e-6));
+    std::printf("bytes compaction_%s %lld\n", op.c_str(), compaction.bytes);
+    std::printf("bytes vacuum_into_%s %lld\n", op.c_str(), vacuum.bytes);
+    std::printf("bytes archive_%s %lld\n", op.c_str(), archiveBytes);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const std::string folder = StartBenchCompany("admin_bench");
+    const std::string data = ArchiveFileName(QStringLiteral("xx")).toStdString() + ".ISD";
+    const std::string copy = folder + "vacuum_into.db";
+
+    int filled = 0;
+    for (int size : {5000 * scale / 100, 20000 * scale / 100}) {
+        Fill(filled + 1, size);
+        filled = size;
+        const Run compaction = Median3([] {
+            if (!CompactArchive(QStringLiteral("xx"))) std::fprintf(stderr, "the compaction failed\n");
+        });
+        const Run vacuum = Median3([&] {
+            std::filesystem::remove(copy);
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(data.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+            const std::string sql = "VACUUM INTO '" + copy + "'";
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "VACUUM INTO failed: %s\n", sqlite3_errmsg(db));
+            sqlite3_close(db);
+        });
+        Report(std::to_string(size), compaction, vacuum, (long long)std::filesystem::file_size(data));
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,180 @@
+#include "common/StayAlive.h"
+
+#include "common/WindowKit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kStayAliveEveryMs = 50;
+constexpr int kBesideTickMs = 100;
+
+// The window a key or click goes to: the widget's own window, or the
+// window whose platform window the event reached first.
+QWidget* WindowOf(QObject* receiver)
+{
+    if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window();
+    if (auto* h = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == h) return top;
+    }
+    return nullptr;
+}
+
+// Drops the operator's input to every window but the modal ones opened
+// since the work began (its messages and questions, the wait for a lock).
+class WorkingInputFilter : public QObject {
+public:
+    WorkingInputFilter()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) before.emplace_back(top);
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!IsOperatorInput(event)) return false;
+        QWidget* window = WindowOf(receiver);
+        if (!window || !(window->isModal() || window->windowModality() != Qt::NonModal)) return true;
+        for (const QPointer<QWidget>& old : before)
+            if (old == window) return true;
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> before;
+};
+
+struct WorkingState {
+    int depth = 0;
+    bool processing = false;
+    std::unique_ptr<WorkingInputFilter> filter;
+    std::optional<WaitCursor> cursor;
+    QElapsedTimer sinceEvents;
+};
+
+WorkingState& State()
+{
+    static WorkingState state;
+    return state;
+}
+
+bool OnWindowThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
+}  // namespace
+
+bool IsOperatorInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+        return true;
+    case QEvent::Close:
+        return event->spontaneous();  // the window manager's close button
+    default:
+        return false;
+    }
+}
+
+AliveWhileWorking::AliveWhileWorking()
+{
+    WorkingState& st = State();
+    if (st.depth++ > 0 || !OnWindowThread()) return;
+    st.filter = std::make_unique<WorkingInputFilter>();
+    qApp->installEventFilter(st.filter.get());
+    st.cursor.emplace();
+    st.sinceEvents.start();
+}
+
+AliveWhileWorking::~AliveWhileWorking()
+{
+    WorkingState& st = State();
+    if (--st.depth > 0) return;
+    if (st.filter && qApp) qApp->removeEventFilter(st.filter.get());
+    st.filter.reset();
+    st.cursor.reset();
+}
+
+bool StayAlive(bool now)
+{
+    WorkingState& st = State();
+    if (st.depth == 0 || !st.filter || !OnWindowThread()) return false;
+    if (st.processing) return true;
+    if (!now && st.sinceEvents.isValid() && st.sinceEvents.elapsed() < kStayAliveEveryMs) return true;
+    st.processing = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    st.processing = false;
+    st.sinceEvents.restart();
+    return true;
+}
+
+void RunBeside(const std::function<void()>& step, const std::function<void()>& whileWaiting)
+{
+    WorkingState& st = State();
+    if (st.depth == 0 || st.processing || !st.filter || !OnWindowThread()) {
+        step();
+        return;
+    }
+    std::atomic<bool> finished{false};
+    std::exception_ptr failure;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(kBesideTickMs);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (whileWaiting) whileWaiting();
+        if (finished.load()) loop.quit();
+    });
+    std::thread worker([&] {
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished.store(true);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    tick.start();
+    st.processing = true;
+    if (!finished.load()) loop.exec();
+    st.processing = false;
+    tick.stop();
+    worker.join();
+    // The queued quit of a step that ended before the loop turned must not
+    // end another loop.
+    QCoreApplication::removePostedEvents(&loop);
+    st.sinceEvents.restart();
+    if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A window that stays alive while a long operation runs on its thread.
+//
+// An operation that may run for more than a second or two (a rebuild of
+// archives, a compaction, a copy of a company, a walk over a year's records)
+// holds an `AliveWhileWorking` for its whole length. Meanwhile the hourglass
+// shows and no window takes a key, a click or a close (they are dropped, not
+// kept for afterwards), but the windows repaint and the timers run; a
+// message or question the operation itself opens (and the wait for another
+// workstation's lock) takes its keys as usual. Inside it the operation
+//  - calls `StayAlive()` between its records or steps: the events are
+//    processed when some twentieth of a second has passed since the last
+//    time, so that a bar set just before shows at once;
+//  - runs a single long call that touches no window and no shared buffer (an
+//    engine call on closed archives, which takes seconds on a large file)
+//    through `RunBeside`: the call runs on a thread of its own while the
+//    window's thread turns its event loop, and RunBeside answers once it has
+//    ended. `whileWaiting` is called on the window's thread every tenth of a
+//    second meanwhile (to move a bar).
+// Outside such a scope (a test without windows, a tool) StayAlive does
+// nothing and RunBeside runs the call in place. Scopes nest; events are never
+// processed from inside the processing of events.
+#include <functional>
+
+class QEvent;
+
+class AliveWhileWorking {
+public:
+    AliveWhileWorking();
+    ~AliveWhileWorking();
+    AliveWhileWorking(const AliveWhileWorking&) = delete;
+    AliveWhileWorking& operator=(const AliveWhileWorking&) = delete;
+};
+
+// Processes the pending events when an AliveWhileWorking is held and enough
+// time has passed since the last time (or at once with `now`). True when
+// such a scope is held on this thread (whether or not events were processed
+// this time).
+bool StayAlive(bool now = false);
+
+// Runs `step` beside the window's thread while an AliveWhileWorking is held
+// (see above), in place otherwise; answers when it has ended.
+void RunBeside(const std::function<void()>& step, const std::function<void()>& whileWaiting = {});
+
+// True for the events by which the operator acts on a window: keys, mouse
+// buttons, the wheel, touches, a context menu, input methods, and the window
+// manager's close.
+bool IsOperatorInput(const QEvent* event);
