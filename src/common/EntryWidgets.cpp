@@ -3,6 +3,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/TabRows.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
@@ -865,6 +866,7 @@ WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
     AccessFilter();
     ApplicationFilter<PageKeyFilter>();
     InstallWindowFocusFilter();
+    InstallScrollRules();
 }
 
 void WorkWindow::setCancelButton(QAbstractButton* button)
