@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QTextEdit>
@@ -25,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -261,6 +263,37 @@ QLineEdit* TextLineOf(QWidget* control, QWidget* focus)
     return nullptr;
 }
 
+// Where the text of a one-line field stands in it, and its cursor (x in
+// the field), as the field draws them when the whole text fits in it: read
+// from the text and the alignment, so that it holds before the field has
+// been painted again after a key.
+struct LinePlaces {
+    int textLeft;
+    int textRight;
+    int cursorX;
+};
+
+std::optional<LinePlaces> PlacesInLine(const QLineEdit* line)
+{
+    const QFontMetrics metrics = line->fontMetrics();
+    const QString text = line->displayText();
+    const QMargins margins = line->textMargins();
+    const int frame = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line) : 0;
+    const int left = frame + margins.left() + 2;
+    const int right = line->width() - frame - margins.right() - 2;
+    const int width = metrics.horizontalAdvance(text);
+    if (width > right - left)
+        return std::nullopt;
+    const Qt::Alignment align = QStyle::visualAlignment(line->layoutDirection(), line->alignment());
+    int textLeft = left;
+    if (align & Qt::AlignRight)
+        textLeft = right - width;
+    else if (align & Qt::AlignHCenter)
+        textLeft = left + (right - left - width) / 2;
+    return LinePlaces{textLeft, textLeft + width,
+                      textLeft + metrics.horizontalAdvance(text.left(line->cursorPosition()))};
+}
+
 // Where the operator works inside a control: the cursor of a text (with a
 // couple of characters either side), the current cell of a list, in the
 // viewport's coordinates. Null for other controls.
@@ -269,7 +302,10 @@ QRect WorkingPoint(QWidget* control, QWidget* focus, const QWidget* viewport)
     QRect point;
     const QWidget* from = nullptr;
     if (QLineEdit* line = TextLineOf(control, focus)) {
-        point = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        if (const auto places = PlacesInLine(line))
+            point = QRect(places->cursorX - 1, 0, 2, line->height());
+        else
+            point = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         point.setTop(0);
         point.setBottom(line->height() - 1);
         from = line;
@@ -289,7 +325,10 @@ QRect WorkingPoint(QWidget* control, QWidget* focus, const QWidget* viewport)
         return QRect();
     const int room = 2 * focus->fontMetrics().averageCharWidth();
     point.adjust(-room, 0, room, 0);
-    return QRect(from->mapTo(viewport, point.topLeft()), point.size()).intersected(RectIn(control, viewport));
+    const QRect inView(from->mapTo(viewport, point.topLeft()), point.size());
+    const QRect whole = RectIn(control, viewport);
+    // Kept inside the control, and never empty.
+    return inView.intersected(whole).isValid() ? inView.intersected(whole) : QRect(whole.topLeft(), QSize(1, 1));
 }
 
 // The text of a one-line field, from its first to its last character, with
@@ -297,14 +336,10 @@ QRect WorkingPoint(QWidget* control, QWidget* focus, const QWidget* viewport)
 QRect TextExtent(QWidget* control, QWidget* focus, const QWidget* viewport, const QRect& point)
 {
     QLineEdit* line = TextLineOf(control, focus);
-    if (!line || !point.isValid())
+    const auto places = line ? PlacesInLine(line) : std::nullopt;
+    if (!places || !point.isValid())
         return QRect();
-    const QString text = line->displayText();
-    const int at = line->cursorPosition();
-    const int cursorX = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    const QFontMetrics metrics = line->fontMetrics();
-    const QRect extent(QPoint(cursorX - metrics.horizontalAdvance(text.left(at)), 0),
-                       QPoint(cursorX + metrics.horizontalAdvance(text.mid(at)), line->height() - 1));
+    const QRect extent(QPoint(places->textLeft, 0), QPoint(places->textRight, line->height() - 1));
     const QRect inView(line->mapTo(viewport, extent.topLeft()), extent.size());
     return inView.intersected(RectIn(line, viewport)).united(point);
 }
