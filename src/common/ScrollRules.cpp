@@ -405,8 +405,22 @@ private:
             now = nullptr;
             window = opened;
         }
-        if (!window || !window->isVisible())
+        if (!window)
             return;
+        if (!window->isVisible()) {
+            // The focus went to a window not shown yet: looked at again once
+            // its showing is over.
+            if (now && !m_retrying) {
+                QTimer::singleShot(0, this, [this, focus = QPointer<QWidget>(now)] {
+                    if (!focus || QApplication::focusWidget() != focus)
+                        return;
+                    m_retrying = true;
+                    focusMoved(focus);
+                    m_retrying = false;
+                });
+            }
+            return;
+        }
         if (!window->property(kOpenedProperty).toBool()) {
             // The window is opening: it shows its top-left, now and once it
             // has been placed and has given the focus to its first control.
@@ -478,8 +492,8 @@ private:
     }
 
     // `opening`: the first focus of a window that has just shown its
-    // top-left, which stays in view unless the control's cursor or start
-    // would be out of it.
+    // top-left, which stays in view unless the control would be wholly out
+    // of it.
     void show(QWidget* focus, QWidget* window, bool opening)
     {
         QWidget* viewport = m_area->viewport();
@@ -506,6 +520,9 @@ private:
                     return;
                 }
             }
+            // The title stays while the control shows in part.
+            if (viewport->rect().intersects(at))
+                return;
         }
         for (const QRect& r : std::as_const(wanted)) {
             if (fits(r)) {
@@ -534,6 +551,7 @@ private:
     QPointer<QAbstractScrollArea> m_area;
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_opening;  // the window opening, until the operator acts
+    bool m_retrying = false;
     QMetaObject::Connection m_following;
 };
 

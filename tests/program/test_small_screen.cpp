@@ -86,6 +86,14 @@ TEST_F(SmallScreenTest, EveryWindowReachedWhole)
                 faults << where + QStringLiteral("title bar above or left of the work area: ") + Describe(placed);
             if (!area->viewport()->rect().contains(placed))
                 ++past;
+            // Opening with its title in view (above), and the control that
+            // has the first focus in view, whole or in part.
+            if (const QWidget* focus = QApplication::focusWidget(); focus && window->isAncestorOf(focus)) {
+                const QRect at(focus->mapTo(area->viewport(), QPoint()), focus->size());
+                if (!area->viewport()->rect().intersects(at))
+                    faults << where + QStringLiteral("first focus out of view: ") + focus->objectName() + " " +
+                                  Describe(at);
+            }
             const QRect reachable = Reachable(area);
             if (!reachable.contains(placed))
                 faults << where + QStringLiteral("not reached by the scroll bars: window %1, reached %2")
