@@ -547,18 +547,6 @@ private:
     QEvent* m_resent = nullptr;        // the focus event being delivered (deliverNow)
 };
 
-// One application-wide filter of type F, installed on first use.
-template <typename F>
-F* ApplicationFilter()
-{
-    static F* filter = [] {
-        auto* f = new F(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(f);
-        return f;
-    }();
-    return filter;
-}
-
 void InstallWindowFocusFilter()
 {
     ApplicationFilter<WindowFocusFilter>();

@@ -1,6 +1,7 @@
 // What the wheel and the keys scroll, and what the scrolling areas show of
 // the control that has the focus (ScreenFit.h).
 #include "common/ScreenFit.h"
+#include "common/WindowSupport.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -191,16 +192,6 @@ public:
         return true;
     }
 };
-
-template <typename F>
-void InstallOnce()
-{
-    static F* filter = nullptr;
-    if (filter || !QCoreApplication::instance())
-        return;
-    filter = new F(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(filter);
-}
 
 // ---------------------------------------------------------------- the focus
 
@@ -559,8 +550,10 @@ private:
 
 void InstallScrollRules()
 {
-    InstallOnce<WheelRuleFilter>();
-    InstallOnce<AreaKeysFilter>();
+    if (!QCoreApplication::instance())
+        return;
+    ApplicationFilter<WheelRuleFilter>();
+    ApplicationFilter<AreaKeysFilter>();
 }
 
 void KeepFocusInView(QAbstractScrollArea* area)

@@ -191,17 +191,24 @@ public:
     QLineEdit* text;
 };
 
+// Opens a WideFieldWindow in the work area of `main`.
+WideFieldWindow* OpenWideFieldWindow(MDIForm1* main)
+{
+    const int width = main->mdiArea()->viewport()->width() * 3;
+    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [width] { return new WideFieldWindow(width); });
+    Dispatcher::Open("b1");
+    auto* window = static_cast<WideFieldWindow*>(Dispatcher::Instance(Dispatcher::WindowNameOf("b1")));
+    SettleScrolling();
+    return window;
+}
+
 }  // namespace
 
 TEST_F(ShellTest, TheWorkAreaShowsWhatIsTypedIntoAFieldWiderThanItsView)
 {
     QMdiArea* area = main->mdiArea();
-    const int width = area->viewport()->width() * 3;
-    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [width] { return new WideFieldWindow(width); });
-    Dispatcher::Open("b1");
-    auto* window = static_cast<WideFieldWindow*>(Dispatcher::Instance(Dispatcher::WindowNameOf("b1")));
+    WideFieldWindow* window = OpenWideFieldWindow(main);
     ASSERT_NE(window, nullptr);
-    SettleScrolling();
     QWidget* viewport = area->viewport();
     const auto inView = [viewport](const QWidget* w, QRect r) {
         return viewport->rect().contains(QRect(w->mapTo(viewport, r.topLeft()), r.size()));
@@ -237,10 +244,7 @@ TEST_F(ShellTest, AltPageKeysScrollTheAreaThatHoldsTheWindow)
 {
     // In the work area.
     QMdiArea* area = main->mdiArea();
-    const int width = area->viewport()->width() * 3;
-    Dispatcher::Register("b1", Dispatcher::OpenRule::Modeless, [width] { return new WideFieldWindow(width); });
-    Dispatcher::Open("b1");
-    auto* window = static_cast<WideFieldWindow*>(Dispatcher::Instance(Dispatcher::WindowNameOf("b1")));
+    WideFieldWindow* window = OpenWideFieldWindow(main);
     ASSERT_NE(window, nullptr);
     window->parentWidget()->resize(window->parentWidget()->width(), area->viewport()->height() * 2);
     SettleScrolling();
