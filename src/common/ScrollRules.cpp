@@ -139,20 +139,24 @@ private:
 // The area around `widget` that scrolls across (`horizontal`) or down by
 // `step` (its sign): the nearest scroll area holding whole windows or their
 // content (the work area, a window's own scroll area) that can still move
-// that way. Lists and texts, which scroll by their own keys, are passed by.
+// that way, else the nearest such area (at its end). Lists and texts, which
+// scroll by their own keys, are passed by. Null when no such area holds it.
 QAbstractScrollArea* AreaScrollingFor(QWidget* widget, bool horizontal, int step)
 {
+    QAbstractScrollArea* nearest = nullptr;
     for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget());
         if (!area || w != area->viewport())
             continue;
         if (!qobject_cast<QMdiArea*>(area) && !qobject_cast<QScrollArea*>(area))
             continue;
+        if (!nearest)
+            nearest = area;
         const QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
         if ((step > 0 && bar->value() < bar->maximum()) || (step < 0 && bar->value() > bar->minimum()))
             return area;
     }
-    return nullptr;
+    return nearest;
 }
 
 // Alt+PageDown and Alt+PageUp scroll the area that holds the window with the
