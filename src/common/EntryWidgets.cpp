@@ -3,6 +3,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/TabRows.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
@@ -546,18 +547,6 @@ private:
     QEvent* m_resent = nullptr;        // the focus event being delivered (deliverNow)
 };
 
-// One application-wide filter of type F, installed on first use.
-template <typename F>
-F* ApplicationFilter()
-{
-    static F* filter = [] {
-        auto* f = new F(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(f);
-        return f;
-    }();
-    return filter;
-}
-
 void InstallWindowFocusFilter()
 {
     ApplicationFilter<WindowFocusFilter>();
@@ -895,6 +884,7 @@ WorkWindow::WorkWindow(QWidget* parent) : QWidget(parent)
     AccessFilter();
     ApplicationFilter<PageKeyFilter>();
     InstallWindowFocusFilter();
+    InstallScrollRules();
 }
 
 void WorkWindow::setCancelButton(QAbstractButton* button)

@@ -54,6 +54,11 @@
 //  - SetSearchHint: the help line shown while a field has the focus
 //    ("F5 ricerca facilitata" or "F5 F6 F7 ricerca facilitata").
 //  - SetFieldPopup: which popup a field opens on a right click.
+//  - The wheel and the keys that scroll (InstallScrollRules, ScreenFit.h,
+//    installed with the first working window): the wheel changes a list
+//    box, spin box or other value control only once it has the focus, and
+//    otherwise scrolls what holds it; Alt+PageDown/PageUp (with Shift:
+//    across) scroll the area that holds the window.
 //
 // A typical window:
 //

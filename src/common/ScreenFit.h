@@ -1,6 +1,7 @@
 #pragma once
-// A window of its own on a screen smaller than the window.
-class QMdiArea;
+// A window on a screen smaller than the window: fitted, scrolled, followed
+// by what it shows, and the wheel and the keys that scroll it.
+class QAbstractScrollArea;
 class QWidget;
 
 // A window of its own that would be larger than the free area of its screen
@@ -13,8 +14,31 @@ class QWidget;
 // fitted.
 bool FitIntoScreen(QWidget* window);
 
-// The work area `area` follows the keyboard: a field or button of one of its
-// windows that takes the focus while it stands outside the part of the area
-// in view (the window reaching past it) is scrolled into view, as far as
-// the area's scroll bars go. Set once, for the area's lifetime.
-void KeepFocusInView(QMdiArea* area);
+// The area `area` (the work area, a window's own scroll area) follows the
+// keyboard, scrolling the least, as far as its scroll bars go:
+//  - a window opening in it shows its top-left (its title and first
+//    controls), whatever control takes the first focus;
+//  - a control that takes the focus and fits in the view is shown whole,
+//    with its label when the label stands beside it (the label is what
+//    the view gives up first when both do not fit);
+//  - of a field wider than the view its text and cursor are shown (the
+//    cursor as it moves), of a larger text its cursor, of a list its
+//    current row, of another control its start.
+// Set once, for the area's lifetime.
+void KeepFocusInView(QAbstractScrollArea* area);
+
+// The rules of the wheel and of the keys that scroll, for every window of
+// the program; installed once by the program (and by the first working
+// window, so that the tests' windows have them too):
+//  - the wheel changes only what it aims at: over a list box, spin box or
+//    other value control (slider, tab bar, calendar) that does not have the
+//    focus it scrolls what contains the control (a window's own scroll
+//    area, the work area) and changes no value; a value control changes by
+//    the wheel once the operator has given it the focus; no control takes
+//    the focus by the wheel;
+//  - Alt+PageDown and Alt+PageUp scroll the area that holds the window
+//    with the focus (the work area, a window's own scroll area) down and up
+//    by most of what it shows, Alt+Shift+PageDown and Alt+Shift+PageUp
+//    right and left, the focus staying where it is: what takes no focus
+//    (totals, notes) is brought into view by them.
+void InstallScrollRules();

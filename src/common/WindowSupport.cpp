@@ -269,6 +269,7 @@ bool FitIntoScreen(QWidget* window)
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(scroll);
     scroll->show();
+    KeepFocusInView(scroll);
 
     // The window takes what the screen leaves, with room for a scroll bar
     // across the side that scrolls.
@@ -287,44 +288,6 @@ bool FitIntoScreen(QWidget* window)
     if (chosen && window->isAncestorOf(chosen))
         chosen->setFocus(Qt::OtherFocusReason);
     return true;
-}
-
-void KeepFocusInView(QMdiArea* area)
-{
-    if (!area || !qApp)
-        return;
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        if (!now || !area->isVisible())
-            return;
-        QMdiSubWindow* frame = nullptr;
-        for (QWidget* w = now; w && !frame; w = w->parentWidget())
-            frame = qobject_cast<QMdiSubWindow*>(w);
-        if (!frame || frame->mdiArea() != area || !frame->isVisible())
-            return;
-        QWidget* viewport = area->viewport();
-        const QRect shown = viewport->rect();
-        const QRect at(now->mapTo(viewport, QPoint(0, 0)), now->size());
-        // What must be in view: the widget's whole height and its start
-        // (a field wider than the view shows where its text begins).
-        const QRect needed(at.topLeft(), QSize(std::min(at.width(), 48), at.height()));
-        if (shown.contains(needed))
-            return;
-        // Scrolled, with a little room around it, never past the window.
-        const QRect wanted = needed.adjusted(-8, -8, 8, 8).intersected(frame->geometry());
-        const auto scroll = [](QScrollBar* bar, int low, int high, int from, int to) {
-            int by = 0;
-            if (high > to)
-                by = high - to;
-            if (low - by < from)
-                by = low - from;
-            if (by != 0)
-                bar->setValue(bar->value() + by);
-        };
-        if (needed.top() < shown.top() || needed.bottom() > shown.bottom())
-            scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom(), shown.top(), shown.bottom());
-        if (needed.left() < shown.left() || needed.right() > shown.right())
-            scroll(area->horizontalScrollBar(), wanted.left(), wanted.right(), shown.left(), shown.right());
-    });
 }
 
 void ApplyWindowBackground(QWidget* window)

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers every window of the program uses when it loads.
+#include <QCoreApplication>
 #include <QPixmap>
 #include <functional>
 
@@ -68,6 +69,20 @@ QWidget* OpeningField(QWidget* window);
 // frame or its first button, so that the help line and the search keys of
 // its first field do nothing until a click.
 void FocusOpeningField(QWidget* window, QWidget* field = nullptr);
+
+// One application-wide event filter of type F (a QObject made with the
+// application as its parent), installed on first use; the application must
+// exist.
+template <typename F>
+F* ApplicationFilter()
+{
+    static F* filter = [] {
+        auto* f = new F(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(f);
+        return f;
+    }();
+    return filter;
+}
 
 // The caption of a window of its own that has none: the application's title
 // (ApplicationTitle), as the message window shows for an empty title. Applied

@@ -190,11 +190,11 @@ void NotebookStrip::turnBack()
         setPosition(activeTab() - 1, kNotebookLastPage);
 }
 
-bool NotebookStrip::turnByKey(const QKeyEvent* key, bool anyKey)
+bool NotebookStrip::turnByKey(const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp) return false;
-    if (modifiers != Qt::AltModifier && !(anyKey && modifiers == Qt::NoModifier)) return false;
+    if (modifiers != Qt::NoModifier) return false;
     if (key->key() == Qt::Key_PageDown) turnForward();
     else turnBack();
     return true;
@@ -202,7 +202,7 @@ bool NotebookStrip::turnByKey(const QKeyEvent* key, bool anyKey)
 
 void NotebookStrip::keyPressEvent(QKeyEvent* event)
 {
-    if (turnByKey(event, true)) {
+    if (turnByKey(event)) {
         event->accept();
         return;
     }
@@ -363,8 +363,6 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     m_odd.box = newPane("RichTextBox2", 2);
     panes->addWidget(m_even.box);
     panes->addWidget(m_odd.box);
-    m_even.box->installEventFilter(this);
-    m_odd.box->installEventFilter(this);
     layout->addLayout(panes, 1);
     resize(900, 520);
 
@@ -385,14 +383,6 @@ NOTES::NOTES(QWidget* parent) : NotesWindowBase(parent)
     connect(m_odd.box, &QTextEdit::textChanged, this, [this] { if (!m_loading && !m_closed) writePane(m_odd); });
     m_strip->setPosition(0, 1);
     m_odd.box->setFocus(Qt::OtherFocusReason);  // page 1 is the odd pane's
-}
-
-bool NOTES::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == m_even.box || watched == m_odd.box) &&
-        m_strip->turnByKey(static_cast<QKeyEvent*>(event), false))
-        return true;
-    return NotesWindowBase::eventFilter(watched, event);
 }
 
 void NOTES::showSpread(int tab, int page)

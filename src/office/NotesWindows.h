@@ -42,10 +42,9 @@ public:
     void setPosition(int tab, int page);
     void turnForward();
     void turnBack();
-    // PageDown and PageUp turn the pages forward and back as the arrows do;
-    // `anyKey` false takes them only with Alt (the keys of a note's text,
-    // where the plain keys scroll). True when `key` was one of them.
-    bool turnByKey(const QKeyEvent* key, bool anyKey);
+    // PageDown and PageUp on the strip turn the pages forward and back as
+    // the arrows do. True when `key` was one of them.
+    bool turnByKey(const QKeyEvent* key);
 
 signals:
     void pageShown(int tab, int page);
@@ -111,10 +110,6 @@ public:
     QTextEdit* oddPane() const { return m_odd.box; }
     // The pane named by ActiveNotesWindow (1 even, 2 odd), or nullptr.
     QTextEdit* activePane() const;
-
-protected:
-    // Alt+PageDown and Alt+PageUp in a pane turn the pages.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSpread(int tab, int page);

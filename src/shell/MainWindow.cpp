@@ -130,6 +130,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
         g_instance = this;
     setObjectName(QStringLiteral("MDIForm1"));
     InstallWindowCaptions();
+    InstallScrollRules();
     setWindowTitle(QStringLiteral(" ") + ProductTitle() + QStringLiteral("  "));
     resize(1024, 720);
 

@@ -449,8 +449,9 @@ TEST_F(AgendaNotesWindowTest, CardsTypedSavedAndReopenedOnTheLastTab)
 
 // The notebook by keys: Ctrl+PageDown and Ctrl+PageUp turn its sections
 // from a note (round from the last to the first), as they turn a tab
-// control's pages; PageDown and PageUp on the strip and Alt+PageDown and
-// Alt+PageUp in a note turn its pages as the arrows do; Tab and Shift+Tab
+// control's pages; PageDown and PageUp on the strip turn its pages as the
+// arrows do (in a note they stay the text's, and Alt with them scrolls the
+// work area, as in every window); Tab and Shift+Tab
 // leave a note (no tab character is typed), while Ctrl+Tab stays the main
 // window's move to its next window. The cards turn by Ctrl+PageDown too.
 TEST_F(AgendaNotesWindowTest, NotesTurnAndAreLeftByKeys)
@@ -491,17 +492,14 @@ TEST_F(AgendaNotesWindowTest, NotesTurnAndAreLeftByKeys)
     EXPECT_EQ(w->strip()->activePage(), 2);
     EXPECT_EQ(QApplication::focusWidget(), tabs);
 
-    // In a note, Alt with the page keys; the plain keys stay the text's.
-    odd->setFocus(Qt::MouseFocusReason);
-    key(Qt::Key_PageDown, Qt::AltModifier);
-    EXPECT_EQ(w->strip()->activePage(), 4);
-    EXPECT_EQ(QApplication::focusWidget(), odd);
-    key(Qt::Key_PageUp, Qt::AltModifier);
-    key(Qt::Key_PageUp, Qt::AltModifier);
+    key(Qt::Key_PageUp);
     EXPECT_EQ(w->strip()->activePage(), 1);
-    EXPECT_EQ(odd->toPlainText(), "Uno");
+    // In a note the plain page keys stay the text's.
+    odd->setFocus(Qt::MouseFocusReason);
     key(Qt::Key_PageDown);
     EXPECT_EQ(w->strip()->activePage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), odd);
+    EXPECT_EQ(odd->toPlainText(), "Uno");
 
     // Tab leaves the note, typing nothing into it; Shift+Tab comes back.
     w->strip()->setPosition(0, 2);

@@ -7,32 +7,23 @@
 // its own lies inside the screen. In either, no caption is cut by its parent
 // or by what can be reached (a part scrolled into view is reached).
 //
-// The screen is the program's own: the check runs in a child test program
-// started on that screen (the offscreen platform's configuration of a
-// screen of 894 x 670 at a scale of 110/96).
+// The screen is the program's own (small_screen.h).
 #include "program_fixture.h"
 
 #include "caption_fit.h"
+#include "small_screen.h"
 #include "test_watchdog.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <iostream>
 
 namespace {
 
-constexpr char kOnSmallScreen[] = "ZUNDO_SMALL_SCREEN";
-constexpr double kScale = 110.0 / 96.0;
-const QSize kDevicePixels(1024, 768);
-
-QSize ScaledScreen()
-{
-    return QSize(int(kDevicePixels.width() / kScale), int(kDevicePixels.height() / kScale));
-}
+using small_screen::kScale;
+using small_screen::ScaledScreen;
 
 class SmallScreenTest : public ProgramTest {};
 
@@ -65,38 +56,12 @@ QString Describe(const QRect& r)
 
 TEST(SmallScreen, EveryWindowCanBeWorkedWhole)
 {
-    const QString folder = QString::fromStdString(testsupport::FreshFolder("small_screen"));
-    QFile config(folder + QStringLiteral("screen.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("{ \"screens\": [ { \"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": %3 } ] }\n")
-                     .arg(ScaledScreen().width())
-                     .arg(ScaledScreen().height())
-                     .arg(kScale, 0, 'f', 6)
-                     .toUtf8());
-    config.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-    env.insert(QString::fromLatin1(kOnSmallScreen), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SmallScreenTest.EveryWindowReachedWhole")});
-    testsupport::AllowTestTime(std::chrono::seconds(600));
-    const bool finished = child.waitForFinished(540000);
-    if (!finished)
-        child.kill(), child.waitForFinished(10000);
-    const QByteArray output = child.readAll();
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    small_screen::RunOnSmallScreen("SmallScreenTest.EveryWindowReachedWhole", std::chrono::seconds(540));
 }
 
 TEST_F(SmallScreenTest, EveryWindowReachedWhole)
 {
-    if (!qEnvironmentVariableIsSet(kOnSmallScreen))
+    if (!small_screen::OnSmallScreen())
         GTEST_SKIP() << "runs on a screen of its own: SmallScreen.EveryWindowCanBeWorkedWhole";
     testsupport::AllowTestTime(std::chrono::seconds(480));
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -121,6 +86,14 @@ TEST_F(SmallScreenTest, EveryWindowReachedWhole)
                 faults << where + QStringLiteral("title bar above or left of the work area: ") + Describe(placed);
             if (!area->viewport()->rect().contains(placed))
                 ++past;
+            // Opening with its title in view (above), and the control that
+            // has the first focus in view, whole or in part.
+            if (const QWidget* focus = QApplication::focusWidget(); focus && window->isAncestorOf(focus)) {
+                const QRect at(focus->mapTo(area->viewport(), QPoint()), focus->size());
+                if (!area->viewport()->rect().intersects(at))
+                    faults << where + QStringLiteral("first focus out of view: ") + focus->objectName() + " " +
+                                  Describe(at);
+            }
             const QRect reachable = Reachable(area);
             if (!reachable.contains(placed))
                 faults << where + QStringLiteral("not reached by the scroll bars: window %1, reached %2")

@@ -6,6 +6,7 @@
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
 #include "shell/Translations.h"
+#include "common/ScreenFit.h"
 #include "common/WindowSupport.h"
 
 #include <QApplication>
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
     app.setWindowIcon(ProductIcon());
     InstallItalianTranslations();
     InstallWindowCaptions();
+    // The wheel and the keys that scroll, the same in every window.
+    InstallScrollRules();
     // A registration that waits for another workstation's lock shows it.
     LockWaitHookScope lockWaits;
     RegisterAllWindows();
