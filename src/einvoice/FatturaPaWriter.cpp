@@ -194,8 +194,10 @@ char32_t RefusedCharacter(const QString& value, Charset charset)
     const char32_t limit = charset == Charset::Latin ? 0xFF : 0x7F;
     for (qsizetype i = 0; i < value.size(); ++i) {
         char32_t c = value[i].unicode();
-        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(value[i], value[++i]);
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
         if (c > limit || IsControlCharacter(c)) return c;
     }
     return 0;
