@@ -1526,6 +1526,24 @@ int IntegrityOk(sqlite3* db, bool& ok)
     return SQLITE_OK;
 }
 
+// A copy made to replace an archive, checked whole: `expected` records in
+// it, the file and its indexes sound. SQLITE_CORRUPT when it is not.
+int CopyWhole(sqlite3* t, long long expected)
+{
+    sqlite3_stmt* c = nullptr;
+    int rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+        if (sqlite3_column_int64(c, 0) != expected) rc = SQLITE_CORRUPT;
+    } else if (rc == SQLITE_OK) {
+        rc = sqlite3_errcode(t);
+    }
+    sqlite3_finalize(c);
+    bool ok = false;
+    if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
+    if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    return rc;
+}
+
 // Records the engine's long call in progress has gone through (see
 // VmxWorkDone); written by the call's thread, read by any.
 std::atomic<long long> g_workDone{0};
@@ -1744,20 +1762,8 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 
     // Verify the copy as a whole before it replaces anything: every record
     // there, the file and its indexes whole.
-    {
-        sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
-            if (sqlite3_column_int64(c, 0) != expected || expected != copied) rc = SQLITE_CORRUPT;
-        } else if (rc == SQLITE_OK) {
-            rc = sqlite3_errcode(t);
-        }
-        sqlite3_finalize(c);
-        bool ok = false;
-        if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
-        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
-        if (rc != SQLITE_OK) return fail(rc);
-    }
+    rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
+    if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
@@ -1845,20 +1851,8 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 
     // Checked whole before it replaces anything: every record there, the
     // file and its indexes sound.
-    {
-        sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
-            if (sqlite3_column_int64(c, 0) != expected) rc = SQLITE_CORRUPT;
-        } else if (rc == SQLITE_OK) {
-            rc = sqlite3_errcode(t);
-        }
-        sqlite3_finalize(c);
-        bool ok = false;
-        if (rc == SQLITE_OK) rc = IntegrityOk(t, ok);
-        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
-        if (rc != SQLITE_OK) return fail(rc);
-    }
+    rc = CopyWhole(t, expected);
+    if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
