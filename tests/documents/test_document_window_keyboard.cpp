@@ -679,6 +679,11 @@ TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
         const double typed = QByteArray(c.quantity).toDouble();
         EXPECT_EQ(w->draft().Lines[size_t(c.line)].Quantity, typed) << c.wheel;
         EXPECT_EQ(Element<QLabel>(w, "prog", c.line)->text(), QString::number(first + c.line - 1)) << c.wheel;
+        // The scroll bar's own keys scroll the rows, no field being left.
+        Key(Qt::Key_PageUp);
+        EXPECT_EQ(scroll->value(), 1) << c.wheel;
+        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
+        EXPECT_EQ(Element<QLineEdit>(w, "Codice", c.line)->text(), "ART1") << c.wheel;
         // Moving on from there touches no other line.
         Enter(Field(w, "Option13"));
     }
