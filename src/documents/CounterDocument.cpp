@@ -323,8 +323,18 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         result.dateRefused = true;
         return result;
     }
-    doc.lines.erase(std::remove_if(doc.lines.begin(), doc.lines.end(), [](const CounterLine& l) { return l.code.empty(); }),
-                    doc.lines.end());
+    // The lines without a code are dropped; each line kept remembers its
+    // place among the lines given, which a refusal names.
+    std::vector<int> givenLineOf;
+    {
+        std::vector<CounterLine> kept;
+        for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+            if (doc.lines[i].code.empty()) continue;
+            kept.push_back(doc.lines[i]);
+            givenLineOf.push_back(static_cast<int>(i) + 1);
+        }
+        doc.lines = std::move(kept);
+    }
     if (doc.number < 1 || doc.number > 99999 || doc.lines.empty() ||
         doc.lines.size() > static_cast<std::size_t>(kCounterMaxLines) || (revision && revision->documentKey.isEmpty())) {
         result.status = VmxStat::BadArgument;
@@ -426,6 +436,8 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         if (deleted.missing) {
             result.refusal = deleted.missing->message;
             result.refusalTitle = QStringLiteral("Errore");
+            const int element = planned[deleted.missing->index].element;
+            result.refusedLine = givenLineOf[static_cast<std::size_t>(element - 1)];
             return result;
         }
         if (deleted.status != VmxStat::Ok) {

@@ -125,6 +125,7 @@ struct CounterRegistrationResult {
     QString refusal;                  // refused before anything was written ("" when not); not yet shown
     QString refusalTitle;
     bool dateRefused = false;         // the refusal is of the date
+    int refusedLine = 0;              // the line (1-based, in the order of the lines given) the refusal names; 0: none
     int status = 0;                   // engine status of a failure (already reported)
     int number = 0;                   // the number the document was registered under
     QString documentKey;              // eight-digit id of the new record

@@ -564,6 +564,13 @@ bool CounterDocumentWindow::Registrazione()
             ShowMessage(result.refusal, MsgWarning, result.refusalTitle);
         }
         if (result.dateRefused) m_date->setFocus();
+        // An article refused (deleted on another workstation): its line
+        // chosen in the list, where the operator deletes or changes it.
+        if (result.refusedLine >= 1 && result.refusedLine <= m_list->count()) {
+            m_list->setCurrentRow(result.refusedLine - 1, QItemSelectionModel::ClearAndSelect);
+            m_list->scrollToItem(m_list->currentItem());
+            moveFocus(m_list);
+        }
         return false;
     }
     m_number->setText(QString::number(result.number));

@@ -718,6 +718,7 @@ void EMDOC::changeEvent(QEvent* event)
 
 bool EMDOC::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_scroll && scrollBarEvent(event)) return true;
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         auto* fe = static_cast<QFocusEvent*>(event);

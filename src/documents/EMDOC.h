@@ -135,6 +135,13 @@ protected:
     // Tab, Shift+Tab, Down, Up, PageDown and PageUp in a row field: the
     // line they reach, the rows scrolling to it (true: the key is used).
     bool lineKey(int row, QObject* field, const QKeyEvent* key);
+    // Leaves the field that has the focus for the rows' scroll bar, before
+    // the rows scroll: true when its exit handling let the focus go and
+    // moved it nowhere itself (the rows may scroll now).
+    bool leaveFieldForScroll(Qt::FocusReason reason);
+    // A click or the wheel on the rows' scroll bar (true: dropped).
+    bool scrollBarEvent(QEvent* event);
+    bool isRowField(const QWidget* widget) const;
     void showTotals();
     void withholdingClicked();
 

@@ -3,6 +3,7 @@
 // line tools (sort, VAT code replacement, new article).
 #include "documents/EMDOC.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -123,6 +124,11 @@ void EMDOC::buildLinesPage(QWidget* page)
     m_scroll->setPageStep(kDraftRowCount);
     rows->addWidget(m_scroll, 1, 9, kDraftRowCount, 1);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { visual(); });
+    // The scroll bar takes the focus on a click (not by Tab), so that the
+    // field being typed in is left, on its own line, before the rows scroll
+    // under it; the wheel over the bar leaves it the same way.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
+    m_scroll->installEventFilter(this);
     outer->addLayout(rows);
 
     auto* bottom = new QGridLayout;
@@ -288,18 +294,57 @@ bool EMDOC::lineKey(int row, QObject* field, const QKeyEvent* key)
         target()->setFocus(reason);
         return true;
     }
-    // The field is left at the rows as they stand, so that its exit handling
-    // takes the line it showed; the rows scroll only when it let the focus go
-    // and moved it nowhere itself (a refusal, or the cursor the line entry
-    // moves on by itself, as after an article with "Automatico").
-    m_scroll->setFocus(reason);
-    if (QApplication::focusWidget() != m_scroll) return true;
+    if (!leaveFieldForScroll(reason)) return true;
     setFirstLine(to.move.firstLine);
     m_previousDescription.clear();
     m_lastLookedUpCode.clear();
     m_carriedQuantity = 0;
     target()->setFocus(reason);
     return true;
+}
+
+bool EMDOC::leaveFieldForScroll(Qt::FocusReason reason)
+{
+    // The field is left at the rows as they stand, so that its exit handling
+    // takes the line it showed; the rows scroll only when it let the focus go
+    // and moved it nowhere itself (a refusal, or the cursor the line entry
+    // moves on by itself, as after an article with "Automatico"). The focus
+    // waits on the scroll bar.
+    if (QApplication::focusWidget() != m_scroll) m_scroll->setFocus(reason);
+    return QApplication::focusWidget() == m_scroll;
+}
+
+bool EMDOC::isRowField(const QWidget* widget) const
+{
+    if (!widget) return false;
+    for (int r = 1; r <= kDraftRowCount; ++r) {
+        const size_t i = size_t(r);
+        if (widget == m_code[i] || widget == m_description[i] || widget == m_quantity[i] || widget == m_price[i] ||
+            widget == m_amount[i] || std::find(m_discount[i].begin(), m_discount[i].end(), widget) != m_discount[i].end())
+            return true;
+    }
+    return false;
+}
+
+bool EMDOC::scrollBarEvent(QEvent* event)
+{
+    if (!event->spontaneous()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Qt gave the scroll bar the focus before the press, and a field that
+        // refused to be left has had the press dropped already; a field whose
+        // exit handling moved the cursor on by itself keeps that move, and the
+        // rows do not scroll under it.
+        return QApplication::focusWidget() != m_scroll;
+    case QEvent::Wheel:
+        // The wheel gives no focus: a row field is left here, as by a click.
+        if (!isRowField(QApplication::focusWidget()) || leaveFieldForScroll(Qt::MouseFocusReason)) return false;
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void EMDOC::showTotals()

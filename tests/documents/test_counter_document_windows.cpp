@@ -12,6 +12,7 @@
 #include "documents/DocumentRevisionLock.h"
 #include "documents/REVDOCDOC.h"
 #include "print/DocumentPrint.h"
+#include "warehouse/Articles.h"
 
 #include <QListWidget>
 
@@ -398,6 +399,84 @@ TEST_F(CounterWindowTest, AnOfferRegisteredWhileTheWindowIsOpenPricesTheNextLine
     EXPECT_EQ(messages->Texts(),
               QStringList{"Importo non valido: lo sconto della riga è fuori dall'intervallo da 0,00 a 99,00."});
     EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,99");
+}
+
+}  // namespace
+
+namespace {
+
+// "Solo &registrazione" of a document one of whose articles was deleted (as
+// on another workstation) after its line was rung up, in the counter window
+// and in its revision: the message naming it, the line chosen in the list
+// with the cursor there, nothing written, the lines as they were.
+TEST_F(CounterWindowTest, AnArticleDeletedAfterItsLineWasRungUpIsRefusedAtItsLine)
+{
+    const ArticleRecord art2 = Rows<ArticleRecord>("ma").at("ART2");
+    {
+        DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+        ASSERT_NE(w, nullptr);
+        Keys(QStringLiteral("ART1"));
+        Key(Qt::Key_Return);
+        Key(Qt::Key_R, Qt::AltModifier);
+        w->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(Documents().size(), 1u);
+
+    for (const bool revision : {false, true}) {
+        Put("ma", "ART2", art2);
+        CounterDocumentWindow* w = nullptr;
+        if (revision) {
+            auto* r = OpenCounter<REVDOCDOC>("q10", "REVDOCDOC");
+            ASSERT_NE(r, nullptr);
+            Keys(QStringLiteral("1"));
+            Key(Qt::Key_Tab);
+            ASSERT_FALSE(r->loadedDocumentKey().isEmpty());
+            Enter(Field(r, "Codice"));
+            w = r;
+        } else {
+            w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+            ASSERT_NE(w, nullptr);
+            Keys(QStringLiteral("ART1"));
+            Key(Qt::Key_Return);
+        }
+        Field<QCheckBox>(w, "Check1")->setChecked(true);
+        for (const char* code : {"ART2", "ART1"}) {
+            Keys(QLatin1String(code));
+            Key(Qt::Key_Return);
+        }
+        auto* list = Field<QListWidget>(w, "List1");
+        ASSERT_EQ(list->count(), 3) << revision;
+        ASSERT_EQ(list->currentRow(), 2) << revision;
+        messages->Clear();
+        ASSERT_EQ(DeleteArticle(QStringLiteral("ART2")), ArticleDeletion::Deleted);
+        const auto before = Documents();
+        const auto movementsBefore = Movements();
+
+        Key(Qt::Key_R, Qt::AltModifier);
+        // (The reading of the lines' VAT codes reports the article it did
+        // not find first, as it does for any line.)
+        ASSERT_GE(messages->Count(), 1) << revision;
+        EXPECT_EQ(messages->Last().text, "L'articolo ART2 è stato cancellato su un'altra postazione") << revision;
+        const int told = messages->Count();
+        EXPECT_EQ(list->currentRow(), 1) << revision;
+        EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)}) << revision;
+        EXPECT_EQ(Focus(), "List1") << revision;
+        EXPECT_EQ(Documents(), before) << revision;
+        EXPECT_EQ(Movements().size(), movementsBefore.size()) << revision;
+        ASSERT_EQ(w->lines().size(), 3u);
+        EXPECT_EQ(w->lines()[1].code, "ART2");
+        // The operator deletes the line there, and the document registers.
+        Key(Qt::Key_C, Qt::AltModifier);
+        ASSERT_EQ(list->count(), 2) << revision;
+        Key(Qt::Key_R, Qt::AltModifier);
+        EXPECT_EQ(messages->Count(), told) << messages->Texts().join(" | ").toStdString();
+        EXPECT_EQ(Documents().size(), 2u);
+        w->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

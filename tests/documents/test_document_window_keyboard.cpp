@@ -13,6 +13,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <memory>
 
 void RegisterDocumentLookupWindows();
@@ -94,6 +97,25 @@ protected:
         Keys(keys);
         Key(Qt::Key_Tab);
         SetMessageResponder(scripted);
+    }
+
+    // One notch of the wheel (down when `down`) with the pointer over the
+    // middle of `target`, handed by the screen to the main window as the
+    // desktop does (sendEvent would make it the program's own).
+    void WheelOver(QWidget* target, bool down)
+    {
+        const QPoint at = target->mapTo(main, target->rect().center());
+        QWheelEvent wheel(QPointF(at), QPointF(main->mapToGlobal(at)), QPoint(), QPoint(0, down ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(main->windowHandle(), &wheel);
+        QCoreApplication::processEvents();
+    }
+    // A click in the groove of the scroll bar `bar`, below its handle.
+    static void ClickBelowHandle(QScrollBar* bar)
+    {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<QWidget> inFront;
@@ -606,6 +628,112 @@ TEST_F(DocumentKeyboardTest, TheLineKeysScrollTheRowsAsFarAsTheHundredLines)
     EXPECT_EQ(QApplication::focusWidget(), amount) << Focus().toStdString();
     ASSERT_GE(messages->Count(), 1);
     EXPECT_TRUE(messages->Texts().front().contains("non è un importo")) << messages->Texts().join(" | ").toStdString();
+}
+
+// 9. A click on the rows' scroll bar, or the wheel over it, while a line's
+// quantity is being typed: the field is left on its own line before the rows
+// scroll (the quantity and amount stored there, the line shown next in its
+// row untouched), the cursor waiting on the scroll bar. An amount the field
+// refuses holds the cursor and the rows; with "Automatico" the line entry's
+// own move after the quantity stands, the rows going no further.
+TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
+{
+    AccountRecord customer;
+    customer.AccountName = "VERDI LUCA";
+    customer.AccountKind = "c";
+    customer.LedgerCode = "00001";
+    customer.PriceList = 1;
+    customer.AutoDiscount = 0;
+    Put("pc", "00052", customer);
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4, "VERDI LUCA");
+    ASSERT_EQ(w->draft().Account.AutoDiscount, 0);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    const auto typeQuantity = [&](int row, const char* quantity) {
+        Enter(Field(w, "Option13"));
+        scroll->setValue(1);
+        Enter(Element(w, "Codice", row));
+        Keys("ART1");
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Element(w, "Quantita", row)) << Focus().toStdString();
+        Keys(QLatin1String(quantity));
+    };
+
+    // Line 2 by a click, line 3 by the wheel: each quantity on its own line.
+    struct Case {
+        bool wheel;
+        int line;
+        const char* quantity;
+    } cases[] = {{false, 2, "5"}, {true, 3, "7"}};
+    for (const Case& c : cases) {
+        typeQuantity(c.line, c.quantity);
+        if (c.wheel)
+            WheelOver(scroll, true);
+        else
+            ClickBelowHandle(scroll);
+        const int first = scroll->value();
+        ASSERT_GT(first, 1) << c.wheel;
+        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
+        const double typed = QByteArray(c.quantity).toDouble();
+        EXPECT_EQ(w->draft().Lines[size_t(c.line)].Quantity, typed) << c.wheel;
+        EXPECT_EQ(Element<QLabel>(w, "prog", c.line)->text(), QString::number(first + c.line - 1)) << c.wheel;
+        // The scroll bar's own keys scroll the rows, no field being left.
+        Key(Qt::Key_PageUp);
+        EXPECT_EQ(scroll->value(), 1) << c.wheel;
+        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
+        EXPECT_EQ(Element<QLineEdit>(w, "Codice", c.line)->text(), "ART1") << c.wheel;
+        // Moving on from there touches no other line.
+        Enter(Field(w, "Option13"));
+    }
+    for (int line = 1; line <= 100; ++line) {
+        if (line == 2 || line == 3) continue;
+        EXPECT_EQ(w->draft().Lines[size_t(line)], DocumentLine{}) << line;
+    }
+
+    // An amount the field cannot read: refused, by the click as by the wheel.
+    auto* amount = Element<QLineEdit>(w, "importo", 4);
+    for (const bool wheel : {false, true}) {
+        Enter(Field(w, "Option13"));
+        scroll->setValue(1);
+        Enter(amount);
+        amount->setText(QStringLiteral("1,2,3"));
+        messages->Clear();
+        if (wheel)
+            WheelOver(scroll, true);
+        else
+            ClickBelowHandle(scroll);
+        EXPECT_EQ(scroll->value(), 1) << wheel;
+        EXPECT_EQ(QApplication::focusWidget(), amount) << wheel << ": " << Focus().toStdString();
+        ASSERT_GE(messages->Count(), 1) << wheel;
+        EXPECT_TRUE(messages->Texts().front().contains("non è un importo")) << messages->Texts().join(" | ").toStdString();
+    }
+
+}
+
+// 9b. "Automatico" (ROSSI MARIO SRL): the quantity of an article in row 15
+// moves the cursor to the next line by itself, one line on; a click on the
+// scroll bar, which left the quantity, scrolls no further under it.
+TEST_F(DocumentKeyboardTest, ARowsScrollBarClickKeepsTheMoveTheLineEntryMadeItself)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4);
+    ASSERT_EQ(w->draft().Account.AutoDiscount, 1);
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    Enter(Element(w, "Codice", 15));
+    Keys("ART1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 15)) << Focus().toStdString();
+    Keys("2");
+    ClickBelowHandle(scroll);
+    EXPECT_EQ(scroll->value(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15)) << Focus().toStdString();
+    EXPECT_EQ(Element<QLabel>(w, "prog", 15)->text(), "16");
+    EXPECT_EQ(w->draft().Lines[15].Amount, 20);
+    EXPECT_EQ(w->draft().Lines[16], DocumentLine{});
 }
 
 }  // namespace
