@@ -155,7 +155,7 @@ DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVat
     return totals;
 }
 
-void FillCounterVatCodes(std::vector<CounterLine>& lines)
+void FillCounterVatCodes(std::vector<CounterLine>& lines, bool missingReported)
 {
     SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
     for (CounterLine& line : lines) {
@@ -164,7 +164,7 @@ void FillCounterVatCodes(std::vector<CounterLine>& lines)
             ma.ok() ? ma.handle() : 0, ArticleKey::Code, QString::fromStdString(TrimmedArticleCode(line.code)));
         if (read.found()) {
             line.vatCode = read.record->VatCode;
-        } else {
+        } else if (missingReported || (read.status != VmxStat::Ok && read.status != VmxStat::NotFound)) {
             ArchiveStatus = read.status ? read.status : VmxStat::NotFound;
             ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, counter_document::kLineArticleReadAt);
         }
@@ -342,8 +342,9 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
     }
 
     // VAT codes from the articles, totals, the record and the movement
-    // values: all known, and checked, before anything is locked.
-    FillCounterVatCodes(doc.lines);
+    // values: all known, and checked, before anything is locked. An article
+    // gone meanwhile is refused by name in the group below.
+    FillCounterVatCodes(doc.lines, false);
     const DocumentTotals totals = calcola3(doc.lines, vat);
     DocumentRecord record = BuildCounterDocumentRecord(doc, vat, totals);
     std::vector<int> lineOfElement;

@@ -93,7 +93,10 @@ DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVat
 // Sets the VAT code of every goods line from its article in `ma` (opened
 // and closed here). A line whose article cannot be read is reported
 // ("lettura dati" of "magazzino" at 1215) and keeps the code it had.
-void FillCounterVatCodes(std::vector<CounterLine>& lines);
+// `missingReported` false: an article that is not there is left to the
+// registration, which refuses it by name (deleted meanwhile on another
+// workstation); any other read failure is reported.
+void FillCounterVatCodes(std::vector<CounterLine>& lines, bool missingReported = true);
 
 // What the window holds of the document when it is registered.
 struct CounterDocument {

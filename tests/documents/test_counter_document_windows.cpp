@@ -455,10 +455,9 @@ TEST_F(CounterWindowTest, AnArticleDeletedAfterItsLineWasRungUpIsRefusedAtItsLin
         const auto movementsBefore = Movements();
 
         Key(Qt::Key_R, Qt::AltModifier);
-        // (The reading of the lines' VAT codes reports the article it did
-        // not find first, as it does for any line.)
-        ASSERT_GE(messages->Count(), 1) << revision;
-        EXPECT_EQ(messages->Last().text, "L'articolo ART2 è stato cancellato su un'altra postazione") << revision;
+        // The refusal alone: no engine error of the article not found.
+        EXPECT_EQ(messages->Texts(), QStringList{"L'articolo ART2 è stato cancellato su un'altra postazione"})
+            << revision;
         const int told = messages->Count();
         EXPECT_EQ(list->currentRow(), 1) << revision;
         EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)}) << revision;
