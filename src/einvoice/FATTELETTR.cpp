@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,9 +54,9 @@ const char* const kGrey = "background-color: #E0E0E0;";
 
 // The warning box of the row buttons: warning icon, one OK, the program's
 // title.
-void RowWarning(QWidget* parent, const QString& message)
+void RowWarning(const QString& message)
 {
-    QMessageBox::warning(parent, QApplication::applicationName(), message);
+    ShowMessage(message, MsgWarning, QApplication::applicationName());
 }
 
 QStringList WithEmpty(const QStringList& entries)
@@ -1345,7 +1344,7 @@ void FATTELETTR::addInvoiceLine()
     const EInvoiceLine l = lineFromFields();
     const QString refusal = CheckInvoiceLineEntry(l);
     if (!refusal.isEmpty()) {
-        fattelettr_window::RowWarning(this, refusal);
+        fattelettr_window::RowWarning(refusal);
         return;
     }
     if (!checkLineDates()) return;
@@ -1364,7 +1363,7 @@ void FATTELETTR::changeInvoiceLine()
     const EInvoiceLine line = lineFromFields();
     const QString refusal = CheckInvoiceLineEntry(line);
     if (!refusal.isEmpty()) {
-        fattelettr_window::RowWarning(this, refusal);
+        fattelettr_window::RowWarning(refusal);
         return;
     }
     if (!checkLineDates()) return;
@@ -1455,7 +1454,7 @@ void FATTELETTR::addSummaryRow()
     const EInvoiceSummary s = summaryFromFields();
     const QString refusal = CheckSummaryEntry(s);
     if (!refusal.isEmpty()) {
-        fattelettr_window::RowWarning(this, refusal);
+        fattelettr_window::RowWarning(refusal);
         return;
     }
     fattelettr_window::AppendRow(list("XPLV6"), fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);
@@ -1474,7 +1473,7 @@ void FATTELETTR::changeSummaryRow()
     const EInvoiceSummary s = summaryFromFields();
     const QString refusal = CheckSummaryEntry(s);
     if (!refusal.isEmpty()) {
-        fattelettr_window::RowWarning(this, refusal);
+        fattelettr_window::RowWarning(refusal);
         return;
     }
     fattelettr_window::SetCells(l->topLevelItem(row), fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);

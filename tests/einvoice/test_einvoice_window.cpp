@@ -331,6 +331,17 @@ TEST_F(EInvoiceWindowTest, ALineChosenWithTheKeysIsShownInTheFields)
     Click(w, "XPButton209");  // "Varia riga"
     EXPECT_EQ(lines->topLevelItem(1)->text(0).trimmed(), "Trasporto urgente");
     EXPECT_EQ(lines->topLevelItem(0)->text(0).trimmed(), "Viti autofilettanti 4x40 (conf. 100)");
+    // A line the row check refuses is told through the program's messages
+    // (scripted here like every other) and changes nothing.
+    QTest::keyClick(lines, Qt::Key_End);
+    Type(w, "Text700", "");
+    messages->Clear();
+    messages->Answer(6);
+    Click(w, "XPButton209");  // "Varia riga"
+    ASSERT_EQ(messages->Count(), 2) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages->Last().style, MsgWarning);
+    EXPECT_FALSE(messages->Last().text.isEmpty());
+    EXPECT_EQ(lines->topLevelItem(1)->text(0).trimmed(), "Trasporto urgente");
 
     Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(5);
     messages->Answer(6);
