@@ -261,6 +261,8 @@ RestoreClaim::RestoreClaim(const QString& zipPath, bool withRegistry)
         m_run.reset();
         return;
     }
+    if (settling.outcome == RestoreSettling::Outcome::Completed || settling.outcome == RestoreSettling::Outcome::Undone)
+        m_settled = RestoreSettlingMessage(settling);
     QStringList names;
     if (ReadRestoreNames(zipPath, withRegistry, names, nullptr) != ZIP_ER_OK) {
         m_run.reset();

@@ -100,10 +100,14 @@ public:
     // brings back (or restores meanwhile); refusal() says so in Italian.
     bool inUse() const { return !m_granted && !m_refusal.isEmpty(); }
     const QString& refusal() const { return m_refusal; }
+    // What became of an earlier restore a crash had interrupted, settled
+    // as this one was claimed ("" when none stood), for the operator.
+    const QString& settled() const { return m_settled; }
 
 private:
     std::unique_ptr<RestoreRunLock> m_run;
     std::optional<CompanyUseAlone> m_alone;
     bool m_granted = false;
     QString m_refusal;
+    QString m_settled;
 };

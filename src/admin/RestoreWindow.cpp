@@ -92,6 +92,7 @@ void BACK2::RunRestore()
     // question until the archives are open again: only a restore that will
     // run is confirmed. The operator stays in the window otherwise.
     std::optional<RestoreClaim> claim(std::in_place, path, withRegistry);
+    if (!claim->settled().isEmpty()) ShowMessage(claim->settled(), MsgInformation, QString());
     if (claim->inUse()) {
         ShowMessage(claim->refusal(), MsgWarning, QStringLiteral("Attenzione"));
         return;

@@ -6,6 +6,7 @@
 #include "maintenance_fixture.h"
 
 #include "admin/Restore.h"
+#include "admin/RestoreWindow.h"
 #include "admin/ZipFiles.h"
 #include "archive/CompanyUse.h"
 #include "archive/FileSteps.h"
@@ -15,6 +16,7 @@
 #include "shell/CompanyChoiceWindow.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <csignal>
 #include <cstring>
@@ -268,3 +270,30 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
 }
 
 }  // namespace
+
+// A restore started over a journal a crash left standing, with nobody in
+// its company, first finishes that one: the operator is told so before the
+// question of the new restore, which then runs.
+TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    RestoreKilledAtARename(zip, YearFile("AB", "2017", "pc") + ".ISD");
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+    OpenStandingArchives(kBackupArchivePositions);
+
+    auto* w = Keep(new BACK2);
+    w->show();
+    w->findChild<QLineEdit*>("Text1")->setText(zip);
+    messages.Clear();
+    messages.Answer(MsgOk);
+    messages.Answer(MsgYes);
+    w->RunRestore();
+    ASSERT_GE(messages.Count(), 3) << messages.Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages.Texts().first(), "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era "
+                                        "stato interrotto prima del termine: ora il ripristino è stato completato.");
+    EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_EQ(ReadFolder(folder).count(QFileInfo(YearFile("AB", "2017", "pc")).fileName() + ".ISD"), 1u);
+}
