@@ -2,10 +2,18 @@
 // at, and the work area shows what the keys bring to it: a window opening
 // with its title in view, a control taking the focus whole with its label,
 // the text typed into a wide field, and (Alt+PageDown, Alt+Shift+PageDown)
-// totals that take no focus.
+// totals that take no focus. The keys alone reach every line of a document
+// and turn the notebook, the focus in view at each step.
 #include "program_fixture.h"
 
+#include "page_keys.h"
 #include "small_screen.h"
+#include "window_typing.h"
+
+#include "archive/DocumentRecord.h"
+#include "documents/DocumentEntryRules.h"
+#include "office/NotesPages.h"
+#include "office/NotesWindows.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -18,6 +26,7 @@
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -277,4 +286,131 @@ TEST_F(SmallScreenViewTest, TheAreaKeysBringTotalsIntoView)
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     EXPECT_EQ(QApplication::focusWidget(), rate);
+}
+
+// "Emissione documenti" for a sample customer without "Automatico": sixteen
+// lines typed with the keys alone (the code, Tab, the quantity, Tab on to
+// the next line), Tab from the last row shown bringing line 16 into the
+// rows; each field the keys reach in view; Alt+R registers line 16 with the
+// others.
+TEST_F(SmallScreenViewTest, LineSixteenIsTypedAndRegisteredByKeys)
+{
+    using testsupport::KeyToFocus;
+    Open("q1");
+    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(window_typing::StartDocument(window, 4, "Bianchi Mario"));
+    const std::string customer = static_cast<EMDOC*>(window)->draft().AccountCode;
+    ASSERT_FALSE(customer.empty());
+    ASSERT_EQ(static_cast<EMDOC*>(window)->draft().Account.AutoDiscount, 0);
+    ASSERT_NO_FATAL_FAILURE(window_typing::Enter(window_typing::Row(window, "Codice", 1)));
+    AtWork();
+    messages.Clear();
+    const auto focusInView = [this](const char* what, int line) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && window->isAncestorOf(focus)) << what << " " << line;
+        EXPECT_TRUE(WholeInView(focus)) << what << " of line " << line << " at " << InView(focus).x() << ","
+                                        << InView(focus).y() << " in " << area->viewport()->width() << "x"
+                                        << area->viewport()->height();
+    };
+    for (int line = 1; line <= 16; ++line) {
+        const int row = std::min(line, 15);
+        ASSERT_EQ(QApplication::focusWidget(), window_typing::Row(window, "Codice", row)) << "line " << line;
+        ASSERT_EQ(window_typing::Row<QLabel>(window, "prog", row)->text(), QString::number(line));
+        focusInView("Codice", line);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(line == 16 ? "A002" : "A001"));
+        KeyToFocus(Qt::Key_Tab);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), window_typing::Row(window, "Quantita", row)) << "line " << line;
+        focusInView("Quantita", line);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(line == 16 ? "3" : "1"));
+        // The price, the three discounts, the amount, and on to the next line.
+        for (int i = 0; i < 5; ++i)
+            KeyToFocus(Qt::Key_Tab);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), window_typing::Row(window, "importo", row)) << "line " << line;
+        focusInView("importo", line);
+        KeyToFocus(Qt::Key_Tab);
+        Settle();
+    }
+    // Line 17 in the last row, empty, its code taking the cursor.
+    EXPECT_EQ(window_typing::Row<QLabel>(window, "prog", 15)->text(), QStringLiteral("17"));
+    EXPECT_EQ(QApplication::focusWidget(), window_typing::Row(window, "Codice", 15));
+    focusInView("Codice", 17);
+    // On the way only the warning of an amount worked out already, as each
+    // line's amount was passed.
+    ASSERT_EQ(messages.Texts(), QStringList(16, QString::fromUtf8(kAmountNotAllowedMessage)));
+    messages.Clear();
+
+    KeyToFocus(Qt::Key_R, Qt::AltModifier);
+    Settle();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    const DocumentRecord stored = window_typing::RegisteredDocument(window);
+    EXPECT_EQ(stored.AccountCode, customer);
+    for (int line = 1; line <= 15; ++line) {
+        EXPECT_EQ(stored.LineCodes[size_t(line)], "A001") << line;
+        EXPECT_DOUBLE_EQ(stored.LineQuantities[size_t(line)], 1) << line;
+    }
+    EXPECT_EQ(stored.LineCodes[16], "A002");
+    EXPECT_DOUBLE_EQ(stored.LineQuantities[16], 3);
+    EXPECT_GT(stored.LineAmounts[16], 0);
+    EXPECT_DOUBLE_EQ(stored.LineAmounts[16], 3 * stored.LinePrices[16]);
+    EXPECT_EQ(stored.LineCodes[17], "");
+}
+
+// "Notes", the notebook: from a note Ctrl+PageDown turns to the next
+// section, PageDown on the strip to the next pages, and Tab leaves the
+// note; the focus in view after each key.
+TEST_F(SmallScreenViewTest, TheNotebookTurnsAndIsLeftByKeys)
+{
+    using testsupport::KeyToFocus;
+    Open("v6");
+    auto* notes = qobject_cast<NOTES*>(window);
+    ASSERT_TRUE(notes) << (window ? window->objectName().toStdString() : "no window");
+    AtWork();
+    QTextEdit* odd = notes->oddPane();
+    odd->setFocus(Qt::MouseFocusReason);
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), odd);
+    const auto focusInView = [this](const char* after) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && window->isAncestorOf(focus)) << after;
+        const QRect shown = InView(focus);
+        const QRect view = area->viewport()->rect();
+        // Whole where it fits; else as much as the view holds.
+        if (focus->width() <= view.width() && focus->height() <= view.height())
+            EXPECT_TRUE(view.contains(shown)) << after << ": " << focus->objectName().toStdString() << " at "
+                                              << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                              << shown.height() << " in " << view.width() << "x" << view.height();
+        else
+            EXPECT_EQ((shown & view).size(), shown.size().boundedTo(view.size()))
+                << after << ": " << focus->objectName().toStdString();
+    };
+
+    KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(notes->strip()->activeTab(), 1);
+    EXPECT_EQ(notes->strip()->activePage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), notes->strip()->tabs());
+    focusInView("Ctrl+PageDown");
+
+    KeyToFocus(Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(notes->strip()->activeTab(), 1);
+    EXPECT_EQ(notes->strip()->activePage(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), notes->strip()->tabs());
+    focusInView("PageDown");
+
+    QTextEdit* even = notes->evenPane();
+    even->setFocus(Qt::MouseFocusReason);
+    Settle();
+    KeyToFocus(Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), odd);
+    focusInView("Tab from the even note");
+    KeyToFocus(Qt::Key_Tab);
+    Settle();
+    EXPECT_NE(QApplication::focusWidget(), odd);
+    focusInView("Tab from the odd note");
+    EXPECT_FALSE(even->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(odd->toPlainText().contains(QLatin1Char('\t')));
 }

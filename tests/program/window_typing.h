@@ -116,8 +116,9 @@ inline QString Text(QWidget* w, const char* name)
 
 // ------------------------------------------------------------- the windows
 
-// A document of the issue window: its kind, customer, date and first row.
-inline void FillDocument(QWidget* w, int kind, const char* customer, const char* quantity, const char* price)
+// The head of a document of the issue window: its kind, date and customer,
+// and its rows shown.
+inline void StartDocument(QWidget* w, int kind, const char* customer)
 {
     auto* option = Row<QRadioButton>(w, "Option1", kind);
     ASSERT_NE(option, nullptr);
@@ -127,6 +128,12 @@ inline void FillDocument(QWidget* w, int kind, const char* customer, const char*
     ASSERT_NO_FATAL_FAILURE(TypeTab(Named<QLineEdit>(w, "text7"), QString::fromUtf8(customer)));
     Named<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
     Settle();
+}
+
+// A document of the issue window: its kind, customer, date and first row.
+inline void FillDocument(QWidget* w, int kind, const char* customer, const char* quantity, const char* price)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDocument(w, kind, customer));
     ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "Codice", 1), QStringLiteral("A001")));
     ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "Quantita", 1), QLatin1String(quantity)));
     ASSERT_NO_FATAL_FAILURE(TypeOver(Row(w, "prezzo", 1), QString::fromUtf8(price)));
