@@ -541,6 +541,11 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
     VmxClose(h);
     ASSERT_EQ(VmxRebuild(a), VmxStat::Ok);
+    // Its work counted in records: the check, the walk, then each index
+    // (the primary key's and key 58's at least); no call runs any longer.
+    EXPECT_GE(VmxWorkDone(), 4 * 150);
+    EXPECT_EQ(VmxWorkDone() % 150, 0);
+    EXPECT_EQ(VmxWorkTotal(), 0);
     ASSERT_EQ(VmxCompactCopy(a, a), VmxStat::Ok);
     EXPECT_FALSE(std::filesystem::exists(a + ".compact.ISD"));
     ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
