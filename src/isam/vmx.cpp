@@ -2049,6 +2049,22 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
             return finish(rc, err);
         }
     }
+    // The work, counted in pages: each archive's pages copied, then checked
+    // in the copy.
+    g_workDone = 0;
+    WorkTotalReset resetTotal;
+    std::vector<long long> pages;
+    long long allPages = 0;
+    for (sqlite3* db : sources) {
+        sqlite3_stmt* c = nullptr;
+        long long n = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &c, nullptr) == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW)
+            n = sqlite3_column_int64(c, 0);
+        sqlite3_finalize(c);
+        pages.push_back(n);
+        allPages += n;
+    }
+    g_workTotal = 2 * allPages;
     std::vector<std::string> copies;
     for (std::size_t i = 0; i < bases.size(); ++i) {
         const std::string target = (fs::path(targetFolder) / fs::path(bases[i]).filename()).string();
@@ -2061,7 +2077,11 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
             if (!b) {
                 rc = sqlite3_errcode(dst);
             } else {
-                rc = sqlite3_backup_step(b, -1);
+                const long long before = g_workDone;
+                do {
+                    rc = sqlite3_backup_step(b, 1024);
+                    g_workDone = before + sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                } while (rc == SQLITE_OK);
                 if (rc == SQLITE_DONE) rc = SQLITE_OK;
                 const int fin = sqlite3_backup_finish(b);
                 if (rc == SQLITE_OK) rc = fin;
@@ -2079,11 +2099,14 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
     }
     finish(SQLITE_OK, 0);
     sources.clear();
-    for (const std::string& target : copies) {
+    g_workDone = allPages;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::string& target = copies[i];
         sqlite3* db = nullptr;
         bool ok = false;
         rc = sqlite3_open_v2((target + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
+        g_workDone += pages[i];
         if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
         err = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);

@@ -265,8 +265,8 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 // so far (VmxCompactCopy: copied; VmxReplaceArchive: copied, counted by their
 // pages; VmxRebuild: the records once for its integrity check, once for its
 // walk over them and once for each index of theirs rebuilt, moving inside
-// each); readable from any thread while the call runs on another, for a
-// progress bar.
+// each; VmxSnapshot: pages, each copied, then checked in the copy); readable
+// from any thread while the call runs on another, for a progress bar.
 long long VmxWorkDone();
 // The work the long call in progress does in all, in VmxWorkDone's units;
 // 0 while no such call runs or it has not yet counted its work (VmxWorkDone
