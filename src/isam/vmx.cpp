@@ -1586,10 +1586,10 @@ int ReindexAll(sqlite3* db, long long records, long long base)
     sqlite3_finalize(list);
     ReindexWork work;
     work.base = base;
-    work.records = records;
     sqlite3_progress_handler(db, kProgressOps, ReindexProgress, &work);
     for (const auto& [name, ofRecords] : indexes) {
         if (rc != SQLITE_OK) break;
+        work.records = ofRecords ? records : 0;  // another table's index moves nothing
         std::string quoted = "\"";
         for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         quoted += '"';
