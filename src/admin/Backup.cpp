@@ -19,6 +19,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 
 const StandingArchivePositions kBackupArchivePositions = {{85, 86, 87, 88, 89},
@@ -188,6 +189,11 @@ QString StemOf(const QString& name)
     return dot < 0 ? name : name.left(dot);
 }
 
+// The share of a backup's bar that the snapshot of the archives fills (a
+// copy of their pages, then their check) before the zip fills the rest: the
+// copy goes at the disk's pace, the zip compresses every byte.
+constexpr int kSnapshotPercent = 10;
+
 struct ZipProgress {
     const std::function<void(int)>* report;
     int last = -1;
@@ -196,7 +202,7 @@ struct ZipProgress {
 void OnZipProgress(zip_t*, double done, void* state)
 {
     auto* p = static_cast<ZipProgress*>(state);
-    const int percent = qBound(0, int(done * 100.0), 100);
+    const int percent = qBound(0, kSnapshotPercent + int(done * (100 - kSnapshotPercent)), 100);
     if (percent != p->last && p->report && *p->report) {
         p->last = percent;
         (*p->report)(percent);
@@ -295,7 +301,15 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         // (common/StayAlive.h).
         const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
         VmxStatus s = VmxStat::Ok;
-        RunBeside([&] { s = VmxSnapshot(archives, snapshotFolder); });
+        int shown = -1;
+        RunBeside([&] { s = VmxSnapshot(archives, snapshotFolder); },
+                  [&] {
+                      const long long total = VmxWorkTotal();  // before the work done: see VmxWorkTotal
+                      if (total <= 0 || !progress) return;
+                      const int percent =
+                          int(kSnapshotPercent * std::clamp(double(VmxWorkDone()) / double(total), 0.0, 1.0));
+                      if (percent > shown) progress(shown = percent);
+                  });
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }

@@ -92,7 +92,9 @@ inline constexpr int kBackupIncomplete = -12;
 // was full; kBackupIncomplete with the Italian message in `refusal` when the
 // restore would refuse it; otherwise a libzip error code (ZIP_ER_*;
 // ZIP_ER_NOENT also when the list is empty). On a failure nothing is left
-// under `zipPath` but what was there before. `progress` receives 0..100.
+// under `zipPath` but what was there before. `progress` receives 0..100 as
+// the work goes on (the snapshot of the archives its first tenth, the zip the
+// rest), never going back.
 int WriteBackupZip(const QString& zipPath, const QStringList& fileNames,
                    const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
 

@@ -169,7 +169,10 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
     const std::string target = EngineName(archiveFile);
     tell(1, 0, records);
     RunBeside([&] { replaced = VmxReplaceArchive(tempName, target); },
-              [&] { tell(1, std::min(VmxWorkDone(), records), records); });
+              [&] {
+                  // Not yet counted by this copy: nothing shown of it yet.
+                  if (VmxWorkTotal() > 0) tell(1, std::min(VmxWorkDone(), records), records);
+              });
     tell(1, records, records);
     if (replaced != VmxStat::Ok) {
         ShowMessage(EngineFailureDescription(replaced) + QStringLiteral(": l'archivio ") + archiveFile +

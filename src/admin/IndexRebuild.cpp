@@ -6,6 +6,8 @@
 #include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 
+#include <algorithm>
+
 namespace {
 
 IndexRebuildTools& InstalledTools()
@@ -46,6 +48,11 @@ IndexRebuildTools EngineRebuildTools()
         // disk must not pass for that.
         if (s == VmxStat::DiskFull) s = VmxStat::DiskError;
         return int(s);
+    };
+    tools.shareDone = [] {
+        const long long total = VmxWorkTotal();  // before the work done: see VmxWorkTotal
+        if (total <= 0) return 0.0;
+        return std::clamp(double(VmxWorkDone()) / double(total), 0.0, 1.0);
     };
     return tools;
 }
@@ -89,7 +96,8 @@ QString RebuildTextLine(const QString& dataFile, const QString& resultText)
     return QStringLiteral("ERRORE su archivio ") + dataFile + QLatin1Char(' ') + resultText;
 }
 
-RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone)
+RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone,
+                              const std::function<void(double shareDone)>& rebuilding)
 {
     const IndexRebuildTools tools = CurrentTools();
     RebuildOutcome out;
@@ -100,7 +108,10 @@ RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& 
         // window kept alive (common/StayAlive.h).
         auto rebuild = [&] {
             int status = 0;
-            RunBeside([&] { status = tools.rebuild(file, text); });
+            RunBeside([&] { status = tools.rebuild(file, text); },
+                      [&] {
+                          if (rebuilding && tools.shareDone) rebuilding(std::clamp(tools.shareDone(), 0.0, 1.0));
+                      });
             return status;
         };
         if (step.mapFirst) ArchiveStatus = tools.makeMap(file);

@@ -18,6 +18,9 @@
 struct IndexRebuildTools {
     std::function<int(const QString& dataFile)> makeMap;
     std::function<int(const QString& dataFile, QString& resultText)> rebuild;
+    // The share of the rebuild in progress done so far, 0 to 1, read from
+    // the window's thread while `rebuild` runs on another (none: not known).
+    std::function<double()> shareDone;
 };
 // The tools of our engine.
 IndexRebuildTools EngineRebuildTools();
@@ -54,5 +57,8 @@ struct RebuildOutcome {
 // as it was. `stepDone` is called after each archive with the outcome so far.
 // Each rebuild runs through RunBeside (common/StayAlive.h): beside the
 // window's thread while the window is kept alive, so the tools' rebuild must
-// touch no window.
-RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone = {});
+// touch no window; meanwhile `rebuilding` is called on the window's thread
+// every tenth of a second with the share done of the archive's rebuild (the
+// tools' shareDone; a rebuild tried twice starts again from 0).
+RebuildOutcome RebuildIndexes(const std::function<void(const RebuildOutcome&)>& stepDone = {},
+                              const std::function<void(double shareDone)>& rebuilding = {});

@@ -41,9 +41,10 @@ qint64 DataKib(const QString& dataFile)
 }
 
 // The bar of a run, moving with the work done: each archive rebuilt weighs
-// its data file's size, each archive compacted twice its size (its records
-// copied into the temporary archive, then the engine's copy and check of the
-// replacement), both counted in records.
+// its data file's size, moving inside it with the share of its rebuild done;
+// each archive compacted weighs twice its size (its records copied into the
+// temporary archive, then the engine's copy and check of the replacement),
+// counted in records. It never moves back.
 class RunBar {
 public:
     explicit RunBar(QProgressBar* bar) : bar_(bar)
@@ -67,6 +68,15 @@ public:
         if (steps > 0 && steps <= int(rebuildEnds_.size())) show(rebuildEnds_[std::size_t(steps - 1)]);
     }
 
+    // The archive after the first `steps` is being rebuilt, `share` of it done.
+    void rebuilding(int steps, double share)
+    {
+        if (steps < 0 || steps >= int(rebuildEnds_.size())) return;
+        const qint64 start = steps > 0 ? rebuildEnds_[std::size_t(steps - 1)] : 0;
+        const qint64 weight = rebuildEnds_[std::size_t(steps)] - start;
+        show(start + qint64(double(weight) * std::clamp(share, 0.0, 1.0)));
+    }
+
     void compacting(const CompactionStep& step)
     {
         const auto start = compactionStarts_.find(step.suffix);
@@ -82,7 +92,7 @@ private:
     void show(qint64 value)
     {
         const int v = int(std::min<qint64>(value, bar_->maximum()));
-        if (v != bar_->value()) bar_->setValue(v);
+        if (v > bar_->value()) bar_->setValue(v);
     }
 
     QProgressBar* bar_;
@@ -143,11 +153,13 @@ void VALL2::RunRebuild()
         RunBar bar(progress_);
         int done = 0;
         StayAlive(true);
-        outcome = RebuildIndexes([&](const RebuildOutcome& sofar) {
-            while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
-            bar.rebuilt(++done);
-            StayAlive(true);
-        });
+        outcome = RebuildIndexes(
+            [&](const RebuildOutcome& sofar) {
+                while (list1_->count() < sofar.lines.size()) list1_->addItem(sofar.lines.at(list1_->count()));
+                bar.rebuilt(++done);
+                StayAlive(true);
+            },
+            [&](double share) { bar.rebuilding(done, share); });
         CompactArchives([&](const CompactionStep& step) { bar.compacting(step); });
         bar.finished();
     }

@@ -1544,9 +1544,90 @@ int CopyWhole(sqlite3* t, long long expected)
     return rc;
 }
 
-// Records the engine's long call in progress has gone through (see
-// VmxWorkDone); written by the call's thread, read by any.
+// Records the engine's long call in progress has gone through, and the
+// work it does in all (see VmxWorkDone, VmxWorkTotal); written by the call's
+// thread, read by any. A call sets its done to 0 before its total, and its
+// total back to 0 when it ends, so that a reader that finds a total reads
+// the done of the same call.
 std::atomic<long long> g_workDone{0};
+std::atomic<long long> g_workTotal{0};
+
+// The total of the long call in progress back to 0 when it ends, however.
+struct WorkTotalReset {
+    ~WorkTotalReset() { g_workTotal = 0; }
+};
+
+// The VM instructions between two looks at the work of a running statement.
+constexpr int kProgressOps = 4096;
+
+// The work of one index's rebuild, counted in records: a REINDEX reads every
+// record into its sorter and writes every entry from it, a fixed number of
+// VM instructions per record (`perRecord`, estimated at first and then
+// measured on the indexes done). `base` is the work done before it.
+struct ReindexWork {
+    sqlite3_stmt* statement = nullptr;
+    long long base = 0;
+    long long records = 0;
+    double perRecord = 10;
+};
+
+int ReindexProgress(void* arg)
+{
+    const auto* w = static_cast<const ReindexWork*>(arg);
+    if (w->statement && w->perRecord > 0) {
+        const long long steps = sqlite3_stmt_status(w->statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+        const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
+        if (w->base + records > g_workDone) g_workDone = w->base + records;
+    }
+    return 0;
+}
+
+// Rebuilds every index of `db` one by one (as REINDEX does all at once),
+// counting the work in records: each index of the records' table weighs
+// `records`, from `base` on, moving while it is built.
+int ReindexAll(sqlite3* db, long long records, long long base)
+{
+    std::vector<std::pair<std::string, bool>> indexes;  // name, of the records' table
+    sqlite3_stmt* list = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name = 'r' FROM sqlite_master WHERE type = 'index' ORDER BY name",
+                                -1, &list, nullptr);
+    while (rc == SQLITE_OK) {
+        const int step = sqlite3_step(list);
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) {
+            rc = step;
+            break;
+        }
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)),
+                             sqlite3_column_int(list, 1) != 0);
+    }
+    sqlite3_finalize(list);
+    ReindexWork work;
+    work.base = base;
+    sqlite3_progress_handler(db, kProgressOps, ReindexProgress, &work);
+    for (const auto& [name, ofRecords] : indexes) {
+        if (rc != SQLITE_OK) break;
+        work.records = ofRecords ? records : 0;  // another table's index moves nothing
+        std::string quoted = "\"";
+        for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        quoted += '"';
+        rc = sqlite3_prepare_v2(db, ("REINDEX " + quoted).c_str(), -1, &work.statement, nullptr);
+        if (rc == SQLITE_OK) {
+            const int step = sqlite3_step(work.statement);
+            if (step != SQLITE_DONE) rc = step;
+            const long long steps = sqlite3_stmt_status(work.statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+            if (ofRecords && records > 0 && steps > 0) work.perRecord = double(steps) / double(records);
+        }
+        sqlite3_finalize(work.statement);
+        work.statement = nullptr;
+        if (ofRecords) {
+            work.base += records;
+            if (rc == SQLITE_OK && work.base > g_workDone) g_workDone = work.base;
+        }
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return rc;
+}
 
 // How many bytes of records a copy writes in one transaction: each commit
 // forces only so much to the disk, and no transaction grows with the archive.
@@ -1628,16 +1709,37 @@ VmxStatus VmxRebuild(const std::string& fileName)
     Meta m;
     rc = ReadMeta(db, m);
     if (rc != SQLITE_OK) return done(rc);
+    // The work, counted in records: the integrity check, the walk over the
+    // records and each index of theirs rebuilt go through every record once.
+    g_workDone = 0;
+    WorkTotalReset resetTotal;
+    long long records = 0, recordIndexes = 0;
+    {
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT (SELECT count(*) FROM r), "
+                                "(SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'r')",
+                                -1, &c, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+            records = sqlite3_column_int64(c, 0);
+            recordIndexes = sqlite3_column_int64(c, 1);
+        } else if (rc == SQLITE_OK) {
+            rc = sqlite3_errcode(db);
+        }
+        sqlite3_finalize(c);
+        if (rc != SQLITE_OK) return done(rc);
+    }
+    g_workTotal = records * (2 + recordIndexes);
     bool ok = false;
     rc = IntegrityOk(db, ok);
     if (rc != SQLITE_OK) return done(rc);
     if (!ok) return done(SQLITE_CORRUPT);
+    g_workDone = records;
     rc = Exec(db, "BEGIN EXCLUSIVE");
     if (rc != SQLITE_OK) return done(rc);
     // Recompute every key value from its record, then rebuild the indexes.
     // Only the records whose stored key values differ are written: a sound
     // archive is read, not rewritten.
-    g_workDone = 0;
     sqlite3_stmt* sel = nullptr;
     sqlite3_stmt* upd = nullptr;
     rc = sqlite3_prepare_v2(db, ("SELECT pk, d" + KeyColumnList(m) + " FROM r").c_str(), -1, &sel, nullptr);
@@ -1673,7 +1775,7 @@ VmxStatus VmxRebuild(const std::string& fileName)
         if (step != SQLITE_DONE) rc = step;
     }
     sqlite3_finalize(upd);
-    if (rc == SQLITE_OK) rc = Exec(db, "REINDEX");
+    if (rc == SQLITE_OK) rc = ReindexAll(db, records, 2 * records);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
         return done(rc);
@@ -1743,6 +1845,8 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
         sqlite3_finalize(c);
         if (rc != SQLITE_OK) return fail(rc);
     }
+    WorkTotalReset resetTotal;
+    g_workTotal = std::max(expected, 0LL);
 
     // The copy, built under a temporary name: the records in the order of
     // the primary key, then the indexes of the other keys made from them in
@@ -1828,6 +1932,8 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
         sqlite3_finalize(c);
     }
     if (rc != SQLITE_OK) return fail(rc);
+    WorkTotalReset resetTotal;
+    g_workTotal = std::max(expected, 0LL);
 
     // The copy, page by page under a temporary name.
     ::unlink((tmp + ".ISD").c_str());
@@ -1867,6 +1973,11 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 long long VmxWorkDone()
 {
     return g_workDone.load();
+}
+
+long long VmxWorkTotal()
+{
+    return g_workTotal.load();
 }
 
 bool VmxIsOpen(const std::string& fileName)
@@ -1932,6 +2043,22 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
             return finish(rc, err);
         }
     }
+    // The work, counted in pages: each archive's pages copied, then checked
+    // in the copy.
+    g_workDone = 0;
+    WorkTotalReset resetTotal;
+    std::vector<long long> pages;
+    long long allPages = 0;
+    for (sqlite3* db : sources) {
+        sqlite3_stmt* c = nullptr;
+        long long n = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &c, nullptr) == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW)
+            n = sqlite3_column_int64(c, 0);
+        sqlite3_finalize(c);
+        pages.push_back(n);
+        allPages += n;
+    }
+    g_workTotal = 2 * allPages;
     std::vector<std::string> copies;
     for (std::size_t i = 0; i < bases.size(); ++i) {
         const std::string target = (fs::path(targetFolder) / fs::path(bases[i]).filename()).string();
@@ -1944,7 +2071,11 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
             if (!b) {
                 rc = sqlite3_errcode(dst);
             } else {
-                rc = sqlite3_backup_step(b, -1);
+                const long long before = g_workDone;
+                do {
+                    rc = sqlite3_backup_step(b, 1024);
+                    g_workDone = before + sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                } while (rc == SQLITE_OK);
                 if (rc == SQLITE_DONE) rc = SQLITE_OK;
                 const int fin = sqlite3_backup_finish(b);
                 if (rc == SQLITE_OK) rc = fin;
@@ -1962,11 +2093,14 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
     }
     finish(SQLITE_OK, 0);
     sources.clear();
-    for (const std::string& target : copies) {
+    g_workDone = allPages;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::string& target = copies[i];
         sqlite3* db = nullptr;
         bool ok = false;
         rc = sqlite3_open_v2((target + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
+        g_workDone += pages[i];
         if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
         err = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);

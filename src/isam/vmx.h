@@ -263,6 +263,12 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 
 // The records the long call in progress, or the last one, has gone through
 // so far (VmxCompactCopy: copied; VmxReplaceArchive: copied, counted by their
-// pages; VmxRebuild: checked); readable from any thread while the call runs
-// on another, for a progress bar.
+// pages; VmxRebuild: the records once for its integrity check, once for its
+// walk over them and once for each index of theirs rebuilt, moving inside
+// each; VmxSnapshot: pages, each copied, then checked in the copy); readable
+// from any thread while the call runs on another, for a progress bar.
 long long VmxWorkDone();
+// The work the long call in progress does in all, in VmxWorkDone's units;
+// 0 while no such call runs or it has not yet counted its work (VmxWorkDone
+// is then not yet that call's). Read it before VmxWorkDone.
+long long VmxWorkTotal();

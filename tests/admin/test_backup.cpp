@@ -4,6 +4,7 @@
 
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
+#include "common/StayAlive.h"
 #include "full_disk.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace maint;
@@ -248,7 +250,15 @@ TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
 {
     const QString zip = out + "b.zip";
     const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
-    ASSERT_EQ(WriteBackupZip(zip, files), 0);
+    // Its bar, within a window kept alive: the snapshot, then the zip, never back, to the end.
+    std::vector<int> percents;
+    {
+        AliveWhileWorking alive;
+        ASSERT_EQ(WriteBackupZip(zip, files, [&](int p) { percents.push_back(p); }), 0);
+    }
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
     const QByteArray previous = FileBytes(zip);
     // A file that is read while the zip is written goes away meanwhile.
     const QString victim = folder + "2017AB--.isx";

@@ -201,6 +201,12 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
     int compactingTicks = 0;
     std::set<int> compactingBar;
     std::set<int> lineCounts;
+    // The documents archive is the twelfth rebuilt: eleven lines while it runs.
+    const int documentsStep = int(std::find_if(RebuildSequence().begin(), RebuildSequence().end(),
+                                               [](const RebuildStep& s) { return s.suffix == QString("xx"); }) -
+                                  RebuildSequence().begin());
+    ASSERT_EQ(documentsStep, 11);
+    std::set<int> rebuildingBar;
     QTimer timer;
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -208,6 +214,7 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
         longest = std::max(longest, now - last);
         last = now;
         lineCounts.insert(list->count());
+        if (list->count() == documentsStep) rebuildingBar.insert(bar->value());
         if (list->count() == 19) {  // the rebuilds done: the compaction runs
             ++compactingTicks;
             compactingBar.insert(bar->value());
@@ -224,6 +231,10 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
     EXPECT_GE(compactingTicks, 2);
     EXPECT_GE(compactingBar.size(), 2u);
     EXPECT_GE(lineCounts.size(), 2u);  // the lines appeared as the rebuilds ended
+    // The bar moved inside the rebuild of the documents archive too, not
+    // only once it ended.
+    EXPECT_GE(rebuildingBar.size(), 3u) << "the bar took " << rebuildingBar.size()
+                                        << " values while the documents archive was rebuilt";
     // The results are those of any run: every archive rebuilt, every record kept.
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messages.Last().text, "La ricostruzione degli indici è stata effettuata");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -523,6 +525,64 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
     EXPECT_EQ(VmxKill(a), VmxStat::Ok);
 }
 
+TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
+{
+    // An archive large enough for its rebuild and its snapshot to take a
+    // while: what another thread reads of their work meanwhile moves, never
+    // back and never past the total, and reaches the total at the end.
+    std::string dir = testsupport::FreshFolder("work-done");
+    std::string a = dir + "2026ABxx";
+    ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i) + std::string(400, 'x')), 1),
+                      VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    VmxClose(h);
+    const std::string snapshots = testsupport::FreshFolder("work-done-copy");
+    const std::vector<std::pair<const char*, std::function<VmxStatus()>>> calls = {
+        {"VmxRebuild", [&] { return VmxRebuild(a); }},
+        {"VmxSnapshot", [&] { return VmxSnapshot({a}, snapshots); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        std::atomic<bool> ended{false};
+        VmxStatus status = VmxStat::Ok;
+        std::thread worker([&, call = call] {
+            status = call();
+            ended = true;
+        });
+        std::set<long long> seen;
+        long long total = 0, last = -1;
+        bool backwards = false, past = false;
+        while (!ended) {
+            const long long t = VmxWorkTotal();
+            const long long done = VmxWorkDone();
+            if (t > 0) {
+                if (total == t && done < last) backwards = true;
+                if (done > t) past = true;
+                total = t;
+                last = done;
+                seen.insert(done);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        worker.join();
+        EXPECT_EQ(status, VmxStat::Ok);
+        EXPECT_GT(total, 0);
+        EXPECT_GE(seen.size(), 5u) << "the work read " << seen.size() << " values while the call ran";
+        EXPECT_FALSE(backwards);
+        EXPECT_FALSE(past);
+        EXPECT_EQ(VmxWorkDone(), total);
+        EXPECT_EQ(VmxWorkTotal(), 0);  // no call runs any longer
+    }
+}
+
 TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
 {
     std::string dir = testsupport::FreshFolder("compact");
@@ -541,6 +601,11 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_EQ(VmxCompactCopy(a, a), VmxStat::FileBusy);
     VmxClose(h);
     ASSERT_EQ(VmxRebuild(a), VmxStat::Ok);
+    // Its work counted in records: the check, the walk, then each index
+    // (the primary key's and key 58's at least); no call runs any longer.
+    EXPECT_GE(VmxWorkDone(), 4 * 150);
+    EXPECT_EQ(VmxWorkDone() % 150, 0);
+    EXPECT_EQ(VmxWorkTotal(), 0);
     ASSERT_EQ(VmxCompactCopy(a, a), VmxStat::Ok);
     EXPECT_FALSE(std::filesystem::exists(a + ".compact.ISD"));
     ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
