@@ -1,5 +1,6 @@
 #include "admin/Backup.h"
 
+#include "admin/EngineProgress.h"
 #include "admin/Restore.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
@@ -302,14 +303,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
         VmxStatus s = VmxStat::Ok;
         int shown = -1;
-        RunBeside([&] { s = VmxSnapshot(archives, snapshotFolder); },
-                  [&] {
-                      const long long total = VmxWorkTotal();  // before the work done: see VmxWorkTotal
-                      if (total <= 0 || !progress) return;
-                      const int percent =
-                          int(kSnapshotPercent * std::clamp(double(VmxWorkDone()) / double(total), 0.0, 1.0));
-                      if (percent > shown) progress(shown = percent);
-                  });
+        RunEngineCallBeside([&] { s = VmxSnapshot(archives, snapshotFolder); }, 0, kSnapshotPercent, progress, shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }

@@ -22,5 +22,7 @@ const QStringList& DuplicatedArchives();
 // Copies the archives of the current company and year to `newCode` (same
 // year). An archive the current company lacks is skipped. False when an
 // existing archive could not be copied; then every copy made is removed
-// again. `progress` receives 0..100.
+// again. `progress` receives 0..100, never going back: the snapshot fills the
+// first part, then each archive's copy a part by its size, both moving with
+// the work the engine has done inside its call.
 bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>& progress = {});

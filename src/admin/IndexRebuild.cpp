@@ -1,6 +1,7 @@
 #include "admin/IndexRebuild.h"
 
 #include "admin/Compaction.h"
+#include "admin/EngineProgress.h"
 #include "archive/Archives.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -49,11 +50,7 @@ IndexRebuildTools EngineRebuildTools()
         if (s == VmxStat::DiskFull) s = VmxStat::DiskError;
         return int(s);
     };
-    tools.shareDone = [] {
-        const long long total = VmxWorkTotal();  // before the work done: see VmxWorkTotal
-        if (total <= 0) return 0.0;
-        return std::clamp(double(VmxWorkDone()) / double(total), 0.0, 1.0);
-    };
+    tools.shareDone = EngineShareDone;
     return tools;
 }
 

@@ -4,9 +4,16 @@
 
 #include "admin/DuplicateWindow.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+#include <vector>
 
 using namespace maint;
 
@@ -106,6 +113,56 @@ TEST_F(DuplicateTest, RefusedNamesAndAFullRegistryWriteNothing)
     EXPECT_EQ(messages.Last().text, "Non si possono aprire più aziende");
     EXPECT_EQ(Entry(CompanyCodes().at(99)).Name, "");
     EXPECT_TRUE(QDir(folder).entryList({"2017AD*"}).isEmpty());
+    delete w;
+}
+
+TEST_F(DuplicateTest, BarMovesWhileADocumentsArchiveIsCopied)
+{
+    // Some thousands of documents: their snapshot and their copy are long
+    // engine calls, each taking some tenths of a second on its own.
+    FillDocuments(8000);
+    DUPLICA* w = OpenWindow();
+    auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_TRUE(bar);
+    std::vector<int> values;  // every value the bar took, in order
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+
+    // A timer of the window's thread: the values the bar shows while the
+    // engine copies the documents archive (its copy is built under a
+    // temporary name beside the target), and the longest time the window did
+    // not turn its event loop.
+    const QString copying = ArchiveFileNameFor("xx", "2017", "AD") + ".compact.ISD";
+    QElapsedTimer clock;
+    std::set<int> whileCopying;
+    qint64 last = 0, longest = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (QFileInfo::exists(copying)) whileCopying.insert(bar->value());
+    });
+    messages.Answer(MsgYes);
+    clock.start();
+    timer.start();
+    w->RunDuplicate();
+    longest = std::max(longest, clock.elapsed() - last);
+    timer.stop();
+
+    EXPECT_EQ(messages.Texts(), QStringList{"Confermare l'operazione ?"});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(DumpArchive(ArchiveFileNameFor("xx", "2017", "AD")), DumpArchive(ArchiveFileNameFor("xx", "2017", "AB")));
+    EXPECT_LT(longest, 1000) << "the window did not turn its event loop for " << longest << " ms";
+    // The bar moved inside the engine's copy, not only once it ended.
+    EXPECT_GE(whileCopying.size(), 3u) << "the bar showed " << whileCopying.size()
+                                       << " values while the documents archive was copied";
+    // It never went back and ended at 100 (then set back to 0 for the next run).
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values.back(), 0);
+    values.pop_back();
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
     delete w;
 }
 
