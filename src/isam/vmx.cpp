@@ -604,25 +604,15 @@ std::string KeyColumnList(const Meta& m)
     return cols;
 }
 
-// The statements that make the index of every key but the primary one.
-std::string KeyIndexesSql(const Meta& m)
-{
-    std::string sql;
-    for (const auto& [n, k] : m.keys)
-        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
-    return sql;
-}
-
-// Creates the tables of an archive on an open connection; without
-// `withKeyIndexes` the indexes of the keys but the primary one are left to
-// be made later (KeyIndexesSql), once the records are in.
-int CreateSchema(sqlite3* db, const Meta& m, bool withKeyIndexes = true)
+// Creates the tables of an archive on an open connection.
+int CreateSchema(sqlite3* db, const Meta& m)
 {
     std::string sql = "BEGIN; CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
                       "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
     for (const auto& [n, k] : m.keys) sql += ", " + k.column + " BLOB NOT NULL";
     sql += ");";
-    if (withKeyIndexes) sql += KeyIndexesSql(m);
+    for (const auto& [n, k] : m.keys)
+        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
     int rc = Exec(db, sql);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
@@ -1849,13 +1839,14 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     g_workTotal = std::max(expected, 0LL);
 
     // The copy, built under a temporary name: the records in the order of
-    // the primary key, then the indexes of the other keys made from them in
-    // one pass each, so that the copy is compact as it stands.
+    // the primary key, the pages of the indexes of the other keys kept in
+    // the larger cache while they go in, so that the copy is compact as it
+    // stands.
     ::unlink((tmp + ".ISD").c_str());
     ::unlink((tmp + ".ISD-journal").c_str());
     rc = OpenConnection(tmp + ".ISD", &t, true);
     if (rc == SQLITE_OK) rc = Exec(t, LargeCacheSql("main"));
-    if (rc == SQLITE_OK) rc = CreateSchema(t, m, true);
+    if (rc == SQLITE_OK) rc = CreateSchema(t, m);
     if (rc != SQLITE_OK) return fail(rc);
     long long copied = 0;
     rc = CopyRecords(db, t, m, copied);
