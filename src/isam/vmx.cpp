@@ -1534,6 +1534,21 @@ int CopyWhole(sqlite3* t, long long expected)
     return rc;
 }
 
+// Puts the copy `tmp` (its data file checked whole and closed) in the place
+// of the archive `dst`: its descriptor written beside it, then both renamed
+// into place, so that after a kill at any point the target's data file is
+// its old self or the whole copy.
+int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
+{
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return SQLITE_IOERR;
+    ::unlink((dst + ".ISD-journal").c_str());
+    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
+    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    return SQLITE_OK;
+}
+
 // Records the engine's long call in progress has gone through, and the
 // work it does in all (see VmxWorkDone, VmxWorkTotal); written by the call's
 // thread, read by any. A call sets its done to 0 before its total, and its
@@ -1861,12 +1876,8 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
-    ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
-    int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    rc = PutCopyInPlace(tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
@@ -1952,12 +1963,8 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
-    ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
-    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    rc = PutCopyInPlace(tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
