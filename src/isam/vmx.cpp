@@ -604,25 +604,15 @@ std::string KeyColumnList(const Meta& m)
     return cols;
 }
 
-// The statements that make the index of every key but the primary one.
-std::string KeyIndexesSql(const Meta& m)
-{
-    std::string sql;
-    for (const auto& [n, k] : m.keys)
-        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
-    return sql;
-}
-
-// Creates the tables of an archive on an open connection; without
-// `withKeyIndexes` the indexes of the keys but the primary one are left to
-// be made later (KeyIndexesSql), once the records are in.
-int CreateSchema(sqlite3* db, const Meta& m, bool withKeyIndexes = true)
+// Creates the tables of an archive on an open connection.
+int CreateSchema(sqlite3* db, const Meta& m)
 {
     std::string sql = "BEGIN; CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
                       "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
     for (const auto& [n, k] : m.keys) sql += ", " + k.column + " BLOB NOT NULL";
     sql += ");";
-    if (withKeyIndexes) sql += KeyIndexesSql(m);
+    for (const auto& [n, k] : m.keys)
+        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
     int rc = Exec(db, sql);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
@@ -1544,6 +1534,21 @@ int CopyWhole(sqlite3* t, long long expected)
     return rc;
 }
 
+// Puts the copy `tmp` (its data file checked whole and closed) in the place
+// of the archive `dst`: its descriptor written beside it, then both renamed
+// into place, so that after a kill at any point the target's data file is
+// its old self or the whole copy.
+int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
+{
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return SQLITE_IOERR;
+    ::unlink((dst + ".ISD-journal").c_str());
+    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
+    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    return SQLITE_OK;
+}
+
 // Records the engine's long call in progress has gone through, and the
 // work it does in all (see VmxWorkDone, VmxWorkTotal); written by the call's
 // thread, read by any. A call sets its done to 0 before its total, and its
@@ -1849,13 +1854,14 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     g_workTotal = std::max(expected, 0LL);
 
     // The copy, built under a temporary name: the records in the order of
-    // the primary key, then the indexes of the other keys made from them in
-    // one pass each, so that the copy is compact as it stands.
+    // the primary key, the pages of the indexes of the other keys kept in
+    // the larger cache while they go in, so that the copy is compact as it
+    // stands.
     ::unlink((tmp + ".ISD").c_str());
     ::unlink((tmp + ".ISD-journal").c_str());
     rc = OpenConnection(tmp + ".ISD", &t, true);
     if (rc == SQLITE_OK) rc = Exec(t, LargeCacheSql("main"));
-    if (rc == SQLITE_OK) rc = CreateSchema(t, m, true);
+    if (rc == SQLITE_OK) rc = CreateSchema(t, m);
     if (rc != SQLITE_OK) return fail(rc);
     long long copied = 0;
     rc = CopyRecords(db, t, m, copied);
@@ -1870,12 +1876,8 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
-    ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
-    int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    rc = PutCopyInPlace(tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
@@ -1961,12 +1963,8 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_close_v2(t);
     t = nullptr;
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return fail(SQLITE_IOERR);
-    ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return fail(SQLITE_IOERR);
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
-    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    rc = PutCopyInPlace(tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 

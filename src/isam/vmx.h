@@ -246,8 +246,8 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
 // renamed into place only once complete and verified. FileBusy, replacing
 // nothing, while this or another process has the target open. The source is
 // read at one moment; the copy is written in the order of the primary key,
-// batch by batch, its other indexes made once the records are in, so that
-// it writes about what the archive holds.
+// batch by batch, the pages of its other indexes kept in a larger cache
+// meanwhile, so that it writes about what the archive holds.
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName);
 
 // Replaces the archive `targetName` by a copy of the archive `sourceName`
