@@ -297,15 +297,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         }
     }
 
-    QStringList names;
-    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal); read != ZIP_ER_OK) return read;
-    auto installed = [&names](const QString& name) { return names.contains(name); };
-    const QStringList gone = FilesGoneWithRestore(names);
-    for (const QString& name : names + gone)
-        if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
-
-    // Unpacked whole into the work folder first; the work folder of a
-    // restore whose journal still stands holds its old files, and stays.
+    // The work folder of a restore whose journal still stands holds its old
+    // files, and stays: that restore is settled first (it changes the data
+    // folder this one looks at), or this one is refused.
     if (QFileInfo::exists(RestoreJournalPath())) {
         const RestoreSettling settling = FinishInterruptedRestore();
         if (QFileInfo::exists(RestoreJournalPath())) {
@@ -313,6 +307,15 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
             return kRestoreRefused;
         }
     }
+
+    QStringList names;
+    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal); read != ZIP_ER_OK) return read;
+    auto installed = [&names](const QString& name) { return names.contains(name); };
+    const QStringList gone = FilesGoneWithRestore(names);
+    for (const QString& name : names + gone)
+        if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
+
+    // Unpacked whole into the work folder first.
     StepRemoveFolder(RestoreWorkFolder());
     if (!QDir().mkpath(RestoreStagingFolder())) return ZIP_ER_TMPOPEN;
     QFile out;

@@ -49,7 +49,7 @@ public:
     {
         if (!IsOperatorInput(event)) return false;
         QWidget* window = WindowOf(receiver);
-        if (!window || !(window->isModal() || window->windowModality() != Qt::NonModal)) return true;
+        if (!window || window->windowModality() == Qt::NonModal) return true;
         for (const QPointer<QWidget>& old : before)
             if (old == window) return true;
         return false;
