@@ -595,12 +595,8 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
         return out;
     }
     const auto account = ReadEntryAccountByName(accountName);
-    if (!account) {
-        ArchiveStatus = VmxStat::NotFound;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 260);
-        out.archiveFailure = true;
-        return out;
-    }
+    // Not found (deleted meanwhile on another workstation) or of another
+    // kind.
     if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
         out.refusal = PurchaseMessage(EntryAccountRefusalText(accountName, QStringLiteral("cc")));
         return out;
@@ -608,6 +604,9 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {HandlePr, ia.handle}, [&](EntryWriteResult& result) {
+            if (!EntryAccountsStillThere({{account->code, account->name, account->kind, EntryFocus::Unchanged, -1}},
+                                         result))
+                return false;
             // The row goes under the number of its registration id, or the
             // next free one when that key is taken.
             std::int32_t n = 0;

@@ -331,6 +331,13 @@ TEST_F(PurchaseTest, LookupsThatFailRefuseBeforeAnyWrite)
     EXPECT_EQ(out.refusal->text, QString::fromUtf8("Il codice iva 99 non è registrato"));
     EXPECT_EQ(out.refusal->focus, EntryFocus::RowVatCode);
 
+    // The amount outside VAT of the panel, on an account gone meanwhile.
+    out = RegisterPurchaseNonVatAmount("12/03/2024", "5", Currency::FromCents(100), "CONTO SPARITO", "X");
+    ASSERT_TRUE(out.refusal);
+    EXPECT_FALSE(out.archiveFailure);
+    EXPECT_EQ(out.refusal->text, "Il conto \"CONTO SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(archiveBeeps, 0);
+
     EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());
     EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
     EXPECT_EQ(Counter("iv"), 0);
