@@ -331,6 +331,9 @@ bool MCFA::registerNonVatAmount()
                                                              m_causal->text());
     if (out.refusal) {
         showRefusal(*out.refusal);
+        // The panel's refusals that name no field of the entry are of its
+        // account (not in the chart, of another kind, deleted meanwhile).
+        if (out.refusal->focus == EntryFocus::Unchanged) m_account->setFocus();
         return false;
     }
     if (!out.registered) {

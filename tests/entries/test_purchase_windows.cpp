@@ -309,6 +309,16 @@ TEST_F(PurchaseWindowsTest, NonDeductibleVatGoesThroughThePanel)
     QTest::mouseClick(w->findChild<QPushButton*>("Command5"), Qt::LeftButton);
     EXPECT_EQ(messages->Last().text, "NON E' STATA INSERITA LA CAUSALE");
     w->causalField()->setText(QStringLiteral("IVA INDETRAIBILE"));
+    // An account not in the chart: refused, nothing written, the operator
+    // back at the account.
+    w->nonVatAccountField()->setText(QStringLiteral("CONTO CHE NON C'E'"));
+    w->causalField()->setFocus();
+    messages->Clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("Command5"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<PurchaseVatRecord>("ia").size(), 2u);
+    EXPECT_EQ(w->focusWidget(), w->nonVatAccountField());
+    w->nonVatAccountField()->setText(QStringLiteral("CARBURANTI"));
     QTest::mouseClick(w->findChild<QPushButton*>("Command5"), Qt::LeftButton);
     const auto ia = All<PurchaseVatRecord>("ia");
     ASSERT_EQ(ia.size(), 3u);
