@@ -504,7 +504,9 @@ public:
     // `mine` merged over it, asking the operator about a clash.
     LoadedRewrite rewrite(const LoadedRecordPlace& at, R& mine)
     {
-        if (VmxInGroup()) return rewriteOnce(at, mine);
+        // Inside run()'s attempt (a caller holding a lock of its own) one
+        // attempt only: run() asks once the caller let go of its lock.
+        if (VmxInGroup() || m_running) return rewriteOnce(at, mine);
         return run([&] { return rewriteOnce(at, mine); }, &mine);
     }
 
@@ -517,7 +519,9 @@ public:
     {
         for (;;) {
             m_pending.reset();
+            m_running = true;
             const LoadedRewrite outcome = attempt();
+            m_running = false;
             if (!m_pending) return outcome;
             if (!m_ask(ChangedElsewhere{m_record, m_pendingFields})) {
                 m_kept = *m_pending;
@@ -555,6 +559,7 @@ private:
     std::optional<R> m_pending;
     QStringList m_pendingFields;
     std::optional<R> m_overwriteSeen;
+    bool m_running = false;  // inside run()'s attempt
     R m_kept{};
     QString m_refusal;
 };

@@ -121,6 +121,12 @@ AssetSave RegisterAsset(const AssetForm& f)
     const AssetWrite w = RegisterNewAsset(HandleBa, r);
     CloseBa();
     if (w.refusal) return Refuse(*w.refusal, ValueRefusalTitle());
+    if (w.descriptionTaken) {
+        // Registered meanwhile on another workstation.
+        AssetSave s = Refuse(AssetDescriptionTakenMessage());
+        s.focusDescription = true;
+        return s;
+    }
     AssetSave s;
     s.outcome = w.ok() ? AssetSave::Outcome::Stored : AssetSave::Outcome::Failed;
     s.assetNumber = w.assetNumber;

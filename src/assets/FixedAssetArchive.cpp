@@ -196,6 +196,11 @@ AssetWrite RegisterNewAsset(VmxHandle ba, const FixedAssetRecord& record, const 
         w.status = group.Status();
         if (w.status != VmxStat::Ok) {
             Report(w.status, ArchiveOp::Write, kBa, at.insert);
+        } else if (AssetByDescription(ba, QString::fromStdString(record.Description)).found()) {
+            // Checked inside the group, as the change of an asset checks it:
+            // an asset registered or renamed meanwhile on another workstation
+            // with this description is seen, and none lands before the insert.
+            w.descriptionTaken = true;
         } else {
             w = InsertAssetUnderCounter(ba, record, at);
             if (w.ok()) {

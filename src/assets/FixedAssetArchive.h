@@ -66,13 +66,15 @@ std::optional<QString> AssetRecordRefusal(const FixedAssetRecord& record);
 
 // ---------------------------------------------------------------- writes
 
-// What a write did: the refusal of a value (nothing written), or the
-// engine's status and the number the record is stored under.
+// What a write did: the refusal of a value (nothing written), a
+// description another asset bears (RegisterNewAsset: nothing written), or
+// the engine's status and the number the record is stored under.
 struct AssetWrite {
     std::optional<QString> refusal;
+    bool descriptionTaken = false;
     VmxStatus status = VmxStat::Ok;
     QString assetNumber;
-    bool ok() const { return !refusal && status == VmxStat::Ok; }
+    bool ok() const { return !refusal && !descriptionTaken && status == VmxStat::Ok; }
 };
 
 // Positions under which the numbering reports.
@@ -93,9 +95,10 @@ AssetWrite InsertAssetUnderCounter(VmxHandle ba, const FixedAssetRecord& record,
                                    const AssetNumberingPositions& positions = {});
 
 // The whole registration of a new asset on the open `ba` (and `pr`): value
-// checks, lock on counter "ba", one group on `pr` and `ba` with the
-// numbering and the insert, commit, unlock. On any failure nothing is
-// stored and the counter keeps its value.
+// checks, lock on counter "ba", one group on `pr` and `ba` with the check
+// that no asset bears the description (descriptionTaken), the numbering and
+// the insert, commit, unlock. On any failure or refusal nothing is stored
+// and the counter keeps its value.
 AssetWrite RegisterNewAsset(VmxHandle ba, const FixedAssetRecord& record,
                             const AssetNumberingPositions& positions = {});
 

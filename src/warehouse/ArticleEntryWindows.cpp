@@ -330,14 +330,12 @@ void REGMAG::registra()
     if (!checkCode()) return;
     if (ArticleValueTaken(ArticleIndex::Barcode, data.barcode, QString())) {
         ArticleRefusal(kBarcodeTaken);
-        m_form->tabs()->setCurrentIndex(0);
-        m_form->barcode()->setFocus();
+        FocusRefusedArticleField(m_form, ArticleField::Barcode);
         return;
     }
     if (ArticleValueTaken(ArticleIndex::SupplierCode, data.supplierCode, QString())) {
         ArticleRefusal(kSupplierCodeTaken);
-        m_form->tabs()->setCurrentIndex(0);
-        m_form->supplierCode()->setFocus();
+        FocusRefusedArticleField(m_form, ArticleField::SupplierCode);
         return;
     }
     if (data.vatCode.isEmpty()) {
@@ -440,10 +438,12 @@ void VARMAG::registra()
     const ArticleData data = m_form->data();
     if (ArticleValueTaken(ArticleIndex::Barcode, data.barcode, code)) {
         ArticleRefusal(kBarcodeTaken);
+        FocusRefusedArticleField(m_form, ArticleField::Barcode);
         return;
     }
     if (ArticleValueTaken(ArticleIndex::SupplierCode, data.supplierCode, code)) {
         ArticleRefusal(kSupplierCodeTaken);
+        FocusRefusedArticleField(m_form, ArticleField::SupplierCode);
         return;
     }
     if (data.vatCode.isEmpty()) {

@@ -2,6 +2,7 @@
 // year windows.
 #include "setup_fixture.h"
 
+#include "admin/CompanyData.h"
 #include "admin/CompanyDataWindow.h"
 #include "admin/CountersWindow.h"
 #include "admin/NewCompanyWindow.h"
@@ -92,6 +93,39 @@ TEST_F(CompanyDataTest, KeepsWhatAnotherWorkstationSavedAfterTheWindowOpened)
     EXPECT_EQ(ab.City, "Cuneo");
     EXPECT_EQ(ab.Name, "Azienda di prova");
     EXPECT_EQ(ab.Password, "SCRAMBLED");
+}
+
+// A field changed both here and on another workstation is asked about once
+// (after the registry lock is let go); keeping what is stored writes nothing
+// and hands the entry back.
+TEST_F(CompanyDataTest, AFieldChangedElsewhereTooIsAskedOnceAndKeptWhole)
+{
+    const CompanyRecord loaded = RegistryEntry("AB");
+    CompanyRecord elsewhere = loaded;
+    elsewhere.City = "Torino";
+    PutRegistryEntry("AB", elsewhere);
+    for (const bool overwrite : {false, true}) {
+        int asked = 0;
+        CompanyRecord kept;
+        const CompanyDataChange outcome = SaveCompanyData(
+            loaded, QString::fromStdString(loaded.Name), QString::fromStdString(loaded.Address), "Cuneo",
+            QString::fromStdString(loaded.VatNumber),
+            [&](const ChangedElsewhere&) {
+                ++asked;
+                return overwrite;
+            },
+            &kept);
+        EXPECT_EQ(asked, 1) << overwrite;
+        if (overwrite) {
+            EXPECT_EQ(outcome, CompanyDataChange::Saved);
+            EXPECT_EQ(RegistryEntry("AB").City, "Cuneo");
+        } else {
+            EXPECT_EQ(outcome, CompanyDataChange::Kept);
+            EXPECT_EQ(kept, elsewhere);
+            EXPECT_EQ(RegistryEntry("AB"), elsewhere);
+        }
+    }
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
 }
 
 TEST_F(CompanyDataTest, ShowsAndSavesTheCurrentCompanyKeepingFlagsAndPassword)

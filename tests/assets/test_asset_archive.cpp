@@ -36,6 +36,25 @@ TEST_F(AssetArchiveTest, TheFirstAssetOfANewArchiveIsNumberOne)
     EXPECT_EQ(archiveBeeps, 0);
 }
 
+// The registration checks the description inside its group, where no other
+// workstation's asset can land before the insert: the check a window made
+// earlier is not trusted.
+TEST_F(AssetArchiveTest, TheRegistrationRefusesADescriptionStoredMeanwhile)
+{
+    PutAsset("00005", Asset("Pressa"));
+    OpenBa();
+    const AssetWrite w = RegisterNewAsset(HandleBa, Asset("Pressa"));
+    CloseBa();
+    EXPECT_TRUE(w.descriptionTaken);
+    EXPECT_FALSE(w.ok());
+    EXPECT_TRUE(w.assetNumber.isEmpty());
+    EXPECT_EQ(BaCounter(), 0);
+    const auto rows = Assets();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at("00005"), Asset("Pressa"));
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
 TEST_F(AssetArchiveTest, ANumberTakenByAnotherYearLeapsTwoHundredThenGoesOnOneByOne)
 {
     PutAsset("00042", Asset("Di un altro anno"));

@@ -485,10 +485,11 @@ TEST_F(ArticleWindowTest, ChangeLoadsRewritesAndReturnsToNoArticle)
     EXPECT_EQ(Field(w, "Text1")->text(), "A1");
     EXPECT_EQ(lookup->text(), "");
 
-    // The barcode of another article is refused.
+    // The barcode of another article is refused, the focus on it.
     Type(Field(w, "Text2"), "222");
     Click(w, "command1");
     EXPECT_EQ(messages->Texts(), QStringList{"Codice a barre già registrato"});
+    EXPECT_TRUE(Field(w, "Text2")->hasFocus());
     messages->Clear();
 
     // Meanwhile another workstation moves the stock.
