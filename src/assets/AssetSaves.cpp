@@ -7,6 +7,13 @@
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 
+QString AssetYearRegisteredElsewhereMessage()
+{
+    return QStringLiteral("Su un'altra postazione è stato registrato o annullato l'ammortamento di un anno del "
+                          "bene: la variazione non è stata registrata. Chiudere e riaprire il bene per vedere il "
+                          "piano come è ora.");
+}
+
 namespace asset_saves {
 namespace {
 
@@ -207,6 +214,17 @@ AssetSave RewriteLoadedAsset(const QString& number, const FixedAssetRecord& load
     save.check = [&](const FixedAssetRecord& merged) -> std::optional<QString> {
         if (extra)
             if (auto refusal = extra(merged)) return refusal;
+        // The years registered are the yearly depreciation's: a year
+        // registered or cancelled on another workstation since the load is
+        // never undone by this window's values (an overwrite of the plan).
+        const ArchiveRead<FixedAssetRecord> stored = AssetByNumber(HandleBa, number);
+        if (stored.found()) {
+            for (std::size_t i = 0; i < merged.PlanRegistered.size(); ++i) {
+                const auto now = stored.record->PlanRegistered[i];
+                if (now != loaded.PlanRegistered[i] && merged.PlanRegistered[i] != now)
+                    return AssetYearRegisteredElsewhereMessage();
+            }
+        }
         return StoredAssetRefusal(merged, number);
     };
     const LoadedRecordPlace place{HandleBa, number.toStdString(), FixedAssetRecord::kArchiveNumber, position, 0,

@@ -80,6 +80,10 @@ const LoadedRecordRules<FixedAssetRecord>& AssetRecordRules();
 // nothing. The archive `ba` is open on HandleBa.
 std::optional<QString> StoredAssetRefusal(const FixedAssetRecord& asset, const QString& number);
 
+// The refusal of a change whose plan would undo a year's depreciation
+// registered or cancelled on another workstation since the asset was loaded.
+QString AssetYearRegisteredElsewhereMessage();
+
 // Rewrites the asset `loadedNumber`, loaded by the window as `loaded`, with
 // the form: only the fields the form changed are written over the asset as
 // stored now (LoadedRecordSave with AssetRecordRules), so its registered

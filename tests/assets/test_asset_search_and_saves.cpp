@@ -322,6 +322,29 @@ TEST_F(AssetSearchTest, AManualPlanOverACostChangedElsewhereIsAsked)
     }
 }
 
+// A year's depreciation registered on another workstation after the window
+// loaded the asset (with the cost changed there too): overwriting the plan
+// with the window's would mark that year as not registered, and the yearly
+// depreciation would register it again. Refused, the other's asset kept.
+TEST_F(AssetSearchTest, AnOverwriteNeverUndoesAYearRegisteredElsewhere)
+{
+    PutAsset("00001", Asset("Pressa", 1000, 20));
+    const FixedAssetRecord loaded = LoadedAsset("00001", "Pressa");
+    FixedAssetRecord theirs = Asset("Pressa", 1200, 20);
+    theirs.PlanRegistered[0] = 1;
+    PutAsset("00001", theirs);
+    int asked = 0;
+    const AssetSave s = StoreManualPlan(ComputeDepreciationPlan(1000, 25, 2024, false), "00001", loaded,
+                                        [&](const ChangedElsewhere&) {
+                                            ++asked;
+                                            return true;
+                                        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
+    EXPECT_EQ(s.message, AssetYearRegisteredElsewhereMessage());
+    EXPECT_EQ(Assets().at("00001"), theirs);
+}
+
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)
 {
     PutAsset("00001", Asset("Pressa", 1000, 2, true));
