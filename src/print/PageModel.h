@@ -120,6 +120,9 @@ struct Page {
 struct PageDocument {
     std::vector<PrintFont> fonts;
     std::vector<Page> pages;
+    // The name the print system lists the job under ("Fattura n. 12 del
+    // 14/12/2026"); empty: the program's name.
+    QString title;
 
     // Index of the font in the table, adding it when new.
     int fontIndex(const PrintFont& font);

@@ -61,7 +61,36 @@ bool PrintOrReport(const PageDocument& doc, QPrinter& printer)
 
 namespace {
 int g_deliveredDocuments = 0;
+int g_refusedDocuments = 0;
+int g_unansweredDocuments = 0;
 }  // namespace
+
+int RefusedDocumentCount()
+{
+    return g_refusedDocuments;
+}
+
+int UnansweredDocumentCount()
+{
+    return g_unansweredDocuments;
+}
+
+void NoteHandOff(PrintHandOff outcome)
+{
+    switch (outcome) {
+    case PrintHandOff::Delivered:
+        ++g_deliveredDocuments;
+        break;
+    case PrintHandOff::Refused:
+        ++g_refusedDocuments;
+        break;
+    case PrintHandOff::NoAnswer:
+        ++g_unansweredDocuments;
+        break;
+    case PrintHandOff::Cancelled:
+        break;
+    }
+}
 
 int DeliveredDocumentCount()
 {
@@ -70,7 +99,7 @@ int DeliveredDocumentCount()
 
 void NoteDocumentDelivered()
 {
-    ++g_deliveredDocuments;
+    NoteHandOff(PrintHandOff::Delivered);
 }
 
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer)

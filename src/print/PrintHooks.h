@@ -40,6 +40,21 @@ bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer);
 // document really left the program compares the count before and after.
 int DeliveredDocumentCount();
 void NoteDocumentDelivered();
+
+// What became of the hand-offs to the print system. A document refused (the
+// queue not accepting jobs, gone, the server down) or left without an answer
+// within the bound has been told to the operator already; the counts let a
+// caller that records a print tell the three cases apart (compare before and
+// after, as with the delivered count).
+enum class PrintHandOff {
+    Delivered,  // the print system took the job, or the PDF file was written
+    Refused,    // the print system refused it: told, not printed
+    NoAnswer,   // the print system did not answer within the bound: told
+    Cancelled,  // the operator cancelled the printer choice
+};
+int RefusedDocumentCount();
+int UnansweredDocumentCount();
+void NoteHandOff(PrintHandOff outcome);
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);
 QString AskPdfFileName(QWidget* parent);
 // Messages of the print engine go through the program's ShowMessage.
