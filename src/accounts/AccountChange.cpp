@@ -18,20 +18,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-AccountSaveResult ChangeAccountName(const QString& code, const QString& newName, const ChangedElsewhereQuestion& ask)
+AccountSaveResult ChangeAccountName(const QString& code, const AccountRecord& loaded, const QString& newName,
+                                    const ChangedElsewhereQuestion& ask, AccountRecord* stored)
 {
     if (TrimBlanks(newName).isEmpty()) return AccountSaveResult::EmptyName;
     if (code.isEmpty()) return AccountSaveResult::NoAccount;
-    const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
-    if (!read.found()) {
-        // Deleted meanwhile: nothing to rewrite.
-        ArchiveStatus = read.status;
-        ReportArchiveError(ArchiveOp::Write, AccountRecord::kArchiveNumber, 199);
-        return AccountSaveResult::Failed;
-    }
-    AccountRecord record = *read.record;
+    AccountRecord record = loaded;
     record.AccountName = newName.toStdString();
-    return SaveChangedAccount(code, *read.record, record, 199, 200, ask);
+    const AccountSaveResult result = SaveChangedAccount(code, loaded, record, 199, 200, ask);
+    if (result == AccountSaveResult::Kept && stored) *stored = record;
+    return result;
 }
 
 VARPC::VARPC(QWidget* parent) : WorkWindow(parent)
@@ -106,22 +102,29 @@ bool VARPC::accountLeft()
         return false;
     }
     m_code = QString::fromStdString(read.key);
+    m_loaded = *read.record;
     return true;
 }
 
 bool VARPC::save()
 {
     const QString text = m_description->text();
-    switch (ChangeAccountName(m_code, text, AskOverwriteChangedElsewhere)) {
+    AccountRecord stored;
+    switch (ChangeAccountName(m_code, m_loaded, text, AskOverwriteChangedElsewhere, &stored)) {
     case AccountSaveResult::Saved:
         break;
-    case AccountSaveResult::Kept: {
-        // The name the other workstation stored, shown.
-        const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, m_code);
-        if (read.found()) m_description->setText(QString::fromStdString(read.record->AccountName));
+    case AccountSaveResult::Kept:
+        // The name the other workstation stored, shown; a save from here
+        // starts from the account as stored.
+        m_loaded = stored;
+        m_description->setText(QString::fromStdString(stored.AccountName));
         m_description->setFocus();
         return false;
-    }
+    case AccountSaveResult::Gone:
+        // Deleted meanwhile (the operator told): another account is named.
+        m_code.clear();
+        m_account->setFocus();
+        return false;
     case AccountSaveResult::EmptyName:
         ShowMessage(QString::fromUtf8(kMsgNoDescription), 48, QStringLiteral("Errore"));
         m_description->setFocus();
@@ -139,6 +142,7 @@ bool VARPC::save()
         return false;
     }
     m_code.clear();
+    m_loaded = AccountRecord{};
     m_description->clear();
     m_account->clear();
     m_account->setFocus();

@@ -2,7 +2,8 @@
 // VARPC "Variazione conti": changes the name of one account of the chart
 // (any kind picked with F5 or typed in full; the completion proposes ledgers
 // and accounts). Only the name changes: code, kind, ledger and every other
-// field stay as stored.
+// field stay as stored. The account is kept as read when its name is left,
+// and the save writes only the name over the account as stored then.
 #include "accounts/AccountRenaming.h"
 #include "accounts/AccountPanel.h"
 
@@ -28,5 +29,6 @@ private:
     QLineEdit* m_account;      // text7
     QLineEdit* m_description;  // Text1
     QString m_code;
+    AccountRecord m_loaded;  // the chosen account as read when text7 was left
     bool m_closing = false;
 };

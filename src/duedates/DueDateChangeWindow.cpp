@@ -131,6 +131,7 @@ bool VARSCA::eventFilter(QObject* watched, QEvent* event)
 void VARSCA::ClearDueDateFields()
 {
     m_list->clear();
+    m_listed.clear();
     m_amount->clear();
     m_dueDate->setValue(QString());
 }
@@ -156,8 +157,10 @@ void VARSCA::FillSupplierDueDates() { fillList(true); }
 void VARSCA::fillList(bool supplierSide)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const DueDateEntry& e : ReadDueDatesFrom(supplierSide, m_start->value()))
+    for (const DueDateEntry& e : ReadDueDatesFrom(supplierSide, m_start->value())) {
         m_list->addItem(DueDateChangeLine(e, supplierSide));
+        m_listed[e.key] = e;
+    }
     QApplication::restoreOverrideCursor();
 }
 
@@ -202,7 +205,32 @@ void VARSCA::varia()
         return;
     }
     const QString key = item->text().right(8);
-    if (!ChangeDueDate(supplier(), key, m_amount->amount(), due)) return;  // reported
+    const auto listed = m_listed.find(key);
+    if (listed == m_listed.end()) return;  // every listed line has its due date as read
+    const DueDateChange change =
+        ChangeDueDate(supplier(), listed->second, m_amount->amount(), due, AskOverwriteChangedElsewhere);
+    switch (change.outcome) {
+    case DueDateChangeOutcome::Changed:
+        break;
+    case DueDateChangeOutcome::Kept:
+        // The due date as the other workstation left it, shown; a change
+        // from here starts from it.
+        listed->second = change.stored;
+        item->setText(DueDateChangeLine(change.stored, supplier()));
+        m_amount->setAmount(change.stored.amount);
+        m_dueDate->setValue(ConvertKeyToDate(change.stored.dueDate));
+        return;
+    case DueDateChangeOutcome::Gone:
+        ShowMessage(LoadedRecordGoneMessage(DueDateNamedToOperator(listed->second, supplier())), MsgWarning,
+                    QStringLiteral("Attenzione"));
+        m_listed.erase(listed);
+        delete m_list->takeItem(m_list->row(item));
+        m_amount->clear();
+        m_dueDate->setValue(QString());
+        return;
+    default:
+        return;  // refused before (the window's own checks) or reported
+    }
     ClearDueDateFields();
     supplier() ? FillSupplierDueDates() : FillCustomerDueDates();
 }
@@ -220,6 +248,7 @@ void VARSCA::elimina()
         ShowMessage(QStringLiteral("L'operazione non è stata effettuata"), MsgWarning, QStringLiteral("Errore"));
         return;
     }
+    m_listed.erase(item->text().right(8));
     delete m_list->takeItem(m_list->row(item));
     m_amount->clear();
     m_dueDate->setValue(QString());

@@ -1,7 +1,12 @@
 #pragma once
 // VARSCA, "Variazione scadenzario": changes the amount and the due date of
-// one due date, or deletes it (duedates/DueDateChanges.h).
+// one due date, or deletes it (duedates/DueDateChanges.h). The due dates
+// listed are kept as read, and a change writes only the amount and date
+// changed here over the due date as stored then.
 #include "common/EntryWidgets.h"
+#include "duedates/DueDateChanges.h"
+
+#include <map>
 
 class QLabel;
 class QListWidget;
@@ -39,4 +44,7 @@ private:
     QListWidget* m_list = nullptr;
     AmountField* m_amount = nullptr;
     DateField* m_dueDate = nullptr;
+    // The listed due dates as read, by key: a change writes only what was
+    // changed here since.
+    std::map<QString, DueDateEntry> m_listed;
 };

@@ -26,7 +26,8 @@ DueDateEntry EntryOf(const std::string& key, const R& r)
     return DueDateEntry{QString::fromStdString(key), QString::fromStdString(r.DocumentNumber),
                         QString::fromStdString(r.DocumentDate), AccountNameOfCode(r.AccountCode),
                         Currency::FromDouble(r.Amount), QString::fromStdString(r.DueDate),
-                        QString::fromStdString(r.PaymentDate)};
+                        QString::fromStdString(r.PaymentDate), r.Amount,
+                        QString::fromStdString(r.PaymentMovementKey)};
 }
 
 template <class R>
@@ -41,21 +42,142 @@ void WalkFrom(VmxHandle h, const std::string& start, std::vector<DueDateEntry>& 
     }
 }
 
-template <class R>
-bool RewriteDueDate(VmxHandle h, int archive, int readPosition, int writePosition, const QString& key,
-                    const Currency& amount, const QString& dueDate)
+// What the change window shows of a due date and what hangs together with
+// it: the amount, the due date and the payment. The window changes only the
+// amount and the due date; the payment is here so that a payment registered
+// (or cancelled) on another workstation since the list was read is asked
+// about before an amount or a date is changed under it.
+struct DueDateShown {
+    double Amount = 0;
+    std::string DueDate;          // dd/mm/yyyy
+    std::string PaymentDate;      // dd/mm/yyyy, empty while open
+    std::string PaymentMovement;  // the paying movement's key
+
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Amount); v(DueDate); v(PaymentDate); v(PaymentMovement);
+    }
+    bool operator==(const DueDateShown&) const = default;
+};
+
+const LoadedRecordRules<DueDateShown>& DueDateShownRules()
 {
-    std::string k = key.toStdString(), k2, pk;
-    R r;
-    ArchiveStatus = VmxGet(h, 0, VmxOp::Find, k, k2, pk, r);
-    ReportArchiveError(ArchiveOp::Read, archive, readPosition);
-    if (ArchiveStatus != VmxStat::Ok) return false;
-    r.Amount = amount.ToDouble();
-    r.DueDate = ConvertDateToKey(dueDate).toStdString();
-    r.AccountDueDateKey = r.AccountCode + r.DueDate;
-    ArchiveStatus = VmxPut(h, key.toStdString(), r, VmxMode::Replace);
-    ReportArchiveError(ArchiveOp::Write, archive, writePosition);
-    return ArchiveStatus == VmxStat::Ok;
+    using S = DueDateShown;
+    static const LoadedRecordRules<S> rules = [] {
+        LoadedRecordRules<S> r;
+        r.name(&S::Amount, QStringLiteral("Importo"))
+            .name(&S::DueDate, QStringLiteral("Scadenza"))
+            .name(&S::PaymentDate, QStringLiteral("Data pagamento"));
+        r.group(&S::Amount, &S::DueDate, &S::PaymentDate, &S::PaymentMovement);
+        return r;
+    }();
+    return rules;
+}
+
+std::string DateShown(const QString& key)
+{
+    return key.trimmed().isEmpty() ? std::string() : ConvertKeyToDate(key).toStdString();
+}
+
+DueDateShown ShownOf(const DueDateEntry& e)
+{
+    return DueDateShown{e.storedAmount, DateShown(e.dueDate), DateShown(e.paymentDate),
+                        e.paymentMovementKey.toStdString()};
+}
+
+template <class R>
+DueDateShown ShownOfRecord(const R& r)
+{
+    return DueDateShown{r.Amount, DateShown(QString::fromStdString(r.DueDate)),
+                        DateShown(QString::fromStdString(r.PaymentDate)), r.PaymentMovementKey};
+}
+
+// One attempt of the change: the lock of the record, then one group; both
+// let go before it answers. `failedPosition` tells where a failure is
+// reported (0: nothing to report).
+template <class R>
+LoadedRewrite ChangeAttempt(VmxHandle h, int readPosition, int writePosition, const QString& key,
+                            LoadedRecordSave<DueDateShown>& save, const DueDateShown& mine, R& stored,
+                            int& failedPosition)
+{
+    const std::string k = key.toStdString();
+    ArchiveStatus = VmxLockWait(h, k);
+    if (ArchiveStatus != VmxStat::Ok) {
+        failedPosition = readPosition;
+        return LoadedRewrite::Failed;
+    }
+    LoadedRewrite attempt = LoadedRewrite::Failed;
+    VmxStatus status = VmxStat::Ok;
+    {
+        VmxGroup group({h});
+        status = group.Status();
+        failedPosition = writePosition;
+        if (status == VmxStat::Ok) {
+            std::string k1 = k, k2, pk;
+            status = VmxGet(h, 0, VmxOp::Find, k1, k2, pk, stored);
+            if (status == VmxStat::NotFound) {
+                status = VmxStat::Ok;
+                attempt = LoadedRewrite::Gone;
+            } else if (status != VmxStat::Ok) {
+                failedPosition = readPosition;
+            }
+        }
+        if (status == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
+            const DueDateShown now = ShownOfRecord(stored);
+            DueDateShown merged;
+            attempt = save.merge(now, mine, merged);
+            if (attempt == LoadedRewrite::Written) {
+                R changed = stored;
+                changed.Amount = merged.Amount;
+                if (merged.DueDate != now.DueDate)
+                    changed.DueDate = ConvertDateToKey(QString::fromStdString(merged.DueDate)).toStdString();
+                changed.AccountDueDateKey = changed.AccountCode + changed.DueDate;
+                status = VmxPut(h, k, changed, VmxMode::Replace);
+                if (status == VmxStat::Ok) status = group.Commit();
+                if (status == VmxStat::Ok) stored = changed;
+                else attempt = LoadedRewrite::Failed;
+            }
+        }
+        if (attempt != LoadedRewrite::Written) group.Rollback();
+    }
+    VmxUnlock(h, k);
+    ArchiveStatus = status;
+    if (attempt != LoadedRewrite::Failed) failedPosition = 0;
+    return attempt;
+}
+
+template <class R>
+DueDateChange ChangeOf(VmxHandle h, int archive, int readPosition, int writePosition, bool supplier,
+                       const DueDateEntry& loaded, const Currency& amount, const QString& dueDate,
+                       const ChangedElsewhereQuestion& ask)
+{
+    LoadedRecordSave<DueDateShown> save(ShownOf(loaded), DueDateShownRules(), ask);
+    save.setRecordName(DueDateNamedToOperator(loaded, supplier));
+    // The window's values; a field the operator left as listed stays as read
+    // (the amount to the bit).
+    DueDateShown mine = ShownOf(loaded);
+    if (amount != loaded.amount) mine.Amount = amount.ToDouble();
+    if (ConvertDateToKey(dueDate) != loaded.dueDate) mine.DueDate = dueDate.toStdString();
+    R stored;
+    int failedPosition = 0;
+    const LoadedRewrite outcome = save.run(
+        [&] { return ChangeAttempt<R>(h, readPosition, writePosition, loaded.key, save, mine, stored, failedPosition); });
+    DueDateChange result;
+    switch (outcome) {
+    case LoadedRewrite::Written: result.outcome = DueDateChangeOutcome::Changed; break;
+    case LoadedRewrite::Kept:
+        result.outcome = DueDateChangeOutcome::Kept;
+        result.stored = EntryOf(loaded.key.toStdString(), stored);
+        break;
+    case LoadedRewrite::Gone: result.outcome = DueDateChangeOutcome::Gone; break;
+    default:
+        if (failedPosition)
+            ReportArchiveError(failedPosition == readPosition ? ArchiveOp::Read : ArchiveOp::Write, archive,
+                               failedPosition);
+        break;
+    }
+    return result;
 }
 
 }  // namespace
@@ -110,23 +232,56 @@ QString DueDateOfChangeLine(const QString& line, bool supplier)
     return line.mid(end - 10, 10);
 }
 
-bool ChangeDueDate(bool supplier, const QString& key, const Currency& amount, const QString& dueDate)
+std::optional<DueDateEntry> ReadDueDateEntry(bool supplier, const QString& key)
 {
-    if (!IsStorableDate(dueDate)) return false;
-    if (DueDateAmountRefusal(amount)) return false;
-    bool ok = false;
+    std::optional<DueDateEntry> out;
+    std::string k = key.toStdString(), k2, pk;
     if (supplier) {
         OpenSf();
-        if (ArchiveStatus != VmxStat::Ok) return false;
-        ok = RewriteDueDate<SupplierDueDateRecord>(HandleSf, 19, 1805, 1806, key, amount, dueDate);
+        if (ArchiveStatus != VmxStat::Ok) return out;
+        SupplierDueDateRecord r;
+        if (VmxGet(HandleSf, 0, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok) out = EntryOf(pk, r);
         CloseSf();
     } else {
         OpenSd();
-        if (ArchiveStatus != VmxStat::Ok) return false;
-        ok = RewriteDueDate<CustomerDueDateRecord>(HandleSd, 17, 1801, 1802, key, amount, dueDate);
+        if (ArchiveStatus != VmxStat::Ok) return out;
+        CustomerDueDateRecord r;
+        if (VmxGet(HandleSd, 0, VmxOp::Find, k, k2, pk, r) == VmxStat::Ok) out = EntryOf(pk, r);
         CloseSd();
     }
-    return ok;
+    ArchiveStatus = 0;
+    return out;
+}
+
+QString DueDateNamedToOperator(const DueDateEntry& e, bool supplier)
+{
+    const QString number = supplier ? e.documentNumber.trimmed() : Format(e.documentNumber, QStringLiteral("######")).trimmed();
+    QString text = QStringLiteral("la scadenza del %1 (documento n. %2 del %3")
+                       .arg(ConvertKeyToDate(e.dueDate), number, ConvertKeyToDate(e.documentDate));
+    if (!e.accountName.trimmed().isEmpty()) text += QStringLiteral(", ") + e.accountName.trimmed();
+    return text + QLatin1Char(')');
+}
+
+DueDateChange ChangeDueDate(bool supplier, const DueDateEntry& loaded, const Currency& amount,
+                            const QString& dueDate, const ChangedElsewhereQuestion& ask)
+{
+    DueDateChange result;
+    if (!IsStorableDate(dueDate) || DueDateAmountRefusal(amount)) {
+        result.outcome = DueDateChangeOutcome::Refused;
+        return result;
+    }
+    if (supplier) {
+        OpenSf();
+        if (ArchiveStatus != VmxStat::Ok) return result;
+        result = ChangeOf<SupplierDueDateRecord>(HandleSf, 19, 1805, 1806, true, loaded, amount, dueDate, ask);
+        CloseSf();
+    } else {
+        OpenSd();
+        if (ArchiveStatus != VmxStat::Ok) return result;
+        result = ChangeOf<CustomerDueDateRecord>(HandleSd, 17, 1801, 1802, false, loaded, amount, dueDate, ask);
+        CloseSd();
+    }
+    return result;
 }
 
 bool DeleteDueDate(bool supplier, const QString& key)

@@ -2,9 +2,11 @@
 // Correction of single due dates of customers (`sd`) or suppliers (`sf`):
 // the list from a starting due date on, the change of amount and due date,
 // the deletion.
+#include "archive/LoadedRecordRewrite.h"
 #include "common/Currency.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct DueDateEntry {
@@ -15,6 +17,10 @@ struct DueDateEntry {
     Currency amount;
     QString dueDate;         // yyyymmdd
     QString paymentDate;     // yyyymmdd, empty while open
+    // As read, for the change to tell what it changed from what another
+    // workstation changed since.
+    double storedAmount = 0;
+    QString paymentMovementKey;
 };
 
 // Every due date (open or paid, of every account) whose due date is on or
@@ -30,13 +36,40 @@ QString DueDateChangeLine(const DueDateEntry& e, bool supplier);
 QString AmountOfChangeLine(const QString& line, bool supplier);
 QString DueDateOfChangeLine(const QString& line, bool supplier);
 
-// Rewrites amount and due date (and the account-and-due-date key) of the
-// due date `key`, keeping everything else. False when it cannot be read or
-// rewritten (reported); nothing is written from a record that was not read.
-// False, with nothing opened or written, for a due date IsStorableDate
-// refuses and for an amount DueDateAmountRefusal (ManualDueDates.h) refuses:
-// the window shows their message first.
-bool ChangeDueDate(bool supplier, const QString& key, const Currency& amount, const QString& dueDate);
+// The due date `key` as stored now (the archive opened and closed here);
+// nothing when it is not stored or cannot be read (reported).
+std::optional<DueDateEntry> ReadDueDateEntry(bool supplier, const QString& key);
+
+// How a due date is named to the operator: "la scadenza del 10/03/2024
+// (documento n. 7 del 10/01/2024, ROSSI MARIO SRL)".
+QString DueDateNamedToOperator(const DueDateEntry& entry, bool supplier);
+
+enum class DueDateChangeOutcome {
+    Changed,   // stored
+    Kept,      // the operator kept what another workstation stored: nothing written
+    Gone,      // deleted meanwhile: nothing written (the window tells, LoadedRecordGoneMessage)
+    Refused,   // a date IsStorableDate refuses or an amount DueDateAmountRefusal refuses: nothing opened
+    Failed,    // an archive failure, reported: nothing written
+};
+struct DueDateChange {
+    DueDateChangeOutcome outcome = DueDateChangeOutcome::Failed;
+    DueDateEntry stored;  // Kept: the due date as stored now, for the window to show
+};
+
+// Changes the amount and the due date (and the account-and-due-date key) of
+// the due date the window listed as `loaded`, keeping everything else as
+// stored now. Under the record's lock, in one group, only what the window
+// changed is written: when another workstation changed, since the list was
+// read, the amount, the due date or the payment (a payment registered or
+// cancelled) and the window changed the amount or the due date, nothing is
+// written before the operator answers `ask` (asked with nothing held),
+// which names the due date and the other's values: "SI" writes the window's
+// amount and due date (the payment stays as stored: this window never
+// writes it), "NO" writes nothing (Kept). Failures are reported (archive 17
+// or 19, positions 1801/1802 or 1805/1806) once the group and the lock are
+// let go.
+DueDateChange ChangeDueDate(bool supplier, const DueDateEntry& loaded, const Currency& amount,
+                            const QString& dueDate, const ChangedElsewhereQuestion& ask);
 
 // Deletes the due date `key`; false when the engine refuses.
 bool DeleteDueDate(bool supplier, const QString& key);

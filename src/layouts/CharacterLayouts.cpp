@@ -197,6 +197,180 @@ int SaveCharacterLayout(const QString& typedName, const CharacterLayoutRecord& r
     return status;
 }
 
+const LoadedRecordRules<CharacterLayoutRecord>& CharacterLayoutRules()
+{
+    using L = CharacterLayoutRecord;
+    static const LoadedRecordRules<L> rules = [] {
+        LoadedRecordRules<L> r;
+        r.name(&L::LineLength, QStringLiteral("Colonne"))
+            .name(&L::HeaderLineCount, QStringLiteral("Righe di testa"))
+            .name(&L::BodyLinesPerPage, QStringLiteral("Righe centrali"))
+            .name(&L::TailLineCount, QStringLiteral("Righe di coda"))
+            .name(&L::BodyLine, QStringLiteral("Centro"))
+            .name(&L::HeaderLines, QStringLiteral("Testa"), 0)
+            .name(&L::TailLines, QStringLiteral("Coda"), 0);
+        return r;
+    }();
+    return rules;
+}
+
+QString CharacterLayoutNamedToOperator(const QString& typedName)
+{
+    return QStringLiteral("il modulo «%1»").arg(NormalisedCharacterLayoutName(typedName));
+}
+
+QString LayoutCreatedMeanwhileMessage(const QString& layout)
+{
+    return QStringLiteral("Un'altra postazione ha registrato %1 dopo la scelta del nome in questa finestra: "
+                          "il modulo non è stato registrato.\nPer modificarlo sceglierlo di nuovo; per tenere "
+                          "quello di questa finestra registrarlo con un altro nome.")
+        .arg(layout);
+}
+
+namespace character_layouts {
+namespace {
+
+// The record as the editor shows and stores it (empty lines one blank).
+CharacterLayoutRecord AsShown(const CharacterLayoutRecord& record)
+{
+    return CharacterLayoutFromForm(CharacterLayoutFormOf(record));
+}
+
+// Reports a failure kept from inside a group once it is let go.
+void ReportWriteFailure(int status)
+{
+    ArchiveStatus = status;
+    ReportArchiveError(ArchiveOp::Write, CharacterLayoutRecord::kArchiveNumber, kWritePosition);
+}
+
+// Inside the caller's group: removes the spellings of `name` other than the
+// name itself and stores `record` under it (`mode` Insert for a new layout).
+VmxStatus StoreUnderName(const QString& name, const CharacterLayoutRecord& record, int mode)
+{
+    const std::string key = name.toStdString();
+    for (const std::string& other : SpellingsOf(name)) {
+        if (other == key)
+            continue;
+        const VmxStatus status = VmxDelete(HandleModulo, other);
+        if (status != VmxStat::Ok)
+            return status;
+    }
+    return VmxPut(HandleModulo, key, record, mode);
+}
+
+}  // namespace
+}  // namespace character_layouts
+
+CharacterLayoutSaveResult SaveLoadedCharacterLayout(const QString& typedName, const StoredCharacterLayout& loaded,
+                                                    const CharacterLayoutRecord& record,
+                                                    const ChangedElsewhereQuestion& ask)
+{
+    using namespace character_layouts;
+    CharacterLayoutSaveResult result;
+    const QString name = NormalisedCharacterLayoutName(typedName);
+    if (name.isEmpty() || loaded.key.isEmpty())
+        return result;
+    OpenModulo();
+    if (ArchiveStatus != VmxStat::Ok) {
+        CloseModulo();  // the open failure has been reported
+        return result;
+    }
+    LoadedRecordSave<CharacterLayoutRecord> save(AsShown(loaded.record), CharacterLayoutRules(), ask);
+    save.setRecordName(CharacterLayoutNamedToOperator(name));
+    const std::string loadedKey = loaded.key.toStdString();
+    const CharacterLayoutRecord mine = AsShown(record);
+    VmxStatus failed = VmxStat::Ok;
+    const LoadedRewrite outcome = save.run([&] {
+        // The lock of the loaded key before the group; both let go before
+        // anything is told.
+        failed = VmxLockWait(HandleModulo, loadedKey);
+        if (failed != VmxStat::Ok)
+            return LoadedRewrite::Failed;
+        LoadedRewrite attempt = LoadedRewrite::Failed;
+        {
+            VmxGroup group({HandleModulo});
+            failed = group.Status();
+            CharacterLayoutRecord stored;
+            if (failed == VmxStat::Ok) {
+                std::string k = loadedKey, k2, primary;
+                failed = VmxGet(HandleModulo, 0, VmxOp::Find, k, k2, primary, stored);
+                if (failed == VmxStat::NotFound) {
+                    failed = VmxStat::Ok;
+                    attempt = LoadedRewrite::Gone;
+                }
+            }
+            CharacterLayoutRecord merged;
+            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
+                attempt = save.merge(AsShown(stored), mine, merged);
+                if (attempt == LoadedRewrite::Written) {
+                    failed = StoreUnderName(name, merged, VmxMode::Store);
+                    if (failed == VmxStat::Ok)
+                        failed = group.Commit();
+                    if (failed != VmxStat::Ok)
+                        attempt = LoadedRewrite::Failed;
+                }
+            }
+            if (attempt != LoadedRewrite::Written)
+                group.Rollback();
+        }
+        VmxUnlock(HandleModulo, loadedKey);
+        return attempt;
+    });
+    switch (outcome) {
+    case LoadedRewrite::Written: result.outcome = CharacterLayoutSaveOutcome::Saved; break;
+    case LoadedRewrite::Kept:
+        result.outcome = CharacterLayoutSaveOutcome::Kept;
+        result.stored = save.kept();
+        break;
+    case LoadedRewrite::Gone: result.outcome = CharacterLayoutSaveOutcome::Gone; break;
+    default:
+        ReportWriteFailure(failed != VmxStat::Ok ? failed : VmxStat::BadArgument);
+        break;
+    }
+    ArchiveStatus = VmxStat::Ok;
+    CloseModulo();
+    return result;
+}
+
+CharacterLayoutSaveResult InsertCharacterLayout(const QString& typedName, const CharacterLayoutRecord& record)
+{
+    using namespace character_layouts;
+    CharacterLayoutSaveResult result;
+    const QString name = NormalisedCharacterLayoutName(typedName);
+    if (name.isEmpty())
+        return result;
+    OpenModulo();
+    if (ArchiveStatus != VmxStat::Ok) {
+        CloseModulo();  // the open failure has been reported
+        return result;
+    }
+    VmxStatus failed = VmxStat::Ok;
+    {
+        VmxGroup group({HandleModulo});
+        failed = group.Status();
+        if (failed == VmxStat::Ok && !SpellingsOf(name).empty())
+            result.outcome = CharacterLayoutSaveOutcome::CreatedMeanwhile;
+        else if (failed == VmxStat::Ok) {
+            failed = StoreUnderName(name, AsShown(record), VmxMode::Insert);
+            if (failed == VmxStat::DuplicateKey) {
+                failed = VmxStat::Ok;
+                result.outcome = CharacterLayoutSaveOutcome::CreatedMeanwhile;
+            } else if (failed == VmxStat::Ok) {
+                failed = group.Commit();
+                if (failed == VmxStat::Ok)
+                    result.outcome = CharacterLayoutSaveOutcome::Saved;
+            }
+        }
+        if (result.outcome != CharacterLayoutSaveOutcome::Saved)
+            group.Rollback();
+    }
+    if (failed != VmxStat::Ok)
+        ReportWriteFailure(failed);
+    ArchiveStatus = VmxStat::Ok;
+    CloseModulo();
+    return result;
+}
+
 bool DeleteCharacterLayout(const QString& typedName)
 {
     const QString name = NormalisedCharacterLayoutName(typedName);

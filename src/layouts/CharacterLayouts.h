@@ -11,6 +11,7 @@
 // program) in one atomic group, so that no stale copy stays behind; a
 // deletion removes them all.
 #include "archive/CharacterLayoutRecord.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "print/LayoutCatalogue.h"
 
 #include <QString>
@@ -78,11 +79,59 @@ CharacterLayoutRefusal CheckCharacterLayout(const QString& typedName, const Char
 // The highest value of a count field, by its refusal; 0 for None/EmptyName.
 int CharacterCountLimit(CharacterLayoutRefusal field);
 
-// Writes `record` under the normalised name, removing the other spellings of
-// the name, in one group of `modulo` (opened and closed here). A failure is
-// reported ("registrazione dati", "modulo", position 1480) and leaves the
-// archive as it was. Answers the status of the write (0 when stored).
+// Writes `record` under the normalised name, replacing whatever is stored
+// there and removing the other spellings of the name, in one group of
+// `modulo` (opened and closed here): only for a layout the operator agreed
+// to replace whole, never for one the editor loaded (SaveLoadedCharacterLayout).
+// A failure is reported ("registrazione dati", "modulo", position 1480) and
+// leaves the archive as it was. Answers the status of the write (0 when stored).
 int SaveCharacterLayout(const QString& typedName, const CharacterLayoutRecord& record);
+
+// How the save of a layout the editor loaded names its fields: the counts,
+// the body line, and each header and tail line by its number ("Testa, riga
+// 3"), a line being an element of its own.
+const LoadedRecordRules<CharacterLayoutRecord>& CharacterLayoutRules();
+
+// How a layout is named to the operator: "il modulo «Offerta»".
+QString CharacterLayoutNamedToOperator(const QString& typedName);
+
+// The outcome of the editor's save.
+enum class CharacterLayoutSaveOutcome {
+    Saved,             // stored
+    Kept,              // the operator kept what another workstation stored: nothing written
+    Gone,              // the layout loaded was deleted meanwhile: nothing written
+    CreatedMeanwhile,  // a new layout's name is stored meanwhile: nothing written
+    Failed,            // an archive failure, reported: nothing written
+};
+struct CharacterLayoutSaveResult {
+    CharacterLayoutSaveOutcome outcome = CharacterLayoutSaveOutcome::Failed;
+    CharacterLayoutRecord stored;  // Kept: the layout as stored now, for the window to show
+};
+
+// Saves the layout the editor loaded as `loaded` (its key and record as
+// read) with the editor's record `record`: under the lock of the loaded key,
+// in one group of `modulo`, only the fields and lines the editor changed
+// since the load are written over the layout stored now (empty lines taken
+// as one blank on both sides, as the editor shows them), under the
+// normalised name, other spellings of the name removed. A field or line
+// changed both here and on another workstation is asked about through `ask`
+// with nothing held (LoadedRecordSave): "SI" writes the editor's, "NO"
+// writes nothing (Kept). A layout deleted meanwhile is not created again
+// (Gone: the caller tells the operator, LoadedRecordGoneMessage). Failures
+// are reported (position 1480) once the group and the lock are let go.
+CharacterLayoutSaveResult SaveLoadedCharacterLayout(const QString& typedName, const StoredCharacterLayout& loaded,
+                                                    const CharacterLayoutRecord& record,
+                                                    const ChangedElsewhereQuestion& ask);
+
+// Stores a new layout under the normalised name, in one group, only while no
+// spelling of the name is stored: CreatedMeanwhile (nothing written) when one
+// is. Failures are reported (position 1480) once the group is let go.
+CharacterLayoutSaveResult InsertCharacterLayout(const QString& typedName, const CharacterLayoutRecord& record);
+
+// The text telling the operator that a new layout's name was registered on
+// another workstation after it was chosen here (type 1 or 2): `layout`
+// names it ("il modulo «Offerta»").
+QString LayoutCreatedMeanwhileMessage(const QString& layout);
 
 // Deletes the layout: the key typed and every spelling of its normalised
 // name, in one group. Deleting a name that is not stored changes nothing.

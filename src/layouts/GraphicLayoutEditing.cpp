@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace graphic_layout_editing {
 namespace {
@@ -53,6 +55,176 @@ VmxStatus DeleteElementsAndColumns(const std::string& name)
             return s;
     }
     return VmxStat::Ok;
+}
+
+// Reads the layout `base` from the open archives as the editor loads it
+// (see ReadGraphicLayoutDraft): NotFound, leaving `draft` alone, when no
+// header is stored under the name.
+VmxStatus ReadDraftOfOpenArchives(const std::string& base, GraphicLayoutDraft& draft)
+{
+    GraphicLayoutDraft loaded;
+    {
+        std::string k = base, k2, pk;
+        const VmxStatus s = VmxGet(HandleModulo2, 0, VmxOp::Find, k, k2, pk, loaded.Header);
+        if (s != VmxStat::Ok)
+            return s;
+    }
+    for (int n = 1; n <= kGraphicElementSlots && HandleModulo2c != 0; ++n) {
+        std::string k = ElementKey(base, n), k2, pk;
+        GraphicLayoutFieldRecord e;
+        if (VmxGet(HandleModulo2c, 0, VmxOp::Find, k, k2, pk, e) != VmxStat::Ok)
+            continue;
+        if (e.FieldElementType == 1 && e.FieldHeight == 0)
+            e.FieldHeight = GraphicBoxHeightForFontSize(QString::fromStdString(e.FieldFontSize));
+        loaded.Elements[size_t(n)] = std::move(e);
+    }
+    for (int j = 1; j <= kGraphicColumnSlots && HandleModulo2r != 0; ++j) {
+        std::string k = ColumnKey(base, j), k2, pk;
+        GraphicLayoutColumnRecord c;
+        if (VmxGet(HandleModulo2r, 0, VmxOp::Find, k, k2, pk, c) == VmxStat::Ok)
+            loaded.Columns[size_t(j)] = std::move(c);
+    }
+    draft = std::move(loaded);
+    return VmxStat::Ok;
+}
+
+// Inside the caller's group: the header under `headerMode` (Insert for a
+// new layout: DuplicateKey when the name is taken), the elements of the
+// slots in use renumbered 1, 2, 3 ... and the columns up to the count.
+// `archive` and `position` tell where a failure is reported.
+VmxStatus WriteDraftInGroup(const std::string& base, const GraphicLayoutDraft& draft, int headerMode, int& archive,
+                            int& position)
+{
+    archive = GraphicLayoutRecord::kArchiveNumber;
+    position = kHeaderWritePosition;
+    VmxStatus s = VmxPut(HandleModulo2, base, draft.Header, headerMode);
+    if (s == VmxStat::Ok) {
+        archive = GraphicLayoutFieldRecord::kArchiveNumber;
+        position = kElementWritePosition;
+        s = DeleteElementsAndColumns(base);
+    }
+    int k = 0;
+    for (int n = 1; s == VmxStat::Ok && n <= kGraphicElementSlots; ++n) {
+        const auto& slot = draft.Elements[size_t(n)];
+        if (!slot)
+            continue;
+        GraphicLayoutFieldRecord e = *slot;
+        e.ElementNumber = std::int16_t(++k);
+        s = VmxPut(HandleModulo2c, ElementKey(base, k), e, VmxMode::Insert);
+    }
+    for (int j = 1; s == VmxStat::Ok && j <= draft.Header.BodyColumnCount; ++j) {
+        archive = GraphicLayoutColumnRecord::kArchiveNumber;
+        GraphicLayoutColumnRecord c = draft.Columns[size_t(j)];
+        c.ColumnNumber = 0;
+        c.ColumnWidth = ClampGraphicColumnWidth(c.ColumnWidth);
+        s = VmxPut(HandleModulo2r, ColumnKey(base, j), c, VmxMode::Insert);
+    }
+    return s;
+}
+
+// Every field of the records, one after the other, as one text: two
+// drafts' elements (or columns) are alike when their texts are.
+struct FieldsAsText {
+    std::string out;
+    template <class T>
+    void operator()(const T& value)
+    {
+        if constexpr (std::is_same_v<T, std::string>) {
+            out += std::to_string(value.size()) + ':' + value;
+        } else {
+            char bytes[sizeof value];
+            std::memcpy(bytes, &value, sizeof value);
+            out.append(bytes, sizeof value);
+        }
+        out += ';';
+    }
+};
+
+std::string ElementsText(const GraphicLayoutDraft& draft)
+{
+    FieldsAsText text;
+    for (const auto& slot : draft.Elements) {
+        text.out += slot ? '+' : '-';
+        if (slot)
+            GraphicLayoutFieldRecord(*slot).visitFields(text);
+    }
+    return text.out;
+}
+
+std::string ColumnsText(const GraphicLayoutDraft& draft)
+{
+    FieldsAsText text;
+    for (const GraphicLayoutColumnRecord& column : draft.Columns)
+        GraphicLayoutColumnRecord(column).visitFields(text);
+    return text.out;
+}
+
+// A layout as the shared save of a loaded record compares it: the header
+// field by field; the elements (fields and lines) as one whole and the body
+// columns with their count as one whole, since the save renumbers the
+// elements and an element has no other name.
+struct GraphicLayoutSnapshot {
+    std::int16_t BodyRowsPerPage = 0;
+    std::int16_t BodyColumnCount = 0;
+    double BodyX = 0;
+    double BodyY = 0;
+    std::string BodyGridLines;
+    double BodyBorderColor = 0;
+    std::string Elements;
+    std::string Columns;
+
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(BodyRowsPerPage); v(BodyColumnCount); v(BodyX); v(BodyY); v(BodyGridLines); v(BodyBorderColor);
+        v(Elements); v(Columns);
+    }
+    bool operator==(const GraphicLayoutSnapshot&) const = default;
+};
+
+GraphicLayoutSnapshot SnapshotOf(const GraphicLayoutDraft& d)
+{
+    const GraphicLayoutRecord& h = d.Header;
+    return GraphicLayoutSnapshot{h.BodyRowsPerPage, h.BodyColumnCount, h.BodyX, h.BodyY, h.BodyGridLines,
+                                 h.BodyBorderColor, ElementsText(d), ColumnsText(d)};
+}
+
+const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
+{
+    using S = GraphicLayoutSnapshot;
+    static const LoadedRecordRules<S> rules = [] {
+        LoadedRecordRules<S> r;
+        r.name(&S::BodyRowsPerPage, QStringLiteral("Righe centrali"))
+            .name(&S::BodyColumnCount, QStringLiteral("Colonne"))
+            .name(&S::BodyX, QStringLiteral("Righe centrali, posizione X"))
+            .name(&S::BodyY, QStringLiteral("Righe centrali, posizione Y"))
+            .name(&S::BodyGridLines, QStringLiteral("Griglia"))
+            .nameWithoutValue(&S::BodyBorderColor, QStringLiteral("Colore del bordo"))
+            .nameWithoutValue(&S::Elements, QStringLiteral("Campi e linee"))
+            .nameWithoutValue(&S::Columns, QStringLiteral("Colonne delle righe centrali"));
+        r.group(&S::BodyColumnCount, &S::Columns);
+        return r;
+    }();
+    return rules;
+}
+
+// The draft the merged snapshot stands for: its header, and the elements
+// and columns of the draft whose whole it took.
+GraphicLayoutDraft DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLayoutDraft& mine,
+                           const GraphicLayoutDraft& stored)
+{
+    GraphicLayoutDraft out = stored;
+    out.Header.BodyRowsPerPage = merged.BodyRowsPerPage;
+    out.Header.BodyColumnCount = merged.BodyColumnCount;
+    out.Header.BodyX = merged.BodyX;
+    out.Header.BodyY = merged.BodyY;
+    out.Header.BodyGridLines = merged.BodyGridLines;
+    out.Header.BodyBorderColor = merged.BodyBorderColor;
+    if (merged.Elements != ElementsText(stored))
+        out.Elements = mine.Elements;
+    if (merged.Columns != ColumnsText(stored))
+        out.Columns = mine.Columns;
+    return out;
 }
 
 }  // namespace
@@ -107,29 +279,7 @@ bool ReadGraphicLayoutDraft(const QString& name, GraphicLayoutDraft& draft)
     OpenLayoutArchives archives;
     if (HandleModulo2 == 0)
         return false;
-    GraphicLayoutDraft loaded;
-    {
-        std::string k = base, k2, pk;
-        if (VmxGet(HandleModulo2, 0, VmxOp::Find, k, k2, pk, loaded.Header) != VmxStat::Ok)
-            return false;
-    }
-    for (int n = 1; n <= kGraphicElementSlots && HandleModulo2c != 0; ++n) {
-        std::string k = ElementKey(base, n), k2, pk;
-        GraphicLayoutFieldRecord e;
-        if (VmxGet(HandleModulo2c, 0, VmxOp::Find, k, k2, pk, e) != VmxStat::Ok)
-            continue;
-        if (e.FieldElementType == 1 && e.FieldHeight == 0)
-            e.FieldHeight = GraphicBoxHeightForFontSize(QString::fromStdString(e.FieldFontSize));
-        loaded.Elements[size_t(n)] = std::move(e);
-    }
-    for (int j = 1; j <= kGraphicColumnSlots && HandleModulo2r != 0; ++j) {
-        std::string k = ColumnKey(base, j), k2, pk;
-        GraphicLayoutColumnRecord c;
-        if (VmxGet(HandleModulo2r, 0, VmxOp::Find, k, k2, pk, c) == VmxStat::Ok)
-            loaded.Columns[size_t(j)] = std::move(c);
-    }
-    draft = std::move(loaded);
-    return true;
+    return ReadDraftOfOpenArchives(base, draft) == VmxStat::Ok;
 }
 
 QString GraphicLayoutDraftRefusal(const GraphicLayoutDraft& draft)
@@ -188,28 +338,7 @@ GraphicLayoutWriteResult SaveGraphicLayoutDraft(const QString& name, const Graph
     int position = kHeaderWritePosition;
     VmxStatus s = group.Status();
     if (s == VmxStat::Ok)
-        s = VmxPut(HandleModulo2, base, draft.Header, VmxMode::Store);
-    if (s == VmxStat::Ok) {
-        archive = GraphicLayoutFieldRecord::kArchiveNumber;
-        position = kElementWritePosition;
-        s = DeleteElementsAndColumns(base);
-    }
-    int k = 0;
-    for (int n = 1; s == VmxStat::Ok && n <= kGraphicElementSlots; ++n) {
-        const auto& slot = draft.Elements[size_t(n)];
-        if (!slot)
-            continue;
-        GraphicLayoutFieldRecord e = *slot;
-        e.ElementNumber = std::int16_t(++k);
-        s = VmxPut(HandleModulo2c, ElementKey(base, k), e, VmxMode::Insert);
-    }
-    for (int j = 1; s == VmxStat::Ok && j <= draft.Header.BodyColumnCount; ++j) {
-        archive = GraphicLayoutColumnRecord::kArchiveNumber;
-        GraphicLayoutColumnRecord c = draft.Columns[size_t(j)];
-        c.ColumnNumber = 0;
-        c.ColumnWidth = ClampGraphicColumnWidth(c.ColumnWidth);
-        s = VmxPut(HandleModulo2r, ColumnKey(base, j), c, VmxMode::Insert);
-    }
+        s = WriteDraftInGroup(base, draft, VmxMode::Store, archive, position);
     if (s == VmxStat::Ok)
         s = group.Commit();
     if (s != VmxStat::Ok) {
@@ -221,6 +350,141 @@ GraphicLayoutWriteResult SaveGraphicLayoutDraft(const QString& name, const Graph
         return result;
     }
     result.written = true;
+    return result;
+}
+
+QString GraphicLayoutNamedToOperator(const QString& name)
+{
+    return QStringLiteral("il modulo «%1»").arg(GraphicLayoutKeyName(name));
+}
+
+GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const GraphicLayoutDraft& loaded,
+                                                const GraphicLayoutDraft& draft, const ChangedElsewhereQuestion& ask)
+{
+    GraphicLayoutSaveResult result;
+    const std::string base = GraphicLayoutKeyName(name).toStdString();
+    if (base.empty()) {
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        result.refusal = QStringLiteral("Non è stato inserito il nome del modulo");
+        return result;
+    }
+    result.refusal = GraphicLayoutDraftRefusal(draft);
+    if (!result.refusal.isEmpty()) {
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        return result;
+    }
+    OpenLayoutArchives archives;
+    if (!archives.ok())
+        return result;
+    LoadedRecordSave<GraphicLayoutSnapshot> save(SnapshotOf(loaded), GraphicLayoutRules(), ask);
+    save.setRecordName(GraphicLayoutNamedToOperator(name));
+    GraphicLayoutDraft stored, written;
+    save.check = [&](const GraphicLayoutSnapshot& merged) -> std::optional<QString> {
+        written = DraftOf(merged, draft, stored);
+        const QString refusal = GraphicLayoutDraftRefusal(written);
+        if (refusal.isEmpty())
+            return std::nullopt;
+        return refusal;
+    };
+    const GraphicLayoutSnapshot mine = SnapshotOf(draft);
+    int archive = GraphicLayoutRecord::kArchiveNumber;
+    int position = kHeaderWritePosition;
+    VmxStatus failed = VmxStat::Ok;
+    const LoadedRewrite outcome = save.run([&] {
+        // The header's lock before the group; both let go before anything
+        // is told.
+        failed = VmxLockWait(HandleModulo2, base);
+        if (failed != VmxStat::Ok)
+            return LoadedRewrite::Failed;
+        LoadedRewrite attempt = LoadedRewrite::Failed;
+        {
+            VmxGroup group({HandleModulo2, HandleModulo2c, HandleModulo2r});
+            failed = group.Status();
+            if (failed == VmxStat::Ok) {
+                failed = ReadDraftOfOpenArchives(base, stored);
+                if (failed == VmxStat::NotFound) {
+                    failed = VmxStat::Ok;
+                    attempt = LoadedRewrite::Gone;
+                }
+            }
+            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
+                GraphicLayoutSnapshot merged;
+                attempt = save.merge(SnapshotOf(stored), mine, merged);
+                if (attempt == LoadedRewrite::Written) {
+                    failed = WriteDraftInGroup(base, written, VmxMode::Replace, archive, position);
+                    if (failed == VmxStat::Ok)
+                        failed = group.Commit();
+                    if (failed != VmxStat::Ok)
+                        attempt = LoadedRewrite::Failed;
+                }
+            }
+            if (attempt != LoadedRewrite::Written)
+                group.Rollback();
+        }
+        VmxUnlock(HandleModulo2, base);
+        return attempt;
+    });
+    switch (outcome) {
+    case LoadedRewrite::Written: result.outcome = GraphicLayoutSaveOutcome::Saved; break;
+    case LoadedRewrite::Kept:
+        result.outcome = GraphicLayoutSaveOutcome::Kept;
+        result.stored = stored;
+        break;
+    case LoadedRewrite::Gone: result.outcome = GraphicLayoutSaveOutcome::Gone; break;
+    case LoadedRewrite::Refused:
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        result.refusal = save.refusal();
+        break;
+    default:
+        ArchiveStatus = failed != VmxStat::Ok ? failed : VmxStat::BadArgument;
+        ReportArchiveError(ArchiveOp::Write, archive, position);
+        ArchiveStatus = 0;
+        break;
+    }
+    return result;
+}
+
+GraphicLayoutSaveResult InsertGraphicLayout(const QString& name, const GraphicLayoutDraft& draft)
+{
+    GraphicLayoutSaveResult result;
+    const std::string base = GraphicLayoutKeyName(name).toStdString();
+    if (base.empty()) {
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        result.refusal = QStringLiteral("Non è stato inserito il nome del modulo");
+        return result;
+    }
+    result.refusal = GraphicLayoutDraftRefusal(draft);
+    if (!result.refusal.isEmpty()) {
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        return result;
+    }
+    OpenLayoutArchives archives;
+    if (!archives.ok())
+        return result;
+    int archive = GraphicLayoutRecord::kArchiveNumber;
+    int position = kHeaderWritePosition;
+    VmxStatus s = VmxStat::Ok;
+    {
+        VmxGroup group({HandleModulo2, HandleModulo2c, HandleModulo2r});
+        s = group.Status();
+        if (s == VmxStat::Ok)
+            s = WriteDraftInGroup(base, draft, VmxMode::Insert, archive, position);
+        if (s == VmxStat::DuplicateKey) {
+            s = VmxStat::Ok;
+            result.outcome = GraphicLayoutSaveOutcome::CreatedMeanwhile;
+        } else if (s == VmxStat::Ok) {
+            s = group.Commit();
+            if (s == VmxStat::Ok)
+                result.outcome = GraphicLayoutSaveOutcome::Saved;
+        }
+        if (result.outcome != GraphicLayoutSaveOutcome::Saved)
+            group.Rollback();
+    }
+    if (s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        ReportArchiveError(ArchiveOp::Write, archive, position);
+        ArchiveStatus = 0;
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include "archive/GraphicLayoutColumnRecord.h"
 #include "archive/GraphicLayoutFieldRecord.h"
 #include "archive/GraphicLayoutRecord.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "print/DocumentPrint.h"
 
 #include <QString>
@@ -71,12 +72,50 @@ struct GraphicLayoutWriteResult {
 QString GraphicLayoutDraftRefusal(const GraphicLayoutDraft& draft);
 
 // Writes the draft under the (normalised) name, replacing whatever the name
-// held: the header; the elements of the slots in use renumbered 1, 2, 3 ...
+// held (only for a layout the operator agreed to replace whole, never for
+// one the editor loaded: SaveLoadedGraphicLayout): the header; the elements of the slots in use renumbered 1, 2, 3 ...
 // in slot order; the columns 1..BodyColumnCount, none narrower than
 // kGraphicMinimumColumnWidth. One atomic group; a failure is reported
 // (operation 4, archive 37/38/39, position 3101/3102) and leaves the stored
 // layout as it was.
 GraphicLayoutWriteResult SaveGraphicLayoutDraft(const QString& name, const GraphicLayoutDraft& draft);
+
+// How a graphic layout is named to the operator: "il modulo «FATTURA»".
+QString GraphicLayoutNamedToOperator(const QString& name);
+
+// The outcome of the editor's save.
+enum class GraphicLayoutSaveOutcome {
+    Saved,             // stored
+    Kept,              // the operator kept what another workstation stored: nothing written
+    Gone,              // the layout loaded was deleted meanwhile: nothing written
+    CreatedMeanwhile,  // a new layout's name is stored meanwhile: nothing written
+    Refused,           // the draft (or the draft merged) refused: nothing written
+    Failed,            // an archive failure, reported: nothing written
+};
+struct GraphicLayoutSaveResult {
+    GraphicLayoutSaveOutcome outcome = GraphicLayoutSaveOutcome::Failed;
+    QString refusal;           // Refused: why
+    GraphicLayoutDraft stored; // Kept: the layout as stored now, for the window to show
+};
+
+// Saves the layout the editor loaded as `loaded` with the editor's `draft`:
+// under the header's lock, in one group, what the editor changed since the
+// load is written over the layout stored now (LoadedRecordSave): the
+// header's settings field by field, the elements (fields and lines) as one
+// whole and the body columns with their count as one whole, so that what
+// another workstation changed meanwhile elsewhere stays. When both changed
+// the same setting, or both the elements, or both the columns, nothing is
+// written before the operator answers `ask` (asked with nothing held): "SI"
+// writes the editor's, "NO" writes nothing (Kept). A layout deleted
+// meanwhile is not created again (Gone: the caller tells the operator).
+// Failures are reported once the group and the lock are let go.
+GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const GraphicLayoutDraft& loaded,
+                                                const GraphicLayoutDraft& draft, const ChangedElsewhereQuestion& ask);
+
+// Stores a new layout under the (normalised) name, in one group, only while
+// no header is stored under it (CreatedMeanwhile otherwise, nothing
+// written).
+GraphicLayoutSaveResult InsertGraphicLayout(const QString& name, const GraphicLayoutDraft& draft);
 
 // Deletes the layout of the (normalised) name: header, elements 001..999 and
 // columns 01..30, in one atomic group. Other layouts whose names begin with

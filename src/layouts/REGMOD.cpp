@@ -382,9 +382,20 @@ void REGMOD::LoadLayout()
     if (name.isEmpty())
         return;
     const std::optional<StoredCharacterLayout> stored = FindCharacterLayout(name);
-    if (!stored)
-        return;  // a new name: what the window shows is saved under it
-    const CharacterLayoutForm loaded = CharacterLayoutFormOf(stored->record);
+    if (!stored) {
+        // A new name: what the window shows is saved under it, as a new
+        // layout while the name stays free.
+        m_checkedNew = CharacterLayoutStored(name) ? QString() : NormalisedCharacterLayoutName(name);
+        return;
+    }
+    m_checkedNew.clear();
+    m_loaded = stored;
+    showLayout(stored->record);
+}
+
+void REGMOD::showLayout(const CharacterLayoutRecord& record)
+{
+    const CharacterLayoutForm loaded = CharacterLayoutFormOf(record);
     m_counts[0]->setText(QString::number(loaded.lineLength));
     m_counts[1]->setText(QString::number(loaded.headerLineCount));
     m_counts[2]->setText(QString::number(loaded.bodyLinesPerPage));
@@ -429,17 +440,52 @@ void REGMOD::Registra()
     case CharacterLayoutRefusal::BodyLines: refuse(m_counts[2]); return;
     case CharacterLayoutRefusal::TailLines: refuse(m_counts[3]); return;
     }
-    const bool existed = CharacterLayoutStored(name);
-    if (existed &&
-        ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"), MsgConfirmDefaultNo,
-                    QStringLiteral("Zundo")) == MsgNo)
+    const QString normalised = NormalisedCharacterLayoutName(name);
+    const CharacterLayoutRecord mine = CharacterLayoutFromForm(f);
+    CharacterLayoutSaveResult saved;
+    if (m_loaded && NormalisedCharacterLayoutName(m_loaded->key) == normalised) {
+        // The layout this window loaded: only what was changed here is
+        // written over what is stored now.
+        saved = SaveLoadedCharacterLayout(name, *m_loaded, mine, AskOverwriteChangedElsewhere);
+    } else {
+        saved = InsertCharacterLayout(name, mine);
+        if (saved.outcome == CharacterLayoutSaveOutcome::CreatedMeanwhile && m_checkedNew != normalised) {
+            // A stored layout the window did not load (the name was not
+            // looked up as new): replaced only when the operator says so.
+            if (ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"),
+                            MsgConfirmDefaultNo, QStringLiteral("Zundo")) != MsgYes)
+                return;
+            saved.outcome = SaveCharacterLayout(name, mine) == 0 ? CharacterLayoutSaveOutcome::Saved
+                                                                 : CharacterLayoutSaveOutcome::Failed;
+        }
+    }
+    switch (saved.outcome) {
+    case CharacterLayoutSaveOutcome::Saved:
+        break;
+    case CharacterLayoutSaveOutcome::Kept:
+        // The layout as the other workstation stored it, shown to be
+        // changed again.
+        m_loaded->record = saved.stored;
+        showLayout(saved.stored);
         return;
-    if (SaveCharacterLayout(name, CharacterLayoutFromForm(f)) != 0)
+    case CharacterLayoutSaveOutcome::Gone:
+        ShowMessage(LoadedRecordGoneMessage(CharacterLayoutNamedToOperator(name)), MsgWarning,
+                    QStringLiteral("Attenzione"));
+        m_loaded.reset();
+        m_name->setFocus();
+        return;
+    case CharacterLayoutSaveOutcome::CreatedMeanwhile:
+        ShowMessage(LayoutCreatedMeanwhileMessage(CharacterLayoutNamedToOperator(name)), MsgWarning,
+                    QStringLiteral("Attenzione"));
+        m_checkedNew.clear();
+        m_name->setFocus();
+        return;
+    case CharacterLayoutSaveOutcome::Failed:
         return;  // reported; the window keeps what was typed, to try again
-    const QString stored = NormalisedCharacterLayoutName(name);
+    }
     clearWindow();
-    if (m_name->findText(stored, Qt::MatchExactly) < 0)
-        m_name->addItem(stored);
+    if (m_name->findText(normalised, Qt::MatchExactly) < 0)
+        m_name->addItem(normalised);
     m_name->setCurrentIndex(-1);
     m_name->setEditText(QString());
     m_name->setFocus();
@@ -464,6 +510,8 @@ void REGMOD::Elimina()
 
 void REGMOD::clearWindow()
 {
+    m_loaded.reset();
+    m_checkedNew.clear();
     m_editedHeader.fill(QStringLiteral(" "));
     m_editedTail.fill(QStringLiteral(" "));
     m_loading = true;

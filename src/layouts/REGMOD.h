@@ -2,12 +2,14 @@
 // REGMOD, "Registrazione modulo (Tipo 1)": creates, changes and deletes the
 // type-1 character layouts (layouts/CharacterLayouts.h). The layout named in
 // `Combo1` is loaded when the name field is left; "&Registra" stores what the
-// window shows under that name, "&Elimina" deletes the layout.
+// window shows under that name (over the layout loaded only what was changed
+// here, a new name as a new layout), "&Elimina" deletes the layout.
 #include "common/EntryWidgets.h"
 #include "layouts/CharacterLayouts.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -52,6 +54,7 @@ protected:
 private:
     void fillNames();
     void clearWindow();
+    void showLayout(const CharacterLayoutRecord& record);
     void setLineLimit(int limit);
     void showHeaderLine(int number);
     void showTailLine(int number);
@@ -76,4 +79,10 @@ private:
     int m_lastTextArea = 0;                         // LastTextArea
     bool m_loading = false;                         // LoadingLayout
     int m_codeListOrder = 0;                        // CodeListOrder
+    // The layout as loaded (its key and record), for the save to write only
+    // what was changed here; none for a new layout.
+    std::optional<StoredCharacterLayout> m_loaded;
+    // The normalised name looked up as free when the name field was left:
+    // a layout stored under it by the save is one registered meanwhile.
+    QString m_checkedNew;
 };

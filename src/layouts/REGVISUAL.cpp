@@ -1,5 +1,6 @@
 #include "layouts/REGVISUAL.h"
 
+#include "layouts/CharacterLayouts.h"
 #include "layouts/LayoutCanvas.h"
 
 #include "common/Messages.h"
@@ -913,8 +914,19 @@ void REGVISUAL::LoadLayout()
     viewPort_->verticalScrollBar()->setValue(0);
     viewPort_->horizontalScrollBar()->setValue(0);
     GraphicLayoutDraft loaded;
-    if (!ReadGraphicLayoutDraft(name, loaded))
+    if (!ReadGraphicLayoutDraft(name, loaded)) {
+        // A new name: what the page shows is saved under it as a new layout.
+        checkedNew_ = name;
         return;
+    }
+    checkedNew_.clear();
+    loaded_ = loaded;
+    loadedName_ = name;
+    showDraft(std::move(loaded));
+}
+
+void REGVISUAL::showDraft(GraphicLayoutDraft loaded)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     canvas_->resetAllBoxes();
     canvas_->clearSelection();
@@ -969,6 +981,9 @@ void REGVISUAL::emptyEditor(bool resetImage)
         canvas_->setGuideLine(false);
     }
     ClearLayoutModel();
+    loaded_.reset();
+    loadedName_.clear();
+    checkedNew_.clear();
     name_->setCurrentIndex(-1);
     name_->setEditText(QString());
     nameChanged_ = false;
@@ -989,27 +1004,67 @@ void REGVISUAL::SaveLayout()
         ShowMessage(QStringLiteral("Non è stato inserito il nome del modulo"), MsgWarning, QString());
         return;
     }
-    const bool existed = GraphicLayoutExists(name);
-    if (existed && ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"),
-                               MsgConfirmDefaultNo, QString()) != MsgYes)
-        return;
-
     GraphicLayoutDraft draft = model_;
     draft.Header = headerFromControls();
     // Boxes beyond the page's and columns beyond the count stay as the model
     // holds them: the save writes elements by slot and columns up to the count.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const GraphicLayoutWriteResult result = SaveGraphicLayoutDraft(name, draft);
-    QApplication::restoreOverrideCursor();
-    if (!result.refusal.isEmpty()) {
+    GraphicLayoutSaveResult result;
+    if (loaded_ && loadedName_ == name) {
+        // The layout this window loaded: what was changed here is written
+        // over what is stored now. A position left as shown keeps its
+        // value as loaded (its box rounds it to a tenth).
+        const GraphicLayoutRecord& was = loaded_->Header;
+        if (GraphicCmText(was.BodyX) == GraphicCmText(draft.Header.BodyX))
+            draft.Header.BodyX = was.BodyX;
+        if (GraphicCmText(was.BodyY) == GraphicCmText(draft.Header.BodyY))
+            draft.Header.BodyY = was.BodyY;
+        QApplication::restoreOverrideCursor();  // the question may come
+        result = SaveLoadedGraphicLayout(name, *loaded_, draft, AskOverwriteChangedElsewhere);
+    } else {
+        result = InsertGraphicLayout(name, draft);
+        QApplication::restoreOverrideCursor();
+        if (result.outcome == GraphicLayoutSaveOutcome::CreatedMeanwhile && checkedNew_ != name) {
+            // A stored layout the window did not load: replaced whole only
+            // when the operator says so.
+            if (ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"),
+                            MsgConfirmDefaultNo, QString()) != MsgYes)
+                return;
+            const GraphicLayoutWriteResult whole = SaveGraphicLayoutDraft(name, draft);
+            result.outcome = whole.written ? GraphicLayoutSaveOutcome::Saved
+                             : whole.refusal.isEmpty() ? GraphicLayoutSaveOutcome::Failed
+                                                       : GraphicLayoutSaveOutcome::Refused;
+            result.refusal = whole.refusal;
+        }
+    }
+    switch (result.outcome) {
+    case GraphicLayoutSaveOutcome::Saved:
+        break;
+    case GraphicLayoutSaveOutcome::Refused:
         Beep();
         ShowMessage(result.refusal, MsgWarning, QStringLiteral("Attenzione"));
         return;
-    }
-    if (!result.written)
+    case GraphicLayoutSaveOutcome::Kept:
+        // The layout as the other workstation stored it, shown to be
+        // changed again.
+        loaded_ = result.stored;
+        showDraft(result.stored);
+        return;
+    case GraphicLayoutSaveOutcome::Gone:
+        ShowMessage(LoadedRecordGoneMessage(GraphicLayoutNamedToOperator(name)), MsgWarning,
+                    QStringLiteral("Attenzione"));
+        loaded_.reset();
+        return;
+    case GraphicLayoutSaveOutcome::CreatedMeanwhile:
+        ShowMessage(LayoutCreatedMeanwhileMessage(GraphicLayoutNamedToOperator(name)), MsgWarning,
+                    QStringLiteral("Attenzione"));
+        checkedNew_.clear();
+        return;
+    case GraphicLayoutSaveOutcome::Failed:
         return;  // reported; the drawing stays on the page
+    }
     emptyEditor(true);
-    if (!existed)
+    if (name_->findText(name, Qt::MatchExactly) < 0)
         name_->addItem(name);
     name_->setCurrentIndex(-1);
     name_->setEditText(QString());

@@ -10,6 +10,7 @@
 #include "layouts/GraphicLayoutEditing.h"
 
 #include <QString>
+#include <optional>
 
 class LayoutCanvas;
 class QCheckBox;
@@ -74,6 +75,7 @@ private:
     void chooseColour(QLabel* swatch);
     void imageTicked();
     void emptyEditor(bool resetImage);
+    void showDraft(GraphicLayoutDraft draft);
     void checkBodySetting(QLineEdit* box);
     GraphicLayoutRecord headerFromControls() const;
     void selectCode(QComboBox* list, const std::string& code);
@@ -84,6 +86,13 @@ private:
     int selectedColumn_ = 0;
     int showingField_ = 0;
     int showingColumn_ = 0;
+    // The layout as loaded and its name, for the save to write only what was
+    // changed here; none for a new layout.
+    std::optional<GraphicLayoutDraft> loaded_;
+    QString loadedName_;
+    // The name looked up as free when the name box was left: a layout
+    // stored under it by the save is one registered meanwhile.
+    QString checkedNew_;
     bool nameChanged_ = false;  // the name box changed since the last load
 
     QTabWidget* tabs_ = nullptr;

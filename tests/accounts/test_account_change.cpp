@@ -102,11 +102,12 @@ TEST_F(AccountChange, RenameRefusals)
     }
     EXPECT_EQ(Stored("00111").AccountName, "ROSSI SPESE");
 
-    // An account gone meanwhile: reported, and no record is created.
+    // An account gone meanwhile: told, and no record is created.
     messages->Clear();
-    EXPECT_EQ(ChangeAccountName("00999", "NUOVO", AskOverwriteChangedElsewhere), AccountSaveResult::Failed);
+    AccountRecord gone = MakeAccount("CONTO SPARITO", "cc", "00110", "c");
+    EXPECT_EQ(ChangeAccountName("00999", gone, "NUOVO", AskOverwriteChangedElsewhere), AccountSaveResult::Gone);
     ASSERT_EQ(messages->Count(), 1);
-    EXPECT_TRUE(messages->Last().text.contains("199"));
+    EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il conto «CONTO SPARITO»")));
     EXPECT_EQ(Stored("00999").AccountName, "<missing>");
     EXPECT_EQ(CodeOf("NUOVO"), "");
 
@@ -419,5 +420,88 @@ TEST_F(AccountChange, CustomerChangedOnTwoWorkstationsKeepsBothChanges)
     EXPECT_FALSE(AccountByCode(HandlePc, "00063").found());
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il cliente «VERDI LUIGI»")));
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// Two workstations rename the same account of the chart, each from the
+// account as its window read it: the later save asks, naming the account
+// and the other's name ("the later rename replaced the earlier, never
+// asking"). "NO" writes nothing and shows the other's name, from which a
+// save asks no more; "SI" stores this window's name. A change of another
+// field there and the rename here are both kept, without a question.
+TEST_F(AccountChange, TheSameAccountRenamedOnTwoWorkstationsIsAskedAbout)
+{
+    struct Round {
+        const char* code;
+        const char* name;
+        const char* theirs;
+        int answer;   // MsgYes, MsgNo; 0: the other changes the address
+    } rounds[] = {
+        {"00111", "ROSSI SPESE", "SPESE DELL'ALTRA", MsgNo},
+        {"00112", "AFFITTI PASSIVI", "AFFITTI DELL'ALTRA", MsgYes},
+        {"00190", "CONTO SENZA MOVIMENTI", nullptr, 0},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.code);
+        messages->Clear();
+        VARPC window;
+        window.show();
+        auto* account = Child<QLineEdit>(&window, "text7");
+        auto* description = Child<QLineEdit>(&window, "Text1");
+        account->setText(QString::fromLatin1(r.name));
+        Leave(account);
+        ASSERT_EQ(window.chosenCode(), r.code);
+
+        CloseHandles();
+        const QString code = QString::fromLatin1(r.code);
+        const QString theirs = r.theirs ? QString::fromUtf8(r.theirs) : QString();
+        auto other = testsupport::Workstation::Fork([code, theirs] {
+            OpenArchive(HandlePc, "pc", 1);
+            if (ArchiveStatus) return 2;
+            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, code);
+            if (!loaded.found()) return 3;
+            if (theirs.isEmpty()) {
+                AccountRecord record = *loaded.record;
+                record.Address = "Via Altra 9";
+                return SaveChangedAccount(code, *loaded.record, record, 199, 200, AskOverwriteChangedElsewhere) ==
+                               AccountSaveResult::Saved
+                           ? 0
+                           : 4;
+            }
+            return ChangeAccountName(code, *loaded.record, theirs, AskOverwriteChangedElsewhere) ==
+                           AccountSaveResult::Saved
+                       ? 0
+                       : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+
+        description->setText(QStringLiteral("NOME DI QUESTA %1").arg(r.code));
+        if (r.answer) messages->Answer(r.answer);
+        EXPECT_EQ(window.save(), r.answer != MsgNo);
+        const AccountRecord stored = Stored(code);
+        if (!r.answer) {
+            EXPECT_EQ(messages->Count(), 0);
+            EXPECT_EQ(stored.AccountName, "NOME DI QUESTA 00190");
+            EXPECT_EQ(stored.Address, "Via Altra 9");
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        const std::string question = messages->Last().text.toStdString();
+        EXPECT_NE(question.find(std::string("il conto «") + r.name + "»"), std::string::npos) << question;
+        EXPECT_NE(question.find(std::string(": ") + r.theirs), std::string::npos) << question;
+        if (r.answer == MsgYes) {
+            EXPECT_EQ(stored.AccountName, std::string("NOME DI QUESTA ") + r.code);
+            continue;
+        }
+        EXPECT_EQ(stored.AccountName, r.theirs);
+        EXPECT_EQ(description->text(), theirs);  // the stored name shown
+        description->setText(QStringLiteral("TERZO NOME"));
+        EXPECT_TRUE(window.save());
+        EXPECT_EQ(messages->Count(), 1);
+        EXPECT_EQ(Stored(code).AccountName, "TERZO NOME");
+    }
     EXPECT_EQ(archiveBeeps, 0);
 }

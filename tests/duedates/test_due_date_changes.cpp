@@ -5,6 +5,8 @@
 
 #include "duedates/DueDateChangeWindow.h"
 #include "duedates/DueDateChanges.h"
+#include "duedates/Payments.h"
+#include "archive/Archives.h"
 #include "common/EntryWidgets.h"
 
 #include <QLabel>
@@ -100,13 +102,21 @@ TEST_F(DueDateChangesTest, TheListEndsAfterAThousandAndOneLines)
 
 TEST_F(DueDateChangesTest, AChangeRewritesAmountAndDueDateOnlyAndADeleteRemovesTheRecord)
 {
-    ASSERT_TRUE(ChangeDueDate(false, "00000002", Currency::FromCents(-12345), "20/04/2024"));
+    const std::optional<DueDateEntry> loaded = ReadDueDateEntry(false, "00000002");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ChangeDueDate(false, *loaded, Currency::FromCents(-12345), "20/04/2024", AskOverwriteChangedElsewhere)
+                  .outcome,
+              DueDateChangeOutcome::Changed);
     CustomerDueDateRecord expected = Due("00007", "20240110", "00060", -123.45, "20240420", "20240312");
     EXPECT_EQ(All<CustomerDueDateRecord>("sd").at("00000002"), expected);
 
-    // A record that is no longer there is reported, and nothing is written.
-    EXPECT_FALSE(ChangeDueDate(false, "00000077", Currency::FromInt(5), "20/04/2024"));
-    EXPECT_EQ(archiveBeeps, 1);
+    // A due date that is no longer there is not written again.
+    DueDateEntry gone = *loaded;
+    gone.key = "00000077";
+    EXPECT_EQ(ChangeDueDate(false, gone, Currency::FromInt(5), "20/04/2024", AskOverwriteChangedElsewhere).outcome,
+              DueDateChangeOutcome::Gone);
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(messages->Count(), 0);  // the window tells
     EXPECT_EQ(All<CustomerDueDateRecord>("sd").count("00000077"), 0u);
 
     EXPECT_TRUE(DeleteDueDate(false, "00000003"));
@@ -176,6 +186,126 @@ TEST_F(DueDateChangesTest, WindowFromItsMenuKeyChangesAndDeletesThroughItsContro
     QTest::mouseClick(w->findChild<QRadioButton*>("Option3"), Qt::LeftButton, {}, QPoint(6, 6));
     EXPECT_TRUE(w->findChild<QLabel*>("Label2")->text().contains("Fornitore"));
     EXPECT_EQ(list->count(), 0);
+
+    main->SetProgramEnd([] {});
+    delete main;
+    QCoreApplication::processEvents();
+}
+
+// The change of a due date listed before another workstation registered its
+// payment: "Varia" asks, naming the due date and the payment made, before
+// anything is written (the amount 22,57 became 20,00 without a word, the
+// book showing 20,00 due and 22,57 paid). "NO" writes nothing and the list
+// shows the due date as paid; changed again from there, no question. "SI"
+// writes the new amount and keeps the payment.
+TEST_F(DueDateChangesTest, ADueDatePaidOnAnotherWorkstationIsAskedAboutBeforeItsAmountChanges)
+{
+    Put("sd", "00000006", Due("00009", "20240201", "00060", 22.57, "20240320", ""));
+    Put("sd", "00000007", Due("00010", "20240202", "00061", 22.57, "20240325", ""));
+    OpenCc();  // the cash account the payments go through
+    CloseCc();
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f2"));
+    auto* w = qobject_cast<VARSCA*>(Dispatcher::Instance("VARSCA"));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+    auto* start = w->findChild<DateField*>("text1");
+    auto* list = w->findChild<QListWidget*>("List1");
+    auto* amount = w->findChild<AmountField*>("text2");
+    ASSERT_TRUE(start && list && amount);
+    start->setFocus();
+    QCoreApplication::processEvents();
+    amount->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->count(), 4);  // 20/03, 25/03, 15/04/2024 and 2089
+
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "SI" : "NO");
+        messages->Clear();
+        const QString key = overwrite ? QStringLiteral("00000007") : QStringLiteral("00000006");
+        const int row = overwrite ? 1 : 0;
+        ASSERT_TRUE(list->item(row)->text().endsWith(key));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        EXPECT_EQ(amount->amount(), Currency::FromCents(2257));
+
+        // The other workstation registers its payment.
+        CloseHandles();
+        testsupport::Workstation other = testsupport::Workstation::Fork([key] {
+            OpenArchive(HandlePc, "pc", 1);
+            OpenArchive(HandlePr, "pr", 1);
+            if (ArchiveStatus) return 2;
+            PaymentInput in;
+            in.movementAccount = QStringLiteral("99999");
+            in.paymentDate = QStringLiteral("18/03/2024");
+            in.description = QStringLiteral("Incasso");
+            in.paid = Currency::FromCents(2257);
+            in.dueDateKeys = {key};
+            return RegisterPayment(in).outcome == PaymentOutcome::Registered ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        const CustomerDueDateRecord paid = All<CustomerDueDateRecord>("sd").at(key.toStdString());
+        ASSERT_EQ(paid.PaymentDate, "20240318");
+
+        amount->setAmount(Currency::FromCents(2000));
+        messages->Answer(overwrite ? MsgYes : MsgNo);
+        QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+        ASSERT_EQ(messages->Count(), 1);
+        const QString question = messages->Last().text;
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(question.contains(overwrite ? "la scadenza del 25/03/2024 (documento n. 10 del 02/02/2024, BIANCHI SPA)"
+                                                : "la scadenza del 20/03/2024 (documento n. 9 del 01/02/2024, ROSSI MARIO SRL)"))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains("Data pagamento: 18/03/2024")) << question.toStdString();
+        const CustomerDueDateRecord stored = All<CustomerDueDateRecord>("sd").at(key.toStdString());
+        if (overwrite) {
+            CustomerDueDateRecord expected = paid;
+            expected.Amount = 20;
+            EXPECT_EQ(stored, expected);  // the payment stays
+        } else {
+            EXPECT_EQ(stored, paid);
+            // The list shows it paid, the amount as stored.
+            EXPECT_TRUE(list->item(row)->text().contains("18/03/2024")) << list->item(row)->text().toStdString();
+            EXPECT_EQ(amount->amount(), Currency::FromCents(2257));
+            // Changed again from what it shows: no question.
+            amount->setAmount(Currency::FromCents(2000));
+            QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+            EXPECT_EQ(messages->Count(), 1);
+            CustomerDueDateRecord expected = paid;
+            expected.Amount = 20;
+            EXPECT_EQ(All<CustomerDueDateRecord>("sd").at(key.toStdString()), expected);
+        }
+        ASSERT_EQ(list->count(), 4);
+    }
+
+    // A due date whose other fields changed elsewhere (its document number)
+    // takes this window's amount with no question, and keeps the other's change.
+    messages->Clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    ASSERT_TRUE(list->item(2)->text().endsWith("00000003"));
+    CloseHandles();
+    testsupport::Workstation other = testsupport::Workstation::Fork([] {
+        VmxHandle h = 0;
+        OpenArchive(h, "sd", 1);
+        std::string k = "00000003", k2, pk;
+        CustomerDueDateRecord r;
+        if (VmxGet(h, 0, VmxOp::Find, k, k2, pk, r) != VmxStat::Ok) return 2;
+        r.PaymentType = "rd";
+        return VmxPut(h, "00000003", r, VmxMode::Replace) == VmxStat::Ok ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    amount->setAmount(Currency::FromCents(4000));
+    QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_DOUBLE_EQ(All<CustomerDueDateRecord>("sd").at("00000003").Amount, 40);
+    EXPECT_EQ(All<CustomerDueDateRecord>("sd").at("00000003").PaymentType, "rd");
 
     main->SetProgramEnd([] {});
     delete main;

@@ -90,7 +90,10 @@ TEST_F(DueDateRefusalTest, AbsurdAmountsAreRefusedBeforeAnythingIsWritten)
          "Importo non valido: l'importo della scadenza " + beyond},
         {"due date changed to -1.000.000.000,00",
          [&] {
-             EXPECT_FALSE(ChangeDueDate(false, "00000001", -tooMuch, "20/04/2024"));
+             EXPECT_EQ(ChangeDueDate(false, *ReadDueDateEntry(false, "00000001"), -tooMuch, "20/04/2024",
+                                     AskOverwriteChangedElsewhere)
+                           .outcome,
+                       DueDateChangeOutcome::Refused);
              return DueDateAmountRefusal(-tooMuch).value_or(QString());
          },
          "Importo non valido: l'importo della scadenza " + beyond},
@@ -164,7 +167,13 @@ TEST_F(DueDateRefusalTest, DatesThatDoNotExistAreRefusedBeforeAnythingIsWritten)
              }
              return RegisterManualDueDate(in, "00060");
          }},
-        {"due date changed", [&](const QString& date) { return ChangeDueDate(false, "00000001", Currency::FromInt(90), date); }},
+        {"due date changed",
+         [&](const QString& date) {
+             const std::optional<DueDateEntry> loaded = ReadDueDateEntry(false, "00000001");
+             EXPECT_TRUE(loaded);
+             return loaded && ChangeDueDate(false, *loaded, Currency::FromInt(90), date, AskOverwriteChangedElsewhere)
+                                      .outcome == DueDateChangeOutcome::Changed;
+         }},
         {"payment",
          [&](const QString& date) {
              PaymentInput in = Collection("99999", Currency::FromInt(100));

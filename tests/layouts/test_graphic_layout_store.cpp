@@ -359,3 +359,84 @@ TEST_F(GraphicLayoutStoreTest, KilledSaveLeavesTheOldOrTheNewLayoutWhole)
     }
     EXPECT_GT(kills, 0);
 }
+
+// Two workstations change a stored layout, each from the layout as it
+// loaded it: the settings the other changed stay when this one changes the
+// elements (the later save replaced the other's layout whole, without a
+// word). Both changing the elements asks, naming the layout: "NO" writes
+// nothing and answers the layout as stored; "SI" writes this editor's
+// elements and keeps the other's settings. A new layout saved under a name
+// stored meanwhile is refused, the stored one kept.
+TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChanges)
+{
+    ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), Sample()).written);
+    auto otherSaves = [&](const std::function<void(GraphicLayoutDraft&)>& change) {
+        CloseHandles();
+        testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+            GraphicLayoutDraft loaded;
+            if (!ReadGraphicLayoutDraft(QStringLiteral("FATTURA"), loaded)) return 2;
+            GraphicLayoutDraft mine = loaded;
+            change(mine);
+            const GraphicLayoutSaveResult r = SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine,
+                                                                      [](const ChangedElsewhere&) { return false; });
+            return r.outcome == GraphicLayoutSaveOutcome::Saved ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    };
+    auto stored = [] {
+        GraphicLayoutDraft d;
+        EXPECT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("FATTURA"), d));
+        return d;
+    };
+
+    GraphicLayoutDraft loaded = stored();
+    otherSaves([](GraphicLayoutDraft& d) { d.Header.BodyRowsPerPage = 30; });
+    GraphicLayoutDraft mine = loaded;
+    mine.Elements[1]->FieldX = 7.5;  // element 1: the box of [011]
+    std::vector<ChangedElsewhere> asked;
+    auto ask = [&](bool answer) {
+        return [&asked, answer](const ChangedElsewhere& c) {
+            asked.push_back(c);
+            return answer;
+        };
+    };
+    ASSERT_EQ(SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine, ask(false)).outcome,
+              GraphicLayoutSaveOutcome::Saved);
+    EXPECT_TRUE(asked.empty());
+    GraphicLayoutDraft both = stored();
+    EXPECT_EQ(both.Header.BodyRowsPerPage, 30);
+    EXPECT_DOUBLE_EQ(both.Elements[1]->FieldX, 7.5);
+
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "SI" : "NO");
+        asked.clear();
+        loaded = stored();
+        otherSaves([](GraphicLayoutDraft& d) { d.Elements[2]->FieldY += 1; d.Header.BodyGridLines = "Tutti"; });
+        const GraphicLayoutDraft theirs = stored();
+        mine = loaded;
+        mine.Elements[1]->FieldX += 1;
+        const GraphicLayoutSaveResult r = SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine, ask(overwrite));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].record, "il modulo «FATTURA»");
+        EXPECT_EQ(asked[0].fields, QStringList{QStringLiteral("Campi e linee")});
+        GraphicLayoutDraft now = stored();
+        if (!overwrite) {
+            EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Kept);
+            EXPECT_EQ(Filled(now), Filled(theirs));
+            EXPECT_EQ(Filled(r.stored), Filled(theirs));
+            EXPECT_EQ(now.Header, theirs.Header);
+        } else {
+            EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Saved);
+            EXPECT_EQ(Filled(now), Filled(mine));
+            EXPECT_EQ(now.Header.BodyGridLines, "Tutti");  // their setting stays
+        }
+    }
+
+    // A new layout under a name stored meanwhile: refused, nothing written.
+    const auto before = Rows<GraphicLayoutFieldRecord>("modulo2c");
+    EXPECT_EQ(InsertGraphicLayout(QStringLiteral("FATTURA"), Sample()).outcome,
+              GraphicLayoutSaveOutcome::CreatedMeanwhile);
+    EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), before);
+    EXPECT_EQ(InsertGraphicLayout(QStringLiteral("BOLLA"), Sample()).outcome, GraphicLayoutSaveOutcome::Saved);
+    EXPECT_TRUE(GraphicLayoutExists(QStringLiteral("BOLLA")));
+}

@@ -1,6 +1,5 @@
 // REGMOD from its menu key, driven with the keyboard: a shipped layout is
-// loaded by leaving the name, changed and saved again (after the overwrite
-// question), refusals beep with the focus on the field, the catalogue
+// loaded by leaving the name, changed and saved again, refusals beep with the focus on the field, the catalogue
 // appends codes to the box last left, and only "SI" deletes a layout.
 #include "layouts_fixture.h"
 
@@ -86,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(RegmodWindowTest, AShippedLayoutOpensChangesAndIsSavedAfterTheOverwriteQuestion)
+TEST_F(RegmodWindowTest, AShippedLayoutOpensChangesAndIsSavedAgain)
 {
     REGMOD* w = Open();
     ASSERT_NE(w, nullptr);
@@ -134,17 +133,11 @@ TEST_F(RegmodWindowTest, AShippedLayoutOpensChangesAndIsSavedAfterTheOverwriteQu
     Key(Qt::Key_Down);
     EXPECT_EQ(header->text().toStdString(), shipped.HeaderLines[1]);
 
-    // "NO" to the overwrite question: nothing changes, the window keeps it.
-    messages->Answer(MsgNo);
-    Key(Qt::Key_R, Qt::AltModifier);
-    EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
-    EXPECT_EQ(messages->Last().style, 292);
-    EXPECT_EQ(messages->Last().title, "Zundo");
+    // The layout the window loaded is saved without a question.
     EXPECT_EQ(CharacterLayouts().at("Fattura"), raw);
-    EXPECT_EQ(combo->currentText(), "Fattura");
-
-    messages->Answer(MsgYes);
+    const int shown = messages->Count();
     Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(messages->Count(), shown);
     CharacterLayoutRecord expected = shipped;
     expected.HeaderLines[2] = "INTESTAZIONE NUOVA [006]";
     EXPECT_EQ(CharacterLayouts().at("Fattura"), expected);
@@ -175,9 +168,8 @@ TEST_F(RegmodWindowTest, EveryShippedLayoutSavesBackUnchanged)
     for (const auto& [name, record] : before) {
         SCOPED_TRACE(name);
         EnterName(w, QString::fromStdString(name));
-        messages->Answer(MsgYes);
         Key(Qt::Key_R, Qt::AltModifier);
-        EXPECT_EQ(messages->PendingAnswers(), 0);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     }
     EXPECT_EQ(CharacterLayouts(), before);
     EXPECT_EQ(beeps, 0);
@@ -332,4 +324,162 @@ TEST_F(RegmodWindowTest, OnlyYesDeletesALayout)
     const int shown = messages->Count();
     Key(Qt::Key_E, Qt::AltModifier);
     EXPECT_EQ(messages->Count(), shown);
+}
+
+namespace {
+
+// The other workstation: loads the layout `name`, changes it and saves it
+// through its own editor's save, in a process of its own (the caller's
+// archives closed first).
+void OtherWorkstationSaves(const QString& name, const std::function<void(CharacterLayoutRecord&)>& change)
+{
+    testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+        const std::optional<StoredCharacterLayout> loaded = FindCharacterLayout(name);
+        if (!loaded) return 2;
+        CharacterLayoutRecord record = loaded->record;
+        change(record);
+        const CharacterLayoutSaveResult saved =
+            SaveLoadedCharacterLayout(name, *loaded, record, [](const ChangedElsewhere&) { return false; });
+        return saved.outcome == CharacterLayoutSaveOutcome::Saved ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+}
+
+// Header line `number` of the window's layout retyped as `text`.
+void SetHeaderLine(REGMOD* w, int number, const QString& text)
+{
+    Child<QSpinBox>(w, "Spin1")->setValue(number);
+    Settle();
+    Child<QLineEdit>(w, "RTESTA")->setText(text);
+    Settle();
+}
+
+}  // namespace
+
+// Two workstations change the layout "Fattura", loaded by both: each its own
+// header line, and both lines are stored, without a question (the later save
+// replaced the earlier one's line without a word). The same line changed on
+// both asks, naming the layout, the line and the other's text: "NO" writes
+// nothing and the window shows the other's line, "SI" stores this window's.
+TEST_F(RegmodWindowTest, ALayoutChangedOnTwoWorkstationsKeepsBothChangesAndAsksAboutTheSameLine)
+{
+    REGMOD* w = Open();
+    ASSERT_NE(w, nullptr);
+    const CharacterLayoutRecord shipped =
+        CharacterLayoutFromForm(CharacterLayoutFormOf(CharacterLayouts().at("Fattura")));
+    ASSERT_GE(shipped.HeaderLineCount, 5);
+
+    EnterName(w, "Fattura");
+    CloseHandles();
+    OtherWorkstationSaves("Fattura", [](CharacterLayoutRecord& r) { r.HeaderLines[3] = "RIGA TRE DELL'ALTRA"; });
+    SetHeaderLine(w, 2, QStringLiteral("RIGA DUE DI QUESTA"));
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    CharacterLayoutRecord both = shipped;
+    both.HeaderLines[2] = "RIGA DUE DI QUESTA";
+    both.HeaderLines[3] = "RIGA TRE DELL'ALTRA";
+    EXPECT_EQ(CharacterLayouts().at("Fattura"), both);
+    EXPECT_EQ(Child<QComboBox>(w, "Combo1")->currentText(), "");  // saved: the window cleared
+
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "SI" : "NO");
+        messages->Clear();
+        EnterName(w, "Fattura");
+        const QString theirs = overwrite ? QStringLiteral("SECONDA ALTRA") : QStringLiteral("PRIMA ALTRA");
+        CloseHandles();
+        OtherWorkstationSaves("Fattura", [&](CharacterLayoutRecord& r) { r.HeaderLines[2] = theirs.toStdString(); });
+        const CharacterLayoutRecord stored = CharacterLayouts().at("Fattura");
+        SetHeaderLine(w, 2, QStringLiteral("MIA"));
+        SetHeaderLine(w, 4, QStringLiteral("QUARTA MIA"));  // changed here only
+        messages->Answer(overwrite ? MsgYes : MsgNo);
+        Key(Qt::Key_R, Qt::AltModifier);
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("il modulo «Fattura»")))
+            << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("Testa, riga 2: ") + theirs))
+            << messages->Last().text.toStdString();
+        EXPECT_FALSE(messages->Last().text.contains(QStringLiteral("riga 4")));
+        if (overwrite) {
+            CharacterLayoutRecord expected = stored;
+            expected.HeaderLines[2] = "MIA";
+            expected.HeaderLines[4] = "QUARTA MIA";
+            EXPECT_EQ(CharacterLayouts().at("Fattura"), expected);
+        } else {
+            EXPECT_EQ(CharacterLayouts().at("Fattura"), stored);
+            // The window shows the layout as stored and saves it again from
+            // there: the other's line stays, no question.
+            EXPECT_EQ(w->form().headerLines[2], theirs);
+            EXPECT_EQ(w->form().headerLines[4].toStdString(), stored.HeaderLines[4]);
+            SetHeaderLine(w, 5, QStringLiteral("QUINTA MIA"));
+            Key(Qt::Key_R, Qt::AltModifier);
+            EXPECT_EQ(messages->Count(), 1);
+            CharacterLayoutRecord expected = stored;
+            expected.HeaderLines[5] = "QUINTA MIA";
+            EXPECT_EQ(CharacterLayouts().at("Fattura"), expected);
+        }
+    }
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A new layout is inserted, never written over one stored meanwhile: a name
+// free when the name field was left and registered on another workstation
+// before the save is refused with a message, the other's layout kept and
+// the window's drawing too. A name the window never looked up that is
+// stored asks the overwrite question: "NO" keeps the stored layout, "SI"
+// replaces it. A loaded layout deleted meanwhile is not created again.
+TEST_F(RegmodWindowTest, ANewLayoutNeverOverwritesOneStoredMeanwhile)
+{
+    REGMOD* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* combo = Child<QComboBox>(w, "Combo1");
+    EnterName(w, "Nuovo");
+    const char* counts[4] = {"80", "2", "10", "2"};
+    const char* fields[4] = {"text2", "text3", "text4", "text5"};
+    for (int i = 0; i < 4; ++i) Child<QLineEdit>(w, fields[i])->setText(QString::fromLatin1(counts[i]));
+    SetHeaderLine(w, 1, QStringLiteral("DI QUESTA"));
+
+    CharacterLayoutRecord theirs = CharacterLayoutFromForm(CharacterLayoutFormOf(CharacterLayouts().at("Offerta")));
+    CloseHandles();
+    testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+        return InsertCharacterLayout(QStringLiteral("Nuovo"), theirs).outcome == CharacterLayoutSaveOutcome::Saved ? 0
+                                                                                                                    : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, LayoutCreatedMeanwhileMessage(QStringLiteral("il modulo «Nuovo»")));
+    EXPECT_EQ(CharacterLayouts().at("Nuovo"), theirs);
+    EXPECT_EQ(combo->currentText(), "Nuovo");
+    EXPECT_EQ(w->form().headerLines[1], "DI QUESTA");
+
+    // Saved again without leaving the name: the window has not looked the
+    // name up since, and asks before replacing the stored layout.
+    for (const int answer : {MsgNo, MsgYes}) {
+        messages->Clear();
+        messages->Answer(answer);
+        w->Registra();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
+        EXPECT_EQ(messages->Last().style, 292);
+        EXPECT_EQ(CharacterLayouts().at("Nuovo").HeaderLines[1], answer == MsgYes ? "DI QUESTA" : theirs.HeaderLines[1]);
+    }
+    EXPECT_EQ(combo->currentText(), "");
+
+    // Loaded here, deleted there: nothing written, the operator told.
+    messages->Clear();
+    EnterName(w, "Nuovo");
+    CloseHandles();
+    testsupport::Workstation deleting =
+        testsupport::Workstation::Fork([] { return DeleteCharacterLayout(QStringLiteral("Nuovo")) ? 0 : 3; });
+    ASSERT_EQ(testsupport::ExitCode(deleting.Wait()), 0);
+    SetHeaderLine(w, 2, QStringLiteral("ANCORA"));
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il modulo «Nuovo»")));
+    EXPECT_EQ(CharacterLayouts().count("Nuovo"), 0u);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(archiveBeeps, 0);
 }

@@ -186,10 +186,10 @@ TEST_F(RegvisualWindowTest, MovedBoxPrintsAtItsNewPlace)
     EXPECT_DOUBLE_EQ(w->Model().Elements[size_t(slot)]->FieldX, movedX);
     EXPECT_DOUBLE_EQ(box->leftTwips(), original.FieldX * 567 - 570);
 
-    // Saved over the stored layout (the question answered "SI").
-    messages->Answer(MsgYes);
+    // Saved over the stored layout it loaded, without a question.
+    const int shown = messages->Count();
     QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
-    EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
+    EXPECT_EQ(messages->Count(), shown);
     EXPECT_EQ(Field<QComboBox>(w, "Combo5")->currentText(), "");
     EXPECT_TRUE(w->Canvas()->fieldBox(slot)->isHidden());
     const auto storedAfter = Rows<GraphicLayoutFieldRecord>("modulo2c");
@@ -523,9 +523,9 @@ TEST_F(RegvisualWindowTest, AFieldKeepsItsFontThroughAChangeOfStyle)
     EXPECT_EQ(w->Model().Columns[2].ColumnUnderline, 1);
     EXPECT_EQ(w->Model().Columns[2].ColumnFontName, "Arial");
 
-    messages->Answer(MsgYes);
+    const int shown = messages->Count();
     QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
-    EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
+    EXPECT_EQ(messages->Count(), shown);
     CloseMain(w);
     const auto saved = Rows<GraphicLayoutFieldRecord>("modulo2c");
     const std::string prefix = invoiceLayout.toStdString();
