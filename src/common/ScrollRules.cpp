@@ -1,6 +1,7 @@
 // What the wheel and the keys scroll, and what the scrolling areas show of
 // the control that has the focus (ScreenFit.h).
 #include "common/ScreenFit.h"
+#include "common/TabRows.h"
 #include "common/WindowSupport.h"
 
 #include <QAbstractItemView>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -51,12 +53,58 @@ QWidget* WheelValueControl(QWidget* w)
     return nullptr;
 }
 
-// True when the focus is on `control` or on a part of it (the field of an
-// editable list box, of a spin box).
+// Set on the widget the operator gave the focus to (a click, Tab, Shift+Tab,
+// an access key), until the focus moves on to another control of its window.
+constexpr const char* kGivenProperty = "zundoFocusGivenByOperator";
+
+// The window `w` lies in: its frame in the work area, or its own window.
+const QWidget* FrameOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<const QMdiSubWindow*>(w) || w->isWindow())
+            return w;
+    }
+    return nullptr;
+}
+
+// Keeps kGivenProperty as the focus moves. The focus a window gives as it
+// opens (or a routine gives by itself) is not the operator's; the focus that
+// comes back with a window brought to the front, or as a popup closes, is
+// what it was.
+void NoteFocusMove(QWidget* w, const QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (event->type() == QEvent::FocusIn) {
+        if (QApplication::focusWidget() == w &&
+            (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::ShortcutFocusReason))
+            w->setProperty(kGivenProperty, true);
+        return;
+    }
+    // Left for another control of its window: given again only as above.
+    const QWidget* next = QApplication::focusWidget();
+    if (next && next != w && FrameOf(next) == FrameOf(w) && w->property(kGivenProperty).isValid())
+        w->setProperty(kGivenProperty, QVariant());
+}
+
+// A press on `pressed`, once Qt has moved the focus for it.
+void NoteClickOnFocus(QWidget* pressed)
+{
+    const QWidget* control = WheelValueControl(pressed);
+    QWidget* focus = QApplication::focusWidget();
+    if (control && focus && (focus == control || control->isAncestorOf(focus)))
+        focus->setProperty(kGivenProperty, true);
+}
+
+// True when the operator has given the focus to `control` or to a part of it
+// (the field of an editable list box, of a spin box).
 bool FocusIsWithin(const QWidget* control)
 {
     const QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == control || control->isAncestorOf(focus));
+    return focus && (focus == control || control->isAncestorOf(focus)) &&
+           focus->property(kGivenProperty).toBool();
 }
 
 // No widget takes the focus by the wheel: the wheel's share of a focus
@@ -85,7 +133,8 @@ QWidget* WidgetOfWindow(const QWindow* window)
 // control had let it pass: the window's own scroll area, the lists and
 // texts around it, the work area, whichever scrolls first; the value stays
 // and so does the focus. Once the operator has given the control the focus
-// (a click, Tab), the wheel changes its value as Qt has it.
+// (a click, Tab, Shift+Tab, an access key), the wheel changes its value as
+// Qt has it; the focus the window gave it as it opened does not count.
 //
 // Qt gives the focus to the control under the wheel before any filter sees
 // the event at the control, so the wheel's share of the focus policies is
@@ -100,6 +149,18 @@ public:
         if (event->type() == QEvent::Polish) {
             if (obj->isWidgetType())
                 NoFocusByWheel(static_cast<QWidget*>(obj));
+            return false;
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            if (obj->isWidgetType())
+                NoteFocusMove(static_cast<QWidget*>(obj), static_cast<QFocusEvent*>(event));
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click on the control that has the focus already (the window
+            // gave it as it opened) gives it as much as a click that takes it.
+            if (obj->isWidgetType() && event->spontaneous())
+                NoteClickOnFocus(static_cast<QWidget*>(obj));
             return false;
         }
         if (event->type() != QEvent::Wheel)
@@ -315,6 +376,17 @@ QRect WorkingPoint(QWidget* control, QWidget* focus, const QWidget* viewport)
             point = view->visualRect(view->currentIndex());
             from = view->viewport();
         }
+    } else if (auto* bar = qobject_cast<QTabBar*>(focus)) {
+        // The chosen tab of a tab bar, of rows of tabs.
+        if (bar->currentIndex() >= 0) {
+            point = bar->tabRect(bar->currentIndex());
+            from = bar;
+        }
+    } else if (auto* rows = qobject_cast<TabRows*>(focus)) {
+        if (rows->tabControl()->currentIndex() >= 0) {
+            point = rows->tabRect(rows->tabControl()->currentIndex());
+            from = rows;
+        }
     }
     if (!from || !point.isValid())
         return QRect();
@@ -460,8 +532,8 @@ private:
         return false;
     }
 
-    // Keeps the cursor of a text, the current cell of a list, in view as
-    // they move.
+    // Keeps the cursor of a text, the current cell of a list, the chosen
+    // tab, in view as they move.
     void follow(QWidget* focus)
     {
         const auto again = [this] {
@@ -478,6 +550,10 @@ private:
             m_following = connect(rich, &QTextEdit::cursorPositionChanged, this, again);
         else if (auto* view = qobject_cast<QAbstractItemView*>(focus); view && view->selectionModel())
             m_following = connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, again);
+        else if (auto* bar = qobject_cast<QTabBar*>(focus))
+            m_following = connect(bar, &QTabBar::currentChanged, this, again);
+        else if (auto* rows = qobject_cast<TabRows*>(focus))
+            m_following = connect(rows->tabControl(), &QTabWidget::currentChanged, this, again);
     }
 
     void showTopLeft(QWidget* window)

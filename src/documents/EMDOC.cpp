@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -720,10 +721,33 @@ bool EMDOC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll && scrollBarEvent(event)) return true;
     const QEvent::Type type = event->type();
+    // The wheel over the rows (their fields, line numbers and the room
+    // between them, which pass it on to the page).
+    if (watched == m_linesPage && type == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        return overRows(wheel->position().toPoint()) && rowsWheel(wheel);
+    }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         auto* fe = static_cast<QFocusEvent*>(event);
         if (!IsFocusMove(fe)) return WorkWindow::eventFilter(watched, event);
         const bool in = type == QEvent::FocusIn;
+        if (isRowField(static_cast<QWidget*>(watched))) {
+            auto* field = static_cast<QLineEdit*>(watched);
+            if (in) {
+                m_placedByScroll = m_placingFocus ? field : nullptr;
+                m_placedText = field->text();
+            } else if (QApplication::focusWidget() == m_scroll) {
+                // Left for the scroll bar, by its click or the wheel: the
+                // field the focus comes back to once the rows have scrolled.
+                m_barSpot = rowSpotOf(field);
+                if (fe->reason() == Qt::MouseFocusReason && field == m_placedByScroll &&
+                    field->text() == m_placedText) {
+                    // Put there by the last scroll and left as it was.
+                    m_placedByScroll = nullptr;
+                    return WorkWindow::eventFilter(watched, event);
+                }
+            }
+        }
         if (watched == m_number) {
             in ? numberEntered() : numberLeft();
         } else if (watched == m_date) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,7 @@ class QRadioButton;
 class QScrollBar;
 class QSpinBox;
 class QTabWidget;
+class QWheelEvent;
 class QToolButton;
 class AmountField;
 struct DocumentRefusal;
@@ -142,6 +144,26 @@ protected:
     // A click or the wheel on the rows' scroll bar (true: dropped).
     bool scrollBarEvent(QEvent* event);
     bool isRowField(const QWidget* widget) const;
+    // Where a row field stands: the line it shows and its column (0 the
+    // code, 1 the description, 2 the quantity, 3 the price, 4 to 6 the
+    // discounts, 7 the amount).
+    struct RowSpot {
+        int line = 0;
+        int column = 0;
+    };
+    std::optional<RowSpot> rowSpotOf(const QWidget* widget) const;
+    QWidget* rowField(int row, int column) const;
+    // True when `point` (in the page's coordinates) lies over the rows or
+    // their scroll bar.
+    bool overRows(const QPoint& point) const;
+    // The wheel over the rows or their scroll bar scrolls the rows (true:
+    // the wheel is used).
+    bool rowsWheel(QWheelEvent* wheel);
+    // Once the rows have scrolled under the wheel or a click on their scroll
+    // bar: the focus goes to the field of `spot` where its line is shown,
+    // else to its column on the nearest line shown (the code for the
+    // amount); with no spot, to the code of the first line shown.
+    void focusRowsAfterScroll(std::optional<RowSpot> spot);
     void showTotals();
     void withholdingClicked();
 
@@ -214,6 +236,16 @@ protected:
     std::array<std::array<QLineEdit*, 3>, 16> m_discount{};
     std::array<AmountField*, 16> m_amount{};
     QScrollBar* m_scroll = nullptr;
+    QWidget* m_linesPage = nullptr;
+    // The row field a click on the scroll bar left (the bar taking the
+    // focus), while the focus waits on the bar.
+    std::optional<RowSpot> m_barSpot;
+    // The row field the rows' scrolling put the focus in, with the text it
+    // showed: left untouched by the next scroll, nothing of its exit
+    // handling runs (it would take the line it shows as typed again).
+    QPointer<QWidget> m_placedByScroll;
+    QString m_placedText;
+    bool m_placingFocus = false;
     QRadioButton* m_searchArticle = nullptr;
     QRadioButton* m_searchBarcode = nullptr;
     QRadioButton* m_searchSupplier = nullptr;

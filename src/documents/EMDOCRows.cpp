@@ -36,6 +36,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -126,9 +127,12 @@ void EMDOC::buildLinesPage(QWidget* page)
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { visual(); });
     // The scroll bar takes the focus on a click (not by Tab), so that the
     // field being typed in is left, on its own line, before the rows scroll
-    // under it; the wheel over the bar leaves it the same way.
+    // under it; the wheel over the rows and over the bar leaves it the same
+    // way. Once the rows have scrolled the focus goes back into them.
     m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_scroll->installEventFilter(this);
+    m_linesPage = page;
+    page->installEventFilter(this);
     outer->addLayout(rows);
 
     auto* bottom = new QGridLayout;
@@ -309,7 +313,7 @@ bool EMDOC::leaveFieldForScroll(Qt::FocusReason reason)
     // takes the line it showed; the rows scroll only when it let the focus go
     // and moved it nowhere itself (a refusal, or the cursor the line entry
     // moves on by itself, as after an article with "Automatico"). The focus
-    // waits on the scroll bar.
+    // waits on the scroll bar while the rows scroll.
     if (QApplication::focusWidget() != m_scroll) m_scroll->setFocus(reason);
     return QApplication::focusWidget() == m_scroll;
 }
@@ -328,6 +332,10 @@ bool EMDOC::isRowField(const QWidget* widget) const
 
 bool EMDOC::scrollBarEvent(QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut) {
+        m_barSpot.reset();
+        return false;
+    }
     if (!event->spontaneous()) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -337,14 +345,103 @@ bool EMDOC::scrollBarEvent(QEvent* event)
         // exit handling moved the cursor on by itself keeps that move, and the
         // rows do not scroll under it.
         return QApplication::focusWidget() != m_scroll;
-    case QEvent::Wheel:
-        // The wheel gives no focus: a row field is left here, as by a click.
-        if (!isRowField(QApplication::focusWidget()) || leaveFieldForScroll(Qt::MouseFocusReason)) return false;
-        event->accept();
+    case QEvent::MouseButtonRelease:
+    case QEvent::ContextMenu:
+        // The click (a drag of the handle, an arrow held down, the bar's own
+        // menu) is over: the focus, which waited on the bar, goes back into
+        // the rows, where typing goes on.
+        static_cast<QObject*>(m_scroll)->event(event);
+        if (QApplication::focusWidget() == m_scroll) focusRowsAfterScroll(m_barSpot);
         return true;
+    case QEvent::Wheel:
+        return rowsWheel(static_cast<QWheelEvent*>(event));
     default:
         return false;
     }
+}
+
+std::optional<EMDOC::RowSpot> EMDOC::rowSpotOf(const QWidget* widget) const
+{
+    if (!isRowField(widget)) return std::nullopt;
+    const int row = rowOf(const_cast<QWidget*>(widget));
+    for (int column = 0; column < 8; ++column) {
+        if (rowField(row, column) == widget) return RowSpot{lineOfRow(row), column};
+    }
+    return std::nullopt;
+}
+
+QWidget* EMDOC::rowField(int row, int column) const
+{
+    if (row < 1 || row > kDraftRowCount) return nullptr;
+    const size_t r = size_t(row);
+    switch (column) {
+    case 0: return m_code[r];
+    case 1: return m_description[r];
+    case 2: return m_quantity[r];
+    case 3: return m_price[r];
+    case 4:
+    case 5:
+    case 6: return m_discount[r][size_t(column - 4)];
+    case 7: return m_amount[r];
+    default: return nullptr;
+    }
+}
+
+bool EMDOC::overRows(const QPoint& point) const
+{
+    const QRect rows = m_prog[1]->geometry() | m_amount[size_t(kDraftRowCount)]->geometry() | m_scroll->geometry();
+    return rows.contains(point);
+}
+
+bool EMDOC::rowsWheel(QWheelEvent* wheel)
+{
+    // A wheel turned across scrolls what holds the window.
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0) return false;
+    wheel->accept();
+    // Up (not inverted) goes toward the first line, as the bar has it.
+    const bool towardFirst = (delta > 0) != wheel->inverted();
+    if (towardFirst ? m_scroll->value() <= m_scroll->minimum() : m_scroll->value() >= m_scroll->maximum())
+        return true;  // the rows end here: the wheel stays with them
+    QWidget* focus = QApplication::focusWidget();
+    std::optional<RowSpot> spot;
+    bool inRows = false;
+    if (isRowField(focus)) {
+        // The field is left first, on its own line, as by a click on the bar;
+        // a refusal, or a move the line entry makes by itself, stands.
+        spot = rowSpotOf(focus);
+        inRows = true;
+        if (!leaveFieldForScroll(Qt::MouseFocusReason)) return true;
+    } else if (focus == m_scroll) {
+        spot = m_barSpot;
+        inRows = true;
+    }
+    // The bar scrolls the rows as it does under the wheel (three lines a
+    // notch, a page with Ctrl or Shift).
+    QWheelEvent turned(wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+    QCoreApplication::sendEvent(m_scroll, &turned);
+    // The wheel gives no focus: with the focus outside the rows it stays
+    // where it was.
+    if (inRows) focusRowsAfterScroll(spot);
+    return true;
+}
+
+void EMDOC::focusRowsAfterScroll(std::optional<RowSpot> spot)
+{
+    int row = 1;
+    int column = 0;
+    if (spot) {
+        row = std::clamp(spot->line - firstLine() + 1, 1, kDraftRowCount);
+        // The amount greets whoever enters it with a warning unless the line
+        // is an amount alone: the line's code instead, as the keys have it.
+        column = spot->column == 7 ? 0 : spot->column;
+    }
+    QWidget* field = rowField(row, column);
+    if (!field || !field->isEnabled() || !field->isVisible()) field = m_code[size_t(row)];
+    m_placingFocus = true;
+    field->setFocus(Qt::OtherFocusReason);
+    m_placingFocus = false;
 }
 
 void EMDOC::showTotals()

@@ -3,6 +3,7 @@
 #include "bank/BankAccountWindows.h"
 #include "bank/BankMovementWindows.h"
 #include "bank_fixture.h"
+#include "wheel_turning.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -97,6 +98,26 @@ TEST_F(BankWindowTest, ADepositTypedInTheWindowIsRegistered)
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
     EXPECT_EQ(Movements()["00000002"], Movement("99999", "20240620", "Prelevamento", 0, 20.5));
     EXPECT_DOUBLE_EQ(Balance("99999"), -20.5);
+}
+
+// The account list has the focus from the window's opening: the wheel over
+// it, either way, fills nothing in. Given the focus by Tab, it turns.
+TEST_F(BankWindowTest, TheWheelLeavesTheAccountListTheOpeningFocusedEmpty)
+{
+    auto* w = OpenFromMenu<REGMOVCC>("o1", "REGMOVCC");
+    ASSERT_NE(w, nullptr);
+    auto* account = Field<QComboBox>(w, "Combo1");
+    ASSERT_EQ(QApplication::focusWidget(), account);
+    ASSERT_EQ(account->currentText(), "");
+    for (const int notches : {-1, 1}) {
+        testsupport::TurnWheelOver(account, notches);
+        EXPECT_EQ(account->currentText(), "") << notches;
+        EXPECT_EQ(QApplication::focusWidget(), account) << notches;
+    }
+    Field(w, "Text1")->setFocus(Qt::TabFocusReason);
+    account->setFocus(Qt::BacktabFocusReason);
+    testsupport::TurnWheelOver(account, -1);
+    EXPECT_NE(account->currentText(), "");
 }
 
 TEST_F(BankWindowTest, MovementEntryRefusals)

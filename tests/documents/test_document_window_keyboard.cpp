@@ -13,6 +13,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -633,9 +634,10 @@ TEST_F(DocumentKeyboardTest, TheLineKeysScrollTheRowsAsFarAsTheHundredLines)
 // 9. A click on the rows' scroll bar, or the wheel over it, while a line's
 // quantity is being typed: the field is left on its own line before the rows
 // scroll (the quantity and amount stored there, the line shown next in its
-// row untouched), the cursor waiting on the scroll bar. An amount the field
-// refuses holds the cursor and the rows; with "Automatico" the line entry's
-// own move after the quantity stands, the rows going no further.
+// row untouched), and the cursor comes back to the quantity of the nearest
+// line shown, never waiting on the bar, which shows no focus. An amount the
+// field refuses holds the cursor and the rows; with "Automatico" the line
+// entry's own move after the quantity stands, the rows going no further.
 TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
 {
     AccountRecord customer;
@@ -674,15 +676,16 @@ TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
         else
             ClickBelowHandle(scroll);
         const int first = scroll->value();
-        ASSERT_GT(first, 1) << c.wheel;
-        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
+        ASSERT_GT(first, c.line) << c.wheel;
+        // The line left is above the rows now: the quantity of the first.
+        EXPECT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 1)) << c.wheel << ": " << Focus().toStdString();
         const double typed = QByteArray(c.quantity).toDouble();
         EXPECT_EQ(w->draft().Lines[size_t(c.line)].Quantity, typed) << c.wheel;
         EXPECT_EQ(Element<QLabel>(w, "prog", c.line)->text(), QString::number(first + c.line - 1)) << c.wheel;
-        // The scroll bar's own keys scroll the rows, no field being left.
+        // The keys go on from there: PageUp back to the first line's code.
         Key(Qt::Key_PageUp);
         EXPECT_EQ(scroll->value(), 1) << c.wheel;
-        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << c.wheel << ": " << Focus().toStdString();
         EXPECT_EQ(Element<QLineEdit>(w, "Codice", c.line)->text(), "ART1") << c.wheel;
         // Moving on from there touches no other line.
         Enter(Field(w, "Option13"));
@@ -734,6 +737,129 @@ TEST_F(DocumentKeyboardTest, ARowsScrollBarClickKeepsTheMoveTheLineEntryMadeItse
     EXPECT_EQ(Element<QLabel>(w, "prog", 15)->text(), "16");
     EXPECT_EQ(w->draft().Lines[15].Amount, 20);
     EXPECT_EQ(w->draft().Lines[16], DocumentLine{});
+}
+
+// 9c. The wheel over the fifteen rows (a field, a line number) scrolls the
+// rows, three lines a notch, not the work area; the focus stays on its line
+// while the line is shown, else goes to the same column of the nearest line
+// shown, and the code typed next is stored on the line shown focused. A
+// field the wheel put the focus in is left by the next notch as it was
+// (the article's price typed over stays); a refusing field holds the rows;
+// with the focus outside the rows the wheel leaves it there; a click on the
+// bar from there puts the focus on the first line's code.
+TEST_F(DocumentKeyboardTest, TheWheelOverTheRowsScrollsThemAndTypingGoesToTheLineShown)
+{
+    AccountRecord customer;
+    customer.AccountName = "VERDI LUCA";
+    customer.AccountKind = "c";
+    customer.LedgerCode = "00001";
+    customer.PriceList = 1;
+    customer.AutoDiscount = 0;
+    Put("pc", "00052", customer);
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 4, "VERDI LUCA");
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    QScrollBar* areaDown = main->mdiArea()->verticalScrollBar();
+    const int areaAt = areaDown->value();
+    const auto shown = [&](int row) { return Element<QLabel>(w, "prog", row)->text().toInt(); };
+
+    // From the first line's code, one notch down over the description of
+    // row 5: lines 4 to 18 shown, the focus on the code of line 4.
+    Enter(Element(w, "Codice", 1));
+    WheelOver(Element(w, "des", 5), true);
+    EXPECT_EQ(scroll->value(), 4);
+    EXPECT_EQ(shown(1), 4);
+    EXPECT_EQ(areaDown->value(), areaAt);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+    Keys("ART1");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w->draft().Lines[4].Code, "ART1");
+    EXPECT_EQ(w->draft().Lines[1].Code, "");
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 1)) << Focus().toStdString();
+    Keys("2");
+    // Its price typed over.
+    Enter(Element(w, "prezzo", 1));
+    Element<QLineEdit>(w, "prezzo", 1)->selectAll();
+    Keys("9");
+
+    // Up over a line number: the price left on line 4 first, line 4 shown
+    // in row 4, the focus on its price.
+    WheelOver(Element(w, "prog", 3), false);
+    EXPECT_EQ(scroll->value(), 1);
+    EXPECT_EQ(w->draft().Lines[4].Quantity, 2);
+    EXPECT_EQ(w->draft().Lines[4].Price, 9);
+    EXPECT_EQ(w->draft().Lines[4].Amount, 18);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "prezzo", 4)) << Focus().toStdString();
+
+    // From the code of line 2 down twice: the first notch puts the focus on
+    // the code of line 4, the second leaves it as it was (its article path
+    // would take the list price again, and move the cursor on) and the rows
+    // go on.
+    Enter(Element(w, "Codice", 2));
+    WheelOver(Element(w, "Quantita", 10), true);
+    EXPECT_EQ(scroll->value(), 4);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
+    WheelOver(Element(w, "Quantita", 10), true);
+    EXPECT_EQ(scroll->value(), 7);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+    EXPECT_EQ(w->draft().Lines[4].Price, 9);
+    EXPECT_EQ(w->draft().Lines[4].Amount, 18);
+    // Back up: the focus keeps to line 7, in row 4, then in row 7.
+    WheelOver(Element(w, "Quantita", 10), false);
+    EXPECT_EQ(scroll->value(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 4)) << Focus().toStdString();
+    WheelOver(Element(w, "Quantita", 10), false);
+    EXPECT_EQ(scroll->value(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 7)) << Focus().toStdString();
+
+    // A code typed after the wheel over the bar: on the line shown focused.
+    Enter(Element(w, "Codice", 15));
+    WheelOver(scroll, true);
+    EXPECT_EQ(scroll->value(), 4);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 12)) << Focus().toStdString();
+    EXPECT_EQ(shown(12), 15);
+    Keys("ART2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(w->draft().Lines[15].Code, "ART2");
+    EXPECT_EQ(w->draft().Lines[18].Code, "");
+
+    // The rows at their end: nothing moves, not even the work area.
+    Enter(Field(w, "Option13"));
+    scroll->setValue(86);
+    Enter(Element(w, "Codice", 15));
+    WheelOver(Element(w, "des", 8), true);
+    EXPECT_EQ(scroll->value(), 86);
+    EXPECT_EQ(areaDown->value(), areaAt);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15)) << Focus().toStdString();
+
+    // An amount the field cannot read holds the rows and the cursor.
+    Enter(Field(w, "Option13"));
+    scroll->setValue(1);
+    auto* amount = Element<QLineEdit>(w, "importo", 6);
+    Enter(amount);
+    ASSERT_EQ(QApplication::focusWidget(), amount) << Focus().toStdString();
+    amount->setText(QStringLiteral("1,2,3"));
+    messages->Clear();
+    WheelOver(Element(w, "des", 6), true);
+    EXPECT_EQ(scroll->value(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), amount) << Focus().toStdString();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_TRUE(messages->Texts().front().contains("non è un importo")) << messages->Texts().join(" | ").toStdString();
+    amount->setText(QString());
+
+    // The focus outside the rows stays there; a click on the bar puts it on
+    // the first line's code.
+    Enter(Field(w, "Option13"));
+    WheelOver(Element(w, "des", 6), true);
+    EXPECT_EQ(scroll->value(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), Field(w, "Option13")) << Focus().toStdString();
+    ClickBelowHandle(scroll);
+    EXPECT_GT(scroll->value(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
 }
 
 }  // namespace

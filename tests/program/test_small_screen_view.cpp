@@ -11,6 +11,7 @@
 #include "window_typing.h"
 
 #include "archive/DocumentRecord.h"
+#include "common/TabRows.h"
 #include "documents/DocumentEntryRules.h"
 #include "office/NotesPages.h"
 #include "office/NotesWindows.h"
@@ -233,6 +234,50 @@ TEST_F(SmallScreenViewTest, AControlTakingTheFocusIsShownWholeWithItsLabel)
     window->findChild<QWidget*>(QStringLiteral("Text800"))->setFocus(Qt::BacktabFocusReason);
     Settle();
     EXPECT_TRUE(WholeInView(Label(QStringLiteral("Aliquota IVA"))));
+}
+
+// The electronic invoice is wider than the view, its rows of tabs too:
+// Ctrl+PageDown from its guide round to "Riepilogo" shows each chosen tab in
+// view, and so do the arrows on the rows of tabs and Ctrl+PageUp back to
+// the first page.
+TEST_F(SmallScreenViewTest, ThePageTurnedToByKeysHasItsTabInView)
+{
+    using testsupport::KeyToFocus;
+    Open("q17y");
+    ASSERT_TRUE(window);
+    auto* tabs = window->findChild<QTabWidget*>();
+    auto* rows = window->findChild<TabRows*>();
+    ASSERT_TRUE(tabs && rows);
+    ASSERT_EQ(tabs->currentIndex(), 9);
+    ASSERT_GT(rows->width(), area->viewport()->width()) << "the tabs fit: nothing to show";
+    AtWork();
+    const auto chosenInView = [&](const char* after) {
+        const QRect tab = rows->tabRect(tabs->currentIndex());
+        const QRect shown(rows->mapTo(area->viewport(), tab.topLeft()), tab.size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << after << ": \"" << tabs->tabText(tabs->currentIndex()).toStdString() << "\" at " << shown.x()
+            << ".." << shown.right() << " in " << area->viewport()->width();
+    };
+    for (int turns = 0; tabs->currentIndex() != 5; ++turns) {
+        ASSERT_LT(turns, tabs->count());
+        KeyToFocus(Qt::Key_PageDown, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+        chosenInView("Ctrl+PageDown");
+    }
+    EXPECT_EQ(tabs->tabText(5), QStringLiteral("Riepilogo"));
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+        KeyToFocus(key);
+        Settle();
+        chosenInView(key == Qt::Key_Right ? "Right" : "Left");
+    }
+    EXPECT_EQ(tabs->currentIndex(), 6);
+    for (int turns = 0; tabs->currentIndex() != 0; ++turns) {
+        ASSERT_LT(turns, tabs->count());
+        KeyToFocus(Qt::Key_PageUp, Qt::ControlModifier);
+        Settle();
+        chosenInView("Ctrl+PageUp");
+    }
 }
 
 // "Progressivo invio" is wider than what the view leaves beside its label,

@@ -17,6 +17,7 @@
 #include "shell/Registry.h"
 #include "archive/CompanyUse.h"
 #include "test_support.h"
+#include "wheel_turning.h"
 
 #include <unistd.h>
 
@@ -341,6 +342,37 @@ TEST_F(CompanyChoiceTest, TypingReplacesThePreselectedCompany)
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->objectName(), "Combo1");
     EXPECT_EQ(typed, "Azienda AAAAAAAAA");
+}
+
+// The company list has the focus from the window's opening, not from the
+// operator: one notch of the wheel over it leaves "Azienda di prova" chosen.
+// Given the focus by Shift+Tab, the list turns by the wheel.
+TEST_F(CompanyChoiceTest, TheWheelLeavesTheListTheOpeningFocusedAsItIs)
+{
+    RegisterStartupWindows();
+    CreateYear("AB", "2015");
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    bool focused = false;
+    QString afterOpening;
+    QString afterShiftTab;
+    QTimer::singleShot(100, [&] {
+        auto* choice = qobject_cast<SCELTA*>(Dispatcher::Instance("SCELTA"));
+        ASSERT_NE(choice, nullptr);
+        QComboBox* companies = Combo(choice, "Combo1");
+        QTest::qWaitFor([companies] { return QApplication::focusWidget() == companies; }, 10000);
+        focused = QApplication::focusWidget() == companies;
+        testsupport::TurnWheelOver(companies, 1);
+        afterOpening = companies->currentText();
+        Combo(choice, "Combo2")->setFocus(Qt::TabFocusReason);
+        companies->setFocus(Qt::BacktabFocusReason);
+        testsupport::TurnWheelOver(companies, 1);
+        afterShiftTab = companies->currentText();
+        choice->closeByProgram();
+    });
+    main->menuAction("a1")->trigger();
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(afterOpening, "Azienda di prova");
+    EXPECT_EQ(afterShiftTab, "Azienda AAAAAAAAA");
 }
 
 TEST_F(CompanyChoiceTest, EnterInTheBoxesConfirms)
