@@ -269,28 +269,52 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order)
 
     const QByteArray queue = order.queue.toUtf8();
     const QByteArray title = order.title.toUtf8();
-    cups_option_t* options = nullptr;
-    int optionCount = 0;
+    const QByteArray resource = "/printers/" + queue;
+    char printerUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, printerUri, sizeof printerUri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.constData());
+
+    // Create-Job: the queue's word before the document goes.
+    ipp_t* create = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+    ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
     if (order.copies > 1)
-        optionCount = cupsAddOption("copies", QByteArray::number(order.copies).constData(), optionCount, &options);
-    const int job = cupsCreateJob(server.http(), queue.constData(), title.constData(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
-    if (job <= 0)
+        ippAddInteger(create, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", order.copies);
+    ipp_t* created = cupsDoRequest(server.http(), create, resource.constData());
+    if (!created)
         return failed(cupsLastError());
+    const ipp_status_t createStatus = ippGetStatusCode(created);
+    ipp_attribute_t* jobAttr = ippFindAttribute(created, "job-id", IPP_TAG_INTEGER);
+    const int job = jobAttr ? ippGetInteger(jobAttr, 0) : 0;
+    ippDelete(created);
+    if (createStatus > IPP_STATUS_OK_CONFLICTING || job <= 0)
+        return failed(createStatus > IPP_STATUS_OK_CONFLICTING ? createStatus : IPP_STATUS_ERROR_INTERNAL);
     out.jobId = job;
 
-    // The document, then the server's word on it.
-    bool sent = cupsStartDocument(server.http(), queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) ==
-                HTTP_STATUS_CONTINUE;
+    // Send-Document with the PDF, then the server's word on it.
+    ipp_t* send = ippNewRequest(IPP_OP_SEND_DOCUMENT);
+    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+    ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
+    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
+    ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
+    // The length is the whole body: the request and the document after it.
+    const size_t body = ippLength(send) + size_t(order.pdf.size());
+    bool sent = cupsSendRequest(server.http(), send, resource.constData(), body) == HTTP_STATUS_CONTINUE;
     constexpr qsizetype kChunk = 64 * 1024;
     for (qsizetype at = 0; sent && at < order.pdf.size(); at += kChunk) {
         const size_t length = size_t(std::min(kChunk, order.pdf.size() - at));
         sent = cupsWriteRequestData(server.http(), order.pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
     }
-    const ipp_status_t finished = cupsFinishDocument(server.http(), queue.constData());
-    if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
-        const ipp_status_t status = finished > IPP_STATUS_OK_CONFLICTING ? finished : cupsLastError();
-        failed(status);
+    ipp_t* answer = server.timedOut() ? nullptr : cupsGetResponse(server.http(), resource.constData());
+    ippDelete(send);
+    const ipp_status_t sendStatus = answer ? ippGetStatusCode(answer) : cupsLastError();
+    ippDelete(answer);
+    if (!sent || !answer || sendStatus > IPP_STATUS_OK_CONFLICTING) {
+        failed(answer ? sendStatus : (cupsLastError() > IPP_STATUS_OK_CONFLICTING ? cupsLastError()
+                                                                                    : IPP_STATUS_ERROR_INTERNAL));
         // A job left without its document is cancelled, when the server still
         // answers (it would wait for the document otherwise).
         if (!server.timedOut())
