@@ -278,7 +278,7 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
 
 // The one way a document reaches a printer or a PDF file: told to the
 // operator when it does not, and answered as what became of it.
-PrintHandOff HandOff(const PageDocument& doc, QPrinter* printer)
+PrintHandOff HandOff(const PageDocument& doc, QPrinter* printer, bool mayChoose = true)
 {
     KeepToolkitOffPrintServer();
     if (doc.pages.empty())
@@ -298,11 +298,16 @@ PrintHandOff HandOff(const PageDocument& doc, QPrinter* printer)
             return PrintHandOff::NoAnswer;
         }
         if (queues.defaultQueue.isEmpty()) {
+            if (!mayChoose) {
+                // A choice that named neither a queue nor a file.
+                Tell(QStringLiteral("Impossibile stampare sulla stampante selezionata"));
+                return PrintHandOff::Refused;
+            }
             QPrinter chosen(QPrinter::HighResolution);
             const Choice choice = ChooseInto(chosen, nullptr, &queues);
             if (choice != Choice::Chosen)
                 return HandOffOf(choice);
-            return HandOff(doc, &chosen);
+            return HandOff(doc, &chosen, false);
         }
         queue = queues.defaultQueue;
     }
