@@ -85,6 +85,12 @@ public:
         return !makeDefault || admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
     }
     bool rejectJobs(const QString& queue) { return admin(QStringLiteral("cupsreject"), {queue}); }
+    // The queue's device fails every job, and the queue aborts the job.
+    bool failDevice(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("zundofail:/"),
+                                                 QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
+    }
     bool removeQueue(const QString& queue) { return admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
 
     // The server stops answering (it keeps its socket), and comes back.
@@ -175,7 +181,14 @@ private:
             "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
             "printf '%s' \"$4\" > \"$dir/job-$1.copies\"\n"
             "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
-        if (!Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700))
+        // A device that fails: the paper jammed.
+        const QString failing = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundofail \"Unknown\" \"Test failure\"'; exit 0; }\n"
+            "echo 'ERROR: carta inceppata' >&2\n"
+            "exit 1\n");
+        if (!Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700))
             return fail(QStringLiteral("backend not written"));
 
         QString files = QStringLiteral(

@@ -232,12 +232,15 @@ TEST_F(PrintSystemTest, RefusalIsToldNamingThePrinterAndCountsAsNotPrinted)
         const char* name;
         std::function<bool(TestPrintServer&)> spoil;
         const char* told;
+        const char* after;
     };
     const Case cases[] = {
         {"not accepting jobs", [](TestPrintServer& s) { return s.rejectJobs(QStringLiteral("Ufficio")); },
-         "La stampante «Ufficio» non accetta lavori: "},
+         "La stampante «Ufficio» non accetta lavori: ", "Il documento non è stato stampato."},
         {"deleted after the choice", [](TestPrintServer& s) { return s.removeQueue(QStringLiteral("Ufficio")); },
-         "La stampante «Ufficio» non c'è nel sistema di stampa: "},
+         "La stampante «Ufficio» non c'è nel sistema di stampa: ", "Il documento non è stato stampato."},
+        {"the device failing at once", [](TestPrintServer& s) { return s.failDevice(QStringLiteral("Ufficio")); },
+         "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: ", "Il documento non risulta stampato."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +256,7 @@ TEST_F(PrintSystemTest, RefusalIsToldNamingThePrinterAndCountsAsNotPrinted)
         ASSERT_EQ(messages.Count(), 1);
         const QString told = messages.Last().text;
         EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.told))) << told.toStdString();
-        EXPECT_TRUE(told.endsWith(QStringLiteral("Il documento non è stato stampato."))) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QString::fromUtf8(c.after))) << told.toStdString();
         EXPECT_EQ(RefusedDocumentCount(), before.refused + 1);
         EXPECT_EQ(DeliveredDocumentCount(), before.delivered);
         EXPECT_EQ(UnansweredDocumentCount(), before.unanswered);
