@@ -70,8 +70,7 @@ PrinterChoiceDialog::PrinterChoiceDialog(const PrintQueues& queues, QWidget* par
     for (QSpinBox* s : {from_, to_})
         s->setRange(1, 9999);
     allPages_->setChecked(true);
-    auto* toLabel = new QLabel(QStringLiteral("&a"), this);
-    toLabel->setBuddy(to_);
+    auto* toLabel = new QLabel(QStringLiteral("a"), this);  // reached by Tab ("&Annulla" has Alt+A)
 
     ok_ = new QPushButton(QStringLiteral("&Stampa"), this);
     ok_->setObjectName(QStringLiteral("ok"));
