@@ -30,6 +30,13 @@ PACKAGES=(
   # the schema check of the electronic invoice files: libxml2 in the program,
   # xmllint in the tests
   libxml2-dev libxml2-utils
+  # printing: the program hands its documents to the print system (CUPS)
+  # through libcups and reads its answer
+  libcups2-dev
+  # for the tests only: the print tests start a print server of their own
+  # (cupsd) with queues that write to files, and drive it with lpadmin and
+  # cupsreject; the program itself needs no server on the machine
+  cups-daemon cups-client
   # the workbooks written on an Italian desktop: the tests generate the
   # it_IT.UTF-8 locale (locales) and read the files back with a second
   # reader (openpyxl)

@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "platform/OperatorWait.h"
+#include "platform/PrintSystem.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -409,6 +410,7 @@ void ANTEP::onStampa()
 
 void ANTEP::onStampante()
 {
+    KeepToolkitOffPrintServer();
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer, this))
         return;

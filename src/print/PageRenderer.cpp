@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QTextDocument>
 #include <algorithm>
 #include <optional>
@@ -341,22 +340,19 @@ void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PageDocumen
 
 }  // namespace
 
-bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString* error)
+bool ComposeDocumentPdf(const PageDocument& doc, QByteArray* pdf, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    if (fileName.isEmpty())
-        return fail(QStringLiteral("nome del file mancante"));
-    // Drawn in memory, then saved whole: a file that cannot be written leaves
-    // the earlier one and is not reported done.
     QBuffer file;
     file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Zundo 8"));
+        writer.setTitle(doc.title.isEmpty() ? QStringLiteral("Zundo 8") : doc.title);
         writer.setResolution(int(kLayoutDpi));
         static const Page blank;
         const Page& first = doc.pages.empty() ? blank : doc.pages.front();
@@ -368,21 +364,26 @@ bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString*
         if (!painter.end())
             return fail(QStringLiteral("errore nella scrittura del PDF"));
     }
-    const QString reason = SaveWholeFile(fileName, file.data());
-    if (!reason.isEmpty())
-        return fail(reason);
+    *pdf = file.data();
     return true;
 }
 
-bool PrintDocumentOn(const PageDocument& doc, QPrinter& printer)
+bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString* error)
 {
-    if (doc.pages.empty())
-        return true;
-    printer.setFullPage(true);
-    printer.setPageLayout(PageLayoutFor(doc.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&printer))
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
         return false;
-    RenderPages(painter, printer, doc);
-    return painter.end();
+    };
+    if (fileName.isEmpty())
+        return fail(QStringLiteral("nome del file mancante"));
+    // Drawn in memory, then saved whole: a file that cannot be written leaves
+    // the earlier one and is not reported done.
+    QByteArray pdf;
+    if (!ComposeDocumentPdf(doc, &pdf, error))
+        return false;
+    const QString reason = SaveWholeFile(fileName, pdf);
+    if (!reason.isEmpty())
+        return fail(reason);
+    return true;
 }

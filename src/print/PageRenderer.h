@@ -1,16 +1,16 @@
 #pragma once
 // The one renderer of the page model: a page painted onto any QPainter (the
-// preview image, a printer, a PDF file). Millimetres are mapped through the
-// resolution of the painter's device; the sheet's top-left corner goes at the
-// device's origin.
+// preview image, a PDF file, which is also what a printer is handed).
+// Millimetres are mapped through the resolution of the painter's device; the
+// sheet's top-left corner goes at the device's origin.
 #include "print/PageModel.h"
 
 #include <QImage>
 #include <QPageLayout>
+#include <QByteArray>
 #include <QString>
 
 class QPainter;
-class QPrinter;
 
 void RenderPage(QPainter& painter, const PageDocument& doc, const Page& page);
 
@@ -26,6 +26,6 @@ QPageLayout PageLayoutFor(const Page& page);
 // it was, and false is returned with the reason in *error when given.
 bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString* error = nullptr);
 
-// Paints the document onto a printer (already chosen and set up by the
-// caller). False when the printer could not be started.
-bool PrintDocumentOn(const PageDocument& doc, QPrinter& printer);
+// The document as a PDF file in memory (what the printers are handed and
+// what "Crea PDF" saves). False with the reason in *error when given.
+bool ComposeDocumentPdf(const PageDocument& doc, QByteArray* pdf, QString* error = nullptr);

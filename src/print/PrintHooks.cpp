@@ -1,14 +1,19 @@
 #include "print/PrintHooks.h"
 
 #include "print/PageRenderer.h"
+#include "print/PrinterChoice.h"
 
 #include "common/Messages.h"
+#include "common/StayAlive.h"
 #include "platform/OperatorWait.h"
+#include "platform/PrintSystem.h"
 
 #include <QFileDialog>
-#include <QPrintDialog>
+#include <QFileInfo>
+#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
+
+#include <algorithm>
 
 PrintHooks& PrintOutputHooks()
 {
@@ -19,15 +24,6 @@ PrintHooks& PrintOutputHooks()
 int PrintMessage(const QString& text, int style, const QString& title)
 {
     return ShowMessage(text, style, title);
-}
-
-bool ChoosePrinter(QPrinter& printer, QWidget* parent)
-{
-    const HourglassLifted lifted;  // the dialog waits for the operator
-    if (PrintOutputHooks().choosePrinter)
-        return PrintOutputHooks().choosePrinter(printer, parent);
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 QString AskPdfFileName(QWidget* parent)
@@ -45,19 +41,6 @@ QString AskPdfFileName(QWidget* parent)
         return QString();
     return dialog.selectedFiles().constFirst();
 }
-
-namespace {
-
-bool PrintOrReport(const PageDocument& doc, QPrinter& printer)
-{
-    if (PrintDocumentOn(doc, printer))
-        return true;
-    PrintMessage(QStringLiteral("Impossibile stampare sulla stampante selezionata"), 48,
-                 QStringLiteral("Errore"));
-    return false;
-}
-
-}  // namespace
 
 namespace {
 int g_deliveredDocuments = 0;
@@ -102,29 +85,265 @@ void NoteDocumentDelivered()
     NoteHandOff(PrintHandOff::Delivered);
 }
 
+namespace {
+
+QString JobTitle(const PageDocument& doc)
+{
+    return doc.title.trimmed().isEmpty() ? QStringLiteral("Zundo 8") : doc.title.trimmed();
+}
+
+// The print system's words, ready to be followed by the program's own.
+QString Reason(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("nessuna spiegazione") : text;
+}
+
+void Tell(const QString& text)
+{
+    PrintMessage(text, 48, QStringLiteral("Stampa"));
+}
+
+void TellNoAnswer(const QString& reason, const QString& after)
+{
+    Tell(QStringLiteral("Il sistema di stampa non risponde: ") + Reason(reason) + QStringLiteral(". ") + after);
+}
+
+const QString kNotPrinted = QStringLiteral("Il documento non è stato stampato.");
+
+// The queues and the default printer, read beside the window's thread: the
+// windows repaint and the timers run meanwhile, the operator's keys and
+// clicks are dropped; the read itself is bounded.
+PrintQueues ReadQueuesBeside()
+{
+    KeepToolkitOffPrintServer();
+    PrintQueues queues;
+    const AliveWhileWorking alive;
+    RunBeside([&] { queues = ReadPrintQueues(); });
+    return queues;
+}
+
+PrintJobAnswer SubmitBeside(const PrintJobOrder& order)
+{
+    PrintJobAnswer answer;
+    const AliveWhileWorking alive;
+    RunBeside([&] { answer = SubmitPrintJob(order); });
+    return answer;
+}
+
+// The printer's output: a PDF file (the PDF writer chosen as printer).
+bool WritesPdfFile(const QPrinter& printer)
+{
+    return !printer.outputFileName().isEmpty();
+}
+
+// The queue a printer was set to. The toolkit keeps off the print server,
+// so the printer is its PDF writer, which carries the queue's name.
+void SetQueue(QPrinter& printer, const QString& queue)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, QString());
+    printer.printEngine()->setProperty(QPrintEngine::PPK_PrinterName, queue);
+}
+
+enum class Choice { Chosen, Cancelled, NoAnswer };
+
+// The printer choice over the queues read (or read now): the chosen queue,
+// or the PDF file with its name, and the copies and pages, set on `printer`.
+Choice ChooseInto(QPrinter& printer, QWidget* parent, const PrintQueues* known)
+{
+    if (PrintOutputHooks().choosePrinter) {
+        const HourglassLifted lifted;  // the hook stands for a dialog
+        return PrintOutputHooks().choosePrinter(printer, parent) ? Choice::Chosen : Choice::Cancelled;
+    }
+    const PrintQueues queues = known ? *known : ReadQueuesBeside();
+    if (queues.reach == PrintSystemReach::NoAnswer) {
+        TellNoAnswer(queues.reason, QStringLiteral("Non è stato possibile leggere le stampanti."));
+        return Choice::NoAnswer;
+    }
+    PrinterChoiceDialog dialog(queues, parent);
+    PrinterChoiceValues earlier;
+    earlier.copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        earlier.fromPage = printer.fromPage();
+        earlier.toPage = printer.toPage();
+    }
+    dialog.preset(earlier);
+    PrinterChoiceValues chosen;
+    {
+        const HourglassLifted lifted;  // the dialog waits for the operator
+        if (dialog.exec() != QDialog::Accepted)
+            return Choice::Cancelled;
+        chosen = dialog.values();
+    }
+    if (chosen.queue.isEmpty()) {
+        QString name = AskPdfFileName(parent);
+        if (name.isEmpty())
+            return Choice::Cancelled;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+    } else {
+        SetQueue(printer, chosen.queue);
+    }
+    printer.setCopyCount(chosen.copies);
+    if (chosen.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(chosen.fromPage, chosen.toPage);
+    } else {
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(0, 0);
+    }
+    return Choice::Chosen;
+}
+
+PrintHandOff HandOffOf(Choice choice)
+{
+    return choice == Choice::NoAnswer ? PrintHandOff::NoAnswer : PrintHandOff::Cancelled;
+}
+
+// The pages the printer was set to print; false (told) when the range
+// holds none of the document's pages.
+bool ChosenPages(const PageDocument& doc, const QPrinter* printer, PageDocument& out)
+{
+    out = doc;
+    if (!printer || printer->printRange() != QPrinter::PageRange || printer->fromPage() <= 0)
+        return true;
+    const int count = int(doc.pages.size());
+    const int from = printer->fromPage();
+    const int to = std::min(std::max(printer->toPage(), from), count);
+    if (from > count) {
+        Tell(QStringLiteral("Il documento ha %1 pagine: la pagina %2 non c'è. ").arg(count).arg(from) + kNotPrinted);
+        return false;
+    }
+    out.pages.assign(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
+    return true;
+}
+
+PrintHandOff WritePdfChoice(const PageDocument& doc, const QPrinter& printer)
+{
+    const QString name = printer.outputFileName();
+    QString error;
+    if (WriteDocumentPdf(doc, name, &error))
+        return PrintHandOff::Delivered;
+    Tell(QStringLiteral("Impossibile creare il file PDF ") + name + QStringLiteral(":\n") + error);
+    return PrintHandOff::Refused;
+}
+
+PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
+{
+    PrintJobOrder order;
+    order.queue = queue;
+    order.title = JobTitle(doc);
+    order.copies = std::max(copies, 1);
+    QString error;
+    if (!ComposeDocumentPdf(doc, &order.pdf, &error)) {
+        Tell(QStringLiteral("Impossibile preparare il documento per la stampante «%1»: %2. ").arg(queue, Reason(error)) +
+             kNotPrinted);
+        return PrintHandOff::Refused;
+    }
+    const PrintJobAnswer answer = SubmitBeside(order);
+    const QString why = Reason(answer.reason);
+    switch (answer.outcome) {
+    case PrintJobOutcome::Accepted:
+        return PrintHandOff::Delivered;
+    case PrintJobOutcome::NotAccepting:
+        Tell(QStringLiteral("La stampante «%1» non accetta lavori: %2. ").arg(queue, why) + kNotPrinted);
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::NoSuchQueue:
+        Tell(QStringLiteral("La stampante «%1» non c'è nel sistema di stampa: %2. ").arg(queue, why) + kNotPrinted);
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::Refused:
+        Tell(QStringLiteral("La stampante «%1» ha rifiutato il documento: %2. ").arg(queue, why) + kNotPrinted);
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::Stopped:
+        Tell(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non risulta stampato.")
+                 .arg(queue, order.title, why));
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::NoServer:
+        Tell(QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «%1»): %2. ").arg(queue, why) +
+             kNotPrinted);
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::NoAnswer:
+        TellNoAnswer(QStringLiteral("la stampante «%1» non ha ricevuto il documento (%2)").arg(queue, why),
+                     kNotPrinted);
+        return PrintHandOff::NoAnswer;
+    }
+    return PrintHandOff::Refused;
+}
+
+// The one way a document reaches a printer or a PDF file: told to the
+// operator when it does not, and answered as what became of it.
+PrintHandOff HandOff(const PageDocument& doc, QPrinter* printer, bool mayChoose = true)
+{
+    KeepToolkitOffPrintServer();
+    if (doc.pages.empty())
+        return PrintHandOff::Delivered;  // nothing to print
+    PageDocument pages;
+    if (!ChosenPages(doc, printer, pages))
+        return PrintHandOff::Refused;
+    if (printer && WritesPdfFile(*printer))
+        return WritePdfChoice(pages, *printer);
+    QString queue = printer ? printer->printerName() : QString();
+    if (queue.isEmpty()) {
+        // The default printer; where there is none (or no print server), the
+        // printer choice, which offers the PDF file.
+        const PrintQueues queues = ReadQueuesBeside();
+        if (queues.reach == PrintSystemReach::NoAnswer) {
+            TellNoAnswer(queues.reason, kNotPrinted);
+            return PrintHandOff::NoAnswer;
+        }
+        if (queues.defaultQueue.isEmpty()) {
+            if (!mayChoose) {
+                // A choice that named neither a queue nor a file.
+                Tell(QStringLiteral("Impossibile stampare sulla stampante selezionata"));
+                return PrintHandOff::Refused;
+            }
+            QPrinter chosen(QPrinter::HighResolution);
+            const Choice choice = ChooseInto(chosen, nullptr, &queues);
+            if (choice != Choice::Chosen)
+                return HandOffOf(choice);
+            return HandOff(doc, &chosen, false);
+        }
+        queue = queues.defaultQueue;
+    }
+    return Submit(pages, queue, printer ? printer->copyCount() : 1);
+}
+
+}  // namespace
+
+bool ChoosePrinter(QPrinter& printer, QWidget* parent)
+{
+    KeepToolkitOffPrintServer();
+    const Choice choice = ChooseInto(printer, parent, nullptr);
+    if (choice != Choice::Chosen)
+        NoteHandOff(HandOffOf(choice));
+    return choice == Choice::Chosen;
+}
+
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer)
 {
-    const bool sent = SendToPrinterUncounted(doc, printer);
-    if (sent)
-        NoteDocumentDelivered();
-    return sent;
+    if (PrintOutputHooks().print) {
+        // A hook that refuses notes its own outcome.
+        const bool sent = PrintOutputHooks().print(doc, printer);
+        if (sent)
+            NoteDocumentDelivered();
+        return sent;
+    }
+    const PrintHandOff outcome = HandOff(doc, printer);
+    NoteHandOff(outcome);
+    return outcome == PrintHandOff::Delivered;
 }
 
 bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer)
 {
     if (PrintOutputHooks().print)
         return PrintOutputHooks().print(doc, printer);
-    if (printer)
-        return PrintOrReport(doc, *printer);
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        QPrinter chosen(QPrinter::HighResolution);
-        if (!ChoosePrinter(chosen, nullptr))
-            return false;
-        return PrintOrReport(doc, chosen);
-    }
-    QPrinter current(info, QPrinter::HighResolution);
-    return PrintOrReport(doc, current);
+    return HandOff(doc, printer) == PrintHandOff::Delivered;
 }
 
 bool AnyPrinterInstalled()

@@ -14,11 +14,15 @@ class ANTEP;
 
 struct PrintHooks {
     // Sends a composed document to a printer; nullptr: the current printer.
-    // Default: the system's default printer, or the printer choice when the
-    // system has none (there the PDF writer is offered as a printer).
+    // Default: the document composed as its PDF and handed to the print
+    // system's default queue (or the queue chosen) through libcups, the
+    // print system's answer read (see SendToPrinter); the printer choice
+    // when the system has no default queue or no server (there the PDF file
+    // is offered). A hook that answers false notes its own outcome.
     std::function<bool(const PageDocument&, QPrinter*)> print;
     // The printer choice: true when the operator confirms; the printer is
-    // then set up as chosen. Default: QPrintDialog.
+    // then set up as chosen. Default: the choice "Stampa"
+    // (print/PrinterChoice.h) over the queues read within the bound.
     std::function<bool(QPrinter&, QWidget* parent)> choosePrinter;
     // The save dialog of "Crea PDF": the chosen file name, empty when the
     // operator cancels. Default: QFileDialog titled "Salva", filter "*.pdf".
@@ -32,7 +36,19 @@ struct PrintHooks {
 PrintHooks& PrintOutputHooks();
 
 // The calls through the hooks.
+//
+// SendToPrinter: true only when the print system accepted the job (and did
+// not stop it within about two seconds) or the PDF file chosen as printer
+// was written whole. A printer set up by ChoosePrinter is used as chosen:
+// its queue (or PDF file), its copies and its page range (only those pages
+// are composed into the job). A refusal (the queue not accepting jobs, gone,
+// the server down, the job stopped at once) and a print system that does not
+// answer within the bound are told to the operator, naming the printer and
+// the print system's reason, and noted (NoteHandOff) before it returns.
+// Every wait for the print system runs beside the window's thread (its
+// event loop turns) and is bounded (platform/PrintSystem.h).
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer);
+// The same, with nothing noted.
 bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer);
 
 // How many documents the run has delivered: sent to a printer that accepted
@@ -55,6 +71,8 @@ enum class PrintHandOff {
 int RefusedDocumentCount();
 int UnansweredDocumentCount();
 void NoteHandOff(PrintHandOff outcome);
+// The printer choice: false when the operator cancels (noted Cancelled) or
+// the print system does not answer within the bound (told, noted NoAnswer).
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);
 QString AskPdfFileName(QWidget* parent);
 // Messages of the print engine go through the program's ShowMessage.

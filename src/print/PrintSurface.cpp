@@ -1,6 +1,7 @@
 #include "print/PrintSurface.h"
 
 #include "print/PrintHooks.h"
+#include "platform/PrintSystem.h"
 #include "print/PrintSettings.h"
 #include "platform/Rtf.h"
 
@@ -160,6 +161,7 @@ bool PrintSurface::ChoosePrinterAndPrint(QWidget* parent)
 {
     if (doc_.pages.empty())
         return false;
+    KeepToolkitOffPrintServer();
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer, parent))
         return false;

@@ -11,6 +11,7 @@
 #include "common/WindowSupport.h"
 #include "isam/vmx.h"
 #include "platform/LiveUpdate.h"
+#include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"
@@ -30,7 +31,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QPointer>
 #include <QRegularExpression>
@@ -257,9 +257,12 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 
 bool PrinterAvailable()
 {
+    // From here on the toolkit's print support keeps off the print server
+    // (it would wait on it without a bound); printers are asked through
+    // platform/PrintSystem.h, within its bound.
+    KeepToolkitOffPrintServer();
     // The PDF writer is a printer that is always there; it is asked first
-    // because asking the system for its printers loads the print system's
-    // plugin and talks to its server, which the start-up need not wait for.
+    // because the print system's server need not be waited for at start-up.
     {
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
@@ -270,7 +273,7 @@ bool PrinterAvailable()
             return true;
         }
     }
-    return !QPrinterInfo::availablePrinters().isEmpty();
+    return !ReadPrintQueues().queues.empty();
 }
 
 bool PrinterHasFont(const QString& family)
@@ -481,6 +484,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     AccountToOpen.clear();
 
     // The print font check: prints need a printer to ask for its fonts.
+    KeepToolkitOffPrintServer();
     const bool printer = hooks.printerAvailable ? hooks.printerAvailable() : PrinterAvailable();
     if (!printer) {
         hourglass.Restore();

@@ -1,0 +1,312 @@
+#pragma once
+// A print server of the test's own: the desktop's CUPS daemon (cupsd) run as
+// a child of the test with its own configuration, spool and logs under the
+// test's folder, listening only on a socket there. The test points the
+// program at it with CUPS_SERVER (`pointHere`). Its queues hand each job to
+// a small backend that writes the job whole into the folder "out" (the
+// document as "job-<id>.pdf", its title and copies beside it), as a printer
+// would receive it.
+//
+// It runs as root (the daemon then runs its backends as root, as CUPS's own
+// test harness does for a private server) and as a normal user alike; every
+// wait is bounded.
+#include "platform/PrintSystem.h"
+#include "test_support.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class TestPrintServer {
+public:
+    struct Job {
+        int id = 0;
+        QString title;
+        int copies = 0;
+        QByteArray pdf;
+    };
+
+    explicit TestPrintServer(const std::string& name)
+    {
+        dir_ = QString::fromStdString(testsupport::FreshFolder(name));
+        if (dir_.endsWith(QLatin1Char('/')))
+            dir_.chop(1);
+        start();
+    }
+
+    ~TestPrintServer()
+    {
+        shutDown();
+        if (pointed_)
+            unsetenv("CUPS_SERVER");
+    }
+
+    TestPrintServer(const TestPrintServer&) = delete;
+    TestPrintServer& operator=(const TestPrintServer&) = delete;
+
+    bool ok() const { return pid_ > 0 && failure_.isEmpty(); }
+    QString failure() const { return failure_; }
+    QString socket() const { return dir_ + QStringLiteral("/cups.sock"); }
+    QString folder() const { return dir_; }
+    pid_t pid() const { return pid_; }
+
+    // The program (this process) asks this server from now on.
+    void pointHere()
+    {
+        setenv("CUPS_SERVER", socket().toLocal8Bit().constData(), 1);
+        pointed_ = true;
+    }
+
+    // A queue that hands its jobs to the test's backend.
+    bool addQueue(const QString& queue, bool makeDefault = false)
+    {
+        QStringList args{QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                         QStringLiteral("zundofile:") + dir_ + QStringLiteral("/out")};
+        if (!admin(QStringLiteral("lpadmin"), args))
+            return false;
+        return !makeDefault || admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
+    }
+    bool rejectJobs(const QString& queue) { return admin(QStringLiteral("cupsreject"), {queue}); }
+    // The queue's device fails every job, and the queue aborts the job.
+    bool failDevice(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("zundofail:/"),
+                                                 QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
+    }
+    bool removeQueue(const QString& queue) { return admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
+
+    // The server stops answering (it keeps its socket), and comes back.
+    void stop()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGSTOP);
+    }
+    void resume()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGCONT);
+    }
+
+    // The jobs the backend has written whole, by id.
+    std::vector<Job> jobs() const
+    {
+        std::vector<Job> out;
+        const QDir outDir(dir_ + QStringLiteral("/out"));
+        for (const QString& file : outDir.entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name)) {
+            Job job;
+            job.id = file.mid(4, file.size() - 8).toInt();
+            job.pdf = Read(outDir.filePath(file));
+            const QString stem = outDir.filePath(QStringLiteral("job-%1").arg(job.id));
+            job.title = QString::fromUtf8(Read(stem + QStringLiteral(".title")));
+            job.copies = Read(stem + QStringLiteral(".copies")).toInt();
+            out.push_back(job);
+        }
+        std::sort(out.begin(), out.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+        return out;
+    }
+
+    // Waits (at most `limitMs`) until the backend has written `count` jobs.
+    bool waitForJobs(size_t count, int limitMs = 10000) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (jobs().size() < count) {
+            if (waited.elapsed() > limitMs)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    QString log() const { return QString::fromUtf8(Read(dir_ + QStringLiteral("/log/error_log"))); }
+
+private:
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static bool Write(const QString& path, const QString& text, int mode)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write(text.toUtf8());
+        f.close();
+        return chmod(path.toLocal8Bit().constData(), mode_t(mode)) == 0;
+    }
+
+    void fail(const QString& why)
+    {
+        if (failure_.isEmpty())
+            failure_ = why;
+    }
+
+    void start()
+    {
+        const QString d = dir_;
+        for (const char* sub : {"spool", "cache", "log", "state", "ssl", "tmp", "bin", "bin/backend", "out"})
+            QDir().mkpath(d + QLatin1Char('/') + QLatin1String(sub));
+        // The output folder is the backend's, whatever user it runs as.
+        chmod((d + QStringLiteral("/out")).toLocal8Bit().constData(), 0777);
+        for (const char* sub : {"daemon", "notifier"})
+            QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(sub), d + QStringLiteral("/bin/") + QLatin1String(sub));
+
+        // The backend: each job whole into the folder of its device URI, then
+        // its title and copies (renamed into place last, so a job listed is whole).
+        const QString backend = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'file zundofile \"Unknown\" \"Test file\"'; exit 0; }\n"
+            "dir=\"${DEVICE_URI#zundofile:}\"\n"
+            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
+            "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
+            "printf '%s' \"$4\" > \"$dir/job-$1.copies\"\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        // A device that fails: the paper jammed.
+        const QString failing = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundofail \"Unknown\" \"Test failure\"'; exit 0; }\n"
+            "echo 'ERROR: carta inceppata' >&2\n"
+            "exit 1\n");
+        if (!Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700))
+            return fail(QStringLiteral("backend not written"));
+
+        QString files = QStringLiteral(
+                            "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
+                            "StateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
+                            "DocumentRoot %1/tmp\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
+                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
+                            .arg(d);
+        if (geteuid() == 0) {
+            // The daemon will not run its jobs as root: the printing user.
+            const passwd* lp = getpwnam("lp");
+            const group* lpGroup = getgrnam("lp");
+            files += QStringLiteral("User %1\nGroup %2\n")
+                         .arg(QString::fromLocal8Bit(lp ? lp->pw_name : "nobody"),
+                              QString::fromLocal8Bit(lpGroup ? lpGroup->gr_name : "nogroup"));
+        } else {
+            const passwd* me = getpwuid(geteuid());
+            const group* myGroup = getgrgid(getegid());
+            if (me && myGroup)
+                files += QStringLiteral("User %1\nGroup %2\n")
+                             .arg(QString::fromLocal8Bit(me->pw_name), QString::fromLocal8Bit(myGroup->gr_name));
+        }
+        const QString conf = QStringLiteral(
+                                 "Listen %1/cups.sock\nBrowsing Off\nLogLevel info\nWebInterface No\n"
+                                 "DefaultAuthType None\n"
+                                 "<Location />\nOrder Allow,Deny\nAllow all\n</Location>\n"
+                                 "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
+                                 .arg(d);
+        if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||
+            !Write(d + QStringLiteral("/cupsd.conf"), conf, 0644))
+            return fail(QStringLiteral("configuration not written"));
+
+        const std::string daemon = "/usr/sbin/cupsd";
+        if (access(daemon.c_str(), X_OK) != 0)
+            return fail(QStringLiteral("cupsd is not installed (package cups-daemon)"));
+        const std::string confPath = (d + QStringLiteral("/cupsd.conf")).toStdString();
+        const std::string filesPath = (d + QStringLiteral("/cups-files.conf")).toStdString();
+        const std::string outPath = (d + QStringLiteral("/log/cupsd.out")).toStdString();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            setpgid(0, 0);
+            execl(daemon.c_str(), "cupsd", "-f", "-c", confPath.c_str(), "-s", filesPath.c_str(), nullptr);
+            _exit(127);
+        }
+        if (pid_ < 0)
+            return fail(QStringLiteral("fork failed"));
+
+        // Ready when it answers on its socket (bounded).
+        const QByteArray earlier = qgetenv("CUPS_SERVER");
+        const bool hadEarlier = qEnvironmentVariableIsSet("CUPS_SERVER");
+        setenv("CUPS_SERVER", socket().toLocal8Bit().constData(), 1);
+        QElapsedTimer waited;
+        waited.start();
+        bool answered = false;
+        while (waited.elapsed() < 15000) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                break;
+            }
+            if (QFile::exists(socket()) && ReadPrintQueues().reach == PrintSystemReach::Answered) {
+                answered = true;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (hadEarlier)
+            setenv("CUPS_SERVER", earlier.constData(), 1);
+        else
+            unsetenv("CUPS_SERVER");
+        if (!answered)
+            fail(QStringLiteral("cupsd did not start: ") + QString::fromUtf8(Read(d + QStringLiteral("/log/cupsd.out"))) +
+                 log());
+    }
+
+    void shutDown()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGCONT);
+        kill(pid_, SIGTERM);
+        if (testsupport::WaitForChild(pid_, std::chrono::seconds(10)) == -1) {
+            kill(pid_, SIGKILL);
+            testsupport::WaitForChild(pid_, std::chrono::seconds(10));
+        }
+        pid_ = 0;
+    }
+
+    // An administration command of cups-client run against this server.
+    bool admin(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), socket());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            fail(program + QStringLiteral(" did not end"));
+            return false;
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            fail(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                 QString::fromLocal8Bit(p.readAll()));
+            return false;
+        }
+        return true;
+    }
+
+    QString dir_;
+    pid_t pid_ = 0;
+    QString failure_;
+    bool pointed_ = false;
+};
