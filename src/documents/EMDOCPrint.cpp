@@ -17,6 +17,7 @@
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentWindowQuestions.h"
 #include "print/DocumentPrint.h"
+#include "print/PrintJobOutcome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,7 +174,17 @@ void EMDOC::printDocument()
         request.documentKey = m_lastDocumentKey;
         request.kind = m_lastKindCode;
         request.transport = m_lastTransport;
+        const PrintJobWatch handOff;
         PrintDocumentCopies(request, static_cast<int>(Val(m_copies->currentText())));
+        // The document stays offered for print, "Stampa" keeping the focus,
+        // until a copy is on paper: a print the print system refused (told
+        // to the operator) or that reached no printer is printed again from
+        // here, and no image of it is asked for; the registration stands
+        // whatever became of the print.
+        if (!handOff.delivered()) {
+            m_print->setFocus();
+            return;
+        }
         m_print->setEnabled(false);
         m_copies->hide();
         m_copiesLabel->hide();

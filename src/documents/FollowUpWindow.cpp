@@ -17,6 +17,7 @@
 #include "documents/DocumentViewText.h"
 #include "documents/FollowUpChoice.h"
 #include "documents/ShipmentPanel.h"
+#include "print/PrintJobOutcome.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -451,7 +452,14 @@ void PREDOC::stampa()
     if (const FollowUpTarget* target = FollowUpTargetOf(selectedFollowUp()))
         m_printKind = QLatin1String(target->printKind);
     const int copies = int(Val(m_copies->currentText()));
+    const PrintJobWatch handOff;
     PrintStoredDocument(m_printedId, m_printKind, m_printFields, false, copies);
+    // Until a copy is on paper the document stays offered for print (the
+    // print system's refusal has been told); the registration stands.
+    if (!handOff.delivered()) {
+        m_print->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     setPrintOffered(false);
     const int followUp = selectedFollowUp();
     if (followUp == 5 || followUp == 6) {

@@ -8,8 +8,9 @@
 #include <vector>
 
 // Prints the steps through the print window: to the preview, or straight
-// to the printer.
-void PrintDueDateSteps(const std::vector<DueDatePrintStep>& steps, bool preview);
+// to the printer. `title`: the name of the print job (empty: the window's).
+void PrintDueDateSteps(const std::vector<DueDatePrintStep>& steps, bool preview, const QString& title = {});
 
-// Prints one reminder letter through the print window.
-void PrintReminderLetter(const QStringList& lines, bool preview);
+// Prints one reminder letter through the print window, its job named after
+// the customer ("Lettera di sollecito ROSSI MARIO SRL").
+void PrintReminderLetter(const QStringList& lines, bool preview, const QString& customerName);

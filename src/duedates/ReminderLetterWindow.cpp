@@ -164,7 +164,7 @@ void SOLL::PrintReminderLetters()
                                          : ReminderItems{};
         if (!single && items.count == 0) continue;
         QApplication::restoreOverrideCursor();
-        PrintReminderLetter(ReminderLetterLines(c, text, items), preview);
+        PrintReminderLetter(ReminderLetterLines(c, text, items), preview, c.name);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     if (open) CloseSd();

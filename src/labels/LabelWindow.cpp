@@ -1002,6 +1002,7 @@ bool ETIC::printLabels()
     else
         m_lastDocument = ComposeLabelPages(s, st, cells);
     if (m_lastDocument.pages.empty()) return false;
+    m_lastDocument.title = QStringLiteral("Etichette");
     return SendToPrinter(m_lastDocument, &printer);
 }
 

@@ -67,6 +67,7 @@ void TRACMOD::PrintLayoutGrid()
     PrintSurface surface;
     surface.SetPreview(false);
     surface.StartDoc();
+    surface.SetDocumentTitle(windowTitle());
     surface.SetFontName(EffectivePrintFontName());
     surface.SetFontSize(EffectivePrintFontSize());
     for (const QString& line : grid)

@@ -291,6 +291,7 @@ void SCANN1::printPage()
     picture.image = m_kept;
     page.items.push_back(picture);
     doc.pages.push_back(std::move(page));
+    doc.title = windowTitle();
     SendToPrinter(doc, nullptr);
 }
 

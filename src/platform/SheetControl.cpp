@@ -1,6 +1,5 @@
 #include "platform/SheetControl.h"
 #include "platform/SheetXlsx.h"
-#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTime>
 
@@ -618,15 +615,7 @@ bool SheetControl::Print(bool showDialog)
 {
     if (const PrintHandler& handler = PrintHandlerSlot())
         return handler(*this, showDialog);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(sheet_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (showDialog) {
-        const HourglassLifted lifted;  // the dialog waits for the operator
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
-    return PrintTo(&printer) > 0;
+    return false;
 }
 
 namespace {
@@ -649,22 +638,28 @@ QString HeaderText(const QString& code, const QString& sheetName, int page, int 
     }
     return out;
 }
+
+constexpr double kMmPerTwip = 25.4 / 1440.0;
+constexpr double kMmPerScreenPixel = 25.4 / 96.0;
 }
 
-int SheetControl::PrintTo(QPagedPaintDevice* device) const
+double SheetBorderWidthMm(int style)
 {
-    if (!device)
-        return 0;
-    device->setPageOrientation(sheet_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    switch (style) {
+    case BorderMedium: return 2 * kMmPerScreenPixel;
+    case BorderThick:
+    case BorderDouble: return 3 * kMmPerScreenPixel;
+    default: return kMmPerScreenPixel;
+    }
+}
+
+std::vector<SheetPrintPage> SheetControl::PrintPages(double width, double height) const
+{
     const int lastRow = std::max(sheet_.LastRow(), 1);
     const int lastCol = std::max(sheet_.LastCol(), 1);
-    const double dpiX = device->logicalDpiX();
-    const double dpiY = device->logicalDpiY();
-    auto colWidth = [&](int c) { return sheet_.ColWidth(c) / 1440.0 * dpiX; };
-    auto rowHeight = [&](int r) { return sheet_.RowHeight(r) / 1440.0 * dpiY; };
-    const double width = device->width();
-    const double height = device->height();
-    const double band = dpiY * 0.4;   // header and footer bands
+    auto colWidth = [&](int c) { return sheet_.ColWidth(c) * kMmPerTwip; };
+    auto rowHeight = [&](int r) { return sheet_.RowHeight(r) * kMmPerTwip; };
+    const double band = 0.4 * 25.4;  // header and footer bands
     const double bodyTop = band;
     const double bodyHeight = std::max(1.0, height - 2 * band);
 
@@ -691,57 +686,102 @@ int SheetControl::PrintTo(QPagedPaintDevice* device) const
         r = end + 1;
     }
     const int pages = int(colBlocks.size() * rowBlocks.size());
-    QPainter painter;
-    if (!painter.begin(device))
-        return 0;
-    const double unit = std::max(1.0, dpiX / 96.0);
-    int page = 0;
+    std::vector<SheetPrintPage> out;
+    out.reserve(size_t(pages));
     for (const auto& [c1, c2] : colBlocks) {
         for (const auto& [r1, r2] : rowBlocks) {
-            if (page > 0 && !device->newPage())
-                break;
-            ++page;
-            QFont bandFont = sheet_.defaultFont;
-            bandFont.setPointSizeF(std::max(1.0, bandFont.pointSizeF()));
-            painter.setFont(bandFont);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(0, 0, width, band), Qt::AlignCenter,
-                             HeaderText(sheet_.printHeader, sheet_.sheetName, page, pages));
-            painter.drawText(QRectF(0, height - band, width, band), Qt::AlignCenter,
-                             HeaderText(sheet_.printFooter, sheet_.sheetName, page, pages));
+            SheetPrintPage page;
+            const int number = int(out.size()) + 1;
+            page.header = HeaderText(sheet_.printHeader, sheet_.sheetName, number, pages);
+            page.footer = HeaderText(sheet_.printFooter, sheet_.sheetName, number, pages);
+            page.bandMm = band;
             double y = bodyTop;
             for (int r = r1; r <= r2; ++r) {
                 double x = 0;
                 const double h = rowHeight(r);
                 for (int c = c1; c <= c2; ++c) {
                     const double w = colWidth(c);
-                    const QRectF cellRect(x, y, w, h);
                     const SheetCellFormat format = sheet_.Format(r, c);
-                    if (format.fill.isValid())
-                        painter.fillRect(cellRect, format.fill);
-                    if (sheet_.gridPrinted) {
-                        painter.setPen(QPen(QColor(192, 192, 192), unit / 2));
-                        painter.drawRect(cellRect);
+                    SheetPrintCell cell;
+                    cell.rect = QRectF(x, y, w, h);
+                    cell.fill = format.fill;
+                    cell.grid = sheet_.gridPrinted;
+                    cell.text = sheet_.Text(r, c);
+                    cell.font = sheet_.EffectiveFont(r, c);
+                    cell.font.size = std::max(1.0, cell.font.size);
+                    cell.align = AlignmentOf(sheet_, r, c);
+                    cell.wrap = format.wrap;
+                    for (int i = 0; i < 4; ++i) {
+                        cell.border[i] = format.border[i];
+                        cell.borderColor[i] = format.borderColor[i];
                     }
-                    const QString text = sheet_.Text(r, c);
-                    if (!text.isEmpty()) {
-                        const SheetFont f = sheet_.EffectiveFont(r, c);
-                        QFont font = ToQFont(f, 1.0);
-                        font.setPointSizeF(std::max(1.0, f.size));
-                        painter.setFont(font);
-                        painter.setPen(f.color.isValid() ? f.color : QColor(Qt::black));
-                        const int flags = int(AlignmentOf(sheet_, r, c)) | (format.wrap ? Qt::TextWordWrap : 0);
-                        painter.drawText(cellRect.adjusted(2 * unit, 0, -2 * unit, 0), flags, text);
-                    }
-                    DrawBorders(painter, cellRect, format, unit);
+                    if (cell.fill.isValid() || cell.grid || !cell.text.isEmpty() || format.border[0] ||
+                        format.border[1] || format.border[2] || format.border[3])
+                        page.cells.push_back(std::move(cell));
                     x += w;
                 }
                 y += h;
             }
+            out.push_back(std::move(page));
+        }
+    }
+    return out;
+}
+
+int SheetControl::PrintTo(QPagedPaintDevice* device) const
+{
+    if (!device)
+        return 0;
+    device->setPageOrientation(sheet_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const double pxPerMmX = device->logicalDpiX() / 25.4;
+    const double pxPerMmY = device->logicalDpiY() / 25.4;
+    const std::vector<SheetPrintPage> pages =
+        PrintPages(device->width() / pxPerMmX, device->height() / pxPerMmY);
+    const auto px = [&](const QRectF& mm) {
+        return QRectF(mm.x() * pxPerMmX, mm.y() * pxPerMmY, mm.width() * pxPerMmX, mm.height() * pxPerMmY);
+    };
+    QPainter painter;
+    if (!painter.begin(device))
+        return 0;
+    const double unit = std::max(1.0, device->logicalDpiX() / 96.0);
+    const double width = device->width();
+    const double height = device->height();
+    int printed = 0;
+    for (const SheetPrintPage& page : pages) {
+        if (printed > 0 && !device->newPage())
+            break;
+        ++printed;
+        const double band = page.bandMm * pxPerMmY;
+        QFont bandFont = sheet_.defaultFont;
+        bandFont.setPointSizeF(std::max(1.0, bandFont.pointSizeF()));
+        painter.setFont(bandFont);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, 0, width, band), Qt::AlignCenter, page.header);
+        painter.drawText(QRectF(0, height - band, width, band), Qt::AlignCenter, page.footer);
+        for (const SheetPrintCell& cell : page.cells) {
+            const QRectF cellRect = px(cell.rect);
+            if (cell.fill.isValid())
+                painter.fillRect(cellRect, cell.fill);
+            if (cell.grid) {
+                painter.setPen(QPen(QColor(192, 192, 192), unit / 2));
+                painter.drawRect(cellRect);
+            }
+            if (!cell.text.isEmpty()) {
+                painter.setFont(ToQFont(cell.font, 1.0));
+                painter.setPen(cell.font.color.isValid() ? cell.font.color : QColor(Qt::black));
+                const int flags = int(cell.align) | (cell.wrap ? Qt::TextWordWrap : 0);
+                painter.drawText(cellRect.adjusted(2 * unit, 0, -2 * unit, 0), flags, cell.text);
+            }
+            SheetCellFormat borders;
+            for (int i = 0; i < 4; ++i) {
+                borders.border[i] = cell.border[i];
+                borders.borderColor[i] = cell.borderColor[i];
+            }
+            DrawBorders(painter, cellRect, borders, unit);
         }
     }
     painter.end();
-    return page;
+    return printed;
 }
 
 // ---------------------------------------------------------------------------

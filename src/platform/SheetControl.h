@@ -7,13 +7,36 @@
 #include "platform/SheetXlsx.h"
 
 #include <QAbstractTableModel>
+#include <QRectF>
 #include <QTableView>
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QPagedPaintDevice;
 class SheetControl;
+
+// The used part of a sheet laid out on pages, as the print layer composes
+// it: lengths in millimetres from the top-left corner of the printed area.
+struct SheetPrintCell {
+    QRectF rect;
+    QColor fill;           // invalid: none
+    bool grid = false;     // the thin grey outline of the cell
+    QString text;          // as shown
+    SheetFont font;        // the cell's font, its name and size resolved
+    Qt::Alignment align;
+    bool wrap = false;
+    int border[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    QColor borderColor[4];
+};
+struct SheetPrintPage {
+    QString header, footer;  // the codes (&P, &N, &D, ...) worked out
+    double bandMm = 0;       // the height of the header's and the footer's band
+    std::vector<SheetPrintCell> cells;
+};
+// The width (mm) of a border line of the style (BorderThin, BorderMedium...).
+double SheetBorderWidthMm(int style);
 
 class SheetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -125,10 +148,13 @@ public:
     void SetZoom(int percent);
     int Zoom() const { return sheet_.zoom; }
 
-    // Printing: through the installed print handler (by default the printer
-    // dialog when asked, then the printer). PrintTo lays the used part of the
-    // sheet out on the pages of a device and returns the number of pages.
+    // Printing: through the print handler the program installs (the print
+    // layer's, which hands the pages to the print system and reads its
+    // answer); false, printing nothing, while none is installed. PrintPages
+    // lays the used part of the sheet out on pages of the printed area given
+    // (mm); PrintTo paints those pages on a device and returns their number.
     bool Print(bool showDialog);
+    std::vector<SheetPrintPage> PrintPages(double widthMm, double heightMm) const;
     int PrintTo(QPagedPaintDevice* device) const;
     using PrintHandler = std::function<bool(SheetControl& sheet, bool showDialog)>;
     static void SetPrintHandler(PrintHandler handler);

@@ -2,6 +2,7 @@
 
 #include "print/ANTEP.h"
 #include "print/CharacterFieldCodes.h"
+#include "print/PrintJobTitles.h"
 #include "print/PrintSettings.h"
 
 #include "archive/Archives.h"
@@ -104,6 +105,7 @@ void stampamodulo2()
     const DocumentOutputDecision decision = BeginDocumentOutput();
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, true);
+    surface.SetDocumentTitle(DocumentJobTitle(m.PrintedDocumentKind, m.PrintedDocumentNumber, m.PrintedDocumentDate));
 
     const CharacterComposition composition =
         ComposeCharacterDocument(ReadBufferModulo, CurrentFieldSources(), m.PrintedDocumentKind,

@@ -2,6 +2,7 @@
 
 #include "print/ANTEP.h"
 #include "print/GraphicFieldCodes.h"
+#include "print/PrintJobTitles.h"
 #include "print/PrintSettings.h"
 
 #include "common/RunState.h"
@@ -281,6 +282,7 @@ void Stampamodulo2x()
     const DocumentOutputDecision decision = BeginDocumentOutput();
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, false);
+    surface.SetDocumentTitle(DocumentJobTitle(m.PrintedDocumentKind, m.PrintedDocumentNumber, m.PrintedDocumentDate));
 
     ComposeGraphicDocument(surface, m.Graphic, CurrentFieldSources(), m.PrintedDocumentKind, m,
                            [](const QString& code) { ReadLineArticle(code); });

@@ -1,5 +1,7 @@
 #include "print/PrintSettings.h"
 
+#include "print/PrintJobTitles.h"
+
 #include "print/PrintSurface.h"
 
 #include "common/RunState.h"
@@ -46,6 +48,9 @@ void StartRunDocument(PrintSurface& surface, bool plainStyle, std::optional<bool
     if (preview)
         surface.SetPreview(*preview);
     surface.DocumentAction(PrintSurface::StartDocument);
+    // A report's job is listed under the title of the window it was asked
+    // from, until the caller names it better.
+    surface.SetDocumentTitle(WorkingWindowTitle());
     surface.SetFontName(EffectivePrintFontName());
     surface.SetFontSize(EffectivePrintFontSize());
     if (plainStyle) {

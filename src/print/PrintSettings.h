@@ -29,4 +29,6 @@ double MarginTextToMm(const QString& text);
 // Starts a document on the surface with the run's margins, orientation and
 // print font (name and size). A preview switch, when given, is set just
 // before the start; `plainStyle` then turns bold, italic and underline off.
+// The document is named after the window the operator works in
+// (WorkingWindowTitle); a caller with a better name sets it afterwards.
 void StartRunDocument(PrintSurface& surface, bool plainStyle, std::optional<bool> preview = std::nullopt);

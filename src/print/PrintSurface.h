@@ -82,6 +82,11 @@ public:
     double CursorY() const { return cursorY_; }
     void SetCursorY(double mm) { cursorY_ = mm; }
 
+    // The name the print system lists the document's job under ("Fattura
+    // n. 12 del 14/12/2026"). A document starts without one; the caller sets
+    // it once the document has started.
+    void SetDocumentTitle(const QString& title) { doc_.title = title; }
+
     bool Composing() const { return composing_; }
     const PageDocument& Document() const { return doc_; }
     int PageCount() const { return int(doc_.pages.size()); }

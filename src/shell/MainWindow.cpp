@@ -4,6 +4,7 @@
 #include "common/RunState.h"
 #include "common/ScreenFit.h"
 #include "common/WindowSupport.h"
+#include "print/SheetPrint.h"
 #include "shell/Dispatcher.h"
 #include "shell/MenuBar.h"
 #include "shell/Parameters.h"
@@ -131,6 +132,8 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     setObjectName(QStringLiteral("MDIForm1"));
     InstallWindowCaptions();
     InstallScrollRules();
+    // The spreadsheet prints through the print system's one path.
+    InstallSheetPrinting();
     setWindowTitle(QStringLiteral(" ") + ProductTitle() + QStringLiteral("  "));
     resize(1024, 720);
 

@@ -6,6 +6,8 @@
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
+#include "print/PrintJobOutcome.h"
+#include "print/PrintJobTitles.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSurface.h"
 #include "shell/Dispatcher.h"
@@ -60,6 +62,16 @@ int RegisterSlotPosition(VatRegisterPrintWindow::Kind kind, int slot)
     if (kind == VatRegisterPrintWindow::Kind::Sales && slot == 4)
         return 7811;
     return RegisterPositionsOf(kind).slotBase + slot;
+}
+
+// "Registro IVA vendite marzo 2024": the name of the print job.
+QString RegisterJobTitle(VatRegisterPrintWindow::Kind kind, int month)
+{
+    const char* name = kind == VatRegisterPrintWindow::Kind::Purchases ? "acquisti"
+                       : kind == VatRegisterPrintWindow::Kind::Sales   ? "vendite"
+                                                                       : "corrispettivi";
+    return QStringLiteral("Registro IVA ") + QLatin1String(name) + QLatin1Char(' ') +
+           JobMonthOfYear(month, WorkingYear);
 }
 
 int RegisterFieldValue(const QLineEdit* field)
@@ -314,9 +326,10 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     const RegisterPrintResult result = compose(o, company, vatSlots, note);
 
     const bool preview = previewBox_->isChecked();
-    const int deliveredBefore = DeliveredDocumentCount();
+    const PrintJobWatch handOff;
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, true, preview);
+    surface.SetDocumentTitle(RegisterJobTitle(kind_, o.month));
     for (const RegisterPrintStep& step : result.steps) {
         switch (step.kind) {
         case RegisterPrintStep::Line:
@@ -340,16 +353,20 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         ANTEP::Surface().SetPreview(false);
 
     if (final)
-        recordFinalPrint(o.month, result.lastProgressive, DeliveredDocumentCount() > deliveredBefore, printedRows);
+        recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), printedRows);
 }
 
-void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, bool delivered,
+void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
                                               const std::optional<std::string>& printedRows)
 {
     const RegisterPositions positions = RegisterPositionsOf(kind_);
     const QString counter = QLatin1String(positions.counter);
     const QString monthKey = FinalPrintMonthKey(month);
-    if (!delivered &&
+    // Pages the print system refused are no register: the operator has been
+    // told, and prints the month again.
+    const PrintRecordStep step = RecordStepFor(handedOver);
+    if (step == PrintRecordStep::Skip) return;
+    if (step == PrintRecordStep::Ask &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
                                    "stampa definitiva del mese di ") +
                         MonthName(month) + QStringLiteral("?"),

@@ -8,6 +8,7 @@
 // an earlier month never takes the place of a later one without a
 // confirmation.
 #include "common/EntryWidgets.h"
+#include "print/PrintHooks.h"
 #include "vat/RegisterPrintCore.h"
 
 #include <QVector>
@@ -46,7 +47,9 @@ private:
     RegisterPrintOptions options() const;
     // The register whose final prints are recorded ("ia" or "iv").
     const char* finalRegister() const { return kind_ == Kind::Purchases ? "ia" : "iv"; }
-    void recordFinalPrint(int month, int lastProgressive, bool delivered,
+    // `handedOver`: what the print system made of the register's pages
+    // (print/PrintJobOutcome.h); only pages it took are recorded.
+    void recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
                           const std::optional<std::string>& printedRows);
 
     Kind kind_;

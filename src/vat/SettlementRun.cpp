@@ -5,6 +5,7 @@
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "print/PrintJobTitles.h"
 #include "vat/VatBalanceStore.h"
 
 #include <algorithm>
@@ -227,11 +228,41 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
     return record;
 }
 
+namespace {
+
+// "del mese di Marzo", "del 1° trimestre".
+QString SettlementPeriodText(const SettlementOptions& options)
+{
+    return options.kind == SettlementPeriodKind::Quarterly ? QStringLiteral("del %1° trimestre").arg(options.quarter)
+                                                           : QStringLiteral("del mese di ") + MonthName(options.month);
+}
+
+}  // namespace
+
+QString FinalSettlementUnprintedQuestion(const SettlementOptions& options)
+{
+    return QStringLiteral("La liquidazione non risulta stampata né salvata in PDF.\nRegistrare comunque la "
+                          "liquidazione definitiva ") +
+           SettlementPeriodText(options) + QStringLiteral("?");
+}
+
+QString SettlementJobTitle(const SettlementOptions& options)
+{
+    const QString year = options.workingYear.isEmpty() ? WorkingYear : options.workingYear.trimmed();
+    switch (options.kind) {
+    case SettlementPeriodKind::Quarterly:
+        return QStringLiteral("Liquidazione IVA %1° trimestre %2").arg(options.quarter).arg(year);
+    case SettlementPeriodKind::Year:
+        return QStringLiteral("Liquidazione IVA annuale ") + year;
+    case SettlementPeriodKind::Monthly:
+        break;
+    }
+    return QStringLiteral("Liquidazione IVA ") + JobMonthOfYear(options.month, year);
+}
+
 QString FinalSettlementChangedMessage(const SettlementOptions& options)
 {
-    const QString period = options.kind == SettlementPeriodKind::Quarterly
-                               ? QStringLiteral("del %1° trimestre").arg(options.quarter)
-                               : QStringLiteral("del mese di ") + MonthName(options.month);
+    const QString period = SettlementPeriodText(options);
     return QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni ") + period +
            QStringLiteral(".\nLa liquidazione definitiva non è stata registrata: ripetere la liquidazione.");
 }

@@ -72,6 +72,15 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
 // naming its month ("del mese di Marzo") or quarter ("del 1° trimestre").
 QString FinalSettlementChangedMessage(const SettlementOptions& options);
 
+// The question asked before a final run whose print reached no printer (the
+// preview closed unprinted, the printer choice cancelled, the print system
+// not answering) is recorded all the same: "SI" records it.
+QString FinalSettlementUnprintedQuestion(const SettlementOptions& options);
+
+// The name of a run's print job: "Liquidazione IVA marzo 2024", "Liquidazione
+// IVA 1° trimestre 2024", "Liquidazione IVA annuale 2024".
+QString SettlementJobTitle(const SettlementOptions& options);
+
 // Stores the balance of a final run (result.storeSlot); true when stored,
 // false when the run stores nothing or the store failed (reported).
 bool StoreVatSettlement(const SettlementResult& result);

@@ -5,6 +5,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
+#include "print/PrintJobOutcome.h"
 #include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
 #include "vat/SettlementRun.h"
@@ -150,8 +151,10 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     for (const QString& message : outcome.messages) ShowMessage(message, 48, QStringLiteral("Errore"));
     if (outcome.refused) return;
 
+    const PrintJobWatch handOff;
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, true, preview);
+    surface.SetDocumentTitle(SettlementJobTitle(options));
     for (const QString& line : outcome.result.lines) surface.AppendLine(line);
     surface.DocumentAction(PrintSurface::EndDocument);
 
@@ -161,8 +164,23 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     else
         surface.SetPreview(false);
 
-    if (IsFinalSettlement(options) &&
-        RecordFinalSettlement(options, outcome.result) == FinalSettlementRecord::Changed)
+    if (!IsFinalSettlement(options)) return;
+    // Only a settlement on paper (or in a PDF file) is recorded: one the
+    // print system refused has been told and is run again; one that reached
+    // no printer is recorded when the operator says so.
+    switch (RecordStepFor(handOff.outcome())) {
+    case PrintRecordStep::Skip:
+        return;
+    case PrintRecordStep::Ask:
+        // A debt paid in the period stores nothing: nothing to ask about.
+        if (!outcome.result.storeSlot) return;
+        if (ShowMessage(FinalSettlementUnprintedQuestion(options), MsgConfirmDefaultNo, QString()) != MsgYes)
+            return;
+        break;
+    case PrintRecordStep::Record:
+        break;
+    }
+    if (RecordFinalSettlement(options, outcome.result) == FinalSettlementRecord::Changed)
         ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
 }
 

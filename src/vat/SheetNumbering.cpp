@@ -35,6 +35,7 @@ void PrintSheetNumbering(const SheetNumberingInput& in)
 {
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, false, false);
+    surface.SetDocumentTitle(QStringLiteral("Numerazione fogli da %1 a %2").arg(in.first).arg(in.last));
     for (long long n = in.first; n <= in.last; ++n) {
         for (const QString& line : SheetNumberingPage(in, n)) surface.AppendLine(line);
         if (n < in.last) surface.DocumentAction(PrintSurface::NewPageAction);

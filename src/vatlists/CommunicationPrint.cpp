@@ -656,6 +656,7 @@ CommunicationPrintOutcome ComposeCommunicationPrint(PrintSurface& surface, const
     surface.SetLeftMargin(QStringLiteral("0mm"));
     surface.SetTopMargin(QStringLiteral("0mm"));
     surface.StartDoc();
+    surface.SetDocumentTitle(QStringLiteral("Comunicazione operazioni IVA ") + QFileInfo(path).fileName());
     surface.SetFontName(QStringLiteral("COURIER NEW"));
     surface.SetFontSize(9);
     surface.SetBold(false);

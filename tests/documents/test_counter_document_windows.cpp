@@ -479,3 +479,41 @@ TEST_F(CounterWindowTest, AnArticleDeletedAfterItsLineWasRungUpIsRefusedAtItsLin
 }
 
 }  // namespace
+
+namespace {
+
+// "Stampa e registra" registers first: the receipt stays registered whatever
+// the print system makes of its print (refused and told, not answered, or
+// taken), and its job is named after it.
+TEST_F(CounterWindowTest, PrintAndRegisterKeepsTheRegistrationWhateverThePrintSystemAnswers)
+{
+    LayoutChoiceRecord choice;
+    choice.CounterReceiptLayout = "tipo 1 - FATTURA";
+    Put("ssmod", "1", choice);
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    const PrintHandOff answers[] = {PrintHandOff::Refused, PrintHandOff::NoAnswer, PrintHandOff::Delivered};
+    size_t registered = 0;
+    for (const PrintHandOff answer : answers) {
+        SCOPED_TRACE(int(answer));
+        messages->Clear();
+        QStringList titles;
+        PrintOutputHooks().print = [&](const PageDocument& doc, QPrinter*) {
+            titles << doc.title;
+            if (answer == PrintHandOff::Delivered) return true;
+            NoteHandOff(answer);
+            return false;
+        };
+        Keys(QStringLiteral("ART1"));
+        Key(Qt::Key_Return);
+        Key(Qt::Key_S, Qt::AltModifier);  // "&Stampa e registra"
+        ++registered;
+        EXPECT_EQ(Documents().size(), registered);
+        EXPECT_EQ(Counter("co1"), int(registered));
+        EXPECT_EQ(titles, QStringList{QStringLiteral("Ricevuta fiscale n. %1 del 20/06/2024").arg(registered)});
+        // The window goes on to the next receipt.
+        EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 0);
+    }
+}
+
+}  // namespace

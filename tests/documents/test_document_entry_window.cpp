@@ -844,3 +844,57 @@ TEST_F(DocumentEntryTest, AnArticleDeletedAfterItsLineWasTypedIsRefusedAtItsLine
     EXPECT_EQ(w->draft().Lines[2].Code, "ART2");
     EXPECT_EQ(w->draft().Lines[1].Quantity, 2);
 }
+
+namespace {
+
+// After a registration "&Stampa" prints the invoice; it is withdrawn, and the
+// scanned image offered, only once the print system took a copy: a print it
+// refused (told by the print layer) or left without an answer leaves
+// "&Stampa" offered, with the focus, for the operator to print again. The
+// registration stands whatever the print became; the job carries the
+// invoice's name.
+TEST_F(DocumentEntryTest, StampaStaysOfferedUntilThePrintSystemTakesTheDocument)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    Enter(Field(w, "Text1"));
+    Type(Field(w, "text7"), "ROSSI MARIO SRL");
+    Enter(Field(w, "text2"));
+    TypeLine(w, 1, "ART1", "2");
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(Rows<DocumentRecord>("xx").size(), 1u);
+    ASSERT_TRUE(Field(w, "command2")->isEnabled());
+
+    DocumentImageCapture = 12;  // the image offered with a question
+    int imageWindows = 0;
+    SetImageCaptureWindowOpener([&](const DocumentImageRequest&) { ++imageWindows; });
+    const struct {
+        PrintHandOff answer;
+        bool withdrawn;
+    } cases[] = {{PrintHandOff::Refused, false}, {PrintHandOff::NoAnswer, false}, {PrintHandOff::Delivered, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        messages->Clear();
+        messages->Answer(MsgYes);
+        QStringList titles;
+        PrintOutputHooks().print = [&](const PageDocument& doc, QPrinter*) {
+            titles << doc.title;
+            if (c.answer == PrintHandOff::Delivered) return true;
+            NoteHandOff(c.answer);
+            return false;
+        };
+        QTest::mouseClick(Field<QPushButton>(w, "command2"), Qt::LeftButton);
+        EXPECT_EQ(titles, QStringList{"Fattura n. 1 del 20/06/2024"});
+        EXPECT_EQ(Field(w, "command2")->isEnabled(), !c.withdrawn);
+        EXPECT_EQ(Field(w, "Combo2")->isVisible(), !c.withdrawn);
+        EXPECT_EQ(messages->Contains("Registrare l'immagine del documento?"), c.withdrawn);
+        if (!c.withdrawn) EXPECT_EQ(QApplication::focusWidget(), Field(w, "command2"));
+        EXPECT_EQ(Rows<DocumentRecord>("xx").size(), 1u);
+        EXPECT_EQ(Counter("fv1"), 1);
+    }
+    EXPECT_EQ(imageWindows, 1);
+    DocumentImageCapture = 0;
+    SetImageCaptureWindowOpener({});
+}
+
+}  // namespace

@@ -295,6 +295,34 @@ TEST_F(FollowUpWindowTest, DeferredInvoiceFromDeliveryNoteRegisteredAndPrinted)
     EXPECT_EQ(messages->Last().text, "Documento successivo già emesso");
 }
 
+// "&Stampa" stays offered until the print system takes a copy: a print it
+// refused (told by the print layer) is printed again from here; the invoice
+// stays registered.
+TEST_F(FollowUpWindowTest, StampaStaysOfferedWhileThePrintSystemRefuses)
+{
+    LoadSource(5, "4");
+    w->proposeNumber();
+    w->checkNumber();
+    w->registra();
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    auto* print = w->findChild<QPushButton*>("command2");
+    bool accepts = false;
+    QStringList titles;
+    PrintOutputHooks().print = [&](const PageDocument& doc, QPrinter*) {
+        titles << doc.title;
+        if (!accepts) NoteHandOff(PrintHandOff::Refused);
+        return accepts;
+    };
+    w->stampa();
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(w->findChild<QComboBox*>("Combo1")->isVisibleTo(w));
+    EXPECT_EQ(Counter("fv1"), 21);
+    accepts = true;
+    w->stampa();
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_EQ(titles, QStringList({"Fattura n. 21 del 20/06/2024", "Fattura n. 21 del 20/06/2024"}));
+}
+
 TEST_F(FollowUpWindowTest, DeliveryNoteFromOrderConfirmationStoresTransportAndMovements)
 {
     for (const char* code : {"ART1", "ART2", "ART3"}) {

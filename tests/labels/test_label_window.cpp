@@ -289,6 +289,7 @@ TEST_F(LabelWindowTest, TypedSheetToPdfWithTheKeyboard)
     EXPECT_EQ(messages->Count(), 0);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(w->lastDocument().pages.size(), 1u);
+    EXPECT_EQ(w->lastDocument().title, "Etichette");  // the name of the print job
     // The page as pdftotext lays it out: three labels across the first
     // row, the fourth alone at the start of the second.
     const QString text = PdfText(pdf);

@@ -118,8 +118,19 @@ QStringList SettleMonth(QWidget* w, int month)
     Control<QRadioButton>(w, QStringLiteral("mese%1").arg(month).toLatin1().constData())->click();
     Control<QCheckBox>(w, "Check1")->setChecked(true);  // "Definitiva"
     Control<QCheckBox>(w, "Check3")->setChecked(true);  // "Antepr. di stampa"
+    // The settlement kept as a PDF file from the preview: a final run is
+    // recorded once it is on paper or in a file.
+    const QString pdf = DataFolder + QStringLiteral("Temp/liquidazione%1.pdf").arg(month);
+    QDir().mkpath(DataFolder + QStringLiteral("Temp"));
+    PrintHooks saved = PrintOutputHooks();
+    PrintOutputHooks().askPdfFileName = [pdf](QWidget*) { return pdf; };
     ThroughPreview([w] { Click(w, "command1", Then::Nothing); },
-                   [&lines](ANTEP& preview) { lines = DocumentLines(preview.surface().Document()); });
+                   [&lines](ANTEP& preview) {
+                       lines = DocumentLines(preview.surface().Document());
+                       Click(&preview, "Commad5", Then::Nothing);
+                   });
+    PrintOutputHooks() = saved;
+    EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     return lines;
 }
 

@@ -564,3 +564,57 @@ TEST_F(RegisterWindowsTest, FinalPrintNotRecordedWhenItsMonthChangedDuringThePre
     }
     PrintOutputHooks().runModal = preview;
 }
+
+// What the print system answered decides the record of a final print: pages
+// it took are recorded; pages it refused (the operator has been told by the
+// print layer) are not, and nothing is asked, so that the month is printed
+// again; pages it left without an answer, or none handed over, bring the
+// question, whose "NO" records nothing. The same from the preview's "Stampa".
+TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenThePrintSystemTookIt)
+{
+    MarchFixture();
+    const struct {
+        const char* name;
+        PrintHandOff answer;
+        bool preview;
+        int reply;  // to the question, when asked
+        bool asked;
+        bool recorded;
+    } cases[] = {
+        {"accepted", PrintHandOff::Delivered, false, MsgNo, false, true},
+        {"refused", PrintHandOff::Refused, false, MsgNo, false, false},
+        {"no answer, NO", PrintHandOff::NoAnswer, false, MsgNo, true, false},
+        {"no answer, SI", PrintHandOff::NoAnswer, false, MsgYes, true, true},
+        {"preview, accepted", PrintHandOff::Delivered, true, MsgNo, false, true},
+        {"preview, refused", PrintHandOff::Refused, true, MsgNo, false, false},
+        {"preview, no answer", PrintHandOff::NoAnswer, true, MsgNo, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        messages->Clear();
+        messages->Answer(c.reply);
+        prints = 0;
+        PrintOutputHooks().print = [&](const PageDocument& doc, QPrinter*) {
+            ++prints;
+            EXPECT_EQ(doc.title, "Registro IVA vendite marzo 2024");
+            if (c.answer == PrintHandOff::Delivered) return true;
+            NoteHandOff(c.answer);
+            return false;
+        };
+        // From the preview the operator presses "Stampa".
+        PrintOutputHooks().runModal = [](ANTEP& w) {
+            w.findChild<QPushButton*>(QStringLiteral("command1"))->click();
+        };
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(c.preview);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+        EXPECT_EQ(prints, 1);
+        EXPECT_EQ(Questions(), c.asked ? 1 : 0);
+        if (c.asked) EXPECT_TRUE(LastQuestion().contains("non risulta stampato"));
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        EXPECT_EQ(Mark("regiv1").progressive, c.recorded ? 4 : 0);
+    }
+}

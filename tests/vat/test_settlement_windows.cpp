@@ -140,6 +140,57 @@ TEST_F(SettlementWindowsTest, FinalMonthlyRunStoresTheBalance)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// A final run is recorded only when its print reached paper (or a PDF file):
+// one the print system refused has been told by the print layer and stores
+// nothing, with no question, so that it is run again; one the print system
+// left without an answer, or a preview closed unprinted, asks first ("NO"
+// stores nothing). The job is named after the period.
+TEST_F(SettlementWindowsTest, FinalRunRecordedOnlyWhenThePrintSystemTookIt)
+{
+    Purchase("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    const struct {
+        const char* name;
+        PrintHandOff answer;
+        bool preview;  // the preview closed without printing
+        int reply;
+        bool asked;
+        bool stored;
+    } cases[] = {
+        {"accepted", PrintHandOff::Delivered, false, MsgNo, false, true},
+        {"refused", PrintHandOff::Refused, false, MsgYes, false, false},
+        {"no answer, NO", PrintHandOff::NoAnswer, false, MsgNo, true, false},
+        {"no answer, SI", PrintHandOff::NoAnswer, false, MsgYes, true, true},
+        {"preview closed, NO", PrintHandOff::Cancelled, true, MsgNo, true, false},
+        {"preview closed, SI", PrintHandOff::Cancelled, true, MsgYes, true, true},
+    };
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "mese3", true);
+    Tick(w, "Check1", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBalances(VatBalanceRecord{});
+        messages->Clear();
+        messages->Answer(c.reply);
+        QString title;
+        PrintOutputHooks().print = [&](const PageDocument& doc, QPrinter*) {
+            title = doc.title;
+            if (c.answer == PrintHandOff::Delivered) return true;
+            NoteHandOff(c.answer);
+            return false;
+        };
+        Tick(w, "Check3", c.preview);
+        Click(w, "command1");
+        if (!c.preview) EXPECT_EQ(title, "Liquidazione IVA marzo 2024");
+        EXPECT_EQ(messages->Count(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_EQ(messages->Last().text, "La liquidazione non risulta stampata né salvata in PDF.\nRegistrare "
+                                             "comunque la liquidazione definitiva del mese di Marzo?");
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], c.stored ? 110 : 0);
+    }
+}
+
 TEST_F(SettlementWindowsTest, WindowReactionsAndVentilationRefusal)
 {
     LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
@@ -494,17 +545,22 @@ TEST_P(FinalRunPrintedTest, ARegistrationDuringThePrintIsToldAndTheRunNotRecorde
         registerMeanwhile();
         return done;
     };
-    hooks.runModal = [registerMeanwhile, modal = hooks.runModal](ANTEP& preview) {
+    // From the preview the operator prints (only a run on paper is
+    // recorded); the invoice lands while the print is handed over.
+    const auto printFromPreview = [modal = hooks.runModal](ANTEP& preview) {
         modal(preview);
-        registerMeanwhile();
+        preview.findChild<QPushButton*>(QStringLiteral("command1"))->click();
     };
+    hooks.runModal = printFromPreview;
     Click(w, "command1");
     PrintOutputHooks() = captured;
+    PrintOutputHooks().runModal = printFromPreview;
 
     // The invoice landed while the paper was out, before anything was
     // stored; the paper shows the period without it.
     EXPECT_EQ(landed, kLandedBeforeStore);
-    EXPECT_EQ(c.preview ? previews : prints, 1);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(previews, c.preview ? 1 : 0);
     EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:              110,00")));
     EXPECT_DOUBLE_EQ(Balances().PeriodBalance[c.quarterly ? 1 : 3], c.stored);
     if (!c.told) {
