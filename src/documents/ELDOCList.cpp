@@ -94,11 +94,51 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
     return row;
 }
 
+namespace eldoc_list {
+namespace {
+
+// The list's own handle of `xx`, opened and closed as the shared one is (the
+// failures reported at its positions) but not left in HandleXx meanwhile:
+// what runs between the records (a window kept alive) finds the shared
+// handle as it was and moves no cursor of the walk.
+class OwnDocumentsHandle {
+public:
+    OwnDocumentsHandle()
+    {
+        const VmxHandle shared = HandleXx;
+        HandleXx = 0;
+        OpenXx();
+        m_handle = ArchiveStatus == VmxStat::Ok ? HandleXx : 0;
+        HandleXx = shared;
+    }
+    ~OwnDocumentsHandle()
+    {
+        if (!m_handle) return;
+        const int keep = ArchiveStatus;
+        const VmxHandle shared = HandleXx;
+        HandleXx = m_handle;
+        CloseXx();
+        HandleXx = shared;
+        ArchiveStatus = keep;
+    }
+    OwnDocumentsHandle(const OwnDocumentsHandle&) = delete;
+    OwnDocumentsHandle& operator=(const OwnDocumentsHandle&) = delete;
+    bool ok() const { return m_handle != 0; }
+    VmxHandle handle() const { return m_handle; }
+
+private:
+    VmxHandle m_handle = 0;
+};
+
+}  // namespace
+}  // namespace eldoc_list
+
 std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKind& kind, bool all,
-                                                         const QString& fromKey, const QString& toKey)
+                                                         const QString& fromKey, const QString& toKey,
+                                                         const std::function<void()>& betweenRecords)
 {
     std::vector<IssuedDocumentRow> rows;
-    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    eldoc_list::OwnDocumentsHandle xx;
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
     // Each document is decoded only in the fields of a row, and each account
@@ -136,8 +176,10 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
         };
         std::vector<Found> found;
         DocumentWalk walk(xx.handle(), dateKey, from);
-        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to)
+        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to) {
             if (listed(true)) found.push_back({VmxSortKey(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
+            if (betweenRecords) betweenRecords();
+        }
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return a.order != b.order ? a.order < b.order : a.id < b.id;
         });
@@ -149,8 +191,10 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // Otherwise through the key of the kind's number from its first number
     // (the documents without one are never read).
     DocumentWalk walk(xx.handle(), kind.slot, FirstNonEmptyKey());
-    while (walk.Next(kRowFields, r))
+    while (walk.Next(kRowFields, r)) {
         if (listed(false)) rows.push_back(rowOf());
+        if (betweenRecords) betweenRecords();
+    }
     return rows;
 }
 
