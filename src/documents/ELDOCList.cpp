@@ -94,51 +94,12 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
     return row;
 }
 
-namespace eldoc_list {
-namespace {
-
-// The list's own handle of `xx`, opened and closed as the shared one is (the
-// failures reported at its positions) but not left in HandleXx meanwhile:
-// what runs between the records (a window kept alive) finds the shared
-// handle as it was and moves no cursor of the walk.
-class OwnDocumentsHandle {
-public:
-    OwnDocumentsHandle()
-    {
-        const VmxHandle shared = HandleXx;
-        HandleXx = 0;
-        OpenXx();
-        m_handle = ArchiveStatus == VmxStat::Ok ? HandleXx : 0;
-        HandleXx = shared;
-    }
-    ~OwnDocumentsHandle()
-    {
-        if (!m_handle) return;
-        const int keep = ArchiveStatus;
-        const VmxHandle shared = HandleXx;
-        HandleXx = m_handle;
-        CloseXx();
-        HandleXx = shared;
-        ArchiveStatus = keep;
-    }
-    OwnDocumentsHandle(const OwnDocumentsHandle&) = delete;
-    OwnDocumentsHandle& operator=(const OwnDocumentsHandle&) = delete;
-    bool ok() const { return m_handle != 0; }
-    VmxHandle handle() const { return m_handle; }
-
-private:
-    VmxHandle m_handle = 0;
-};
-
-}  // namespace
-}  // namespace eldoc_list
-
 std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKind& kind, bool all,
                                                          const QString& fromKey, const QString& toKey,
                                                          const std::function<void()>& betweenRecords)
 {
     std::vector<IssuedDocumentRow> rows;
-    eldoc_list::OwnDocumentsHandle xx;
+    DocumentsOwnHandle xx;
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
     // Each document is decoded only in the fields of a row, and each account
