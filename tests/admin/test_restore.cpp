@@ -325,7 +325,7 @@ TEST_F(RestoreTest, ADuplicatedCompanyNeverOpenedIsBackedUpAndRestored)
 TEST_F(RestoreTest, WindowTurnsItsEventLoopThroughTheCheckAndThePuttingInPlace)
 {
     testsupport::AllowTestTime(std::chrono::minutes(5));
-    constexpr int kMovements = 150000;
+    constexpr int kMovements = 250000;
     VmxHandle mm = 0;
     ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2017", "mm")), 0, 3, mm, ArchivePassword), 0);
     for (int n = 1; n <= kMovements;) {
