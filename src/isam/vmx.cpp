@@ -2036,7 +2036,7 @@ long long IntegritySteps(sqlite3* archive, int rows)
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(archive,
                                 "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN ('table', 'index') "
-                                "ORDER BY type = 'index', rowid",
+                                "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' ORDER BY type = 'index', rowid",
                                 -1, &s, nullptr);
     while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
         rc = Exec(db, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
