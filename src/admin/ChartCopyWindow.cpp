@@ -110,6 +110,7 @@ void copiapc::copia()
     ChartCopyResult result = ChartCopyResult::Failed;
     {
         AliveWhileWorking alive;  // hourglass, the window alive, no input
+        ButtonsDisabledWhileWorking disabled(this);
         result = CopyChart(m_combo1->currentText(), m_combo2->currentText(), choice, &refusal);
     }
     switch (result) {

@@ -59,6 +59,7 @@ void APANNO::apriAnno()
     NewYearResult result = NewYearResult::Failed;
     {
         AliveWhileWorking alive;  // hourglass, the window alive, no input
+        ButtonsDisabledWhileWorking disabled(this);
         result = OpenNewYear(m_newYear);
     }
     alone.Release();  // the work is done: the others may come in while the outcome is read

@@ -1,10 +1,12 @@
 #include "admin/Restore.h"
 
+#include "admin/EngineProgress.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,11 @@
 namespace {
 
 const char* const kRegistryExtensions[] = {".ISM", ".ISD", ".ISF"};
+
+// The restore's bar: the unpacking up to the first, the check of the
+// unpacked archives up to the second, then their putting in place.
+constexpr int kUnpackedPercent = 25;
+constexpr int kCheckedPercent = 98;
 
 bool IsRegistryFile(const QString& name, const char* stem)
 {
@@ -333,13 +340,41 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         out.close();
         return ok;
     };
-    int result = ReadZipEntries(zipPath, handler, progress);
+    // The bar: the unpacking, then the check of the archives (the longest
+    // step), then their putting in place. The check and the putting in
+    // place run beside the window kept alive (common/StayAlive.h), the bar
+    // moving with the records the engine has checked.
+    int shown = -1;
+    auto report = [&](int percent) {
+        if (progress && percent > shown) progress(shown = percent);
+    };
+    int result = ReadZipEntries(zipPath, handler, [&](int percent) { report(percent * kUnpackedPercent / 100); });
     if (out.isOpen()) out.close();
 
-    // Every archive that comes back must be whole.
-    for (const QString& name : names) {
+    // Every archive that comes back must be whole: each checked in its share
+    // of the bar by its size.
+    QStringList checked;
+    qint64 allBytes = 0;
+    for (const QString& name : names)
+        if (IsArchiveData(name)) {
+            checked << name;
+            allBytes += QFileInfo(RestoreStagingFolder() + name).size();
+        }
+    qint64 bytesChecked = 0;
+    auto percentAt = [&](qint64 bytes) {
+        return kUnpackedPercent +
+               int(allBytes > 0 ? double(kCheckedPercent - kUnpackedPercent) * double(bytes) / double(allBytes) : 0.0);
+    };
+    for (const QString& name : checked) {
         if (result != ZIP_ER_OK) break;
-        if (IsArchiveData(name) && VmxVerify(EngineName(RestoreStagingFolder() + name.chopped(4))) != VmxStat::Ok) {
+        const qint64 bytes = QFileInfo(RestoreStagingFolder() + name).size();
+        const std::string archive = EngineName(RestoreStagingFolder() + name.chopped(4));
+        VmxStatus verified = VmxStat::Ok;
+        RunEngineCallBeside([&] { verified = VmxVerify(archive); }, percentAt(bytesChecked),
+                            percentAt(bytesChecked + bytes), progress, shown);
+        bytesChecked += bytes;
+        report(percentAt(bytesChecked));
+        if (verified != VmxStat::Ok) {
             if (refusal)
                 *refusal = QStringLiteral("L'archivio %1 del file di backup è danneggiato: il ripristino non è "
                                           "stato effettuato.")
@@ -348,7 +383,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         }
     }
     if (result != ZIP_ER_OK) {
-        StepRemoveFolder(RestoreWorkFolder());
+        RunBeside([] { StepRemoveFolder(RestoreWorkFolder()); });
         return result;
     }
 
@@ -361,7 +396,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
     for (const QString& name : gone)
         if (!removed.contains(name)) removed << name;
-    if (!InstallRestoredFiles(names, removed)) return ZIP_ER_RENAME;
-    if (progress) progress(100);
+    bool inPlace = false;
+    RunBeside([&] { inPlace = InstallRestoredFiles(names, removed); });
+    if (!inPlace) return ZIP_ER_RENAME;
+    report(100);
     return ZIP_ER_OK;
 }

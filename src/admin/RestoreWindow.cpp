@@ -108,12 +108,17 @@ void BACK2::RunRestore()
     QString refusal;
     int result = 0;
     {
-        AliveWhileWorking alive;  // hourglass, the window alive, no input
+        // Hourglass, the window alive, no input: from the closing of the
+        // archives through the unpacking, the check and the putting in place
+        // of the restored ones to the company open again.
+        AliveWhileWorking alive;
         CloseStandingArchives(kBackupArchivePositions);
+        StayAlive();
         SaveRegistrySafetyCopy();
         result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
+        StayAlive(true);
+        OpenStandingArchives(kBackupArchivePositions);
     }
-    OpenStandingArchives(kBackupArchivePositions);
     // The work is done: the others may come in while the outcome is read.
     claim.reset();
 

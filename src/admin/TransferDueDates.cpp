@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include <cstdint>
 
 namespace {
@@ -30,11 +32,12 @@ constexpr int kDueTransferCounterWritePosition = 1806;
 constexpr int kDueTransferInsertPosition = 1807;
 constexpr int kDueTransferGroupPosition = 1808;
 
-// Copies the open due dates of `from` into `to` under new numbers of
-// `counter`; a number already taken in `to` is passed over. False on the
-// first failure (reported).
+// Reads the open due dates of `from` (the previous year's archive, on a
+// handle of its own) in the order of their numbers; the window is kept
+// alive between the records (common/StayAlive.h), before any group is
+// open. False on a failed read (reported).
 template <class R>
-bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int archiveNumber, int& count)
+bool CollectOpenDueDates(VmxHandle from, int archiveNumber, std::vector<R>& open)
 {
     ArchiveStatus = VmxBOF(from, 0);
     if (ArchiveStatus != VmxStat::Ok) {
@@ -52,8 +55,17 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
             ReportArchiveError(ArchiveOp::Read, archiveNumber, kDueTransferPreviousReadPosition);
             return false;
         }
-        if (!old.PaymentDate.empty()) continue;
+        if (old.PaymentDate.empty()) open.push_back(std::move(old));
+    }
+}
 
+// Inside the transfer's group: copies the due dates read into `to` under
+// new numbers of `counter`; a number already taken in `to` is passed over.
+// False on the first failure (reported).
+template <class R>
+bool CopyOpenDueDates(const std::vector<R>& open, VmxHandle to, const char* counter, int archiveNumber, int& count)
+{
+    for (const R& old : open) {
         R carried;
         carried.DocumentNumber = old.DocumentNumber;
         carried.DocumentDate = old.DocumentDate;
@@ -72,6 +84,7 @@ bool CopyOpenDueDates(VmxHandle from, VmxHandle to, const char* counter, int arc
         if (!inserted) return false;
         ++count;
     }
+    return true;
 }
 
 }  // namespace
@@ -151,6 +164,12 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
                                       kDueTransferPreviousOpenPosition, previousSd) &&
               OpenPreviousYearArchive(QStringLiteral("sf"), SupplierDueDateRecord::kArchiveNumber,
                                       kDueTransferPreviousOpenPosition, previousSf);
+    // The previous year is read whole first, outside any group: nothing of
+    // the event loop runs while the group is open.
+    std::vector<CustomerDueDateRecord> openCustomers;
+    std::vector<SupplierDueDateRecord> openSuppliers;
+    if (ok) ok = CollectOpenDueDates(previousSd, CustomerDueDateRecord::kArchiveNumber, openCustomers);
+    if (ok) ok = CollectOpenDueDates(previousSf, SupplierDueDateRecord::kArchiveNumber, openSuppliers);
     if (ok) {
         OpenSd();
         ok = ArchiveStatus == VmxStat::Ok;
@@ -170,10 +189,10 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
         ArchiveStatus = group.Status();
         ReportArchiveError(ArchiveOp::Write, YearStatusRecord::kArchiveNumber, kDueTransferGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok &&
-             CopyOpenDueDates<CustomerDueDateRecord>(previousSd, HandleSd, "scaclird",
-                                                     CustomerDueDateRecord::kArchiveNumber, done.customers) &&
-             CopyOpenDueDates<SupplierDueDateRecord>(previousSf, HandleSf, "scafornrd",
-                                                     SupplierDueDateRecord::kArchiveNumber, done.suppliers);
+             CopyOpenDueDates(openCustomers, HandleSd, "scaclird", CustomerDueDateRecord::kArchiveNumber,
+                              done.customers) &&
+             CopyOpenDueDates(openSuppliers, HandleSf, "scafornrd", SupplierDueDateRecord::kArchiveNumber,
+                              done.suppliers);
         if (ok) ok = FinishYearTransfer(group, status, &YearStatusRecord::DueDatesCarriedOver, kDueTransferStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;

@@ -62,6 +62,7 @@ void RunYearTransferWindow(QWidget* window, const std::function<YearTransferResu
     YearTransferResult result = YearTransferResult::Failed;
     {
         AliveWhileWorking alive;  // hourglass, the window alive, no input
+        ButtonsDisabledWhileWorking disabled(window);  // "OK", "Annulla" and the choices take no click
         result = transfer();
     }
     alone.Release();  // the work is done: the others may come in while the outcome is read

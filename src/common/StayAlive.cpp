@@ -2,6 +2,7 @@
 
 #include "common/WindowKit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -177,4 +178,31 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
     QCoreApplication::removePostedEvents(&loop);
     st.sinceEvents.restart();
     if (failure) std::rethrow_exception(failure);
+}
+
+ButtonsDisabledWhileWorking::ButtonsDisabledWhileWorking(QWidget* window) : m_window(window)
+{
+    if (!window) return;
+    // A focused widget that is disabled hands the focus to the next one,
+    // which would take it as if the operator had moved there (a date field
+    // clears itself on entry): the button that has it lets it go first, and
+    // takes it back afterwards.
+    QWidget* focus = window->focusWidget();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isEnabled()) {
+            if (button == focus) {
+                m_focus = button;
+                button->clearFocus();
+            }
+            button->setEnabled(false);
+            m_disabled.emplace_back(button);
+        }
+}
+
+ButtonsDisabledWhileWorking::~ButtonsDisabledWhileWorking()
+{
+    for (const QPointer<QWidget>& button : m_disabled)
+        if (button) button->setEnabled(true);
+    if (m_focus && m_window && !m_window->focusWidget() && m_focus->isEnabled())
+        m_focus->setFocus(Qt::OtherFocusReason);
 }

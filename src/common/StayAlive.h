@@ -20,9 +20,13 @@
 // Outside such a scope (a test without windows, a tool) StayAlive does
 // nothing and RunBeside runs the call in place. Scopes nest; events are never
 // processed from inside the processing of events.
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 class QEvent;
+class QWidget;
 
 class AliveWhileWorking {
 public:
@@ -46,3 +50,22 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
 // buttons, the wheel, touches, a context menu, input methods, and the window
 // manager's close.
 bool IsOperatorInput(const QEvent* event);
+
+// The buttons of `window` (push buttons, check boxes, options) that are
+// enabled, shown disabled for the life of the object: a long operation
+// holds it beside its AliveWhileWorking, so that what takes no click
+// meanwhile does not look as if it did. They are enabled again afterwards
+// (those still there), and the one that had the focus takes it back; the
+// focus moves nowhere else meanwhile.
+class ButtonsDisabledWhileWorking {
+public:
+    explicit ButtonsDisabledWhileWorking(QWidget* window);
+    ~ButtonsDisabledWhileWorking();
+    ButtonsDisabledWhileWorking(const ButtonsDisabledWhileWorking&) = delete;
+    ButtonsDisabledWhileWorking& operator=(const ButtonsDisabledWhileWorking&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;  // the button that had the focus
+    std::vector<QPointer<QWidget>> m_disabled;
+};

@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentPosting.h"
@@ -68,7 +69,7 @@ bool IsCounterDocumentIn(const DocumentRecord& document, const CounterPeriod& pe
 bool ForEachCounterDocument(const CounterPeriod& period,
                             const std::function<void(const std::string& id, const DocumentRecord&)>& visit)
 {
-    SharedHandleScope xx(HandleXx, OpenXx, CloseXx);
+    DocumentsOwnHandle xx;
     if (!xx.ok()) return false;
     // Through key 12 from its first number: the documents of other kinds
     // (no number in slot 12) are never read. The date is looked at first;
@@ -77,6 +78,7 @@ bool ForEachCounterDocument(const CounterPeriod& period,
     DocumentWalk walk(xx.handle(), 12, FirstNonEmptyKey());
     DocumentRecord document;
     while (walk.Next(kNumbersAndDates, document)) {
+        StayAlive();  // a window kept alive repaints between the records
         if (!IsCounterDocumentIn(document, period)) continue;
         if (!walk.More(counter_summary::CsSummaryFields(), document)) break;
         visit(walk.primaryKey(), document);

@@ -167,6 +167,26 @@ bool DocumentWalk::More(const DocumentFieldSet& wanted, DocumentRecord& record) 
     return !m_ended && m_started && DecodeDocumentFields(m_bytes, wanted, record);
 }
 
+DocumentsOwnHandle::DocumentsOwnHandle()
+{
+    const VmxHandle shared = HandleXx;
+    HandleXx = 0;
+    OpenXx();
+    m_handle = ArchiveStatus == VmxStat::Ok ? HandleXx : 0;
+    HandleXx = shared;
+}
+
+DocumentsOwnHandle::~DocumentsOwnHandle()
+{
+    if (!m_handle) return;
+    const int keep = ArchiveStatus;
+    const VmxHandle shared = HandleXx;
+    HandleXx = m_handle;
+    CloseXx();
+    HandleXx = shared;
+    ArchiveStatus = keep;
+}
+
 const ArchiveRead<AccountRecord>& ListAccounts::Of(const std::string& code)
 {
     auto at = m_read.find(code);

@@ -66,6 +66,23 @@ private:
 // is empty: the first key value after "", in the engine's order.
 std::string FirstNonEmptyKey();
 
+// A walk's own handle of `xx`, opened and closed as the shared one is (the
+// failures reported at its positions) but not left in HandleXx meanwhile:
+// what runs between the records (a window kept alive, common/StayAlive.h)
+// finds the shared handle as it was and moves no cursor of the walk.
+class DocumentsOwnHandle {
+public:
+    DocumentsOwnHandle();
+    ~DocumentsOwnHandle();
+    DocumentsOwnHandle(const DocumentsOwnHandle&) = delete;
+    DocumentsOwnHandle& operator=(const DocumentsOwnHandle&) = delete;
+    bool ok() const { return m_handle != 0; }
+    VmxHandle handle() const { return m_handle; }
+
+private:
+    VmxHandle m_handle = 0;
+};
+
 // The accounts of the rows of one list, each read once from `pc` (open on
 // HandlePc) by its code, the first time a row names it.
 class ListAccounts {

@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
@@ -159,17 +160,21 @@ void ELDOC::ListDocuments()
         m_fromKey = ConvertDateToKey(from);
         m_toKey = ConvertDateToKey(to);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A year of counter documents runs to tens of thousands of rows: the
+    // walk and the grid's filling keep the windows alive (the hourglass, no
+    // input taken meanwhile).
+    AliveWhileWorking alive;
     InitIssuedDocumentGrid();
-    m_rows = ListIssuedDocumentsOfType(chosenKind(), m_all->isChecked(), m_fromKey, m_toKey);
+    m_rows = ListIssuedDocumentsOfType(chosenKind(), m_all->isChecked(), m_fromKey, m_toKey, [] { StayAlive(); });
     m_grid->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < int(m_rows.size()); ++r)
+    for (int r = 0; r < int(m_rows.size()); ++r) {
         for (int c = 0; c < kIssuedDocumentColumns; ++c) {
             auto* item = new QTableWidgetItem(m_rows[size_t(r)][size_t(c)]);
             item->setTextAlignment((eldoc_window::kEldocRight[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             m_grid->setItem(r, c, item);
         }
-    QApplication::restoreOverrideCursor();
+        StayAlive();
+    }
 }
 
 void ELDOC::CopyDocumentListToSheet()

@@ -95,10 +95,11 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
 }
 
 std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKind& kind, bool all,
-                                                         const QString& fromKey, const QString& toKey)
+                                                         const QString& fromKey, const QString& toKey,
+                                                         const std::function<void()>& betweenRecords)
 {
     std::vector<IssuedDocumentRow> rows;
-    SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
+    DocumentsOwnHandle xx;
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
     // Each document is decoded only in the fields of a row, and each account
@@ -136,8 +137,10 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
         };
         std::vector<Found> found;
         DocumentWalk walk(xx.handle(), dateKey, from);
-        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to)
+        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to) {
             if (listed(true)) found.push_back({VmxSortKey(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
+            if (betweenRecords) betweenRecords();
+        }
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return a.order != b.order ? a.order < b.order : a.id < b.id;
         });
@@ -149,8 +152,10 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // Otherwise through the key of the kind's number from its first number
     // (the documents without one are never read).
     DocumentWalk walk(xx.handle(), kind.slot, FirstNonEmptyKey());
-    while (walk.Next(kRowFields, r))
+    while (walk.Next(kRowFields, r)) {
         if (listed(false)) rows.push_back(rowOf());
+        if (betweenRecords) betweenRecords();
+    }
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 class SheetControl;
@@ -38,8 +39,12 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
 // The documents of `kind` in ascending order of their number: all of them
 // (`all`) or those dated from `fromKey` to `toKey` (yyyymmdd, both included).
 // The invoice kind leaves out the delivery notes a summary invoice took up.
+// The walk runs on a handle of `xx` of its own (HandleXx is left as it was);
+// `betweenRecords` is called after each record read (a window kept alive:
+// StayAlive, common/StayAlive.h).
 std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKind& kind, bool all,
-                                                         const QString& fromKey, const QString& toKey);
+                                                         const QString& fromKey, const QString& toKey,
+                                                         const std::function<void()>& betweenRecords = {});
 
 // Writes the headings (row 1) and the rows into the sheet: the amounts,
 // packages and weights as numbers with their formats, the rest as text;

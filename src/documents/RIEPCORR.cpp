@@ -3,6 +3,7 @@
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
 #include "common/WindowKit.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace riepcorr_window {
 namespace {
@@ -171,11 +174,17 @@ void RIEPCORR::conferma()
     // A date left wrong would summarise nonsense: both are checked here too.
     if (!CheckDateRange(m_from, m_to, DateRangeLimit::WorkingYear)) return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const CounterPeriod period{ConvertDateToKey(m_from->value()).toStdString(),
                                ConvertDateToKey(m_to->value()).toStdString()};
-    const TakingsSummary summary = ComputeTakingsSummary(m_rates, period);
-    QApplication::restoreOverrideCursor();
+    std::optional<TakingsSummary> computed;
+    {
+        // A year of counter documents is read for seconds: the windows kept
+        // alive meanwhile (between the documents), the buttons drawn disabled.
+        AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(this);
+        computed.emplace(ComputeTakingsSummary(m_rates, period));
+    }
+    const TakingsSummary& summary = *computed;
     if (summary.overflowed) {
         Beep();
         ShowMessage(OverflowRefusal(QStringLiteral("il riepilogo dei corrispettivi")), 48, ValueRefusalTitle());

@@ -5,6 +5,7 @@
 #include "common/HandOffValues.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/ValueLimits.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace riepdoc_window {
 namespace {
@@ -230,9 +233,15 @@ void RIEPDOC::conferma()
     filter.onlyPayment = m_onlyPayment->isChecked();
     filter.payment = m_payment->currentText();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CounterSummary summary = ComputeCounterSummary(filter);
-    QApplication::restoreOverrideCursor();
+    std::optional<CounterSummary> computed;
+    {
+        // A year of counter documents is read for seconds: the windows kept
+        // alive meanwhile (between the documents), the buttons drawn disabled.
+        AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(this);
+        computed.emplace(ComputeCounterSummary(filter));
+    }
+    CounterSummary summary = std::move(*computed);
     if (summary.overflowed) {
         Beep();
         ShowMessage(OverflowRefusal(QStringLiteral("il riepilogo dei documenti")), 48, ValueRefusalTitle());

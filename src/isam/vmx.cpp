@@ -19,6 +19,7 @@
 
 #include "isam/vmx.h"
 #include "isam/fold.h"
+#include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
 
 #include <sqlite3.h>
@@ -1984,22 +1985,140 @@ bool VmxIsOpen(const std::string& fileName)
     return OpenInProcess(BaseName(fileName));
 }
 
+namespace {
+
+// The work of VmxVerify's integrity check, counted in records: SQLite's
+// check first walks every page of the file within one step of its program
+// (counted by the pages read, `records` for the whole file), then goes
+// through the records one by one, checking each against its index entries
+// (counted by the steps of its program, `perRecord` steps a record, each
+// record weighing `weight`).
+struct VerifyWork {
+    long long records = 0;
+    long long fileBytes = 0;
+    long long stepsBefore = 0;  // the steps of the program that are no record's
+    double perRecord = 0;
+    long long weight = 1;
+    sqlite3_stmt* statement = nullptr;
+};
+
+void VerifyPagesRead(void* arg, long long bytesRead)
+{
+    const auto* w = static_cast<const VerifyWork*>(arg);
+    if (w->fileBytes <= 0) return;
+    const long long records = std::min(w->records, w->records * std::min(bytesRead, w->fileBytes) / w->fileBytes);
+    if (records > g_workDone) g_workDone = records;
+}
+
+int VerifyProgress(void* arg)
+{
+    const auto* w = static_cast<const VerifyWork*>(arg);
+    if (!w->statement || w->perRecord <= 0) return 0;
+    const long long steps = sqlite3_stmt_status(w->statement, SQLITE_STMTSTATUS_VM_STEP, 0) - w->stepsBefore;
+    if (steps <= 0) return 0;
+    const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
+    const long long done = w->records + records * w->weight;
+    if (done > g_workDone) g_workDone = done;
+    return 0;
+}
+
+// The steps of the integrity check's program over an archive of this
+// schema holding `rows` records: counted on an empty copy of the schema in
+// memory, so that the count is that of the SQLite in use.
+long long IntegritySteps(sqlite3* archive, int rows)
+{
+    sqlite3* db = nullptr;
+    long long steps = -1;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return steps;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(archive,
+                                "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN ('table', 'index') "
+                                "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' ORDER BY type = 'index', rowid",
+                                -1, &s, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        rc = Exec(db, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    // `rows` records of the table r: the primary key distinct, every other
+    // column an empty value.
+    std::string select;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('r') ORDER BY cid", -1, &s, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        select += std::string(select.empty() ? "" : ", ") + (column == "pk" ? "CAST(i AS BLOB)" : "x''");
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_OK && rows > 0)
+        rc = Exec(db, "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
+                          ") INSERT INTO r SELECT " + select + " FROM c");
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return steps;
+}
+
+}  // namespace
+
 VmxStatus VmxVerify(const std::string& fileName)
 {
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) return StatusOfErrno(errno);
+    g_workDone = 0;
+    WorkTotalReset resetTotal;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2((base + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Opened through the layer that counts what it reads: the check of the
+    // pages runs inside one step of SQLite's program.
+    int rc = sqlite3_open_v2((base + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             ReadCountingVfs());
     bool ok = false;
     Meta m;
     if (rc == SQLITE_OK) {
         sqlite3_busy_handler(db, BusyHandler, nullptr);
         rc = ReadMeta(db, m);
     }
-    if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
+    VerifyWork work;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* c = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr) == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW)
+            work.records = sqlite3_column_int64(c, 0);
+        work.fileBytes = static_cast<long long>(st.st_size);
+        sqlite3_finalize(c);
+        const long long none = IntegritySteps(db, 0);
+        const long long some = IntegritySteps(db, 64);
+        if (none >= 0 && some > none) {
+            work.stepsBefore = none;
+            work.perRecord = double(some - none) / 64.0;
+            // About twenty steps of the program cost what the check of a
+            // record's pages costs.
+            work.weight = std::max(1LL, static_cast<long long>(work.perRecord / 20.0 + 0.5));
+        }
+        g_workTotal = work.records * (1 + (work.perRecord > 0 ? work.weight : 0));
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &work.statement, nullptr);
+        if (rc == SQLITE_OK) {
+            ReadCountScope counting(VerifyPagesRead, &work);
+            sqlite3_progress_handler(db, kProgressOps, VerifyProgress, &work);
+            if (sqlite3_step(work.statement) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(work.statement, 0);
+                ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+            }
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        }
+        sqlite3_finalize(work.statement);
+        work.statement = nullptr;
+    }
     if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    if (rc == SQLITE_OK) g_workDone = g_workTotal.load();
     const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
     return s;

@@ -26,9 +26,17 @@ const char* const kHiddenCategory = "**********";
 std::map<std::string, ArticleSoldTotals> GatherArticleSoldTotals(const QString& fromKey, const QString& toKey,
                                                                   const QString& accountCode)
 {
+    return GatherArticleSoldTotals(HandleMm, fromKey, toKey, accountCode, {});
+}
+
+std::map<std::string, ArticleSoldTotals> GatherArticleSoldTotals(VmxHandle mm, const QString& fromKey,
+                                                                  const QString& toKey, const QString& accountCode,
+                                                                  const std::function<void()>& betweenRecords)
+{
     std::map<std::string, ArticleSoldTotals> totals;
     const std::string account = accountCode.toStdString();
-    WalkStockMovementsByDate(fromKey.toStdString(), toKey.toStdString(), [&](const StockMovementRecord& m) {
+    WalkStockMovementsByDate(mm, fromKey.toStdString(), toKey.toStdString(), [&](const StockMovementRecord& m) {
+        if (betweenRecords) betweenRecords();
         const int sign = MovementStatisticsSign(MovementStatisticsKind::SoldByArticle, m.MovementType);
         if (sign == 0) return;
         if (!account.empty() && m.AccountCode != account) return;
@@ -73,34 +81,79 @@ QString ArticleSoldLine(const QString& code, const QString& description, const A
            StatisticsNumber(totals.value, kSoldMask, 14);
 }
 
-void PrintArticleSoldTotals(const QString& title, const QString& fromDate, const QString& toDate,
-                            const QString& accountCode, bool preview)
+namespace article_sales_totals {
+namespace {
+
+// The run's own handle of an archive, opened and closed by the archive's
+// routines (their failures reported at their positions) but not left in
+// the shared handle meanwhile: what runs between the records (a window
+// kept alive) finds the shared handle as it was and moves no cursor of the
+// run's walk.
+class SoldTotalsOwnHandle {
+public:
+    SoldTotalsOwnHandle(VmxHandle& shared, void (*open)(), void (*close)()) : m_shared(shared), m_close(close)
+    {
+        const VmxHandle before = shared;
+        shared = 0;
+        open();
+        m_handle = ArchiveStatus == VmxStat::Ok ? shared : 0;
+        shared = before;
+    }
+    ~SoldTotalsOwnHandle()
+    {
+        if (!m_handle) return;
+        const VmxHandle before = m_shared;
+        m_shared = m_handle;
+        m_close();
+        m_shared = before;
+    }
+    SoldTotalsOwnHandle(const SoldTotalsOwnHandle&) = delete;
+    SoldTotalsOwnHandle& operator=(const SoldTotalsOwnHandle&) = delete;
+    bool ok() const { return m_handle != 0; }
+    VmxHandle handle() const { return m_handle; }
+
+private:
+    VmxHandle& m_shared;
+    void (*m_close)();
+    VmxHandle m_handle = 0;
+};
+
+}  // namespace
+}  // namespace article_sales_totals
+
+StatisticsReport ArticleSoldTotalsReport(const QString& title, const QString& fromDate, const QString& toDate,
+                                         const QString& accountCode, const std::function<void()>& betweenRecords)
 {
     using namespace article_sales_totals;
     StatisticsReport report;
     report.ruleWidth = kSoldRuleWidth;
     report.heading = ArticleSoldHeading(title, QString::fromStdString(ReadBufferDataz.Name),
                                         QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")), fromDate, toDate);
-    OpenMm();
-    const bool mmOpen = ArchiveStatus == VmxStat::Ok;
-    OpenMa();
-    const bool maOpen = ArchiveStatus == VmxStat::Ok;
-    if (mmOpen && maOpen) {
-        const std::map<std::string, ArticleSoldTotals> totals =
-            GatherArticleSoldTotals(ConvertDateToKey(fromDate), ConvertDateToKey(toDate), accountCode);
-        std::string key, key2, primaryKey;
-        ArticleRecord a;
-        while (VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) {
-            const auto it = totals.find(primaryKey);
-            if (it == totals.end() || !ListsArticleSoldTotals(a, it->second)) continue;
-            report.lines << ArticleSoldLine(QString::fromStdString(a.Code), QString::fromStdString(a.Description),
-                                            it->second);
-            report.quantity += it->second.quantity;
-            report.value += it->second.value;
+    {
+        SoldTotalsOwnHandle mm(HandleMm, &OpenMm, &CloseMm);
+        SoldTotalsOwnHandle ma(HandleMa, &OpenMa, &CloseMa);
+        if (mm.ok() && ma.ok()) {
+            const std::map<std::string, ArticleSoldTotals> totals = GatherArticleSoldTotals(
+                mm.handle(), ConvertDateToKey(fromDate), ConvertDateToKey(toDate), accountCode, betweenRecords);
+            std::string key, key2, primaryKey;
+            ArticleRecord a;
+            while (VmxGet(ma.handle(), 0, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) {
+                if (betweenRecords) betweenRecords();
+                const auto it = totals.find(primaryKey);
+                if (it == totals.end() || !ListsArticleSoldTotals(a, it->second)) continue;
+                report.lines << ArticleSoldLine(QString::fromStdString(a.Code), QString::fromStdString(a.Description),
+                                                it->second);
+                report.quantity += it->second.quantity;
+                report.value += it->second.value;
+            }
         }
     }
-    PrintStatisticsReport(report, preview);
-    if (maOpen) CloseMa();
-    if (mmOpen) CloseMm();
     ArchiveStatus = VmxStat::Ok;
+    return report;
+}
+
+void PrintArticleSoldTotals(const QString& title, const QString& fromDate, const QString& toDate,
+                            const QString& accountCode, bool preview)
+{
+    PrintStatisticsReport(ArticleSoldTotalsReport(title, fromDate, toDate, accountCode), preview);
 }

@@ -4,9 +4,12 @@
 // movements ("sc" adds, "rc" takes back) and printed from there; nothing is
 // written to the articles.
 #include "common/Currency.h"
+#include "isam/vmx.h"
+#include "pricelists/MovementStatistics.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -25,6 +28,12 @@ struct ArticleSoldTotals {
 // HandleMm.
 std::map<std::string, ArticleSoldTotals> GatherArticleSoldTotals(const QString& fromKey, const QString& toKey,
                                                                   const QString& accountCode);
+// The same on the handle `mm` of the caller's own, `betweenRecords` called
+// after each movement read (a window kept alive: StayAlive,
+// common/StayAlive.h).
+std::map<std::string, ArticleSoldTotals> GatherArticleSoldTotals(VmxHandle mm, const QString& fromKey,
+                                                                  const QString& toKey, const QString& accountCode,
+                                                                  const std::function<void()>& betweenRecords);
 
 // Whether an article is listed: its totals are not both 0 and its category
 // is not "**********".
@@ -41,7 +50,13 @@ QString ArticleSoldPeriodTitle();
 // An article line (72 characters).
 QString ArticleSoldLine(const QString& code, const QString& description, const ArticleSoldTotals& totals);
 
-// The whole run: opens `mm` and `ma`, gathers, lists the articles in code
-// order and closes them. `accountCode` empty: every customer.
+// The report of the run: opens `mm` and `ma` on handles of its own (the
+// shared ones stay as they were), gathers, lists the articles in code order
+// and closes them, `betweenRecords` called after each record read.
+// `accountCode` empty: every customer.
+StatisticsReport ArticleSoldTotalsReport(const QString& title, const QString& fromDate, const QString& toDate,
+                                         const QString& accountCode, const std::function<void()>& betweenRecords = {});
+
+// The whole run: the report, then its print.
 void PrintArticleSoldTotals(const QString& title, const QString& fromDate, const QString& toDate,
                             const QString& accountCode, bool preview);

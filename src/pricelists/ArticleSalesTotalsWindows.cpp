@@ -3,10 +3,30 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/EntryWidgets.h"
+#include "common/StayAlive.h"
 #include "common/WindowSupport.h"
 #include "pricelists/ArticleSalesTotals.h"
 
 #include <QLineEdit>
+
+namespace {
+
+// A year of a busy shop's movements is read for seconds: the window kept
+// alive meanwhile, its buttons drawn disabled; the print (and its preview)
+// once the report is made.
+void PrintSoldTotalsAlive(QWidget* window, const QString& title, const QString& fromDate, const QString& toDate,
+                          const QString& accountCode, bool preview)
+{
+    StatisticsReport report;
+    {
+        AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(window);
+        report = ArticleSoldTotalsReport(title, fromDate, toDate, accountCode, [] { StayAlive(); });
+    }
+    PrintStatisticsReport(report, preview);
+}
+
+}  // namespace
 
 STAXCLI::STAXCLI(QWidget* parent)
     : StatisticsReportWindow("STAXCLI", QStringLiteral("Venduto articoli per cliente"),
@@ -21,9 +41,9 @@ void STAXCLI::runReport(const QString&, const QString&)
         Beep();
         return;
     }
-    PrintArticleSoldTotals(ArticleSoldCustomerTitle(QString::fromStdString(account.record->AccountName)),
-                           fromField()->value(), toField()->value(), QString::fromStdString(account.key),
-                           previewWanted());
+    PrintSoldTotalsAlive(this, ArticleSoldCustomerTitle(QString::fromStdString(account.record->AccountName)),
+                         fromField()->value(), toField()->value(), QString::fromStdString(account.key),
+                         previewWanted());
 }
 
 STAXper::STAXper(QWidget* parent)
@@ -34,6 +54,6 @@ STAXper::STAXper(QWidget* parent)
 
 void STAXper::runReport(const QString&, const QString&)
 {
-    PrintArticleSoldTotals(ArticleSoldPeriodTitle(), fromField()->value(), toField()->value(), QString(),
-                           previewWanted());
+    PrintSoldTotalsAlive(this, ArticleSoldPeriodTitle(), fromField()->value(), toField()->value(), QString(),
+                         previewWanted());
 }

@@ -108,15 +108,21 @@ std::vector<ListedStockMovement> StockMovementsOfDate(const QString& dateKey, co
 void WalkStockMovementsByDate(const std::string& firstKey, const std::string& lastKey,
                               const std::function<void(const StockMovementRecord&)>& visit)
 {
+    WalkStockMovementsByDate(HandleMm, firstKey, lastKey, visit);
+}
+
+void WalkStockMovementsByDate(VmxHandle mm, const std::string& firstKey, const std::string& lastKey,
+                              const std::function<void(const StockMovementRecord&)>& visit)
+{
     std::string key = firstKey, key2, primaryKey;
     StockMovementRecord m;
-    ArchiveStatus = VmxGet(HandleMm, 2, VmxOp::Find, key, key2, primaryKey, m);
+    ArchiveStatus = VmxGet(mm, 2, VmxOp::Find, key, key2, primaryKey, m);
     if (ArchiveStatus == VmxStat::Ok && m.MovementDate <= lastKey) visit(m);
     // Only a missed find leaves a position to go on from; any other
     // failure ends the walk.
     if (ArchiveStatus != VmxStat::Ok && ArchiveStatus != VmxStat::NotFound) return;
     for (;;) {
-        ArchiveStatus = VmxGet(HandleMm, 2, VmxOp::Next, key, key2, primaryKey, m);
+        ArchiveStatus = VmxGet(mm, 2, VmxOp::Next, key, key2, primaryKey, m);
         if (ArchiveStatus != VmxStat::Ok) break;
         if (m.MovementDate > lastKey) break;
         if (m.MovementDate < firstKey) continue;

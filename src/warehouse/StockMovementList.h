@@ -40,6 +40,9 @@ std::vector<ListedStockMovement> StockMovementsOfDate(const QString& dateKey, co
 // that does not answer 0. ArchiveStatus holds the status of the last read.
 void WalkStockMovementsByDate(const std::string& firstKey, const std::string& lastKey,
                               const std::function<void(const StockMovementRecord&)>& visit);
+// The same walk on the handle `mm` of the caller's own.
+void WalkStockMovementsByDate(VmxHandle mm, const std::string& firstKey, const std::string& lastKey,
+                              const std::function<void(const StockMovementRecord&)>& visit);
 
 // The heading above both lists.
 QString StockMovementListHeading();

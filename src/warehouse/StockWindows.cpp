@@ -308,6 +308,7 @@ void SITMAG::printStockAtDate()
     {
         // The walk over the movements: the window alive, its bar moving.
         AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(this);
         rows = ComputeStockAtDate(ConvertDateToKey(m_date->value()),
                                   {m_category->text(), m_free1->text(), m_free2->text()}, [&] {
                                       if (read < m_progress->maximum()) m_progress->setValue(++read);
@@ -355,6 +356,7 @@ void RICMAG::rebuild()
     if (!GrantedOrShown(alone))
         return;
     std::optional<AliveWhileWorking> alive(std::in_place);  // hourglass, the window alive, no input
+    std::optional<ButtonsDisabledWhileWorking> disabled(std::in_place, this);  // "OK" and "Annulla" take no click
     // The number of the last movement, twice, as the bar's length.
     const ArchiveRead<CounterRecord> counter = CounterByName(HandlePr, QStringLiteral("mm"));
     if (counter.found() && counter.record->Value != 0) m_progress->setMaximum(2 * counter.record->Value);
@@ -363,6 +365,7 @@ void RICMAG::rebuild()
         StayAlive();
     });
     alive.reset();
+    disabled.reset();
     alone.Release();  // the work is done: the others may come in while the outcome is read
     for (const QString& code : result.missing) {
         Beep();

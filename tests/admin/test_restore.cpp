@@ -7,12 +7,19 @@
 #include "admin/RestoreWindow.h"
 #include "archive/FixedAssetRecord.h"
 #include "archive/LastUsedRecord.h"
+#include "archive/StockMovementRecord.h"
+#include "event_loop_gaps.h"
+#include "test_watchdog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <chrono>
+#include <set>
 
 #include <zip.h>
 
@@ -311,6 +318,59 @@ TEST_F(RestoreTest, ADuplicatedCompanyNeverOpenedIsBackedUpAndRestored)
         ExpectStandingArchivesOpen();
         delete w;
     }
+}
+
+// A busy shop's year of stock movements, put in through the engine in
+// groups: the check of the unpacked archive alone is seconds of work.
+TEST_F(RestoreTest, WindowTurnsItsEventLoopThroughTheCheckAndThePuttingInPlace)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(5));
+    constexpr int kMovements = 250000;
+    VmxHandle mm = 0;
+    ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2017", "mm")), 0, 3, mm, ArchivePassword), 0);
+    for (int n = 1; n <= kMovements;) {
+        VmxGroup group({mm});
+        for (int end = std::min(kMovements, n + 9999); n <= end; ++n) {
+            StockMovementRecord m;
+            m.MovementType = n % 3 ? "sc" : "ca";
+            m.MovementDate = "2017" + QStringLiteral("%1%2").arg(n % 12 + 1, 2, 10, QLatin1Char('0')).arg(n % 28 + 1, 2, 10, QLatin1Char('0')).toStdString();
+            m.ArticleCode = "ART" + std::to_string(n % 25000);
+            m.AccountCode = QStringLiteral("%1").arg(n % 500, 5, 10, QLatin1Char('0')).toStdString();
+            m.Quantity = n % 7 + 1;
+            m.Value = m.Quantity * 2.5;
+            ASSERT_EQ(VmxPut(mm, EightDigitKey(n).toStdString(), m, VmxMode::Insert), 0);
+        }
+        ASSERT_EQ(group.Commit(), 0);
+    }
+    VmxClose(mm);
+    const QString zip = MakeBackup(false);
+    const Dump movements = DumpArchive(YearFile("AB", "2017", "mm"));
+    ASSERT_EQ(movements.size(), std::size_t(kMovements));
+    ChangeAccount();
+
+    auto* w = Keep(new BACK2);
+    w->show();
+    w->findChild<QLineEdit*>("Text1")->setText(zip);
+    auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
+    // The bar while the unpacked archives are checked: between the unpacking
+    // and the putting in place.
+    std::set<int> checking;
+    testsupport::EventLoopGaps gaps([&] {
+        if (bar->value() > 25 && bar->value() < 98) checking.insert(bar->value());
+    });
+    messages.Answer(MsgYes);
+    gaps.Measure([&] { w->RunRestore(); });
+
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                      << " ms of the " << gaps.TotalMs() << " ms of the restore";
+    EXPECT_GE(checking.size(), 3u) << "the bar took " << checking.size() << " values while the archives were checked";
+    EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "mm")), movements);
+    ExpectStandingArchivesOpen();
+    std::string key = "00051", key2, primary;
+    AccountRecord read;
+    ASSERT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, read), 0);
+    EXPECT_NE(read.AccountName, "Cambiato dopo il backup");
 }
 
 }  // namespace

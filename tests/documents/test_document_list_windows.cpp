@@ -23,8 +23,13 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+
+#include "event_loop_gaps.h"
+#include "test_watchdog.h"
 
 void RegisterDocumentListWindows();
 void RegisterDocumentLookupWindows();
@@ -451,6 +456,55 @@ TEST_F(DocumentListWindowsTest, EldocListsAPeriodAndCopiesItToTheSpreadsheet)
     ASSERT_TRUE(read.Data().NumberAt(2, 6, total));
     EXPECT_DOUBLE_EQ(total, 12.2);
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// A year of counter documents of a busy shop, put in through the engine in
+// groups: "Corrispettivo" over "Tutti" reads and shows them all, the windows
+// repainting throughout.
+TEST_F(DocumentListWindowsTest, EldocTurnsTheEventLoopThroughAYearOfCounterDocuments)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(5));
+    constexpr int kDocuments = 30000;
+    OpenXx();
+    ASSERT_EQ(ArchiveStatus, 0);
+    for (int n = 1; n <= kDocuments;) {
+        VmxGroup group({HandleXx});
+        for (int end = std::min(kDocuments, n + 999); n <= end; ++n) {
+            DocumentRecord r;
+            r.NumberSlot12 = FiveDigitKey(n).toStdString();
+            r.DateSlot12 = QStringLiteral("2024%1%2")
+                               .arg(n % 12 + 1, 2, 10, QLatin1Char('0'))
+                               .arg(n % 28 + 1, 2, 10, QLatin1Char('0'))
+                               .toStdString();
+            r.AccountCode = "00060";
+            r.GoodsAmountTotal = 10;
+            r.VatSummaryTaxable[1] = 10;
+            r.VatSummaryVat[1] = 2.2;
+            ASSERT_EQ(VmxPut(HandleXx, EightDigitKey(100 + n).toStdString(), r, VmxMode::Insert), 0);
+        }
+        ASSERT_EQ(group.Commit(), 0);
+    }
+    CloseXx();
+
+    ELDOC* w = Open<ELDOC>("q5a", "ELDOC");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(Field<QRadioButton>(w, "Option12"), Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_TRUE(Field<QRadioButton>(w, "Option12")->isChecked());
+    ASSERT_TRUE(Field<QRadioButton>(w, "Option13")->isChecked());
+    auto* grid = Field<QTableWidget>(w, "Grid1");
+    const VmxHandle sharedBefore = HandleXx;
+    testsupport::EventLoopGaps gaps;
+    gaps.Measure([&] { Field<QPushButton>(w, "command2")->click(); });
+
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                      << " ms of the " << gaps.TotalMs() << " ms of the list";
+    ASSERT_EQ(grid->rowCount(), kDocuments);
+    EXPECT_EQ(grid->item(0, 0)->text(), "1");
+    EXPECT_EQ(grid->item(kDocuments - 1, 0)->text(), QString::number(kDocuments));
+    EXPECT_EQ(grid->item(0, 2)->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(grid->item(0, 5)->text(), "12,20");
+    // The shared handle of the documents is as the list found it.
+    EXPECT_EQ(HandleXx, sharedBefore);
 }
 
 // On the desktop the message of a refused period date takes the activation,

@@ -527,8 +527,8 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
 
 TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
 {
-    // An archive large enough for its rebuild and its snapshot to take a
-    // while: what another thread reads of their work meanwhile moves, never
+    // An archive large enough for its rebuild, its snapshot and its check
+    // to take a while: what another thread reads of their work meanwhile moves, never
     // back and never past the total, and reaches the total at the end.
     std::string dir = testsupport::FreshFolder("work-done");
     std::string a = dir + "2026ABxx";
@@ -548,6 +548,7 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
     const std::vector<std::pair<const char*, std::function<VmxStatus()>>> calls = {
         {"VmxRebuild", [&] { return VmxRebuild(a); }},
         {"VmxSnapshot", [&] { return VmxSnapshot({a}, snapshots); }},
+        {"VmxVerify", [&] { return VmxVerify(a); }},
     };
     for (const auto& [what, call] : calls) {
         SCOPED_TRACE(what);

@@ -226,4 +226,30 @@ TEST_F(StockWindowTest, TheRebuildWindowNamesMissingArticlesAndCloses)
     EXPECT_TRUE(alive.isNull());  // closed at its end
 }
 
+TEST_F(StockWindowTest, TheRebuildShowsItsButtonsDisabledWhileItWorks)
+{
+    PutArticle("A1", 2);
+    for (int n = 1; n <= 40; ++n)
+        PutMovement(EightDigitKey(n).toStdString(), Movement("ca", "20240301", "A1", 1, 1));
+    auto* w = new RICMAG;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QCoreApplication::processEvents();
+    auto* ok = Field<QPushButton>(w, "command1");
+    auto* cancel = Field<QPushButton>(w, "Command2");
+    ASSERT_TRUE(ok->isEnabled() && cancel->isEnabled());
+    // Each step of the bar is a moment of the work: the buttons as they
+    // are drawn then.
+    int steps = 0, enabledSeen = 0;
+    QObject::connect(Field<QProgressBar>(w, "ProgressBar1"), &QProgressBar::valueChanged, w, [&] {
+        ++steps;
+        if (ok->isEnabled() || cancel->isEnabled()) ++enabledSeen;
+    });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_GE(steps, 40);
+    EXPECT_EQ(enabledSeen, 0) << "\"OK\" or \"Annulla\" drawn enabled at " << enabledSeen << " of " << steps
+                              << " steps of the work";
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 42);
+}
+
 }  // namespace
