@@ -43,13 +43,6 @@ const ParameterRecord& Parameters()
     return ReadBufferParam;
 }
 
-namespace {
-
-// Whether record "1" was there at the last load or read-back.
-bool g_parametersStored = false;
-
-}  // namespace
-
 void LoadParameters(int readPosition)
 {
     OpenParam();
@@ -57,14 +50,24 @@ void LoadParameters(int readPosition)
     std::string key2;
     std::string primary;
     ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
-    g_parametersStored = ArchiveStatus == VmxStat::Ok;
     ReportArchiveError(ArchiveOp::Read, kParameterArchive, readPosition);
     CloseParam();
 }
 
 std::optional<ParameterRecord> LoadedParameters()
 {
-    if (!g_parametersStored) return std::nullopt;
+    // Whether record "1" is there, read on a handle of its own (the archive
+    // may be open or not). An archive that cannot be read counts as holding
+    // it: the save then rewrites, and reports what fails, never inserts.
+    bool stored = true;
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(DataFolder + QStringLiteral("param")), 0, 3, handle, ArchivePassword) == VmxStat::Ok) {
+        std::string key = "1", key2, primary;
+        ParameterRecord record;
+        stored = VmxGet(handle, 0, VmxOp::Find, key, key2, primary, record) != VmxStat::NotFound;
+        VmxClose(handle);
+    }
+    if (!stored) return std::nullopt;
     return ReadBufferParam;
 }
 
@@ -79,8 +82,7 @@ void ReadParametersBack(int readBackPosition)
     std::string primary;
     ParameterRecord read;
     ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, read);
-    g_parametersStored = ArchiveStatus == VmxStat::Ok;
-    if (g_parametersStored) ReadBufferParam = read;
+    if (ArchiveStatus == VmxStat::Ok) ReadBufferParam = read;
     if (ArchiveStatus != VmxStat::NotFound) ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
     CloseParam();
 }

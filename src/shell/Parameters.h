@@ -58,9 +58,9 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
 // (the list of payment types; the reminder letter's lines).
 const LoadedRecordRules<ParameterRecord>& ParameterRecordRules();
 
-// The record as the last load or save read it (the loaded copy), nothing
-// when record "1" was not there: what a window keeps as the record it
-// loaded.
+// What a window keeps as the record it loaded: the loaded copy
+// (ReadBufferParam), nothing when record "1" is not there now (the window's
+// save is then a first one).
 std::optional<ParameterRecord> LoadedParameters();
 
 // The same for a window that loaded the record as `loaded` and sets every
