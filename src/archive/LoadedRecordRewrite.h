@@ -353,6 +353,53 @@ inline QString LoadedRecordGoneMessage(const QString& record)
            QStringLiteral(" dopo la lettura in questa finestra: le modifiche non sono state registrate.");
 }
 
+// The text shown when a window that found no record at its load (its first
+// save) finds one stored meanwhile by another workstation: nothing is
+// written, and the window shows what the other stored.
+inline QString LoadedRecordAddedMessage(const QString& record)
+{
+    return QStringLiteral("Un'altra postazione ha registrato ") + record +
+           QStringLiteral(" dopo la lettura in questa finestra: le modifiche non sono state registrate. "
+                          "La finestra mostra ora i dati registrati dall'altra postazione.");
+}
+
+// What a save has to tell the operator once it is over: the record deleted
+// or added meanwhile, an archive failure. A save never shows it while a
+// lock or an engine group is held (every other workstation's write to the
+// archive would wait for the operator): it is noted here, and told once the
+// caller's group is committed or rolled back and its locks are let go
+// (LoadedRecordSave::run tells it after the attempt).
+struct LoadedRecordNotice {
+    QString message;         // shown as a warning
+    int status = 0;          // an archive failure to report (0: none)
+    int operation = 0;
+    int archiveNumber = 0;
+    int position = 0;
+
+    bool empty() const { return message.isEmpty() && status == 0; }
+    // Notes ArchiveStatus as a failure of `op` at `pos` (nothing for 0).
+    void noteFailure(int op, int archive, int pos)
+    {
+        if (ArchiveStatus == 0 || status != 0) return;
+        status = ArchiveStatus;
+        operation = op;
+        archiveNumber = archive;
+        position = pos;
+    }
+    // Shows it (ReportArchiveError for a failure, which leaves ArchiveStatus
+    // at the failure's status) and forgets it.
+    void tell()
+    {
+        const LoadedRecordNotice notice = *this;
+        *this = LoadedRecordNotice{};
+        if (notice.status != 0) {
+            ArchiveStatus = notice.status;
+            ReportArchiveError(notice.operation, notice.archiveNumber, notice.position);
+        }
+        if (!notice.message.isEmpty()) ShowMessage(notice.message, MsgWarning, QStringLiteral("Attenzione"));
+    }
+};
+
 // Where a loaded record is written back and how its failures are reported.
 struct LoadedRecordPlace {
     VmxHandle handle = 0;
@@ -372,19 +419,26 @@ enum class LoadedRewrite {
     ChangedElsewhere,  // a clash the operator has not answered: nothing written (LoadedRecordSave asks)
     Kept,              // the operator kept what is stored: nothing written
     Refused,           // the record's own checks refused the merged record: nothing written
+    AddedMeanwhile,    // a first save found the record stored meanwhile: nothing written, the
+                       // operator told (LoadedRecordAddedMessage)
 };
 
 namespace loadedrecord {
 
 // RewriteStoredRecord with a change that may decline the write (answering
 // anything but Written): nothing is then written and its answer returned.
+// What is to be told goes to `notice`; without one it is told at the end.
 template <class R, class Change>
-LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change, R* written)
+LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change, R* written,
+                                    LoadedRecordNotice* notice = nullptr)
 {
+    LoadedRecordNotice own;
+    LoadedRecordNotice& told = notice ? *notice : own;
     const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
     ArchiveStatus = VmxLockWait(at.handle, at.key);
     if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, at.archiveNumber, lockPosition);
+        told.noteFailure(ArchiveOp::Read, at.archiveNumber, lockPosition);
+        if (!notice) own.tell();
         return LoadedRewrite::Failed;
     }
     LoadedRewrite outcome = LoadedRewrite::Failed;
@@ -413,9 +467,62 @@ LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change
     VmxUnlock(at.handle, at.key);
     ArchiveStatus = status;
     if (outcome == LoadedRewrite::Gone) {
-        if (at.tellGone) ShowMessage(LoadedRecordGoneMessage(at.record), MsgWarning, QStringLiteral("Attenzione"));
+        if (at.tellGone) told.message = LoadedRecordGoneMessage(at.record);
+    } else if (outcome == LoadedRewrite::Failed) {
+        told.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
     }
-    else if (outcome == LoadedRewrite::Failed) ReportArchiveError(ArchiveOp::Write, at.archiveNumber, at.writePosition);
+    if (!notice) own.tell();
+    ArchiveStatus = status;
+    return outcome;
+}
+
+// The first save of a record the window found missing at its load: under
+// the record's lock, inside the caller's group or one of its own, `record`
+// is inserted when `at.key` is still free (`check` first, when given, on
+// the record as it will be stored). A record stored meanwhile is never
+// overwritten: AddedMeanwhile, `stored` receives it and the operator is told
+// through `notice`.
+template <class R>
+LoadedRewrite InsertFirstRecordIf(const LoadedRecordPlace& at, const R& record,
+                                  const std::function<std::optional<QString>(const R&)>& check, QString* refusal,
+                                  R* stored, LoadedRecordNotice& notice)
+{
+    const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
+    ArchiveStatus = VmxLockWait(at.handle, at.key);
+    if (ArchiveStatus != VmxStat::Ok) {
+        notice.noteFailure(ArchiveOp::Read, at.archiveNumber, lockPosition);
+        return LoadedRewrite::Failed;
+    }
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    const bool ownGroup = !VmxInGroup();
+    VmxStatus status = ownGroup ? VmxBeginGroup({at.handle}) : VmxStat::Ok;
+    if (status == VmxStat::Ok) {
+        std::string key = at.key, key2, primaryKey;
+        R found{};
+        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, found);
+        if (status == VmxStat::Ok) {
+            if (stored) *stored = std::move(found);
+            notice.message = LoadedRecordAddedMessage(at.record);
+            outcome = LoadedRewrite::AddedMeanwhile;
+        } else if (status == VmxStat::NotFound) {
+            std::optional<QString> refused;
+            if (check) refused = check(record);
+            if (refused) {
+                if (refusal) *refusal = *refused;
+                status = VmxStat::Ok;
+                outcome = LoadedRewrite::Refused;
+            } else {
+                status = VmxPut(at.handle, at.key, record, VmxMode::Insert);
+                if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
+                if (status == VmxStat::Ok) outcome = LoadedRewrite::Written;
+            }
+        }
+    }
+    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
+    VmxUnlock(at.handle, at.key);
+    ArchiveStatus = status;
+    if (outcome == LoadedRewrite::Failed) notice.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
+    ArchiveStatus = status;
     return outcome;
 }
 
@@ -438,8 +545,14 @@ LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change
 // workstations, which take their locks first and then their groups. The lock
 // is let go here once the record is written; the group's write lock keeps
 // the others out until the caller commits.
+//
+// What is to be told (the record gone, a failure) is shown at the end, once
+// the record's lock and the group of its own are let go; a caller that
+// holds a lock or a group of its own around it passes `notice` and tells it
+// (LoadedRecordNotice::tell) once it has let go of them.
 template <class R, class Change>
-LoadedRewrite RewriteStoredRecord(const LoadedRecordPlace& at, Change&& change, R* written = nullptr)
+LoadedRewrite RewriteStoredRecord(const LoadedRecordPlace& at, Change&& change, R* written = nullptr,
+                                  LoadedRecordNotice* notice = nullptr)
 {
     return loadedrecord::RewriteStoredRecordIf<R>(
         at,
@@ -447,7 +560,7 @@ LoadedRewrite RewriteStoredRecord(const LoadedRecordPlace& at, Change&& change, 
             change(stored);
             return LoadedRewrite::Written;
         },
-        written);
+        written, notice);
 }
 
 // One save of a record the window loaded as `loaded`, from the question to
@@ -466,8 +579,18 @@ LoadedRewrite RewriteStoredRecord(const LoadedRecordPlace& at, Change&& change, 
 //
 // Outcomes: Written (`mine` holds the record written); Kept (the operator
 // kept what is stored: `mine` holds the stored record, for the window to
-// show it); Refused (`check` refused the merged record: refusal() says why);
-// Gone and Failed as RewriteStoredRecord.
+// show it); Refused (`check` refused the merged record: refusal() says why;
+// also, without a question, when a clash's overwrite is a record `check`
+// refuses: "SI" could not be stored); Gone and Failed as
+// RewriteStoredRecord; AddedMeanwhile (insert(): `mine` holds the record
+// another workstation stored).
+//
+// Nothing is shown while a lock or group is held: what is to be told (the
+// record gone or added meanwhile, an archive failure of the save) is kept in
+// notice() and run() tells it after the attempt, which let go of every lock
+// and group. A caller that runs rewrite() inside a group of its own without
+// run() (or sets holdNotice) tells it itself (tellNotice()) once its group
+// is over and its locks let go.
 template <class R>
 class LoadedRecordSave {
 public:
@@ -478,6 +601,14 @@ public:
     // the lock): the refusal, or nothing.
     std::function<std::optional<QString>(const R& merged)> check;
 
+    // How the question names what the other workstation changed, when the
+    // rules' list of fields does not say it well enough: `fields` (the
+    // rules' lines) rewritten from the record stored now and the window's.
+    std::function<void(const R& stored, const R& mine, QStringList& fields)> describeClash;
+
+    // True: run() leaves what is to be told in notice() for the caller.
+    bool holdNotice = false;
+
     // The record to store over `stored` in `merged` (Written), or why not:
     // ChangedElsewhere (a clash to ask about: the caller lets go of its
     // locks and group and returns), Refused. For a caller that reads and
@@ -486,8 +617,17 @@ public:
     {
         const LoadedRecordClash clash = ClashOf(m_loaded, mine, stored, m_rules);
         if (clash.any() && !(m_overwriteSeen && loadedrecord::SameRecord(*m_overwriteSeen, stored))) {
+            // No question whose "SI" the record's checks would refuse: the
+            // operator is told why instead, nothing written.
+            if (check) {
+                if (auto refusal = check(MergeChangedFields(m_loaded, mine, stored, &clash))) {
+                    m_refusal = *refusal;
+                    return LoadedRewrite::Refused;
+                }
+            }
             m_pending = stored;
             m_pendingFields = clash.fields;
+            if (describeClash) describeClash(stored, mine, m_pendingFields);
             return LoadedRewrite::ChangedElsewhere;
         }
         merged = MergeChangedFields(m_loaded, mine, stored, clash.any() ? &clash : nullptr);
@@ -510,11 +650,22 @@ public:
         return run([&] { return rewriteOnce(at, mine); }, &mine);
     }
 
+    // The first save of a record the window found missing at its load:
+    // `mine` inserted under `at.key` when the key is still free (`check` on
+    // it first); AddedMeanwhile when another workstation stored the record
+    // meanwhile (nothing written, `mine` receives the stored record, the
+    // operator told after the attempt). Never a rewrite of a stored record.
+    LoadedRewrite insert(const LoadedRecordPlace& at, R& mine)
+    {
+        if (VmxInGroup() || m_running) return insertOnce(at, mine);
+        return run([&] { return insertOnce(at, mine); }, &mine);
+    }
+
     // Runs `attempt` until it meets no clash left to ask about: after an
     // attempt that met one (and let go of every lock and group), the
     // operator is asked, naming `at.record`; an overwrite runs the attempt
     // again, a keep answers Kept (`mine`, when given, receives the stored
-    // record).
+    // record). What the save has to tell is told once the attempt is over.
     LoadedRewrite run(const std::function<LoadedRewrite()>& attempt, R* mine = nullptr)
     {
         for (;;) {
@@ -522,7 +673,11 @@ public:
             m_running = true;
             const LoadedRewrite outcome = attempt();
             m_running = false;
-            if (!m_pending) return outcome;
+            if (!m_pending) {
+                if (outcome == LoadedRewrite::AddedMeanwhile && mine) *mine = m_kept;
+                if (!holdNotice) m_notice.tell();
+                return outcome;
+            }
             if (!m_ask(ChangedElsewhere{m_record, m_pendingFields})) {
                 m_kept = *m_pending;
                 if (mine) *mine = *m_pending;
@@ -540,8 +695,11 @@ public:
     // place).
     void setRecordName(const QString& record) { m_record = record; }
     const QString& refusal() const { return m_refusal; }
-    // After Kept: the record as stored.
+    // After Kept and AddedMeanwhile: the record as stored.
     const R& kept() const { return m_kept; }
+    // What is still to be told to the operator (see holdNotice).
+    const LoadedRecordNotice& notice() const { return m_notice; }
+    void tellNotice() { m_notice.tell(); }
 
 private:
     LoadedRewrite rewriteOnce(const LoadedRecordPlace& at, R& mine)
@@ -549,7 +707,20 @@ private:
         m_record = at.record;
         const R window = mine;
         return loadedrecord::RewriteStoredRecordIf<R>(
-            at, [&](R& stored) { return merge(R(stored), window, stored); }, &mine);
+            at, [&](R& stored) { return merge(R(stored), window, stored); }, &mine, &m_notice);
+    }
+
+    LoadedRewrite insertOnce(const LoadedRecordPlace& at, R& mine)
+    {
+        m_record = at.record;
+        R stored{};
+        const LoadedRewrite outcome =
+            loadedrecord::InsertFirstRecordIf<R>(at, mine, check, &m_refusal, &stored, m_notice);
+        if (outcome == LoadedRewrite::AddedMeanwhile) {
+            m_kept = stored;
+            mine = std::move(stored);
+        }
+        return outcome;
     }
 
     R m_loaded;
@@ -562,4 +733,5 @@ private:
     bool m_running = false;  // inside run()'s attempt
     R m_kept{};
     QString m_refusal;
+    LoadedRecordNotice m_notice;
 };

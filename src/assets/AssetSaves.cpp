@@ -7,6 +7,8 @@
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 
+#include <algorithm>
+
 QString AssetYearRegisteredElsewhereMessage()
 {
     return QStringLiteral("Su un'altra postazione è stato registrato o annullato l'ammortamento di un anno del "
@@ -202,6 +204,54 @@ QString AssetNamed(const FixedAssetRecord& loaded)
            QStringLiteral("»");
 }
 
+QString RowCount(int rows)
+{
+    return rows == 1 ? QStringLiteral("1 riga") : QStringLiteral("%1 righe").arg(rows);
+}
+
+// Rows `from` to `to` (counted from 1) of `plan` as lost ("le righe da 5 a
+// 6 del piano di questa finestra vanno perse").
+QString RowsLost(int from, int to, const QString& plan)
+{
+    if (from == to) return QStringLiteral("la riga %1 del %2 va persa").arg(from).arg(plan);
+    return QStringLiteral("le righe da %1 a %2 del %3 vanno perse").arg(from).arg(to).arg(plan);
+}
+
+// The question's lines about the plan: the other workstation's plan row by
+// row (its year, total and whether the year is registered), and the rows of
+// one plan the other lacks, which an answer would drop.
+void DescribePlanClash(const FixedAssetRecord& stored, const FixedAssetRecord& mine, QStringList& fields)
+{
+    const QString planCaption = QStringLiteral("Piano ammortamento");
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](const QString& field) { return field.startsWith(planCaption); }),
+                 fields.end());
+    const DepreciationPlan theirs = PlanFromRecord(stored);
+    const DepreciationPlan own = PlanFromRecord(mine);
+    bool same = theirs == own;
+    for (std::size_t i = 0; same && i < theirs.size(); ++i)
+        same = stored.PlanRegistered[i] == mine.PlanRegistered[i];
+    if (same) return;
+    fields << QStringLiteral("Piano ammortamento dell'altra postazione (%1, totale %2):")
+                  .arg(RowCount(static_cast<int>(theirs.size())))
+                  .arg(FormatAmount(PlanTotal(theirs).ToDouble()));
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        QString row = QStringLiteral("  riga %1: anno %2, totale %3")
+                          .arg(i + 1)
+                          .arg(theirs[i].year)
+                          .arg(FormatAmount(theirs[i].totalQuota));
+        if (stored.PlanRegistered[i] == 1) row += QStringLiteral(" (ammortamento registrato)");
+        fields << row;
+    }
+    const int theirRows = static_cast<int>(theirs.size()), ownRows = static_cast<int>(own.size());
+    if (ownRows > theirRows)
+        fields << QStringLiteral("Con NO ") + RowsLost(theirRows + 1, ownRows, QStringLiteral("piano di questa finestra")) +
+                      QStringLiteral(" (il piano dell'altra postazione ha %1).").arg(RowCount(theirRows));
+    else if (theirRows > ownRows)
+        fields << QStringLiteral("Con SI ") + RowsLost(ownRows + 1, theirRows, QStringLiteral("piano dell'altra postazione")) +
+                      QStringLiteral(" (il piano di questa finestra ha %1).").arg(RowCount(ownRows));
+}
+
 // The asset `number`, loaded as `loaded`, rewritten with the window's
 // record `mine` through the shared save of a loaded record, under the
 // checks of the asset as stored (`extra` first, when given).
@@ -227,6 +277,10 @@ AssetSave RewriteLoadedAsset(const QString& number, const FixedAssetRecord& load
         }
         return StoredAssetRefusal(merged, number);
     };
+    // The other's plan named by its rows. A year registered or cancelled
+    // there meanwhile is never asked about: the check above refuses the
+    // overwrite, so the save tells why instead of asking.
+    save.describeClash = DescribePlanClash;
     const LoadedRecordPlace place{HandleBa, number.toStdString(), FixedAssetRecord::kArchiveNumber, position, 0,
                                   AssetNamed(loaded)};
     const LoadedRewrite outcome = save.rewrite(place, mine);

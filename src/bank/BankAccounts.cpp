@@ -219,6 +219,9 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
     BankAccountRecord window = loaded.record;
     FillBankAccount(window, data);
     BankAccountRecord mine = window;
+    // A failure met while the counter's or the account's lock or the group
+    // is held is told once they are let go, as the save tells its own.
+    LoadedRecordNotice later;
     const LoadedRewrite outcome = save.run(
         [&] {
             // A rename takes the lock the registrations of accounts take, so
@@ -236,17 +239,24 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
                 UnlockCounter(kAccountCounter);
                 ArchiveStatus = status;
             });
-            BankAccountLock lock(loaded.code);
-            if (lock.status() != VmxStat::Ok) {
-                result.status = lock.status();
+            const std::string key = loaded.code.toStdString();
+            ArchiveStatus = VmxLockWait(HandleCc, key);
+            if (ArchiveStatus != VmxStat::Ok) {
+                result.status = ArchiveStatus;
+                later.noteFailure(ArchiveOp::Read, cc, kAccountLockAt);
                 return LoadedRewrite::Failed;
             }
+            const auto accountHeld = qScopeGuard([&key] {
+                const int status = ArchiveStatus;
+                VmxUnlock(HandleCc, key);
+                ArchiveStatus = status;
+            });
             // The description is checked and the account rewritten in one
             // group: no other workstation writes in between.
             VmxGroup group{HandleCc};
             if (group.Status() != VmxStat::Ok) {
                 result.status = ArchiveStatus = group.Status();
-                ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
+                later.noteFailure(ArchiveOp::Write, cc, kAccountRewriteAt);
                 return LoadedRewrite::Failed;
             }
             // Only what the window changed is written over the account as
@@ -255,12 +265,15 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
             const LoadedRewrite rewritten = save.rewrite(place, mine);
             if (rewritten == LoadedRewrite::Written) {
                 ArchiveStatus = group.Commit();
-                ReportArchiveError(ArchiveOp::Write, cc, kAccountRewriteAt);
-                if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
+                if (ArchiveStatus != VmxStat::Ok) {
+                    later.noteFailure(ArchiveOp::Write, cc, kAccountRewriteAt);
+                    return LoadedRewrite::Failed;
+                }
             }
             return rewritten;
         },
         &mine);
+    if (!later.empty()) later.tell();
     if (outcome == LoadedRewrite::Written) {
         result.written = true;
         result.code = loaded.code;

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "documents/DocumentRegistration.h"
@@ -23,17 +24,21 @@ bool RewriteReprintDocument(const QString& id, const ShipmentFields& fields)
     VmxHandle handle = 0;
     OpenArchive(handle, DocumentRecord::kSuffix, kReprintOpenPosition);
     if (ArchiveStatus != 0 || handle == 0) return false;
-    std::string key = id.toStdString(), key2, primaryKey;
-    DocumentRecord doc;
-    ArchiveStatus = VmxGet(handle, 0, VmxOp::Find, key, key2, primaryKey, doc);
-    if (ArchiveStatus == 0) {
-        StoreShipmentFields(doc, fields);
-        ArchiveStatus = VmxPut(handle, id.toStdString(), doc, VmxMode::Replace);
-    }
-    const bool written = ArchiveStatus == 0;
-    ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kReprintPosition);
+    // Only the shipment fields go over the document as stored now, read and
+    // rewritten under its lock in one group: what another workstation wrote
+    // in the document meanwhile stays.
+    LoadedRecordPlace place{handle, id.toStdString(), DocumentRecord::kArchiveNumber, kReprintPosition, 0,
+                            QStringLiteral("il documento")};
+    place.tellGone = false;  // reported as the failed read it is
+    LoadedRecordNotice notice;
+    const LoadedRewrite outcome = RewriteStoredRecord<DocumentRecord>(
+        place, [&](DocumentRecord& doc) { StoreShipmentFields(doc, fields); }, nullptr, &notice);
+    const int status = ArchiveStatus;
     VmxClose(handle);
-    return written;
+    ArchiveStatus = status;
+    if (outcome == LoadedRewrite::Gone) ReportArchiveError(ArchiveOp::Write, DocumentRecord::kArchiveNumber, kReprintPosition);
+    notice.tell();
+    return outcome == LoadedRewrite::Written;
 }
 
 int PrintStoredDocument(const QString& id, const QString& kind, const ShipmentFields& fields, bool preview,

@@ -10,6 +10,7 @@
 #include "duedates/DueDateWindowAccountField.h"
 #include "duedates/DueDateWindowPrint.h"
 #include "duedates/ReminderLetters.h"
+#include "shell/Parameters.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -117,7 +118,7 @@ SOLL::SOLL(QWidget* parent) : WorkWindow(parent)
     m_limit->setValue(Today);
     m_letterDate->setValue(Today);
     m_skip->setText(QString::number(ReadBufferParam.ReminderLetterSkipLines));
-    m_loaded = ReadBufferParam;
+    m_loaded = LoadedParameters();
     resize(620, 500);
 }
 
@@ -171,10 +172,11 @@ void SOLL::PrintReminderLetters()
     QApplication::restoreOverrideCursor();
     bool kept = false;
     SaveReminderLetterText(text, m_loaded, AskOverwriteChangedElsewhere, &kept);
-    m_loaded = ReadBufferParam;
+    m_loaded = LoadedParameters();
     if (kept) {
         // The letter another workstation stored, shown for the operator to see.
-        for (int i = 0; i < 12; ++i) m_text[i]->setText(QString::fromStdString(m_loaded.ReminderLetterText[i + 1]));
-        m_skip->setText(QString::number(m_loaded.ReminderLetterSkipLines));
+        const ParameterRecord& stored = Parameters();
+        for (int i = 0; i < 12; ++i) m_text[i]->setText(QString::fromStdString(stored.ReminderLetterText[i + 1]));
+        m_skip->setText(QString::number(stored.ReminderLetterSkipLines));
     }
 }

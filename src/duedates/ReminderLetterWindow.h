@@ -6,6 +6,7 @@
 #include "common/EntryWidgets.h"
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -28,5 +29,5 @@ private:
     QLineEdit* m_skip = nullptr;
     std::array<QLineEdit*, 12> m_text{};
     QCheckBox* m_preview = nullptr;
-    ParameterRecord m_loaded;  // the parameters as the window read them
+    std::optional<ParameterRecord> m_loaded;  // the parameters as the window read them (nothing: none stored)
 };

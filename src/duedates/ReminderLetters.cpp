@@ -104,7 +104,7 @@ std::vector<ReminderAddress> ReminderCustomers()
     return out;
 }
 
-bool SaveReminderLetterText(const ReminderLetterText& text, const ParameterRecord& loaded,
+bool SaveReminderLetterText(const ReminderLetterText& text, const std::optional<ParameterRecord>& loaded,
                             const ChangedElsewhereQuestion& ask, bool* kept)
 {
     return SaveParameters(

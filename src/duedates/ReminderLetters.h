@@ -55,6 +55,8 @@ std::vector<ReminderAddress> ReminderCustomers();
 // letter changed meanwhile on another workstation is asked about through
 // `ask` first; when the operator keeps it nothing is written and `kept` is
 // set (the parameters' loaded copy holds the stored letter).
-bool SaveReminderLetterText(const ReminderLetterText& text, const ParameterRecord& loaded,
+// `loaded` is nothing when no parameters were stored at the load (a first
+// save: see SaveParameters).
+bool SaveReminderLetterText(const ReminderLetterText& text, const std::optional<ParameterRecord>& loaded,
                             const ChangedElsewhereQuestion& ask, bool* kept = nullptr);
 

@@ -106,7 +106,12 @@ LayoutChoiceRecord LayoutChoiceFromSelections(const std::array<QString, 12>& tex
 
 LayoutChoiceRecord ReadLayoutChoice()
 {
-    LayoutChoiceRecord record;
+    return ReadStoredLayoutChoice().value_or(LayoutChoiceRecord{});
+}
+
+std::optional<LayoutChoiceRecord> ReadStoredLayoutChoice()
+{
+    std::optional<LayoutChoiceRecord> record;
     OpenSsmod();
     if (ArchiveStatus == VmxStat::Ok) {
         std::string key = "1", key2, primary;
@@ -130,7 +135,7 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record)
     return status;
 }
 
-int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord& loaded,
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<LayoutChoiceRecord>& loaded,
                      const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept)
 {
     LoadedRecordRules<LayoutChoiceRecord> rules;
@@ -143,17 +148,16 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord&
     LoadedRewrite outcome = LoadedRewrite::Failed;
     if (ArchiveStatus == VmxStat::Ok) {
         // Only the choices changed in the window go over the record stored now.
-        LoadedRecordPlace place{HandleSsmod, "1", LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition, 0,
-                                QStringLiteral("la scelta dei moduli di stampa")};
-        place.tellGone = false;  // never written yet: written whole below
-        LoadedRecordSave<LayoutChoiceRecord> save(loaded, rules, ask);
+        const LoadedRecordPlace place{HandleSsmod, "1", LayoutChoiceRecord::kArchiveNumber,
+                                      layout_choice::kWritePosition, 0,
+                                      QStringLiteral("la scelta dei moduli di stampa")};
+        LoadedRecordSave<LayoutChoiceRecord> save(loaded.value_or(LayoutChoiceRecord{}), rules, ask);
         LayoutChoiceRecord mine = record;
-        outcome = save.rewrite(place, mine);
-        if (outcome == LoadedRewrite::Gone) {
-            ArchiveStatus = VmxPut(HandleSsmod, "1", record, VmxMode::Store);
-            ReportArchiveError(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, layout_choice::kWritePosition);
-        }
-        if (outcome == LoadedRewrite::Kept && kept) *kept = mine;
+        // A first save inserts the record; one stored meanwhile elsewhere
+        // is never overwritten whole.
+        outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+        if ((outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile) && kept) *kept = mine;
+        if (outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile) ArchiveStatus = VmxStat::Ok;
     }
     const int status = ArchiveStatus;
     CloseSsmod();

@@ -42,16 +42,22 @@ LayoutChoiceRecord LayoutChoiceFromSelections(const std::array<QString, 12>& tex
 // The choice stored for the company: record "1" of `ssmod` (opened and
 // closed here); an empty record when the record or the archive is missing.
 LayoutChoiceRecord ReadLayoutChoice();
+// The same, nothing when no choice is stored (or the archive is missing).
+std::optional<LayoutChoiceRecord> ReadStoredLayoutChoice();
 
 // Writes the record as record "1" of `ssmod`, added or replaced. A failure
 // is reported ("registrazione dati", "scelta modulo", position 1482).
 // Answers the status of the write (0 when stored).
 int SaveLayoutChoice(const LayoutChoiceRecord& record);
-// The same with `loaded` (the record as the window read it): only the
-// choices that differ from it are written over the record stored now
-// (LoadedRecordSave), so a choice saved meanwhile on another workstation
-// stays; a choice changed both here and there is asked about through `ask`
-// first: when the operator keeps the stored choice nothing is written and
-// `kept` (when given) receives it (status 0).
-int SaveLayoutChoice(const LayoutChoiceRecord& record, const LayoutChoiceRecord& loaded,
+// The same with `loaded` (the record as the window read it; nothing when
+// no choice was stored): only the choices that differ from it are written
+// over the record stored now (LoadedRecordSave), so a choice saved meanwhile
+// on another workstation stays; a choice changed both here and there is
+// asked about through `ask` first: when the operator keeps the stored choice
+// nothing is written and `kept` (when given) receives it (status 0). A
+// choice deleted meanwhile is not stored again (the operator is told). With
+// nothing loaded the save is a first one: the record inserted whole, or,
+// when another workstation stored a choice meanwhile, nothing written, the
+// operator told and `kept` receiving that choice (status 0).
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<LayoutChoiceRecord>& loaded,
                      const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept = nullptr);

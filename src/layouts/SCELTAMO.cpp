@@ -16,8 +16,7 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
     setPlacement(WindowTop::Fraction(8));
 
     const QStringList entries = LayoutChoiceEntries();
-    m_loaded = ReadLayoutChoice();
-    const LayoutChoiceRecord& stored = m_loaded;
+    const std::optional<LayoutChoiceRecord> stored = ReadStoredLayoutChoice();
 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -40,7 +39,8 @@ SCELTAMO::SCELTAMO(QWidget* parent) : WorkWindow(parent)
         ++row;
     }
     layout->addLayout(grid);
-    showChoice(stored);
+    showChoice(stored.value_or(LayoutChoiceRecord{}));
+    m_loaded = stored;
 
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -79,10 +79,16 @@ void SCELTAMO::SaveChoice()
     for (int index = 1; index <= 11; ++index)
         texts[size_t(index)] = m_lists[size_t(index)]->currentIndex() < 0 ? QString() : m_lists[size_t(index)]->currentText();
     std::optional<LayoutChoiceRecord> kept;
-    SaveLayoutChoice(LayoutChoiceFromSelections(texts), m_loaded, AskOverwriteChangedElsewhere, &kept);
+    const int status = SaveLayoutChoice(LayoutChoiceFromSelections(texts), m_loaded, AskOverwriteChangedElsewhere, &kept);
     if (kept) {
         // The choice another workstation stored, shown for the operator to see.
         showChoice(*kept);
+        return;
+    }
+    if (status == VmxStat::NotFound) {
+        // Deleted meanwhile (told): the window's choice stays shown, and a
+        // new "OK" stores it as a first choice.
+        m_loaded.reset();
         return;
     }
     close();

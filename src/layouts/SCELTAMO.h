@@ -6,6 +6,7 @@
 #include "archive/LayoutChoiceRecord.h"
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 
@@ -25,5 +26,5 @@ public:
 
 private:
     std::array<QComboBox*, 12> m_lists{};  // 1..11
-    LayoutChoiceRecord m_loaded;  // the choice as the window read it
+    std::optional<LayoutChoiceRecord> m_loaded;  // the choice as the window read it (nothing: none stored)
 };

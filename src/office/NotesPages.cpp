@@ -45,11 +45,57 @@ std::optional<std::string> ReadNotePage(VmxHandle nn, const std::string& key)
     return record.PageRichText;
 }
 
+std::optional<NotePageRecord> ReadNotePageRecord(VmxHandle nn, const std::string& key)
+{
+    std::string k = key, key2, primary;
+    NotePageRecord record;
+    if (VmxGet(nn, 0, VmxOp::Find, k, key2, primary, record) != VmxStat::Ok) return std::nullopt;
+    return record;
+}
+
 VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf)
 {
     NotePageRecord record;
     record.PageRichText = rtf;
     return VmxPut(nn, key, record, VmxMode::Store);
+}
+
+QString NotePageNamed(const std::string& key)
+{
+    const QString k = QString::fromStdString(key);
+    if (k.size() == 4 && k.startsWith(QLatin1Char('1')))
+        return QStringLiteral("la pagina %1 della scheda %2 del Notes").arg(k.mid(2).toInt()).arg(k.mid(1, 1).toInt() + 1);
+    if (k.size() == 4 && k.startsWith(QLatin1Char('2')))
+        return QStringLiteral("la scheda «Tab %1» del Notes").arg(k.mid(1, 1));
+    return QStringLiteral("la pagina «%1» del Notes").arg(k);
+}
+
+LoadedRewrite SaveNotePage(VmxHandle nn, const std::string& key, std::optional<NotePageRecord>& loaded,
+                           const std::string& rtf, const ChangedElsewhereQuestion& ask, LoadedRecordNotice& notice)
+{
+    LoadedRecordRules<NotePageRecord> rules;
+    rules.nameWithoutValue(&NotePageRecord::PageRichText, QStringLiteral("Testo"));
+    const NotePageRecord base = loaded.value_or(NotePageRecord{});
+    LoadedRecordSave<NotePageRecord> save(base, rules, ask);
+    save.holdNotice = true;
+    NotePageRecord mine = base;
+    mine.PageRichText = rtf;
+    const LoadedRecordPlace place{nn, key, NotePageRecord::kArchiveNumber, 1289, 0, NotePageNamed(key)};
+    const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+    notice = save.notice();
+    switch (outcome) {
+    case LoadedRewrite::Written:
+    case LoadedRewrite::Kept:
+    case LoadedRewrite::AddedMeanwhile:
+        loaded = mine;
+        break;
+    case LoadedRewrite::Gone:
+        loaded.reset();
+        break;
+    default:
+        break;
+    }
+    return outcome;
 }
 
 NotesSettingsRecord ReadNotesSettings()

@@ -6,6 +6,7 @@
 //
 // These routines work on the handle the caller passes and report nothing,
 // NotesSettings apart (it reports as the opening of the windows does).
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/NotePageRecord.h"
 #include "archive/NotesSettingsRecord.h"
 #include "isam/vmx.h"
@@ -42,9 +43,29 @@ VmxStatus OpenNotesArchive(VmxHandle& handle);
 // read that failed.
 std::optional<std::string> ReadNotePage(VmxHandle nn, const std::string& key);
 
+// The record of the page `key` as stored; nothing for a page without a
+// record or a read that failed.
+std::optional<NotePageRecord> ReadNotePageRecord(VmxHandle nn, const std::string& key);
+
 // Writes the page `key` (added or replaced), its rich text only: the four
 // further texts empty, the number 0.
 VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf);
+
+// How the operator is told of the page `key` ("la pagina 3 della scheda 1
+// del Notes", "la scheda «Tab 2» del Notes").
+QString NotePageNamed(const std::string& key);
+
+// Saves `rtf` as the text of the page `key` that a pane loaded as `loaded`
+// (nothing: no page at the load), through LoadedRecordSave: the text goes
+// over the page stored now when only this pane changed it; a text another
+// workstation saved meanwhile is asked about through `ask` first. A first
+// save inserts the page; a page stored meanwhile elsewhere is not
+// overwritten. What is to be told (the page deleted or added meanwhile, a
+// failure) is left in `notice` for the window. `loaded` follows: the page
+// written (Written); the page stored now, for the pane to show (Kept,
+// AddedMeanwhile); nothing (Gone: the next save is a first one).
+LoadedRewrite SaveNotePage(VmxHandle nn, const std::string& key, std::optional<NotePageRecord>& loaded,
+                           const std::string& rtf, const ChangedElsewhereQuestion& ask, LoadedRecordNotice& notice);
 
 // The notes settings: opens `parnot`, reads record "1" and closes it,
 // reporting failures as "apertura file"/"lettura dati"/"chiusura file" of

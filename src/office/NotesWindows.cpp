@@ -22,6 +22,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -264,14 +265,18 @@ void NotesWindowBase::loadPane(NotesPane& pane, const std::optional<std::string>
 {
     if (pane.unsaved) writePane(pane);  // one more try of a write that failed, under its own page
     if (shows) {
-        std::optional<std::string> rtf;
-        if (m_nn) rtf = ReadNotePage(m_nn, *shows);
+        std::optional<NotePageRecord> page;
+        if (m_nn) page = ReadNotePageRecord(m_nn, *shows);
         m_loading = true;
-        if (rtf)
-            RtfToDocument(*rtf, *pane.box->document());
+        if (page)
+            RtfToDocument(page->PageRichText, *pane.box->document());
         else
             pane.box->clear();
         m_loading = false;
+        // The page as read: a save goes over it only with what this pane changed.
+        pane.loaded = writes && *writes == *shows ? page : std::nullopt;
+    } else if (!writes) {
+        pane.loaded.reset();
     }
     pane.writes = writes;
     pane.unsaved = false;
@@ -287,16 +292,40 @@ void NotesWindowBase::writePane(NotesPane& pane)
 {
     if (!pane.writes || !m_nn) return;
     pane.unsaved = true;
-    ArchiveStatus = WriteNotePage(m_nn, *pane.writes, DocumentToRtfString(*pane.box->document()));
-    if (ArchiveStatus == VmxStat::Ok) {
+    // The page as this pane loaded it goes through the shared save: a text
+    // another workstation saved meanwhile is asked about, never overwritten
+    // without a word. What is to be told comes once the save let go of the
+    // page's lock and group.
+    LoadedRecordNotice notice;
+    const LoadedRewrite outcome = SaveNotePage(m_nn, *pane.writes, pane.loaded,
+                                               DocumentToRtfString(*pane.box->document()),
+                                               AskOverwriteChangedElsewhere, notice);
+    switch (outcome) {
+    case LoadedRewrite::Written:
         pane.unsaved = false;
         m_failureReported = false;
-        return;
-    }
-    if (!m_failureReported) {
+        break;
+    case LoadedRewrite::Kept:
+    case LoadedRewrite::AddedMeanwhile:
+        // The page as the other workstation stored it, shown for the operator
+        // to see (once the edit that led here is over).
+        pane.unsaved = false;
+        QTimer::singleShot(0, this, [this, &pane] {
+            if (m_closed || !pane.loaded) return;
+            m_loading = true;
+            RtfToDocument(pane.loaded->PageRichText, *pane.box->document());
+            m_loading = false;
+        });
+        break;
+    case LoadedRewrite::Failed:
+        // One report until a write succeeds again.
+        if (m_failureReported) notice.status = 0;
         m_failureReported = true;
-        ReportArchiveError(ArchiveOp::Write, notes_windows::kArchiveNumber, 1289);
+        break;
+    default:
+        break;
     }
+    if (!notice.empty()) notice.tell();
 }
 
 void NotesWindowBase::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 // change of a pane is written to `nn` at once; a pane without a page, or
 // every pane when `nn` cannot be opened, is read only.
 #include "common/EntryWidgets.h"
+#include "archive/NotePageRecord.h"
 #include "isam/vmx.h"
 
 #include <QColor>
@@ -66,6 +67,7 @@ private:
 struct NotesPane {
     QTextEdit* box = nullptr;
     std::optional<std::string> writes;  // the key its edits go to; none: read only
+    std::optional<NotePageRecord> loaded;  // the page `writes` as the pane read or last wrote it
     bool unsaved = false;
     QColor base = Qt::white;            // its background while it can be written
 };

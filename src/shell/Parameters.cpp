@@ -54,28 +54,37 @@ void LoadParameters(int readPosition)
     CloseParam();
 }
 
+std::optional<ParameterRecord> LoadedParameters()
+{
+    // Whether record "1" is there, read on a handle of its own (the archive
+    // may be open or not). An archive that cannot be read counts as holding
+    // it: the save then rewrites, and reports what fails, never inserts.
+    bool stored = true;
+    VmxHandle handle = 0;
+    if (VmxOpen(EngineName(DataFolder + QStringLiteral("param")), 0, 3, handle, ArchivePassword) == VmxStat::Ok) {
+        std::string key = "1", key2, primary;
+        ParameterRecord record;
+        stored = VmxGet(handle, 0, VmxOp::Find, key, key2, primary, record) != VmxStat::NotFound;
+        VmxClose(handle);
+    }
+    if (!stored) return std::nullopt;
+    return ReadBufferParam;
+}
+
 namespace {
 
-// Record "1" read back into the loaded copy, and the archive closed.
+// Record "1" read back into the loaded copy, and the archive closed. A
+// record deleted meanwhile (told by the save) is no failure of the read.
 void ReadParametersBack(int readBackPosition)
 {
     std::string key = "1";
     std::string key2;
     std::string primary;
-    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
-    ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
+    ParameterRecord read;
+    ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, read);
+    if (ArchiveStatus == VmxStat::Ok) ReadBufferParam = read;
+    if (ArchiveStatus != VmxStat::NotFound) ReportArchiveError(ArchiveOp::Read, kParameterArchive, readBackPosition);
     CloseParam();
-}
-
-// Record "1" written whole when it is not there yet: true when written.
-bool StoreFirstParameters(const ParameterRecord& base, const std::function<void(ParameterRecord&)>& setFields,
-                          int writePosition)
-{
-    WriteBufferParam = base;
-    setFields(WriteBufferParam);
-    ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
-    ReportArchiveError(ArchiveOp::Write, kParameterArchive, writePosition);
-    return ArchiveStatus == VmxStat::Ok;
 }
 
 }  // namespace
@@ -150,30 +159,44 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
         // elsewhere is either wholly before it or wholly after, and keeps
         // whatever this save leaves alone.
         LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
-        place.tellGone = false;  // never written yet: the first save writes it whole
-        const LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, setFields, &WriteBufferParam);
-        written = outcome == LoadedRewrite::Written ||
-                  (outcome == LoadedRewrite::Gone && StoreFirstParameters(ReadBufferParam, setFields, writePosition));
+        place.tellGone = false;  // never written yet: the first save inserts it
+        LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, setFields, &WriteBufferParam);
+        if (outcome == LoadedRewrite::Gone) {
+            // The loaded copy with the writer's fields, inserted; a record
+            // another workstation stored meanwhile takes only the writer's
+            // fields, as above.
+            ParameterRecord first = ReadBufferParam;
+            setFields(first);
+            LoadedRecordNotice notice;
+            outcome = loadedrecord::InsertFirstRecordIf<ParameterRecord>(place, first, {}, nullptr, nullptr, notice);
+            if (outcome == LoadedRewrite::Written) WriteBufferParam = first;
+            else if (outcome == LoadedRewrite::AddedMeanwhile)
+                outcome = RewriteStoredRecord<ParameterRecord>(place, setFields, &WriteBufferParam, &notice);
+            notice.message.clear();
+            notice.tell();
+        }
+        written = outcome == LoadedRewrite::Written;
     }
     ReadParametersBack(readBackPosition);
     return written;
 }
 
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition, const ParameterRecord& loaded, const ChangedElsewhereQuestion& ask,
-                    bool* kept)
+                    int readBackPosition, const std::optional<ParameterRecord>& loaded,
+                    const ChangedElsewhereQuestion& ask, bool* kept)
 {
     OpenParam();
-    ParameterRecord mine = loaded;
+    const ParameterRecord base = loaded.value_or(ReadBufferParam);
+    ParameterRecord mine = base;
     setFields(mine);
-    LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
-    place.tellGone = false;  // never written yet: the first save writes it whole
-    LoadedRecordSave<ParameterRecord> save(loaded, ParameterRecordRules(), ask);
-    const LoadedRewrite outcome = save.rewrite(place, mine);
-    bool written = outcome == LoadedRewrite::Written;
+    const LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
+    LoadedRecordSave<ParameterRecord> save(base, ParameterRecordRules(), ask);
+    // A first save inserts the record; one stored meanwhile on another
+    // workstation is never overwritten whole.
+    const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+    const bool written = outcome == LoadedRewrite::Written;
     if (written) WriteBufferParam = mine;
-    if (outcome == LoadedRewrite::Gone) written = StoreFirstParameters(loaded, setFields, writePosition);
-    if (kept) *kept = outcome == LoadedRewrite::Kept;
+    if (kept) *kept = outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile;
     ReadParametersBack(readBackPosition);
     return written;
 }

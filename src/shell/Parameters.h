@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct ParameterRecord;
 
@@ -45,7 +46,8 @@ void LoadParameters(int readPosition);
 // atomic group, the record stored now is read again and `setFields` sets the
 // writer's own fields there (RewriteStoredRecord). When record "1" is not
 // there yet, the loaded copy (ReadBufferParam) with the writer's fields is
-// written whole (mode 0). Failures are reported with operation 4 and
+// inserted (a record stored meanwhile by another workstation takes only the
+// writer's fields). Failures are reported with operation 4 and
 // `writePosition`; WriteBufferParam holds the record written; then record
 // "1" is read back into the loaded copy (operation 5, `readBackPosition`) and
 // CloseParam. Returns true when the record was written. The archive must not
@@ -56,16 +58,26 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
 // (the list of payment types; the reminder letter's lines).
 const LoadedRecordRules<ParameterRecord>& ParameterRecordRules();
 
+// What a window keeps as the record it loaded: the loaded copy
+// (ReadBufferParam), nothing when record "1" is not there now (the window's
+// save is then a first one).
+std::optional<ParameterRecord> LoadedParameters();
+
 // The same for a window that loaded the record as `loaded` and sets every
 // field it shows: only the fields `setFields` changes from `loaded` are
 // written over the stored record (LoadedRecordSave), so what another
 // workstation saved meanwhile in the others stays; a field changed both here
 // and there is asked about through `ask` before anything is written. When
 // the operator keeps what is stored, nothing is written, `kept` (when given)
-// is set and the loaded copy holds the record as stored.
+// is set and the loaded copy holds the record as stored. A record deleted
+// meanwhile is not written again (told). With nothing loaded (no record "1"
+// when the window read it) the save is a first one: the loaded copy with the
+// window's fields is inserted, or, when another workstation stored the
+// record meanwhile, nothing is written, the operator is told and `kept` is
+// set (the loaded copy holds the other's record).
 bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int writePosition,
-                    int readBackPosition, const ParameterRecord& loaded, const ChangedElsewhereQuestion& ask,
-                    bool* kept = nullptr);
+                    int readBackPosition, const std::optional<ParameterRecord>& loaded,
+                    const ChangedElsewhereQuestion& ask, bool* kept = nullptr);
 
 // Document image setting from the three boxes of the "Immagine" tab: 0 when
 // neither purchase nor sale is ticked, else 1, 2 or 3 plus 10 with the

@@ -628,7 +628,7 @@ void Parges::load()
     m_decimals->setCurrentIndex(0);
 
     LoadParameters(kPositionLoad);
-    m_loaded = ReadBufferParam;
+    m_loaded = LoadedParameters();
     applyStyleColours();
 
     if (ReadBufferParam.SearchListMaxRows == 0)
@@ -808,7 +808,7 @@ bool Parges::Save()
                    m_loaded, AskOverwriteChangedElsewhere, &kept);
     if (kept) {
         // What the other workstation stored, shown for the operator to see.
-        m_loaded = Parameters();
+        m_loaded = LoadedParameters();
         showRecord(Parameters());
         return false;
     }

@@ -185,5 +185,5 @@ private:
     QLabel* m_thunderbirdPath = nullptr;
 
     QString m_revenueCode;  // the code the save's lookup found
-    ParameterRecord m_loaded;  // the parameters as the window loaded them
+    std::optional<ParameterRecord> m_loaded;  // the parameters as the window loaded them (nothing: none stored)
 };

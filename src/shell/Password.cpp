@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/CompanyRecord.h"
 #include "common/RunState.h"
 #include "shell/MainWindow.h"
 #include "shell/PasswordWindows.h"
@@ -77,17 +78,33 @@ QString StoredFormOf(const QString& newPassword)
     return ScramblePassword(newPassword);
 }
 
-bool StoreCompanyPassword(const QString& storedForm)
+bool StoreCompanyPassword(const QString& storedForm, const ChangedElsewhereQuestion& ask)
 {
-    WriteBufferDataz = ReadBufferDataz;
-    WriteBufferDataz.Password = storedForm.toStdString();
-    // One engine call: the record is rewritten whole or not at all.
-    ArchiveStatus = VmxPut(HandleDataz, CompanyCode.toStdString(), WriteBufferDataz, VmxMode::Replace);
-    ReportArchiveError(ArchiveOp::Write, kCompanyArchive, kPositionRewrite);
-    if (ArchiveStatus != VmxStat::Ok)
+    // The record as the company choice (or the company data window) read
+    // it: only the password goes over the record stored now, so a name, an
+    // address or a VAT number saved meanwhile on another workstation stays.
+    const CompanyRecord loaded = ReadBufferDataz;
+    LoadedRecordRules<CompanyRecord> rules;
+    rules.nameWithoutValue(&CompanyRecord::Password, QStringLiteral("Password"));
+    LoadedRecordSave<CompanyRecord> save(loaded, rules, ask);
+    CompanyRecord mine = loaded;
+    mine.Password = storedForm.toStdString();
+    const LoadedRecordPlace place{HandleDataz, CompanyCode.toStdString(), kCompanyArchive, kPositionRewrite, 0,
+                                  QStringLiteral("l'azienda «") + QString::fromStdString(loaded.Name).trimmed() +
+                                      QStringLiteral("»")};
+    switch (save.rewrite(place, mine)) {
+    case LoadedRewrite::Written:
+        WriteBufferDataz = mine;
+        ReadBufferDataz = mine;
+        return true;
+    case LoadedRewrite::Kept:
+        // The password another workstation stored is the one in force.
+        ReadBufferDataz = mine;
         return false;
-    ReadBufferDataz.Password = WriteBufferDataz.Password;
-    return true;
+    default:
+        // Only a successful write changes the password in force.
+        return false;
+    }
 }
 
 bool RequestCompanyPassword()

@@ -18,6 +18,8 @@
 // rejected).
 //
 // The windows are in shell/PasswordWindows.h.
+#include "archive/LoadedRecordRewrite.h"
+
 #include <QString>
 
 // The length of the stored form and the most characters an entry takes.
@@ -41,12 +43,18 @@ QString StoredCompanyPassword();
 // The stored form of a new password: "" (no password) when it is empty or
 // blanks only, else ScramblePassword.
 QString StoredFormOf(const QString& newPassword);
-// Rewrites the chosen company's record in `dataz` (key CompanyCode, mode 2)
-// with `storedForm` as its password, reported as "registrazione dati",
-// archive 3, position 445. Only a successful write changes the password held
-// in ReadBufferDataz: after a failure the old password stays in force.
-// Returns true when written.
-bool StoreCompanyPassword(const QString& storedForm);
+// Stores `storedForm` as the chosen company's password in `dataz` (key
+// CompanyCode): the record as loaded (ReadBufferDataz) with the new password
+// is saved through LoadedRecordSave, so only the password goes over the
+// record stored now and what another workstation saved meanwhile (name,
+// address, VAT number) stays; a password changed there too is asked about
+// through `ask` (without showing it). A failure is reported as "registrazione
+// dati", archive 3, position 445; a record deleted meanwhile is told. Only a
+// successful write changes the password held in ReadBufferDataz (which then
+// holds the record as stored); when the operator keeps the other's password,
+// that one is in force. Returns true when written.
+bool StoreCompanyPassword(const QString& storedForm,
+                          const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
 
 // The company choice's question: true at once when the company has no
 // password; otherwise shows PASS modally and answers true when the right

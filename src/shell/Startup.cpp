@@ -4,6 +4,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/RestoreJournal.h"
 #include "common/LockWaitWindow.h"
 #include "common/Messages.h"
@@ -465,9 +466,25 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         ReportArchiveError(ArchiveOp::Read, ParameterRecord::kArchiveNumber, 110);
     }
     if (ApplyFirstStartDefaults(ReadBufferParam)) {
+        // The defaults go over the record as stored now, under its lock (a
+        // record another workstation initialised or saved meanwhile keeps
+        // what it holds); a record not there yet is inserted, never written
+        // over one stored meanwhile.
         CopyReadToWriteParam();
-        ArchiveStatus = VmxPut(HandleParam, "1", WriteBufferParam, VmxMode::Store);
-        ReportArchiveError(ArchiveOp::Write, ParameterRecord::kArchiveNumber, 13119);
+        LoadedRecordPlace place{HandleParam, "1", ParameterRecord::kArchiveNumber, 13119, 0,
+                                QStringLiteral("i parametri")};
+        place.tellGone = false;
+        const auto defaults = [](ParameterRecord& stored) { ApplyFirstStartDefaults(stored); };
+        LoadedRecordNotice notice;
+        LoadedRewrite outcome = RewriteStoredRecord<ParameterRecord>(place, defaults, &WriteBufferParam, &notice);
+        if (outcome == LoadedRewrite::Gone) {
+            outcome = loadedrecord::InsertFirstRecordIf<ParameterRecord>(place, ReadBufferParam, {}, nullptr, nullptr,
+                                                                         notice);
+            if (outcome == LoadedRewrite::AddedMeanwhile)
+                RewriteStoredRecord<ParameterRecord>(place, defaults, &WriteBufferParam, &notice);
+        }
+        notice.message.clear();
+        notice.tell();
         std::string key = "1", key2, primary;
         ArchiveStatus = VmxGet(HandleParam, 0, VmxOp::Find, key, key2, primary, ReadBufferParam);
         ReportArchiveError(ArchiveOp::Read, ParameterRecord::kArchiveNumber, 13129);

@@ -7,6 +7,8 @@
 #include "admin/CountersWindow.h"
 #include "admin/NewCompanyWindow.h"
 #include "admin/NewYearWindow.h"
+#include "message_probe.h"
+#include "shell/Password.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
@@ -126,6 +128,133 @@ TEST_F(CompanyDataTest, AFieldChangedElsewhereTooIsAskedOnceAndKeptWhole)
         }
     }
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+}
+
+namespace {
+
+// Another workstation in the registry: a process of its own, with `dataz`
+// opened as the program opens it.
+template <class Step>
+int OnAnotherRegistryWorkstation(Step step)
+{
+    auto other = testsupport::Workstation::Fork([step] {
+        HandleDataz = 0;
+        OpenArchive(HandleDataz, "dataz", 1);
+        if (ArchiveStatus != 0) return 2;
+        return step() ? 0 : 3;
+    });
+    return testsupport::ExitCode(other.Wait(std::chrono::seconds(30)));
+}
+
+CompanyRecord StoredRegistryEntry(const char* code)
+{
+    std::string key = code, key2, primary;
+    CompanyRecord entry;
+    VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primary, entry);
+    return entry;
+}
+
+ChangedElsewhereQuestion NoCompanyQuestion()
+{
+    return [](const ChangedElsewhere& changed) {
+        ADD_FAILURE() << "unexpected question: " << changed.fields.join(" | ").toStdString();
+        return false;
+    };
+}
+
+}  // namespace
+
+// The password and the company data changed on two workstations: each
+// keeps what the other saved. The password change went over the whole
+// record read at the company choice, undoing an address saved meanwhile.
+TEST_F(CompanyDataTest, ThePasswordAndTheCompanyDataSavedOnTwoWorkstationsKeepEachOther)
+{
+    ReadBufferDataz = RegistryEntry("AB");  // as the company choice read it
+    ASSERT_EQ(OnAnotherRegistryWorkstation([] {
+                  const CompanyRecord loaded = StoredRegistryEntry("AB");
+                  return SaveCompanyData(loaded, QString::fromStdString(loaded.Name), "Corso Italia 3",
+                                         QString::fromStdString(loaded.City), QString::fromStdString(loaded.VatNumber),
+                                         NoCompanyQuestion()) == CompanyDataChange::Saved;
+              }),
+              0);
+    ASSERT_TRUE(StoreCompanyPassword(ScramblePassword("Nuova1"), NoCompanyQuestion()));
+    CompanyRecord ab = RegistryEntry("AB");
+    EXPECT_EQ(ab.Address, "Corso Italia 3");
+    EXPECT_EQ(QString::fromStdString(ab.Password), StoredFormOf("Nuova1"));
+    EXPECT_EQ(ReadBufferDataz, ab);
+
+    // The window open here, the password changed there: the city saved
+    // here leaves the other's password.
+    Open();
+    ASSERT_EQ(OnAnotherRegistryWorkstation([] {
+                  ReadBufferDataz = StoredRegistryEntry("AB");
+                  return StoreCompanyPassword(ScramblePassword("Altra2"), NoCompanyQuestion());
+              }),
+              0);
+    field("text3")->setText("Cuneo");
+    clickOk();
+    ab = RegistryEntry("AB");
+    EXPECT_EQ(ab.City, "Cuneo");
+    EXPECT_EQ(ab.Address, "Corso Italia 3");
+    EXPECT_EQ(QString::fromStdString(ab.Password), StoredFormOf("Altra2"));
+
+    // The password changed on both: asked, without showing it; "NO" keeps
+    // the other's, which is then the one in force here.
+    ReadBufferDataz = ab;
+    ASSERT_EQ(OnAnotherRegistryWorkstation([] {
+                  ReadBufferDataz = StoredRegistryEntry("AB");
+                  return StoreCompanyPassword(ScramblePassword("Terza3"), NoCompanyQuestion());
+              }),
+              0);
+    std::vector<ChangedElsewhere> asked;
+    EXPECT_FALSE(StoreCompanyPassword(ScramblePassword("Quarta4"), [&](const ChangedElsewhere& changed) {
+        asked.push_back(changed);
+        return false;
+    }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].fields, QStringList{"Password"});
+    EXPECT_EQ(QString::fromStdString(RegistryEntry("AB").Password), StoredFormOf("Terza3"));
+    EXPECT_TRUE(PasswordMatches("Terza3", StoredCompanyPassword()));
+    EXPECT_EQ(RegistryEntry("AB").City, "Cuneo");
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+}
+
+// The company's entry deleted meanwhile: the message comes once the
+// registry's lock is let go, so another workstation saves the data of its
+// own company while the message is open (it waited for the operator).
+TEST_F(CompanyDataTest, WhileTheMessageOfADeletedEntryIsOpenAnotherWorkstationSavesItsCompany)
+{
+    CompanyRecord ac = RegistryEntry("AB");
+    ac.Name = "Altra azienda";
+    ASSERT_EQ(VmxPut(HandleDataz, "AC", ac, VmxMode::Store), 0);
+    Open();
+    ASSERT_EQ(VmxDelete(HandleDataz, "AB"), 0);
+    std::optional<int> otherSaved;
+    {
+        testsupport::MessageProbe probe([&](const QString&, int) {
+            auto other = testsupport::Workstation::Fork([] {
+                HandleDataz = 0;
+                OpenArchive(HandleDataz, "dataz", 1);
+                if (ArchiveStatus != 0) return 2;
+                CompanyCode = QStringLiteral("AC");
+                const CompanyRecord loaded = StoredRegistryEntry("AC");
+                return SaveCompanyData(loaded, QString::fromStdString(loaded.Name), "Via Roma 1",
+                                       QString::fromStdString(loaded.City), QString::fromStdString(loaded.VatNumber),
+                                       NoCompanyQuestion()) == CompanyDataChange::Saved
+                           ? 0
+                           : 3;
+            });
+            otherSaved = testsupport::ExitCode(other.Wait(std::chrono::seconds(8)));
+        });
+        field("text3")->setText("Cuneo");
+        clickOk();
+    }
+    EXPECT_EQ(otherSaved, 0);
+    EXPECT_EQ(messages.Texts(), QStringList{LoadedRecordGoneMessage("l'azienda «Azienda di prova»")});
+    EXPECT_EQ(RegistryEntry("AC").Address, "Via Roma 1");
+    std::string key = "AB", key2, primary;
+    CompanyRecord none;
+    EXPECT_EQ(VmxGet(HandleDataz, 0, VmxOp::Find, key, key2, primary, none), VmxStat::NotFound);
 }
 
 TEST_F(CompanyDataTest, ShowsAndSavesTheCurrentCompanyKeepingFlagsAndPassword)

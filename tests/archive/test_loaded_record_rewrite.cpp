@@ -3,6 +3,7 @@
 // group of fields) changed on both sides is asked about before anything is
 // written; a record deleted meanwhile is not created again.
 #include "archive_fixture.h"
+#include "message_probe.h"
 
 #include "archive/AccountRecord.h"
 #include "archive/LoadedRecordRewrite.h"
@@ -334,6 +335,106 @@ TEST_F(LoadedRecordRewriteTest, TheChecksRunOnTheMergedRecord)
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(checked[0].City, "Roma");
     EXPECT_EQ(Stored(), theirs);
+}
+
+// A question whose "SI" the record's checks would refuse is not asked: the
+// refusal is told, nothing written.
+TEST_F(LoadedRecordRewriteTest, NoQuestionWhoseOverwriteTheChecksRefuse)
+{
+    const AccountRecord loaded = Customer();
+    AccountRecord theirs = loaded;
+    theirs.Phone = "0422 222222";
+    ASSERT_EQ(VmxPut(HandlePc, "00060", theirs, VmxMode::Store), VmxStat::Ok);
+    LoadedRecordSave<AccountRecord> save(loaded, {}, NoQuestion());
+    save.check = [](const AccountRecord& merged) -> std::optional<QString> {
+        if (merged.Phone == "0422 111111") return QStringLiteral("Numero non ammesso");
+        return std::nullopt;
+    };
+    AccountRecord mine = loaded;
+    mine.Phone = "0422 111111";
+    EXPECT_EQ(save.rewrite(Place(), mine), LoadedRewrite::Refused);
+    EXPECT_EQ(save.refusal(), "Numero non ammesso");
+    EXPECT_EQ(Stored(), theirs);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+// A save with nothing loaded is an insert: the record goes in whole when its
+// key is free; one another workstation (a process of its own) stored
+// meanwhile is never overwritten: nothing written, the operator told, the
+// record stored handed back to be shown.
+TEST_F(LoadedRecordRewriteTest, AFirstSaveInsertsAndNeverOverwritesARecordStoredMeanwhile)
+{
+    AccountRecord mine = Customer();
+    LoadedRecordSave<AccountRecord> first(AccountRecord{}, {}, NoQuestion());
+    ASSERT_EQ(first.insert(Place(), mine), LoadedRewrite::Written);
+    EXPECT_EQ(Stored(), Customer());
+    EXPECT_EQ(messages->Count(), 0);
+
+    ASSERT_EQ(VmxDelete(HandlePc, "00060"), VmxStat::Ok);
+    AccountRecord theirs = Customer();
+    theirs.Phone = "0422 999999";
+    auto other = testsupport::Workstation::Fork([theirs] {
+        VmxHandle h = 0;
+        if (VmxOpen(Name("pc"), 0, 3, h, ArchivePassword) != VmxStat::Ok) return 2;
+        return VmxPut(h, "00060", theirs, VmxMode::Insert) == VmxStat::Ok ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+    mine = Customer();
+    mine.City = "Treviso";
+    LoadedRecordSave<AccountRecord> second(AccountRecord{}, {}, NoQuestion());
+    EXPECT_EQ(second.insert(Place(), mine), LoadedRewrite::AddedMeanwhile);
+    EXPECT_EQ(Stored(), theirs);
+    EXPECT_EQ(mine, theirs);  // to be shown
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, LoadedRecordAddedMessage(QStringLiteral("il cliente «ROSSI SPA»")));
+}
+
+// The message of a record deleted meanwhile, when the save runs inside the
+// caller's lock and group (as the account and bank account saves do): it
+// comes once the group is rolled back and the locks let go, so another
+// workstation's write to the same archive goes through while it is open.
+TEST_F(LoadedRecordRewriteTest, WhileTheMessageOfADeletedRecordIsOpenAnotherWorkstationWrites)
+{
+    const AccountRecord loaded = Customer();  // deleted meanwhile: not in the archive
+    AccountRecord mine = loaded;
+    mine.Phone = "0422 111111";
+    LoadedRecordSave<AccountRecord> save(loaded, {}, NoQuestion());
+    std::optional<bool> inGroup;
+    std::optional<int> otherWrote;
+    {
+        testsupport::MessageProbe probe([&](const QString&, int) {
+            inGroup = VmxInGroup();
+            auto other = testsupport::Workstation::Fork([] {
+                VmxHandle h = 0;
+                if (VmxOpen(Name("pc"), 0, 3, h, ArchivePassword) != VmxStat::Ok) return 2;
+                if (VmxLockWait(h, "00061") != VmxStat::Ok) return 3;
+                AccountRecord r;
+                r.AccountName = "BIANCHI SRL";
+                r.AccountKind = "c";
+                return VmxPut(h, "00061", r, VmxMode::Insert) == VmxStat::Ok ? 0 : 4;
+            });
+            // The other's write waits for no operator: within a few seconds.
+            otherWrote = testsupport::ExitCode(other.Wait(std::chrono::seconds(8)));
+        });
+        const LoadedRewrite outcome = save.run([&] {
+            if (VmxLockWait(HandlePc, "00060") != VmxStat::Ok) return LoadedRewrite::Failed;
+            VmxGroup group{HandlePc};
+            if (group.Status() != VmxStat::Ok) return LoadedRewrite::Failed;
+            const LoadedRewrite rewritten = save.rewrite(Place(), mine);
+            if (rewritten == LoadedRewrite::Written) group.Commit();
+            return rewritten;
+        });
+        EXPECT_EQ(outcome, LoadedRewrite::Gone);
+    }
+    ASSERT_TRUE(inGroup.has_value()) << "no message shown";
+    EXPECT_FALSE(*inGroup);
+    EXPECT_EQ(otherWrote, 0);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il cliente «ROSSI SPA»")));
+    std::string k = "00061", k2, pk;
+    AccountRecord theirs;
+    EXPECT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, k, k2, pk, theirs), VmxStat::Ok);
 }
 
 }  // namespace

@@ -339,10 +339,70 @@ TEST_F(AssetSearchTest, AnOverwriteNeverUndoesAYearRegisteredElsewhere)
                                             ++asked;
                                             return true;
                                         });
-    EXPECT_EQ(asked, 1);
+    // "SI" could never be stored: no question, the operator told why.
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(s.outcome, AssetSave::Outcome::Refused);
     EXPECT_EQ(s.message, AssetYearRegisteredElsewhereMessage());
     EXPECT_EQ(Assets().at("00001"), theirs);
+}
+
+// The rate changed on another workstation (a process of its own: four rows
+// of 250,00), the cost here (five rows of 240,00): the question names the
+// other's plan row by row and says that the window's fifth row goes with
+// "NO"; with the rows the other way round, that the other's go with "SI".
+TEST_F(AssetSearchTest, TheQuestionNamesTheOthersPlanByItsRowsAndTheRowsThatWouldGo)
+{
+    for (const bool shorterHere : {false, true}) {
+        SCOPED_TRACE(shorterHere ? "the window's plan shorter" : "the window's plan longer");
+        PutAsset("00001", Asset("Pressa", 1000, 20));
+        const FixedAssetRecord loaded = LoadedAsset("00001", "Pressa");
+        const FixedAssetRecord theirs = shorterHere ? Asset("Pressa", 1000, 10) : Asset("Pressa", 1000, 25);
+        auto other = testsupport::Workstation::Fork([theirs] {
+            OpenBa();
+            if (ArchiveStatus != VmxStat::Ok) return 2;
+            return VmxPut(HandleBa, "00001", theirs, VmxMode::Replace) == VmxStat::Ok ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+        AssetForm f;
+        f.description = "Pressa";
+        f.category = "Automezzi";
+        f.assetClass = "Furgoni";
+        f.purchaseDate = "15/03/2024";
+        f.documentRef = "FT 12";
+        f.amount = f.amountToDepreciate = 1200;
+        f.rate = 20;
+        f.plan = ComputeDepreciationPlan(1200, 20, 2024, false);
+        std::vector<ChangedElsewhere> asked;
+        const AssetSave s = ChangeAsset(f, "00001", loaded, [&](const ChangedElsewhere& changed) {
+            asked.push_back(changed);
+            return false;
+        });
+        EXPECT_EQ(s.outcome, AssetSave::Outcome::Kept);
+        EXPECT_EQ(Assets().at("00001"), theirs);
+        ASSERT_EQ(asked.size(), 1u);
+        const QStringList& fields = asked[0].fields;
+        const QString told = fields.join(" | ");
+        for (const QString& field : fields)
+            EXPECT_FALSE(field.startsWith("Piano ammortamento,")) << told.toStdString();
+        if (!shorterHere) {
+            EXPECT_TRUE(fields.contains("Piano ammortamento dell'altra postazione (4 righe, totale 1.000,00):"))
+                << told.toStdString();
+            for (int row = 0; row < 4; ++row)
+                EXPECT_TRUE(fields.contains(QStringLiteral("  riga %1: anno %2, totale 250,00").arg(row + 1).arg(2024 + row)))
+                    << told.toStdString();
+            EXPECT_TRUE(fields.contains("Con NO la riga 5 del piano di questa finestra va persa (il piano dell'altra "
+                                        "postazione ha 4 righe)."))
+                << told.toStdString();
+        } else {
+            EXPECT_TRUE(fields.contains("Piano ammortamento dell'altra postazione (10 righe, totale 1.000,00):"))
+                << told.toStdString();
+            EXPECT_TRUE(fields.contains("  riga 10: anno 2033, totale 100,00")) << told.toStdString();
+            EXPECT_TRUE(fields.contains("Con SI le righe da 6 a 10 del piano dell'altra postazione vanno perse (il "
+                                        "piano di questa finestra ha 5 righe)."))
+                << told.toStdString();
+        }
+    }
 }
 
 TEST_F(AssetSearchTest, AChangedPlanPastSixtyOneRowsIsRefused)

@@ -186,8 +186,9 @@ TEST_F(LayoutsTest, ADeletedLayoutIsNoLongerChosenAndCancelWritesNothing)
 }
 
 // The window's save writes over the choice stored now only the lists it
-// changed: a choice saved meanwhile on another workstation stays; a company
-// without a stored choice gets the window's whole.
+// changed: a choice saved meanwhile on another workstation stays; a choice
+// deleted meanwhile is not stored again (told); a company without a stored
+// choice gets the window's whole.
 TEST_F(LayoutsTest, TheSaveKeepsAChoiceAnotherWorkstationSavedMeanwhile)
 {
     const LayoutChoiceRecord loaded = ReadLayoutChoice();
@@ -208,8 +209,48 @@ TEST_F(LayoutsTest, TheSaveKeepsAChoiceAnotherWorkstationSavedMeanwhile)
     ASSERT_EQ(VmxOpen(Name("ssmod"), 0, 3, h, ArchivePassword), VmxStat::Ok);
     ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
     VmxClose(h);
-    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), loaded, AskOverwriteChangedElsewhere), 0);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), loaded, AskOverwriteChangedElsewhere),
+              VmxStat::NotFound);
+    EXPECT_FALSE(ReadStoredLayoutChoice().has_value());
+    EXPECT_EQ(messages->Texts(),
+              QStringList{LoadedRecordGoneMessage(QStringLiteral("la scelta dei moduli di stampa"))});
+    ASSERT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), std::nullopt, AskOverwriteChangedElsewhere), 0);
     EXPECT_EQ(ReadLayoutChoice(), LayoutChoiceFromSelections(texts));
     EXPECT_EQ(archiveBeeps, 0);
-    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(messages->Count(), 1);
+}
+
+// A company without a choice, the window open on two workstations: the
+// other (a process of its own) stores its choice first; the save here is a
+// first one and never goes over it: nothing written, the operator told, the
+// other's choice handed back for the window to show.
+TEST_F(LayoutsTest, AFirstChoiceNeverOverwritesOneStoredMeanwhileOnAnotherWorkstation)
+{
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(Name("ssmod"), 0, 3, h, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDelete(h, "1"), VmxStat::Ok);
+    VmxClose(h);
+    const std::optional<LayoutChoiceRecord> loaded = ReadStoredLayoutChoice();
+    ASSERT_FALSE(loaded.has_value());
+
+    std::array<QString, 12> theirs;
+    theirs[11] = "tipo 1 - Offerta";
+    auto other = testsupport::Workstation::Fork([theirs] {
+        return SaveLayoutChoice(LayoutChoiceFromSelections(theirs), std::nullopt, AskOverwriteChangedElsewhere) == 0
+                   ? 0
+                   : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_EQ(ReadLayoutChoice(), LayoutChoiceFromSelections(theirs));
+
+    std::array<QString, 12> mine;
+    mine[1] = "tipo 1 - Fattura";
+    std::optional<LayoutChoiceRecord> kept;
+    EXPECT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(mine), loaded, AskOverwriteChangedElsewhere, &kept), 0);
+    EXPECT_EQ(ReadLayoutChoice(), LayoutChoiceFromSelections(theirs));
+    EXPECT_EQ(kept, LayoutChoiceFromSelections(theirs));
+    EXPECT_EQ(messages->Texts(),
+              QStringList{LoadedRecordAddedMessage(QStringLiteral("la scelta dei moduli di stampa"))});
+    EXPECT_EQ(archiveBeeps, 0);
 }

@@ -62,6 +62,70 @@ TEST_F(NotesPagesTest, WriteAndReadPages)
     EXPECT_EQ(card.Reserved6, 0);
 }
 
+// A page open on two workstations: the other (a process of its own) writes
+// its text first. The save here of the page as this pane loaded it asks
+// before going over it ("NO" keeps the other's, handed back to be shown);
+// a page the pane found missing is inserted, and one stored meanwhile by the
+// other is never overwritten (the operator told).
+TEST_F(NotesPagesTest, APageWrittenOnAnotherWorkstationIsNeverOverwrittenWithoutAWord)
+{
+    VmxHandle nn = 0;
+    ASSERT_EQ(OpenNotesArchive(nn), VmxStat::Ok);
+    const auto otherWrites = [](const std::string& key, const std::string& rtf) {
+        auto other = testsupport::Workstation::Fork([key, rtf] {
+            VmxHandle h = 0;
+            if (OpenNotesArchive(h) != VmxStat::Ok) return 2;
+            return WriteNotePage(h, key, rtf) == VmxStat::Ok ? 0 : 3;
+        });
+        return testsupport::ExitCode(other.Wait());
+    };
+
+    // A first save while the other stored the page.
+    std::optional<NotePageRecord> loaded = ReadNotePageRecord(nn, "1001");
+    ASSERT_FALSE(loaded.has_value());
+    ASSERT_EQ(otherWrites("1001", "{\\rtf1 altra}"), 0);
+    LoadedRecordNotice notice;
+    EXPECT_EQ(SaveNotePage(nn, "1001", loaded, "{\\rtf1 mia}", AskOverwriteChangedElsewhere, notice),
+              LoadedRewrite::AddedMeanwhile);
+    EXPECT_EQ(ReadNotePage(nn, "1001"), std::optional<std::string>("{\\rtf1 altra}"));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->PageRichText, "{\\rtf1 altra}");
+    EXPECT_EQ(notice.message, LoadedRecordAddedMessage(QStringLiteral("la pagina 1 della scheda 1 del Notes")));
+
+    // The page loaded, then written there: asked, "NO" keeps the other's.
+    ASSERT_EQ(otherWrites("1001", "{\\rtf1 altra bis}"), 0);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        std::optional<NotePageRecord> pane = NotePageRecord{};
+        pane->PageRichText = "{\\rtf1 altra}";
+        std::vector<ChangedElsewhere> asked;
+        notice = LoadedRecordNotice{};
+        const LoadedRewrite outcome = SaveNotePage(nn, "1001", pane, "{\\rtf1 mia}",
+                                                   [&](const ChangedElsewhere& changed) {
+                                                       asked.push_back(changed);
+                                                       return overwrite;
+                                                   },
+                                                   notice);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].record, "la pagina 1 della scheda 1 del Notes");
+        EXPECT_EQ(asked[0].fields, QStringList{"Testo"});
+        EXPECT_TRUE(notice.empty());
+        const std::string expected = overwrite ? "{\\rtf1 mia}" : "{\\rtf1 altra bis}";
+        EXPECT_EQ(outcome, overwrite ? LoadedRewrite::Written : LoadedRewrite::Kept);
+        EXPECT_EQ(ReadNotePage(nn, "1001"), std::optional<std::string>(expected));
+        ASSERT_TRUE(pane.has_value());
+        EXPECT_EQ(pane->PageRichText, expected);
+        if (!overwrite) {
+            // Keys typed after the other's page was shown go over it without a question.
+            EXPECT_EQ(SaveNotePage(nn, "1001", pane, "{\\rtf1 altra bis e mia}", AskOverwriteChangedElsewhere, notice),
+                      LoadedRewrite::Written);
+            ASSERT_EQ(otherWrites("1001", "{\\rtf1 altra bis}"), 0);
+        }
+    }
+    VmxClose(nn);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
 TEST_F(NotesPagesTest, MissingNotesArchiveIsNotCreated)
 {
     RemoveArchive("nn");

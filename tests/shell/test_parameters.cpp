@@ -339,6 +339,40 @@ TEST_F(ParametersTest, SaveParametersOfAWindowWritesOnlyWhatTheWindowChanged)
     EXPECT_EQ(archiveBeeps, 0);
 }
 
+// No parameters stored when the window read them, and the other
+// workstation (a process of its own) stores its parameters first: the save
+// here is a first one and never goes over them: nothing written, the
+// operator told, the loaded copy holding the other's record for the window.
+TEST_F(ParametersTest, AFirstSaveNeverOverwritesParametersStoredMeanwhileOnAnotherWorkstation)
+{
+    {
+        VmxHandle handle = 0;
+        ASSERT_EQ(VmxOpen(EngineName(DataFolder + "param"), 0, 3, handle, ArchivePassword), 0);
+        ASSERT_EQ(VmxDelete(handle, "1"), 0);
+        VmxClose(handle);
+    }
+    ParameterRecord theirs = installed;
+    theirs.PrintPointSize = 14;
+    auto other = testsupport::Workstation::Fork([theirs] {
+        const bool written = SaveParameters([&](ParameterRecord& w) { w = theirs; }, 1, 2, std::nullopt,
+                                            AskOverwriteChangedElsewhere);
+        return written ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_EQ(StoredParameters(), theirs);
+
+    bool kept = false;
+    const bool written = SaveParameters([](ParameterRecord& w) { w.ReminderLetterSkipLines = 3; }, 1, 2, std::nullopt,
+                                        AskOverwriteChangedElsewhere, &kept);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(StoredParameters(), theirs);
+    EXPECT_EQ(Parameters(), theirs);
+    EXPECT_EQ(LoadedParameters(), std::optional<ParameterRecord>(theirs));
+    EXPECT_EQ(messages.Texts(), QStringList{LoadedRecordAddedMessage(QStringLiteral("i parametri"))});
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
 // The payment types are one list: a type removed on another workstation
 // (the ones after it moving up) and one added here would merge, entry by
 // entry, into a list with a hole; the save asks first, naming the other's

@@ -275,13 +275,16 @@ TEST_F(PasswordChangeTest, EmptyNewPasswordRemovesIt)
     EXPECT_TRUE(again.findChild<QLineEdit*>("text2")->isEnabled());
 }
 
+// The company's record gone from under the change (no record under the
+// company's code): nothing is written, the operator is told naming the
+// company, and the old password stays in force.
 TEST_F(PasswordChangeTest, FailedRewriteKeepsTheOldPasswordInForce)
 {
     CompanyCode = QStringLiteral("ZZ");  // no such record: the rewrite fails
     Change(QStringLiteral("Segreto9"), QStringLiteral("Nuova1"), QStringLiteral("Nuova1"));
     ASSERT_GE(messages.Count(), 1);
-    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("445"))) << messages.Last().text.toStdString();
-    EXPECT_EQ(archiveBeeps, 1);
+    EXPECT_EQ(messages.Last().text, LoadedRecordGoneMessage(QStringLiteral("l'azienda «Azienda di prova»")));
+    EXPECT_EQ(archiveBeeps, 0);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(PasswordMatches(QStringLiteral("Segreto9"), StoredCompanyPassword()));
     EXPECT_TRUE(PasswordMatches(QStringLiteral("Segreto9"), QString::fromStdString(StoredCompany("AB").Password)));
