@@ -53,13 +53,6 @@ std::optional<NotePageRecord> ReadNotePageRecord(VmxHandle nn, const std::string
     return record;
 }
 
-VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf)
-{
-    NotePageRecord record;
-    record.PageRichText = rtf;
-    return VmxPut(nn, key, record, VmxMode::Store);
-}
-
 QString NotePageNamed(const std::string& key)
 {
     const QString k = QString::fromStdString(key);

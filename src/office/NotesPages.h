@@ -49,7 +49,6 @@ std::optional<NotePageRecord> ReadNotePageRecord(VmxHandle nn, const std::string
 
 // Writes the page `key` (added or replaced), its rich text only: the four
 // further texts empty, the number 0.
-VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf);
 
 // How the operator is told of the page `key` ("la pagina 3 della scheda 1
 // del Notes", "la scheda «Tab 2» del Notes").
