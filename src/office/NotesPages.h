@@ -47,9 +47,6 @@ std::optional<std::string> ReadNotePage(VmxHandle nn, const std::string& key);
 // record or a read that failed.
 std::optional<NotePageRecord> ReadNotePageRecord(VmxHandle nn, const std::string& key);
 
-// Writes the page `key` (added or replaced), its rich text only: the four
-// further texts empty, the number 0.
-
 // How the operator is told of the page `key` ("la pagina 3 della scheda 1
 // del Notes", "la scheda «Tab 2» del Notes").
 QString NotePageNamed(const std::string& key);
