@@ -114,6 +114,8 @@ VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes)
     m_status = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(VatCodeRecord::kSuffix))), 0, 3, m_civa,
                        ArchivePassword);
     if (m_status != VmxStat::Ok) {
+        // No table at all: nothing to keep out, nothing to look up.
+        if (m_status == VmxStat::FileMissing) m_status = VmxStat::Ok;
         m_civa = 0;
         return;
     }
@@ -158,6 +160,9 @@ PaymentConditionLock::PaymentConditionLock(const QString& description) : m_descr
     m_status = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(PaymentConditionRecord::kSuffix))), 0, 3,
                        m_cpag, ArchivePassword);
     if (m_status != VmxStat::Ok) {
+        // No table at all: nothing to keep out (the due dates' own read of
+        // the condition reports it).
+        if (m_status == VmxStat::FileMissing) m_status = VmxStat::Ok;
         m_cpag = 0;
         return;
     }
@@ -174,7 +179,7 @@ PaymentConditionLock::~PaymentConditionLock()
 
 bool PaymentConditionLock::stillThere(VmxStatus& failed) const
 {
-    if (m_description.isEmpty()) return true;
+    if (m_description.isEmpty() || m_cpag == 0) return true;
     const ArchiveRead<PaymentConditionRecord> read = PaymentConditionByDescription(m_cpag, m_description);
     if (read.found()) return true;
     if (read.status != VmxStat::NotFound) {
@@ -191,7 +196,7 @@ bool PaymentConditionStillStored(const QString& description, VmxStatus& failed)
     const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(PaymentConditionRecord::kSuffix))),
                                      0, 3, cpag, ArchivePassword);
     if (opened != VmxStat::Ok) {
-        failed = opened;
+        if (opened != VmxStat::FileMissing) failed = opened;
         return true;
     }
     const ArchiveRead<PaymentConditionRecord> read = PaymentConditionByDescription(cpag, description);
@@ -202,4 +207,20 @@ bool PaymentConditionStillStored(const QString& description, VmxStatus& failed)
         return true;
     }
     return false;
+}
+
+bool VatCodeStillStored(const std::string& code, VmxStatus& failed)
+{
+    if (WithoutOuterBlanks(code).isEmpty()) return true;
+    VmxHandle civa = 0;
+    const VmxStatus opened =
+        VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(VatCodeRecord::kSuffix))), 0, 3, civa, ArchivePassword);
+    if (opened != VmxStat::Ok) {
+        if (opened != VmxStat::FileMissing) failed = opened;
+        return true;
+    }
+    const MasterDataCheck check = FirstVatCodeDeleted(civa, {NamedVatCode{code, 0}});
+    VmxClose(civa);
+    if (check.status != VmxStat::Ok) failed = check.status;
+    return !check.missing;
 }

@@ -91,6 +91,11 @@ private:
     VmxStatus m_status = VmxStat::Ok;
 };
 
+// Whether the VAT table holds `code` (letter case and outer blanks ignored;
+// true for an empty code), read on a handle of its own; a failed read sets
+// `failed` (not reported). For a card's save, under VatCodeLocks.
+bool VatCodeStillStored(const std::string& code, VmxStatus& failed);
+
 // The key a registration locks for `code` in "civa".
 std::string VatCodeLockKey(const std::string& code);
 
