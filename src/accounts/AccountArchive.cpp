@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
@@ -88,8 +89,18 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
     constexpr int pc = AccountRecord::kArchiveNumber;
     const QString counter = QString::fromLatin1(kAccountCounter);
     if (LockCounter(counter, 1150) != VmxStat::Ok) return AccountSaveResult::Failed;
+    // The payment condition it names, locked against its deletion and looked
+    // up again in the group.
+    const PaymentConditionLock condition(QString::fromStdString(record.PaymentCondition));
+    if (condition.status() != VmxStat::Ok) {
+        ArchiveStatus = condition.status();
+        ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1150);
+        UnlockCounter(counter);
+        return AccountSaveResult::Failed;
+    }
 
     AccountSaveResult result = AccountSaveResult::Failed;
+    VmxStatus conditionRead = VmxStat::Ok;
     QString code;
     {
         // The counter and the record are written together or not at all; the
@@ -101,6 +112,11 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
             ReportArchiveError(ArchiveOp::Write, pc, 1152);
         } else if (AccountNameTaken(name)) {
             result = AccountSaveResult::NameTaken;
+        } else if (!condition.stillThere(conditionRead)) {
+            result = AccountSaveResult::ConditionDeleted;
+        } else if (conditionRead != VmxStat::Ok) {
+            ArchiveStatus = conditionRead;
+            ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1150);
         } else {
             for (;;) {
                 std::int32_t value = 0;
@@ -210,18 +226,34 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
     const QString loadedName = QString::fromStdString(loaded.AccountName);
     LoadedRecordSave<AccountRecord> save(loaded, AccountRecordRules(), ask);
     bool nameTaken = false;
-    // The name as it will be stored, checked inside the group.
+    bool conditionDeleted = false;
+    // The name as it will be stored, checked inside the group; and the
+    // payment condition it will name, still stored.
     save.check = [&](const AccountRecord& merged) -> std::optional<QString> {
         const QString mergedName = QString::fromStdString(merged.AccountName);
         nameTaken = mergedName != loadedName && AccountNameTaken(mergedName, code);
         if (nameTaken) return QString::fromUtf8(kMsgNameTaken);
+        const QString condition = QString::fromStdString(merged.PaymentCondition);
+        VmxStatus failed = VmxStat::Ok;
+        conditionDeleted = !PaymentConditionStillStored(condition, failed);
+        if (conditionDeleted) return PaymentConditionDeletedMessage(condition, QString(), std::string());
+        if (failed != VmxStat::Ok) return QStringLiteral("Non è stato possibile leggere la condizione di pagamento");
         return std::nullopt;
     };
+
     const LoadedRecordPlace place{HandlePc, code.toStdString(), pc, rewritePosition, 0,
                                   AccountNamedToOperator(loaded)};
     AccountRecord mine = record;
     const LoadedRewrite outcome = save.run(
         [&] {
+            // The condition the window stores, locked against its deletion
+            // for this attempt (never while the question is asked).
+            const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition));
+            if (conditionLock.status() != VmxStat::Ok) {
+                ArchiveStatus = conditionLock.status();
+                ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, rewritePosition);
+                return LoadedRewrite::Failed;
+            }
             // The record's lock before the group (a lock waited for inside
             // a group would hold up the other workstations); the rewrite
             // lets go of it.
@@ -254,7 +286,9 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
     case LoadedRewrite::Kept:
         return AccountSaveResult::Kept;
     case LoadedRewrite::Refused:
-        return nameTaken ? AccountSaveResult::NameTaken : AccountSaveResult::Failed;
+        return nameTaken          ? AccountSaveResult::NameTaken
+               : conditionDeleted ? AccountSaveResult::ConditionDeleted
+                                  : AccountSaveResult::Failed;
     case LoadedRewrite::Gone:
         return AccountSaveResult::Gone;
     default:

@@ -69,6 +69,8 @@ enum class AccountSaveResult {
     Gone,        // deleted by another workstation since it was loaded: told, nothing written
     Kept,        // changed meanwhile elsewhere where the window changed it, and the operator kept
                  // what is stored: nothing written, the record holds the stored one
+    ConditionDeleted,  // its payment condition was deleted on another workstation: nothing written
+                       // (the window tells PaymentConditionDeletedMessage and leaves the operator there)
     Failed,      // an archive failure, already reported; nothing written
 };
 

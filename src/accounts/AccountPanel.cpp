@@ -5,6 +5,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -474,6 +475,14 @@ bool AccountPanel::selectPaymentCondition(const QString& text)
     return true;
 }
 
+void AccountPanel::showDeletedCondition(const QString& condition)
+{
+    ShowMessage(PaymentConditionDeletedMessage(condition, QString(), std::string()), 48, QStringLiteral("Errore"));
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->widget(i)->isAncestorOf(m_payment)) m_tabs->setCurrentIndex(i);
+    m_payment->setFocus();
+}
+
 void AccountPanel::ensurePaymentCondition()
 {
     if (m_payment->currentIndex() < 0 || m_payment->currentText().isEmpty())
@@ -689,6 +698,9 @@ bool AccountRegistrationWindow::registerAccount()
         m_panel->tabs()->setCurrentIndex(0);
         m_panel->nameField()->setFocus();
         return false;
+    case AccountSaveResult::ConditionDeleted:
+        m_panel->showDeletedCondition(QString::fromStdString(record.PaymentCondition));
+        return false;
     default:
         return false;  // reported; what was typed stays for another try
     }
@@ -807,6 +819,9 @@ bool AccountEditWindow::save()
         return false;
     case AccountSaveResult::NameTaken:
         ShowMessage(QString::fromUtf8(kMsgNameTaken), 48, QStringLiteral("Errore"));
+        return false;
+    case AccountSaveResult::ConditionDeleted:
+        m_panel->showDeletedCondition(QString::fromStdString(record.PaymentCondition));
         return false;
     default:
         return false;  // reported; the changes stay for another try

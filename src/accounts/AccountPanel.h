@@ -60,6 +60,9 @@ public:
     bool selectPaymentCondition(const QString& text);
     // No condition chosen: "Rimessa diretta a vista" when the list holds it.
     void ensurePaymentCondition();
+    // Tells that `condition` was deleted on another workstation meanwhile
+    // and leaves the operator on the condition's field.
+    void showDeletedCondition(const QString& condition);
 
     // Empties every text field, the notes, the percentages, the destination
     // fields and the whole destination table; "Listino prezzi" shows no

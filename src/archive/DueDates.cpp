@@ -220,6 +220,14 @@ int GenerateDueDates(QString& accountName, double amount, const QString& documen
     const ArchiveRead<PaymentConditionRecord> conditionRead = PaymentConditionByDescription(HandleCpag, condition);
     CloseCpag();
     if (!conditionRead.found()) {
+        // Inside a registration's group no message is shown and nothing is
+        // stored without its due dates: the registration looked the
+        // condition up under its lock before (archive/DeletedMeanwhile.h),
+        // so this is a condition gone past that lock; it rolls back.
+        if (VmxInGroup()) {
+            ArchiveStatus = VmxStat::NotFound;
+            return VmxStat::NotFound;
+        }
         QApplication::beep();
         ShowMessage(QStringLiteral("La condizione di pagamento ") + condition +
                         QStringLiteral(" non risulta più registrata"),

@@ -50,6 +50,9 @@ int DaysInMonth(int year, int month);
 // lock; a caller that runs its registration in a group takes the counter
 // lock ("scaclird" / "scafornrd") before beginning it, includes `sd` or `sf`
 // (opened on a handle of its own) and `pr` in it, and rolls it back on a
-// failure.
+// failure. A condition no longer stored is told ("La condizione di
+// pagamento … non risulta più registrata") and nothing written, answering 0;
+// inside a caller's group nothing is told and NotFound answered (the
+// registrations look the condition up under its lock before their group).
 int GenerateDueDates(QString& accountName, double amount, const QString& documentNumber,
                      const QString& documentDateKey);

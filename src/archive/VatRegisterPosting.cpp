@@ -1,6 +1,9 @@
 #include "archive/VatRegisterPosting.h"
 
+#include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/ErrorReport.h"
 #include "common/RunState.h"
 #include "isam/vmx_record.h"
 
@@ -8,9 +11,22 @@ namespace {
 
 const QString kVatCounter = QStringLiteral("iv");
 
+QStringList& PostedMonths()
+{
+    static QStringList months;
+    return months;
+}
+
+void NotePostedMonth(const std::string& month)
+{
+    const QString m = QString::fromStdString(month);
+    if (!m.isEmpty() && !PostedMonths().contains(m)) PostedMonths() << m;
+}
+
 template <class R>
 bool PostRow(VmxHandle handle, const R& row, const VatPostingPositions& at, std::optional<std::int32_t> first)
 {
+    NotePostedMonth(row.Month);
     return InsertUnderCounter(handle, row, kVatCounter, at.counterRead, at.counterWrite, R::kArchiveNumber,
                               at.insert, first);
 }
@@ -18,6 +34,7 @@ bool PostRow(VmxHandle handle, const R& row, const VatPostingPositions& at, std:
 template <class R>
 bool PostRegistrationRow(VmxHandle handle, R& row, const VatPostingPositions& at, std::string& key)
 {
+    NotePostedMonth(row.Month);
     R candidate = row;
     std::string candidateKey;
     const bool ok = InsertUnderNextNumber(kVatCounter, at.counterRead, at.counterWrite, R::kArchiveNumber,
@@ -73,4 +90,39 @@ bool PostVatRegistrationRow(VmxHandle ia, PurchaseVatRecord& row, const VatPosti
 bool PostVatRegistrationRow(VmxHandle ic, TakingsVatRecord& row, const VatPostingPositions& at, std::string& key)
 {
     return PostRegistrationRow(ic, row, at, key);
+}
+
+void ForgetPostedVatMonths() { PostedMonths().clear(); }
+
+QStringList PostedVatMonths() { return PostedMonths(); }
+
+bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition)
+{
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(kFinalSettlementCounter));
+    if (!read.found() && read.status != VmxStat::NotFound) {
+        ArchiveStatus = read.status;
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, readPosition);
+        return false;
+    }
+    if (read.found() && read.record->Value >= lastMonth) return true;
+    CounterRecord counter = read.found() ? *read.record : CounterRecord{};
+    counter.Value = lastMonth;
+    ArchiveStatus = VmxPut(HandlePr, kFinalSettlementCounter, counter, VmxMode::Store);
+    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, writePosition);
+    return ArchiveStatus == VmxStat::Ok;
+}
+
+QString SettledMonthNotice(const QStringList& months)
+{
+    if (months.isEmpty() || HandlePr == 0) return QString();
+    const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(kFinalSettlementCounter));
+    if (!read.found() || read.record->Value <= 0) return QString();
+    for (const QString& m : months) {
+        const int month = m.toInt();
+        if (month < 1 || month > 12 || month > read.record->Value) continue;
+        return QStringLiteral("La liquidazione definitiva di %1 è già stata registrata: ripeterla per comprendere "
+                              "questa registrazione.")
+            .arg(MonthName(month).toLower());
+    }
+    return QString();
 }

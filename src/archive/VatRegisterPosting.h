@@ -21,6 +21,7 @@
 #include "isam/vmx.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -55,3 +56,28 @@ bool PostVatRow(VmxHandle ic, const TakingsVatRecord& row, const VatPostingPosit
 bool PostVatRegistrationRow(VmxHandle iv, SalesVatRecord& row, const VatPostingPositions& at, std::string& key);
 bool PostVatRegistrationRow(VmxHandle ia, PurchaseVatRecord& row, const VatPostingPositions& at, std::string& key);
 bool PostVatRegistrationRow(VmxHandle ic, TakingsVatRecord& row, const VatPostingPositions& at, std::string& key);
+
+// ------------------------------------------- months already settled
+
+// The counter of `pr` whose value is the last month (1..12) of the working
+// year that a final VAT settlement recorded covers (0: none yet). Written by
+// the final settlement under counter "iv", read by the registrations.
+inline constexpr const char* kFinalSettlementCounter = "liqdef";
+
+// Records, inside the caller's hold on counter "iv", that a final settlement
+// covering the months up to `lastMonth` was recorded (the counter never goes
+// back). False on failure (reported at the positions given).
+bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition);
+
+// The months ("01".."12") of the register rows posted by this process since
+// the last ForgetPostedVatMonths, each once: a registration forgets them
+// before its group and asks SettledMonthNotice after its commit.
+void ForgetPostedVatMonths();
+QStringList PostedVatMonths();
+
+// After a registration's commit, with no lock held: when a final settlement
+// has been recorded for a month of `months` (or a later one), the words to
+// tell its operator: "La liquidazione definitiva di dicembre è già stata
+// registrata: ripeterla per comprendere questa registrazione." (the first
+// such month). Empty otherwise, or when `pr` cannot be read.
+QString SettledMonthNotice(const QStringList& months);

@@ -205,6 +205,7 @@ void REGMOVCC::registra()
     input.description = m_description->text();
     input.debit = debit;
     input.credit = credit;
+    input.accountName = accountText;
     const CashMovementResult result = RegisterCashMovement(input);
     if (!result.refusal.isEmpty()) {
         RefuseBankEntry(result.refusal);
@@ -313,6 +314,8 @@ void REGMVCC2::registra()
     input.date = m_date->value();
     input.description = m_description->text();
     input.amount = amount;
+    input.receivingName = receivingText;
+    input.givingName = givingText;
     const TransferResult result = RegisterTransfer(input);
     if (!result.refusal.isEmpty()) {
         RefuseBankEntry(result.refusal);

@@ -33,6 +33,7 @@ struct BankSide {
     Currency debit;
     Currency credit;
     bool giving = false;  // the giving side of a transfer, numbered its own way
+    QString name;         // as the operator chose it ("" the code stands for it)
 };
 
 // `cc` and `cx` on the shared handles, with the counter and the accounts
@@ -199,7 +200,9 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
     for (const BankSide& side : sides) {
         const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, side.code);
         if (read.status == VmxStat::NotFound) {
-            refusal = QStringLiteral("Il conto corrente %1 è stato cancellato su un'altra postazione").arg(side.code);
+            const QString named =
+                side.name.trimmed().isEmpty() ? side.code : QStringLiteral("«%1»").arg(side.name.trimmed());
+            refusal = QStringLiteral("Il conto corrente %1 è stato cancellato su un'altra postazione").arg(named);
             return kRefused;
         }
     }
@@ -267,7 +270,7 @@ CashMovementResult RegisterCashMovement(const CashMovementInput& input)
         return result;
     }
     std::vector<QString> keys;
-    const int status = RegisterSides({{input.accountCode, input.debit, input.credit, false}}, input.date,
+    const int status = RegisterSides({{input.accountCode, input.debit, input.credit, false, input.accountName}}, input.date,
                                      input.description, keys, result.refusal);
     result.status = status == kRefused ? VmxStat::Ok : status;
     result.written = status == VmxStat::Ok;
@@ -288,8 +291,8 @@ TransferResult RegisterTransfer(const TransferInput& input)
         return result;
     }
     std::vector<QString> keys;
-    const int status = RegisterSides({{input.receivingCode, input.amount, Currency(), false},
-                                      {input.givingCode, Currency(), input.amount, true}},
+    const int status = RegisterSides({{input.receivingCode, input.amount, Currency(), false, input.receivingName},
+                                      {input.givingCode, Currency(), input.amount, true, input.givingName}},
                                      input.date, input.description, keys, result.refusal);
     result.status = status == kRefused ? VmxStat::Ok : status;
     result.written = status == VmxStat::Ok;

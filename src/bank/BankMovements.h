@@ -29,6 +29,7 @@ struct CashMovementInput {
     QString description;
     Currency debit;       // "Dare": money into the account
     Currency credit;      // "Avere": money out of the account
+    QString accountName;  // as the window shows it, for a refusal naming it ("" the code is named)
 };
 
 struct CashMovementResult {
@@ -43,7 +44,10 @@ struct CashMovementResult {
 // A number found taken is followed by the next one. A date IsStorableDate
 // refuses is refused first (InvalidDateMessage()). An amount, or a new
 // balance, that is not a number or lies beyond 999.999.999,99 is refused
-// before anything is written; a negative amount is registered as typed.
+// before anything is written; a negative amount is registered as typed. An
+// account deleted on another workstation since it was chosen is refused
+// naming it: "Il conto corrente «Banca Rossi» è stato cancellato su
+// un'altra postazione".
 CashMovementResult RegisterCashMovement(const CashMovementInput& input);
 
 struct TransferInput {
@@ -52,6 +56,8 @@ struct TransferInput {
     QString date;           // "dd/mm/yyyy", already checked
     QString description;
     Currency amount;
+    QString receivingName;  // as the window shows them, for a refusal naming one
+    QString givingName;
 };
 
 struct TransferResult {

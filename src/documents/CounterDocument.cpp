@@ -418,6 +418,12 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
+    // The VAT codes of its lines, as of every registration naming them.
+    const std::vector<NamedVatCode> vatCodes = DocumentVatCodes(record, givenLineOf);
+    if (!locks.LockNamed(VatCodeTexts(vatCodes), QString(), kGroupAt)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
 
     const QString dateKey = ConvertDateToKey(doc.dateText);
     bool written = false;
@@ -444,6 +450,17 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         if (deleted.status != VmxStat::Ok) {
             ArchiveStatus = result.status = deleted.status;
             ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleReadAt);
+            return result;
+        }
+        int failed = 0;
+        if (auto named = locks.NamedDeleted(vatCodes, QString(), std::string(), kGroupAt, failed)) {
+            result.refusal = named->text;
+            result.refusalTitle = QStringLiteral("Errore");
+            result.refusedLine = named->line;
+            return result;
+        }
+        if (failed != 0) {
+            result.status = failed;
             return result;
         }
         auto body = [&]() -> bool {

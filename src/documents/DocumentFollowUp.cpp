@@ -219,6 +219,11 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     // followed up on another workstation meanwhile.
     if (!ReadChain(xx.handle(), input.sourceDocumentKey, rec)) return refuse(MissingSource());
     if (auto r = FollowUpRefusalOf(kind, rec)) return refuse(*r);
+    if (!locks.LockNamed(VatCodeTexts(DocumentVatCodes(rec, {})),
+                         dueDates ? QString::fromStdString(account.PaymentCondition) : QString(), kFollowGroupAt)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
 
     const auto taken = NumberUnderLock(xx.handle(), iv.handle(), slot, input.number, askNextFree);
     if (!taken) {
@@ -234,6 +239,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     if (sf) handles.push_back(sf->handle);
     bool written = false;
     {
+        ForgetPostedVatMonths();
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
@@ -253,6 +259,15 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
                                                         result.status)) {
                 refused->focus = DocumentRefusal::Focus::None;
                 return refuse(*refused);
+            }
+            if (result.status != 0) return result;
+            // The VAT codes of the chain's lines (read again under the lock)
+            // and the condition of the due dates.
+            if (auto named = locks.NamedDeleted(DocumentVatCodes(rec, {}), QString::fromStdString(account.AccountName),
+                                                account.AccountKind, kFollowGroupAt, result.status)) {
+                DocumentRefusal r = DocumentNamedDeleted(*named);
+                r.focus = DocumentRefusal::Focus::None;
+                return refuse(r);
             }
             if (result.status != 0) return result;
         }
@@ -334,6 +349,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
         }
     }
     result.written = written;
+    if (written) result.settledNotice = SettledMonthNotice(PostedVatMonths());
     if (written) {
         result.documentKey = input.sourceDocumentKey;
     } else {

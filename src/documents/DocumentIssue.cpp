@@ -22,7 +22,13 @@ DocumentRefusal LineRefusal(const QString& text)
 std::optional<DocumentRefusal> AccountRefusal(const DocumentDraft& draft, const QString& title)
 {
     if (draft.Kind == DocumentKind::InternalUnload) return std::nullopt;
-    if (AccountByName(HandlePc, QString::fromStdString(draft.AccountName)).found()) return std::nullopt;
+    const QString name = QString::fromStdString(draft.AccountName);
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    if (read.found()) return std::nullopt;
+    // A name the account field took (its check holds a name the chart lacks)
+    // that is gone now: deleted on another workstation since it was typed.
+    if (!name.trimmed().isEmpty() && read.status == VmxStat::NotFound)
+        return DocumentAccountDeleted(name, KindInfo(draft.Kind).Party == DocumentParty::Supplier ? "f" : "c");
     DocumentRefusal r;
     r.text = QStringLiteral("Non è stato inserito il cliente/fornitore");
     r.title = title;

@@ -52,9 +52,82 @@ std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot
     return *next;
 }
 
+bool DocumentLocks::LockNamed(const std::vector<std::string>& vatCodes, const QString& paymentCondition, int position)
+{
+    m_vatCodes = std::make_unique<VatCodeLocks>(vatCodes);
+    if (m_vatCodes->status() != VmxStat::Ok) {
+        ArchiveStatus = m_vatCodes->status();
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
+        return false;
+    }
+    m_conditionName = paymentCondition;
+    m_condition = std::make_unique<PaymentConditionLock>(paymentCondition);
+    if (m_condition->status() != VmxStat::Ok) {
+        ArchiveStatus = m_condition->status();
+        ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
+        return false;
+    }
+    return true;
+}
+
+std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vector<NamedVatCode>& vatCodes,
+                                                                const QString& accountName,
+                                                                const std::string& accountKind, int position,
+                                                                int& failedStatus) const
+{
+    if (m_vatCodes && m_vatCodes->civa() != 0) {
+        const MasterDataCheck check = FirstVatCodeDeleted(m_vatCodes->civa(), vatCodes);
+        if (check.missing) return DocumentNamedRefusal{check.missing->message, vatCodes[check.missing->index].line, false};
+        if (check.status != VmxStat::Ok) {
+            failedStatus = ArchiveStatus = check.status;
+            ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
+            return std::nullopt;
+        }
+    }
+    if (m_condition) {
+        VmxStatus failed = VmxStat::Ok;
+        if (!m_condition->stillThere(failed))
+            return DocumentNamedRefusal{PaymentConditionDeletedMessage(m_conditionName, accountName, accountKind), 0,
+                                        true};
+        if (failed != VmxStat::Ok) {
+            failedStatus = ArchiveStatus = failed;
+            ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<NamedVatCode> DocumentVatCodes(const DocumentRecord& record, const std::vector<int>& lineOfElement)
+{
+    std::vector<NamedVatCode> out;
+    for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
+        if (!IsArticleLine(record.LineCodes[e]) || record.LineVatCodes[e].empty()) continue;
+        const std::size_t i = static_cast<std::size_t>(e - 1);
+        out.push_back(NamedVatCode{record.LineVatCodes[e], i < lineOfElement.size() ? lineOfElement[i] : e});
+    }
+    // The summary keeps every code of the table as the window read it: only
+    // those with an amount go into the register.
+    for (std::size_t s = 0; s < record.VatSummaryCodes.size(); ++s) {
+        if (record.VatSummaryCodes[s].empty()) continue;
+        if (record.VatSummaryTaxable[s] == 0 && record.VatSummaryVat[s] == 0) continue;
+        out.push_back(NamedVatCode{record.VatSummaryCodes[s], 0});
+    }
+    return out;
+}
+
+std::vector<std::string> VatCodeTexts(const std::vector<NamedVatCode>& codes)
+{
+    std::vector<std::string> out;
+    out.reserve(codes.size());
+    for (const NamedVatCode& c : codes) out.push_back(c.code);
+    return out;
+}
+
 void DocumentLocks::ReleaseAll()
 {
     const int keep = ArchiveStatus;
+    m_condition.reset();
+    m_vatCodes.reset();
     m_articles.reset();
     for (auto it = m_counters.rbegin(); it != m_counters.rend(); ++it) UnlockCounter(*it);
     m_counters.clear();

@@ -6,6 +6,7 @@
 // cancellation; no window.
 #include "archive/AccountRecord.h"
 #include "archive/Archives.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/DocumentRecord.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/DocumentKinds.h"
@@ -20,6 +21,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A refusal of DocumentLocks::NamedDeleted: its text, and the window line
+// of the VAT code (0: the account's payment condition).
+struct DocumentNamedRefusal {
+    QString text;
+    int line = 0;
+    bool condition = false;
+};
 
 // A line of the record that moves goods: its code is neither empty nor
 // "*" nor "**".
@@ -52,12 +61,36 @@ public:
         bool articles = false;
     };
     bool LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes);
+    // After the others: the VAT codes the document names and the payment
+    // condition of its due dates ("" none), each a lock the deletion of the
+    // code or of the condition takes too (archive/DeletedMeanwhile.h).
+    // False (ArchiveStatus set, reported at `position`) when not granted.
+    bool LockNamed(const std::vector<std::string>& vatCodes, const QString& paymentCondition, int position);
+    // Inside the group, under LockNamed's locks: the first of `vatCodes` the
+    // VAT table no longer holds, refused naming it and its line (focus on
+    // the line), then the payment condition no longer stored, refused
+    // naming it and the account (focus on the account). A failed read is
+    // reported at `position` (ArchiveStatus and `failedStatus` set) and
+    // answers nothing.
+    std::optional<DocumentNamedRefusal> NamedDeleted(const std::vector<NamedVatCode>& vatCodes,
+                                                     const QString& accountName, const std::string& accountKind,
+                                                     int position, int& failedStatus) const;
     void ReleaseAll();
 
 private:
     QStringList m_counters;
     std::unique_ptr<ArticleLocks> m_articles;
+    std::unique_ptr<VatCodeLocks> m_vatCodes;
+    std::unique_ptr<PaymentConditionLock> m_condition;
+    QString m_conditionName;
 };
+
+// The VAT codes of the lines in use of `record` (a code on the line) with
+// the window line of each (`lineOfElement[e - 1]`, else the element), then
+// the codes of its VAT summary (without a line).
+std::vector<NamedVatCode> DocumentVatCodes(const DocumentRecord& record, const std::vector<int>& lineOfElement);
+// The same codes, text only, for DocumentLocks::LockNamed.
+std::vector<std::string> VatCodeTexts(const std::vector<NamedVatCode>& codes);
 
 // The number a registration takes, under its locks: `number` when it is free
 // in the family of `slot` (and the sales VAT register); otherwise the first

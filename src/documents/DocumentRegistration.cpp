@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
+#include "documents/DocumentDraft.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
@@ -76,6 +77,35 @@ DocumentRefusal DocumentAccountDeleted(const QString& name, const std::string& k
     r.title = QStringLiteral("Errore");
     r.focus = DocumentRefusal::Focus::Account;
     return r;
+}
+
+DocumentRefusal DocumentNamedDeleted(const DocumentNamedRefusal& named)
+{
+    DocumentRefusal r;
+    r.text = named.text;
+    r.title = QStringLiteral("Errore");
+    if (named.condition) {
+        r.focus = DocumentRefusal::Focus::Account;
+    } else if (named.line > 0) {
+        r.focus = DocumentRefusal::Focus::Line;
+        r.line = named.line;
+    }
+    return r;
+}
+
+std::vector<NamedVatCode> DraftVatCodes(const DocumentDraft& draft)
+{
+    std::vector<NamedVatCode> out;
+    for (int i = 1; i <= kDraftLineCount; ++i) {
+        const DocumentLine& l = draft.Lines[std::size_t(i)];
+        if (IsArticleLine(l.Code) && !l.VatCode.empty()) out.push_back(NamedVatCode{l.VatCode, i});
+    }
+    for (std::size_t s = 0; s < draft.VatTable.CodeOfSlot.size(); ++s) {
+        if (draft.VatTable.CodeOfSlot[s].empty()) continue;
+        if (draft.Totals.SlotTaxable[s].IsZero() && draft.Totals.SlotVat[s].IsZero()) continue;
+        out.push_back(NamedVatCode{draft.VatTable.CodeOfSlot[s], 0});
+    }
+    return out;
 }
 
 std::optional<DocumentRefusal> MasterDataDeletedRefusal(VmxHandle ma, const std::vector<std::string>& codes,
@@ -250,6 +280,12 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
+    const std::vector<NamedVatCode> vatCodes = DocumentVatCodes(rec, doc.lineOfElement);
+    if (!locks.LockNamed(VatCodeTexts(vatCodes), dueDates ? QString::fromStdString(account.PaymentCondition) : QString(),
+                         kGroupAt)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
 
     // The number, under the lock: free in every slot of its family and, for
     // an invoice or a credit note, in the sales VAT register.
@@ -268,6 +304,7 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
 
     bool written = false;
     {
+        ForgetPostedVatMonths();
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
@@ -280,6 +317,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
         if (auto refused = MasterDataDeletedRefusal(ma.handle(), codes, elementOfCode, doc.lineOfElement,
                                                     accountCode, doc.accountName, account, result.status)) {
             result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
+        // The VAT codes of its lines and the condition of its due dates, the
+        // same way.
+        if (auto named = locks.NamedDeleted(vatCodes, doc.accountName, account.AccountKind, kGroupAt, result.status)) {
+            result.refusal = DocumentNamedDeleted(*named);
             return result;
         }
         if (result.status != 0) return result;
@@ -322,6 +366,7 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
         }
     }
     result.written = written;
+    if (written) result.settledNotice = SettledMonthNotice(PostedVatMonths());
     if (!written) {
         result.documentKey.clear();
         result.VatRegistrationId.clear();

@@ -24,6 +24,7 @@
 // the same test.
 #include "archive/AccountRecord.h"
 #include "archive/DocumentRecord.h"
+#include "documents/DocumentPosting.h"
 #include "isam/vmx.h"
 
 #include <QString>
@@ -74,6 +75,9 @@ struct DocumentRegistrationResult {
     QString documentKey;                      // eight-digit id of the chain record
     QString VatRegistrationId;                // id of the sales VAT rows written ("" when none)
     std::vector<QString> movementKeys;        // per window line (index 0 = line 1): "" when none
+    // Written into a month a final VAT settlement covers already: the words
+    // the window tells after the registration (SettledMonthNotice).
+    QString settledNotice;
 };
 
 // ---------------------------------------------------------------- checks
@@ -96,6 +100,15 @@ std::optional<DocumentRefusal> TransportDateRefusal(const QString& key);
 // unknown) was deleted on another workstation meanwhile (archive/
 // DeletedMeanwhile.h), focus on the account, title "Errore".
 DocumentRefusal DocumentAccountDeleted(const QString& name, const std::string& kind);
+
+// The refusal of a VAT code or a payment condition deleted meanwhile
+// (DocumentLocks::NamedDeleted): title "Errore", focus on the code's line,
+// or on the account for its condition.
+DocumentRefusal DocumentNamedDeleted(const DocumentNamedRefusal& named);
+
+// The VAT codes a draft names: those of its article lines (with the line),
+// then those of its VAT summary with an amount.
+std::vector<NamedVatCode> DraftVatCodes(const DocumentDraft& draft);
 
 // Asked by every registration of a document inside its group, under its
 // locks, before its first write: the first article of `codes` (element

@@ -333,6 +333,12 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
     }
+    const std::vector<NamedVatCode> vatCodes = DraftVatCodes(draft);
+    if (!locks.LockNamed(VatCodeTexts(vatCodes), dueDates ? QString::fromStdString(account.PaymentCondition) : QString(),
+                         kRevisionGroupAt)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
 
     const QString numberKey = FiveDigitKey(draft.Number);
     const QString dateText = QString::fromStdString(draft.Date);
@@ -343,6 +349,7 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
     bool written = false;
     DocumentRecord rec;
     {
+        ForgetPostedVatMonths();
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
@@ -355,6 +362,12 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
         if (auto refused = MasterDataDeletedRefusal(ma.handle(), newCodes, newLines, {}, accountCode, accountName,
                                                     account, result.status)) {
             result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
+        if (auto named = locks.NamedDeleted(vatCodes, accountName, account.AccountKind, kRevisionGroupAt,
+                                            result.status)) {
+            result.refusal = DocumentNamedDeleted(*named);
             return result;
         }
         if (result.status != 0) return result;
@@ -428,6 +441,7 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
         }
     }
     result.written = written;
+    if (written) result.settledNotice = SettledMonthNotice(PostedVatMonths());
     if (!written) {
         result.VatRegistrationId.clear();
         return result;

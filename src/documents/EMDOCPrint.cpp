@@ -140,6 +140,8 @@ void EMDOC::registerDocument()
         if (result.refusal) showRefusal(*result.refusal);
         return;
     }
+    // Stored into a month settled as final already: the operator is told.
+    if (!result.settledNotice.isEmpty()) ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
 
     const DocumentKindInfo& kind = chosenKind();
     // The transport data go with the document to "&Stampa"; the print keeps

@@ -433,6 +433,7 @@ void PREDOC::registra()
         return;
     }
     if (!result.written) return;  // declined, or a failure already reported: nothing written
+    if (!result.settledNotice.isEmpty()) ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
 
     // What "&Stampa" prints: the chain just written, with the transport data
     // as registered.

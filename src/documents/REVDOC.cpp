@@ -242,6 +242,7 @@ void REVDOC::registerDocument()
         if (result.refusal) showRefusal(*result.refusal);
         return;
     }
+    if (!result.settledNotice.isEmpty()) ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
     m_lastTransport = TransportPrintValues(transportFields(), transportPageEnabled(), CurrentTransportValues());
     SetCurrentTransportValues(m_lastTransport);
     m_lastDocumentNumber = result.number;

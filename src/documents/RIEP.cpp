@@ -242,6 +242,10 @@ bool RIEP::InvoiceCustomer(const QString& name)
         return false;
     }
     if (!result.written) return false;  // reported by the registration
+    if (!result.settledNotice.isEmpty()) {
+        wait.release();
+        ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
+    }
 
     DocumentPrintRequest print;
     print.documentKey = result.documentKey;

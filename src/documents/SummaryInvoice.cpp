@@ -313,6 +313,15 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
         return result;
     }
+    // The VAT codes of the notes' lines and the customer's payment
+    // condition, locked against their deletion and looked up in the group.
+    const std::vector<NamedVatCode> vatCodes = DocumentVatCodes(rec, {});
+    if (!locks.LockNamed(VatCodeTexts(vatCodes),
+                         dueDates ? QString::fromStdString(account.record->PaymentCondition) : QString(),
+                         summary_invoice::kGroupAt)) {
+        result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
+        return result;
+    }
 
     // The number, under the lock: free among invoices and credit notes and
     // in the sales VAT register.
@@ -326,6 +335,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
 
     bool written = false;
     {
+        ForgetPostedVatMonths();
         VmxGroup group({xx.handle(), iv.handle(), sd.handle, HandlePr});
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = result.status = group.Status();
@@ -337,6 +347,13 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         if (auto refused = MasterDataDeletedRefusal(0, {}, {}, {}, accountCode, request.customerName,
                                                     *account.record, result.status)) {
             result.refusal = refused;
+            return result;
+        }
+        if (result.status != 0) return result;
+        if (auto named = locks.NamedDeleted(vatCodes, request.customerName, account.record->AccountKind,
+                                            summary_invoice::kGroupAt, result.status)) {
+            result.refusal = DocumentNamedDeleted(*named);
+            result.refusal->focus = DocumentRefusal::Focus::None;
             return result;
         }
         if (result.status != 0) return result;
@@ -393,6 +410,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         }
     }
     result.written = written;
+    if (written) result.settledNotice = SettledMonthNotice(PostedVatMonths());
     if (!written) {
         result.documentKey.clear();
         result.VatRegistrationId.clear();

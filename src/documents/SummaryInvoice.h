@@ -93,6 +93,7 @@ struct SummaryInvoiceResult {
     QString VatRegistrationId;
     std::vector<QString> invoicedNotes;      // the notes marked, in id order
     DocumentTotals totals;                   // of the invoice as registered
+    QString settledNotice;                   // into a month settled as final: the words to tell (or "")
 };
 
 // Registers the summary invoice of `request`. A date DocumentDateRefusal

@@ -3,7 +3,9 @@
 #include "accounts/AccountArchive.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
+#include "archive/MasterDataUses.h"
 #include "common/RunState.h"
 #include "isam/vmx_record.h"
 
@@ -101,9 +103,27 @@ QString PaymentConditionInsertMessage(PaymentConditionInsert result)
     }
 }
 
-PaymentConditionDelete DeletePaymentCondition(const QString& description)
+PaymentConditionDelete DeletePaymentCondition(const QString& description, QString* refusal)
 {
     if (description == QLatin1String(kDefaultPaymentCondition)) return PaymentConditionDelete::Protected;
+    // The lock of the registrations and cards naming the condition: one
+    // under way is waited for, and then its account is found below.
+    const PaymentConditionLock lock(description);
+    if (lock.status() != VmxStat::Ok) {
+        ArchiveStatus = lock.status();
+        ReportArchiveError(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
+        return PaymentConditionDelete::Failed;
+    }
+    const MasterDataUseCheck use = PaymentConditionUser(description);
+    if (use.user) {
+        if (refusal) *refusal = PaymentConditionInUseMessage(description, *use.user);
+        return PaymentConditionDelete::InUse;
+    }
+    if (use.status != VmxStat::Ok) {
+        ArchiveStatus = use.status;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 1147);
+        return PaymentConditionDelete::Failed;
+    }
     OpenCpag();
     if (ArchiveStatus != VmxStat::Ok) return PaymentConditionDelete::Failed;
     std::string key = description.toStdString(), key2, primary;

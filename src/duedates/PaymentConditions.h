@@ -51,6 +51,12 @@ enum class PaymentConditionDelete {
     Deleted,
     Protected,   // "Rimessa diretta a vista" is never deleted
     Failed,      // not found or not deleted; a failed delete is reported
+    InUse,       // an account names it: nothing deleted (the refusal says which)
 };
 
-PaymentConditionDelete DeletePaymentCondition(const QString& description);
+// Deletes the condition `description`. Under the lock every registration
+// writing due dates by it and every account card naming it take
+// (archive/DeletedMeanwhile.h), a condition that a customer, supplier or
+// agent of any company and year names is kept: InUse, `refusal` (when
+// given) receives PaymentConditionInUseMessage. Nothing is shown.
+PaymentConditionDelete DeletePaymentCondition(const QString& description, QString* refusal = nullptr);

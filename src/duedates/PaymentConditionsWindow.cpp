@@ -279,9 +279,15 @@ void REGPAG::elimina()
         ShowMessage(QStringLiteral("Non è stato selezionato nessun pagamento"), MsgWarning, QStringLiteral("Errore"));
         return;
     }
-    const PaymentConditionDelete result = DeletePaymentCondition(item->text());
+    QString refusal;
+    const PaymentConditionDelete result = DeletePaymentCondition(item->text(), &refusal);
     if (result == PaymentConditionDelete::Protected) {
         PaymentConditionsBeep();
+        return;
+    }
+    if (result == PaymentConditionDelete::InUse) {
+        PaymentConditionsBeep();
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
         return;
     }
     fillList();

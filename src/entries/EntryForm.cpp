@@ -645,6 +645,9 @@ bool EntryForm::registerEntry()
                     QStringLiteral("Errore"));
         return false;
     }
+    // Stored into a month a final VAT settlement covers already: told, the
+    // registration stands.
+    if (!result.settledNotice.isEmpty()) ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
 
     if (m_config.revision) {
         m_revisedId.clear();

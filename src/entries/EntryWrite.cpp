@@ -4,6 +4,7 @@
 #include "archive/Counters.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
 #include "common/RunState.h"
 
 #include <algorithm>
@@ -34,8 +35,58 @@ EntryArchive::~EntryArchive()
     }
 }
 
+namespace {
+
+// Inside the group: the first VAT code or the payment condition of `named`
+// gone meanwhile refuses the registration. False after a refusal or a
+// reported failure.
+bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const PaymentConditionLock& condition,
+                     EntryWriteResult& result)
+{
+    std::vector<NamedVatCode> codes;
+    for (const EntryNamedVatCode& c : named.vatCodes) codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1});
+    if (vat.civa() != 0) {
+        const MasterDataCheck check = FirstVatCodeDeleted(vat.civa(), codes);
+        if (check.missing) {
+            EntryRefusal r;
+            r.text = check.missing->message;
+            r.title = QStringLiteral("Errore");
+            const int row = named.vatCodes[check.missing->index].row;
+            if (row >= 0) {
+                r.focus = EntryFocus::RowVatCode;
+                r.row = row;
+            }
+            result.refusal = r;
+            return false;
+        }
+        if (check.status != VmxStat::Ok) {
+            result.status = ArchiveStatus = check.status;
+            ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
+            return false;
+        }
+    }
+    VmxStatus failed = VmxStat::Ok;
+    if (!condition.stillThere(failed)) {
+        EntryRefusal r;
+        r.text = PaymentConditionDeletedMessage(named.paymentCondition, named.conditionAccount,
+                                                named.conditionAccountKind.toStdString());
+        r.title = QStringLiteral("Errore");
+        r.focus = EntryFocus::Party;
+        result.refusal = r;
+        return false;
+    }
+    if (failed != VmxStat::Ok) {
+        result.status = ArchiveStatus = failed;
+        ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 246);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
-                                      const std::function<bool(EntryWriteResult&)>& body)
+                                      const std::function<bool(EntryWriteResult&)>& body, const EntryNamed& named)
 {
     EntryWriteResult result;
     QStringList locked;
@@ -59,13 +110,30 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
             return result;
         }
     }
+    // After the counters, in the order the documents take them.
+    std::vector<std::string> vatCodes;
+    for (const EntryNamedVatCode& c : named.vatCodes) vatCodes.push_back(c.code.toStdString());
+    std::optional<VatCodeLocks> vatLocks;
+    vatLocks.emplace(vatCodes);
+    std::optional<PaymentConditionLock> conditionLock;
+    if (vatLocks->status() == VmxStat::Ok) conditionLock.emplace(named.paymentCondition);
+    const VmxStatus namedStatus = vatLocks->status() != VmxStat::Ok ? vatLocks->status() : conditionLock->status();
+    if (namedStatus != VmxStat::Ok) {
+        ArchiveStatus = result.status = namedStatus;
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
+        conditionLock.reset();
+        vatLocks.reset();
+        release();
+        return result;
+    }
+    ForgetPostedVatMonths();
     {
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
             ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
             result.status = group.Status();
-        } else if (body(result) && !result.refusal) {
+        } else if (NamedStillThere(named, *vatLocks, *conditionLock, result) && body(result) && !result.refusal) {
             ArchiveStatus = group.Commit();
             if (ArchiveStatus != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
@@ -78,8 +146,11 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
             group.Rollback();
         }
     }
+    conditionLock.reset();
+    vatLocks.reset();
     release();
     if (!result.written) result.registrationId.clear();
+    else result.settledNotice = SettledMonthNotice(PostedVatMonths());
     return result;
 }
 

@@ -52,13 +52,38 @@ struct EntryWriteResult {
     int status = 0;                       // engine status of a failure (already reported)
     std::optional<EntryRefusal> refusal;  // a refusal found under the lock (nothing written)
     QString registrationId;               // the new registration's id, eight digits
+    // Committed into a month a final VAT settlement covers already: the
+    // words to tell the operator (SettledMonthNotice); empty otherwise.
+    QString settledNotice;
 };
 
-// Locks `counters`, begins one group over `handles`, runs `body` and
-// commits when it answers true; rolls back otherwise. The body reports its
-// own archive failures (and stores a refusal or a status in the result).
+// A VAT code a registration names, and its row (0-based; -1 none).
+struct EntryNamedVatCode {
+    QString code;
+    int row = -1;
+};
+
+// What a registration names besides its accounts, locked after its counters
+// against the deletions (archive/DeletedMeanwhile.h) and looked up again
+// inside its group before the body: the VAT codes of its rows, and the
+// payment condition of its due dates ("" none) with the account that
+// names it.
+struct EntryNamed {
+    std::vector<EntryNamedVatCode> vatCodes;
+    QString paymentCondition;
+    QString conditionAccount;
+    QString conditionAccountKind;  // "c", "f", "ag"
+};
+
+// Locks `counters`, then what `named` names, begins one group over
+// `handles`, refuses a VAT code or payment condition of `named` deleted
+// meanwhile (the refusal names it and its row, the focus on the row's VAT
+// code or on the account), runs `body` and commits when it answers true;
+// rolls back otherwise. The body reports its own archive failures (and
+// stores a refusal or a status in the result).
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
-                                      const std::function<bool(EntryWriteResult&)>& body);
+                                      const std::function<bool(EntryWriteResult&)>& body,
+                                      const EntryNamed& named = {});
 
 // An account of the chart a registration names (its code as the plan read
 // it), and the field that names it.

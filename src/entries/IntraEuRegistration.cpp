@@ -239,6 +239,17 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         salesCode = QString::fromStdString(vat->Code);
     }
 
+    // The VAT codes (the sales line's without a row) and the
+    // supplier's condition, looked up again under the locks.
+    EntryNamed namedCodes;
+    for (int i = 0; i < kIntraEuPurchaseLines; ++i)
+        if (!entry.lines[i].taxable.IsZero()) namedCodes.vatCodes.push_back({codes[i], i});
+    if (salesLine) namedCodes.vatCodes.push_back({salesCode, -1});
+    if (!supplier->paymentCondition.isEmpty() && !entry.total.IsZero()) {
+        namedCodes.paymentCondition = supplier->paymentCondition;
+        namedCodes.conditionAccount = supplier->name;
+        namedCodes.conditionAccountKind = supplier->kind;
+    }
     const QString protocolKey = IntraEuNumberKey(entry.protocol);
     const QString invoiceKey = IntraEuNumberKey(entry.salesNumber);
     const QString dateKey = ConvertDateToKey(entry.registrationDate);
@@ -348,11 +359,24 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
             return InsertUnderCounter(tt.handle, t, QStringLiteral("dati"), intraat::SalesTypedRead,
                                       intraat::SalesTypedWrite, EntryRowRecord::kArchiveNumber,
                                       intraat::SalesTypedInsert);
-        });
+        }, namedCodes);
+    if (written.refusal) {  // a VAT code or the condition deleted on another workstation meanwhile
+        const EntryRefusal& r = *written.refusal;
+        IntraEuField field = IntraEuField::Supplier;
+        int line = -1;
+        if (r.focus == EntryFocus::Unchanged) {
+            field = IntraEuField::SalesVatCode;
+        } else if (r.focus == EntryFocus::RowVatCode) {
+            field = IntraEuField::LineVatCode;
+            line = r.row;
+        }
+        out.refusal = IntraEuRefusal{r.text, r.title, true, field, line};
+    }
     if (written.written) {
         out.written = true;
         out.purchaseId = purchaseId;
         out.salesId = salesId;
+        out.settledNotice = written.settledNotice;
     }
     return out;
 }

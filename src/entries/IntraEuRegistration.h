@@ -75,6 +75,7 @@ struct IntraEuOutcome {
     std::optional<IntraEuRefusal> refusal;  // a message not yet shown
     std::string purchaseId;
     std::string salesId;
+    QString settledNotice;  // into a month settled as final: the words to tell (or "")
 };
 
 // The amounts: the total, each purchase line's taxable amount and VAT, and

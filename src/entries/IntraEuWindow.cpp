@@ -446,6 +446,7 @@ bool MCINTRA::registerPurchase()
         }
         return false;
     }
+    if (!out.settledNotice.isEmpty()) ShowMessage(out.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
     AcquireDocumentImage(1, Val(IntraEuNumberKey(entry.protocol)));
     clearAfterRegistration();
     return true;

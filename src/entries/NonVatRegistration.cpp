@@ -200,6 +200,7 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
     const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, body);
     if (written.written) {
         out.written = true;
+        out.settledNotice = written.settledNotice;
         out.registrationId = id;
         out.primaryKey = key;
     }

@@ -47,6 +47,7 @@ struct NonVatOutcome {
     std::optional<NonVatRefusal> refusal;  // not yet shown
     std::string registrationId;
     std::string primaryKey;
+    QString settledNotice;  // into a month settled as final: the words to tell (or "")
 };
 
 // The amount first (a finite number up to 999.999.999,99 either side of 0),

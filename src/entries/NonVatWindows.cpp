@@ -190,6 +190,7 @@ bool mcyy::registerAmount()
         }
         return false;
     }
+    if (!out.settledNotice.isEmpty()) ShowMessage(out.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
     if (m_revision) {
         m_closing = true;
         close();

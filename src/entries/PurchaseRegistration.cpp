@@ -415,6 +415,7 @@ PurchaseOutcome PurchaseOutcomeOf(const EntryWriteResult& r)
     out.refusal = r.refusal;
     out.archiveFailure = !r.written && !r.refusal;
     out.registrationId = r.registrationId;
+    out.settledNotice = r.settledNotice;
     return out;
 }
 
@@ -480,6 +481,19 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     const bool creditNoteDueDates = ReadBufferParam.CreditNoteDueDates == 1;
     const bool nonDeductibleCost = ReadBufferParam.AutoNonDeductibleVatCost == 1;
     const PurchasePlan preview = PlanPurchase(input, lookups, QString(), creditNoteDueDates, nonDeductibleCost);
+    // The rows' VAT codes and the condition of the due dates, looked up
+    // again under the locks.
+    EntryNamed namedCodes;
+    for (int i = 0; i < rows; ++i) {
+        const auto found = lookups.vatCodes.find(input.rows[i].vatCode);
+        if (input.rows[i].vatCode.isEmpty() || found == lookups.vatCodes.end()) continue;
+        namedCodes.vatCodes.push_back({found->second, i});
+    }
+    if (preview.dueDates) {
+        namedCodes.paymentCondition = supplier->paymentCondition;
+        namedCodes.conditionAccount = supplier->name;
+        namedCodes.conditionAccountKind = supplier->kind;
+    }
 
     // The locks, always in this order: "iv" (registration ids and row
     // numbers), "prot1" (the protocols), the supplier due dates' counter.
@@ -557,7 +571,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return false;
         }
         return true;
-    });
+    }, namedCodes);
     PurchasePlan plan = std::move(out.plan);
     out = PurchaseOutcomeOf(written);
     if (out.registered) out.plan = std::move(plan);

@@ -139,6 +139,7 @@ struct PurchaseOutcome {
     bool archiveFailure = false;             // a failure already reported; nothing written
     PurchasePlan plan;                       // what was written
     QString registrationId;
+    QString settledNotice;  // written into a month settled as final: the words to tell (or "")
 };
 
 // Registers the entry as one group. For a revision, `replacedId` is the

@@ -193,6 +193,7 @@ EntryWriteResult PurchaseEntryForm::writeRegistration(const EntryInput& input)
     result.refusal = out.refusal;
     result.status = out.archiveFailure ? (ArchiveStatus ? ArchiveStatus : VmxStat::BadArgument) : 0;
     result.registrationId = out.registrationId;
+    result.settledNotice = out.settledNotice;
     m_lastPlan = out.plan;
     m_lastProtocol = m_protocol->text();
     return result;

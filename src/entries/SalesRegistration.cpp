@@ -60,6 +60,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
             return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
+        plan.named.vatCodes.push_back({rowVatCodes[i], i});
         SalesVatRecord r;
         r.Month = month;
         r.InvoiceNumber = plan.numberKey.toStdString();
@@ -106,6 +107,11 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         break;
     }
     plan.dueAmount = input.total * sign;
+    if (plan.dueDates) {
+        plan.named.paymentCondition = customer->paymentCondition;
+        plan.named.conditionAccount = customer->name;
+        plan.named.conditionAccountKind = customer->kind;
+    }
     plan.dueDateKey = ConvertDateToKey(input.documentDate);
 
     if (!config.lastUsedTag.isEmpty()) {
@@ -237,7 +243,7 @@ EntryWriteResult WriteSalesRegistration(const EntryFormConfig& config, const Sal
         }
         if (!plan.lastUsedKey.isEmpty() && !WriteLastUsed(nx->handle, plan.lastUsedKey, plan.lastUsed)) return false;
         return true;
-    });
+    }, plan.named);
 }
 
 EntryWriteResult DeleteSalesRegistration(const QString& registrationId)

@@ -26,6 +26,7 @@ struct SalesRegistrationPlan {
     std::vector<EntryRowRecord> ttRows;   // the rows as typed; RegistrationId set when written
     EntryAccount customer;
     std::vector<EntryNamedAccount> namedAccounts;  // the customer and the rows' accounts, checked under the lock
+    EntryNamed named;                     // the rows' VAT codes and the due dates' condition, checked under the lock
     QString numberKey;                    // five digits
     bool dueDates = false;
     Currency dueAmount;                   // signed

@@ -109,6 +109,7 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
         codes[i] = QString::fromStdString(vat->Code);
+        plan.named.vatCodes.push_back({codes[i], i});
         row.VatCode = vat->Code;
         row.VatRate = EntryRateText(vat->Rate).toStdString();
         row.VatAmount = l.vat.ToDouble();
@@ -198,12 +199,14 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
                     return false;
             }
             return true;
-        });
+        }, plan.named);
     out.written = written.written;
-    if (written.refusal)  // an account deleted on another workstation meanwhile
+    if (written.refusal)  // an account or a VAT code deleted on another workstation meanwhile
         out.refusal = TakingsRefusal{written.refusal->text, written.refusal->title, written.refusal->row,
-                                     TakingsField::Account};
+                                     written.refusal->focus == EntryFocus::RowVatCode ? TakingsField::VatCode
+                                                                                      : TakingsField::Account};
     if (written.written) out.registrationId = written.registrationId.toStdString();
+    out.settledNotice = written.settledNotice;
     return out;
 }
 

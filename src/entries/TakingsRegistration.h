@@ -70,6 +70,7 @@ struct TakingsPlan {
     std::vector<TakingsVatRecord> registerRows;  // RegistrationId left empty
     std::vector<EntryRowRecord> typedRows;       // RegistrationId left empty
     std::vector<EntryNamedAccount> accounts;     // the lines' accounts (row: the line), checked under the lock
+    EntryNamed named;                            // the lines' VAT codes (row: the line), checked under the lock
 };
 
 // Looks up the accounts and VAT codes of the lines with an amount (`pc` and
@@ -84,6 +85,7 @@ struct TakingsOutcome {
     bool written = false;
     std::optional<TakingsRefusal> refusal;  // a refusal with its message (not yet shown)
     std::string registrationId;             // of the new registration
+    QString settledNotice;                  // into a month settled as final: the words to tell (or "")
 };
 
 // Registers the entry (the amounts, CheckTakingsAmounts, then the checks,

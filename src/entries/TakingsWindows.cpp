@@ -67,6 +67,7 @@ EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
     EntryWriteResult result;
     result.written = out.written;
     result.registrationId = QString::fromStdString(out.registrationId);
+    result.settledNotice = out.settledNotice;
     result.status = out.written ? 0 : ArchiveStatus;
     if (out.refusal && !out.refusal->message.isEmpty()) {
         EntryRefusal r;

@@ -114,6 +114,20 @@ bool SettlementSalesRate(const SettlementCode& c) { return c.rate != 0; }
 
 }  // namespace
 
+QString CodesNotInTableMessage(const QStringList& codes, bool final)
+{
+    QString text = (codes.size() == 1 ? QStringLiteral("Il codice IVA ") : QStringLiteral("I codici IVA ")) +
+                   codes.join(QStringLiteral(", ")) +
+                   (codes.size() == 1 ? QStringLiteral(" delle registrazioni del periodo non è nella tabella dei codici IVA: "
+                                                       "i loro importi non sono compresi nella liquidazione.")
+                                      : QStringLiteral(" delle registrazioni del periodo non sono nella tabella dei codici "
+                                                       "IVA: i loro importi non sono compresi nella liquidazione."));
+    if (final)
+        text += QStringLiteral("\nLa liquidazione definitiva non è stata eseguita: inserire i codici nella tabella e "
+                               "ripeterla.");
+    return text;
+}
+
 QString VentilationBaseMessage()
 {
     return QStringLiteral(
@@ -243,6 +257,22 @@ SettlementResult ComputeSettlement(const SettlementCodeTable& table, const std::
     SettlementResult res;
     QStringList& out = res.lines;
     const bool yearly = options.kind == SettlementPeriodKind::Year;
+
+    // Rows of the period whose code the table lacks: named, never summed
+    // away without a word.
+    const auto notInTable = [&](const std::vector<SettlementRow>& rows, const QString& registerName) {
+        for (const SettlementRow& r : rows) {
+            if (r.vatCode.isEmpty() || !InSettlementPeriod(options, r.month)) continue;
+            if (FindSlotIgnoringCase(table, r.vatCode) >= 0) continue;
+            const QString entry = QStringLiteral("«%1» (%2)").arg(r.vatCode.trimmed(), registerName);
+            if (!res.codesNotInTable.contains(entry)) res.codesNotInTable << entry;
+        }
+    };
+    // With the ventilation the purchases' codes are looked up, and a missing
+    // one reported, by the ventilation itself (unknownVentilationCodes).
+    if (!options.ventilation) notInTable(purchases, QStringLiteral("registro IVA acquisti"));
+    notInTable(sales, QStringLiteral("registro IVA vendite"));
+    if (!options.ventilation) notInTable(takings, QStringLiteral("registro IVA corrispettivi"));
     const QString longRule = SettlementRule(95);
     const QString shortRule = SettlementRule(options.descriptions ? 65 : 50);
 

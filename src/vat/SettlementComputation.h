@@ -73,6 +73,11 @@ struct SettlementResult {
     // Purchase rows whose code the table lacks, met by the ventilation (one
     // entry per row, in register order).
     QStringList unknownVentilationCodes;
+    // Codes of rows of the period (any register) that no slot of the table
+    // holds: their amounts are in no sum. Each once, as "«W1» (registro IVA
+    // vendite)", in the order met (purchases, sales, takings); with the
+    // ventilation the purchases' are in unknownVentilationCodes instead.
+    QStringList codesNotInTable;
     // The ventilation was refused because the purchases it spreads over sum
     // to 0 or less; no row was printed and the takings VAT is 0.
     bool ventilationBaseInvalid = false;
@@ -81,6 +86,11 @@ struct SettlementResult {
     std::optional<int> storeSlot;
     double storeAmount = 0;
 };
+
+// The message of a run whose registers of the period hold codes the table
+// lacks (SettlementResult::codesNotInTable), and whether the run was final
+// (then nothing is printed nor stored).
+QString CodesNotInTableMessage(const QStringList& codes, bool final);
 
 // The message of a refused ventilation base.
 QString VentilationBaseMessage();

@@ -1,5 +1,7 @@
 #include "vat/SettlementRun.h"
 
+#include "archive/VatRegisterPosting.h"
+
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
@@ -197,6 +199,23 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, lookupPosition);
     }
     ArchiveStatus = 0;
+    // Register rows whose code the table lacks are in no sum: told, and a
+    // final run, whose balance would carry the gap on, is not made.
+    QStringList missing = r.codesNotInTable;
+    // The ventilation's purchases were reported as failed lookups above; a
+    // final run is not made with them either.
+    if (final)
+        for (const QString& code : r.unknownVentilationCodes) {
+            const QString entry = QStringLiteral("«%1» (registro IVA acquisti)").arg(code.trimmed());
+            if (!missing.contains(entry)) missing << entry;
+        }
+    if (!missing.isEmpty()) {
+        outcome.messages << CodesNotInTableMessage(missing, final);
+        if (final) {
+            outcome.refused = true;
+            return outcome;
+        }
+    }
     if (r.ventilationBaseInvalid) outcome.messages << VentilationBaseMessage();
     return outcome;
 }
@@ -221,6 +240,12 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
         if (SettlementStoreHook()) SettlementStoreHook()();
         if (!now.storeSlot) record = FinalSettlementRecord::NothingStored;
         else record = StoreVatSettlement(now) ? FinalSettlementRecord::Stored : FinalSettlementRecord::NotRecorded;
+        // The months it covers, for the registrations that land in them
+        // afterwards to tell their operator.
+        if (record != FinalSettlementRecord::NotRecorded) {
+            const int lastMonth = options.kind == SettlementPeriodKind::Quarterly ? 3 * options.quarter : options.month;
+            RecordSettledMonth(lastMonth, kSettlementBalanceRead, kSettlementBalanceWrite);
+        }
     }
     const int status = ArchiveStatus;
     UnlockCounter(kRegistrationsCounter);

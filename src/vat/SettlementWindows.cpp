@@ -148,6 +148,8 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
         QApplication::restoreOverrideCursor();
         return;
     }
+    // A final run refused after the registers were read has the pointer on.
+    if (outcome.refused && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     for (const QString& message : outcome.messages) ShowMessage(message, 48, QStringLiteral("Errore"));
     if (outcome.refused) return;
 

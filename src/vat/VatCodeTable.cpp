@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
+#include "archive/MasterDataUses.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 
@@ -88,6 +89,31 @@ QString VatCodeTwiceMessage(const VatCodeTwice& twice)
         .arg(twice.secondRow + 1);
 }
 
+std::vector<QString> VatCodesRemoved(const std::array<std::string, kVatSlotCount>& before,
+                                     const std::array<std::string, kVatSlotCount>& after)
+{
+    std::vector<QString> removed;
+    for (const std::string& b : before) {
+        const QString code = QString::fromStdString(b).trimmed();
+        if (code.isEmpty()) continue;
+        bool kept = false;
+        for (const std::string& a : after)
+            if (QString::fromStdString(a).trimmed().compare(code, Qt::CaseInsensitive) == 0) kept = true;
+        bool listed = false;
+        for (const QString& r : removed)
+            if (r.compare(code, Qt::CaseInsensitive) == 0) listed = true;
+        if (!kept && !listed) removed.push_back(code);
+    }
+    return removed;
+}
+
+QString VatCodeUseUnreadMessage(const QString& code)
+{
+    return QStringLiteral("Non è stato possibile verificare se il codice IVA «%1» è usato: la tabella non è stata "
+                          "registrata.")
+        .arg(code);
+}
+
 namespace {
 
 // The table as one record for the shared save of a loaded record: element s
@@ -153,7 +179,7 @@ bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount
 // One attempt: the slots read, merged and written in one group (their locks
 // held by the caller).
 LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatLoadedTable& loaded,
-                            const VatTableSnapshot& mine, VatTableSnapshot& written)
+                            const VatTableSnapshot& mine, VatTableSnapshot& written, VatTableSnapshot& storedNow)
 {
     VmxGroup group({HandleCiva});
     ArchiveStatus = group.Status();
@@ -162,6 +188,7 @@ LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatL
     VatTableSnapshot stored;
     std::array<bool, kVatSlotCount> present{};
     if (!ReadStoredSnapshot(stored, present)) return LoadedRewrite::Failed;
+    storedNow = stored;
     // A slot the window did not load is stored whole from its row.
     VatTableSnapshot loadedNow = stored;
     for (int s = 0; s < kVatSlotCount; ++s)
@@ -201,11 +228,23 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), ask);
     save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
     std::optional<VatCodeTwice> twice;
+    VatTableSnapshot storedNow;
     save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
         VatTable table;
         for (int s = 0; s < kVatSlotCount; ++s) table[s] = VatTableRowOf(merged.slot(s));
         twice = FindVatCodeTwice(table);
         if (twice) return VatCodeTwiceMessage(*twice);
+        // A code the table loses while a record names it: refused, so that
+        // no article, document or register row names a code the table does
+        // not hold (the settlement would leave its VAT out). The table's
+        // lock keeps out every registration naming a code meanwhile.
+        for (const QString& code : VatCodesRemoved(storedNow.Code, merged.Code)) {
+            const MasterDataUseCheck use = VatCodeUser(code);
+            if (use.user) return VatCodeInUseMessage(code, *use.user);
+            // An archive that could not be read: refused (told after the
+            // lock is let go, with no engine message while it is held).
+            if (use.status != VmxStat::Ok) return VatCodeUseUnreadMessage(code);
+        }
         return std::nullopt;
     };
     VatTableSnapshot written;
@@ -215,7 +254,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         ArchiveStatus = VmxLockArchiveWait(HandleCiva);
         ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
         if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
-        const LoadedRewrite attempt = WriteVatSlots(save, loaded, mine, written);
+        const LoadedRewrite attempt = WriteVatSlots(save, loaded, mine, written, storedNow);
         VmxUnlockArchive(HandleCiva);
         return attempt;
     });

@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The slots and their keys: kVatSlotCount and VatSlotKey (archive/ArchiveReads.h).
 
@@ -71,6 +72,15 @@ std::optional<VatCodeTwice> FindVatCodeTwice(const VatTable& rows);
 // la tabella non è stata registrata." (rows counted from 1).
 QString VatCodeTwiceMessage(const VatCodeTwice& twice);
 
+// The codes of `before` (slot by slot) that no slot of `after` holds,
+// letter case and blanks at either end ignored, each once.
+std::vector<QString> VatCodesRemoved(const std::array<std::string, kVatSlotCount>& before,
+                                     const std::array<std::string, kVatSlotCount>& after);
+
+// The refusal of a save that could not read whether a code it removes is in
+// use (an archive that could not be read; nothing written).
+QString VatCodeUseUnreadMessage(const QString& code);
+
 // What a save of the table did.
 struct VatTableWrite {
     enum class Outcome { Written, Failed, Kept, Refused };
@@ -92,7 +102,9 @@ struct VatTableWrite {
 // before `ask` answers: overwrite (those rows and the codes from the
 // window) or keep (Kept: nothing written, `kept` holds the stored table).
 // The table as it would be stored is refused when a code repeats (Refused,
-// VatCodeTwiceMessage), nothing written. A failed write is reported as
+// VatCodeTwiceMessage), and when it no longer holds a code that an article,
+// a document or a VAT register row of any company and year names (Refused,
+// VatCodeInUseMessage of archive/MasterDataUses.h), nothing written. A failed write is reported as
 // "registrazione dati" of "codici iva" at position 139 + slot; the group is
 // then rolled back (Failed).
 VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask);

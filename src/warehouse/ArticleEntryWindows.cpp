@@ -70,6 +70,7 @@ void FocusRefusedArticleField(ArticleForm* form, ArticleField refused)
     QWidget* field = refused == ArticleField::Code           ? form->code()
                      : refused == ArticleField::Barcode      ? form->barcode()
                      : refused == ArticleField::SupplierCode ? form->supplierCode()
+                     : refused == ArticleField::VatCode      ? static_cast<QWidget*>(form->vatCode())
                                                              : nullptr;
     if (!field) return;
     form->tabs()->setCurrentIndex(0);

@@ -1,5 +1,8 @@
 #include "warehouse/Articles.h"
 
+#include "archive/DeletedMeanwhile.h"
+#include "archive/VatCodeRecord.h"
+
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
@@ -187,6 +190,14 @@ ArticleWrite RegisterArticle(const ArticleData& data)
     }
     ClearWriteBufferMa();
     WriteBufferMa = NewArticleRecord(data);
+    // Its VAT code, locked against the table's save and looked up again in
+    // the group: a code emptied on another workstation is not named.
+    const VatCodeLocks vatLock({WriteBufferMa.VatCode});
+    if (vatLock.status() != VmxStat::Ok) {
+        result.status = ArchiveStatus = vatLock.status();
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, kArticleInsertAt);
+        return result;
+    }
     OpenMa();
     if (ArchiveStatus != VmxStat::Ok) {
         result.status = ArchiveStatus;
@@ -212,6 +223,9 @@ ArticleWrite RegisterArticle(const ArticleData& data)
             } else if (ValueTakenOnOpenMa(ArticleIndex::SupplierCode, data.supplierCode, QString())) {
                 result.refusal = QString::fromUtf8(kArticleSupplierCodeTaken);
                 result.refusedField = ArticleField::SupplierCode;
+            } else if (VmxStatus failed = VmxStat::Ok; !VatCodeStillStored(WriteBufferMa.VatCode, failed)) {
+                result.refusal = VatCodeDeletedMessage(QString::fromStdString(WriteBufferMa.VatCode), 0);
+                result.refusedField = ArticleField::VatCode;
             } else {
                 ArchiveStatus = VmxPut(HandleMa, ArticleText(code), WriteBufferMa, VmxMode::Insert);
                 if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = group.Commit();
@@ -280,11 +294,29 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, con
             refusedField = ArticleField::SupplierCode;
             return QString::fromUtf8(kArticleSupplierCodeTaken);
         }
+        // The VAT code it will name, still in the table (under its lock).
+        VmxStatus failed = VmxStat::Ok;
+        if (!VatCodeStillStored(merged.VatCode, failed)) {
+            refusedField = ArticleField::VatCode;
+            return VatCodeDeletedMessage(QString::fromStdString(merged.VatCode), 0);
+        }
         return std::nullopt;
     };
     LoadedRewrite outcome = LoadedRewrite::Failed;
     ArticleWrite write = RewriteArticle([&] {
-        outcome = save.rewrite(ArticlePlace(code), mine);
+        outcome = save.run(
+            [&] {
+                // The code the window stores, locked against the table's
+                // save for this attempt (never while the question is asked).
+                const VatCodeLocks vatLock({mine.VatCode});
+                if (vatLock.status() != VmxStat::Ok) {
+                    ArchiveStatus = vatLock.status();
+                    ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, kArticleInsertAt);
+                    return LoadedRewrite::Failed;
+                }
+                return save.rewrite(ArticlePlace(code), mine);
+            },
+            &mine);
         if (outcome == LoadedRewrite::Written) WriteBufferMa = mine;
         return outcome;
     });

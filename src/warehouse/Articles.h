@@ -75,7 +75,7 @@ inline constexpr const char* kArticleBarcodeTaken = "Codice a barre già registr
 inline constexpr const char* kArticleSupplierCodeTaken = "Codice fornitore già registrato";
 
 // The field a refusal is about.
-enum class ArticleField { None, Code, Barcode, SupplierCode };
+enum class ArticleField { None, Code, Barcode, SupplierCode, VatCode };
 
 struct ArticleWrite {
     bool written = false;

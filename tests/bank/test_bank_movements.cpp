@@ -80,18 +80,22 @@ TEST_F(BankMovementTest, AnAccountThatIsGoneWritesNothing)
 {
     // The account was deleted by another workstation after the list was
     // read: neither the movement nor the counter stays written.
-    const CashMovementResult r = RegisterCashMovement({"00077", "02/01/2024", "Versamento", Cents(500), Currency()});
+    const CashMovementResult r =
+        RegisterCashMovement({"00077", "02/01/2024", "Versamento", Cents(500), Currency(), "Banca Verdi"});
     EXPECT_FALSE(r.written);
     EXPECT_TRUE(Movements().empty());
     EXPECT_EQ(Counter("mcc"), 0);
-    EXPECT_EQ(r.refusal, "Il conto corrente 00077 è stato cancellato su un'altra postazione");
+    // Named as the operator chose it, not by its code.
+    EXPECT_EQ(r.refusal, "Il conto corrente «Banca Verdi» è stato cancellato su un'altra postazione");
     EXPECT_EQ(archiveBeeps, 0);  // refused, not an archive failure
     EXPECT_DOUBLE_EQ(Balance("00051"), 50);
 
     // A transfer whose giving account is gone leaves the receiving side
     // unwritten as well.
-    const TransferResult t = RegisterTransfer({"99999", "00077", "02/01/2024", "Giroconto", Cents(30000)});
+    const TransferResult t =
+        RegisterTransfer({"99999", "00077", "02/01/2024", "Giroconto", Cents(30000), "Cassa", "Banca Verdi"});
     EXPECT_FALSE(t.written);
+    EXPECT_EQ(t.refusal, "Il conto corrente «Banca Verdi» è stato cancellato su un'altra postazione");
     EXPECT_TRUE(Movements().empty());
     EXPECT_EQ(Counter("mcc"), 0);
     EXPECT_DOUBLE_EQ(Balance("99999"), 0);

@@ -271,8 +271,11 @@ TEST_F(RegistrationFixture, TheChecksRefuseInTheWindowsOrder)
         DocumentRefusal::Focus focus;
     };
     const Case cases[] = {
-        {"no account", [](DocumentDraft& d) { d.AccountName = "NESSUNO"; },
-         "Non è stato inserito il cliente/fornitore", DocumentRefusal::Focus::Account},
+        {"no account", [](DocumentDraft& d) { d.AccountName = ""; }, "Non è stato inserito il cliente/fornitore",
+         DocumentRefusal::Focus::Account},
+        // A name the account field took, gone from the chart since.
+        {"account gone", [](DocumentDraft& d) { d.AccountName = "NESSUNO"; },
+         "Il cliente «NESSUNO» è stato cancellato su un'altra postazione", DocumentRefusal::Focus::Account},
         {"description without code", [](DocumentDraft& d) { d.Lines[3].Description = "x"; },
          "Non è stato inserito il codice nella riga 3", DocumentRefusal::Focus::None},
         {"text line with quantity", [](DocumentDraft& d) { d.Lines[2].Quantity = 1; },

@@ -157,6 +157,38 @@ TEST_F(SalesProcessesTest, KilledWhileRegisteringLeavesEachRegistrationWholeOrAb
 
 }  // namespace
 
+// A row's VAT code emptied from the table on another workstation after the
+// registration read it: refused under the lock naming the code and its row,
+// the focus on the row's code, nothing written.
+TEST_F(SalesProcessesTest, AVatCodeRemovedMeanwhileIsRefusedNamingItsRow)
+{
+    const EntryFormConfig config = SalesInvoiceConfig();
+    EntryInput in = ProcessInput("BIANCHI SPA", 8);
+    in.rows[1] = TextRow("PRESTAZIONI SERVIZI", "10,00", "10", "1,00");
+    in.totalText = QStringLiteral("133,00");
+    ParseItalianAmount(in.totalText, in.total);
+    const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
+    ASSERT_TRUE(std::holds_alternative<SalesRegistrationPlan>(plan));
+    auto other = testsupport::Workstation::Fork([] {
+        VmxHandle civa = 0;
+        if (VmxOpen(Name("civa"), 0, 3, civa, ArchivePassword) != VmxStat::Ok) return 2;
+        const VmxStatus s = VmxPut(civa, "10", VatCodeRecord{}, VmxMode::Store);
+        VmxClose(civa);
+        return s == VmxStat::Ok ? 0 : 1;
+    });
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+    const EntryWriteResult w = WriteSalesRegistration(config, std::get<SalesRegistrationPlan>(plan), QString());
+    EXPECT_FALSE(w.written);
+    ASSERT_TRUE(w.refusal.has_value());
+    EXPECT_EQ(w.refusal->text, "Il codice IVA «10» della riga 2 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(w.refusal->focus, EntryFocus::RowVatCode);
+    EXPECT_EQ(w.refusal->row, 1);
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").empty());
+}
+
 // The customer deleted on another workstation after the registration read
 // it: refused under the lock naming the customer, the focus on the field,
 // nothing written.

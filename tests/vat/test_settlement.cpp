@@ -72,6 +72,37 @@ TEST(SettlementReport, MonthlyReportLinesAndFigures)
     EXPECT_FALSE(r.storeSlot);  // not final
 }
 
+// Rows of the period whose code the table lacks are in no sum: the run
+// names them (a final run is not made), never leaves them out silently.
+TEST(SettlementReport, CodesTheTableLacksAreNamed)
+{
+    const std::vector<SettlementRow> purchases = {SettlementTestRow("03", 70, "77", 7),
+                                                  SettlementTestRow("02", 70, "78", 7)};  // another month
+    const std::vector<SettlementRow> sales = {SettlementTestRow("03", 10, "W1", 0.6), SettlementTestRow("03", 10, "w1", 0.6),
+                                              SettlementTestRow("03", 100, "22", 22)};
+    const SettlementResult r =
+        ComputeSettlement(SettlementVatTable(), purchases, sales, {}, ZeroSettlementBalances(), MonthlySettlementOptions(3));
+    EXPECT_EQ(r.codesNotInTable,
+              QStringList({QStringLiteral("«77» (registro IVA acquisti)"), QStringLiteral("«W1» (registro IVA vendite)"),
+                           QStringLiteral("«w1» (registro IVA vendite)")}));
+    EXPECT_DOUBLE_EQ(r.salesVat, 22);
+    EXPECT_EQ(CodesNotInTableMessage({QStringLiteral("«W1» (registro IVA vendite)")}, true),
+              "Il codice IVA «W1» (registro IVA vendite) delle registrazioni del periodo non è nella tabella dei "
+              "codici IVA: i loro importi non sono compresi nella liquidazione.\nLa liquidazione definitiva non è "
+              "stata eseguita: inserire i codici nella tabella e ripeterla.");
+    // With the ventilation the purchases' codes are the ventilation's to report.
+    SettlementOptions ventilated = MonthlySettlementOptions(3);
+    ventilated.ventilation = true;
+    ventilated.takingsAmount = 1000;
+    EXPECT_EQ(ComputeSettlement(SettlementVatTable(), purchases, {}, {}, ZeroSettlementBalances(), ventilated)
+                  .codesNotInTable,
+              QStringList());
+    const SettlementResult clean =
+        ComputeSettlement(SettlementVatTable(), {}, {SettlementTestRow("03", 100, "22", 22)}, {}, ZeroSettlementBalances(),
+                          MonthlySettlementOptions(3));
+    EXPECT_TRUE(clean.codesNotInTable.isEmpty());
+}
+
 TEST(SettlementReport, HeadingOptionsAndDescriptions)
 {
     SettlementOptions o = QuarterlySettlementOptions(2);

@@ -212,6 +212,28 @@ TEST_F(ArticleTest, ChangeOfAnArticleDeletedMeanwhileWritesNothingAndIsTold)
     EXPECT_TRUE(Articles().empty());
 }
 
+// A VAT code emptied from the table (on another workstation) since the card
+// was typed: neither the new article nor a change names it, nothing written.
+TEST_F(ArticleTest, AnArticleIsNotStoredNamingAVatCodeTheTableLost)
+{
+    ArticleData d = TypedArticle("A200");
+    d.vatCode = QStringLiteral("W1");
+    ArticleWrite written = RegisterArticle(d);
+    EXPECT_FALSE(written.written);
+    EXPECT_EQ(written.refusal, "Il codice IVA «W1» è stato cancellato su un'altra postazione");
+    EXPECT_EQ(written.refusedField, ArticleField::VatCode);
+    EXPECT_FALSE(HasArticle("A200"));
+
+    ASSERT_TRUE(RegisterArticle(TypedArticle("A200")).written);
+    const ArticleRecord loaded = Article("A200");
+    written = ChangeArticle(QStringLiteral("A200"), loaded, d, AskOverwriteChangedElsewhere);
+    EXPECT_FALSE(written.written);
+    EXPECT_EQ(written.refusal, "Il codice IVA «W1» è stato cancellato su un'altra postazione");
+    EXPECT_EQ(written.refusedField, ArticleField::VatCode);
+    EXPECT_EQ(Article("A200").VatCode, "22");
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
 // A barcode or supplier code that another article took after this window
 // loaded its article is refused by the change itself, on the record as it
 // would be stored: nothing written.

@@ -1,0 +1,202 @@
+#include "archive/MasterDataUses.h"
+
+#include "archive/AccountRecord.h"
+#include "archive/Archives.h"
+#include "archive/ArticleRecord.h"
+#include "archive/DocumentRecord.h"
+#include "archive/PurchaseVatRecord.h"
+#include "archive/SalesVatRecord.h"
+#include "archive/TakingsVatRecord.h"
+#include "common/RunState.h"
+#include "isam/vmx_record.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One company and year of the data folder holding an archive of `suffix`.
+struct YearArchive {
+    QString year;
+    QString company;
+    QString fileName;  // without the engine's extension
+    bool current() const { return year == WorkingYear && company == CompanyCode; }
+};
+
+// The archives of `suffix` of every company and year, the one in use first.
+std::vector<YearArchive> ArchivesOfEveryYear(const QString& suffix)
+{
+    std::vector<YearArchive> out;
+    const QRegularExpression name(QStringLiteral("^(\\d{4})([^.]{1,2})") + QRegularExpression::escape(suffix) +
+                                  QStringLiteral("\\.ISD$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QStringList files = QDir(DataFolder).entryList(QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        const QRegularExpressionMatch m = name.match(f);
+        if (!m.hasMatch()) continue;
+        YearArchive a{m.captured(1), m.captured(2), DataFolder + f.left(f.size() - 4)};
+        if (a.current()) out.insert(out.begin(), a);
+        else out.push_back(a);
+    }
+    return out;
+}
+
+QString Where(const YearArchive& a)
+{
+    if (a.current()) return QString();
+    return QStringLiteral(" (azienda %1, anno %2)").arg(a.company, a.year);
+}
+
+// Walks every record of `R` in every company and year; `names` answers the
+// words naming a record that uses what is looked for, or nothing.
+template <class R>
+bool WalkEveryYear(const std::function<std::optional<QString>(const std::string& key, const R&)>& names,
+                   MasterDataUseCheck& check)
+{
+    for (const YearArchive& a : ArchivesOfEveryYear(QString::fromLatin1(R::kSuffix))) {
+        VmxHandle h = 0;
+        VmxStatus s = VmxOpen(EngineName(a.fileName), 0, 3, h, ArchivePassword);
+        if (s != VmxStat::Ok) {
+            check.status = s;
+            check.archive = a.fileName;
+            return false;
+        }
+        R record;
+        std::string key, key2, primary;
+        s = VmxBOF(h, 0);
+        while (s == VmxStat::Ok && (s = VmxGet(h, 0, VmxOp::Next, key, key2, primary, record)) == VmxStat::Ok) {
+            if (auto who = names(primary, record)) {
+                check.user = MasterDataUser{*who + Where(a)};
+                VmxClose(h);
+                return false;
+            }
+        }
+        VmxClose(h);
+        if (s != VmxStat::NotFound && s != VmxStat::Ok) {
+            check.status = s;
+            check.archive = a.fileName;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameCode(const std::string& stored, const QString& code)
+{
+    return !stored.empty() && QString::fromStdString(stored).trimmed().compare(code, Qt::CaseInsensitive) == 0;
+}
+
+QString DateOfKey(const std::string& key)
+{
+    if (key.size() < 8) return QString::fromStdString(key);
+    return QString::fromStdString(key.substr(6, 2) + "/" + key.substr(4, 2) + "/" + key.substr(0, 4));
+}
+
+// The document's number and date as the operator knows them: the latest
+// document of the chain.
+QString DocumentWords(const DocumentRecord& r)
+{
+    const std::string* numbers[] = {&r.NumberSlot1, &r.NumberSlot2, &r.NumberSlot3,  &r.NumberSlot4,
+                                    &r.NumberSlot5, &r.NumberSlot6, &r.NumberSlot7,  &r.NumberSlot8,
+                                    &r.NumberSlot9, &r.NumberSlot10, &r.NumberSlot11, &r.NumberSlot12};
+    const std::string* dates[] = {&r.DateSlot1, &r.DateSlot2, &r.DateSlot3,  &r.DateSlot4,
+                                  &r.DateSlot5, &r.DateSlot6, &r.DateSlot7,  &r.DateSlot8,
+                                  &r.DateSlot9, &r.DateSlot10, &r.DateSlot11, &r.DateSlot12};
+    for (int s = 11; s >= 0; --s) {
+        if (numbers[s]->empty()) continue;
+        bool digits = false;
+        const int n = QString::fromStdString(*numbers[s]).toInt(&digits);
+        const QString number = digits ? QString::number(n) : QString::fromStdString(*numbers[s]);
+        return QStringLiteral("dal documento n. %1 del %2").arg(number, DateOfKey(*dates[s]));
+    }
+    return QStringLiteral("da un documento");
+}
+
+QString NumberWords(const std::string& number)
+{
+    bool digits = false;
+    const int n = QString::fromStdString(number).toInt(&digits);
+    return digits ? QString::number(n) : QString::fromStdString(number);
+}
+
+}  // namespace
+
+MasterDataUseCheck VatCodeUser(const QString& typed)
+{
+    MasterDataUseCheck check;
+    const QString code = typed.trimmed();
+    if (code.isEmpty()) return check;
+    if (!WalkEveryYear<ArticleRecord>(
+            [&](const std::string&, const ArticleRecord& a) -> std::optional<QString> {
+                if (!SameCode(a.VatCode, code)) return std::nullopt;
+                return QStringLiteral("dall'articolo ") + QString::fromStdString(a.Code).trimmed();
+            },
+            check))
+        return check;
+    if (!WalkEveryYear<DocumentRecord>(
+            [&](const std::string&, const DocumentRecord& r) -> std::optional<QString> {
+                for (int e = 1; e < DocumentRecord::kLineCount; ++e)
+                    if (!r.LineCodes[e].empty() && SameCode(r.LineVatCodes[e], code)) return DocumentWords(r);
+                for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
+                    if ((r.VatSummaryTaxable[s] != 0 || r.VatSummaryVat[s] != 0) && SameCode(r.VatSummaryCodes[s], code))
+                        return DocumentWords(r);
+                return std::nullopt;
+            },
+            check))
+        return check;
+    if (!WalkEveryYear<SalesVatRecord>(
+            [&](const std::string&, const SalesVatRecord& r) -> std::optional<QString> {
+                if (!SameCode(r.VatCode, code)) return std::nullopt;
+                return QStringLiteral("dalla fattura n. %1 del %2 del registro IVA vendite")
+                    .arg(NumberWords(r.InvoiceNumber), QString::fromStdString(r.RegistrationDate));
+            },
+            check))
+        return check;
+    if (!WalkEveryYear<PurchaseVatRecord>(
+            [&](const std::string&, const PurchaseVatRecord& r) -> std::optional<QString> {
+                if (!SameCode(r.VatCode, code)) return std::nullopt;
+                return QStringLiteral("dalla registrazione di protocollo %1 del %2 del registro IVA acquisti")
+                    .arg(NumberWords(r.Protocol), QString::fromStdString(r.RegistrationDate));
+            },
+            check))
+        return check;
+    WalkEveryYear<TakingsVatRecord>(
+        [&](const std::string&, const TakingsVatRecord& r) -> std::optional<QString> {
+            if (!SameCode(r.VatCode, code)) return std::nullopt;
+            return QStringLiteral("dai corrispettivi del %1 del registro IVA corrispettivi")
+                .arg(DateOfKey(r.RegistrationDateKey));
+        },
+        check);
+    return check;
+}
+
+MasterDataUseCheck PaymentConditionUser(const QString& description)
+{
+    MasterDataUseCheck check;
+    if (description.isEmpty()) return check;
+    const std::string wanted = description.toStdString();
+    WalkEveryYear<AccountRecord>(
+        [&](const std::string&, const AccountRecord& a) -> std::optional<QString> {
+            if (a.PaymentCondition != wanted) return std::nullopt;
+            const QString who = a.AccountKind == "c"                             ? QStringLiteral("dal cliente")
+                                : a.AccountKind == "f" || a.AccountKind == "ag" ? QStringLiteral("dal fornitore")
+                                                                                 : QStringLiteral("dal conto");
+            return who + QStringLiteral(" «%1»").arg(QString::fromStdString(a.AccountName).trimmed());
+        },
+        check);
+    return check;
+}
+
+QString VatCodeInUseMessage(const QString& code, const MasterDataUser& user)
+{
+    return QStringLiteral("Il codice IVA «%1» è usato %2: non può essere cancellato.").arg(code.trimmed(), user.who);
+}
+
+QString PaymentConditionInUseMessage(const QString& description, const MasterDataUser& user)
+{
+    return QStringLiteral("La condizione di pagamento «%1» è usata %2: non può essere cancellata.")
+        .arg(description.trimmed(), user.who);
+}

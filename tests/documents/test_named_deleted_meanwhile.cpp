@@ -1,0 +1,348 @@
+// A VAT code or a payment condition a registration names, removed on
+// another workstation while the registration is typed: the registration
+// looks it up again under its locks and refuses, naming it and its line,
+// nothing stored; and the removal of a VAT code is refused while a record
+// names it, a removal started while a registration naming it is under way
+// waiting for it and then finding what it stored (the payment conditions'
+// side: tests/duedates/test_payment_condition_in_use.cpp). The other
+// workstation is this test program started again.
+#include "registration_fixture.h"
+
+#include "accounts/AccountArchive.h"
+#include "archive/CounterRecord.h"
+#include "archive/DeletedMeanwhile.h"
+#include "archive/VatBalanceRecord.h"
+#include "archive/VatRegisterPosting.h"
+#include "documents/CounterDocument.h"
+#include "vat/SettlementRun.h"
+#include "vat/VatCodeTable.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+testsupport::Workstation StartOther(const std::string& folder, const std::string& what)
+{
+    return testsupport::Workstation::Spawn("NamedDeletedMeanwhileChild.Run",
+                                           {"ZUNDO_NAMED_FOLDER=" + folder, "ZUNDO_NAMED_WHAT=" + what});
+}
+
+// The other workstation, telling 's' just before it acts and 'd' when it
+// has: "empty W1" saves the VAT table with W1's row emptied (10 + the
+// save's outcome); "raw W1" empties W1's slot by a bare write, as a table
+// saved before its codes' uses were checked left it (10).
+TEST(NamedDeletedMeanwhileChild, Run)
+{
+    const char* folder = std::getenv("ZUNDO_NAMED_FOLDER");
+    const char* whatText = std::getenv("ZUNDO_NAMED_WHAT");
+    if (!folder || !whatText) GTEST_SKIP() << "started by the named-records tests only";
+    const std::string what = whatText;
+    ScriptedMessages quiet;
+    RegistrationTest::OpenChildCompany(folder);
+    if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) _exit(3);
+    testsupport::TellParent('s');
+    int outcome = 0;
+    if (what == "empty W1" || what == "raw W1") {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        int w1 = -1;
+        for (int s = 0; s < kVatSlotCount; ++s) {
+            rows[s] = VatTableRowOf(loaded[s]);
+            if (rows[s].code == QLatin1String("W1")) w1 = s;
+        }
+        if (w1 < 0) _exit(4);
+        if (what == "raw W1") {
+            if (VmxPut(HandleCiva, VatSlotKey(w1).toStdString(), VatCodeRecord{}, VmxMode::Store) != VmxStat::Ok)
+                _exit(5);
+        } else {
+            rows[w1] = VatTableRow{};
+            outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+        }
+    }
+    testsupport::TellParent('d');
+    _exit(10 + outcome);
+}
+
+class NamedDeletedMeanwhileTest : public RegistrationTest {
+protected:
+    void SetUp() override
+    {
+        RegistrationTest::SetUp();
+        if (HasFatalFailure()) return;
+        VatCodeRecord w1;
+        w1.Code = "W1";
+        w1.Rate = 6;
+        w1.Description = "Iva 6%";
+        ASSERT_EQ(WriteRecord("civa", "05", w1), VmxStat::Ok);
+        // The table's other slots, empty, as an installation holds them.
+        for (int s = 1; s < kVatSlotCount; ++s)
+            if (s != 4 && s != 5 && s != 10 && s != 22)
+                ASSERT_EQ(WriteRecord("civa", VatSlotKey(s).toStdString(), VatCodeRecord{}), VmxStat::Ok);
+        // The balances the settlement reads, and the counter of new accounts.
+        ASSERT_EQ(WriteRecord("si", "1", VatBalanceRecord{}), VmxStat::Ok);
+        CounterRecord accounts;
+        accounts.Value = 100;
+        ASSERT_EQ(WriteRecord("pr", kAccountCounter, accounts), VmxStat::Ok);
+    }
+
+    // An accompanying invoice to BIANCHI SPA numbered `number`: "A1" at 10
+    // on line 1 with the VAT code `vat` (slot 5 "W1" 6 %, or "22").
+    static DocumentDraft InvoiceOf(int number, const char* vat)
+    {
+        DocumentDraft d = Draft(DocumentKind::AccompanyingInvoice, number, "BIANCHI SPA");
+        d.VatTable.CodeOfSlot[5] = "W1";
+        d.VatTable.RateOfSlot[5] = Currency::FromInt(6);
+        Line(d, 1, "A1", 1, 10, vat);
+        const int slot = std::string(vat) == "W1" ? 5 : 22;
+        const Currency taxable = Currency::FromInt(10);
+        const Currency tax = RoundHalfUpCents(
+            Currency::FromDouble(taxable.ToDouble() * d.VatTable.RateOfSlot[slot].ToDouble() / 100.0));
+        d.Totals.SlotTaxable[slot] = taxable;
+        d.Totals.SlotVat[slot] = tax;
+        d.Totals.GoodsTotal = 10;
+        d.Totals.TaxableTotal = 10;
+        d.Totals.VatTotal = tax.ToDouble();
+        d.Totals.DocumentTotal = (taxable + tax).ToDouble();
+        return d;
+    }
+
+    // What the other workstation did (its exit code).
+    int OnTheOther(const std::string& what)
+    {
+        ReleaseCompany();
+        auto other = StartOther(folder, what);
+        EXPECT_TRUE(other.started());
+        const int code = testsupport::ExitCode(other.Wait());
+        ReopenCompany();
+        return code;
+    }
+
+    // The sales VAT of March as the monthly settlement computes it.
+    static double MarchSalesVat()
+    {
+        SettlementOptions o;
+        o.kind = SettlementPeriodKind::Monthly;
+        o.month = 3;
+        o.workingYear = QStringLiteral("2024");
+        return ComputeSettlementFromArchives(o).salesVat;
+    }
+
+    static std::optional<VatCodeRecord> StoredVat(const char* code) { return ReadEntryVatCode(code); }
+};
+
+TEST_F(NamedDeletedMeanwhileTest, AnInvoiceWhoseVatCodeWasRemovedMeanwhileIsRefusedNamingItsLine)
+{
+    ASSERT_TRUE(RegisterDocument(InvoiceOf(1, "22"), [](int, int) { return true; }).written);
+    const double salesVat = MarchSalesVat();
+    ASSERT_DOUBLE_EQ(salesVat, 2.2);
+    const auto documents = Documents();
+    const auto rows = VatRows();
+    const double a1Unloaded = Article("A1").UnloadQuantity;
+
+    // No record names W1 yet: the other workstation may empty it.
+    ASSERT_EQ(OnTheOther("empty W1"), 10 + int(VatTableWrite::Outcome::Written));
+    ASSERT_FALSE(StoredVat("W1").has_value());
+    messages->Clear();
+
+    const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(2, "W1"), [](int, int) { return true; });
+    EXPECT_FALSE(r.written);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text, "Il codice IVA «W1» della riga 1 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(r.refusal->focus, DocumentRefusal::Focus::Line);
+    EXPECT_EQ(r.refusal->line, 1);
+    // Nothing stored: no register row naming a code the table lacks, and
+    // the settlement as it was.
+    EXPECT_EQ(Documents().size(), documents.size());
+    EXPECT_EQ(VatRows().size(), rows.size());
+    EXPECT_DOUBLE_EQ(Article("A1").UnloadQuantity, a1Unloaded);
+    EXPECT_DOUBLE_EQ(MarchSalesVat(), salesVat);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+TEST_F(NamedDeletedMeanwhileTest, ACounterReceiptWhoseVatCodeIsGoneIsRefusedNamingItsLine)
+{
+    AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
+    // W1 emptied by a bare write, as a table saved before it looked at its
+    // codes' uses left it while the article still names the code.
+    ASSERT_EQ(OnTheOther("raw W1"), 10);
+    const auto documents = Documents();
+    const auto movements = Movements();
+    const double salesVat = MarchSalesVat();
+    messages->Clear();
+
+    CounterDocument d;
+    d.number = 1;
+    d.dateText = QStringLiteral("12/03/2024");
+    d.payment = QStringLiteral("Contanti");
+    d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
+    d.lines.push_back(*MakeCounterLine(Article("A9"), 2, 5.3, 0).line);
+    d.total = CounterLinesTotal(d.lines);
+    DocumentVatTable vat;
+    vat.CodeOfSlot[5] = "W1";
+    vat.RateOfSlot[5] = Currency::FromInt(6);
+    vat.CodeOfSlot[22] = "22";
+    vat.RateOfSlot[22] = Currency::FromInt(22);
+    const CounterRegistrationResult r = RegisterCounterDocument(d, vat);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.refusal, "Il codice IVA «W1» della riga 2 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(r.refusedLine, 2);
+    EXPECT_EQ(Documents().size(), documents.size());
+    EXPECT_EQ(Movements().size(), movements.size());
+    EXPECT_DOUBLE_EQ(Article("A9").UnloadQuantity, 0);
+    EXPECT_DOUBLE_EQ(MarchSalesVat(), salesVat);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// The VAT table refuses to lose a code that a record names, naming one of
+// them; the same save with the code kept, or a code no record names
+// emptied, is stored.
+TEST_F(NamedDeletedMeanwhileTest, TheVatTableKeepsACodeThatARecordNames)
+{
+    AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 0);
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    const auto save = [](const char* emptied) {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) {
+            rows[s] = VatTableRowOf(loaded[s]);
+            if (rows[s].code == QLatin1String(emptied)) rows[s] = VatTableRow{};
+        }
+        return WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; });
+    };
+
+    VatTableWrite w = save("W1");
+    EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Refused);
+    EXPECT_EQ(w.refusal, "Il codice IVA «W1» è usato dall'articolo A9: non può essere cancellato.");
+    EXPECT_TRUE(StoredVat("W1").has_value());
+
+    // Used by no article but by a delivery note's line.
+    ArticleRecord a9 = Article("A9");
+    a9.VatCode = "22";
+    ASSERT_EQ(WriteRecord("ma", "A9", a9), VmxStat::Ok);
+    DocumentDraft note = Draft(DocumentKind::DeliveryNote, 4, "ROSSI MARIO SRL");
+    note.VatTable.CodeOfSlot[5] = "W1";
+    note.VatTable.RateOfSlot[5] = Currency::FromInt(6);
+    Line(note, 1, "A1", 1, 10, "W1");
+    note.Totals.SlotTaxable[5] = Currency::FromInt(10);
+    note.Totals.DocumentTotal = 10;
+    ASSERT_TRUE(RegisterDocument(note, [](int, int) { return true; }).written);
+    w = save("W1");
+    EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Refused);
+    EXPECT_EQ(w.refusal, "Il codice IVA «W1» è usato dal documento n. 4 del 10/03/2024: non può essere cancellato.");
+
+    // A code no record names goes.
+    w = save("04");
+    EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Written) << w.refusal.toStdString();
+    EXPECT_FALSE(StoredVat("04").has_value());
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// The other workstation empties W1 while an invoice naming it is being
+// registered here (its locks held): the save waits for it, then finds the
+// invoice's register row and refuses; the invoice stands.
+TEST_F(NamedDeletedMeanwhileTest, ARemovalOfAVatCodeWaitsForARegistrationUnderWayAndThenRefuses)
+{
+    auto held = std::make_unique<VatCodeLocks>(std::vector<std::string>{"W1"});
+    ASSERT_EQ(held->status(), 0);
+    ReleaseCompany();
+    auto other = StartOther(folder, "empty W1");
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(other.WaitForMark('s'));
+    EXPECT_FALSE(other.WaitForMark('d', std::chrono::milliseconds(1000)))
+        << "the table was saved while a registration naming the code was under way";
+    ReopenCompany();
+    const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(3, "W1"), [](int, int) { return true; });
+    EXPECT_TRUE(r.written);
+    held.reset();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 10 + int(VatTableWrite::Outcome::Refused));
+    EXPECT_TRUE(StoredVat("W1").has_value());
+    ASSERT_EQ(VatRows().size(), 1u);
+    EXPECT_EQ(VatRows().front().VatCode, "W1");
+}
+
+// A customer whose payment condition is no longer stored: the invoice is
+// refused naming the condition and the customer (it was stored without its
+// due dates after an error box), and the card is not saved naming it.
+TEST_F(NamedDeletedMeanwhileTest, ACustomersConditionThatIsGoneRefusesTheInvoiceAndTheCard)
+{
+    AddAccount("00063", "VIOLA SAS", "c", "00001", "", "Cancellata");
+    messages->Clear();
+    DocumentDraft d = InvoiceOf(5, "22");
+    d.AccountName = "VIOLA SAS";
+    const DocumentRegistrationResult r = RegisterDocument(d, [](int, int) { return true; });
+    EXPECT_FALSE(r.written);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text,
+              "La condizione di pagamento «Cancellata» del cliente «VIOLA SAS» è stata cancellata su un'altra postazione");
+    EXPECT_EQ(r.refusal->focus, DocumentRefusal::Focus::Account);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(VatRows().empty());
+    EXPECT_TRUE(DueDates().empty());
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    AccountRecord card;
+    card.AccountName = "NUOVO CLIENTE";
+    card.PaymentCondition = "Cancellata";
+    EXPECT_EQ(RegisterNewAccount(card, QStringLiteral("c")), AccountSaveResult::ConditionDeleted);
+    EXPECT_FALSE(ReadEntryAccountByName(QStringLiteral("NUOVO CLIENTE")).has_value());
+}
+
+// The customer the window shows, gone from the chart: named as deleted
+// meanwhile, not as a customer never typed.
+TEST_F(NamedDeletedMeanwhileTest, ADocumentsCustomerGoneIsNamed)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    for (const Case& c : {Case{"GONE SRL", "Il cliente «GONE SRL» è stato cancellato su un'altra postazione"},
+                          Case{"", "Non è stato inserito il cliente/fornitore"}}) {
+        SCOPED_TRACE(c.name);
+        DocumentDraft d = InvoiceOf(6, "22");
+        d.AccountName = c.name;
+        const auto refusal = CheckDocumentDraft(d);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->text, c.text);
+        EXPECT_EQ(refusal->focus, DocumentRefusal::Focus::Account);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An invoice stored into a month that a final settlement covers already:
+// stored, and the words for its operator given with it (a month after the
+// settled ones: none).
+TEST_F(NamedDeletedMeanwhileTest, AnInvoiceIntoASettledMonthIsStoredAndTold)
+{
+    struct Case {
+        int settledUpTo;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {2, ""},
+        {3, "La liquidazione definitiva di marzo è già stata registrata: ripeterla per comprendere questa "
+            "registrazione."},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settledUpTo);
+        if (c.settledUpTo > 0) ASSERT_TRUE(RecordSettledMonth(c.settledUpTo, 1, 2));
+        const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(number++, "22"), [](int, int) { return true; });
+        ASSERT_TRUE(r.written);
+        EXPECT_EQ(r.settledNotice, QString::fromUtf8(c.notice));
+    }
+    // The record never goes back to an earlier month.
+    ASSERT_TRUE(RecordSettledMonth(1, 1, 2));
+    EXPECT_EQ(RegisterDocument(InvoiceOf(number, "22"), [](int, int) { return true; }).settledNotice,
+              "La liquidazione definitiva di marzo è già stata registrata: ripeterla per comprendere questa "
+              "registrazione.");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+}  // namespace
