@@ -42,6 +42,20 @@ TEST(NotesKeys, SpreadOfEveryPage)
     }
 }
 
+namespace {
+
+// A page written whole, as a workstation of the old kind (or another
+// workstation racing this one) puts it: its rich text only, the four
+// further texts empty, the number 0.
+VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf)
+{
+    NotePageRecord record;
+    record.PageRichText = rtf;
+    return VmxPut(nn, key, record, VmxMode::Store);
+}
+
+}  // namespace
+
 class NotesPagesTest : public AgendaNotesFixture {};
 
 TEST_F(NotesPagesTest, WriteAndReadPages)
