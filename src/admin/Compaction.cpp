@@ -44,8 +44,8 @@ QString EngineFailureDescription(int status)
 
 namespace {
 
-// Records inserted into the temporary archive in one group: each commit
-// forces a batch to the disk, not every record.
+// Records inserted into the temporary archive in one group: the window is
+// kept alive between two groups.
 constexpr long long kCopyBatchRecords = 1000;
 
 bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgress& progress)
@@ -69,6 +69,9 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
     ArchiveStatus = VmxOpen(tempName, 0, 3, temp, ArchivePassword);
     ReportArchiveError(ArchiveOp::Open, spec.number, pos.openTemp);
     const bool tempOpen = ArchiveStatus == 0;
+    // No one else uses it: its groups are not forced to the disk one by one,
+    // the whole copy is, once, before it takes the archive's place.
+    if (tempOpen) VmxDeferSync(temp);
 
     // 4: the archive, on a handle of the compaction's own: the shared
     // handles stay as the caller left them (closed), whatever runs while the
@@ -78,6 +81,12 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
     ReportArchiveError(ArchiveOp::Open, spec.number, pos.openArchive);
     const bool archiveOpen = ArchiveStatus == 0;
     complete = complete && tempOpen && archiveOpen;
+    // The writes committed to the archive so far (its open rolled back any
+    // a kill cut short): a write made meanwhile, between the groups, by
+    // what runs while the window is kept alive, and the copy no longer is
+    // the archive.
+    long long writesBefore = -1;
+    if (archiveOpen && VmxCommittedWrites(EngineName(archiveFile), writesBefore) != VmxStat::Ok) complete = false;
 
     // 5-6: the walk in primary-key order, each record inserted whole.
     long long records = 0;
@@ -96,7 +105,8 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
         if (layout) fields.emplace(*layout);
         std::string key, key2, primaryKey, record;
         bool walked = false;
-        while (!walked && complete) {
+        bool unreadable = false;
+        while (!walked && !unreadable) {
             // The inserts of a batch are one group of the temporary archive
             // (a group that does not begin leaves them atomic one by one);
             // `progress` is told after each record and must not turn the
@@ -116,6 +126,7 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
                     // A record that cannot be read: the copy can no longer be
                     // complete, so it will not replace the archive.
                     complete = false;
+                    unreadable = true;
                     break;
                 }
                 // The whole record as stored, so that nothing a copy routine
@@ -123,16 +134,13 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
                 // by the insert, and the copy is then not complete).
                 ArchiveStatus = VmxPutEncoded(temp, primaryKey, record, VmxMode::Insert);
                 ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
-                if (ArchiveStatus != 0) {
-                    complete = false;
-                    break;
-                }
-                ++copied;
+                if (ArchiveStatus == 0) ++copied;
+                else complete = false;
                 ++inBatch;
                 tell(0, copied, expected);
             }
             if (inGroup) {
-                ArchiveStatus = complete ? VmxCommitGroup() : VmxRollbackGroup();
+                ArchiveStatus = VmxCommitGroup();
                 ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
                 if (ArchiveStatus != 0) complete = false;
             }
@@ -153,6 +161,10 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
         if (pos.closeArchive) ReportArchiveError(ArchiveOp::Close, spec.number, pos.closeArchive);
         if (ArchiveStatus != 0) complete = false;
     }
+
+    long long writesAfter = -2;
+    if (complete && (VmxCommittedWrites(EngineName(archiveFile), writesAfter) != VmxStat::Ok || writesAfter != writesBefore))
+        complete = false;
 
     // 8: the complete copy, checked whole, takes the archive's place; an
     // incomplete one is removed and the archive left as it is.

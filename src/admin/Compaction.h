@@ -10,9 +10,9 @@
 // the archive's place by a rename (VmxPutArchiveInPlace): the records are
 // written once, and after a kill at any point the archive is its old self or
 // the whole copy. The archive is replaced only after a complete copy: when
-// any step failed (creation, open, a read, an insert, a close) or the copy
-// holds fewer records than the archive, the archive keeps its own files
-// untouched. The temporary archive is gone when the compaction ends (in
+// any step failed (creation, open, a read, an insert, a close), the copy
+// holds fewer records than the archive or the archive was written meanwhile,
+// the archive keeps its own files untouched. The temporary archive is gone when the compaction ends (in
 // place, or removed); what a kill leaves of it is removed, and the operator
 // told, when the company and year are next entered (SettleInterruptedWork,
 // archive/InterruptedWork.h).

@@ -43,31 +43,23 @@ long long MarkerCount(const QString& path)
     return text.toLongLong();
 }
 
-// What an interrupted compaction of one archive left, settled: "" when it
-// left nothing; otherwise what is said of that archive.
-enum class CompactionFound { Nothing, NotReplaced, Replaced, Kept };
+// What an interrupted compaction of one archive left, settled.
+enum class CompactionFound { Nothing, Removed, Kept };
 
 CompactionFound SettleCompaction(const QString& suffix, const QString& year, const QString& code)
 {
+    // The archive itself is whole whatever the moment of the kill: the copy
+    // takes its place by one rename. What is left is the copy, or what is
+    // left of it once its data file is in place.
     const QString temp = CompactionTempNameFor(suffix, year, code);
-    const QString archive = ArchiveFileNameFor(suffix, year, code);
-    // The copy an earlier engine made beside the archive to replace it.
-    const QString aside = archive + QStringLiteral(".compact");
-    const bool copyWhole = QFileInfo::exists(temp + QStringLiteral(".ISD"));
-    const bool tempLeft = AnyExists(temp, {".ISD", ".ISD-journal", ".ISM", ".ISF", ".ISD.new", ".ISD.new-journal"});
-    const bool asideLeft = AnyExists(aside, {".ISD", ".ISD-journal", ".ISM"});
-    if (!tempLeft && !asideLeft) return CompactionFound::Nothing;
-    if (tempLeft) {
-        // Through the engine, which removes nothing another process has open.
-        const VmxStatus s = VmxKill(EngineName(temp));
-        if (s != VmxStat::Ok && s != VmxStat::FileMissing) return CompactionFound::Kept;
-        QFile::remove(temp + QStringLiteral(".ISD.new"));
-        QFile::remove(temp + QStringLiteral(".ISD.new-journal"));
-    }
-    for (const char* ext : {".ISD", ".ISD-journal", ".ISM"}) QFile::remove(aside + QLatin1String(ext));
-    // The data file of the temporary archive is what replaces the archive:
-    // while it stands under its own name, the archive was not replaced.
-    return copyWhole || !tempLeft ? CompactionFound::NotReplaced : CompactionFound::Replaced;
+    if (!AnyExists(temp, {".ISD", ".ISD-journal", ".ISM", ".ISF", ".ISD.new", ".ISD.new-journal"}))
+        return CompactionFound::Nothing;
+    // Through the engine, which removes nothing another process has open.
+    const VmxStatus s = VmxKill(EngineName(temp));
+    if (s != VmxStat::Ok && s != VmxStat::FileMissing) return CompactionFound::Kept;
+    QFile::remove(temp + QStringLiteral(".ISD.new"));
+    QFile::remove(temp + QStringLiteral(".ISD.new-journal"));
+    return CompactionFound::Removed;
 }
 
 QString JoinNames(const QStringList& names)
@@ -114,38 +106,29 @@ QString SettleInterruptedWork(const QString& code, const QString& year)
     QStringList told;
     const QString company = CompanyNameWithCode(code) + QStringLiteral(", anno ") + year;
 
-    QStringList notReplaced, replaced, kept;
+    QStringList removed, kept;
     for (const char* const* s = CompactedSuffixes(); *s; ++s) {
         const QString suffix = QLatin1String(*s);
         switch (SettleCompaction(suffix, year, code)) {
         case CompactionFound::Nothing: break;
-        case CompactionFound::NotReplaced: notReplaced << ArchiveTitle(suffix); break;
-        case CompactionFound::Replaced: replaced << ArchiveTitle(suffix); break;
+        case CompactionFound::Removed: removed << ArchiveTitle(suffix); break;
         case CompactionFound::Kept: kept << ArchiveTitle(suffix); break;
         }
     }
-    const int found = int(notReplaced.size() + replaced.size() + kept.size());
+    const qsizetype found = removed.size() + kept.size();
     if (found > 0) {
         const bool one = found == 1;
-        QStringList all = notReplaced + replaced + kept;
         QString line = (one ? QStringLiteral("Trovata una compattazione interrotta dell'archivio ")
                             : QStringLiteral("Trovata una compattazione interrotta degli archivi ")) +
-                       JoinNames(all) + QStringLiteral(" dell'azienda ") + company + QStringLiteral(": ");
-        QStringList parts;
-        if (!notReplaced.isEmpty())
-            parts << (notReplaced.size() == 1 && one ? QStringLiteral("l'archivio è integro, com'era prima della compattazione")
-                                                     : JoinNames(notReplaced) + QStringLiteral(" integri, come prima della compattazione"));
-        if (!replaced.isEmpty())
-            parts << (replaced.size() == 1 && one ? QStringLiteral("l'archivio è integro, già compattato")
-                                                  : JoinNames(replaced) + QStringLiteral(" integri, già compattati"));
-        if (!notReplaced.isEmpty() || !replaced.isEmpty())
-            parts << (notReplaced.size() + replaced.size() == 1 ? QStringLiteral("la copia temporanea è stata rimossa")
-                                                                : QStringLiteral("le copie temporanee sono state rimosse"));
+                       JoinNames(removed + kept) + QStringLiteral(" dell'azienda ") + company + QStringLiteral(": ") +
+                       (one ? QStringLiteral("l'archivio è integro") : QStringLiteral("gli archivi sono integri"));
+        if (!removed.isEmpty())
+            line += removed.size() == 1 ? QStringLiteral(", la copia temporanea è stata rimossa")
+                                        : QStringLiteral(", le copie temporanee sono state rimosse");
         if (!kept.isEmpty())
-            parts << QStringLiteral("la copia temporanea di ") + JoinNames(kept) +
-                         QStringLiteral(" è in uso su un'altra postazione e non è stata rimossa");
-        line += parts.join(QStringLiteral(", ")) + QLatin1Char('.');
-        told << line;
+            line += (one ? QStringLiteral(", la copia temporanea") : QStringLiteral(", la copia temporanea di ") + JoinNames(kept)) +
+                    QStringLiteral(" è in uso su un'altra postazione e non è stata rimossa");
+        told << line + QLatin1Char('.');
     }
 
     const QString marker = RenumberingMarkerPath(year, code);

@@ -368,6 +368,7 @@ struct OpenFile {
     std::set<VmxHandle> wholeLocks;                     // handles holding every key (VmxLockArchive)
     std::uint64_t generation = 0;                       // bumped at every write
     int handles = 0;
+    bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
 
     ~OpenFile()
     {
@@ -1396,6 +1397,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     }
     g->schemas[files[0].get()] = "main";
     rc = Exec(g->db, LargeCacheSql("main"));
+    if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -1407,6 +1409,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         }
         sqlite3_finalize(s);
         if (rc == SQLITE_OK) rc = Exec(g->db, LargeCacheSql(schema));
+        if (rc == SQLITE_OK && files[i]->deferSync) rc = Exec(g->db, "PRAGMA " + schema + ".synchronous = OFF");
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
@@ -2002,6 +2005,29 @@ int CheckProgress(void* arg)
 
 }  // namespace
 
+VmxStatus VmxDeferSync(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    h->file->deferSync = true;
+    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF"));
+}
+
+namespace {
+
+// Forces a file (or folder) to the disk; 0 or the error.
+int ForceToDisk(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+}  // namespace
+
 VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
 {
     std::lock_guard lock(g_mutex);
@@ -2080,6 +2106,11 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // name first (the engine reads the layout from the data file; the text
     // is for people and tools).
     if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return StatusOfErrno(errno);
+    // Its commits may not have been forced to the disk (VmxDeferSync): the
+    // data file is, once, before it takes the target's name, and the folder
+    // after, so that what the name holds after a crash of the system is
+    // the whole copy too.
+    if (const int e = ForceToDisk(src + ".ISD", false)) return StatusOfErrno(e);
     g_workDone = records;
     PutInPlaceStep("checked");
 
@@ -2097,6 +2128,7 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     ::unlink((src + ".ISF").c_str());
     const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
+    ForceToDisk(fs::path(dst).parent_path().string(), true);
     PutInPlaceStep("done");
     return VmxStat::Ok;
 }

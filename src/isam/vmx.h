@@ -261,11 +261,18 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 // order (the compaction's temporary archive): the copy is as compact.
 VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& targetName);
 
+// The commits of the archive open on `handle` (its own and those of the
+// groups it is in) are no longer forced to the disk one by one, for as long
+// as this process has it open: for an archive no one else uses, written
+// whole and then put in place by VmxPutArchiveInPlace, which forces it to
+// the disk once. A kill still leaves every commit whole.
+VmxStatus VmxDeferSync(VmxHandle handle);
+
 // Puts the archive `sourceName`, just written whole by this process and
 // closed (the compaction's temporary archive), in the place of the archive
 // `targetName`, writing nothing of its records again: the source is checked
-// whole (the integrity check, `records` records in it) and its files are then
-// renamed into the target's names, the data file first, so that after a kill
+// whole (the integrity check, `records` records in it), forced to the disk,
+// and its files are then renamed into the target's names, the data file first, so that after a kill
 // at any point the target is its old self or the whole source. The source's
 // names are left free (its lock file removed). FileBusy, moving nothing,
 // while this or another process has either archive open: the engine never

@@ -254,6 +254,33 @@ TEST_F(CompactionTest, EventLoopTurnsBetweenGroupsOnTheCompactionsOwnHandles)
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
 }
 
+TEST_F(CompactionTest, ArchiveWrittenBetweenTheGroupsIsNotReplaced)
+{
+    // A write into the archive itself while the window is kept alive, behind
+    // the copy's walk: the copy no longer holds it, so it replaces nothing.
+    FillDocuments(2500);
+    bool written = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (written) return;
+        DocumentRecord d;
+        d.AccountCode = "00099";
+        written = PutRecord(YearFile("AB", "2017", "xx"), "00000000", d) == VmxStat::Ok;
+    });
+    {
+        AliveWhileWorking alive;
+        timer.start();
+        EXPECT_FALSE(CompactArchive(QStringLiteral("xx")));
+        timer.stop();
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")).front().first, "00000000");
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.contains("non è stato compattato"));
+    EXPECT_EQ(TempFilesOf("xx"), "");
+}
+
 TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTellsIt)
 {
     testsupport::AllowTestTime(std::chrono::seconds(240));
@@ -264,26 +291,26 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTells
     const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
     ASSERT_GE(before.size(), 2500u);
 
-    enum class Told { OldKept, CopyInPlace, Either, Nothing };
+    enum class Told { Found, Either, Nothing };
     struct Kill {
         int phase;         // killed in this phase of the compaction (2: at a step of the putting in place)
         long long at;      // phase 0: after this many records told; phase 1: so many ms after it began
         const char* step;  // phase 2: the step
         Told told;         // what the next entry into the year says
     };
-    const Kill kills[] = {{0, 0, "", Told::OldKept},
-                          {0, 999, "", Told::OldKept},
-                          {0, 1000, "", Told::OldKept},
-                          {0, 1001, "", Told::OldKept},
-                          {0, 2400, "", Told::OldKept},
+    const Kill kills[] = {{0, 0, "", Told::Found},
+                          {0, 999, "", Told::Found},
+                          {0, 1000, "", Told::Found},
+                          {0, 1001, "", Told::Found},
+                          {0, 2400, "", Told::Found},
                           {1, 0, "", Told::Either},
                           {1, 5, "", Told::Either},
                           {1, 20, "", Told::Either},
                           {1, 50, "", Told::Either},
                           {1, 120, "", Told::Either},
-                          {2, 0, "checked", Told::OldKept},
-                          {2, 0, "data in place", Told::CopyInPlace},
-                          {2, 0, "descriptor in place", Told::CopyInPlace},
+                          {2, 0, "checked", Told::Found},
+                          {2, 0, "data in place", Told::Found},
+                          {2, 0, "descriptor in place", Told::Found},
                           {2, 0, "done", Told::Nothing}};
     for (const Kill& kill : kills) {
         SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at) + " " + kill.step);
@@ -317,16 +344,12 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTells
         // in one line.
         const QString told = SettleInterruptedWork("AB", "2017");
         const QString found = "Trovata una compattazione interrotta dell'archivio documenti dell'azienda "
-                              "«Azienda di prova» (AB), anno 2017: l'archivio è integro, ";
-        const QString oldKept = found + "com'era prima della compattazione, la copia temporanea è stata rimossa.";
-        const QString copyInPlace = found + "già compattato, la copia temporanea è stata rimossa.";
+                              "«Azienda di prova» (AB), anno 2017: l'archivio è integro, la copia temporanea è stata "
+                              "rimossa.";
         switch (kill.told) {
-        case Told::OldKept: EXPECT_EQ(told, oldKept); break;
-        case Told::CopyInPlace: EXPECT_EQ(told, copyInPlace); break;
+        case Told::Found: EXPECT_EQ(told, found); break;
         case Told::Nothing: EXPECT_EQ(told, QString()); break;
-        case Told::Either:
-            EXPECT_TRUE(told == oldKept || told == copyInPlace || told.isEmpty()) << told.toStdString();
-            break;
+        case Told::Either: EXPECT_TRUE(told == found || told.isEmpty()) << told.toStdString(); break;
         }
         EXPECT_FALSE(told.contains('\n'));
         EXPECT_EQ(TempFilesOf("xx"), "");

@@ -149,9 +149,15 @@ TEST_F(InterruptedWorkTest, CompactionLeftoversOfOtherYearsAreLeftAlone)
     }
     EXPECT_EQ(SettleInterruptedWork("AB", "2017"),
               "Trovata una compattazione interrotta dell'archivio documenti dell'azienda «Azienda di prova» (AB), "
-              "anno 2017: l'archivio è integro, già compattato, la copia temporanea è stata rimossa.");
+              "anno 2017: l'archivio è integro, la copia temporanea è stata rimossa.");
     EXPECT_FALSE(QFileInfo::exists(own + ".ISF"));
     EXPECT_TRUE(QFileInfo::exists(otherYear + ".ISF"));
+    // Of several archives, in one line too.
+    for (const char* s : {"pc", "ma"}) ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(s), CompactionTempNameFor(s, "2017", "AB")), 0);
+    EXPECT_EQ(SettleInterruptedWork("AB", "2017"),
+              "Trovata una compattazione interrotta degli archivi piano conti e magazzino dell'azienda «Azienda di "
+              "prova» (AB), anno 2017: gli archivi sono integri, le copie temporanee sono state rimosse.");
+    EXPECT_EQ(SettleInterruptedWork("AB", "2017"), "");
 }
 
 }  // namespace

@@ -666,9 +666,14 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     ASSERT_EQ(VmxDefineKey(copy, 58, {2, 1}), VmxStat::Ok);
     VmxHandle h;
     ASSERT_EQ(VmxOpen(copy, 0, 3, h, kPassword), VmxStat::Ok);
-    {
+    // Written as the compaction writes its copy: its commits not forced to
+    // the disk one by one.
+    ASSERT_EQ(VmxDeferSync(h), VmxStat::Ok);
+    EXPECT_EQ(VmxDeferSync(h + 1000), VmxStat::BadHandle);
+    for (int from : {0, 150}) {
         VmxGroup g{h};
-        for (int i = 0; i < 300; ++i) ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+        for (int i = from; i < from + 150; ++i)
+            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
         ASSERT_EQ(g.Commit(), VmxStat::Ok);
     }
     long long writes = -1, writesAfter = -1;
