@@ -8,8 +8,10 @@
 //   bytes archive_<n> <size of the archive's data file>
 // Bytes written are what the process handed to the system to write
 // (/proc/self/io "wchar"); the archives live under /tmp (a disk, not
-// memory: every commit is forced to it). Times are wall time, median of
-// three runs. Run a Release build: build/bench/admin_bench [scale percent].
+// memory: the compaction forces its whole copy to it once, before the copy
+// takes the archive's place; VACUUM INTO forces nothing). Times are wall
+// time, median of three runs. Run a Release build:
+// build/bench/admin_bench [scale percent].
 #include "admin/Compaction.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"

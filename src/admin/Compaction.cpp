@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/InterruptedWork.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -19,10 +20,10 @@ const QString kFailureTitle = QStringLiteral("Errore (ric. indici)");
 struct Positions {
     int create;
     int openTemp;
-    int openArchive;  // 0: opened by its own open routine
+    int openArchive;
     int insert;
     int closeTemp;    // 0: not reported
-    int closeArchive; // 0: closed by its own close routine
+    int closeArchive; // 0: not reported
 };
 
 }  // namespace
@@ -43,11 +44,11 @@ QString EngineFailureDescription(int status)
 
 namespace {
 
-// Records inserted into the temporary archive in one group: each commit
-// forces a batch to the disk, not every record.
+// Records inserted into the temporary archive in one group: the window is
+// kept alive between two groups.
 constexpr long long kCopyBatchRecords = 1000;
 
-bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, const CompactionProgress& progress)
+bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgress& progress)
 {
     const QString archiveSuffix = QLatin1String(suffix);
     auto tell = [&](int phase, long long done, long long total) {
@@ -68,40 +69,33 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
     ArchiveStatus = VmxOpen(tempName, 0, 3, temp, ArchivePassword);
     ReportArchiveError(ArchiveOp::Open, spec.number, pos.openTemp);
     const bool tempOpen = ArchiveStatus == 0;
+    // No one else uses it: its groups are not forced to the disk one by one,
+    // the whole copy is, once, before it takes the archive's place.
+    if (tempOpen) VmxDeferSync(temp);
 
-    // 4: the archive.
-    if (pos.openArchive) {
-        ArchiveStatus = VmxOpen(EngineName(archiveFile), 0, 3, handle, ArchivePassword);
-        ReportArchiveError(ArchiveOp::Open, spec.number, pos.openArchive);
-    } else {
-        OpenXx();
-    }
+    // 4: the archive, on a handle of the compaction's own: the shared
+    // handles stay as the caller left them (closed), whatever runs while the
+    // window is kept alive.
+    VmxHandle source = 0;
+    ArchiveStatus = VmxOpen(EngineName(archiveFile), 0, 3, source, ArchivePassword);
+    ReportArchiveError(ArchiveOp::Open, spec.number, pos.openArchive);
     const bool archiveOpen = ArchiveStatus == 0;
     complete = complete && tempOpen && archiveOpen;
+    // The writes committed to the archive so far (its open rolled back any
+    // a kill cut short): a write made meanwhile, between the groups, by
+    // what runs while the window is kept alive, and the copy no longer is
+    // the archive.
+    long long writesBefore = -1;
+    if (archiveOpen && VmxCommittedWrites(EngineName(archiveFile), writesBefore) != VmxStat::Ok) complete = false;
 
     // 5-6: the walk in primary-key order, each record inserted whole.
     long long records = 0;
     if (tempOpen && archiveOpen) {
         VmxArchiveInfo info;
         long long expected = -1;
-        if (VmxInfo(handle, info) == VmxStat::Ok) expected = info.recordCount;
-        if (pos.openArchive) VmxBOF(handle, 0);
+        if (VmxInfo(source, info) == VmxStat::Ok) expected = info.recordCount;
+        VmxBOF(source, 0);
         long long copied = 0;
-        long long inBatch = 0;
-        bool inGroup = false;
-        // The inserts of a batch are one group of the temporary archive; a
-        // group that does not begin leaves the inserts atomic one by one.
-        auto commitBatch = [&] {
-            if (!inGroup) return;
-            inGroup = false;
-            inBatch = 0;
-            // A commit forces the batch to the disk: beside the window.
-            VmxStatus committed = VmxStat::Ok;
-            RunBeside([&] { committed = VmxCommitGroup(); });
-            ArchiveStatus = committed;
-            ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
-            if (ArchiveStatus != 0) complete = false;
-        };
         tell(0, 0, expected);
         // Each record is read as stored and checked against the layout of
         // the archive's records (that of the temporary archive), as a read
@@ -110,31 +104,48 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
         std::optional<VmxStoredFields> fields;
         if (layout) fields.emplace(*layout);
         std::string key, key2, primaryKey, record;
-        for (;;) {
-            key.clear();
-            key2.clear();
-            VmxStatus s = VmxGetEncoded(handle, 0, VmxOp::Next, key, key2, primaryKey, record);
-            if (s == VmxStat::Ok && !(fields && fields->LocateWhole(record))) s = VmxStat::LayoutMismatch;
-            if (s == VmxStat::NotFound) break;
-            if (s != VmxStat::Ok) {
-                // A record that cannot be read: the copy can no longer be
-                // complete, so it will not replace the archive.
-                complete = false;
-                break;
+        bool walked = false;
+        bool unreadable = false;
+        while (!walked && !unreadable) {
+            // The inserts of a batch are one group of the temporary archive
+            // (a group that does not begin leaves them atomic one by one);
+            // `progress` is told after each record and must not turn the
+            // event loop: the window is kept alive between the groups, with
+            // no group open.
+            const bool inGroup = VmxBeginGroup({temp}) == VmxStat::Ok;
+            for (long long inBatch = 0; inBatch < kCopyBatchRecords;) {
+                key.clear();
+                key2.clear();
+                VmxStatus s = VmxGetEncoded(source, 0, VmxOp::Next, key, key2, primaryKey, record);
+                if (s == VmxStat::Ok && !(fields && fields->LocateWhole(record))) s = VmxStat::LayoutMismatch;
+                if (s == VmxStat::NotFound) {
+                    walked = true;
+                    break;
+                }
+                if (s != VmxStat::Ok) {
+                    // A record that cannot be read: the copy can no longer be
+                    // complete, so it will not replace the archive.
+                    complete = false;
+                    unreadable = true;
+                    break;
+                }
+                // The whole record as stored, so that nothing a copy routine
+                // leaves out is lost (a record of another layout is refused
+                // by the insert, and the copy is then not complete).
+                ArchiveStatus = VmxPutEncoded(temp, primaryKey, record, VmxMode::Insert);
+                ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
+                if (ArchiveStatus == 0) ++copied;
+                else complete = false;
+                ++inBatch;
+                tell(0, copied, expected);
             }
-            // The whole record as stored, so that nothing a copy routine
-            // leaves out is lost (a record of another layout is refused by
-            // the insert, and the copy is then not complete).
-            if (!inGroup) inGroup = VmxBeginGroup({temp}) == VmxStat::Ok;
-            ArchiveStatus = VmxPutEncoded(temp, primaryKey, record, VmxMode::Insert);
-            ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
-            if (ArchiveStatus == 0) ++copied;
-            else complete = false;
-            if (++inBatch >= kCopyBatchRecords) commitBatch();
-            tell(0, copied, expected);
+            if (inGroup) {
+                ArchiveStatus = VmxCommitGroup();
+                ReportArchiveError(ArchiveOp::Write, spec.number, pos.insert);
+                if (ArchiveStatus != 0) complete = false;
+            }
             StayAlive();
         }
-        commitBatch();
         records = copied;
         if (copied != expected) complete = false;
     }
@@ -146,33 +157,37 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
         if (ArchiveStatus != 0) complete = false;
     }
     if (archiveOpen) {
-        if (pos.closeArchive) {
-            ArchiveStatus = VmxClose(handle);
-            ReportArchiveError(ArchiveOp::Close, spec.number, pos.closeArchive);
-        } else {
-            CloseXx();
-        }
+        ArchiveStatus = VmxClose(source);
+        if (pos.closeArchive) ReportArchiveError(ArchiveOp::Close, spec.number, pos.closeArchive);
         if (ArchiveStatus != 0) complete = false;
     }
 
-    // 8: the complete copy replaces the archive; anything less leaves it.
+    long long writesAfter = -2;
+    if (complete && (VmxCommittedWrites(EngineName(archiveFile), writesAfter) != VmxStat::Ok || writesAfter != writesBefore))
+        complete = false;
+
+    // 8: the complete copy, checked whole, takes the archive's place; an
+    // incomplete one is removed and the archive left as it is.
     if (!complete) {
+        VmxKill(tempName);
         ShowMessage(QStringLiteral("L'archivio ") + archiveFile +
                         QStringLiteral(" non è stato compattato: l'archivio originale non è stato modificato"),
                     MsgWarning, kFailureTitle);
         return false;
     }
-    // The engine's copy of the temporary archive's files and its check are
-    // one long call: it runs beside the window, which stays alive and shows
-    // its records.
+    // The check of the copy and its renaming are one long call: it runs
+    // beside the window, which stays alive and shows its records.
     VmxStatus replaced = VmxStat::Ok;
     const std::string target = EngineName(archiveFile);
     tell(1, 0, records);
-    RunBeside([&] { replaced = VmxReplaceArchive(tempName, target); },
+    RunBeside([&] { replaced = VmxPutArchiveInPlace(tempName, target, records); },
               [&] {
-                  // Not yet counted by this copy: nothing shown of it yet.
+                  // Not yet counted by this call: nothing shown of it yet.
                   if (VmxWorkTotal() > 0) tell(1, std::min(VmxWorkDone(), records), records);
               });
+    // What is left of the temporary archive goes: the copy itself when it
+    // was not put in place.
+    VmxKill(tempName);
     tell(1, records, records);
     if (replaced != VmxStat::Ok) {
         ShowMessage(EngineFailureDescription(replaced) + QStringLiteral(": l'archivio ") + archiveFile +
@@ -187,17 +202,17 @@ bool CompactOne(const char* suffix, VmxHandle& handle, const Positions& pos, con
 
 QString CompactionTempName(const QString& suffix)
 {
-    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("temp") + suffix;
+    return CompactionTempNameFor(suffix, WorkingYear, CompanyCode);
 }
 
 bool CompactArchive(const QString& suffix, const CompactionProgress& progress)
 {
     if (suffix == QLatin1String("pc"))
-        return CompactOne("pc", HandlePc, Positions{867, 951, 3710, 952, 954, 955}, progress);
+        return CompactOne("pc", Positions{867, 951, 3710, 952, 954, 955}, progress);
     if (suffix == QLatin1String("xx"))
-        return CompactOne("xx", HandleXx, Positions{674, 2310, 0, 84, 0, 0}, progress);
+        return CompactOne("xx", Positions{674, 2310, 37, 84, 0, 55}, progress);
     if (suffix == QLatin1String("ma"))
-        return CompactOne("ma", HandleMa, Positions{867, 951, 3710, 952, 954, 955}, progress);
+        return CompactOne("ma", Positions{867, 951, 3710, 952, 954, 955}, progress);
     return false;
 }
 

@@ -43,8 +43,8 @@ qint64 DataKib(const QString& dataFile)
 // The bar of a run, moving with the work done: each archive rebuilt weighs
 // its data file's size, moving inside it with the share of its rebuild done;
 // each archive compacted weighs twice its size (its records copied into the
-// temporary archive, then the engine's copy and check of the replacement),
-// counted in records. It never moves back.
+// temporary archive, then the engine's check of the copy before it takes the
+// archive's place), counted in records. It never moves back.
 class RunBar {
 public:
     explicit RunBar(QProgressBar* bar) : bar_(bar)

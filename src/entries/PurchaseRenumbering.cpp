@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/InterruptedWork.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -35,8 +36,17 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
         out.archiveFailure = true;
         return out;
     }
+    // A kill from here on leaves the marker: the next entry into the year
+    // tells what became of the renumbering (archive/InterruptedWork.h).
+    if (const QString refused = MarkRenumberingStarted(); !refused.isEmpty()) {
+        CloseIa();
+        UnlockCounter(QStringLiteral("prot1"));
+        out.message = refused;
+        return out;
+    }
     ArchiveStatus = VmxBeginGroup({HandleIa});
     if (ArchiveStatus != VmxStat::Ok) {
+        MarkRenumberingEnded();
         ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 9268);
         CloseIa();
         UnlockCounter(QStringLiteral("prot1"));
@@ -54,6 +64,7 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
         } else if (VmxInGroup()) {
             VmxRollbackGroup();
         }
+        MarkRenumberingEnded();
         CloseIa();
         UnlockCounter(QStringLiteral("prot1"));
     };

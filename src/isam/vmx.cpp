@@ -369,6 +369,7 @@ struct OpenFile {
     std::set<VmxHandle> wholeLocks;                     // handles holding every key (VmxLockArchive)
     std::uint64_t generation = 0;                       // bumped at every write
     int handles = 0;
+    bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
 
     ~OpenFile()
     {
@@ -1397,6 +1398,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     }
     g->schemas[files[0].get()] = "main";
     rc = Exec(g->db, LargeCacheSql("main"));
+    if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -1408,6 +1410,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         }
         sqlite3_finalize(s);
         if (rc == SQLITE_OK) rc = Exec(g->db, LargeCacheSql(schema));
+        if (rc == SQLITE_OK && files[i]->deferSync) rc = Exec(g->db, "PRAGMA " + schema + ".synchronous = OFF");
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
@@ -1966,6 +1969,168 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     t = nullptr;
     rc = PutCopyInPlace(tmp, dst, m);
     if (rc != SQLITE_OK) return fail(rc);
+    return VmxStat::Ok;
+}
+
+namespace {
+
+std::function<void(const char*)> g_putInPlaceStepHook;
+
+void PutInPlaceStep(const char* step)
+{
+    if (g_putInPlaceStepHook) g_putInPlaceStepHook(step);
+}
+
+// The work of the check of an archive, counted in records: the integrity
+// check and the count go through a fixed number of VM instructions per
+// record, about `perRecord` (measured on the documents archive), so that the
+// share done moves with them; it stops short of the whole until the check
+// has answered.
+struct CheckWork {
+    sqlite3* db = nullptr;
+    long long records = 0;
+    double perRecord = 85;
+    long long steps = 0;
+};
+
+int CheckProgress(void* arg)
+{
+    auto* w = static_cast<CheckWork*>(arg);
+    w->steps += kProgressOps;
+    if (w->records > 0) {
+        const long long done = std::min(w->records - 1, static_cast<long long>(double(w->steps) / w->perRecord));
+        if (done > g_workDone) g_workDone = done;
+    }
+    return 0;
+}
+
+}  // namespace
+
+VmxStatus VmxDeferSync(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    h->file->deferSync = true;
+    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF"));
+}
+
+namespace {
+
+// Forces a file (or folder) to the disk; 0 or the error.
+int ForceToDisk(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+}  // namespace
+
+VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
+{
+    std::lock_guard lock(g_mutex);
+    count = -1;
+    const std::string base = BaseName(fileName);
+    const int fd = ::open((base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+    // The database header's file change counter (bytes 24 to 27, big-endian),
+    // which every commit in rollback-journal mode advances.
+    unsigned char b[4] = {};
+    const ssize_t n = ::pread(fd, b, sizeof b, 24);
+    ::close(fd);
+    if (n == 0) {
+        count = 0;  // an empty file: nothing ever committed
+        return VmxStat::Ok;
+    }
+    if (n != ssize_t(sizeof b)) return VmxStat::DiskError;
+    count = (static_cast<long long>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+    return VmxStat::Ok;
+}
+
+void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_putInPlaceStepHook = std::move(hook);
+}
+
+VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string& targetName, long long records)
+{
+    std::lock_guard lock(g_mutex);
+    g_workDone = 0;
+    const std::string src = BaseName(sourceName);
+    const std::string dst = BaseName(targetName);
+    if (src == dst || records < 0) return VmxStat::BadArgument;
+    // Never renamed over a process that has the target open (it would go on
+    // with the old file, its record locks no longer excluding anyone's), nor
+    // away from one that has the source open.
+    if (OpenInProcess(src) || OpenInProcess(dst) || OpenElsewhere(src) || OpenElsewhere(dst))
+        return VmxStat::FileBusy;
+    struct stat st {};
+    if (::stat((src + ".ISD").c_str(), &st) != 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(src + ".ISD", &db, false);
+    auto fail = [&](int code) {
+        const VmxStatus s = StatusOf(code, db ? sqlite3_system_errno(db) : 0);
+        if (db) {
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+            sqlite3_close_v2(db);
+        }
+        return s;
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    WorkTotalReset resetTotal;
+    g_workTotal = records;
+    // Checked whole, as it stands, before it replaces anything: every record
+    // there, the file and its indexes sound (a journal left by a write that
+    // did not end is rolled back first, and the count then fails).
+    rc = Exec(db, "BEGIN");
+    Meta m;
+    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
+    CheckWork work;
+    work.db = db;
+    work.records = records;
+    if (rc == SQLITE_OK) {
+        sqlite3_progress_handler(db, kProgressOps, CheckProgress, &work);
+        rc = CopyWhole(db, records);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_close_v2(db);
+    db = nullptr;
+    // The descriptor goes with the data file, written under the source's
+    // name first (the engine reads the layout from the data file; the text
+    // is for people and tools).
+    if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return StatusOfErrno(errno);
+    // Its commits may not have been forced to the disk (VmxDeferSync): the
+    // data file is, once, before it takes the target's name, and the folder
+    // after, so that what the name holds after a crash of the system is
+    // the whole copy too.
+    if (const int e = ForceToDisk(src + ".ISD", false)) return StatusOfErrno(e);
+    g_workDone = records;
+    PutInPlaceStep("checked");
+
+    // The data file is the moment of the change: before its rename the
+    // target is its old self, after it the whole source. The target's own
+    // journal would be played back over the new file: none of it is hot by
+    // now (the source was made from the target's records, read after any
+    // was rolled back), so it goes first.
+    ::unlink((dst + ".ISD-journal").c_str());
+    ::unlink((src + ".ISD-journal").c_str());
+    if (::rename((src + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return StatusOfErrno(errno);
+    PutInPlaceStep("data in place");
+    ::rename((src + ".ISM").c_str(), (dst + ".ISM").c_str());
+    PutInPlaceStep("descriptor in place");
+    ::unlink((src + ".ISF").c_str());
+    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    ForceToDisk(fs::path(dst).parent_path().string(), true);
+    PutInPlaceStep("done");
     return VmxStat::Ok;
 }
 

@@ -26,10 +26,10 @@
 //
 // Calls are serialised by a mutex: any thread may make them, one at a time.
 // The program makes them on its window thread, except that a long call on
-// closed archives (VmxRebuild, VmxCompactCopy, VmxReplaceArchive, VmxVerify,
-// VmxSnapshot) or a VmxScan over a whole archive may run on a thread beside
-// it while the window stays alive; a call made meanwhile waits for it. The
-// wait hook is called on the thread that waits.
+// closed archives (VmxRebuild, VmxCompactCopy, VmxReplaceArchive,
+// VmxPutArchiveInPlace, VmxVerify, VmxSnapshot) or a VmxScan over a whole
+// archive may run on a thread beside it while the window stays alive; a call
+// made meanwhile waits for it. The wait hook is called on the thread that waits.
 
 #include <cstdint>
 #include <functional>
@@ -260,6 +260,36 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 // process the source. For a source the engine has just written in key
 // order (the compaction's temporary archive): the copy is as compact.
 VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& targetName);
+
+// The commits of the archive open on `handle` (its own and those of the
+// groups it is in) are no longer forced to the disk one by one, for as long
+// as this process has it open: for an archive no one else uses, written
+// whole and then put in place by VmxPutArchiveInPlace, which forces it to
+// the disk once. A kill still leaves every commit whole.
+VmxStatus VmxDeferSync(VmxHandle handle);
+
+// Puts the archive `sourceName`, just written whole by this process and
+// closed (the compaction's temporary archive), in the place of the archive
+// `targetName`, writing nothing of its records again: the source is checked
+// whole (the integrity check, `records` records in it), forced to the disk,
+// and its files are then renamed into the target's names, the data file first, so that after a kill
+// at any point the target is its old self or the whole source. The source's
+// names are left free (its lock file removed). FileBusy, moving nothing,
+// while this or another process has either archive open: the engine never
+// renames over nor away an archive a process has open (each holds a shared
+// lock on byte 0 of the lock file). DiskError, moving nothing, when the
+// check fails. VmxWorkDone moves with the check, counted in records.
+VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string& targetName, long long records);
+
+// The count of the writes committed to an archive's data file so far (it
+// changes with every group or write committed, and only then), read from the
+// file as it stands: to tell afterwards whether a write was committed.
+VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count);
+
+// Called by VmxPutArchiveInPlace at each of its steps ("checked", "data in
+// place", "descriptor in place", "done"), on the calling thread; for the
+// tests that stop a process at each step. Empty by default.
+void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook);
 
 // The records the long call in progress, or the last one, has gone through
 // so far (VmxCompactCopy: copied; VmxReplaceArchive: copied, counted by their

@@ -3,6 +3,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/InterruptedWork.h"
 #include "archive/RestoreJournal.h"
 #include "common/Messages.h"
 #include "common/WindowKit.h"
@@ -162,6 +163,11 @@ void SCELTA::confirm()
         LeaveCompany();
         return;
     }
+    // Nor does a compaction or a protocol renumbering run elsewhere (both
+    // take the year alone): what one a kill interrupted left is settled now,
+    // and the operator told in one line.
+    if (const QString settled = SettleInterruptedWork(code, year); !settled.isEmpty())
+        ShowMessage(settled, MsgInformation, QString());
 
     // From here on the choice is committed.
     ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QStringLiteral("pr"), year, code)), 0, 3,

@@ -1,14 +1,22 @@
 // The compaction of pc, xx and ma: same records and keys afterwards; a copy
 // that cannot be complete never replaces the archive; temporary archives of
-// their own per company and year; a compaction killed at any point leaves
-// the archive whole.
+// their own per company and year, gone when the compaction ends; about what
+// the archive holds written; the event loop turned only between groups and
+// never on the shared handles; a compaction killed at any point leaves the
+// archive whole, and the next entry into the year says so in one line.
 #include "maintenance_fixture.h"
 
 #include "admin/Compaction.h"
+#include "archive/InterruptedWork.h"
+#include "common/StayAlive.h"
+#include "test_watchdog.h"
 
 #include <sqlite3.h>
 
+#include <QTimer>
+
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include <sys/wait.h>
@@ -16,6 +24,27 @@
 using namespace maint;
 
 namespace {
+
+// What the temporary archive of `suffix` left in the data folder, by file
+// ("" when nothing).
+std::string TempFilesOf(const QString& suffix)
+{
+    QStringList left;
+    for (const char* ext : {".ISD", ".ISD-journal", ".ISM", ".ISF", ".ISD.new"})
+        if (QFileInfo::exists(CompactionTempName(suffix) + QLatin1String(ext))) left << CompactionTempName(suffix) + ext;
+    return left.join(' ').toStdString();
+}
+
+// Bytes this process has handed to the system to write so far.
+long long BytesHandedToWrite()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:") return value;
+    return -1;
+}
 
 class CompactionTest : public MaintenanceTest {
 protected:
@@ -52,8 +81,10 @@ TEST_F(CompactionTest, ArchivesKeepEveryRecordAndAnswerEveryKey)
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
     for (const char* s : {"pc", "xx", "ma"}) {
         EXPECT_EQ(DumpArchive(YearFile("AB", "2017", s)), before[s]) << s;
-        EXPECT_TRUE(QFileInfo::exists(CompactionTempName(s) + ".ISD")) << s;
+        // The copy is in the archive's place: nothing of it stays behind.
+        EXPECT_EQ(TempFilesOf(s), "") << s;
         EXPECT_FALSE(QFileInfo::exists(folder + "temp" + s + ".ISD")) << s;
+        EXPECT_FALSE(QFileInfo::exists(YearFile("AB", "2017", s) + ".compact.ISD")) << s;
     }
     EXPECT_EQ(CompactionTempName("pc"), folder + "2017ABtemppc");
 
@@ -77,9 +108,13 @@ TEST_F(CompactionTest, ArchivesKeepEveryRecordAndAnswerEveryKey)
     EXPECT_EQ(article.LoadValue, 1234.5678 + 6);
     VmxClose(h);
 
-    // A second run starts from fresh temporary archives.
+    // A second run over the compacted archives, the same.
     CompactArchives();
-    EXPECT_EQ(DumpArchive(CompactionTempName("xx")), before["xx"]);
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
+    for (const char* s : {"pc", "xx", "ma"}) {
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2017", s)), before[s]) << s;
+        EXPECT_EQ(TempFilesOf(s), "") << s;
+    }
 }
 
 TEST_F(CompactionTest, EmptyArchiveStaysUsableAndEmpty)
@@ -114,6 +149,8 @@ TEST_F(CompactionTest, RecordThatCannotBeReadLeavesTheArchiveUntouched)
     EXPECT_TRUE(messages.Last().text.contains("non è stato compattato"));
     EXPECT_EQ(FileBytes(YearFile("AB", "2017", "pc") + ".ISD"), before);
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc")), records);
+    // The incomplete copy is not kept.
+    EXPECT_EQ(TempFilesOf("pc"), "");
 }
 
 TEST_F(CompactionTest, DamagedFileIsReportedAndKept)
@@ -137,36 +174,151 @@ TEST_F(CompactionTest, DamagedFileIsReportedAndKept)
 TEST_F(CompactionTest, TemporaryArchivesBelongToTheirCompanyAndYear)
 {
     const QString other = AddCompany("Rossi srl", "2018");
-    CompactArchives();
     const QString own = CompactionTempName("pc");
+    // What a killed compaction of the first company left.
+    ASSERT_TRUE(QFile::copy(YearFile("AB", "2017", "pc") + ".ISD", own + ".ISD"));
     CompanyCode = other;
     SetWorkingYear("2018");
     EXPECT_NE(CompactionTempName("pc"), own);
+    EXPECT_EQ(CompactionTempName("pc"), folder + "2018" + other + "temppc");
     EXPECT_TRUE(CompactArchive("pc"));
+    EXPECT_EQ(TempFilesOf("pc"), "");
     CompanyCode = "AB";
     SetWorkingYear("2017");
-    // The first company's copy is still its own.
-    EXPECT_EQ(DumpArchive(own), DumpArchive(YearFile("AB", "2017", "pc")));
+    // The first company's leftover is still there, for its own year to settle.
+    EXPECT_TRUE(QFileInfo::exists(own + ".ISD"));
 }
 
-
-TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWhole)
+TEST_F(CompactionTest, WritesAboutWhatTheArchiveHolds)
 {
+    // Enough documents that the archive outweighs what any compaction
+    // writes besides its records.
+    FillDocuments(2500);
+    const QString isd = YearFile("AB", "2017", "xx") + ".ISD";
+    const long long before = BytesHandedToWrite();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(CompactArchive(QStringLiteral("xx")));
+    const long long written = BytesHandedToWrite() - before;
+    const double size = double(QFileInfo(isd).size());
+    ASSERT_GT(size, 10e6);
+    // The records are written once, with what their groups journal: not
+    // once more for a copy of the copy.
+    EXPECT_LT(double(written), 1.4 * size) << written << " bytes written for an archive of " << size;
+}
+
+TEST_F(CompactionTest, EventLoopTurnsBetweenGroupsOnTheCompactionsOwnHandles)
+{
+    FillDocuments(2500);
+    const Dump accounts = DumpArchive(YearFile("AB", "2017", "pc"));
+    // What runs while the window is kept alive (a timer) walks an archive on
+    // a handle of its own and writes another in groups of its own.
+    VmxHandle walk = 0, write = 0;
+    ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2017", "pc")), 0, 3, walk, ArchivePassword), 0);
+    ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2017", "iv")), 0, 3, write, ArchivePassword), 0);
+    ASSERT_EQ(VmxBOF(walk, 0), 0);
+    int ticks = 0, inGroup = 0, refused = 0, sharedOpen = 0;
+    std::vector<std::string> walked;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (VmxInGroup()) ++inGroup;
+        for (VmxHandle shared : {HandlePc, HandleXx, HandleMa})
+            if (VmxLayoutOf(shared)) ++sharedOpen;  // open: the compaction's
+        if (VmxBeginGroup({write}) != VmxStat::Ok) {
+            ++refused;
+        } else {
+            SalesVatRecord row;
+            const std::string key = "9" + EightDigitKey(ticks).right(7).toStdString();
+            if (VmxPut(write, key, row, VmxMode::Insert) != VmxStat::Ok) ++refused;
+            if (VmxCommitGroup() != VmxStat::Ok) ++refused;
+        }
+        std::string key, key2, primary, record;
+        if (VmxGetEncoded(walk, 0, VmxOp::Next, key, key2, primary, record) == VmxStat::Ok) walked.push_back(primary);
+    });
+    {
+        AliveWhileWorking alive;
+        timer.start();
+        EXPECT_TRUE(CompactArchive(QStringLiteral("xx")));
+        timer.stop();
+    }
+    VmxClose(walk);
+    VmxClose(write);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(inGroup, 0) << "of " << ticks << " turns";
+    EXPECT_EQ(refused, 0) << "of " << ticks << " turns";
+    EXPECT_EQ(sharedOpen, 0) << "of " << ticks << " turns";
+    // The timer's own walk went on from where it was, record after record.
+    ASSERT_LE(walked.size(), accounts.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], accounts[i].first) << i;
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join("|").toStdString();
+}
+
+TEST_F(CompactionTest, ArchiveWrittenBetweenTheGroupsIsNotReplaced)
+{
+    // A write into the archive itself while the window is kept alive, behind
+    // the copy's walk: the copy no longer holds it, so it replaces nothing.
+    FillDocuments(2500);
+    bool written = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (written) return;
+        DocumentRecord d;
+        d.AccountCode = "00099";
+        written = PutRecord(YearFile("AB", "2017", "xx"), "00000000", d) == VmxStat::Ok;
+    });
+    {
+        AliveWhileWorking alive;
+        timer.start();
+        EXPECT_FALSE(CompactArchive(QStringLiteral("xx")));
+        timer.stop();
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")).front().first, "00000000");
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.contains("non è stato compattato"));
+    EXPECT_EQ(TempFilesOf("xx"), "");
+}
+
+TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTellsIt)
+{
+    testsupport::AllowTestTime(std::chrono::seconds(240));
     // Some thousands of documents: several groups of the copy into the
-    // temporary archive, then the engine's copy and check of the replacement.
+    // temporary archive, then the engine's check of the copy and its steps
+    // into the archive's place.
     FillDocuments(2500);
     const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
     ASSERT_GE(before.size(), 2500u);
 
+    enum class Told { Found, Either, Nothing };
     struct Kill {
-        int phase;        // killed in this phase of the compaction
-        long long at;     // phase 0: after this many records told; phase 1: so many ms after it began
+        int phase;         // killed in this phase of the compaction (2: at a step of the putting in place)
+        long long at;      // phase 0: after this many records told; phase 1: so many ms after it began
+        const char* step;  // phase 2: the step
+        Told told;         // what the next entry into the year says
     };
-    const Kill kills[] = {{0, 0}, {0, 999}, {0, 1000}, {0, 1001}, {0, 2400}, {1, 0},
-                          {1, 5}, {1, 20}, {1, 50}, {1, 120}, {1, 300}};
+    const Kill kills[] = {{0, 0, "", Told::Found},
+                          {0, 999, "", Told::Found},
+                          {0, 1000, "", Told::Found},
+                          {0, 1001, "", Told::Found},
+                          {0, 2400, "", Told::Found},
+                          {1, 0, "", Told::Either},
+                          {1, 5, "", Told::Either},
+                          {1, 20, "", Told::Either},
+                          {1, 50, "", Told::Either},
+                          {1, 120, "", Told::Either},
+                          {2, 0, "checked", Told::Found},
+                          {2, 0, "data in place", Told::Found},
+                          {2, 0, "descriptor in place", Told::Found},
+                          {2, 0, "done", Told::Nothing}};
     for (const Kill& kill : kills) {
-        SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at));
+        SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at) + " " + kill.step);
         auto child = testsupport::Workstation::Fork([&] {
+            if (kill.phase == 2)
+                VmxSetPutInPlaceStepHook([&](const char* step) {
+                    if (std::string(step) == kill.step) ::kill(::getpid(), SIGKILL);
+                });
             CompactArchive(QStringLiteral("xx"), [&](const CompactionStep& step) {
                 if (step.phase != kill.phase) return;
                 if (kill.phase == 0 && step.done >= kill.at) ::kill(::getpid(), SIGKILL);
@@ -187,10 +339,27 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWhole)
         // records either way.
         EXPECT_EQ(VmxVerify(EngineName(YearFile("AB", "2017", "xx"))), VmxStat::Ok);
         EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+
+        // The next entry into the year removes what was left and says so,
+        // in one line.
+        const QString told = SettleInterruptedWork("AB", "2017");
+        const QString found = "Trovata una compattazione interrotta dell'archivio documenti dell'azienda "
+                              "«Azienda di prova» (AB), anno 2017: l'archivio è integro, la copia temporanea è stata "
+                              "rimossa.";
+        switch (kill.told) {
+        case Told::Found: EXPECT_EQ(told, found); break;
+        case Told::Nothing: EXPECT_EQ(told, QString()); break;
+        case Told::Either: EXPECT_TRUE(told == found || told.isEmpty()) << told.toStdString(); break;
+        }
+        EXPECT_FALSE(told.contains('\n'));
+        EXPECT_EQ(TempFilesOf("xx"), "");
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+        EXPECT_EQ(SettleInterruptedWork("AB", "2017"), QString());
     }
-    // The next compaction clears what the killed ones left and completes.
+    // The next compaction completes.
     EXPECT_TRUE(CompactArchive(QStringLiteral("xx")));
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+    EXPECT_EQ(TempFilesOf("xx"), "");
     EXPECT_FALSE(QFileInfo::exists(YearFile("AB", "2017", "xx") + ".compact.ISD"));
 }
 

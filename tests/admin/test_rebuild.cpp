@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 using namespace maint;
 
 namespace {
@@ -64,6 +66,12 @@ public:
     QStringList maps, rebuilds;
 };
 
+ino_t InodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 class RebuildTest : public MaintenanceTest {
 protected:
     QStringList ListLines(VALL2* w) const
@@ -81,6 +89,8 @@ TEST_F(RebuildTest, EveryArchiveRebuiltListsNineteenLinesInOrderAndCloses)
     ASSERT_EQ(OsName, "Linux");
     ScriptedTools tools;
     ASSERT_EQ(VmxKill(EngineName(YearFile("AB", "2017", "cx"))), 0);
+    std::map<std::string, ino_t> before;
+    for (const char* s : {"pc", "xx", "ma"}) before[s] = InodeOf(YearFile("AB", "2017", s) + ".ISD");
     auto* w = Keep(new VALL2);
     w->show();
     QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
@@ -106,7 +116,13 @@ TEST_F(RebuildTest, EveryArchiveRebuiltListsNineteenLinesInOrderAndCloses)
     // The missing `cx` was created first; the compaction ran with archives of
     // this company and year.
     EXPECT_TRUE(QFileInfo::exists(YearFile("AB", "2017", "cx") + ".ISD"));
-    for (const char* s : {"pc", "xx", "ma"}) EXPECT_TRUE(QFileInfo::exists(CompactionTempName(s) + ".ISD")) << s;
+    // (each data file is its copy, put in place: nothing of the copy is
+    // left beside it).
+    for (const char* s : {"pc", "xx", "ma"}) {
+        EXPECT_NE(InodeOf(YearFile("AB", "2017", s) + ".ISD"), before[s]) << s;
+        EXPECT_FALSE(QFileInfo::exists(CompactionTempName(s) + ".ISD")) << s;
+        EXPECT_FALSE(QFileInfo::exists(CompactionTempName(s) + ".ISF")) << s;
+    }
     delete w;
 }
 

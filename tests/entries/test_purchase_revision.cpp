@@ -1,6 +1,9 @@
 // Revision and deletion of purchase registrations, and protocol renumbering.
+#include "archive/InterruptedWork.h"
 #include "entries/PurchaseRenumbering.h"
 #include "purchase_fixture.h"
+
+#include <QFileInfo>
 
 using namespace purchasefixture;
 
@@ -220,6 +223,8 @@ TEST_F(PurchaseTest, RenumberingShiftsEveryProtocolFromTheOneFreed)
     EXPECT_EQ(perProtocol["00011"], 2);
     EXPECT_EQ(perProtocol.size(), 10u);
     EXPECT_EQ(Counter("prot1"), prot);
+    // The mark of a renumbering under way goes with its end.
+    EXPECT_FALSE(QFileInfo::exists(RenumberingMarkerPath(WorkingYear, CompanyCode)));
 }
 
 TEST_F(PurchaseTest, RenumberingRefusesWhenTheTopProtocolWouldPassTheLimit)

@@ -514,6 +514,9 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
     const std::string copy = dir + "2026ABtemppc";
     ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
     EXPECT_EQ(VmxReplaceArchive(copy, a), VmxStat::FileBusy);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, a, 0), VmxStat::FileBusy);
+    EXPECT_EQ(VmxPutArchiveInPlace(a, copy, 0), VmxStat::FileBusy);
+    EXPECT_TRUE(std::filesystem::exists(copy + ".ISD"));
     struct stat after {};
     ASSERT_EQ(::stat((a + ".ISD").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -652,6 +655,75 @@ TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
     EXPECT_EQ(VmxGet(h, 58, 1, k, k2, p, r), VmxStat::Ok);
     EXPECT_EQ(p, "151");
     VmxClose(h);
+}
+
+TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
+{
+    std::string dir = testsupport::FreshFolder("put-in-place");
+    std::string copy = dir + "2026ABtempma";
+    std::string target = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(copy, 58, {2, 1}), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(copy, 0, 3, h, kPassword), VmxStat::Ok);
+    // Written as the compaction writes its copy: its commits not forced to
+    // the disk one by one.
+    ASSERT_EQ(VmxDeferSync(h), VmxStat::Ok);
+    EXPECT_EQ(VmxDeferSync(h + 1000), VmxStat::BadHandle);
+    for (int from : {0, 150}) {
+        VmxGroup g{h};
+        for (int i = from; i < from + 150; ++i)
+            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    long long writes = -1, writesAfter = -1;
+    ASSERT_EQ(VmxCommittedWrites(copy, writes), VmxStat::Ok);
+    // Open here, or asked for fewer or more records than it holds, or over
+    // itself: nothing moves.
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 300), VmxStat::FileBusy);
+    VmxClose(h);
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 300), VmxStat::FileBusy);
+    VmxClose(h);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 299), VmxStat::DiskError);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 301), VmxStat::DiskError);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, copy, 300), VmxStat::BadArgument);
+    ASSERT_EQ(VmxCommittedWrites(copy, writesAfter), VmxStat::Ok);
+    EXPECT_EQ(writesAfter, writes);  // checking it wrote nothing
+    struct stat before {};
+    ASSERT_EQ(::stat((copy + ".ISD").c_str(), &before), 0);
+
+    std::vector<std::string> steps;
+    VmxSetPutInPlaceStepHook([&](const char* step) { steps.emplace_back(step); });
+    ASSERT_EQ(VmxPutArchiveInPlace(copy, target, 300), VmxStat::Ok);
+    VmxSetPutInPlaceStepHook({});
+    EXPECT_EQ(steps, (std::vector<std::string>{"checked", "data in place", "descriptor in place", "done"}));
+    EXPECT_EQ(VmxWorkDone(), 300);
+    EXPECT_EQ(VmxWorkTotal(), 0);
+    // The very file, renamed: nothing of it written again; the copy's names
+    // are free.
+    struct stat after {};
+    ASSERT_EQ(::stat((target + ".ISD").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    for (const char* ext : {".ISD", ".ISM", ".ISF", ".ISD-journal"}) EXPECT_FALSE(std::filesystem::exists(copy + ext)) << ext;
+    EXPECT_TRUE(std::filesystem::exists(target + ".ISF"));
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    VmxArchiveInfo info;
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, 300);
+    std::string k = "cN151", k2, p;
+    TestRecord r;
+    EXPECT_EQ(VmxGet(h, 58, 1, k, k2, p, r), VmxStat::Ok);
+    EXPECT_EQ(p, "151");
+    // Every commit counts as a write.
+    ASSERT_EQ(VmxCommittedWrites(target, writes), VmxStat::Ok);
+    ASSERT_EQ(VmxPut(h, "x", Rec("X"), 1), VmxStat::Ok);
+    ASSERT_EQ(VmxCommittedWrites(target, writesAfter), VmxStat::Ok);
+    EXPECT_EQ(writesAfter, writes + 1);
+    VmxClose(h);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 0), VmxStat::FileMissing);
+    EXPECT_EQ(VmxCommittedWrites(copy, writes), VmxStat::FileMissing);
 }
 
 // What another process answers when it asks for the lock of `key` of the

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "shell/Dispatcher.h"
 #include "shell/Registry.h"
 #include "archive/CompanyUse.h"
+#include "archive/InterruptedWork.h"
 #include "test_support.h"
 #include "wheel_turning.h"
 
@@ -423,4 +425,22 @@ TEST_F(CompanyChoiceTest, NoEntryWhileAnotherWorkstationHasTheCompanyAloneThenTh
     auto refused = testsupport::Workstation::Fork([this] { return CompanyUseAlone({{"AB", year}}).granted() ? 0 : 1; });
     EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
     LeaveCompany();
+}
+
+TEST_F(CompanyChoiceTest, EnteringAYearAfterAKilledCompactionTellsItInOneLine)
+{
+    // What a compaction killed before its copy took the archive's place
+    // leaves: the temporary archive of the documents, whole or not.
+    const QString temp = CompactionTempNameFor("xx", year, "AB");
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("xx"), temp), 0);
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    SCELTA window;
+    window.show();
+    PressOk(&window);
+
+    EXPECT_TRUE(window.choiceMade());
+    const QString told = "Trovata una compattazione interrotta dell'archivio documenti dell'azienda «Azienda di prova» "
+                         "(AB), anno " + year + ": l'archivio è integro, la copia temporanea è stata rimossa.";
+    EXPECT_EQ(messages.Texts().count(told), 1) << messages.Texts().join("|").toStdString();
+    for (const char* ext : {".ISD", ".ISM", ".ISF"}) EXPECT_FALSE(QFileInfo::exists(temp + ext)) << ext;
 }
