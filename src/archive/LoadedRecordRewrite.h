@@ -640,6 +640,47 @@ public:
         return LoadedRewrite::Written;
     }
 
+    // One attempt for run() over a record read and written its own way
+    // (over several archives, or a record shown otherwise than stored):
+    // under the lock of `key` on `lockHandle`, in one group of `handles`,
+    // `read` gives the record stored now (NotFound: deleted meanwhile, Gone),
+    // the window's `mine` is merged over it and `write` stores the merge; the
+    // group is committed only once written, and group and lock are let go
+    // before anything is told. `failed` receives the engine's status of a
+    // failure (Ok for every other outcome).
+    LoadedRewrite lockedAttempt(VmxHandle lockHandle, const std::string& key, const std::vector<VmxHandle>& handles,
+                                const R& mine, const std::function<VmxStatus(R& stored)>& read,
+                                const std::function<VmxStatus(const R& merged)>& write, VmxStatus& failed)
+    {
+        failed = VmxLockWait(lockHandle, key);
+        if (failed != VmxStat::Ok) return LoadedRewrite::Failed;
+        LoadedRewrite attempt = LoadedRewrite::Failed;
+        {
+            VmxGroup group(handles);
+            failed = group.Status();
+            R stored{};
+            if (failed == VmxStat::Ok) {
+                failed = read(stored);
+                if (failed == VmxStat::NotFound) {
+                    failed = VmxStat::Ok;
+                    attempt = LoadedRewrite::Gone;
+                }
+            }
+            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
+                R merged;
+                attempt = merge(stored, mine, merged);
+                if (attempt == LoadedRewrite::Written) {
+                    failed = write(merged);
+                    if (failed == VmxStat::Ok) failed = group.Commit();
+                    if (failed != VmxStat::Ok) attempt = LoadedRewrite::Failed;
+                }
+            }
+            if (attempt != LoadedRewrite::Written) group.Rollback();
+        }
+        VmxUnlock(lockHandle, key);
+        return attempt;
+    }
+
     // The record stored under `at.key` rewritten with the window's record
     // `mine` merged over it, asking the operator about a clash.
     LoadedRewrite rewrite(const LoadedRecordPlace& at, R& mine)

@@ -102,46 +102,29 @@ LoadedRewrite ChangeAttempt(VmxHandle h, int readPosition, int writePosition, co
                             int& failedPosition)
 {
     const std::string k = key.toStdString();
-    ArchiveStatus = VmxLockWait(h, k);
-    if (ArchiveStatus != VmxStat::Ok) {
-        failedPosition = readPosition;
-        return LoadedRewrite::Failed;
-    }
-    LoadedRewrite attempt = LoadedRewrite::Failed;
+    failedPosition = readPosition;
     VmxStatus status = VmxStat::Ok;
-    {
-        VmxGroup group({h});
-        status = group.Status();
-        failedPosition = writePosition;
-        if (status == VmxStat::Ok) {
+    const LoadedRewrite attempt = save.lockedAttempt(
+        h, k, {h}, mine,
+        [&](DueDateShown& now) {
             std::string k1 = k, k2, pk;
-            status = VmxGet(h, 0, VmxOp::Find, k1, k2, pk, stored);
-            if (status == VmxStat::NotFound) {
-                status = VmxStat::Ok;
-                attempt = LoadedRewrite::Gone;
-            } else if (status != VmxStat::Ok) {
-                failedPosition = readPosition;
-            }
-        }
-        if (status == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
+            const VmxStatus read = VmxGet(h, 0, VmxOp::Find, k1, k2, pk, stored);
+            if (read == VmxStat::Ok) now = ShownOfRecord(stored);
+            return read;
+        },
+        [&](const DueDateShown& merged) {
+            failedPosition = writePosition;
             const DueDateShown now = ShownOfRecord(stored);
-            DueDateShown merged;
-            attempt = save.merge(now, mine, merged);
-            if (attempt == LoadedRewrite::Written) {
-                R changed = stored;
-                changed.Amount = merged.Amount;
-                if (merged.DueDate != now.DueDate)
-                    changed.DueDate = ConvertDateToKey(QString::fromStdString(merged.DueDate)).toStdString();
-                changed.AccountDueDateKey = changed.AccountCode + changed.DueDate;
-                status = VmxPut(h, k, changed, VmxMode::Replace);
-                if (status == VmxStat::Ok) status = group.Commit();
-                if (status == VmxStat::Ok) stored = changed;
-                else attempt = LoadedRewrite::Failed;
-            }
-        }
-        if (attempt != LoadedRewrite::Written) group.Rollback();
-    }
-    VmxUnlock(h, k);
+            R changed = stored;
+            changed.Amount = merged.Amount;
+            if (merged.DueDate != now.DueDate)
+                changed.DueDate = ConvertDateToKey(QString::fromStdString(merged.DueDate)).toStdString();
+            changed.AccountDueDateKey = changed.AccountCode + changed.DueDate;
+            const VmxStatus written = VmxPut(h, k, changed, VmxMode::Replace);
+            if (written == VmxStat::Ok) stored = changed;
+            return written;
+        },
+        status);
     ArchiveStatus = status;
     if (attempt != LoadedRewrite::Failed) failedPosition = 0;
     return attempt;

@@ -281,40 +281,16 @@ CharacterLayoutSaveResult SaveLoadedCharacterLayout(const QString& typedName, co
     const CharacterLayoutRecord mine = AsShown(record);
     VmxStatus failed = VmxStat::Ok;
     const LoadedRewrite outcome = save.run([&] {
-        // The lock of the loaded key before the group; both let go before
-        // anything is told.
-        failed = VmxLockWait(HandleModulo, loadedKey);
-        if (failed != VmxStat::Ok)
-            return LoadedRewrite::Failed;
-        LoadedRewrite attempt = LoadedRewrite::Failed;
-        {
-            VmxGroup group({HandleModulo});
-            failed = group.Status();
-            CharacterLayoutRecord stored;
-            if (failed == VmxStat::Ok) {
+        return save.lockedAttempt(
+            HandleModulo, loadedKey, {HandleModulo}, mine,
+            [&](CharacterLayoutRecord& now) {
+                CharacterLayoutRecord stored;
                 std::string k = loadedKey, k2, primary;
-                failed = VmxGet(HandleModulo, 0, VmxOp::Find, k, k2, primary, stored);
-                if (failed == VmxStat::NotFound) {
-                    failed = VmxStat::Ok;
-                    attempt = LoadedRewrite::Gone;
-                }
-            }
-            CharacterLayoutRecord merged;
-            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
-                attempt = save.merge(AsShown(stored), mine, merged);
-                if (attempt == LoadedRewrite::Written) {
-                    failed = StoreUnderName(name, merged, VmxMode::Store);
-                    if (failed == VmxStat::Ok)
-                        failed = group.Commit();
-                    if (failed != VmxStat::Ok)
-                        attempt = LoadedRewrite::Failed;
-                }
-            }
-            if (attempt != LoadedRewrite::Written)
-                group.Rollback();
-        }
-        VmxUnlock(HandleModulo, loadedKey);
-        return attempt;
+                const VmxStatus status = VmxGet(HandleModulo, 0, VmxOp::Find, k, k2, primary, stored);
+                now = AsShown(stored);
+                return status;
+            },
+            [&](const CharacterLayoutRecord& merged) { return StoreUnderName(name, merged, VmxMode::Store); }, failed);
     });
     switch (outcome) {
     case LoadedRewrite::Written: result.outcome = CharacterLayoutSaveOutcome::Saved; break;

@@ -391,38 +391,18 @@ GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const Graph
     int position = kHeaderWritePosition;
     VmxStatus failed = VmxStat::Ok;
     const LoadedRewrite outcome = save.run([&] {
-        // The header's lock before the group; both let go before anything
-        // is told.
-        failed = VmxLockWait(HandleModulo2, base);
-        if (failed != VmxStat::Ok)
-            return LoadedRewrite::Failed;
-        LoadedRewrite attempt = LoadedRewrite::Failed;
-        {
-            VmxGroup group({HandleModulo2, HandleModulo2c, HandleModulo2r});
-            failed = group.Status();
-            if (failed == VmxStat::Ok) {
-                failed = ReadDraftOfOpenArchives(base, stored);
-                if (failed == VmxStat::NotFound) {
-                    failed = VmxStat::Ok;
-                    attempt = LoadedRewrite::Gone;
-                }
-            }
-            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
-                GraphicLayoutSnapshot merged;
-                attempt = save.merge(SnapshotOf(stored), mine, merged);
-                if (attempt == LoadedRewrite::Written) {
-                    failed = WriteDraftInGroup(base, written, VmxMode::Replace, archive, position);
-                    if (failed == VmxStat::Ok)
-                        failed = group.Commit();
-                    if (failed != VmxStat::Ok)
-                        attempt = LoadedRewrite::Failed;
-                }
-            }
-            if (attempt != LoadedRewrite::Written)
-                group.Rollback();
-        }
-        VmxUnlock(HandleModulo2, base);
-        return attempt;
+        return save.lockedAttempt(
+            HandleModulo2, base, {HandleModulo2, HandleModulo2c, HandleModulo2r}, mine,
+            [&](GraphicLayoutSnapshot& now) {
+                const VmxStatus status = ReadDraftOfOpenArchives(base, stored);
+                if (status == VmxStat::Ok) now = SnapshotOf(stored);
+                return status;
+            },
+            // The merge stands in `written`, made whole by the check.
+            [&](const GraphicLayoutSnapshot&) {
+                return WriteDraftInGroup(base, written, VmxMode::Replace, archive, position);
+            },
+            failed);
     });
     switch (outcome) {
     case LoadedRewrite::Written: result.outcome = GraphicLayoutSaveOutcome::Saved; break;
