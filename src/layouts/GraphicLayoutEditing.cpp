@@ -358,21 +358,29 @@ QString GraphicLayoutNamedToOperator(const QString& name)
     return QStringLiteral("il modulo «%1»").arg(GraphicLayoutKeyName(name));
 }
 
+namespace {
+
+// A layout without a name, or whose draft its own checks refuse, is refused
+// before any archive is opened.
+bool RefusedBeforeSave(const std::string& base, const GraphicLayoutDraft& draft, GraphicLayoutSaveResult& result)
+{
+    result.refusal = base.empty() ? QStringLiteral("Non è stato inserito il nome del modulo")
+                                  : GraphicLayoutDraftRefusal(draft);
+    if (result.refusal.isEmpty())
+        return false;
+    result.outcome = GraphicLayoutSaveOutcome::Refused;
+    return true;
+}
+
+}  // namespace
+
 GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const GraphicLayoutDraft& loaded,
                                                 const GraphicLayoutDraft& draft, const ChangedElsewhereQuestion& ask)
 {
     GraphicLayoutSaveResult result;
     const std::string base = GraphicLayoutKeyName(name).toStdString();
-    if (base.empty()) {
-        result.outcome = GraphicLayoutSaveOutcome::Refused;
-        result.refusal = QStringLiteral("Non è stato inserito il nome del modulo");
+    if (RefusedBeforeSave(base, draft, result))
         return result;
-    }
-    result.refusal = GraphicLayoutDraftRefusal(draft);
-    if (!result.refusal.isEmpty()) {
-        result.outcome = GraphicLayoutSaveOutcome::Refused;
-        return result;
-    }
     OpenLayoutArchives archives;
     if (!archives.ok())
         return result;
@@ -428,16 +436,8 @@ GraphicLayoutSaveResult InsertGraphicLayout(const QString& name, const GraphicLa
 {
     GraphicLayoutSaveResult result;
     const std::string base = GraphicLayoutKeyName(name).toStdString();
-    if (base.empty()) {
-        result.outcome = GraphicLayoutSaveOutcome::Refused;
-        result.refusal = QStringLiteral("Non è stato inserito il nome del modulo");
+    if (RefusedBeforeSave(base, draft, result))
         return result;
-    }
-    result.refusal = GraphicLayoutDraftRefusal(draft);
-    if (!result.refusal.isEmpty()) {
-        result.outcome = GraphicLayoutSaveOutcome::Refused;
-        return result;
-    }
     OpenLayoutArchives archives;
     if (!archives.ok())
         return result;
