@@ -42,6 +42,14 @@ TEST(NotesKeys, SpreadOfEveryPage)
     }
 }
 
+// A page as another workstation (or the set-up) stores it, whole.
+static VmxStatus WriteNotePage(VmxHandle nn, const std::string& key, const std::string& rtf)
+{
+    NotePageRecord record;
+    record.PageRichText = rtf;
+    return VmxPut(nn, key, record, VmxMode::Store);
+}
+
 class NotesPagesTest : public AgendaNotesFixture {};
 
 TEST_F(NotesPagesTest, WriteAndReadPages)
