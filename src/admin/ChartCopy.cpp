@@ -3,6 +3,7 @@
 #include "admin/ArchiveSet.h"
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
+#include "archive/AccountCopy.h"
 #include "archive/Archives.h"
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
@@ -70,43 +71,60 @@ bool InsertUnlessPresent(VmxHandle target, const std::string& key, const R& reco
     return false;
 }
 
-// Reads every record of `from` in the order of key `keyNumber` into `buffer`
-// and hands its primary key to `each`; stops at the end (true), at a failed
-// read (reported, false) or when `each` answers false.
-template <class R, class Each>
-bool WalkForCopy(VmxHandle from, int keyNumber, R& buffer, int archiveNumber, Each each)
+// Reads every record of `from` in the order of key `keyNumber` into
+// `records` with its primary key, through the caller's own handle and
+// buffer, the window kept alive between records (no group is open yet: a
+// timer that reads or writes meanwhile meets none). True at the end, false
+// at a failed read (reported).
+template <class R>
+bool ReadForCopy(VmxHandle from, int keyNumber, int archiveNumber, std::vector<std::pair<std::string, R>>& records)
 {
     ArchiveStatus = VmxBOF(from, keyNumber);
     for (;;) {
         StayAlive();
         std::string key, key2, code;
-        const VmxStatus read = VmxGet(from, keyNumber, VmxOp::Next, key, key2, code, buffer);
+        R record{};
+        const VmxStatus read = VmxGet(from, keyNumber, VmxOp::Next, key, key2, code, record);
         if (read == VmxStat::NotFound) return true;
         if (read != VmxStat::Ok) {
             ArchiveStatus = read;
             ReportArchiveError(ArchiveOp::Read, archiveNumber, kCopyWalkPosition);
             return false;
         }
-        if (!each(code)) return false;
+        records.emplace_back(std::move(code), std::move(record));
     }
 }
 
-bool CopyAccounts(VmxHandle source, VmxHandle target, const ChartCopyChoice& choice)
+// The accounts of the kinds chosen, as they go into the target.
+bool ReadAccounts(VmxHandle source, const ChartCopyChoice& choice,
+                  std::vector<std::pair<std::string, AccountRecord>>& copies)
 {
-    return WalkForCopy(source, 1, ReadBufferPc, AccountRecord::kArchiveNumber, [&](const std::string& code) {
-        if (!AccountKindCopied(ReadBufferPc.AccountKind, choice)) return true;
-        WriteBufferPc = AccountRecord{};
-        CopyReadToWritePc();
-        return InsertUnlessPresent(target, code, WriteBufferPc, AccountRecord::kArchiveNumber);
-    });
+    std::vector<std::pair<std::string, AccountRecord>> read;
+    if (!ReadForCopy(source, 1, AccountRecord::kArchiveNumber, read)) return false;
+    for (auto& [code, account] : read) {
+        if (!AccountKindCopied(account.AccountKind, choice)) continue;
+        AccountRecord copy{};
+        CopyAccountFields(account, copy);
+        copies.emplace_back(code, std::move(copy));
+    }
+    return true;
 }
 
-bool CopyArticles(VmxHandle source, VmxHandle target)
+bool ReadArticles(VmxHandle source, std::vector<std::pair<std::string, ArticleRecord>>& copies)
 {
-    return WalkForCopy(source, 0, ReadBufferMa, ArticleRecord::kArchiveNumber, [&](const std::string& code) {
-        WriteBufferMa = CopiedArticle(ReadBufferMa);
-        return InsertUnlessPresent(target, code, WriteBufferMa, ArticleRecord::kArchiveNumber);
-    });
+    if (!ReadForCopy(source, 0, ArticleRecord::kArchiveNumber, copies)) return false;
+    for (auto& entry : copies) entry.second = CopiedArticle(entry.second);
+    return true;
+}
+
+// Inserts every record read (inside the caller's group: no event is
+// processed here).
+template <class R>
+bool InsertAll(VmxHandle target, const std::vector<std::pair<std::string, R>>& records, int archiveNumber)
+{
+    for (const auto& [code, record] : records)
+        if (!InsertUnlessPresent(target, code, record, archiveNumber)) return false;
+    return true;
 }
 
 }  // namespace
@@ -212,6 +230,12 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
     if (ok && choice.articles)
         ok = OpenTarget(QStringLiteral("ma"), year, code, ArticleRecord::kArchiveNumber, targetMa) &&
              openSource(QStringLiteral("ma"), ArticleRecord::kArchiveNumber, sourceMa);
+    // Everything to copy is read first, the window kept alive between the
+    // records; the group that writes it turns no event loop.
+    std::vector<std::pair<std::string, AccountRecord>> accounts;
+    std::vector<std::pair<std::string, ArticleRecord>> articles;
+    if (ok && choice.chart) ok = ReadAccounts(sourcePc, choice, accounts);
+    if (ok && choice.articles) ok = ReadArticles(sourceMa, articles);
     if (ok) {
         std::vector<VmxHandle> handles{targetPr};
         if (choice.chart) handles.push_back(targetPc);
@@ -221,16 +245,16 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
         ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);
         ok = ArchiveStatus == VmxStat::Ok;
         if (ok && choice.chart) {
-            ok = CopyAccounts(sourcePc, targetPc, choice);
+            ok = InsertAll(targetPc, accounts, AccountRecord::kArchiveNumber);
             if (ok) {
-                WriteBufferPr = targetConto;
-                WriteBufferPr.Value = currentConto.Value;
-                ArchiveStatus = VmxPut(targetPr, "conto", WriteBufferPr, VmxMode::Replace);
+                CounterRecord conto = targetConto;
+                conto.Value = currentConto.Value;
+                ArchiveStatus = VmxPut(targetPr, "conto", conto, VmxMode::Replace);
                 ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyCounterWritePosition);
                 ok = ArchiveStatus == VmxStat::Ok;
             }
         }
-        if (ok && choice.articles) ok = CopyArticles(sourceMa, targetMa);
+        if (ok && choice.articles) ok = InsertAll(targetMa, articles, ArticleRecord::kArchiveNumber);
         if (ok) {
             ArchiveStatus = group.Commit();
             ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, kCopyGroupPosition);

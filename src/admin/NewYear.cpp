@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,24 +52,49 @@ bool Check(int operation, int number, int position)
     return ArchiveStatus == VmxStat::Ok;
 }
 
-// Walks `from` by `keyNumber` from its beginning and inserts every record,
-// as `carry` makes it, into `to` under the same key. A failed read (other than
-// the end of the walk) or a failed insert is reported and ends the copy.
+// The records of the working year's archive `suffix` in the order of key
+// `keyNumber`, each as `carry` makes it for the new year, with its primary
+// key: read through a handle and buffer of their own, the window kept alive
+// between records (no group is open yet: a timer that reads or writes
+// meanwhile meets none, nor a shared handle moved). A failed open or read is
+// reported and answers false.
 template <class R, class Carry>
-bool CopyArchive(VmxHandle from, int keyNumber, int fromNumber, VmxHandle to, int toNumber, Carry carry)
+bool ReadForNewYear(const char* suffix, int keyNumber, int fromNumber, Carry carry,
+                    std::vector<std::pair<std::string, R>>& records)
 {
+    VmxHandle from = 0;
+    ArchiveStatus = VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, from, ArchivePassword);
+    if (!Check(ArchiveOp::Open, fromNumber, kYearReadPosition)) return false;
     ArchiveStatus = VmxBOF(from, keyNumber);
-    if (!Check(ArchiveOp::Read, fromNumber, kYearReadPosition)) return false;
-    for (;;) {
+    bool ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition);
+    while (ok) {
         StayAlive();
         std::string key, key2, primaryKey;
-        R record;
+        R record{};
         ArchiveStatus = VmxGet(from, keyNumber, VmxOp::Next, key, key2, primaryKey, record);
-        if (ArchiveStatus == VmxStat::NotFound) return true;
-        if (!Check(ArchiveOp::Read, fromNumber, kYearReadPosition)) return false;
-        ArchiveStatus = VmxPut(to, primaryKey, carry(record), VmxMode::Insert);
+        if (ArchiveStatus == VmxStat::NotFound) break;
+        ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition);
+        if (ok) records.emplace_back(std::move(primaryKey), carry(record));
+    }
+    const int status = VmxClose(from);
+    if (ok) {
+        ArchiveStatus = status;
+        ok = Check(ArchiveOp::Close, fromNumber, kYearReadPosition);
+    }
+    if (ok) ArchiveStatus = VmxStat::Ok;
+    return ok;
+}
+
+// Inserts every record read into `to` under its key (inside the new year's
+// group: no event is processed here). A failed insert is reported.
+template <class R>
+bool InsertAll(const std::vector<std::pair<std::string, R>>& records, VmxHandle to, int toNumber)
+{
+    for (const auto& [primaryKey, record] : records) {
+        ArchiveStatus = VmxPut(to, primaryKey, record, VmxMode::Insert);
         if (!Check(ArchiveOp::Write, toNumber, kYearWritePosition)) return false;
     }
+    return true;
 }
 
 // Reads a counter of the working year's `pr`; NotFound leaves `value` at 0.
@@ -81,6 +109,17 @@ VmxStatus ReadWorkingCounter(const char* name, std::int32_t& value)
 // `pc`, `ma`, `cc` and `si`.
 bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc, NewArchive& si)
 {
+    // The chart, articles and bank accounts are read first, the window kept
+    // alive between the records; the group below turns no event loop.
+    std::vector<std::pair<std::string, AccountRecord>> accounts;
+    std::vector<std::pair<std::string, ArticleRecord>> articles;
+    std::vector<std::pair<std::string, BankAccountRecord>> banks;
+    if (!ReadForNewYear<AccountRecord>("pc", 0, AccountRecord::kArchiveNumber,
+                                       [](const AccountRecord& r) { return r; }, accounts) ||
+        !ReadForNewYear<ArticleRecord>("ma", 0, ArticleRecord::kArchiveNumber, CarriedArticle, articles) ||
+        !ReadForNewYear<BankAccountRecord>("cc", 1, BankAccountRecord::kArchiveNumber, CarriedBankAccount, banks))
+        return false;
+
     VmxGroup group({pr.handle, pc.handle, ma.handle, cc.handle, si.handle});
     ArchiveStatus = group.Status();
     if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition)) return false;
@@ -103,14 +142,8 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
         if (!Check(ArchiveOp::Write, pr.number, kYearWritePosition)) return false;
     }
 
-    if (!CopyArchive<AccountRecord>(HandlePc, 0, AccountRecord::kArchiveNumber, pc.handle, pc.number,
-                                    [](const AccountRecord& r) { return r; }))
-        return false;
-    if (!CopyArchive<ArticleRecord>(HandleMa, 0, ArticleRecord::kArchiveNumber, ma.handle, ma.number,
-                                    CarriedArticle))
-        return false;
-    if (!CopyArchive<BankAccountRecord>(HandleCc, 1, BankAccountRecord::kArchiveNumber, cc.handle, cc.number,
-                                        CarriedBankAccount))
+    if (!InsertAll(accounts, pc.handle, pc.number) || !InsertAll(articles, ma.handle, ma.number) ||
+        !InsertAll(banks, cc.handle, cc.number))
         return false;
 
     FileStep("commit");

@@ -1,4 +1,5 @@
 #include "archive/Archives.h"
+#include "archive/AccountCopy.h"
 
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
@@ -524,9 +525,11 @@ void CopyFields(const R& from, R& to, Select select)
 
 void CopyReadToWriteParam() { WriteBufferParam = ReadBufferParam; }
 
-void CopyReadToWritePc()
+void CopyReadToWritePc() { CopyAccountFields(ReadBufferPc, WriteBufferPc); }
+
+void CopyAccountFields(const AccountRecord& from, AccountRecord& to)
 {
-    CopyFields(ReadBufferPc, WriteBufferPc, [](int field) {
+    CopyFields(from, to, [](int field) {
         if (field >= 22 && field <= 24) return Entries(1, 30);
         return field <= 25 ? Whole() : Skip();
     });

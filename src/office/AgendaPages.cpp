@@ -67,15 +67,140 @@ AgendaPageRead ReadAgendaPage(VmxHandle gg, int day, const QString& user)
     return read;
 }
 
-VmxStatus WriteAgendaPage(VmxHandle gg, int day, const QString& user, const AgendaPageRecord& page)
+QString AgendaPageNamed(int day)
 {
-    if (!IsAgendaDay(day)) return VmxStat::BadArgument;
-    const std::string key = AgendaPageKey(day, user);
-    if (page.PlainText.empty()) {
-        const VmxStatus status = VmxDelete(gg, key);
-        return status == VmxStat::NotFound ? VmxStat::Ok : status;
+    return QStringLiteral("la pagina dell'agenda del ") + AgendaDateOfDay(day).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+namespace agenda_pages {
+namespace {
+
+constexpr int kWritePosition = 1289;
+
+LoadedRecordRules<AgendaPageRecord> PageRules()
+{
+    // The plain and the formatted text are one page: a change of either on
+    // both sides is a clash, told as the page's text.
+    LoadedRecordRules<AgendaPageRecord> rules;
+    rules.nameWithoutValue(&AgendaPageRecord::RichText, QStringLiteral("Testo"));
+    rules.group(&AgendaPageRecord::PlainText, &AgendaPageRecord::RichText);
+    return rules;
+}
+
+// One attempt at deleting the page the window loaded as `loaded` and
+// emptied: under the page's lock, in a group of its own, the page is read
+// again and deleted only when `save` finds nothing of the other's to ask
+// about (the page as loaded, or the one the operator chose to go over).
+LoadedRewrite DeleteAttempt(const LoadedRecordPlace& at, LoadedRecordSave<AgendaPageRecord>& save,
+                            AgendaPageRecord& stored, LoadedRecordNotice& notice)
+{
+    ArchiveStatus = VmxLockWait(at.handle, at.key);
+    if (ArchiveStatus != VmxStat::Ok) {
+        notice.noteFailure(ArchiveOp::Read, at.archiveNumber, at.writePosition);
+        return LoadedRewrite::Failed;
     }
-    return VmxPut(gg, key, page, VmxMode::Store);
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    VmxStatus status = VmxBeginGroup({at.handle});
+    if (status == VmxStat::Ok) {
+        std::string key = at.key, key2, primaryKey;
+        stored = AgendaPageRecord{};
+        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
+        if (status == VmxStat::NotFound) {
+            status = VmxStat::Ok;  // gone already: nothing to delete
+            outcome = LoadedRewrite::Gone;
+        } else if (status == VmxStat::Ok) {
+            AgendaPageRecord merged;
+            const LoadedRewrite changed = save.merge(stored, AgendaPageRecord{}, merged);
+            if (changed != LoadedRewrite::Written) {
+                outcome = changed;
+            } else {
+                status = VmxDelete(at.handle, at.key);
+                if (status == VmxStat::Ok) status = VmxCommitGroup();
+                if (status == VmxStat::Ok) outcome = LoadedRewrite::Written;
+            }
+        }
+    }
+    if (VmxInGroup()) VmxRollbackGroup();
+    VmxUnlock(at.handle, at.key);
+    ArchiveStatus = status;
+    if (outcome == LoadedRewrite::Failed) notice.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
+    ArchiveStatus = status;
+    return outcome;
+}
+
+// An emptied page where the load found none: nothing to write, unless
+// another workstation stored the page meanwhile, which stays (the read is
+// enough: nothing is written either way).
+LoadedRewrite NothingToDelete(const LoadedRecordPlace& at, std::optional<AgendaPageRecord>& loaded,
+                              LoadedRecordNotice& notice)
+{
+    std::string key = at.key, key2, primaryKey;
+    AgendaPageRecord stored;
+    const VmxStatus status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
+    ArchiveStatus = status == VmxStat::NotFound ? VmxStat::Ok : status;
+    if (status == VmxStat::NotFound) return LoadedRewrite::Written;
+    if (status != VmxStat::Ok) {
+        notice.noteFailure(ArchiveOp::Read, at.archiveNumber, at.writePosition);
+        return LoadedRewrite::Failed;
+    }
+    loaded = stored;
+    notice.message = LoadedRecordAddedMessage(at.record);
+    return LoadedRewrite::AddedMeanwhile;
+}
+
+}  // namespace
+}  // namespace agenda_pages
+
+LoadedRewrite SaveAgendaPage(VmxHandle gg, int day, const QString& user, std::optional<AgendaPageRecord>& loaded,
+                             const AgendaPageRecord& page, const ChangedElsewhereQuestion& ask,
+                             LoadedRecordNotice& notice)
+{
+    using namespace agenda_pages;
+    if (!IsAgendaDay(day)) {
+        ArchiveStatus = VmxStat::BadArgument;
+        return LoadedRewrite::Failed;
+    }
+    const LoadedRecordPlace place{gg, AgendaPageKey(day, user), AgendaPageRecord::kArchiveNumber, kWritePosition,
+                                  0, AgendaPageNamed(day)};
+    const AgendaPageRecord base = loaded.value_or(AgendaPageRecord{});
+    LoadedRecordSave<AgendaPageRecord> save(base, PageRules(), ask);
+    save.holdNotice = true;
+
+    if (page.PlainText.empty()) {
+        if (!loaded) return NothingToDelete(place, loaded, notice);
+        save.setRecordName(place.record);
+        AgendaPageRecord stored;
+        const LoadedRewrite outcome = save.run([&] { return DeleteAttempt(place, save, stored, notice); });
+        switch (outcome) {
+        case LoadedRewrite::Written:
+        case LoadedRewrite::Gone:
+            loaded.reset();
+            return LoadedRewrite::Written;  // the page is not there, as the window wants it
+        case LoadedRewrite::Kept:
+            loaded = save.kept();
+            break;
+        default:
+            break;
+        }
+        return outcome;
+    }
+
+    AgendaPageRecord mine = page;
+    const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+    notice = save.notice();
+    switch (outcome) {
+    case LoadedRewrite::Written:
+    case LoadedRewrite::Kept:
+    case LoadedRewrite::AddedMeanwhile:
+        loaded = mine;
+        break;
+    case LoadedRewrite::Gone:
+        loaded.reset();
+        break;
+    default:
+        break;
+    }
+    return outcome;
 }
 
 AgendaSearchHit SearchAgendaPages(VmxHandle gg, int fromDay, const QString& user, const QString& text,

@@ -7,6 +7,7 @@
 // These routines work on the handle the caller passes and report nothing:
 // the window decides what a failure means to the operator.
 #include "archive/AgendaPageRecord.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "isam/vmx.h"
 
 #include <QDate>
@@ -46,13 +47,29 @@ struct AgendaPageRead {
 };
 AgendaPageRead ReadAgendaPage(VmxHandle gg, int day, const QString& user);
 
-// Writes the page of `day` for `user` as one record: stored (added or
-// replaced) when its plain text is not empty, deleted when it is (a page the
-// operator emptied leaves no old text behind; a page that was never stored
-// is nothing to delete). Ok when the archive holds the page as given. A day
-// the agenda does not offer (IsAgendaDay) is no page's: BadArgument, and
-// nothing is written or deleted.
-VmxStatus WriteAgendaPage(VmxHandle gg, int day, const QString& user, const AgendaPageRecord& page);
+// How the operator is told of the page of `day` ("la pagina dell'agenda del
+// 15/03/2017").
+QString AgendaPageNamed(int day);
+
+// Saves `page` as the page of `day` for `user` that the window loaded as
+// `loaded` (nothing: no page at the load), through LoadedRecordSave: the
+// page goes over the one stored now when only this window changed it; a
+// page another workstation saved meanwhile is asked about through `ask`
+// first. A first save inserts the page and never goes over one stored
+// meanwhile elsewhere (AddedMeanwhile). A page whose plain text is empty
+// is deleted (an emptied page leaves no old text behind), but only while
+// the page stored is still the one loaded: one changed elsewhere meanwhile
+// is asked about first ("NO" keeps it, Kept), one stored meanwhile where
+// none was loaded is kept (AddedMeanwhile); a page already gone is nothing
+// to delete (Written). What is to be told is left in `notice` for the
+// window, to tell once no lock or group is held. `loaded` follows: the page
+// stored now (Written, Kept, AddedMeanwhile; nothing once deleted) or
+// nothing (Gone: the next save is a first one). A day the agenda does not
+// offer (IsAgendaDay) is no page's: Failed with ArchiveStatus BadArgument,
+// nothing written or deleted, nothing to tell.
+LoadedRewrite SaveAgendaPage(VmxHandle gg, int day, const QString& user, std::optional<AgendaPageRecord>& loaded,
+                             const AgendaPageRecord& page, const ChangedElsewhereQuestion& ask,
+                             LoadedRecordNotice& notice);
 
 // The search of the pages from the day after (forward) or before (backward)
 // `fromDay`, in key order, for the first page of `user` whose plain text

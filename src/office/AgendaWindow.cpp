@@ -1,6 +1,7 @@
 #include "office/AgendaWindow.h"
 
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
@@ -271,6 +272,8 @@ void AGENDA::showDay(int day)
     else
         m_page->clear();
     m_loading = false;
+    // The page as read: a save goes over it only with what this window changed.
+    m_loaded = read.page;
     m_unsaved = false;
 }
 
@@ -287,16 +290,41 @@ void AGENDA::registragg()
     AgendaPageRecord page;
     page.PlainText = AgendaPlainTextForStorage(m_page->toPlainText());
     page.RichText = page.PlainText.empty() ? std::string() : DocumentToRtfString(*m_page->document());
-    ArchiveStatus = WriteAgendaPage(m_gg, m_shownDay, UserName, page);
-    if (ArchiveStatus == VmxStat::Ok) {
+    // The page as this window loaded it goes through the shared save: a page
+    // another workstation saved meanwhile is asked about, never overwritten
+    // or deleted without a word. What is to be told comes once the save let
+    // go of the page's lock and group.
+    LoadedRecordNotice notice;
+    const LoadedRewrite outcome =
+        SaveAgendaPage(m_gg, m_shownDay, UserName, m_loaded, page, AskOverwriteChangedElsewhere, notice);
+    switch (outcome) {
+    case LoadedRewrite::Written:
         m_unsaved = false;
         m_failureReported = false;
-        return;
+        break;
+    case LoadedRewrite::Kept:
+    case LoadedRewrite::AddedMeanwhile: {
+        // The page as the other workstation stored it, shown for the
+        // operator to see (once the edit that led here is over).
+        m_unsaved = false;
+        const int day = m_shownDay;
+        QTimer::singleShot(0, this, [this, day] {
+            if (m_closed || day != m_shownDay || !m_loaded) return;
+            m_loading = true;
+            RtfToDocument(m_loaded->RichText, *m_page->document());
+            m_loading = false;
+        });
+        break;
     }
-    if (!m_failureReported) {
+    case LoadedRewrite::Failed:
+        // One report until a write succeeds again.
+        if (m_failureReported) notice.status = 0;
         m_failureReported = true;
-        ReportArchiveError(ArchiveOp::Write, agenda_window::kArchiveNumber, 1289);
+        break;
+    default:
+        break;
     }
+    if (!notice.empty()) notice.tell();
 }
 
 void AGENDA::alignSelection(Qt::Alignment alignment)

@@ -1,10 +1,14 @@
 #pragma once
 // AGENDA ("Agenda"): one page of formatted text per day, chosen on a month
-// calendar or with a scroll bar, written to `gg` at every change (a page
-// emptied by the operator is deleted), searched forward and backward, and
+// calendar or with a scroll bar, saved to `gg` at every change through the
+// shared save of loaded records (a page emptied by the operator is deleted
+// while it is still the one loaded), searched forward and backward, and
 // printed.
+#include "archive/AgendaPageRecord.h"
 #include "common/EntryWidgets.h"
 #include "isam/vmx.h"
+
+#include <optional>
 
 class QCalendarWidget;
 class QLineEdit;
@@ -52,6 +56,7 @@ private:
     QLineEdit* m_search = nullptr;
     VmxHandle m_gg = 0;
     int m_shownDay = 0;
+    std::optional<AgendaPageRecord> m_loaded;  // the shown day's page as read (nothing: none stored)
     bool m_loading = false;
     bool m_unsaved = false;         // the page box holds text the archive lacks
     bool m_failureReported = false; // a failed write was shown; not again until one succeeds

@@ -3,6 +3,7 @@
 #include "setup_fixture.h"
 
 #include "admin/ChartCopyWindow.h"
+#include "copy_timer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +100,22 @@ TEST_F(ChartCopyTest, CopiesLedgersAccountsAndArticlesButNeverAgents)
     ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("ma"), Target("ma")), 0);
     EXPECT_EQ(CopyChart("Azienda AAAAAAAAA", "2017", ChartCopyChoice{}), ChartCopyResult::AccountsEntered);
     EXPECT_TRUE(ReadAll<ArticleRecord>(Target("ma")).empty());
+}
+
+// A timer that fires while the copy runs (the window kept alive between the
+// records) never meets the copy's write group open: the records are read
+// first, and the group that writes them turns no event loop.
+TEST_F(ChartCopyTest, ATimerDuringTheCopyMeetsNoOpenGroup)
+{
+    copytimer::AddManyAccounts(20000);
+    ChartCopyResult result = ChartCopyResult::Failed;
+    const copytimer::TicksDuring seen =
+        copytimer::TimerDuring([&] { result = CopyChart("Azienda AAAAAAAAA", "2017", ChartCopyChoice{}); });
+    ASSERT_EQ(result, ChartCopyResult::Copied);
+    EXPECT_GT(seen.ticks, 0) << "the window was kept alive";
+    EXPECT_EQ(seen.inGroup, 0);
+    EXPECT_EQ(ReadAll<AccountRecord>(Target("pc")).size(), 20004u);
+    EXPECT_EQ(ReadAll<ArticleRecord>(Target("ma")).size(), 1u);
 }
 
 TEST_F(ChartCopyTest, ChoicesDecideWhatGoesOver)

@@ -4,6 +4,7 @@
 #include "setup_fixture.h"
 
 #include "admin/NewYearWindow.h"
+#include "copy_timer.h"
 
 #include <QDir>
 #include <QLabel>
@@ -233,6 +234,21 @@ TEST_F(NewYearTest, CarriesChartArticlesBankAccountsAndCounters)
     EXPECT_FALSE(IsOpen(HandleCc));
     // The company-wide archives are not touched.
     EXPECT_FALSE(ArchiveFilesExist(DataFolder + "2018ABfx"));
+}
+
+// A timer that fires while the new year is made (the window kept alive
+// between the records read) never meets its write group open: the working
+// year's records are read first, and the group that writes the new year
+// turns no event loop.
+TEST_F(NewYearTest, ATimerDuringTheCopyMeetsNoOpenGroup)
+{
+    copytimer::AddManyAccounts(20000);
+    NewYearResult result = NewYearResult::Failed;
+    const copytimer::TicksDuring seen = copytimer::TimerDuring([&] { result = OpenNewYear("2018"); });
+    ASSERT_EQ(result, NewYearResult::Opened);
+    EXPECT_GT(seen.ticks, 0) << "the window was kept alive";
+    EXPECT_EQ(seen.inGroup, 0);
+    EXPECT_EQ(RecordCount(YearFile("2018", "pc")), int(chart.size()) + 20000);
 }
 
 TEST_F(NewYearTest, AYearAlreadyOpenedIsNotTouched)
