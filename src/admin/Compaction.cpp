@@ -8,6 +8,8 @@
 #include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -45,8 +47,11 @@ QString EngineFailureDescription(int status)
 namespace {
 
 // Records inserted into the temporary archive in one group: the window is
-// kept alive between two groups.
+// kept alive between two groups. A group also ends once it has taken a
+// quarter of a second (large records, a loaded machine), so that the window
+// never waits a second for the next turn of its event loop.
 constexpr long long kCopyBatchRecords = 1000;
+constexpr qint64 kCopyBatchMs = 250;
 
 bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgress& progress)
 {
@@ -113,7 +118,9 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
             // event loop: the window is kept alive between the groups, with
             // no group open.
             const bool inGroup = VmxBeginGroup({temp}) == VmxStat::Ok;
-            for (long long inBatch = 0; inBatch < kCopyBatchRecords;) {
+            QElapsedTimer batchTime;
+            batchTime.start();
+            for (long long inBatch = 0; inBatch < kCopyBatchRecords && !batchTime.hasExpired(kCopyBatchMs);) {
                 key.clear();
                 key2.clear();
                 VmxStatus s = VmxGetEncoded(source, 0, VmxOp::Next, key, key2, primaryKey, record);
