@@ -11,6 +11,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "print_server.h"
 #include "register_rows_fixture.h"
 #include "register_workstation_fixture.h"
 #include "shell/Dispatcher.h"
@@ -617,4 +618,47 @@ TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenThePrintSystemTookIt)
         EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
         EXPECT_EQ(Mark("regiv1").progressive, c.recorded ? 4 : 0);
     }
+}
+
+// The same on a real print server (the test's own CUPS daemon): the sales
+// register's final print, straight to the default queue, which refuses jobs.
+// The refusal is told naming the printer, nothing is asked and the month is
+// not recorded; once the queue accepts jobs again the print is recorded and
+// the job reaches the printer under the register's title.
+TEST_F(RegisterWindowsTest, FinalPrintToARefusingQueueOfARealPrintServer)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-print-server");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.rejectJobs(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    server.pointHere();
+    // The program's own hand-off, not the fixture's stand-in.
+    PrintOutputHooks().print = nullptr;
+
+    STRIV w;
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(false);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    bool told = false;
+    for (const auto& m : messages->All())
+        told = told || (m.text.contains(QStringLiteral("La stampante «Ufficio» non accetta lavori")) &&
+                        m.text.contains(QStringLiteral("non è stato stampato")));
+    EXPECT_TRUE(told) << texts.toStdString();
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    EXPECT_EQ(Mark("regiv1").progressive, 0);
+    EXPECT_TRUE(server.jobs().empty());
+
+    ASSERT_TRUE(server.acceptJobs(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    messages->Clear();
+    Ok(&w);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    EXPECT_EQ(Mark("regiv1").progressive, 4);
+    ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
+    ASSERT_EQ(server.jobs().size(), 1u);
+    EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
 }

@@ -85,6 +85,7 @@ public:
         return !makeDefault || admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
     }
     bool rejectJobs(const QString& queue) { return admin(QStringLiteral("cupsreject"), {queue}); }
+    bool acceptJobs(const QString& queue) { return admin(QStringLiteral("cupsaccept"), {queue}); }
     // The queue's device fails every job, and the queue aborts the job.
     bool failDevice(const QString& queue)
     {
