@@ -702,6 +702,24 @@ public:
         return run([&] { return insertOnce(at, mine); }, &mine);
     }
 
+    // The save of a window that may have found its record missing at its
+    // load: a rewrite over `loaded`, or the first save (insert) when nothing
+    // was loaded. Afterwards `loaded` is the record as stored now (nothing
+    // once it was deleted meanwhile), so the window's next save starts from
+    // it.
+    LoadedRewrite saveOver(const LoadedRecordPlace& at, R& mine, std::optional<R>& loaded)
+    {
+        const LoadedRewrite outcome = loaded ? rewrite(at, mine) : insert(at, mine);
+        switch (outcome) {
+        case LoadedRewrite::Written:
+        case LoadedRewrite::Kept:
+        case LoadedRewrite::AddedMeanwhile: loaded = mine; break;
+        case LoadedRewrite::Gone: loaded.reset(); break;
+        default: break;
+        }
+        return outcome;
+    }
+
     // Runs `attempt` until it meets no clash left to ask about: after an
     // attempt that met one (and let go of every lock and group), the
     // operator is asked, naming `at.record`; an overwrite runs the attempt

@@ -186,20 +186,8 @@ LoadedRewrite SaveAgendaPage(VmxHandle gg, int day, const QString& user, std::op
     }
 
     AgendaPageRecord mine = page;
-    const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+    const LoadedRewrite outcome = save.saveOver(place, mine, loaded);
     notice = save.notice();
-    switch (outcome) {
-    case LoadedRewrite::Written:
-    case LoadedRewrite::Kept:
-    case LoadedRewrite::AddedMeanwhile:
-        loaded = mine;
-        break;
-    case LoadedRewrite::Gone:
-        loaded.reset();
-        break;
-    default:
-        break;
-    }
     return outcome;
 }
 

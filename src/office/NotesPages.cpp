@@ -74,20 +74,8 @@ LoadedRewrite SaveNotePage(VmxHandle nn, const std::string& key, std::optional<N
     NotePageRecord mine = base;
     mine.PageRichText = rtf;
     const LoadedRecordPlace place{nn, key, NotePageRecord::kArchiveNumber, 1289, 0, NotePageNamed(key)};
-    const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+    const LoadedRewrite outcome = save.saveOver(place, mine, loaded);
     notice = save.notice();
-    switch (outcome) {
-    case LoadedRewrite::Written:
-    case LoadedRewrite::Kept:
-    case LoadedRewrite::AddedMeanwhile:
-        loaded = mine;
-        break;
-    case LoadedRewrite::Gone:
-        loaded.reset();
-        break;
-    default:
-        break;
-    }
     return outcome;
 }
 
