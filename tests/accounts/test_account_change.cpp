@@ -11,6 +11,7 @@
 #include "archive/LoadedRecordRewrite.h"
 
 #include <QCheckBox>
+#include <array>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -502,6 +503,93 @@ TEST_F(AccountChange, TheSameAccountRenamedOnTwoWorkstationsIsAskedAbout)
         EXPECT_TRUE(window.save());
         EXPECT_EQ(messages->Count(), 1);
         EXPECT_EQ(Stored(code).AccountName, "TERZO NOME");
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A customer's or supplier's address block (address, city, province,
+// postcode) and its two fiscal codes each mean one thing together: the
+// other workstation (a process of its own) changes one field of a block,
+// this one another field of it; the save here asks, naming the other's
+// values, and stores one side's block whole, never a mix no operator typed.
+// A change outside the block there is kept beside this one, unasked.
+TEST_F(AccountChange, AnAddressOrFiscalCodesChangedOnTwoWorkstationsAreAskedAsOne)
+{
+    using Field = std::string AccountRecord::*;
+    struct Case {
+        const char* code;
+        Field theirField;
+        const char* theirs;
+        Field myField;
+        const char* mine;
+        int answer;  // MsgYes, MsgNo; 0: no question
+        const char* named;
+    } cases[] = {
+        {"00060", &AccountRecord::City, "Milano", &AccountRecord::Address, "Via Nuova 5", MsgNo, "Città: Milano"},
+        {"00070", &AccountRecord::PostCode, "31021", &AccountRecord::City, "Mogliano", MsgYes, "CAP: 31021"},
+        {"00061", &AccountRecord::VatNumber, "09876543210", &AccountRecord::TaxCode, "RSSMRA80A01L407X", MsgNo,
+         "Partita iva: 09876543210"},
+        {"00062", &AccountRecord::Phone, "0422 777777", &AccountRecord::Address, "Via Nuova 5", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        messages->Clear();
+        const QString code = QString::fromLatin1(c.code);
+        AccountRecord start = Stored(code);
+        start.Address = "Via Roma 1";
+        start.City = "Treviso";
+        start.Province = "TV";
+        start.PostCode = "31100";
+        start.VatNumber = "01234567890";
+        start.TaxCode = "01234567890";
+        ASSERT_EQ(VmxPut(HandlePc, c.code, start, VmxMode::Replace), VmxStat::Ok);
+        const AccountRecord loaded = Stored(code);
+
+        CloseHandles();
+        const Field field = c.theirField;
+        const std::string theirs = c.theirs;
+        auto other = testsupport::Workstation::Fork([code, field, theirs] {
+            OpenArchive(HandlePc, "pc", 1);
+            if (ArchiveStatus) return 2;
+            const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
+            if (!read.found()) return 3;
+            AccountRecord record = *read.record;
+            record.*field = theirs;
+            return SaveChangedAccount(code, *read.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
+                           AccountSaveResult::Saved
+                       ? 0
+                       : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        const AccountRecord theirRecord = Stored(code);
+
+        AccountRecord mine = loaded;
+        mine.*c.myField = c.mine;
+        if (c.answer) messages->Answer(c.answer);
+        const AccountSaveResult result =
+            SaveChangedAccount(code, loaded, mine, 1152, 1153, AskOverwriteChangedElsewhere);
+        const AccountRecord stored = Stored(code);
+        if (!c.answer) {
+            EXPECT_EQ(result, AccountSaveResult::Saved);
+            EXPECT_EQ(messages->Count(), 0);
+            EXPECT_EQ(stored.*c.myField, c.mine);
+            EXPECT_EQ(stored.*c.theirField, c.theirs);
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->Last().text.contains(QString::fromUtf8(c.named))) << messages->Last().text.toStdString();
+        const auto block = [](const AccountRecord& r) {
+            return std::array<std::string, 6>{r.Address, r.City, r.Province, r.PostCode, r.VatNumber, r.TaxCode};
+        };
+        if (c.answer == MsgNo) {
+            EXPECT_EQ(block(stored), block(theirRecord));
+        } else {
+            AccountRecord expected = loaded;
+            expected.*c.myField = c.mine;
+            EXPECT_EQ(block(stored), block(expected));
+        }
     }
     EXPECT_EQ(archiveBeeps, 0);
 }
