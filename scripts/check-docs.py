@@ -23,6 +23,8 @@ What a backquoted span is taken for:
   name as above; the names of its options (`-DZUNDO_ONLY_FOLDERS=...`,
   `ZUNDO_TEST_TMP_ON_DISK=1`) are checked; other words holding a path are
   arguments (an output file) and not checked.
+- a link between the pages, `[text](page.md#heading)`: the file must exist,
+  and the heading on its page.
 Fenced code blocks are commands to type, not checked.
 """
 import fnmatch
@@ -39,6 +41,7 @@ SKIPPED_FOLDERS = {'.git', 'build', '__pycache__'}
 MAX_SOURCE_BYTES = 4 * 1024 * 1024
 
 SPAN_RE = re.compile(r'`([^`\n]+)`')
+LINK_RE = re.compile(r'\]\(([^()\s]+)\)')
 NAME_RE = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
 PLACEHOLDER_RE = re.compile(r'<[^<>\s]*>')
 QUOTED_RE = re.compile(r'"[^"]*"|\u00ab[^\u00bb]*\u00bb')
@@ -198,16 +201,60 @@ class Tree:
         return faults
 
 
+def heading_anchor(heading):
+    """The anchor a Markdown renderer gives a heading: lower case, words
+    joined by "-", punctuation dropped."""
+    return re.sub(r'[^\w\- ]', '', heading.strip().lower()).replace(' ', '-')
+
+
+def page_anchors(text):
+    anchors = set()
+    fenced = False
+    for line in text.split('\n'):
+        if line.lstrip().startswith('```'):
+            fenced = not fenced
+        elif not fenced and line.startswith('#'):
+            anchors.add(heading_anchor(line.lstrip('#')))
+    return anchors
+
+
+def link_faults(root, page, texts):
+    """Links between the pages: (line, target, fault) for a link to a file
+    that does not exist or to a heading its page does not have."""
+    faults = []
+    for number, line in enumerate(texts[page].split('\n'), 1):
+        for m in LINK_RE.finditer(line):
+            target = m.group(1)
+            if '://' in target or target.startswith('mailto:'):
+                continue
+            name, _, anchor = target.partition('#')
+            linked = os.path.normpath(os.path.join(os.path.dirname(page), name)) if name else page
+            if name and not os.path.exists(os.path.join(root, linked)):
+                faults.append((number, target, 'no such file'))
+            elif anchor and linked in texts and anchor not in page_anchors(texts[linked]):
+                faults.append((number, target, 'no heading "%s" on %s' % (anchor, linked)))
+    return faults
+
+
 def check(root, leave_out=()):
     tree = Tree(root, leave_out)
     faults = []
+    texts = {}
     for page in pages(root):
         with open(os.path.join(root, page), encoding='utf-8', errors='replace') as f:
-            text = f.read()
+            texts[page] = f.read()
+    for page, text in texts.items():
         for number, span in spans(text):
             for fault in tree.span_faults(span):
                 faults.append('%s:%d: `%s`: %s' % (page, number, span, fault))
-    return faults
+        for number, target, fault in link_faults(root, page, texts):
+            faults.append('%s:%d: (%s): %s' % (page, number, target, fault))
+    return sorted(faults, key=fault_place)
+
+
+def fault_place(fault):
+    page, number = fault.split(':', 2)[:2]
+    return page, int(number)
 
 
 def write(root, relative, text):
@@ -232,6 +279,9 @@ def self_test():
     }
     true_page = '\n'.join([
         '# Page',
+        '',
+        '## The save of a record',
+        'Links: [the save](#the-save-of-a-record), [readme](../README.md), [same](page.md#page).',
         'The save: `LoadedRecordSave::run` in `archive/LoadedRecordRewrite.h`, `IsStorableDate(day)`.',
         'The test `walls`, the tests `<folder>_italian`, `VmxMode::Insert`, `src/<folder>/`.',
         'The server of the tests: `tests/print_server.h`; the benchmark `build/bench/isam_bench`.',
@@ -254,6 +304,8 @@ def self_test():
         ('`scripts/gone.sh --flag`', 'no such file or folder'),
         ('`ghost_bench walk`', 'names "ghost_bench"'),
         ('`data/`', 'no such file or folder'),
+        ('[the page](gone.md)', 'no such file'),
+        ('[the page](page.md#no-such-heading)', 'no heading "no-such-heading" on docs/page.md'),
     ]
     failures = []
     with tempfile.TemporaryDirectory() as root:
@@ -268,7 +320,8 @@ def self_test():
             write(root, 'docs/page.md', true_page + 'Line with ' + span + ' planted.\n')
             faults = check(root)
             line = true_page.count('\n') + 1
-            wanted = 'docs/page.md:%d: %s: ' % (line, span)
+            shown = span if span.startswith('`') else '(%s)' % span[span.index('](') + 2:-1]
+            wanted = 'docs/page.md:%d: %s: ' % (line, shown)
             if len(faults) != 1 or not faults[0].startswith(wanted) or expected not in faults[0]:
                 failures.append('%s: expected one fault "%s...%s", got %s' % (span, wanted, expected, faults))
         write(root, 'docs/page.md', true_page)
