@@ -16,8 +16,8 @@ What a backquoted span is taken for:
   "..") are not checked.
 - names: every C++-like name of the span (`LoadedRecordSave::run`,
   `VmxMode::Insert`, a CMake option, an environment variable, a test name)
-  must appear as a whole word in a file under src/, tests/, bench/, scripts/
-  or cmake/, or in the top CMakeLists.txt, run.sh or test.sh. Placeholders
+  must appear as a whole word in a file under src/, tests/, bench/, scripts/,
+  cmake/ or fuzz/, or in the top CMakeLists.txt, run.sh or test.sh. Placeholders
   (`<folder>`), numbers and texts in double quotes are not checked.
 - a span of several words (a command line): its first word is a path or a
   name as above; the names of its options (`-DZUNDO_ONLY_FOLDERS=...`,
@@ -33,7 +33,7 @@ import re
 import sys
 import tempfile
 
-SOURCE_PLACES = ('src', 'tests', 'bench', 'scripts', 'cmake')
+SOURCE_PLACES = ('src', 'tests', 'bench', 'scripts', 'cmake', 'fuzz')
 SOURCE_FILES_AT_ROOT = ('CMakeLists.txt', 'run.sh', 'test.sh')
 PATH_EXTENSIONS = ('.h', '.hpp', '.cpp', '.cc', '.c', '.py', '.sh', '.txt', '.md', '.cmake', '.xsd',
                    '.xml', '.json', '.ui', '.qrc', '.in', '.cfg', '.conf')
