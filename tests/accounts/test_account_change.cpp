@@ -12,13 +12,40 @@
 
 #include <QCheckBox>
 #include <array>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 
-using AccountChange = AccountsTest;
+class AccountChange : public AccountsTest {
+protected:
+    // The other workstation, a process of its own: loads the account `code`,
+    // lets `change` alter it and saves it as its change window does. Answers
+    // the child's exit code (0: saved). The caller's archives are closed first
+    // and opened again after.
+    static int OtherWorkstationSavesAccount(const QString& code, const std::function<void(AccountRecord&)>& change)
+    {
+        CloseHandles();
+        auto other = testsupport::Workstation::Fork([&] {
+            OpenArchive(HandlePc, "pc", 1);
+            if (ArchiveStatus) return 2;
+            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, code);
+            if (!loaded.found()) return 3;
+            AccountRecord record = *loaded.record;
+            change(record);
+            return SaveChangedAccount(code, *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
+                           AccountSaveResult::Saved
+                       ? 0
+                       : 4;
+        });
+        const int exit = testsupport::ExitCode(other.Wait());
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        return exit;
+    }
+};
 
 TEST_F(AccountChange, RenameChangesOnlyTheNameAndForgetsTheAccount)
 {
@@ -321,22 +348,7 @@ TEST_F(AccountChange, TheSameFieldChangedOnTwoWorkstationsIsAskedAbout)
         ASSERT_EQ(window.loadedCode(), "00060");
         const QString number = overwrite ? QStringLiteral("0422 333333") : QStringLiteral("0422 222222");
 
-        CloseHandles();
-        auto other = testsupport::Workstation::Fork([number] {
-            OpenArchive(HandlePc, "pc", 1);
-            if (ArchiveStatus) return 2;
-            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
-            if (!loaded.found()) return 3;
-            AccountRecord record = *loaded.record;
-            record.Phone = number.toStdString();
-            return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
-                           AccountSaveResult::Saved
-                       ? 0
-                       : 4;
-        });
-        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
+        ASSERT_EQ(OtherWorkstationSavesAccount("00060", [&](AccountRecord& r) { r.Phone = number.toStdString(); }), 0);
         const AccountRecord theirs = Stored("00060");
 
         panel->field("text13")->setText("0422 111111");
@@ -381,19 +393,7 @@ TEST_F(AccountChange, CustomerChangedOnTwoWorkstationsKeepsBothChanges)
     ASSERT_EQ(window.loadedCode(), "00060");
 
     // The other workstation loads the same customer and saves its address.
-    CloseHandles();
-    auto other = testsupport::Workstation::Fork([] {
-        OpenArchive(HandlePc, "pc", 1);
-        if (ArchiveStatus) return 2;
-        const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
-        if (!loaded.found()) return 3;
-        AccountRecord record = *loaded.record;
-        record.Address = "Via Nuova 2";
-        return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) == AccountSaveResult::Saved ? 0 : 4;
-    });
-    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
-    OpenArchive(HandlePc, "pc", 1);
-    OpenArchive(HandlePr, "pr", 1);
+    ASSERT_EQ(OtherWorkstationSavesAccount("00060", [](AccountRecord& r) { r.Address = "Via Nuova 2"; }), 0);
 
     panel->field("text13")->setText("0422 111111");
     ASSERT_TRUE(window.save());
@@ -545,24 +545,7 @@ TEST_F(AccountChange, AnAddressOrFiscalCodesChangedOnTwoWorkstationsAreAskedAsOn
         ASSERT_EQ(VmxPut(HandlePc, c.code, start, VmxMode::Replace), VmxStat::Ok);
         const AccountRecord loaded = Stored(code);
 
-        CloseHandles();
-        const Field field = c.theirField;
-        const std::string theirs = c.theirs;
-        auto other = testsupport::Workstation::Fork([code, field, theirs] {
-            OpenArchive(HandlePc, "pc", 1);
-            if (ArchiveStatus) return 2;
-            const ArchiveRead<AccountRecord> read = AccountByCode(HandlePc, code);
-            if (!read.found()) return 3;
-            AccountRecord record = *read.record;
-            record.*field = theirs;
-            return SaveChangedAccount(code, *read.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
-                           AccountSaveResult::Saved
-                       ? 0
-                       : 4;
-        });
-        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
+        ASSERT_EQ(OtherWorkstationSavesAccount(code, [&](AccountRecord& r) { r.*c.theirField = c.theirs; }), 0);
         const AccountRecord theirRecord = Stored(code);
 
         AccountRecord mine = loaded;
