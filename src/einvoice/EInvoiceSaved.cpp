@@ -244,10 +244,13 @@ bool EInvoiceSetExists(const QString& dataFolder, const QString& key)
     return QFileInfo::exists(paths.last());  // file 1
 }
 
-bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)
+namespace einvoice_saved {
+namespace {
+
+// The bytes of the twelve files of the set of `d`, in the order of SetPaths
+// (file 1 last).
+QList<QByteArray> SetBytes(const EInvoiceData& d)
 {
-    using namespace einvoice_saved;
-    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(d.Document.Number));
     QList<Lines> files(12);
 
     Lines& f1 = files[0];
@@ -342,6 +345,18 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     for (const QString* v : {&t.Taxable, &t.Vat, &t.StampDuty, &t.Fund, &t.FundVat, &t.Withholding, &t.Invoice})
         files[11].text(*v);
 
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 12; ++i) bytes << files[(i + 1) % 12].bytes();
+    return bytes;
+}
+
+}  // namespace
+}  // namespace einvoice_saved
+
+bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)
+{
+    using namespace einvoice_saved;
+    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(d.Document.Number));
     if (!QDir().mkpath(dataFolder)) {
         if (error) *error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
         return false;
@@ -349,8 +364,9 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     // The twelve files replace the earlier set as one: after a failure or a
     // kill at any point the set is the earlier one or the new one, whole.
     const QStringList paths = SetPaths(dataFolder, names);
+    const QList<QByteArray> bytes = SetBytes(d);
     QList<WholeFileContent> contents;
-    for (int i = 0; i < 12; ++i) contents.append({paths[i], files[(i + 1) % 12].bytes()});
+    for (int i = 0; i < 12; ++i) contents.append({paths[i], bytes[i]});
     const QString reason = SaveWholeFiles(contents);
     if (!reason.isEmpty()) {
         if (error) *error = reason;
@@ -359,17 +375,14 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     return true;
 }
 
-EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
+namespace einvoice_saved {
+namespace {
+
+// The set of the files `files` (in the order of SetPaths) of the names
+// `names` read into `set`.
+void ParseSet(const QStringList& names, const QList<std::optional<QByteArray>>& files, EInvoiceSavedSet& set)
 {
-    using namespace einvoice_saved;
-    EInvoiceSavedSet set;
     EInvoiceData& d = set.data;
-    const QStringList names = EInvoiceSaveFiles(key);
-    QList<std::optional<QByteArray>> files;
-    QString notice;
-    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice, &set.unreadFiles);
-    if (!set.error.isEmpty()) return set;
-    if (!notice.isEmpty()) set.notes << notice;
     // The files as read, in the order of their names (file 1 was read last).
     const auto file = [&](int i) { return Reader(names[i], files[(i + 11) % 12], set); };
 
@@ -489,7 +502,138 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
         for (QString* v : {&t.Taxable, &t.Vat, &t.StampDuty, &t.Fund, &t.FundVat, &t.Withholding, &t.Invoice})
             r.text(*v);
     }
+}
+
+// One part of the saved data merged: the window's when it changed it since
+// its load (asked about, naming `caption`, when the other workstation
+// changed it too, to something else, unless the operator already chose to
+// go over what is stored now: `seen`), else the part as stored now.
+template <class T>
+void MergePart(T EInvoiceData::*part, const char* caption, const EInvoiceData& loaded, const EInvoiceData& mine,
+               const EInvoiceData& stored, const std::optional<EInvoiceData>& seen, EInvoiceData& out,
+               QStringList& clash)
+{
+    const T& l = loaded.*part;
+    const T& m = mine.*part;
+    const T& now = stored.*part;
+    if (m == l) {
+        out.*part = now;
+        return;
+    }
+    out.*part = m;
+    if (now == l || now == m || (seen && (*seen).*part == now)) return;
+    clash << QString::fromUtf8(caption);
+}
+
+}  // namespace
+}  // namespace einvoice_saved
+
+EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& mine, const EInvoiceData& stored,
+                               const std::optional<EInvoiceData>& seen, QStringList& clash)
+{
+    using einvoice_saved::MergePart;
+    using D = EInvoiceData;
+    EInvoiceData out = stored;
+    clash.clear();
+    MergePart(&D::Transmitter, "Trasmittente", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Seller, "Cedente/prestatore", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Customer, "Cessionario/committente", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Document, "Dati del documento", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Withholding, "Ritenuta", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::StampDuty, "Bollo", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::PensionFund, "Cassa previdenziale", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Totals, "Riepilogo", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Orders, "Dati ordine", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Contracts, "Dati contratto", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Conventions, "Dati convenzione", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Receptions, "Dati ricezione", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::LinkedInvoices, "Dati fatture collegate", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::TransportDocuments, "Documenti di trasporto", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Lines, "Righe della fattura", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Summaries, "Riepilogo IVA", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::PaymentConditionsEntry, "Condizioni pagamento", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Payments, "Dati pagamento", loaded, mine, stored, seen, out, clash);
+    return out;
+}
+
+EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
+{
+    using namespace einvoice_saved;
+    EInvoiceSavedSet set;
+    const QStringList names = EInvoiceSaveFiles(key);
+    QList<std::optional<QByteArray>> files;
+    QString notice;
+    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice, &set.unreadFiles);
+    if (!set.error.isEmpty()) return set;
+    if (!notice.isEmpty()) set.notes << notice;
+    ParseSet(names, files, set);
     return set;
+}
+
+EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceData& mine, const QString& dataFolder,
+                                    const ChangedElsewhereQuestion& ask)
+{
+    using namespace einvoice_saved;
+    EInvoiceSetSave result;
+    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(mine.Document.Number));
+    if (!QDir().mkpath(dataFolder)) {
+        result.error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
+        return result;
+    }
+    const QStringList paths = SetPaths(dataFolder, names);
+    // The window's data as a set holds them (a set keeps no sending number,
+    // for one): compared with the set stored now on what both hold.
+    const auto asSaved = [&](const EInvoiceData& d) {
+        QList<std::optional<QByteArray>> files;
+        for (const QByteArray& bytes : SetBytes(d)) files << bytes;
+        EInvoiceSavedSet set;
+        ParseSet(names, files, set);
+        return set.data;
+    };
+    const EInvoiceData loadedAsSaved = asSaved(loaded), mineAsSaved = asSaved(mine);
+    // What the window shows afterwards: `set`, but for the parts holding
+    // what a set does not, which stay the window's.
+    const auto shown = [&](const EInvoiceData& set) {
+        QStringList none;
+        return MergeEInvoiceData(mineAsSaved, mine, set, std::nullopt, none);
+    };
+    std::optional<EInvoiceData> seen;
+    for (;;) {
+        QStringList clash;
+        EInvoiceData stored, merged;
+        bool declined = false;
+        // Read and written under the set's turn: no other save lands between.
+        result.error = SaveWholeFilesOver(
+            paths,
+            [&](const QList<std::optional<QByteArray>>& current) -> std::optional<QList<QByteArray>> {
+                if (!current.last()) {
+                    merged = mineAsSaved;  // no set now: the window's whole
+                } else {
+                    EInvoiceSavedSet set;
+                    ParseSet(names, current, set);
+                    stored = set.data;
+                    merged = MergeEInvoiceData(loadedAsSaved, mineAsSaved, stored, seen, clash);
+                    if (!clash.isEmpty()) return std::nullopt;
+                }
+                return SetBytes(merged);
+            },
+            &declined);
+        if (!result.error.isEmpty()) return result;
+        if (!declined) {
+            result.outcome = EInvoiceSetSave::Saved;
+            result.data = shown(merged);
+            return result;
+        }
+        // Asked once the turn is let go.
+        const ChangedElsewhere changed{QStringLiteral("i dati salvati della fattura n. %1").arg(mine.Document.Number),
+                                       clash};
+        if (!ask(changed)) {
+            result.outcome = EInvoiceSetSave::Kept;
+            result.data = shown(stored);
+            return result;
+        }
+        seen = stored;
+    }
 }
 
 QStringList EInvoiceSetFilesNotRead(const QString& dataFolder, const QString& key)
