@@ -504,35 +504,17 @@ void ParseSet(const QStringList& names, const QList<std::optional<QByteArray>>& 
     }
 }
 
-// One part of the saved data merged: the window's when it changed it since
-// its load (asked about, naming `caption`, when the other workstation
-// changed it too, to something else, unless the operator already chose to
-// go over what is stored now: `seen`), else the part as stored now.
-template <class T>
-void MergePart(T EInvoiceData::*part, const char* caption, const EInvoiceData& loaded, const EInvoiceData& mine,
-               const EInvoiceData& stored, const std::optional<EInvoiceData>& seen, EInvoiceData& out,
-               QStringList& clash)
-{
-    const T& l = loaded.*part;
-    const T& m = mine.*part;
-    const T& now = stored.*part;
-    if (m == l) {
-        out.*part = now;
-        return;
-    }
-    out.*part = m;
-    if (now == l || now == m || (seen && (*seen).*part == now)) return;
-    clash << QString::fromUtf8(caption);
-}
-
 }  // namespace
 }  // namespace einvoice_saved
 
 EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& mine, const EInvoiceData& stored,
                                const std::optional<EInvoiceData>& seen, QStringList& clash)
 {
-    using einvoice_saved::MergePart;
     using D = EInvoiceData;
+    const auto MergePart = [&](auto part, const char* caption, const D& l, const D& m, const D& st,
+                               const std::optional<D>& sn, D& o, QStringList& c) {
+        MergeLoadedPart(part, QString::fromUtf8(caption), l, m, st, sn, o, c);
+    };
     EInvoiceData out = stored;
     clash.clear();
     MergePart(&D::Transmitter, "Trasmittente", loaded, mine, stored, seen, out, clash);
@@ -574,66 +556,38 @@ EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceDa
                                     const ChangedElsewhereQuestion& ask)
 {
     using namespace einvoice_saved;
-    EInvoiceSetSave result;
     const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(mine.Document.Number));
     if (!QDir().mkpath(dataFolder)) {
-        result.error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
-        return result;
+        EInvoiceSetSave refused;
+        refused.error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
+        return refused;
     }
-    const QStringList paths = SetPaths(dataFolder, names);
+    LoadedSetForm<EInvoiceData> form;
+    form.read = [&](const QList<std::optional<QByteArray>>& files) {
+        EInvoiceSavedSet set;
+        ParseSet(names, files, set);
+        return set.data;
+    };
+    form.write = SetBytes;
+    form.merge = MergeEInvoiceData;
     // The window's data as a set holds them (a set keeps no sending number,
     // for one): compared with the set stored now on what both hold.
     const auto asSaved = [&](const EInvoiceData& d) {
         QList<std::optional<QByteArray>> files;
         for (const QByteArray& bytes : SetBytes(d)) files << bytes;
-        EInvoiceSavedSet set;
-        ParseSet(names, files, set);
-        return set.data;
+        return form.read(files);
     };
-    const EInvoiceData loadedAsSaved = asSaved(loaded), mineAsSaved = asSaved(mine);
-    // What the window shows afterwards: `set`, but for the parts holding
+    const EInvoiceData mineAsSaved = asSaved(mine);
+    EInvoiceSetSave saved =
+        SaveLoadedSet(SetPaths(dataFolder, names),
+                      QStringLiteral("i dati salvati della fattura n. %1").arg(mine.Document.Number), asSaved(loaded),
+                      mineAsSaved, form, ask);
+    // What the window shows afterwards: the set, but for the parts holding
     // what a set does not, which stay the window's.
-    const auto shown = [&](const EInvoiceData& set) {
-        QStringList none;
-        return MergeEInvoiceData(mineAsSaved, mine, set, std::nullopt, none);
-    };
-    std::optional<EInvoiceData> seen;
-    for (;;) {
-        QStringList clash;
-        EInvoiceData stored, merged;
-        bool declined = false;
-        // Read and written under the set's turn: no other save lands between.
-        result.error = SaveWholeFilesOver(
-            paths,
-            [&](const QList<std::optional<QByteArray>>& current) -> std::optional<QList<QByteArray>> {
-                if (!current.last()) {
-                    merged = mineAsSaved;  // no set now: the window's whole
-                } else {
-                    EInvoiceSavedSet set;
-                    ParseSet(names, current, set);
-                    stored = set.data;
-                    merged = MergeEInvoiceData(loadedAsSaved, mineAsSaved, stored, seen, clash);
-                    if (!clash.isEmpty()) return std::nullopt;
-                }
-                return SetBytes(merged);
-            },
-            &declined);
-        if (!result.error.isEmpty()) return result;
-        if (!declined) {
-            result.outcome = EInvoiceSetSave::Saved;
-            result.data = shown(merged);
-            return result;
-        }
-        // Asked once the turn is let go.
-        const ChangedElsewhere changed{QStringLiteral("i dati salvati della fattura n. %1").arg(mine.Document.Number),
-                                       clash};
-        if (!ask(changed)) {
-            result.outcome = EInvoiceSetSave::Kept;
-            result.data = shown(stored);
-            return result;
-        }
-        seen = stored;
-    }
+    QStringList none;
+    if (saved.outcome != EInvoiceSetSave::Failed)
+        saved.data = MergeEInvoiceData(mineAsSaved, mine, saved.data, std::nullopt, none);
+    return saved;
 }
 
 QStringList EInvoiceSetFilesNotRead(const QString& dataFolder, const QString& key)

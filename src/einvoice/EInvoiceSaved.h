@@ -24,7 +24,7 @@
 // the bare natures N2, N3, N6) leaves its field empty with a note asking for
 // the new code. Files are written as UTF-8; a file that is not valid UTF-8
 // (from the earlier program) is read as Windows Latin.
-#include "archive/LoadedRecordRewrite.h"
+#include "archive/LoadedSetSave.h"
 #include "einvoice/EInvoiceData.h"
 
 #include <QString>
@@ -84,11 +84,7 @@ EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& m
 // "SI" saves the window's parts (asked again when the set changed again
 // meanwhile), "NO" saves nothing (Kept, `data` the set as stored). Saved:
 // `data` holds what was saved, for the window to show.
-struct EInvoiceSetSave {
-    enum Outcome { Saved, Kept, Failed } outcome = Failed;
-    EInvoiceData data;
-    QString error;  // Failed: why
-};
+using EInvoiceSetSave = LoadedSetSave<EInvoiceData>;
 EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceData& mine, const QString& dataFolder,
                                     const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
 
