@@ -852,13 +852,17 @@ TEST_F(FoglioWindowTest, AKeyAfterTheWheelBringsTheActiveCellIntoView)
         sheet->verticalScrollBar()->setValue(0);
         sheet->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
-        if (*c.before) QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.before));
+        // Each key to where the focus is: the first opens the cell's editor.
+        const auto type = [](const char* text) {
+            for (const QChar ch : QString::fromUtf8(text)) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        };
+        type(c.before);
         QWidget* typingIn = QApplication::focusWidget();
         ASSERT_TRUE(inView(typingIn));
         testsupport::TurnWheelOver(sheet->viewport(), -10);
         ASSERT_GT(sheet->verticalScrollBar()->value(), 0);
         ASSERT_FALSE(inView(nullptr));
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.after));
+        type(c.after);
         QCoreApplication::processEvents();
         QWidget* editor = QApplication::focusWidget();
         EXPECT_NE(editor, sheet);
