@@ -25,7 +25,10 @@ bool FitIntoScreen(QWidget* window);
 //    the view gives up first when both do not fit);
 //  - of a field wider than the view its text and cursor are shown (the
 //    cursor as it moves), of a larger text its cursor, of a list its
-//    current row, of another control its start.
+//    current row, of another control its start;
+//  - a key (not a modifier alone, not Alt+PageDown and its kin) for a
+//    control the wheel or the bars scrolled out of view brings it back
+//    first, as a control that takes the focus is shown.
 // Set once, for the area's lifetime.
 void KeepFocusInView(QAbstractScrollArea* area);
 
@@ -47,7 +50,8 @@ void KeepFocusInView(QAbstractScrollArea* area);
 //    rows of fields) keeps the place the operator works at, and the next
 //    key (not a modifier alone) brings that place back into view before it
 //    acts there: the current cell of an item view (and the editor typing
-//    in it), the line of rows of fields (KeyBringsLineBack).
+//    in it), the line of rows of fields (KeyBringsLineBack), the control
+//    with the focus in an area that follows the keyboard (KeepFocusInView).
 void InstallScrollRules();
 
 // Rows of fields that show a few lines of more and scroll under a bar of
