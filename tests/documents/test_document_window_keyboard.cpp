@@ -566,13 +566,7 @@ TEST_F(DocumentKeyboardTest, AWindowClosesWhileItsFieldCheckFails)
 // all registered.
 TEST_F(DocumentKeyboardTest, TheLinesBeyondTheRowsShownAreTypedWithTabAlone)
 {
-    AccountRecord customer;
-    customer.AccountName = "VERDI LUCA";
-    customer.AccountKind = "c";
-    customer.LedgerCode = "00001";
-    customer.PriceList = 1;
-    customer.AutoDiscount = 0;
-    Put("pc", "00052", customer);
+    PutVerdiLuca();
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     StartDocument(w, 4, "VERDI LUCA");
@@ -708,13 +702,7 @@ TEST_F(DocumentKeyboardTest, TheLineKeysScrollTheRowsAsFarAsTheHundredLines)
 // further.
 TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
 {
-    AccountRecord customer;
-    customer.AccountName = "VERDI LUCA";
-    customer.AccountKind = "c";
-    customer.LedgerCode = "00001";
-    customer.PriceList = 1;
-    customer.AutoDiscount = 0;
-    Put("pc", "00052", customer);
+    PutVerdiLuca();
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     StartDocument(w, 4, "VERDI LUCA");
