@@ -15,8 +15,8 @@ class ANTEP;
 
 struct PrintHooks {
     // Sends a composed document to a printer; nullptr: the current printer.
-    // Default: the document composed as its PDF and handed to the print
-    // system's default queue (or the queue chosen) through libcups, the
+    // Default: the document composed as its PDF and handed to the user's
+    // default queue (or the queue chosen) through libcups, the
     // print system's answer read (see SendToPrinter); the printer choice
     // when the system has no default queue or no server (there the PDF file
     // is offered). A hook that answers false notes its own outcome.

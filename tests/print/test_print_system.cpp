@@ -453,6 +453,7 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
 
         EXPECT_FALSE(done);
         EXPECT_LT(took, bound + 3000);
+        RecordProperty(std::string("ms ") + step.name, int(took));
         // The window's event loop turned all along (a tick every 50 ms).
         EXPECT_GT(ticks, int(took / 50 / 3)) << "ticks " << ticks << " in " << took << " ms";
         ASSERT_EQ(messages.Count(), 1);
@@ -616,6 +617,7 @@ TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
     }
     close(terminal);
     EXPECT_LT(elapsed.elapsed(), bound + 3000);
+    RecordProperty("ms password asked", int(elapsed.elapsed()));
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(QString::fromStdString(shown).indexOf(QStringLiteral("assword")), -1) << shown;
 
