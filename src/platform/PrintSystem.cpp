@@ -245,6 +245,8 @@ QString PrinterTrouble(int state, const QStringList& reasons, const QString& mes
 
 // The user's default destination (lpoptions, LPDEST, PRINTER, then the
 // server's default) or a named one with the options the user saved for it.
+// (cupsGetDefault2 reads no lpoptions: a default set there, as the desktop's
+// printer settings do, would be ignored.)
 cups_dest_t* UserDestination(http_t* http, const QString& queue)
 {
     // A queue the server does not answer for on this connection is looked
