@@ -270,7 +270,8 @@ PrintQueues ReadQueuesHere()
         return out;
 
     static const char* const wanted[] = {"printer-name", "printer-info", "printer-is-accepting-jobs",
-                                         "printer-state", "printer-state-reasons", "printer-state-message"};
+                                         "printer-state", "printer-state-reasons", "printer-state-message",
+                                         "media-default"};
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
@@ -323,6 +324,13 @@ PrintQueues ReadQueuesHere()
             reasons = Keywords(attr);
         else if (!std::strcmp(name, "printer-state-message"))
             message = AttributeText(attr);
+        else if (!std::strcmp(name, "media-default")) {
+            const QByteArray media = AttributeText(attr).toUtf8();
+            if (pwg_media_t* paper = pwgMediaForPWG(media.constData())) {
+                queue.paperWidthMm = paper->width / 100.0;
+                queue.paperHeightMm = paper->length / 100.0;
+            }
+        }
     }
     flush();
     ippDelete(response);

@@ -47,6 +47,8 @@ struct PrintQueue {
     bool accepting = true;
     bool stopped = false;  // disabled, or its printer stopped
     QString why;           // the reason of a refusing or stopped queue, in words
+    // The queue's paper (its default media), mm; 0: not told.
+    double paperWidthMm = 0, paperHeightMm = 0;
 };
 
 struct PrintQueues {

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintEngine>
+#include <QPageSize>
 #include <QPrinter>
 
 #include <QApplication>
@@ -205,6 +206,11 @@ Choice ChooseInto(QPrinter& printer, QWidget* parent, const PrintQueues* known)
         printer.setOutputFileName(name);
     } else {
         SetQueue(printer, chosen.queue);
+        // The queue's own paper, for what is composed to the printer's
+        // width (the labels); the rest is composed on its own sheet.
+        for (const PrintQueue& q : queues.queues)
+            if (q.name == chosen.queue && q.paperWidthMm > 0 && q.paperHeightMm > 0)
+                printer.setPageSize(QPageSize(QSizeF(q.paperWidthMm, q.paperHeightMm), QPageSize::Millimeter));
     }
     printer.setCopyCount(chosen.copies);
     if (chosen.fromPage > 0) {

@@ -562,7 +562,7 @@ TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
 
 // A report goes to a queue of Letter paper whole: the job names the A4 page
 // it was composed on and asks the printer to fit it to its paper; the page
-// itself is A4.
+// itself is A4. The choice of that queue carries its Letter paper.
 TEST_F(PrintSystemTest, LetterQueueGetsThePageWithItsPaperAndFitted)
 {
     auto server = startServer({QStringLiteral("Lettera")});
@@ -584,6 +584,12 @@ TEST_F(PrintSystemTest, LetterQueueGetsThePageWithItsPaperAndFitted)
     info.start(QStringLiteral("pdfinfo"), {file});
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("(A4)")));
+
+    // What is composed to the printer's paper width (the labels) reads the
+    // queue's own paper from the choice.
+    QPrinter chosen(QPrinter::HighResolution);
+    ASSERT_TRUE(ChooseQueue(chosen, QStringLiteral("Lettera")));
+    EXPECT_NEAR(chosen.pageLayout().pageSize().size(QPageSize::Millimeter).width(), 215.9, 0.1);
 }
 
 // A queue that asks for a password gets none: the print ends at once, told
