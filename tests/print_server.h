@@ -46,7 +46,9 @@ public:
         QString queue;
     };
 
-    explicit TestPrintServer(const std::string& name)
+    // A server that keeps no history of ended jobs forgets a job as soon
+    // as it is printed.
+    explicit TestPrintServer(const std::string& name, bool keepsHistory = true) : keepsHistory_(keepsHistory)
     {
         dir_ = QString::fromStdString(testsupport::FreshFolder(name));
         if (dir_.endsWith(QLatin1Char('/')))
@@ -262,7 +264,7 @@ private:
         }
         const QString conf = QStringLiteral(
                                  "Listen %1/cups.sock\nBrowsing Off\nLogLevel info\nWebInterface No\n"
-                                 "DefaultAuthType None\n"
+                                 "DefaultAuthType None\n%2"
                                  "<Location />\nOrder Allow,Deny\nAllow all\n</Location>\n"
                                  "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n"
                                  // Jobs need a password; the rest is free.
@@ -270,7 +272,7 @@ private:
                                  "<Limit Create-Job Print-Job Print-URI Send-Document Validate-Job>\n"
                                  "AuthType Basic\nRequire valid-user\nOrder Deny,Allow\n</Limit>\n"
                                  "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
-                                 .arg(d);
+                                 .arg(d, keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
         if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||
             !Write(d + QStringLiteral("/cupsd.conf"), conf, 0644))
             return fail(QStringLiteral("configuration not written"));
@@ -360,6 +362,7 @@ private:
     }
 
     QString dir_;
+    bool keepsHistory_ = true;
     pid_t pid_ = 0;
     QString failure_;
     bool pointed_ = false;

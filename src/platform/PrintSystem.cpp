@@ -457,11 +457,15 @@ PrintJobFollow FollowOn(ServerConnection& server, const QString& queue, int jobI
             out.end = PrintJobEnd::Completed;
             return out;
         }
+        if (state == 0) {
+            out.end = PrintJobEnd::Gone;
+            out.reason = job.told.reasons;
+            return out;
+        }
         if (state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED ||
-            state == IPP_JSTATE_ABORTED || state == 0) {
+            state == IPP_JSTATE_ABORTED) {
             out.end = PrintJobEnd::Failed;
-            out.reason = state ? PrintReasonText(PrintJobStateWords(state), job.reasons, job.messages)
-                               : job.told.reasons;
+            out.reason = PrintReasonText(PrintJobStateWords(state), job.reasons, job.messages);
             if (state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED)
                 CancelJobOn(server, queue, jobId);
             return out;

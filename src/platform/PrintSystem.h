@@ -106,6 +106,8 @@ enum class PrintJobEnd {
                 // reporting a problem: the job is cancelled, `reason` says why
     Waiting,    // still pending or printing when the follow ended (the limit,
                 // or `giveUp` set): `reason` says where it stands
+    Gone,       // the server no longer knows the job (a server that keeps no
+                // history of ended jobs): it may have printed
     NoServer,   // the server went away
     NoAnswer,   // the server did not answer within the bound
 };

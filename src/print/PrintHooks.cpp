@@ -433,6 +433,11 @@ PrintHandOff FollowHandedJob(const HandedJob& job)
             Tell(QStringLiteral("La stampante «%1» non ha ancora stampato il lavoro «%2»: %3.")
                      .arg(job.queue, job.title, why));
         return PrintHandOff::Unconfirmed;
+    case PrintJobEnd::Gone:
+        Tell(QStringLiteral("Il sistema di stampa non ha più notizia del lavoro «%1» (stampante «%2»): %3. Il "
+                            "documento potrebbe essere stato stampato.")
+                 .arg(job.title, job.queue, why));
+        return PrintHandOff::Unconfirmed;
     case PrintJobEnd::NoServer:
         Tell(QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «%1»): %2. Il lavoro «%3» non risulta "
                             "stampato.")

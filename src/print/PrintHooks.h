@@ -91,7 +91,8 @@ const std::vector<HandedJob>& JobsHandedOver();
 // print/PrintJobWatch.h): Delivered once printed; Refused when it was held,
 // stopped, cancelled or aborted, or its printer stopped or reported a
 // problem (told with the reason); Unconfirmed when still pending or printing
-// as the operator stops waiting or the limit passes (told at the limit);
+// as the operator stops waiting or the limit passes (told at the limit), or
+// no longer known to the print system (told);
 // NoAnswer when the print system stopped answering (told).
 PrintHandOff FollowHandedJob(const HandedJob& job);
 // The longest FollowHandedJob waits (PrintHooks::jobWaitLimitMs, else two

@@ -664,6 +664,26 @@ TEST_F(PrintSystemTest, LostAnswerIsCheckedAndTheJobFollowed)
     EXPECT_EQ(server->jobs().size(), 1u);
 }
 
+// A server that keeps no history forgets the job once printed: a recorded
+// print is then not known to be printed, told so, and its question decides.
+TEST_F(PrintSystemTest, JobForgottenByTheServerLeavesItToTheQuestion)
+{
+    TestPrintServer server("print-server-no-history", false);
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite aprile 2024")), nullptr))
+        << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server.waitForJobs(1));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+    EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Ask);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
+        "Il sistema di stampa non ha più notizia del lavoro «Registro IVA vendite aprile 2024» (stampante «Ufficio»): ")))
+        << messages.Last().text.toStdString();
+}
+
 // A recorded print waits for the printer with a line that says where the job
 // stands; "Non attendere" leaves it to the caller's question (Unconfirmed),
 // and so does the limit, told as still waiting.
