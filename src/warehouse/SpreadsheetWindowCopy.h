@@ -17,6 +17,13 @@
 // Where no spreadsheet window is registered, the copy is written into a
 // sheet of its own, which End saves as the list export file and opens with
 // the outside spreadsheet program; a failure is shown to the operator.
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+class QWidget;
 class SheetControl;
 
 SheetControl* BeginSpreadsheetCopy();
@@ -24,3 +31,20 @@ void EndSpreadsheetCopy();
 
 // True while the parameter asks for the outside spreadsheet program.
 bool CopiesGoToOutsideProgram();
+
+// How many of a list's `count` rows a copy into the sheet takes, the rows
+// going from `firstRow` on (below the headings): all of them when the sheet
+// holds them. Otherwise the operator is told before the copy, naming the
+// rows in `what` ("documenti": "Il foglio elettronico contiene al massimo
+// 16.384 righe: saranno copiati i primi 16.383 documenti su 50.000.") and
+// asked whether to copy those ("SI") or nothing ("NO": nothing answered).
+std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, const QString& what);
+
+// A list's copy into the sheet from the window `window`, all of it: the
+// rows the sheet takes (RowsTheSheetTakes: nothing when the operator does
+// not want the rows that fit), then BeginSpreadsheetCopy, `write` of that
+// many rows and EndSpreadsheetCopy, with the windows kept alive and the
+// window's buttons shown disabled (`write` calls StayAlive between its
+// rows, the workbook is written beside). False when nothing was copied.
+bool CopyListIntoSheet(QWidget* window, std::size_t count, int firstRow, const QString& what,
+                       const std::function<void(SheetControl& sheet, std::size_t rows)>& write);
