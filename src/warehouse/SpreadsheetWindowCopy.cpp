@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -18,6 +20,23 @@ std::unique_ptr<SheetControl>& LooseCopySheet()
 {
     static std::unique_ptr<SheetControl> sheet;
     return sheet;
+}
+
+// How many of a list's `count` rows the sheet takes from `firstRow` on: all
+// of them, or those that fit once the operator has said so (nothing when he
+// does not).
+std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, const QString& what)
+{
+    const std::size_t room = std::size_t(std::max(0, SheetData::MaxRows - firstRow + 1));
+    if (count <= room) return count;
+    const QLocale italian(QLocale::Italian);
+    const QString text = QStringLiteral("Il foglio elettronico contiene al massimo %1 righe: saranno copiati i primi "
+                                        "%2 %3 su %4.\n\nEseguire la copia?")
+                             .arg(italian.toString(SheetData::MaxRows), italian.toString(qulonglong(room)), what,
+                                  italian.toString(qulonglong(count)));
+    if (ShowMessage(text, MsgQuestionYesNo, QStringLiteral("Copia nel foglio elettronico")) != MsgYes)
+        return std::nullopt;
+    return room;
 }
 
 }  // namespace
@@ -72,20 +91,6 @@ void EndSpreadsheetCopy()
         return;
     }
     OpenInSpreadsheetProgram(path);
-}
-
-std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, const QString& what)
-{
-    const std::size_t room = std::size_t(std::max(0, SheetData::MaxRows - firstRow + 1));
-    if (count <= room) return count;
-    const QLocale italian(QLocale::Italian);
-    const QString text = QStringLiteral("Il foglio elettronico contiene al massimo %1 righe: saranno copiati i primi "
-                                        "%2 %3 su %4.\n\nEseguire la copia?")
-                             .arg(italian.toString(SheetData::MaxRows), italian.toString(qulonglong(room)), what,
-                                  italian.toString(qulonglong(count)));
-    if (ShowMessage(text, MsgQuestionYesNo, QStringLiteral("Copia nel foglio elettronico")) != MsgYes)
-        return std::nullopt;
-    return room;
 }
 
 bool CopyListIntoSheet(QWidget* window, std::size_t count, int firstRow, const QString& what,

@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 
 class QWidget;
 class SheetControl;
@@ -32,19 +31,16 @@ void EndSpreadsheetCopy();
 // True while the parameter asks for the outside spreadsheet program.
 bool CopiesGoToOutsideProgram();
 
-// How many of a list's `count` rows a copy into the sheet takes, the rows
-// going from `firstRow` on (below the headings): all of them when the sheet
-// holds them. Otherwise the operator is told before the copy, naming the
+// A list's copy into the sheet from the window `window`, all of it: the
+// rows the sheet takes, from `firstRow` on (below the headings), then
+// BeginSpreadsheetCopy, `write` of that many rows and EndSpreadsheetCopy,
+// with the windows kept alive and the window's buttons shown disabled
+// (`write` calls StayAlive between its rows, the workbook is written
+// beside). When the list has more rows than
+// the sheet holds, the operator is told before anything is done, naming the
 // rows in `what` ("documenti": "Il foglio elettronico contiene al massimo
 // 16.384 righe: saranno copiati i primi 16.383 documenti su 50.000.") and
-// asked whether to copy those ("SI") or nothing ("NO": nothing answered).
-std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, const QString& what);
-
-// A list's copy into the sheet from the window `window`, all of it: the
-// rows the sheet takes (RowsTheSheetTakes: nothing when the operator does
-// not want the rows that fit), then BeginSpreadsheetCopy, `write` of that
-// many rows and EndSpreadsheetCopy, with the windows kept alive and the
-// window's buttons shown disabled (`write` calls StayAlive between its
-// rows, the workbook is written beside). False when nothing was copied.
+// asked whether to copy those ("SI") or nothing ("NO"). False when nothing
+// was copied.
 bool CopyListIntoSheet(QWidget* window, std::size_t count, int firstRow, const QString& what,
                        const std::function<void(SheetControl& sheet, std::size_t rows)>& write);
