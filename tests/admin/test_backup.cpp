@@ -295,6 +295,9 @@ TEST_F(BackupTest, TheWindowStaysDrawnThroughTheZipOfALargeCompany)
 
     EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
                                       << " ms of the " << gaps.TotalMs() << " ms of the backup";
+    RecordProperty("longest_gap_ms", int(gaps.LongestMs()));
+    RecordProperty("backup_ms", int(gaps.TotalMs()));
+    RecordProperty("archive_mb", int(archiveBytes / (1024 * 1024)));
     // Several values while the zip was written (a loaded machine may show
     // fewer of its steps, never a bar standing still).
     EXPECT_GE(zipping.size(), 3u) << "the bar took " << zipping.size() << " values while the zip was written";
