@@ -11,6 +11,7 @@
 #include "accounts/AccountArchive.h"
 #include "archive/CounterRecord.h"
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 #include "archive/VatBalanceRecord.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/CounterDocument.h"

@@ -8,6 +8,7 @@
 #include "archive/AccountRecord.h"
 #include "archive/CounterRecord.h"
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 
 #include <chrono>
 #include <cstdlib>
