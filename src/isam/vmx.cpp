@@ -313,7 +313,7 @@ struct HeldLock {
     }
 };
 std::vector<HeldLock> g_held;
-std::function<int(const std::string&)> g_rankOf;
+std::atomic<int (*)(const std::string&)> g_rankOf{nullptr};
 std::vector<std::string> g_orderFaults;
 int g_heldWaitBoundMs = 3000;
 
@@ -1365,7 +1365,8 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
     bool bounded = false;
     {
         std::lock_guard lock(g_mutex);
-        asked.rank = g_rankOf ? g_rankOf(asked.archive) : -1;
+        const auto rankOf = g_rankOf.load();
+        asked.rank = rankOf ? rankOf(asked.archive) : -1;
         const auto same = [&](const HeldLock& h) {
             return h.archive == asked.archive && h.whole == asked.whole && h.key == asked.key;
         };
@@ -1437,10 +1438,9 @@ VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs)
     return WaitWhileLocked([&] { return VmxLockArchive(handle); }, timeoutMs, AskedOn(handle, true, {}));
 }
 
-void VmxSetLockRanks(std::function<int(const std::string& archiveName)> rankOf)
+void VmxSetLockRanks(int (*rankOf)(const std::string& archiveName))
 {
-    std::lock_guard lock(g_mutex);
-    g_rankOf = std::move(rankOf);
+    g_rankOf.store(rankOf);
 }
 
 std::vector<std::string> VmxTakeLockOrderFaults()

@@ -194,7 +194,9 @@ void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook);
 // ranked lock that sorts before one already held, records the fault
 // (VmxLockOrderFaults): the tests fail on any. A lock this process already
 // holds is granted again without a check.
-void VmxSetLockRanks(std::function<int(const std::string& archiveName)> rankOf);
+// A plain function, so that it may be installed while the program's
+// statics are being made (nullptr: no order checked).
+void VmxSetLockRanks(int (*rankOf)(const std::string& archiveName));
 // The faults recorded since the last call, each naming the lock asked and
 // the one held that sorts after it; the list is emptied.
 std::vector<std::string> VmxTakeLockOrderFaults();

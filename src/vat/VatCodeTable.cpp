@@ -273,7 +273,10 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         VatTableSnapshot before;
         std::array<bool, kVatSlotCount> present{};
         if (!ReadStoredSnapshot(before, present, told)) {
-            told.tell();
+            // The table cannot be read: told as its first write failing.
+            LoadedRecordNotice failed;
+            failed.noteFailure(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+            failed.tell();
             return result;
         }
         std::vector<VatCodeAsked> asked = VatCodesChanged(before, mine);

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kPassword = "ZUNDOARCHIVIO2026XY";
+constexpr const char* kLockSetPassword = "ZUNDOARCHIVIO2026XY";
+
 
 struct LockSetArchives {
     std::string pr, ma;
@@ -26,8 +27,8 @@ struct LockSetArchives {
         pr = dir + "2026ABpr";
         ma = dir + "2026ABma";
         for (const std::string& a : {pr, ma}) EXPECT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
-        EXPECT_EQ(VmxOpen(pr, 0, 3, hp, kPassword), VmxStat::Ok);
-        EXPECT_EQ(VmxOpen(ma, 0, 3, hm, kPassword), VmxStat::Ok);
+        EXPECT_EQ(VmxOpen(pr, 0, 3, hp, kLockSetPassword), VmxStat::Ok);
+        EXPECT_EQ(VmxOpen(ma, 0, 3, hm, kLockSetPassword), VmxStat::Ok);
     }
     ~LockSetArchives()
     {
@@ -43,7 +44,7 @@ int TriedInAChild(const std::string& name, const std::string& key)
     const pid_t pid = fork();
     if (pid == 0) {
         VmxHandle c = 0;
-        if (VmxOpen(name, 0, 3, c, kPassword) != 0) _exit(90);
+        if (VmxOpen(name, 0, 3, c, kLockSetPassword) != 0) _exit(90);
         _exit(key.empty() ? VmxLockArchive(c) : VmxLock(c, key));
     }
     const int status = testsupport::WaitForChild(pid);
@@ -107,7 +108,7 @@ TEST(LockSet, AWaitCrosswiseWithAnotherWorkstationEndsWithBothLocksTaken)
     if (other == 0) {
         ::close(ready[0]);
         VmxHandle cm = 0, cp = 0;
-        if (VmxOpen(a.ma, 0, 3, cm, kPassword) != 0 || VmxOpen(a.pr, 0, 3, cp, kPassword) != 0) _exit(90);
+        if (VmxOpen(a.ma, 0, 3, cm, kLockSetPassword) != 0 || VmxOpen(a.pr, 0, 3, cp, kLockSetPassword) != 0) _exit(90);
         if (VmxLock(cm, "A1") != 0) _exit(91);
         (void)!::write(ready[1], "h", 1);
         alarm(30);  // never outlives the test

@@ -840,12 +840,14 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
 TEST(Locks, AWaitAgainstTheOrderIsRecordedAndAWaitWhileHoldingIsBounded)
 {
     const std::string dir = testsupport::FreshFolder("lock_order");
-    const std::string pr = dir + "2026ABpr", ma = dir + "2026ABma";
+    static std::string pr, ma;
+    pr = dir + "2026ABpr";
+    ma = dir + "2026ABma";
     for (const std::string& a : {pr, ma}) ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
     VmxHandle hp = 0, hm = 0;
     ASSERT_EQ(VmxOpen(pr, 0, 3, hp, kPassword), VmxStat::Ok);
     ASSERT_EQ(VmxOpen(ma, 0, 3, hm, kPassword), VmxStat::Ok);
-    VmxSetLockRanks([&](const std::string& name) { return name == pr ? 1 : name == ma ? 3 : -1; });
+    VmxSetLockRanks([](const std::string& name) { return name == pr ? 1 : name == ma ? 3 : -1; });
     struct Restore {
         ~Restore()
         {
