@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -59,19 +60,14 @@ bool WriteCounters(const std::vector<std::pair<QString, std::int32_t>>& counters
 {
     if (counters.empty()) return true;
 
-    // The locks first, always in the same order.
-    std::vector<QString> locked;
-    auto unlockAll = [&locked] {
-        const int status = ArchiveStatus;
-        for (const QString& name : locked) UnlockCounter(name);
-        ArchiveStatus = status;
-    };
-    for (const auto& [name, value] : counters) {
-        if (LockCounter(name, kCountersReadPosition) != VmxStat::Ok) {
-            unlockAll();
-            return false;
-        }
-        locked.push_back(name);
+    // The locks first, in the one order of the locks.
+    LockSet locks;
+    auto unlockAll = [&locks] { locks.release(); };
+    for (const auto& [name, value] : counters) locks.add(HandlePr, LockRank::Counter, name.toStdString());
+    if (const VmxStatus taken = locks.take(); taken != VmxStat::Ok) {
+        ArchiveStatus = taken;
+        ReportArchiveError(ArchiveOp::Read, kCountersArchive, kCountersReadPosition);
+        return false;
     }
 
     bool ok = true;

@@ -277,7 +277,7 @@ TEST_F(NamedDeletedMeanwhileTest, TheVatTableKeepsACodeThatARecordNames)
 // invoice's register row and refuses; the invoice stands.
 TEST_F(NamedDeletedMeanwhileTest, ARemovalOfAVatCodeWaitsForARegistrationUnderWayAndThenRefuses)
 {
-    auto held = std::make_unique<VatCodeLocks>(std::vector<std::string>{"W1"});
+    auto held = std::make_unique<testsupport::KeyHeldHere>("civa", VatCodeLockKey("W1"));
     ASSERT_EQ(held->status(), 0);
     ReleaseCompany();
     auto other = StartOther(folder, "empty W1");
@@ -483,7 +483,6 @@ TEST_F(NamedDeletedMeanwhileTest, ACodeAddedMeanwhileChosenInADocumentIsComputed
 
     Line(d, 1, "A1", 1, 100, "W2");
     // Registered with the table as it was read: refused, naming the code.
-    Summarise(d);
     const DocumentRegistrationResult refused = RegisterDocument(d, [](int, int) { return true; });
     ASSERT_TRUE(refused.refusal.has_value());
     EXPECT_EQ(refused.refusal->text, "Il codice IVA «W2» della riga 1 non è nella tabella dei codici IVA: il totale "
