@@ -398,6 +398,7 @@ bool RemovePurchaseRegistration(VmxHandle ia, VmxHandle sf, const QString& regis
         if (paid) out.refusal = PurchaseMessage(PaidDueDateMessage());
         return false;
     }
+    NotePostedVatMonth(stored.first.Month);
     for (const std::string& key : stored.keys) {
         ArchiveStatus = VmxDelete(ia, key);
         if (ArchiveStatus != VmxStat::Ok) {

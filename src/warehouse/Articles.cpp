@@ -1,6 +1,7 @@
 #include "warehouse/Articles.h"
 
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 #include "archive/VatCodeRecord.h"
 
 #include "archive/Archives.h"
@@ -305,11 +306,22 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, con
     ArticleWrite write = RewriteArticle([&] {
         outcome = save.run(
             [&] {
-                // The code the window stores, locked against the table's
-                // save for this attempt (never while the question is asked).
+                // The article, then the code the window stores (locked
+                // against the table's save), in the one order of the locks
+                // (archive/LockSet.h), for this attempt only (never while
+                // the question is asked). The save's own lock on the
+                // article is then granted at once.
+                LockSet article;
+                article.add(HandleMa, LockRank::Article, ArticleText(code));
+                if (const VmxStatus s = article.take(); s != VmxStat::Ok) {
+                    ArchiveStatus = s;
+                    ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleLockAt);
+                    return LoadedRewrite::Failed;
+                }
                 const VatCodeLocks vatLock({mine.VatCode});
                 if (vatLock.status() != VmxStat::Ok) {
                     ArchiveStatus = vatLock.status();
+                    article.release();
                     ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, kArticleInsertAt);
                     return LoadedRewrite::Failed;
                 }
