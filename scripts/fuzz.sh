@@ -58,5 +58,5 @@ done
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 echo "Inputs found (fuzz/*/found/):"
-ls -1 fuzz/*/found/ 2>/dev/null | grep -v '^\.' || true
+find fuzz -path "*/found/*" -type f ! -name ".*" | sort
 exit $failed

@@ -186,9 +186,19 @@ RestoreSettling FinishInterruptedRestore()
     Journal j;
     const JournalFound found = ReadJournal(j);
     if (found == JournalFound::None) {
-        // Without a journal nothing of the work folder is in use (what
-        // cannot be removed now goes at the next try).
-        StepRemoveFolder(RestoreWorkFolder());
+        // Without a journal nothing of the work folder is in use: a restore
+        // killed while it unpacked or checked the backup left it, before
+        // anything was put in place (what cannot be removed now goes at the
+        // next try, and is told then).
+        const QFileInfo work(RestoreWorkFolder());
+        if (work.exists() || work.isSymLink()) {
+            const QStringList unpacked =
+                work.isSymLink() ? QStringList() : QDir(RestoreStagingFolder()).entryList(QDir::Files);
+            if (StepRemoveFolder(RestoreWorkFolder())) {
+                settling.outcome = Outcome::Abandoned;
+                settling.scope = RestoreScopeOf(unpacked);
+            }
+        }
         return settling;
     }
     if (found == JournalFound::Damaged) {
@@ -269,6 +279,11 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
     case Outcome::Completed:
         return QStringLiteral("Un ripristino %1 era stato interrotto prima del termine: ora il ripristino è stato "
                               "completato.")
+            .arg(archives);
+    case Outcome::Abandoned:
+        return QStringLiteral("Trovato un ripristino %1 interrotto mentre estraeva o controllava il file di "
+                              "backup: i file estratti sono stati rimossi, gli archivi sono quelli di prima del "
+                              "ripristino.")
             .arg(archives);
     case Outcome::Undone:
         return QStringLiteral("Un ripristino %1 non riuscito era stato interrotto prima del termine: ora gli "

@@ -60,6 +60,8 @@ struct RestoreSettling {
         None,       // no journal stood
         Completed,  // carried to its end: the data folder holds the restored files
         Undone,     // it was being undone: the data folder holds the files of before it
+        Abandoned,  // killed before anything was put in place (no journal): what it had
+                    // unpacked was removed, the data folder holds the files of before it
         Waiting,    // left standing: another workstation uses what it names
         Busy,       // left standing: a restore runs on another workstation meanwhile
         Failed,     // left standing: a file could not be moved, or the journal not read

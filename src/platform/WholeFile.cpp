@@ -1127,3 +1127,10 @@ bool IsPlainFileName(const QString& name)
     return !name.isEmpty() && name != u'.' && name != QLatin1String("..") && !name.contains(u'/') &&
            !name.contains(QChar(0));
 }
+
+std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit)
+{
+    QByteArray bytes;
+    if (ReadPlainFile(path, bytes, limit) != PlainFileRead::Read) return std::nullopt;
+    return bytes;
+}

@@ -149,6 +149,12 @@ enum class PlainFileRead {
 };
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit = -1);
 
+// The bytes of a small file of the data folder or beside the program (a
+// marker, a setting, a journal), read as ReadPlainFile reads: nothing when
+// it is missing, is no plain file, is past `limit` bytes or cannot be read.
+// A marker that is not a plain file is taken as missing.
+std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit = 1024 * 1024);
+
 // A name that stays in its folder: not empty, no folder in it, no way up,
 // nothing the system would cut.
 bool IsPlainFileName(const QString& name);
