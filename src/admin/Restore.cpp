@@ -7,6 +7,7 @@
 #include "archive/RestoreJournal.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,9 +215,10 @@ QStringList FilesGoneWithRestore(const QStringList& names)
 void SaveRegistrySafetyCopy()
 {
     for (const char* ext : kRegistryExtensions) {
-        QFile from(DataFolder + QStringLiteral("dataz") + QLatin1String(ext));
-        if (!from.open(QIODevice::ReadOnly)) continue;
-        StepWriteFile(DataFolder + QStringLiteral("tmpdataz") + QLatin1String(ext), from.readAll());
+        QByteArray bytes;
+        if (ReadPlainFile(DataFolder + QStringLiteral("dataz") + QLatin1String(ext), bytes) != PlainFileRead::Read)
+            continue;
+        StepWriteFile(DataFolder + QStringLiteral("tmpdataz") + QLatin1String(ext), bytes);
     }
 }
 
