@@ -526,12 +526,12 @@ std::vector<ArticleListRow> ArticleListRows(bool codeOrder, int priceList, int d
 ArticleListSettings ReadArticleListSettings()
 {
     ArticleListSettings settings;
-    QFile file(DataFolder + QStringLiteral("dati2.dat"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return settings;
-    QTextStream in(&file);
-    const QString order = in.readLine().trimmed();
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(DataFolder + QStringLiteral("dati2.dat"));
+    if (!bytes) return settings;
+    const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
+    const QString order = lines.value(0).trimmed();
     if (order == QLatin1String("1")) settings.codeOrder = true;
-    const QString list = in.readLine().trimmed();
+    const QString list = lines.value(1).trimmed();
     bool ok = false;
     const int n = list.toInt(&ok);
     if (ok && n >= 1 && n <= 50) settings.priceList = n;
