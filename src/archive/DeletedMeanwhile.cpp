@@ -3,7 +3,10 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -81,12 +84,73 @@ QString VatCodeDeletedMessage(const QString& code, int line)
     return text + QStringLiteral(" è stato cancellato su un'altra postazione");
 }
 
-MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes)
+namespace {
+
+// A rate as the VAT table shows it: "7", "7,5".
+QString RateText(double rate)
 {
-    return FirstNotFound(
-        codes, [](const NamedVatCode& c) { return WithoutOuterBlanks(c.code); },
-        [&](const QString& code) { return FoundStatus(VatCodeByCode(civa, code)); },
-        [](const NamedVatCode& c, const QString& code) { return VatCodeDeletedMessage(code, c.line); });
+    return QString::number(std::round(rate * 100.0) / 100.0, 'f', 2)
+        .remove(QRegularExpression(QStringLiteral("\\.?0+$")))
+        .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString ChangedMessage(const QString& what, const QString& code, const QString& from, const QString& to, int line)
+{
+    QString text = QStringLiteral("%1 del codice IVA «%2» è stata cambiata su un'altra postazione (da %3 a %4)")
+                       .arg(what, code.trimmed(), from, to);
+    if (line > 0) text += QStringLiteral(": riga %1").arg(line);
+    return text + QStringLiteral(". Ricalcolare il documento.");
+}
+
+QString DeductionText(bool nonDeductible)
+{
+    return nonDeductible ? QStringLiteral("indetraibile") : QStringLiteral("detraibile");
+}
+
+}  // namespace
+
+QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line)
+{
+    return ChangedMessage(QStringLiteral("L'aliquota"), code, RateText(computedRate), RateText(storedRate), line);
+}
+
+QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductible, bool storedNonDeductible,
+                                   int line)
+{
+    return ChangedMessage(QStringLiteral("La detraibilità"), code, DeductionText(computedNonDeductible),
+                          DeductionText(storedNonDeductible), line);
+}
+
+MasterDataCheck FirstVatCodeChangedMeanwhile(VmxHandle civa, const std::vector<NamedVatCode>& codes)
+{
+    MasterDataCheck check;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const NamedVatCode& named = codes[i];
+        const QString code = WithoutOuterBlanks(named.code);
+        if (code.isEmpty()) continue;
+        const ArchiveRead<VatCodeRecord> read = VatCodeByCode(civa, code);
+        if (!read.found()) {
+            const VmxStatus status = FoundStatus(read);
+            if (status != VmxStat::NotFound)
+                check.status = status;
+            else
+                check.missing = MissingMasterRecord{i, VatCodeDeletedMessage(code, named.line)};
+            return check;
+        }
+        // Rates are kept to the hundredth; a difference below that is the
+        // same rate written through another type.
+        if (named.rate && std::abs(*named.rate - read.record->Rate) >= 0.005) {
+            check.missing = MissingMasterRecord{i, VatRateChangedMessage(code, *named.rate, read.record->Rate, named.line)};
+            return check;
+        }
+        const bool nonDeductible = read.record->NonDeductible > 0;
+        if (named.nonDeductible && *named.nonDeductible != nonDeductible) {
+            check.missing = MissingMasterRecord{
+                i, VatDeductionChangedMessage(code, *named.nonDeductible, nonDeductible, named.line)};
+            return check;
+        }
+    }
+    return check;
 }
 
 // ---------------------------------------------- payment conditions

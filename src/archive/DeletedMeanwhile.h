@@ -56,16 +56,30 @@ MasterDataCheck FirstAccountDeleted(VmxHandle pc, const std::vector<NamedAccount
 // postazione" (`line` 0: without the line).
 QString VatCodeDeletedMessage(const QString& code, int line);
 
-// A VAT code a registration names and the line it stands on (0: none).
+// "L'aliquota del codice IVA «7» è stata cambiata su un'altra postazione
+// (da 7 a 8): riga 1. Ricalcolare il documento." (`line` 0: without the
+// line); the deduction's change names "detraibile" and "indetraibile".
+QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line);
+QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductible, bool storedNonDeductible,
+                                   int line);
+
+// A VAT code a registration names, the line it stands on (0: none), and
+// what the line's amounts were computed with (unset: not carried).
 struct NamedVatCode {
     std::string code;
     int line = 0;
+    std::optional<double> rate;
+    std::optional<bool> nonDeductible;
 };
 
 // The first of `codes` (blanks at either end ignored, an empty code skipped)
 // that the VAT table `civa` holds in no slot (letter case ignored, as the
-// settlement matches codes); the message names it and its line.
-MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes);
+// settlement matches codes), or holds at a rate (or deduction) other than
+// the one the line was computed with: a rate changed on another workstation
+// while the registration was typed would store amounts taxed at the old
+// rate under a code the settlement prints at the new one. The message names
+// the code, its line and both values.
+MasterDataCheck FirstVatCodeChangedMeanwhile(VmxHandle civa, const std::vector<NamedVatCode>& codes);
 
 // Whether the VAT table holds `code` (letter case and outer blanks ignored;
 // true for an empty code), read on a handle of its own; a failed read sets

@@ -83,7 +83,7 @@ std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vecto
                                                                 int& failedStatus) const
 {
     if (m_vatCodes && m_vatCodes->civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeDeleted(m_vatCodes->civa(), vatCodes);
+        const MasterDataCheck check = FirstVatCodeChangedMeanwhile(m_vatCodes->civa(), vatCodes);
         if (check.missing) return DocumentNamedRefusal{check.missing->message, vatCodes[check.missing->index].line, false};
         if (check.status != VmxStat::Ok) {
             failedStatus = ArchiveStatus = check.status;
@@ -104,20 +104,33 @@ std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vecto
     return std::nullopt;
 }
 
+std::optional<double> RateOfCodeInTable(const std::string& code, const std::vector<std::string>& codes,
+                                        const std::vector<double>& rates)
+{
+    const QString wanted = QString::fromStdString(code).trimmed();
+    for (std::size_t s = 0; s < codes.size() && s < rates.size(); ++s)
+        if (!codes[s].empty() && QString::fromStdString(codes[s]).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return rates[s];
+    return std::nullopt;
+}
+
 std::vector<NamedVatCode> DocumentVatCodes(const DocumentRecord& record, const std::vector<int>& lineOfElement)
 {
+    const std::vector<std::string> codes(record.VatSummaryCodes.begin(), record.VatSummaryCodes.end());
+    const std::vector<double> rates(record.VatSummaryRates.begin(), record.VatSummaryRates.end());
     std::vector<NamedVatCode> out;
     for (int e = 1; e < DocumentRecord::kLineCount; ++e) {
         if (!IsArticleLine(record.LineCodes[e]) || record.LineVatCodes[e].empty()) continue;
         const std::size_t i = static_cast<std::size_t>(e - 1);
-        out.push_back(NamedVatCode{record.LineVatCodes[e], i < lineOfElement.size() ? lineOfElement[i] : e});
+        out.push_back(NamedVatCode{record.LineVatCodes[e], i < lineOfElement.size() ? lineOfElement[i] : e,
+                                   RateOfCodeInTable(record.LineVatCodes[e], codes, rates), std::nullopt});
     }
     // The summary keeps every code of the table as the window read it: only
     // those with an amount go into the register.
     for (std::size_t s = 0; s < record.VatSummaryCodes.size(); ++s) {
         if (record.VatSummaryCodes[s].empty()) continue;
         if (record.VatSummaryTaxable[s] == 0 && record.VatSummaryVat[s] == 0) continue;
-        out.push_back(NamedVatCode{record.VatSummaryCodes[s], 0});
+        out.push_back(NamedVatCode{record.VatSummaryCodes[s], 0, record.VatSummaryRates[s], std::nullopt});
     }
     return out;
 }

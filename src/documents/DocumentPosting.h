@@ -99,8 +99,14 @@ private:
 
 // The VAT codes of the lines in use of `record` (a code on the line) with
 // the window line of each (`lineOfElement[e - 1]`, else the element), then
-// the codes of its VAT summary (without a line).
+// the codes of its VAT summary (without a line); each with the rate its
+// summary slot was computed at, which the look-up under the locks compares
+// with the table's.
 std::vector<NamedVatCode> DocumentVatCodes(const DocumentRecord& record, const std::vector<int>& lineOfElement);
+// The rate of the slot of `rates` whose code in `codes` is `code` (letter
+// case and outer blanks ignored); none when no slot holds it.
+std::optional<double> RateOfCodeInTable(const std::string& code, const std::vector<std::string>& codes,
+                                        const std::vector<double>& rates);
 // The same codes, text only, for DocumentLocks::LockNamed.
 std::vector<std::string> VatCodeTexts(const std::vector<NamedVatCode>& codes);
 

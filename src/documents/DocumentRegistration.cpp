@@ -95,15 +95,19 @@ DocumentRefusal DocumentNamedDeleted(const DocumentNamedRefusal& named)
 
 std::vector<NamedVatCode> DraftVatCodes(const DocumentDraft& draft)
 {
+    const std::vector<std::string> codes(draft.VatTable.CodeOfSlot.begin(), draft.VatTable.CodeOfSlot.end());
+    std::vector<double> rates;
+    for (const Currency& rate : draft.VatTable.RateOfSlot) rates.push_back(rate.ToDouble());
     std::vector<NamedVatCode> out;
     for (int i = 1; i <= kDraftLineCount; ++i) {
         const DocumentLine& l = draft.Lines[std::size_t(i)];
-        if (IsArticleLine(l.Code) && !l.VatCode.empty()) out.push_back(NamedVatCode{l.VatCode, i});
+        if (IsArticleLine(l.Code) && !l.VatCode.empty())
+            out.push_back(NamedVatCode{l.VatCode, i, RateOfCodeInTable(l.VatCode, codes, rates), std::nullopt});
     }
     for (std::size_t s = 0; s < draft.VatTable.CodeOfSlot.size(); ++s) {
         if (draft.VatTable.CodeOfSlot[s].empty()) continue;
         if (draft.Totals.SlotTaxable[s].IsZero() && draft.Totals.SlotVat[s].IsZero()) continue;
-        out.push_back(NamedVatCode{draft.VatTable.CodeOfSlot[s], 0});
+        out.push_back(NamedVatCode{draft.VatTable.CodeOfSlot[s], 0, rates[s], std::nullopt});
     }
     return out;
 }

@@ -107,7 +107,8 @@ DocumentRefusal DocumentAccountDeleted(const QString& name, const std::string& k
 DocumentRefusal DocumentNamedDeleted(const DocumentNamedRefusal& named);
 
 // The VAT codes a draft names: those of its article lines (with the line),
-// then those of its VAT summary with an amount.
+// then those of its VAT summary with an amount; each with the rate of the
+// window's table it was computed at.
 std::vector<NamedVatCode> DraftVatCodes(const DocumentDraft& draft);
 
 // Asked by every registration of a document inside its group, under its

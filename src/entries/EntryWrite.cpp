@@ -38,6 +38,11 @@ EntryArchive::~EntryArchive()
     }
 }
 
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row)
+{
+    return EntryNamedVatCode{QString::fromStdString(vat.Code), row, vat.Rate, vat.NonDeductible > 0};
+}
+
 namespace {
 
 // Inside the group: the first VAT code or the payment condition of `named`
@@ -47,9 +52,10 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
                      EntryWriteResult& result, LoadedRecordNotice& told)
 {
     std::vector<NamedVatCode> codes;
-    for (const EntryNamedVatCode& c : named.vatCodes) codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1});
+    for (const EntryNamedVatCode& c : named.vatCodes)
+        codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1, c.rate, c.nonDeductible});
     if (vat.civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeDeleted(vat.civa(), codes);
+        const MasterDataCheck check = FirstVatCodeChangedMeanwhile(vat.civa(), codes);
         if (check.missing) {
             EntryRefusal r;
             r.text = check.missing->message;

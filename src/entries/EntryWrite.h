@@ -57,11 +57,17 @@ struct EntryWriteResult {
     QString settledNotice;
 };
 
-// A VAT code a registration names, and its row (0-based; -1 none).
+// A VAT code a registration names, its row (0-based; -1 none) and the
+// rate and deduction its amounts were computed with (unset: not compared).
 struct EntryNamedVatCode {
     QString code;
     int row = -1;
+    std::optional<double> rate;
+    std::optional<bool> nonDeductible;
 };
+// The code of `vat` as the table spells it, on `row`, with its rate and
+// deduction as read now.
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row);
 
 // What a registration names besides its accounts, locked after its counters
 // against the deletions (archive/DeletedMeanwhile.h) and looked up again
@@ -77,7 +83,8 @@ struct EntryNamed {
 
 // Locks `counters`, then what `named` names, begins one group over
 // `handles`, refuses a VAT code or payment condition of `named` deleted
-// meanwhile (the refusal names it and its row, the focus on the row's VAT
+// meanwhile (or a VAT code whose rate or deduction changed since it was
+// read) (the refusal names it and its row, the focus on the row's VAT
 // code or on the account), runs `body` and commits when it answers true;
 // rolls back otherwise. The body reports its own archive failures (and
 // stores a refusal or a status in the result).

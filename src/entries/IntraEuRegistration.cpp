@@ -243,8 +243,8 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     // supplier's condition, looked up again under the locks.
     EntryNamed namedCodes;
     for (int i = 0; i < kIntraEuPurchaseLines; ++i)
-        if (!entry.lines[i].taxable.IsZero()) namedCodes.vatCodes.push_back({codes[i], i});
-    if (salesLine) namedCodes.vatCodes.push_back({salesCode, -1});
+        if (!entry.lines[i].taxable.IsZero()) namedCodes.vatCodes.push_back({codes[i], i, rates[i], std::nullopt});
+    if (salesLine) namedCodes.vatCodes.push_back({salesCode, -1, salesRate, std::nullopt});
     if (!supplier->paymentCondition.isEmpty() && !entry.total.IsZero()) {
         namedCodes.paymentCondition = supplier->paymentCondition;
         namedCodes.conditionAccount = supplier->name;

@@ -488,7 +488,9 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     for (int i = 0; i < rows; ++i) {
         const auto found = lookups.vatCodes.find(input.rows[i].vatCode);
         if (input.rows[i].vatCode.isEmpty() || found == lookups.vatCodes.end()) continue;
-        namedCodes.vatCodes.push_back({found->second, i});
+        const QString& typed = input.rows[i].vatCode;
+        namedCodes.vatCodes.push_back(
+            {found->second, i, lookups.vatRates[typed], lookups.vatNonDeductible[typed] > 0});
     }
     if (preview.dueDates) {
         namedCodes.paymentCondition = supplier->paymentCondition;

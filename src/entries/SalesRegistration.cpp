@@ -60,7 +60,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
             return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back({rowVatCodes[i], i});
+        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
         SalesVatRecord r;
         r.Month = month;
         r.InvoiceNumber = plan.numberKey.toStdString();

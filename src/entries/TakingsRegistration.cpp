@@ -109,7 +109,7 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
         codes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back({codes[i], i});
+        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
         row.VatCode = vat->Code;
         row.VatRate = EntryRateText(vat->Rate).toStdString();
         row.VatAmount = l.vat.ToDouble();

@@ -50,7 +50,8 @@ testsupport::Workstation StartOther(const std::string& folder, const std::string
 // save's outcome); "raw W1" empties W1's slot by a bare write, as a table
 // saved before its codes' uses were checked left it (10); "empty 04" saves
 // the table with the unused code 04 emptied (10 + the outcome); "add W2"
-// saves the table with W2 at 7 % in slot 7 (10 + the outcome).
+// saves the table with W2 at 7 % in slot 7 (10 + the outcome); "rate W1 7"
+// saves the table with W1 at 7 % (10 + the outcome).
 TEST(NamedDeletedMeanwhileChild, Run)
 {
     const char* folder = std::getenv("ZUNDO_NAMED_FOLDER");
@@ -62,6 +63,15 @@ TEST(NamedDeletedMeanwhileChild, Run)
     if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) _exit(3);
     testsupport::TellParent('s');
     int outcome = 0;
+    if (what == "rate W1 7") {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) {
+            rows[s] = VatTableRowOf(loaded[s]);
+            if (rows[s].code == QLatin1String("W1")) rows[s].rate = 7;
+        }
+        outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+    }
     if (what == "empty 04" || what == "add W2") {
         const VatLoadedTable loaded = ReadVatCodeTable(1);
         VatTable rows;
@@ -226,6 +236,123 @@ TEST_F(NamedDeletedMeanwhileTest, ACounterReceiptWhoseVatCodeIsGoneIsRefusedNami
     EXPECT_DOUBLE_EQ(Article("A9").UnloadQuantity, 0);
     EXPECT_DOUBLE_EQ(MarchSalesVat(), salesVat);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// The rate of W1 changed on the other workstation (no record names W1 yet,
+// so the table lets it) while a registration at W1 is typed here: each
+// registration kind looks the code up again under its lock, finds 7 where
+// its amounts were taxed at 6, and refuses naming the code, the line and
+// both rates; nothing is stored and the settlement stays as it was.
+TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefusedNamingBothRates)
+{
+    struct Refused {
+        bool written = false;
+        QString text;
+        int line = 0;
+    };
+    // What a case prepares before the other workstation acts (the window
+    // computing its amounts) and the registration it then makes.
+    using Registration = std::function<Refused()>;
+    struct Case {
+        const char* name;
+        std::function<Registration()> prepare;
+        int line;
+    };
+    const Case cases[] = {
+        {"accompanying invoice",
+         [] {
+             return Registration([] {
+                 const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(2, "W1"), [](int, int) { return true; });
+                 return Refused{r.written, r.refusal ? r.refusal->text : QString(), r.refusal ? r.refusal->line : 0};
+             });
+         },
+         1},
+        {"counter receipt",
+         [this] {
+             AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
+             return Registration([] {
+                 CounterDocument d;
+                 d.number = 1;
+                 d.dateText = QStringLiteral("12/03/2024");
+                 d.payment = QStringLiteral("Contanti");
+                 d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
+                 d.lines.push_back(*MakeCounterLine(Article("A9"), 2, 5.3, 0).line);
+                 d.total = CounterLinesTotal(d.lines);
+                 DocumentVatTable vat;
+                 vat.CodeOfSlot[5] = "W1";
+                 vat.RateOfSlot[5] = Currency::FromInt(6);
+                 vat.CodeOfSlot[22] = "22";
+                 vat.RateOfSlot[22] = Currency::FromInt(22);
+                 const CounterRegistrationResult r = RegisterCounterDocument(d, vat);
+                 return Refused{r.written, r.refusal, r.refusedLine};
+             });
+         },
+         2},
+        {"sales invoice of the first note",
+         [] {
+             const EntryFormConfig config = SalesInvoiceConfig();
+             EntryInput in = SalesInvoiceInput(7);
+             in.totalText = QStringLiteral("106,00");
+             ParseItalianAmount(in.totalText, in.total);
+             in.rows[0] = TextRow("VENDITE MERCI", "100,00", "W1", "6,00");
+             const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
+             const auto* planned = std::get_if<SalesRegistrationPlan>(&plan);
+             if (!planned) return Registration([] { return Refused{false, QStringLiteral("not planned"), -1}; });
+             return Registration([config, planned = *planned] {
+                 const EntryWriteResult r = WriteSalesRegistration(config, planned, QString());
+                 return Refused{r.written, r.refusal ? r.refusal->text : QString(),
+                                r.refusal ? r.refusal->row + 1 : 0};
+             });
+         },
+         1},
+    };
+    VatCodeRecord w1;
+    w1.Code = "W1";
+    w1.Rate = 6;
+    w1.Description = "Iva 6%";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WriteRecord("civa", "05", w1), VmxStat::Ok);
+        const Registration registration = c.prepare();
+        const auto documents = Documents();
+        const auto rows = VatRows();
+        const double salesVat = MarchSalesVat();
+        ASSERT_EQ(OnTheOther("rate W1 7"), 10 + int(VatTableWrite::Outcome::Written));
+        ASSERT_EQ(StoredVat("W1")->Rate, 7);
+        messages->Clear();
+
+        const Refused r = registration();
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.text, QStringLiteral("L'aliquota del codice IVA «W1» è stata cambiata su un'altra postazione "
+                                         "(da 6 a 7): riga %1. Ricalcolare il documento.")
+                              .arg(c.line));
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(Documents().size(), documents.size());
+        EXPECT_EQ(VatRows().size(), rows.size());
+        EXPECT_DOUBLE_EQ(MarchSalesVat(), salesVat);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    }
+}
+
+// The words of a changed rate or deduction: rates as the table shows them.
+TEST(VatCodeChangedMessage, NamesBothValuesAndTheLine)
+{
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {VatRateChangedMessage("7", 7, 7.5, 3),
+         "L'aliquota del codice IVA «7» è stata cambiata su un'altra postazione (da 7 a 7,5): riga 3. Ricalcolare il "
+         "documento."},
+        {VatRateChangedMessage(" 10", 10, 0, 0),
+         "L'aliquota del codice IVA «10» è stata cambiata su un'altra postazione (da 10 a 0). Ricalcolare il "
+         "documento."},
+        {VatDeductionChangedMessage("22", false, true, 2),
+         "La detraibilità del codice IVA «22» è stata cambiata su un'altra postazione (da detraibile a "
+         "indetraibile): riga 2. Ricalcolare il documento."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 // The VAT table refuses to lose a code that a record names, naming one of
