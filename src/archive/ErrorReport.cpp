@@ -135,6 +135,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     case 13: ShowMessage(QStringLiteral("ERRORE DOS"), MsgStop, QStringLiteral("Errore")); break;
     case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
     case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
+    case VmxStat::NotAnArchive:
+        ShowMessage(NotAnArchiveText() + QLatin1Char('.'), MsgStop, QStringLiteral("Errore"));
+        break;
     default: break;
     }
 
@@ -144,6 +147,13 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
 
     LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
     AppendToLog();
+}
+
+QString NotAnArchiveText(const QString& where)
+{
+    const VmxRefusal refusal = VmxLastRefusal();
+    return QStringLiteral("L'archivio %1%2 non è un archivio valido di questo programma: %3")
+        .arg(QString::fromStdString(refusal.archive), where, QString::fromStdString(refusal.reason));
 }
 
 bool ArchiveWaitGivenUp()
