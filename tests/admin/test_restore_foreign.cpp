@@ -8,6 +8,7 @@
 
 #include "admin/Restore.h"
 #include "archive/ErrorReport.h"
+#include "test_watchdog.h"
 
 #include <sqlite3.h>
 #include <zip.h>
