@@ -19,19 +19,21 @@ namespace {
 
 const char* kPassword = "ZUNDOFUZZ";
 
-std::string Scratch()
-{
-    const std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    const std::string dir = base + "/zundo-fuzz-archive-" + std::to_string(::getpid()) + "/";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::atexit([] { std::filesystem::remove_all(Scratch()); });
-    return dir;
-}
-
+// A folder of this process's own, removed when it ends.
 const std::string& Folder()
 {
-    static const std::string dir = Scratch();
+    static const std::string dir = [] {
+        const std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+        const std::string made = base + "/zundo-fuzz-archive-" + std::to_string(::getpid()) + "/";
+        std::filesystem::remove_all(made);
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }) == 0;
+    (void)removedAtExit;
     return dir;
 }
 
