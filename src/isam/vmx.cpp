@@ -631,6 +631,14 @@ VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
     return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
 }
 
+std::function<VmxStatus(const std::string&, const std::string&)> g_writeFaultHook;
+
+// The status the tests' hook gives the write of `primaryKey` into `f`.
+VmxStatus WriteFault(const OpenFile& f, const std::string& primaryKey)
+{
+    return g_writeFaultHook ? g_writeFaultHook(fs::path(f.base).filename().string(), primaryKey) : VmxStat::Ok;
+}
+
 void DropReadAhead(Handle& h)
 {
     h.ahead.Clear();
@@ -1439,6 +1447,7 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     OpenFile& f = *h->file;
     std::vector<std::string> values;
     if (!KeyValues(f.meta, record, values)) return VmxStat::LayoutMismatch;
+    if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
     const std::string table = ex.schema + ".r";
     std::string sql;
@@ -1480,6 +1489,7 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     OpenFile& f = *h->file;
+    if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
@@ -2292,6 +2302,12 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
     if (n != ssize_t(sizeof b)) return VmxStat::DiskError;
     count = (static_cast<long long>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
     return VmxStat::Ok;
+}
+
+void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, const std::string& primaryKey)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_writeFaultHook = std::move(hook);
 }
 
 void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook)

@@ -328,6 +328,14 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
 // file as it stands: to tell afterwards whether a write was committed.
 VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count);
 
+// Called before every write of a record (VmxPutEncoded, VmxDelete) with the
+// archive's file name without folder and extension ("2026ABma") and the
+// primary key: a status other than Ok fails the write with that status,
+// nothing written. For the tests that need a write to fail at a given
+// record (the engine refuses the archives that could make it fail by
+// themselves, such as one carrying a trigger). Empty by default.
+void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, const std::string& primaryKey)> hook);
+
 // Called by VmxPutArchiveInPlace at each of its steps ("checked", "data in
 // place", "descriptor in place", "done"), on the calling thread; for the
 // tests that stop a process at each step. Empty by default.
