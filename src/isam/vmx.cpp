@@ -424,6 +424,7 @@ struct OpenFile {
     std::uint64_t generation = 0;                       // bumped at every write
     int handles = 0;
     bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
+    long long schemaVersion = -1;                       // of the schema found the engine's own shape
 
     ~OpenFile()
     {
@@ -865,6 +866,39 @@ int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
     return SQLITE_OK;
 }
 
+// Before a write: the archive's schema changed since it was found the
+// engine's own shape (another program wrote into the file while it was
+// open) is checked again, and the write refused when it no longer is. Inside
+// a group the schema cannot change (the group holds the archives' write
+// locks): it was checked as the group began.
+VmxStatus StillOwnShape(OpenFile& f, const Exe& ex)
+{
+    if (g_group && ex.db == g_group->db) return VmxStat::Ok;
+    long long version = -1;
+    int rc = SQLITE_OK;
+    if (ex.stmts) {  // a single write: the statement kept with the connection's others
+        sqlite3_stmt* st = ex.stmts->Get("PRAGMA " + ex.schema + ".schema_version", rc);
+        if (!st) return StepStatus(ex.db, rc);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+    } else {
+        rc = SchemaVersion(ex.db, ex.schema, version);
+    }
+    if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+    if (version == f.schemaVersion) return VmxStat::Ok;
+    std::vector<SchemaObject> objects;
+    rc = ReadSchemaObjects(ex.db, objects, ex.schema);
+    if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+    std::string fault = ForeignObject(objects);
+    if (!fault.empty()) fault = "contiene " + fault;
+    else fault = ShapeFault(objects, f.meta);
+    if (!fault.empty()) return StatusOf(Refuse(f.base, fault));
+    f.schemaVersion = version;
+    return VmxStat::Ok;
+}
+
 // The data file of the archive `base` as the engine takes it: Ok for a
 // plain file, FileMissing, NotAnArchive (the reason in g_lastRefusal) for a
 // link, a FIFO, a folder..., or the status of the system's error.
@@ -1146,6 +1180,7 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
             return StatusOf(rc, e);
         }
         rc = ReadMeta(file->db, base, file->meta);
+        if (rc == SQLITE_OK) rc = SchemaVersion(file->db, "main", file->schemaVersion);
         if (rc != SQLITE_OK) return StatusOf(rc, sqlite3_system_errno(file->db));
         file->stmts = std::make_unique<StatementCache>(file->db);
         VmxStatus status = VmxStat::Ok;
@@ -1449,6 +1484,7 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (!KeyValues(f.meta, record, values)) return VmxStat::LayoutMismatch;
     if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     const std::string table = ex.schema + ".r";
     std::string sql;
     if (mode == VmxMode::Replace) {
@@ -1491,6 +1527,7 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     OpenFile& f = *h->file;
     if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
@@ -1669,6 +1706,15 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
+    // Each archive's schema as it stands under the group's write locks.
+    for (std::size_t i = 0; i < files.size() && rc == SQLITE_OK; ++i) {
+        const VmxStatus shape = StillOwnShape(*files[i], Exe{g->db, nullptr, g->schemas[files[i].get()]});
+        if (shape != VmxStat::Ok) {
+            Exec(g->db, "ROLLBACK");
+            sqlite3_close_v2(g->db);
+            return shape;
+        }
+    }
     if (rc != SQLITE_OK) {
         int e = sqlite3_system_errno(g->db);
         sqlite3_close_v2(g->db);

@@ -9,12 +9,12 @@ void DefendConnection(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
 
-int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects)
+int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects, const std::string& schema)
 {
     objects.clear();
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM main.sqlite_master ORDER BY rowid", -1, &s,
-                                nullptr);
+    const std::string sql = "SELECT type, name, tbl_name, sql FROM \"" + schema + "\".sqlite_master ORDER BY rowid";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
     auto text = [s](int column) {
         const unsigned char* t = sqlite3_column_text(s, column);
@@ -31,6 +31,18 @@ int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects)
     }
     sqlite3_finalize(s);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int SchemaVersion(sqlite3* db, const std::string& schema, long long& version)
+{
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "PRAGMA \"" + schema + "\".schema_version";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 std::string UnexpectedObjectText(const SchemaObject& object)

@@ -29,9 +29,14 @@ struct SchemaObject {
     std::optional<std::string> sql;  // none for SQLite's own indexes
 };
 
-// Reads every object of the main schema into `objects`; an SQLite result
-// code (SQLITE_OK on success).
-int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects);
+// Reads every object of the schema `schema` (a database of the connection:
+// "main", or the name it is attached under) into `objects`; an SQLite
+// result code (SQLITE_OK on success).
+int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects, const std::string& schema = "main");
+
+// The schema's version (SQLite's schema cookie, which every change of the
+// schema advances) into `version`; an SQLite result code.
+int SchemaVersion(sqlite3* db, const std::string& schema, long long& version);
 
 // How an object the program does not expect is named to the operator:
 // "un trigger «x»", "una vista «r»", "una tabella «t» in più", "un indice

@@ -204,6 +204,39 @@ TEST(ForeignArchives, AnotherArchivesLayoutUnderTheNameIsRefused)
     VmxSetExpectedLayout({});
 }
 
+// Another program changes the schema of an archive this one has open: the
+// next write, alone or in a group, finds it and writes nothing; a change the
+// engine makes itself (a key added) is its own shape.
+TEST(ForeignArchives, SchemaChangedWhileOpenIsFoundBeforeTheNextWrite)
+{
+    const std::string dir = testsupport::FreshFolder("ChangedWhileOpen");
+    const std::string name = MakeCustomers(dir);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(name, 58, {2, 1}), VmxStat::Ok);
+    EXPECT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Napoli", 5}, VmxMode::Insert), VmxStat::Ok);
+
+    Tamper(name + ".ISD", "CREATE TRIGGER ladri AFTER INSERT ON r BEGIN DELETE FROM r WHERE pk <> NEW.pk; END");
+    EXPECT_EQ(VmxPut(h, "4", Customer{"Rossi Mario Srl", "Roma", 1}, VmxMode::Insert), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().reason, "contiene un trigger «ladri»");
+    EXPECT_EQ(VmxDelete(h, "1"), VmxStat::NotAnArchive);
+    {
+        VmxGroup group{h};
+        EXPECT_EQ(group.Status(), VmxStat::NotAnArchive);
+    }
+    EXPECT_FALSE(VmxInGroup());
+    VmxClose(h);
+    // Every record there, none added.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((name + ".ISD").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 3);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 TEST(ForeignArchives, LockFileThatIsNoPlainFileIsRefusedByName)
 {
     struct Odd {
