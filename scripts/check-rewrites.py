@@ -20,6 +20,15 @@ loaded record whole without a line here that says why.
 A site is known by its file and the function around the call (namespaces and
 classes joined by "::", as written at the definition); "xN" after the
 function when it makes N such calls.
+
+Besides a plain call, a site is any spelling that reaches the same write:
+a call with explicit template arguments (VmxPut<R>(...)), a macro whose
+definition writes (its uses are the sites, each with the macro's mode or the
+mode of its last argument when the macro only renames the writer), the
+writer named without being called (its address taken, to be called through
+a pointer: the mode cannot be known), and an insert into a handle the same
+function deleted from before (a delete followed by an insert replaces the
+record as surely as a rewrite).
 """
 import os
 import re
@@ -138,10 +147,95 @@ def scope_name(statement, word):
     return ''
 
 
-def call_sites(text):
+DEFINE_RE = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(?P<name>[A-Za-z_]\w*)(?P<params>\([^)]*\))?(?P<body>.*)$')
+
+
+def writing_macros(text, writers=None):
+    """{name: mode} of the macros `text` defines whose body writes through
+    one of the engine's writers or of `writers` (the writing macros known so
+    far): the mode of the write in the body, None when the macro only
+    renames a writer (its uses then take the mode of their last argument).
+    A body that only inserts is no writer."""
+    known = dict(writers or {})
+    found = {}
+    lines = text.split('\n')
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        while line.endswith('\\') and i + 1 < len(lines):
+            i += 1
+            line = line[:-1] + ' ' + lines[i]
+        i += 1
+        m = DEFINE_RE.match(line)
+        if not m:
+            continue
+        body = tokens(m.group('body'))
+        names = [v for k, v, _ in body if k == 'id']
+        if not any(n in WRITERS or n in known or n in found for n in names):
+            continue
+        if len(body) == 1 and body[0][1] in WRITERS:
+            found[m.group('name')] = None
+            continue
+        sites = call_sites('void m() { ' + m.group('body') + ' }', {**known, **found}, macros=False)
+        if sites:
+            found[m.group('name')] = sites[0][2]
+    return found
+
+
+def template_end(toks, j):
+    """The index after the '>' closing the '<' at toks[j], or j when the
+    angle brackets do not close before a ';', '{' or '}'."""
+    depth, k = 0, j
+    while k < len(toks):
+        v = toks[k][1]
+        if v == '<':
+            depth += 1
+        elif v in ('>', '>>'):
+            depth -= len(v)
+            if depth <= 0:
+                return k + 1
+        elif v in (';', '{', '}'):
+            return j
+        k += 1
+    return j
+
+
+def call_arguments(toks, j):
+    """The arguments (lists of token texts) of the call whose '(' is toks[j]."""
+    args, depth, current = [], 0, []
+    while j < len(toks):
+        v = toks[j][1]
+        if v in '([{':
+            depth += 1
+            if depth > 1:
+                current.append(v)
+        elif v in ')]}':
+            depth -= 1
+            if depth == 0:
+                args.append(current)
+                break
+            current.append(v)
+        elif v == ',' and depth == 1:
+            args.append(current)
+            current = []
+        else:
+            current.append(v)
+        j += 1
+    return args
+
+
+def call_sites(text, macro_writers=None, macros=True):
     """(line, function, mode text) of every writing call that is not an
-    insert."""
+    insert, of every use of a writing macro, of every mention of a writer
+    that does not call it (its address taken) and of every insert into a
+    handle the same function deleted from before. `macro_writers`: the
+    writing macros of other files ({name: mode}); those `text` defines are
+    added."""
+    writers = dict(macro_writers or {})
+    if macros:
+        writers.update(writing_macros(text, writers))
     toks = tokens(text)
+    deleted = set()   # the handles the current function deleted from
     sites = []
     stack = []        # (kind, name): 'namespace', 'class', 'function', 'block'
     statement = []    # tokens since the last ';', '{' or '}' outside functions
@@ -151,37 +245,38 @@ def call_sites(text):
     while i < len(toks):
         kind, value, line = toks[i]
         if in_function:
-            if kind == 'id' and value in WRITERS and i + 1 < len(toks) and toks[i + 1][1] == '(':
-                args, depth, j, current = [], 0, i + 1, []
-                while j < len(toks):
-                    v = toks[j][1]
-                    if v in '([{':
-                        depth += 1
-                        if depth > 1:
-                            current.append(v)
-                    elif v in ')]}':
-                        depth -= 1
-                        if depth == 0:
-                            args.append(current)
-                            break
-                        current.append(v)
-                    elif v == ',' and depth == 1:
-                        args.append(current)
-                        current = []
-                    else:
-                        current.append(v)
-                    j += 1
-                mode = ''.join(args[-1]) if args else ''
-                if mode != 'VmxMode::Insert':
-                    sites.append((line, function_name, mode))
+            if kind == 'id' and value == 'VmxDelete' and i + 1 < len(toks) and toks[i + 1][1] == '(':
+                args = call_arguments(toks, i + 1)
+                if args:
+                    deleted.add(''.join(args[0]))
+            if kind == 'id' and (value in WRITERS or value in writers):
+                j = i + 1
+                if j < len(toks) and toks[j][1] == '<':
+                    j = template_end(toks, j)
+                if j < len(toks) and toks[j][1] == '(':
+                    args = call_arguments(toks, j)
+                    mode = ''.join(args[-1]) if args else ''
+                    if value in writers and writers[value] is not None:
+                        mode = writers[value]
+                    if mode != 'VmxMode::Insert':
+                        sites.append((line, function_name, mode))
+                    elif args and ''.join(args[0]) in deleted:
+                        sites.append((line, function_name, 'VmxDelete, then VmxMode::Insert'))
+                elif i == 0 or toks[i - 1][1] not in ('.', '->'):
+                    sites.append((line, function_name, 'address taken'))
             if value == '{':
                 in_function += 1
             elif value == '}':
                 in_function -= 1
                 if in_function == 0:
                     statement = []
+                    deleted = set()
             i += 1
             continue
+        if kind == 'id' and (value in WRITERS or value in writers):
+            # Named outside any function body: a pointer to the writer (or
+            # a write in a namespace-scope initialiser).
+            sites.append((line, '', 'address taken'))
         if value == '{':
             name = opens_function(statement)
             word = scope_word(statement)
@@ -248,9 +343,8 @@ def read_list(path):
     return entries, faults
 
 
-def scan(root, src):
-    """{(file, function): [(line, mode)]} of every writing site under src."""
-    found = defaultdict(list)
+def source_files(root, src):
+    """(relative path, text) of every source file under src but the engine's."""
     for folder, dirs, files in os.walk(src):
         dirs.sort()
         rel_folder = os.path.relpath(folder, root)
@@ -261,12 +355,27 @@ def scan(root, src):
                 continue
             path = os.path.join(folder, name)
             with open(path, encoding='utf-8', errors='replace') as f:
-                text = f.read()
-            if not any(w in text for w in WRITERS):
-                continue
-            rel = os.path.relpath(path, root).replace(os.sep, '/')
-            for line, function, mode in call_sites(text):
-                found[(rel, function)].append((line, mode))
+                yield os.path.relpath(path, root).replace(os.sep, '/'), f.read()
+
+
+def scan(root, src):
+    """{(file, function): [(line, mode)]} of every writing site under src."""
+    files = list(source_files(root, src))
+    # The writing macros of every file first (a header's macro is used in
+    # other files), until no new one appears (a macro over a macro).
+    macros = {}
+    while True:
+        before = len(macros)
+        for _, text in files:
+            macros.update(writing_macros(text, macros))
+        if len(macros) == before:
+            break
+    found = defaultdict(list)
+    for rel, text in files:
+        if not any(w in text for w in WRITERS) and not any(m in text for m in macros):
+            continue
+        for line, function, mode in call_sites(text, macros):
+            found[(rel, function)].append((line, mode))
     return found
 
 
@@ -349,6 +458,44 @@ void After() { VmxPut(h, k, r, VmxMode::Store); }
 ''', [(5, 'outer::Saver::Saver', 'VmxMode::Store'), (7, 'outer::Saver::run', 'VmxMode::Replace'),
       (15, 'outer::Rewrite', 'VmxMode::Replace'), (18, 'Saver::Free', 'VmxMode::Replace'),
       (19, 'table', 'VmxMode::Store'), (20, 'operator', '0'), (23, 'After', 'VmxMode::Store')]),
+        ('explicit template arguments', '''
+void Typed(Rec& r) {
+    VmxPut<Rec>(h, k, r, VmxMode::Store);
+    VmxPut<std::array<int, 2>>(h, k, a, VmxMode::Replace);
+    VmxPut<Rec>(h, k, r, VmxMode::Insert);
+}
+''', [(3, 'Typed', 'VmxMode::Store'), (4, 'Typed', 'VmxMode::Replace')]),
+        ('a macro that writes, one that renames the writer, one that only inserts', '''
+#define SAVE_WHOLE(h, k, r) VmxPut(h, k, r, VmxMode::Store)
+#define PUT VmxPut
+#define ADD(h, k, r) \\
+    VmxPut(h, k, r, VmxMode::Insert)
+#define SAVE_AGAIN(r) SAVE_WHOLE(h, k, r)
+void ByMacro(Rec& r) {
+    SAVE_WHOLE(h, "1", r);
+    PUT(h, "1", r, VmxMode::Replace);
+    PUT(h, "2", r, VmxMode::Insert);
+    ADD(h, "3", r);
+    SAVE_AGAIN(r);
+}
+''', [(8, 'ByMacro', 'VmxMode::Store'), (9, 'ByMacro', 'VmxMode::Replace'), (12, 'ByMacro', 'VmxMode::Store')]),
+        ('the writer taken as a pointer, in a function and outside', '''
+static auto const kWriter = &VmxPut<Rec>;
+void ByPointer(Rec& r) {
+    auto put = VmxPut<Rec>;
+    std::function<int(int, const std::string&, const Rec&, int)> w = VmxPutEncoded;
+    put(h, k, r, VmxMode::Store);
+}
+''', [(2, '', 'address taken'), (4, 'ByPointer', 'address taken'), (5, 'ByPointer', 'address taken')]),
+        ('a delete followed by an insert into the same archive', '''
+void Replace(Rec& r) {
+    VmxPut(other, k, r, VmxMode::Insert);
+    VmxDelete(h, k);
+    VmxPut(h, k, r, VmxMode::Insert);
+    VmxPut(other, k, r, VmxMode::Insert);
+}
+void Fresh(Rec& r) { VmxPut(h, k, r, VmxMode::Insert); }
+''', [(5, 'Replace', 'VmxDelete, then VmxMode::Insert')]),
     ]
     failures = 0
     for name, text, wanted in cases:

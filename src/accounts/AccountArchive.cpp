@@ -209,6 +209,10 @@ const LoadedRecordRules<AccountRecord>& AccountRecordRules()
             .name(&A::Email, QStringLiteral("Email"));
         // A goods destination is its name, address and city together.
         r.rows(&A::DestinationName, &A::DestinationAddress, &A::DestinationCity);
+        // The address block and the two fiscal codes each mean one thing
+        // together: changed on both workstations, asked as one, never mixed.
+        r.group(&A::Address, &A::City, &A::Province, &A::PostCode);
+        r.group(&A::VatNumber, &A::TaxCode);
         return r;
     }();
     return rules;

@@ -132,7 +132,7 @@ void PROGRES::conferma()
         return;
     }
     // The counters whose field no longer shows the value read at load.
-    std::vector<std::pair<QString, std::int32_t>> changed;
+    std::vector<CounterChange> changed;
     for (const char* counter : {"prot1", "fv1", "bv", "co", "co1", "or", "bc", "of"}) {
         for (const Field& f : m_fields) {
             if (std::strcmp(f.def.counter, counter) != 0) continue;
@@ -145,9 +145,29 @@ void PROGRES::conferma()
                 return;
             }
             const bool isChanged = f.loaded ? value != f.value : !text.trimmed().isEmpty();
-            if (isChanged) changed.emplace_back(QString::fromLatin1(counter), value);
+            if (isChanged)
+                changed.push_back({QString::fromLatin1(counter),
+                                   f.loaded ? std::optional<std::int32_t>(f.value) : std::nullopt, value});
         }
     }
-    if (!WriteCounters(changed)) return;  // reported; the typed values stay
-    close();
+    std::vector<std::pair<QString, std::optional<std::int32_t>>> stored;
+    switch (WriteCounters(changed, AskOverwriteChangedElsewhere, &stored)) {
+    case CountersWrite::Written:
+        close();
+        return;
+    case CountersWrite::Kept:
+        // The values another workstation stored, shown for the operator to
+        // change again from them.
+        for (const auto& [name, value] : stored) {
+            for (Field& f : m_fields) {
+                if (name != QLatin1String(f.def.counter)) continue;
+                f.loaded = value.has_value();
+                f.value = value.value_or(0);
+                f.edit->setText(value ? QString::number(*value) : QString());
+            }
+        }
+        return;
+    case CountersWrite::Failed:
+        return;  // reported; the typed values stay
+    }
 }

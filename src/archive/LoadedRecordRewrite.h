@@ -425,6 +425,70 @@ enum class LoadedRewrite {
 
 namespace loadedrecord {
 
+// The locked attempt of every save of a loaded record, written once: the
+// record's lock (`lockHandle`, `key`, waited for until granted), then the
+// caller's group when one is open or a group of its own over `handles`;
+// `step` reads the record stored now and writes or deletes it, or declines
+// (answering anything but Written), leaving the engine's status of a failed
+// step in its argument; the group of its own is committed only once
+// written and rolled back otherwise; the lock is let go. Answers the step's
+// outcome (Failed when the lock, the group or the write failed; `lockFailed`
+// tells the lock); `status` receives the engine's status. Nothing is shown.
+template <class Step>
+LoadedRewrite LockedAttempt(VmxHandle lockHandle, const std::string& key, const std::vector<VmxHandle>& handles,
+                            VmxStatus& status, bool& lockFailed, Step&& step)
+{
+    lockFailed = false;
+    status = VmxLockWait(lockHandle, key);
+    if (status != VmxStat::Ok) {
+        lockFailed = true;
+        return LoadedRewrite::Failed;
+    }
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    const bool ownGroup = !VmxInGroup();
+    status = ownGroup ? VmxBeginGroup(handles) : VmxStat::Ok;
+    if (status == VmxStat::Ok) {
+        outcome = step(status);
+        if (outcome == LoadedRewrite::Written) {
+            if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
+            if (status != VmxStat::Ok) outcome = LoadedRewrite::Failed;
+        }
+    }
+    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
+    VmxUnlock(lockHandle, key);
+    return outcome;
+}
+
+// LockedAttempt on the record under `at.key` of `at.handle`: `step` is
+// handed whether the record is stored and the record found; a failure is
+// noted in `notice` (the lock as a read at the lock position, a read or a
+// write at the write position) and ArchiveStatus holds the engine's status.
+template <class R, class Step>
+LoadedRewrite LockedAttemptAt(const LoadedRecordPlace& at, LoadedRecordNotice& notice, Step&& step)
+{
+    VmxStatus status = VmxStat::Ok;
+    bool lockFailed = false;
+    const LoadedRewrite outcome =
+        LockedAttempt(at.handle, at.key, {at.handle}, status, lockFailed, [&](VmxStatus& stepStatus) {
+            std::string key = at.key, key2, primaryKey;
+            R stored{};
+            stepStatus = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
+            if (stepStatus != VmxStat::Ok && stepStatus != VmxStat::NotFound) return LoadedRewrite::Failed;
+            const bool found = stepStatus == VmxStat::Ok;
+            stepStatus = VmxStat::Ok;
+            return step(found, stored, stepStatus);
+        });
+    ArchiveStatus = status;
+    if (outcome == LoadedRewrite::Failed) {
+        if (lockFailed)
+            notice.noteFailure(ArchiveOp::Read, at.archiveNumber, at.lockPosition ? at.lockPosition : at.writePosition);
+        else
+            notice.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
+    }
+    ArchiveStatus = status;
+    return outcome;
+}
+
 // RewriteStoredRecord with a change that may decline the write (answering
 // anything but Written): nothing is then written and its answer returned.
 // What is to be told goes to `notice`; without one it is told at the end.
@@ -434,45 +498,25 @@ LoadedRewrite RewriteStoredRecordIf(const LoadedRecordPlace& at, Change&& change
 {
     LoadedRecordNotice own;
     LoadedRecordNotice& told = notice ? *notice : own;
-    const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
-    ArchiveStatus = VmxLockWait(at.handle, at.key);
-    if (ArchiveStatus != VmxStat::Ok) {
-        told.noteFailure(ArchiveOp::Read, at.archiveNumber, lockPosition);
-        if (!notice) own.tell();
-        return LoadedRewrite::Failed;
-    }
-    LoadedRewrite outcome = LoadedRewrite::Failed;
-    const bool ownGroup = !VmxInGroup();
-    VmxStatus status = ownGroup ? VmxBeginGroup({at.handle}) : VmxStat::Ok;
-    R stored{};
-    if (status == VmxStat::Ok) {
-        std::string key = at.key, key2, primaryKey;
-        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
-        if (status == VmxStat::NotFound) outcome = LoadedRewrite::Gone;
-    }
-    if (status == VmxStat::Ok) {
-        const LoadedRewrite changed = change(stored);
-        if (changed != LoadedRewrite::Written) {
-            outcome = changed;
-        } else {
-            status = VmxPut(at.handle, at.key, stored, VmxMode::Replace);
-            if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
-            if (status == VmxStat::Ok) {
-                if (written) *written = std::move(stored);
-                outcome = LoadedRewrite::Written;
-            }
+    R result{};
+    const LoadedRewrite outcome = LockedAttemptAt<R>(at, told, [&](bool found, R& stored, VmxStatus& status) {
+        if (!found) {
+            status = VmxStat::NotFound;
+            return LoadedRewrite::Gone;
         }
+        const LoadedRewrite changed = change(stored);
+        if (changed != LoadedRewrite::Written) return changed;
+        status = VmxPut(at.handle, at.key, stored, VmxMode::Replace);
+        result = stored;
+        return LoadedRewrite::Written;
+    });
+    if (outcome == LoadedRewrite::Written && written) *written = std::move(result);
+    if (outcome == LoadedRewrite::Gone && at.tellGone) told.message = LoadedRecordGoneMessage(at.record);
+    if (!notice) {
+        const int status = ArchiveStatus;
+        own.tell();
+        ArchiveStatus = status;
     }
-    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
-    VmxUnlock(at.handle, at.key);
-    ArchiveStatus = status;
-    if (outcome == LoadedRewrite::Gone) {
-        if (at.tellGone) told.message = LoadedRecordGoneMessage(at.record);
-    } else if (outcome == LoadedRewrite::Failed) {
-        told.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
-    }
-    if (!notice) own.tell();
-    ArchiveStatus = status;
     return outcome;
 }
 
@@ -487,43 +531,21 @@ LoadedRewrite InsertFirstRecordIf(const LoadedRecordPlace& at, const R& record,
                                   const std::function<std::optional<QString>(const R&)>& check, QString* refusal,
                                   R* stored, LoadedRecordNotice& notice)
 {
-    const int lockPosition = at.lockPosition ? at.lockPosition : at.writePosition;
-    ArchiveStatus = VmxLockWait(at.handle, at.key);
-    if (ArchiveStatus != VmxStat::Ok) {
-        notice.noteFailure(ArchiveOp::Read, at.archiveNumber, lockPosition);
-        return LoadedRewrite::Failed;
-    }
-    LoadedRewrite outcome = LoadedRewrite::Failed;
-    const bool ownGroup = !VmxInGroup();
-    VmxStatus status = ownGroup ? VmxBeginGroup({at.handle}) : VmxStat::Ok;
-    if (status == VmxStat::Ok) {
-        std::string key = at.key, key2, primaryKey;
-        R found{};
-        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, found);
-        if (status == VmxStat::Ok) {
-            if (stored) *stored = std::move(found);
+    return LockedAttemptAt<R>(at, notice, [&](bool found, R& now, VmxStatus& status) {
+        if (found) {
+            if (stored) *stored = std::move(now);
             notice.message = LoadedRecordAddedMessage(at.record);
-            outcome = LoadedRewrite::AddedMeanwhile;
-        } else if (status == VmxStat::NotFound) {
-            std::optional<QString> refused;
-            if (check) refused = check(record);
-            if (refused) {
+            return LoadedRewrite::AddedMeanwhile;
+        }
+        if (check) {
+            if (std::optional<QString> refused = check(record)) {
                 if (refusal) *refusal = *refused;
-                status = VmxStat::Ok;
-                outcome = LoadedRewrite::Refused;
-            } else {
-                status = VmxPut(at.handle, at.key, record, VmxMode::Insert);
-                if (status == VmxStat::Ok && ownGroup) status = VmxCommitGroup();
-                if (status == VmxStat::Ok) outcome = LoadedRewrite::Written;
+                return LoadedRewrite::Refused;
             }
         }
-    }
-    if (ownGroup && VmxInGroup()) VmxRollbackGroup();
-    VmxUnlock(at.handle, at.key);
-    ArchiveStatus = status;
-    if (outcome == LoadedRewrite::Failed) notice.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
-    ArchiveStatus = status;
-    return outcome;
+        status = VmxPut(at.handle, at.key, record, VmxMode::Insert);
+        return LoadedRewrite::Written;
+    });
 }
 
 }  // namespace loadedrecord
@@ -652,33 +674,20 @@ public:
                                 const R& mine, const std::function<VmxStatus(R& stored)>& read,
                                 const std::function<VmxStatus(const R& merged)>& write, VmxStatus& failed)
     {
-        failed = VmxLockWait(lockHandle, key);
-        if (failed != VmxStat::Ok) return LoadedRewrite::Failed;
-        LoadedRewrite attempt = LoadedRewrite::Failed;
-        {
-            VmxGroup group(handles);
-            failed = group.Status();
+        bool lockFailed = false;
+        return loadedrecord::LockedAttempt(lockHandle, key, handles, failed, lockFailed, [&](VmxStatus& status) {
             R stored{};
-            if (failed == VmxStat::Ok) {
-                failed = read(stored);
-                if (failed == VmxStat::NotFound) {
-                    failed = VmxStat::Ok;
-                    attempt = LoadedRewrite::Gone;
-                }
+            status = read(stored);
+            if (status == VmxStat::NotFound) {
+                status = VmxStat::Ok;
+                return LoadedRewrite::Gone;
             }
-            if (failed == VmxStat::Ok && attempt != LoadedRewrite::Gone) {
-                R merged;
-                attempt = merge(stored, mine, merged);
-                if (attempt == LoadedRewrite::Written) {
-                    failed = write(merged);
-                    if (failed == VmxStat::Ok) failed = group.Commit();
-                    if (failed != VmxStat::Ok) attempt = LoadedRewrite::Failed;
-                }
-            }
-            if (attempt != LoadedRewrite::Written) group.Rollback();
-        }
-        VmxUnlock(lockHandle, key);
-        return attempt;
+            if (status != VmxStat::Ok) return LoadedRewrite::Failed;
+            R merged;
+            const LoadedRewrite attempt = merge(stored, mine, merged);
+            if (attempt == LoadedRewrite::Written) status = write(merged);
+            return attempt;
+        });
     }
 
     // The record stored under `at.key` rewritten with the window's record

@@ -204,6 +204,9 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
         .name(&B::Fax, QStringLiteral("Fax"))
         .name(&B::Phone2, QStringLiteral("Telefono 2"))
         .nameWithoutValue(&B::Notes, QStringLiteral("Note"));
+    // The coordinates name one account at one branch together: changed on
+    // both workstations they are asked about as one and never mixed.
+    rules.group(&B::AccountNumber, &B::Abi, &B::Cab);
     LoadedRecordSave<B> save(loaded.record, rules, ask);
     // The description as it will be stored, checked inside the group.
     save.check = [&](const B& merged) -> std::optional<QString> {

@@ -1,6 +1,8 @@
 #pragma once
 // A window on a screen smaller than the window: fitted, scrolled, followed
 // by what it shows, and the wheel and the keys that scroll it.
+#include <functional>
+
 class QAbstractScrollArea;
 class QWidget;
 
@@ -23,7 +25,10 @@ bool FitIntoScreen(QWidget* window);
 //    the view gives up first when both do not fit);
 //  - of a field wider than the view its text and cursor are shown (the
 //    cursor as it moves), of a larger text its cursor, of a list its
-//    current row, of another control its start.
+//    current row, of another control its start;
+//  - a key (not a modifier alone, not Alt+PageDown and its kin) for a
+//    control the wheel or the bars scrolled out of view brings it back
+//    first, as a control that takes the focus is shown.
 // Set once, for the area's lifetime.
 void KeepFocusInView(QAbstractScrollArea* area);
 
@@ -40,5 +45,20 @@ void KeepFocusInView(QAbstractScrollArea* area);
 //    with the focus (the work area, a window's own scroll area) down and up
 //    by most of what it shows, Alt+Shift+PageDown and Alt+Shift+PageUp
 //    right and left, the focus staying where it is: what takes no focus
-//    (totals, notes) is brought into view by them.
+//    (totals, notes) is brought into view by them;
+//  - the wheel only looks: what it scrolls (a list, a table, the sheet,
+//    rows of fields) keeps the place the operator works at, and the next
+//    key (not a modifier alone) brings that place back into view before it
+//    acts there: the current cell of an item view (and the editor typing
+//    in it), the line of rows of fields (KeyBringsLineBack), the control
+//    with the focus in an area that follows the keyboard (KeepFocusInView).
 void InstallScrollRules();
+
+// Rows of fields that show a few lines of more and scroll under a bar of
+// their own (the document's rows): while the line the operator was in is
+// scrolled out of view the focus waits on `holder` (the rows' bar), and the
+// next key calls `bringBack`, which scrolls the rows back to that line and
+// answers its field, which takes the key; null when there is no line to go
+// back to (the key goes to `holder` as it is). One per holder, for its
+// lifetime; the rule works once InstallScrollRules is installed.
+void KeyBringsLineBack(QWidget* holder, std::function<QWidget*()> bringBack);

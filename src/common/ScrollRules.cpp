@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -220,6 +221,15 @@ QAbstractScrollArea* AreaScrollingFor(QWidget* widget, bool horizontal, int step
     return nearest;
 }
 
+// Alt+PageDown, Alt+PageUp, and with Shift: the keys that scroll the area
+// holding the window.
+bool IsAreaKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (modifiers == Qt::AltModifier || modifiers == (Qt::AltModifier | Qt::ShiftModifier)) &&
+           (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp);
+}
+
 // Alt+PageDown and Alt+PageUp scroll the area that holds the window with the
 // focus (the work area, a window's own scroll area) down and up by most of
 // what it shows, Alt+Shift+PageDown and Alt+Shift+PageUp right and left;
@@ -235,10 +245,9 @@ public:
         if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !obj->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if ((modifiers != Qt::AltModifier && modifiers != (Qt::AltModifier | Qt::ShiftModifier)) ||
-            (key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp))
+        if (!IsAreaKey(key))
             return false;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         auto* widget = static_cast<QWidget*>(obj);
         if (widget != widget->window()->focusWidget())
             return false;
@@ -442,6 +451,22 @@ public:
         }
     }
 
+    // A key is coming for `focus`, which the wheel or the bars may have
+    // scrolled out of view: shown again first, as a control that takes the
+    // focus is, unless it is wholly in view.
+    void keyComing(QWidget* focus)
+    {
+        if (!m_area || !m_area->isVisible())
+            return;
+        QWidget* window = windowHolding(focus);
+        if (!window || !window->isVisible() || window == m_opening)
+            return;
+        QWidget* control = FocusedControl(focus);
+        if (control == window || m_area->viewport()->rect().contains(RectIn(control, m_area->viewport())))
+            return;
+        show(focus, window, false);
+    }
+
 private:
     // The window in the area that holds `w`: its frame in the work area, the
     // content of a window's own scroll area; null when `w` is elsewhere.
@@ -626,6 +651,147 @@ private:
     QMetaObject::Connection m_following;
 };
 
+// ------------------------------------------------------------ the next key
+
+// What KeyBringsLineBack sets on the widget the focus waits on.
+class LineBackHook : public QObject {
+public:
+    LineBackHook(QWidget* holder, std::function<QWidget*()> bringBack)
+        : QObject(holder), m_bringBack(std::move(bringBack))
+    {
+    }
+    QWidget* bringBack() const { return m_bringBack(); }
+
+private:
+    std::function<QWidget*()> m_bringBack;
+};
+
+// The hook set on `holder`, or null (a class of no meta-object of its own:
+// looked for among the children by its type).
+LineBackHook* LineBackHookOf(const QWidget* holder)
+{
+    for (QObject* child : holder->children()) {
+        if (auto* hook = dynamic_cast<LineBackHook*>(child))
+            return hook;
+    }
+    return nullptr;
+}
+
+// A key that alone types and moves nothing (a modifier, a lock): it brings
+// nothing back.
+bool ModifierAlone(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The item view (a list, a table, the sheet) that `w` is, or whose cells
+// `w` edits; null for anything else.
+QAbstractItemView* ItemViewOf(QWidget* w)
+{
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(p))
+            return p == w || view->viewport()->isAncestorOf(w) ? view : nullptr;
+    }
+    return nullptr;
+}
+
+// The wheel only looks: it scrolls rows, cells and areas without moving the
+// place the operator works at, and the next key brings that place back into
+// view before it acts there (as a spreadsheet does). For an item view, its
+// current cell (and the editor typing in it); for rows of fields that show
+// a few lines of more (KeyBringsLineBack), the line the operator was in,
+// where the focus goes back to take the key; for an area that follows the
+// keyboard, the control with the focus.
+class NextKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !obj->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(obj);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Seen once, where the key arrives, not again as it goes on to the
+        // parents.
+        if (widget != QApplication::focusWidget() || ModifierAlone(key->key()))
+            return false;
+        if (IsAreaKey(key))
+            return false;  // they scroll the area, the focus staying
+        if (const LineBackHook* hook = LineBackHookOf(widget))
+            return lineBack(widget, hook, key);
+        if (QAbstractItemView* view = ItemViewOf(widget))
+            currentIntoView(view);
+        focusIntoView(widget);
+        return false;
+    }
+
+private:
+    static bool lineBack(QWidget* holder, const LineBackHook* hook, QKeyEvent* key)
+    {
+        QPointer<QWidget> to = hook->bringBack();
+        if (!to || to == holder)
+            return false;
+        // The key goes on to the field, whole.
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                        key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(to, &again);
+        key->setAccepted(again.isAccepted());
+        return true;
+    }
+
+    // The areas that follow the keyboard (KeepFocusInView: a window's own
+    // scroll area, the work area) show the control the key goes to, the
+    // inner first.
+    static void focusIntoView(QWidget* focus)
+    {
+        for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(w);
+            if (area && area->property(kFollowedProperty).toBool() && area->viewport()->isAncestorOf(focus)) {
+                for (QObject* child : area->children()) {
+                    if (auto* follower = dynamic_cast<FocusInView*>(child))
+                        follower->keyComing(focus);
+                }
+            }
+            if (w->isWindow())
+                break;
+        }
+    }
+
+    static void currentIntoView(QAbstractItemView* view)
+    {
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid())
+            return;
+        const QRect cell = view->visualRect(current);
+        const QRect shown = view->viewport()->rect();
+        if (cell.isEmpty() || shown.contains(cell))
+            return;
+        // A cell larger than the view is left alone while part of it shows.
+        if (cell.width() > shown.width() || cell.height() > shown.height()) {
+            if (shown.intersects(cell))
+                return;
+        }
+        view->scrollTo(current);
+    }
+};
+
 }  // namespace
 
 void InstallScrollRules()
@@ -634,6 +800,15 @@ void InstallScrollRules()
         return;
     ApplicationFilter<WheelRuleFilter>();
     ApplicationFilter<AreaKeysFilter>();
+    ApplicationFilter<NextKeyFilter>();
+}
+
+void KeyBringsLineBack(QWidget* holder, std::function<QWidget*()> bringBack)
+{
+    if (!holder)
+        return;
+    delete LineBackHookOf(holder);
+    new LineBackHook(holder, std::move(bringBack));
 }
 
 void KeepFocusInView(QAbstractScrollArea* area)

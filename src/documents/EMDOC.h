@@ -150,6 +150,10 @@ protected:
     struct RowSpot {
         int line = 0;
         int column = 0;
+        // Where the cursor stood in the field, and what was selected.
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
     };
     std::optional<RowSpot> rowSpotOf(const QWidget* widget) const;
     QWidget* rowField(int row, int column) const;
@@ -160,10 +164,16 @@ protected:
     // the wheel is used).
     bool rowsWheel(QWheelEvent* wheel);
     // Once the rows have scrolled under the wheel or a click on their scroll
-    // bar: the focus goes to the field of `spot` where its line is shown,
-    // else to its column on the nearest line shown (the code for the
-    // amount); with no spot, to the code of the first line shown.
+    // bar: the focus goes to the field of `spot` (the code for the amount)
+    // where its line is shown, else it waits on the bar with the spot kept
+    // for the next key (bringBackLine); with no spot, to the code of the
+    // first line shown.
     void focusRowsAfterScroll(std::optional<RowSpot> spot);
+    bool lineShown(int line) const;
+    // The next key while the focus waits on the bar: the rows scroll the
+    // least that shows the operator's line again and the focus goes to its
+    // field, which is answered (null when nothing waits).
+    QWidget* bringBackLine();
     void showTotals();
     void withholdingClicked();
 

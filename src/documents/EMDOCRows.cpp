@@ -12,6 +12,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/ScreenFit.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "documents/DocumentComputations.h"
@@ -128,9 +129,12 @@ void EMDOC::buildLinesPage(QWidget* page)
     // The scroll bar takes the focus on a click (not by Tab), so that the
     // field being typed in is left, on its own line, before the rows scroll
     // under it; the wheel over the rows and over the bar leaves it the same
-    // way. Once the rows have scrolled the focus goes back into them.
+    // way. Once the rows have scrolled the focus goes back to that field
+    // where its line is shown; else it waits on the bar, and the next key
+    // brings the line back and goes to its field.
     m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_scroll->installEventFilter(this);
+    KeyBringsLineBack(m_scroll, [this] { return bringBackLine(); });
     m_linesPage = page;
     page->installEventFilter(this);
     outer->addLayout(rows);
@@ -333,7 +337,9 @@ bool EMDOC::isRowField(const QWidget* widget) const
 bool EMDOC::scrollBarEvent(QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        m_barSpot.reset();
+        // Another window brought to the front takes nothing: the line is
+        // still the operator's when the focus comes back to the bar.
+        if (IsFocusMove(static_cast<QFocusEvent*>(event))) m_barSpot.reset();
         return false;
     }
     if (!event->spontaneous()) return false;
@@ -364,8 +370,11 @@ std::optional<EMDOC::RowSpot> EMDOC::rowSpotOf(const QWidget* widget) const
 {
     if (!isRowField(widget)) return std::nullopt;
     const int row = rowOf(const_cast<QWidget*>(widget));
+    const auto* field = static_cast<const QLineEdit*>(widget);
     for (int column = 0; column < 8; ++column) {
-        if (rowField(row, column) == widget) return RowSpot{lineOfRow(row), column};
+        if (rowField(row, column) == widget)
+            return RowSpot{lineOfRow(row), column, field->cursorPosition(), field->selectionStart(),
+                           int(field->selectedText().size())};
     }
     return std::nullopt;
 }
@@ -432,7 +441,15 @@ void EMDOC::focusRowsAfterScroll(std::optional<RowSpot> spot)
     int row = 1;
     int column = 0;
     if (spot) {
-        row = std::clamp(spot->line - firstLine() + 1, 1, kDraftRowCount);
+        // The line the operator was in is no longer shown: the focus waits
+        // on the bar, the line stays his, and the next key brings it back
+        // (bringBackLine). The rows show what the operator looks at, never
+        // another line to type into.
+        if (!lineShown(spot->line)) {
+            if (QApplication::focusWidget() != m_scroll) m_scroll->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        row = spot->line - firstLine() + 1;
         // The amount greets whoever enters it with a warning unless the line
         // is an amount alone: the line's code instead, as the keys have it.
         column = spot->column == 7 ? 0 : spot->column;
@@ -442,6 +459,32 @@ void EMDOC::focusRowsAfterScroll(std::optional<RowSpot> spot)
     m_placingFocus = true;
     field->setFocus(Qt::OtherFocusReason);
     m_placingFocus = false;
+    // Back in the field it was in, the cursor stands where it stood (an
+    // amount field would select its value, and the next digit replace it).
+    if (spot && rowField(row, spot->column) == field && QApplication::focusWidget() == field) {
+        auto* line = static_cast<QLineEdit*>(field);
+        if (spot->selectionLength > 0)
+            line->setSelection(spot->selectionStart, spot->selectionLength);
+        else
+            line->setCursorPosition(std::min(spot->cursor, int(line->text().size())));
+    }
+}
+
+bool EMDOC::lineShown(int line) const
+{
+    return line >= firstLine() && line < firstLine() + kDraftRowCount;
+}
+
+QWidget* EMDOC::bringBackLine()
+{
+    if (QApplication::focusWidget() != m_scroll || !m_barSpot) return nullptr;
+    const RowSpot spot = *m_barSpot;
+    // The least scroll that shows the line again.
+    if (!lineShown(spot.line))
+        setFirstLine(spot.line < firstLine() ? spot.line : spot.line - kDraftRowCount + 1);
+    focusRowsAfterScroll(spot);
+    QWidget* focus = QApplication::focusWidget();
+    return isRowField(focus) ? focus : nullptr;
 }
 
 void EMDOC::showTotals()
@@ -518,6 +561,11 @@ void EMDOC::codeLeft(int row)
     const int n = lineOfRow(row);
     const QString text = m_code[size_t(row)]->text();
     DocumentLine& line = m_draft.Lines[size_t(n)];
+    // Left with the code the line has (by a key, a click, the wheel or
+    // "Registra"), the line stays as it is: the article path runs only for a
+    // code changed, so that passing over a line never puts the list price
+    // back over a price typed.
+    if (text == QString::fromStdString(line.Code)) return;
     if (text.isEmpty()) {
         EmptyDocumentLine(line);
         showRow(row);

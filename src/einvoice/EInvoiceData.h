@@ -21,6 +21,7 @@ struct EInvoiceTransmitter {
     QString Email;            // "Email soggetto trasmittente:" (Text9z)
     int SendingNumber = 0;    // "Progressivo invio:" (Text990), 0..99999
     QString IssuerEntry;      // "Soggetto emittente:" (Combo13): "CC Cessionario/Committente" or "TZ Soggetto Terzo"
+    bool operator==(const EInvoiceTransmitter&) const = default;
 };
 
 // Seller: tab "Dati del cedente/prestatore".
@@ -49,6 +50,7 @@ struct EInvoiceSeller {
     QString ShareCapital;         // "Capitale sociale:" (Text453), e.g. "0,00"
     QString SoleShareholderEntry; // "Socio unico:" (Combo2): "", "SU ...", "SM ..."
     QString LiquidationEntry;     // "Stato liquidazione:" (Combo3): "", "LS ...", "LN ..."
+    bool operator==(const EInvoiceSeller&) const = default;
 };
 
 // Customer: tab "Dati fattura e dati committente".
@@ -63,6 +65,7 @@ struct EInvoiceCustomer {
     QString RecipientCode;  // "Codice destinatario:" (Text250): 6 characters (public
                             // administration), 7 (business); empty writes "0000000"
     QString RecipientPec;   // certified mail address of the recipient; optional
+    bool operator==(const EInvoiceCustomer&) const = default;
 };
 
 // Document data: tab "Dati fattura e dati committente".
@@ -77,6 +80,7 @@ struct EInvoiceDocument {
     bool DeferredVat = false;      // "Esigibilità IVA:" (Combo14) "D differita"
     bool SplitPayment = false;     // "Esigibilità IVA:" (Combo14) "S scissione dei pagamenti"; wins over D
     bool Art73 = false;            // "Art. 73 ..." (Check8)
+    bool operator==(const EInvoiceDocument&) const = default;
 };
 
 // Tab "R.A./Bollo/Cassa prev.".
@@ -86,12 +90,14 @@ struct EInvoiceWithholding {
     QString Amount;         // "Importo:" (Text300)
     QString Rate;           // "Aliquota:" (text301)
     QString PaymentReason;  // "Codice:" (Text302), causale of the 770 return
+    bool operator==(const EInvoiceWithholding&) const = default;
 };
 
 struct EInvoiceStampDuty {
     bool Present = false;   // "Bollo" (Check4)
     QString Amount;         // "Importo:" (Text311)
     QString Number;         // hidden "Numero:" (Text310); not written into the file
+    bool operator==(const EInvoiceStampDuty&) const = default;
 };
 
 struct EInvoicePensionFund {
@@ -104,6 +110,7 @@ struct EInvoicePensionFund {
     QString NatureEntry;         // "Natura:" (Combo7)
     bool SubjectToWithholding = false;  // Check5a
     QString VatOnContribution;   // hidden Text321x
+    bool operator==(const EInvoicePensionFund&) const = default;
 };
 
 // Tab "Riepilogo": the totals, as the window shows them.
@@ -115,6 +122,7 @@ struct EInvoiceTotals {
     QString FundVat;        // "IVA su cassa prev.:" (Text964)
     QString Withholding;    // "Ritenuta acconto:" (Text965)
     QString Invoice;        // "Totale fattura:" (Text966): ImportoTotaleDocumento
+    bool operator==(const EInvoiceTotals&) const = default;
 };
 
 // A row of the order, contract, convention, reception and linked invoice lists
@@ -127,6 +135,7 @@ struct EInvoiceLinkedDocument {
     QString OrderCode;      // "Codice commessa convenz."
     QString CupCode;        // "CodiceCUP"
     QString CigCode;        // "CodiceCIG"
+    bool operator==(const EInvoiceLinkedDocument&) const = default;
 };
 
 // A row of the transport document list (XPLV8): cells 0..2.
@@ -134,6 +143,7 @@ struct EInvoiceTransportDocument {
     QString Number;         // "N. DDT"
     QString Date;           // "Data DDT"
     QString LineNumber;     // "N. riga fatt."
+    bool operator==(const EInvoiceTransportDocument&) const = default;
 };
 
 // A row of the invoice lines list (XPLV4).
@@ -153,6 +163,7 @@ struct EInvoiceLine {
     QString AdministrationRef;  // 12 "Rifer. amministrazione"
     QString DiscountKind;       // 14: "1" discount, "2" surcharge, "" none
     QString DiscountAmount;     // 15: amount of the discount or surcharge (per unit)
+    bool operator==(const EInvoiceLine&) const = default;
 };
 
 // A row of the VAT summary list (XPLV6).
@@ -163,6 +174,7 @@ struct EInvoiceSummary {
     QString Taxable;            // 3 "Imponibile"
     QString Tax;                // 4 "Imposta"
     QString LegalReference;     // 5 "Rif. normativa"
+    bool operator==(const EInvoiceSummary&) const = default;
 };
 
 // A row of the payment list (XPLV7).
@@ -184,6 +196,7 @@ struct EInvoicePayment {
     QString LatePenalty;        // 14 "Penalità pagamenti ritardati"
     QString PenaltyStart;       // 15 "Data decorrenza penale"
     QString PaymentCode;        // 16 "Codice pagamento"
+    bool operator==(const EInvoicePayment&) const = default;
 };
 
 // The whole invoice.
@@ -206,4 +219,5 @@ struct EInvoiceData {
     QList<EInvoiceSummary> Summaries;            // XPLV6
     QString PaymentConditionsEntry;              // "Condizioni pagamento" (Combo11), e.g. "TP02 pagamento completo"
     QList<EInvoicePayment> Payments;             // XPLV7
+    bool operator==(const EInvoiceData&) const = default;
 };

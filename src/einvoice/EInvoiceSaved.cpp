@@ -244,10 +244,13 @@ bool EInvoiceSetExists(const QString& dataFolder, const QString& key)
     return QFileInfo::exists(paths.last());  // file 1
 }
 
-bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)
+namespace einvoice_saved {
+namespace {
+
+// The bytes of the twelve files of the set of `d`, in the order of SetPaths
+// (file 1 last).
+QList<QByteArray> SetBytes(const EInvoiceData& d)
 {
-    using namespace einvoice_saved;
-    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(d.Document.Number));
     QList<Lines> files(12);
 
     Lines& f1 = files[0];
@@ -342,6 +345,18 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     for (const QString* v : {&t.Taxable, &t.Vat, &t.StampDuty, &t.Fund, &t.FundVat, &t.Withholding, &t.Invoice})
         files[11].text(*v);
 
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 12; ++i) bytes << files[(i + 1) % 12].bytes();
+    return bytes;
+}
+
+}  // namespace
+}  // namespace einvoice_saved
+
+bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* error)
+{
+    using namespace einvoice_saved;
+    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(d.Document.Number));
     if (!QDir().mkpath(dataFolder)) {
         if (error) *error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
         return false;
@@ -349,8 +364,9 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     // The twelve files replace the earlier set as one: after a failure or a
     // kill at any point the set is the earlier one or the new one, whole.
     const QStringList paths = SetPaths(dataFolder, names);
+    const QList<QByteArray> bytes = SetBytes(d);
     QList<WholeFileContent> contents;
-    for (int i = 0; i < 12; ++i) contents.append({paths[i], files[(i + 1) % 12].bytes()});
+    for (int i = 0; i < 12; ++i) contents.append({paths[i], bytes[i]});
     const QString reason = SaveWholeFiles(contents);
     if (!reason.isEmpty()) {
         if (error) *error = reason;
@@ -359,17 +375,14 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
     return true;
 }
 
-EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
+namespace einvoice_saved {
+namespace {
+
+// The set of the files `files` (in the order of SetPaths) of the names
+// `names` read into `set`.
+void ParseSet(const QStringList& names, const QList<std::optional<QByteArray>>& files, EInvoiceSavedSet& set)
 {
-    using namespace einvoice_saved;
-    EInvoiceSavedSet set;
     EInvoiceData& d = set.data;
-    const QStringList names = EInvoiceSaveFiles(key);
-    QList<std::optional<QByteArray>> files;
-    QString notice;
-    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice, &set.unreadFiles);
-    if (!set.error.isEmpty()) return set;
-    if (!notice.isEmpty()) set.notes << notice;
     // The files as read, in the order of their names (file 1 was read last).
     const auto file = [&](int i) { return Reader(names[i], files[(i + 11) % 12], set); };
 
@@ -489,7 +502,92 @@ EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
         for (QString* v : {&t.Taxable, &t.Vat, &t.StampDuty, &t.Fund, &t.FundVat, &t.Withholding, &t.Invoice})
             r.text(*v);
     }
+}
+
+}  // namespace
+}  // namespace einvoice_saved
+
+EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& mine, const EInvoiceData& stored,
+                               const std::optional<EInvoiceData>& seen, QStringList& clash)
+{
+    using D = EInvoiceData;
+    const auto MergePart = [&](auto part, const char* caption, const D& l, const D& m, const D& st,
+                               const std::optional<D>& sn, D& o, QStringList& c) {
+        MergeLoadedPart(part, QString::fromUtf8(caption), l, m, st, sn, o, c);
+    };
+    EInvoiceData out = stored;
+    clash.clear();
+    MergePart(&D::Transmitter, "Trasmittente", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Seller, "Cedente/prestatore", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Customer, "Cessionario/committente", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Document, "Dati del documento", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Withholding, "Ritenuta", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::StampDuty, "Bollo", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::PensionFund, "Cassa previdenziale", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Totals, "Riepilogo", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Orders, "Dati ordine", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Contracts, "Dati contratto", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Conventions, "Dati convenzione", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Receptions, "Dati ricezione", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::LinkedInvoices, "Dati fatture collegate", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::TransportDocuments, "Documenti di trasporto", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Lines, "Righe della fattura", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Summaries, "Riepilogo IVA", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::PaymentConditionsEntry, "Condizioni pagamento", loaded, mine, stored, seen, out, clash);
+    MergePart(&D::Payments, "Dati pagamento", loaded, mine, stored, seen, out, clash);
+    return out;
+}
+
+EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key)
+{
+    using namespace einvoice_saved;
+    EInvoiceSavedSet set;
+    const QStringList names = EInvoiceSaveFiles(key);
+    QList<std::optional<QByteArray>> files;
+    QString notice;
+    set.error = ReadWholeFiles(SetPaths(dataFolder, names), files, &notice, &set.unreadFiles);
+    if (!set.error.isEmpty()) return set;
+    if (!notice.isEmpty()) set.notes << notice;
+    ParseSet(names, files, set);
     return set;
+}
+
+EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceData& mine, const QString& dataFolder,
+                                    const ChangedElsewhereQuestion& ask)
+{
+    using namespace einvoice_saved;
+    const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(mine.Document.Number));
+    if (!QDir().mkpath(dataFolder)) {
+        EInvoiceSetSave refused;
+        refused.error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
+        return refused;
+    }
+    LoadedSetForm<EInvoiceData> form;
+    form.read = [&](const QList<std::optional<QByteArray>>& files) {
+        EInvoiceSavedSet set;
+        ParseSet(names, files, set);
+        return set.data;
+    };
+    form.write = SetBytes;
+    form.merge = MergeEInvoiceData;
+    // The window's data as a set holds them (a set keeps no sending number,
+    // for one): compared with the set stored now on what both hold.
+    const auto asSaved = [&](const EInvoiceData& d) {
+        QList<std::optional<QByteArray>> files;
+        for (const QByteArray& bytes : SetBytes(d)) files << bytes;
+        return form.read(files);
+    };
+    const EInvoiceData mineAsSaved = asSaved(mine);
+    EInvoiceSetSave saved =
+        SaveLoadedSet(SetPaths(dataFolder, names),
+                      QStringLiteral("i dati salvati della fattura n. %1").arg(mine.Document.Number), asSaved(loaded),
+                      mineAsSaved, form, ask);
+    // What the window shows afterwards: the set, but for the parts holding
+    // what a set does not, which stay the window's.
+    QStringList none;
+    if (saved.outcome != EInvoiceSetSave::Failed)
+        saved.data = MergeEInvoiceData(mineAsSaved, mine, saved.data, std::nullopt, none);
+    return saved;
 }
 
 QStringList EInvoiceSetFilesNotRead(const QString& dataFolder, const QString& key)

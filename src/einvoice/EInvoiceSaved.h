@@ -24,10 +24,12 @@
 // the bare natures N2, N3, N6) leaves its field empty with a note asking for
 // the new code. Files are written as UTF-8; a file that is not valid UTF-8
 // (from the earlier program) is read as Windows Latin.
+#include "archive/LoadedSetSave.h"
 #include "einvoice/EInvoiceData.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // "0" + number formatted "00000".
 QString EInvoiceSetKey(int number);
@@ -63,6 +65,28 @@ struct EInvoiceSavedSet {
 // missing file keep the defaults of EInvoiceData; a list file keeps its
 // whole rows only.
 EInvoiceSavedSet LoadEInvoiceSet(const QString& dataFolder, const QString& key);
+
+// The window's data `mine` merged over the saved data as stored now
+// (`stored`), part by part (the seller, the customer, the document, the
+// lines, the payments, ...): a part the window left as it loaded it
+// (`loaded`) keeps what is stored now, a part the window changed is the
+// window's; `clash` names the parts changed on both sides to different
+// values (but those whose stored value the operator already chose to go
+// over: `seen`).
+EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& mine, const EInvoiceData& stored,
+                               const std::optional<EInvoiceData>& seen, QStringList& clash);
+
+// The save of the window's data over the set it loaded (or saved) as
+// `loaded`: under the set's turn the set stored now is read and the window's
+// changes merged over it (MergeEInvoiceData), so that what another
+// workstation saved meanwhile in other parts stays. Parts changed on both
+// sides are asked about through `ask`, naming them, with nothing held:
+// "SI" saves the window's parts (asked again when the set changed again
+// meanwhile), "NO" saves nothing (Kept, `data` the set as stored). Saved:
+// `data` holds what was saved, for the window to show.
+using EInvoiceSetSave = LoadedSetSave<EInvoiceData>;
+EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceData& mine, const QString& dataFolder,
+                                    const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
 
 // The files of the set `key` that are there but would not be read as plain
 // files of it (paths): a save over the set replaces them, so the window asks

@@ -1694,10 +1694,28 @@ bool FATTELETTR::SaveData()
         return false;
     }
     const QString key = EInvoiceSetKey(d.Document.Number);
-    if (!ConfirmSaveOverSet(EInvoiceSetFilesNotRead(SavedSetFolder(), key), EInvoiceSetExists(SavedSetFolder(), key)))
+    // Over the data this window loaded (or saved) for the invoice, only what
+    // it changed goes over what is saved now; over data it never read, the
+    // operator confirms replacing them.
+    const bool loadedHere = m_savedSet && m_savedSet->Document.Number == d.Document.Number;
+    if (!ConfirmSaveOverSet(EInvoiceSetFilesNotRead(SavedSetFolder(), key),
+                            !loadedHere && EInvoiceSetExists(SavedSetFolder(), key)))
         return false;
     QString error;
-    if (!SaveEInvoiceSet(d, SavedSetFolder(), &error)) {
+    if (loadedHere) {
+        const EInvoiceSetSave saved = SaveEInvoiceSetOver(*m_savedSet, d, SavedSetFolder());
+        error = saved.error;
+        if (saved.outcome != EInvoiceSetSave::Failed && !(saved.data == d)) {
+            // The other workstation's parts (kept, or saved beside this
+            // window's), shown for the operator to go on from them.
+            setInvoiceData(saved.data);
+        }
+        if (saved.outcome != EInvoiceSetSave::Failed) m_savedSet = invoiceData();
+        if (saved.outcome == EInvoiceSetSave::Kept) return false;
+    } else if (SaveEInvoiceSet(d, SavedSetFolder(), &error)) {
+        m_savedSet = d;
+    }
+    if (!error.isEmpty()) {
         Beep();
         ShowMessage(QStringLiteral("I dati non sono stati salvati: ") + error, 48, QStringLiteral("Errore"));
         return false;
@@ -1725,6 +1743,7 @@ void FATTELETTR::LoadSavedSet(const QString& key)
         return;
     }
     setInvoiceData(set.data);
+    m_savedSet = invoiceData();
     m_tabs->setCurrentIndex(0);
     if (!set.unreadFiles.isEmpty()) ShowMessage(WholeFilesNotReadNotice(set.unreadFiles), MsgWarning, QString());
     for (const QString& note : set.notes) ShowMessage(note, 48, QString());

@@ -9,6 +9,7 @@
 #include "einvoice/EInvoiceData.h"
 
 #include <QHash>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -134,6 +135,9 @@ private:
     QString m_proposedPayment;
     // setInvoiceData is filling the controls: the payment follows once, at the end.
     bool m_filling = false;
+    // The saved data as this window loaded or last saved them (as it shows
+    // them): what its next save of that invoice goes over.
+    std::optional<EInvoiceData> m_savedSet;
 };
 
 // ELAPRI "Apri fattura": the chooser of a saved set. Modal; key() is the

@@ -3,10 +3,14 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -140,15 +144,26 @@ struct FieldsAsText {
     }
 };
 
-std::string ElementsText(const GraphicLayoutDraft& draft)
+// One element as the question names it ("campo [001] (x 2,00, y 3,00)"),
+// then, after a line break the question leaves out, every field exactly:
+// two elements are alike when their texts are. An empty slot is "".
+std::string ElementText(const std::optional<GraphicLayoutFieldRecord>& slot)
 {
-    FieldsAsText text;
-    for (const auto& slot : draft.Elements) {
-        text.out += slot ? '+' : '-';
-        if (slot)
-            GraphicLayoutFieldRecord(*slot).visitFields(text);
+    if (!slot)
+        return std::string();
+    const GraphicLayoutFieldRecord& e = *slot;
+    QString shown;
+    if (e.FieldElementType == 2) {
+        shown = QStringLiteral("linea (x %1, y %2 - x %3, y %4)")
+                    .arg(FormatAmount(e.LineX1), FormatAmount(e.LineY1), FormatAmount(e.LineX2), FormatAmount(e.LineY2));
+    } else {
+        const QString what = e.FieldKind == 1 ? QStringLiteral("campo %1").arg(QString::fromStdString(e.FieldCode).trimmed())
+                                              : QStringLiteral("testo «%1»").arg(QString::fromStdString(e.FieldText).trimmed());
+        shown = what + QStringLiteral(" (x %1, y %2)").arg(FormatAmount(e.FieldX), FormatAmount(e.FieldY));
     }
-    return text.out;
+    FieldsAsText text;
+    GraphicLayoutFieldRecord(e).visitFields(text);
+    return shown.toStdString() + '\n' + text.out;
 }
 
 std::string ColumnsText(const GraphicLayoutDraft& draft)
@@ -160,9 +175,11 @@ std::string ColumnsText(const GraphicLayoutDraft& draft)
 }
 
 // A layout as the shared save of a loaded record compares it: the header
-// field by field; the elements (fields and lines) as one whole and the body
-// columns with their count as one whole, since the save renumbers the
-// elements and an element has no other name.
+// field by field; each element (field or line) by its slot, as the editor
+// numbers them from the load (a slot emptied or filled is a change of that
+// slot; the save renumbers the elements, so an element deleted elsewhere
+// shows as a change of every later slot); the body columns with their count
+// as one whole.
 struct GraphicLayoutSnapshot {
     std::int16_t BodyRowsPerPage = 0;
     std::int16_t BodyColumnCount = 0;
@@ -170,7 +187,7 @@ struct GraphicLayoutSnapshot {
     double BodyY = 0;
     std::string BodyGridLines;
     double BodyBorderColor = 0;
-    std::string Elements;
+    std::array<std::string, kGraphicElementSlots + 1> Elements;
     std::string Columns;
 
     template <class V>
@@ -185,9 +202,14 @@ struct GraphicLayoutSnapshot {
 GraphicLayoutSnapshot SnapshotOf(const GraphicLayoutDraft& d)
 {
     const GraphicLayoutRecord& h = d.Header;
-    return GraphicLayoutSnapshot{h.BodyRowsPerPage, h.BodyColumnCount, h.BodyX, h.BodyY, h.BodyGridLines,
-                                 h.BodyBorderColor, ElementsText(d), ColumnsText(d)};
+    GraphicLayoutSnapshot s{h.BodyRowsPerPage, h.BodyColumnCount, h.BodyX, h.BodyY, h.BodyGridLines,
+                            h.BodyBorderColor, {}, ColumnsText(d)};
+    for (std::size_t n = 1; n < s.Elements.size() && n < d.Elements.size(); ++n)
+        s.Elements[n] = ElementText(d.Elements[n]);
+    return s;
 }
+
+const QString kElementCaption = QStringLiteral("Elemento");
 
 const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
 {
@@ -200,7 +222,7 @@ const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
             .name(&S::BodyY, QStringLiteral("Righe centrali, posizione Y"))
             .name(&S::BodyGridLines, QStringLiteral("Griglia"))
             .nameWithoutValue(&S::BodyBorderColor, QStringLiteral("Colore del bordo"))
-            .nameWithoutValue(&S::Elements, QStringLiteral("Campi e linee"))
+            .name(&S::Elements, kElementCaption, 0)
             .nameWithoutValue(&S::Columns, QStringLiteral("Colonne delle righe centrali"));
         r.group(&S::BodyColumnCount, &S::Columns);
         return r;
@@ -208,10 +230,32 @@ const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
     return rules;
 }
 
-// The draft the merged snapshot stands for: its header, and the elements
-// and columns of the draft whose whole it took.
+// The question's line of an element as the operator reads it: "Elemento
+// n. 7: campo [001] (x 2,00, y 3,00)", without the exact fields.
+void DescribeElementsOfClash(const GraphicLayoutSnapshot&, const GraphicLayoutSnapshot&, QStringList& fields)
+{
+    const QString row = kElementCaption + QStringLiteral(", riga ");
+    for (QString& field : fields) {
+        if (!field.startsWith(row))
+            continue;
+        field = kElementCaption + QStringLiteral(" n. ") + field.mid(row.size()).section(QLatin1Char('\n'), 0, 0);
+    }
+}
+
+int FilledSlots(const GraphicLayoutSnapshot& s)
+{
+    return int(std::count_if(s.Elements.begin(), s.Elements.end(), [](const std::string& e) { return !e.empty(); }));
+}
+
+// The draft the merged snapshot stands for: its header, each element slot
+// from the draft whose element the merge took, and the columns of the draft
+// whose whole it took. When the merge goes over an element the other
+// workstation changed (the operator said so) and the other added or removed
+// elements (so that its save renumbered them), the elements are the
+// window's, all of them: a slot of the window beside a renumbered one of
+// the other would store an element twice or lose one.
 GraphicLayoutDraft DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLayoutDraft& mine,
-                           const GraphicLayoutDraft& stored)
+                           const GraphicLayoutDraft& stored, const GraphicLayoutSnapshot& loaded)
 {
     GraphicLayoutDraft out = stored;
     out.Header.BodyRowsPerPage = merged.BodyRowsPerPage;
@@ -220,7 +264,15 @@ GraphicLayoutDraft DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLay
     out.Header.BodyY = merged.BodyY;
     out.Header.BodyGridLines = merged.BodyGridLines;
     out.Header.BodyBorderColor = merged.BodyBorderColor;
-    if (merged.Elements != ElementsText(stored))
+    const GraphicLayoutSnapshot now = SnapshotOf(stored);
+    bool overTheirs = false;
+    for (std::size_t n = 1; n < merged.Elements.size() && n < out.Elements.size(); ++n) {
+        if (merged.Elements[n] == now.Elements[n])
+            continue;
+        out.Elements[n] = mine.Elements[n];
+        overTheirs = overTheirs || now.Elements[n] != loaded.Elements[n];
+    }
+    if (overTheirs && FilledSlots(now) != FilledSlots(loaded))
         out.Elements = mine.Elements;
     if (merged.Columns != ColumnsText(stored))
         out.Columns = mine.Columns;
@@ -360,16 +412,34 @@ QString GraphicLayoutNamedToOperator(const QString& name)
 
 namespace {
 
-// A layout without a name, or whose draft its own checks refuse, is refused
-// before any archive is opened.
-bool RefusedBeforeSave(const std::string& base, const GraphicLayoutDraft& draft, GraphicLayoutSaveResult& result)
+// A save of `draft` under `name`: a layout without a name, or whose draft
+// its own checks refuse, is refused before any archive is opened; then
+// `save` runs with the three archives open (a failed open, reported, saves
+// nothing) on the name as stored.
+template <class Save>
+GraphicLayoutSaveResult SaveDraft(const QString& name, const GraphicLayoutDraft& draft, Save&& save)
 {
+    GraphicLayoutSaveResult result;
+    const std::string base = GraphicLayoutKeyName(name).toStdString();
     result.refusal = base.empty() ? QStringLiteral("Non è stato inserito il nome del modulo")
                                   : GraphicLayoutDraftRefusal(draft);
-    if (result.refusal.isEmpty())
-        return false;
-    result.outcome = GraphicLayoutSaveOutcome::Refused;
-    return true;
+    if (!result.refusal.isEmpty()) {
+        result.outcome = GraphicLayoutSaveOutcome::Refused;
+        return result;
+    }
+    OpenLayoutArchives archives;
+    if (archives.ok())
+        save(base, result);
+    return result;
+}
+
+// A failed write of a layout, reported at the archive and position the
+// write reached.
+void ReportDraftWriteFailure(VmxStatus status, int archive, int position)
+{
+    ArchiveStatus = status;
+    ReportArchiveError(ArchiveOp::Write, archive, position);
+    ArchiveStatus = 0;
 }
 
 }  // namespace
@@ -377,95 +447,80 @@ bool RefusedBeforeSave(const std::string& base, const GraphicLayoutDraft& draft,
 GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const GraphicLayoutDraft& loaded,
                                                 const GraphicLayoutDraft& draft, const ChangedElsewhereQuestion& ask)
 {
-    GraphicLayoutSaveResult result;
-    const std::string base = GraphicLayoutKeyName(name).toStdString();
-    if (RefusedBeforeSave(base, draft, result))
-        return result;
-    OpenLayoutArchives archives;
-    if (!archives.ok())
-        return result;
-    LoadedRecordSave<GraphicLayoutSnapshot> save(SnapshotOf(loaded), GraphicLayoutRules(), ask);
-    save.setRecordName(GraphicLayoutNamedToOperator(name));
-    GraphicLayoutDraft stored, written;
-    save.check = [&](const GraphicLayoutSnapshot& merged) -> std::optional<QString> {
-        written = DraftOf(merged, draft, stored);
-        const QString refusal = GraphicLayoutDraftRefusal(written);
-        if (refusal.isEmpty())
-            return std::nullopt;
-        return refusal;
-    };
-    const GraphicLayoutSnapshot mine = SnapshotOf(draft);
-    int archive = GraphicLayoutRecord::kArchiveNumber;
-    int position = kHeaderWritePosition;
-    VmxStatus failed = VmxStat::Ok;
-    const LoadedRewrite outcome = save.run([&] {
-        return save.lockedAttempt(
-            HandleModulo2, base, {HandleModulo2, HandleModulo2c, HandleModulo2r}, mine,
-            [&](GraphicLayoutSnapshot& now) {
-                const VmxStatus status = ReadDraftOfOpenArchives(base, stored);
-                if (status == VmxStat::Ok) now = SnapshotOf(stored);
-                return status;
-            },
-            // The merge stands in `written`, made whole by the check.
-            [&](const GraphicLayoutSnapshot&) {
-                return WriteDraftInGroup(base, written, VmxMode::Replace, archive, position);
-            },
-            failed);
+    return SaveDraft(name, draft, [&](const std::string& base, GraphicLayoutSaveResult& result) {
+        const GraphicLayoutSnapshot loadedSnapshot = SnapshotOf(loaded);
+        LoadedRecordSave<GraphicLayoutSnapshot> save(loadedSnapshot, GraphicLayoutRules(), ask);
+        save.setRecordName(GraphicLayoutNamedToOperator(name));
+        save.describeClash = DescribeElementsOfClash;
+        GraphicLayoutDraft stored, written;
+        save.check = [&](const GraphicLayoutSnapshot& merged) -> std::optional<QString> {
+            written = DraftOf(merged, draft, stored, loadedSnapshot);
+            const QString refusal = GraphicLayoutDraftRefusal(written);
+            if (refusal.isEmpty())
+                return std::nullopt;
+            return refusal;
+        };
+        const GraphicLayoutSnapshot mine = SnapshotOf(draft);
+        int archive = GraphicLayoutRecord::kArchiveNumber;
+        int position = kHeaderWritePosition;
+        VmxStatus failed = VmxStat::Ok;
+        const LoadedRewrite outcome = save.run([&] {
+            return save.lockedAttempt(
+                HandleModulo2, base, {HandleModulo2, HandleModulo2c, HandleModulo2r}, mine,
+                [&](GraphicLayoutSnapshot& now) {
+                    const VmxStatus status = ReadDraftOfOpenArchives(base, stored);
+                    if (status == VmxStat::Ok) now = SnapshotOf(stored);
+                    return status;
+                },
+                // The merge stands in `written`, made whole by the check.
+                [&](const GraphicLayoutSnapshot&) {
+                    return WriteDraftInGroup(base, written, VmxMode::Replace, archive, position);
+                },
+                failed);
+        });
+        switch (outcome) {
+        case LoadedRewrite::Written: result.outcome = GraphicLayoutSaveOutcome::Saved; break;
+        case LoadedRewrite::Kept:
+            result.outcome = GraphicLayoutSaveOutcome::Kept;
+            result.stored = stored;
+            break;
+        case LoadedRewrite::Gone: result.outcome = GraphicLayoutSaveOutcome::Gone; break;
+        case LoadedRewrite::Refused:
+            result.outcome = GraphicLayoutSaveOutcome::Refused;
+            result.refusal = save.refusal();
+            break;
+        default:
+            ReportDraftWriteFailure(failed != VmxStat::Ok ? failed : VmxStat::BadArgument, archive, position);
+            break;
+        }
     });
-    switch (outcome) {
-    case LoadedRewrite::Written: result.outcome = GraphicLayoutSaveOutcome::Saved; break;
-    case LoadedRewrite::Kept:
-        result.outcome = GraphicLayoutSaveOutcome::Kept;
-        result.stored = stored;
-        break;
-    case LoadedRewrite::Gone: result.outcome = GraphicLayoutSaveOutcome::Gone; break;
-    case LoadedRewrite::Refused:
-        result.outcome = GraphicLayoutSaveOutcome::Refused;
-        result.refusal = save.refusal();
-        break;
-    default:
-        ArchiveStatus = failed != VmxStat::Ok ? failed : VmxStat::BadArgument;
-        ReportArchiveError(ArchiveOp::Write, archive, position);
-        ArchiveStatus = 0;
-        break;
-    }
-    return result;
 }
 
 GraphicLayoutSaveResult InsertGraphicLayout(const QString& name, const GraphicLayoutDraft& draft)
 {
-    GraphicLayoutSaveResult result;
-    const std::string base = GraphicLayoutKeyName(name).toStdString();
-    if (RefusedBeforeSave(base, draft, result))
-        return result;
-    OpenLayoutArchives archives;
-    if (!archives.ok())
-        return result;
-    int archive = GraphicLayoutRecord::kArchiveNumber;
-    int position = kHeaderWritePosition;
-    VmxStatus s = VmxStat::Ok;
-    {
-        VmxGroup group({HandleModulo2, HandleModulo2c, HandleModulo2r});
-        s = group.Status();
-        if (s == VmxStat::Ok)
-            s = WriteDraftInGroup(base, draft, VmxMode::Insert, archive, position);
-        if (s == VmxStat::DuplicateKey) {
-            s = VmxStat::Ok;
-            result.outcome = GraphicLayoutSaveOutcome::CreatedMeanwhile;
-        } else if (s == VmxStat::Ok) {
-            s = group.Commit();
+    return SaveDraft(name, draft, [&](const std::string& base, GraphicLayoutSaveResult& result) {
+        int archive = GraphicLayoutRecord::kArchiveNumber;
+        int position = kHeaderWritePosition;
+        VmxStatus s = VmxStat::Ok;
+        {
+            VmxGroup group({HandleModulo2, HandleModulo2c, HandleModulo2r});
+            s = group.Status();
             if (s == VmxStat::Ok)
-                result.outcome = GraphicLayoutSaveOutcome::Saved;
+                s = WriteDraftInGroup(base, draft, VmxMode::Insert, archive, position);
+            if (s == VmxStat::DuplicateKey) {
+                s = VmxStat::Ok;
+                result.outcome = GraphicLayoutSaveOutcome::CreatedMeanwhile;
+            } else if (s == VmxStat::Ok) {
+                s = group.Commit();
+                if (s == VmxStat::Ok)
+                    result.outcome = GraphicLayoutSaveOutcome::Saved;
+            }
+            if (result.outcome != GraphicLayoutSaveOutcome::Saved)
+                group.Rollback();
         }
-        if (result.outcome != GraphicLayoutSaveOutcome::Saved)
-            group.Rollback();
-    }
-    if (s != VmxStat::Ok) {
-        ArchiveStatus = s;
-        ReportArchiveError(ArchiveOp::Write, archive, position);
-        ArchiveStatus = 0;
-    }
-    return result;
+        if (s != VmxStat::Ok)
+            ReportDraftWriteFailure(s, archive, position);
+    });
 }
 
 GraphicLayoutWriteResult DeleteGraphicLayout(const QString& name)

@@ -8,7 +8,10 @@
 #include "isam/vmx_record.h"
 #include "print/LayoutCatalogue.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace layout_choice {
 namespace {
@@ -135,31 +138,156 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record)
     return status;
 }
 
-int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<LayoutChoiceRecord>& loaded,
-                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept)
+namespace layout_choice {
+namespace {
+
+// The layout a choice names ("tipo 1 - Fattura"): its type (1 or 2, 0 for
+// no layout) and its name, the primary key of its archive.
+std::pair<int, std::string> ChosenLayout(const QString& selection)
 {
+    for (const auto& [type, prefix] : {std::pair{1, kType1Prefix}, std::pair{2, kType2Prefix}})
+        if (selection.startsWith(QLatin1String(prefix)))
+            return {type, selection.mid(int(std::strlen(prefix))).toStdString()};
+    return {0, std::string()};
+}
+
+// The lists whose choice differs in `mine` from `loaded`, with the layout
+// each names.
+struct ChangedChoice {
+    const LayoutChoiceList* list;
+    int type;
+    std::string name;
+};
+std::vector<ChangedChoice> ChangedChoices(const LayoutChoiceRecord& mine, const LayoutChoiceRecord& loaded)
+{
+    std::vector<ChangedChoice> changed;
+    for (const LayoutChoiceList& list : LayoutChoiceLists()) {
+        const QString selection = LayoutChoiceSelection(mine, list.index);
+        if (selection == LayoutChoiceSelection(loaded, list.index)) continue;
+        const auto [type, name] = ChosenLayout(selection);
+        if (type != 0) changed.push_back({&list, type, name});
+    }
+    return changed;
+}
+
+// The refusal of a choice naming a layout that is no longer stored, or
+// nothing. Run inside the group over the layout archives, which every
+// deletion of a layout takes.
+std::optional<QString> DeletedLayoutRefusal(const std::vector<ChangedChoice>& changed)
+{
+    for (const ChangedChoice& c : changed) {
+        std::string key = c.name, key2, primary;
+        const VmxHandle handle = c.type == 1 ? HandleModulo : HandleModulo2;
+        VmxStatus found = VmxStat::NotFound;
+        if (c.type == 1) {
+            CharacterLayoutRecord r;
+            found = VmxGet(handle, 0, VmxOp::Find, key, key2, primary, r);
+        } else {
+            GraphicLayoutRecord r;
+            found = VmxGet(handle, 0, VmxOp::Find, key, key2, primary, r);
+        }
+        if (found == VmxStat::Ok) continue;
+        return QStringLiteral("Il modulo «%1» (tipo %2) scelto per «%3» è stato cancellato su un'altra postazione: "
+                              "la scelta non è stata registrata.")
+            .arg(QString::fromStdString(c.name).trimmed())
+            .arg(c.type)
+            .arg(QString::fromUtf8(c.list->caption).chopped(1));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace layout_choice
+
+int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<LayoutChoiceRecord>& loaded,
+                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept, QString* refusal)
+{
+    using namespace layout_choice;
     LoadedRecordRules<LayoutChoiceRecord> rules;
     for (const LayoutChoiceList& list : LayoutChoiceLists()) {
         const int field = LayoutChoiceField(QLatin1String(list.kind));
         if (field >= 1 && field <= 26)
             rules.nameField(std::size_t(field - 1), QString::fromUtf8(list.caption).chopped(1));
     }
+    // The layout archives the window's new choices name, open beside the
+    // choice's own.
+    const std::vector<ChangedChoice> changed = ChangedChoices(record, loaded.value_or(LayoutChoiceRecord{}));
+    const bool type1 = std::any_of(changed.begin(), changed.end(), [](const ChangedChoice& c) { return c.type == 1; });
+    const bool type2 = std::any_of(changed.begin(), changed.end(), [](const ChangedChoice& c) { return c.type == 2; });
+    std::vector<VmxHandle> handles;
     OpenSsmod();
+    if (ArchiveStatus == VmxStat::Ok) handles.push_back(HandleSsmod);
+    if (!handles.empty() && type1) {
+        OpenModulo();
+        if (ArchiveStatus == VmxStat::Ok) handles.push_back(HandleModulo);
+        else handles.clear();
+    }
+    if (!handles.empty() && type2) {
+        HandleModulo2 = 0;
+        OpenModulo2();
+        if (ArchiveStatus == VmxStat::Ok) handles.push_back(HandleModulo2);
+        else handles.clear();
+    }
     LoadedRewrite outcome = LoadedRewrite::Failed;
-    if (ArchiveStatus == VmxStat::Ok) {
+    if (!handles.empty()) {
         // Only the choices changed in the window go over the record stored now.
         const LoadedRecordPlace place{HandleSsmod, "1", LayoutChoiceRecord::kArchiveNumber,
                                       layout_choice::kWritePosition, 0,
                                       QStringLiteral("la scelta dei moduli di stampa")};
         LoadedRecordSave<LayoutChoiceRecord> save(loaded.value_or(LayoutChoiceRecord{}), rules, ask);
+        save.setRecordName(place.record);
+        save.check = [&](const LayoutChoiceRecord&) { return DeletedLayoutRefusal(changed); };
         LayoutChoiceRecord mine = record;
-        // A first save inserts the record; one stored meanwhile elsewhere
-        // is never overwritten whole.
-        outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+        LoadedRecordNotice later;
+        outcome = save.run(
+            [&] {
+                // The choice's lock, then one group over the choice and the
+                // layout archives it names, which a layout's deletion takes
+                // too: a layout deleted on another workstation is gone
+                // before the check (refused) or stays until the choice is
+                // stored.
+                ArchiveStatus = VmxLockWait(HandleSsmod, "1");
+                if (ArchiveStatus != VmxStat::Ok) {
+                    later.noteFailure(ArchiveOp::Read, LayoutChoiceRecord::kArchiveNumber, kWritePosition);
+                    return LoadedRewrite::Failed;
+                }
+                LoadedRewrite attempt = LoadedRewrite::Failed;
+                {
+                    VmxGroup group(handles);
+                    ArchiveStatus = group.Status();
+                    if (ArchiveStatus != VmxStat::Ok) {
+                        later.noteFailure(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber, kWritePosition);
+                    } else {
+                        // A first save inserts the record; one stored
+                        // meanwhile elsewhere is never overwritten whole.
+                        attempt = loaded ? save.rewrite(place, mine) : save.insert(place, mine);
+                        if (attempt == LoadedRewrite::Written) {
+                            ArchiveStatus = group.Commit();
+                            if (ArchiveStatus != VmxStat::Ok) {
+                                later.noteFailure(ArchiveOp::Write, LayoutChoiceRecord::kArchiveNumber,
+                                                  kWritePosition);
+                                attempt = LoadedRewrite::Failed;
+                            }
+                        }
+                        if (attempt != LoadedRewrite::Written) group.Rollback();
+                    }
+                }
+                const int status = ArchiveStatus;
+                VmxUnlock(HandleSsmod, "1");
+                ArchiveStatus = status;
+                return attempt;
+            },
+            &mine);
+        later.tell();
         if ((outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile) && kept) *kept = mine;
-        if (outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile) ArchiveStatus = VmxStat::Ok;
+        if (outcome == LoadedRewrite::Refused && refusal) *refusal = save.refusal();
+        if (outcome == LoadedRewrite::Kept || outcome == LoadedRewrite::AddedMeanwhile ||
+            outcome == LoadedRewrite::Refused)
+            ArchiveStatus = VmxStat::Ok;
     }
     const int status = ArchiveStatus;
+    if (type2) CloseModulo2();
+    if (type1) CloseModulo();
     CloseSsmod();
     return status;
 }

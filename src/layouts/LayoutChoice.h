@@ -59,5 +59,10 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record);
 // nothing loaded the save is a first one: the record inserted whole, or,
 // when another workstation stored a choice meanwhile, nothing written, the
 // operator told and `kept` receiving that choice (status 0).
+// A choice this save makes (one that differs from `loaded`) naming a layout
+// deleted meanwhile on another workstation is refused, checked under the
+// lock the deletion takes (a group over the layout's archive): nothing
+// written, `refusal` (when given) naming the layout and the list, status 0.
 int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<LayoutChoiceRecord>& loaded,
-                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept = nullptr);
+                     const ChangedElsewhereQuestion& ask, std::optional<LayoutChoiceRecord>* kept = nullptr,
+                     QString* refusal = nullptr);

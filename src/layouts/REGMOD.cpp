@@ -428,6 +428,17 @@ CharacterLayoutForm REGMOD::form() const
     return f;
 }
 
+namespace {
+
+// The question before a save over a stored layout: true on "SI".
+bool ConfirmOverwriteStoredLayout()
+{
+    return ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"), MsgConfirmDefaultNo,
+                       QStringLiteral("Zundo")) == MsgYes;
+}
+
+}  // namespace
+
 void REGMOD::Registra()
 {
     const QString name = m_name->currentText();
@@ -444,16 +455,18 @@ void REGMOD::Registra()
     const CharacterLayoutRecord mine = CharacterLayoutFromForm(f);
     CharacterLayoutSaveResult saved;
     if (m_loaded && NormalisedCharacterLayoutName(m_loaded->key) == normalised) {
-        // The layout this window loaded: only what was changed here is
-        // written over what is stored now.
+        // The layout this window loaded is a stored layout too: the operator
+        // confirms going over it, before any lock is taken. Then only what
+        // was changed here is written over what is stored now.
+        if (!ConfirmOverwriteStoredLayout())
+            return;
         saved = SaveLoadedCharacterLayout(name, *m_loaded, mine, AskOverwriteChangedElsewhere);
     } else {
         saved = InsertCharacterLayout(name, mine);
         if (saved.outcome == CharacterLayoutSaveOutcome::CreatedMeanwhile && m_checkedNew != normalised) {
             // A stored layout the window did not load (the name was not
             // looked up as new): replaced only when the operator says so.
-            if (ShowMessage(QStringLiteral("Il modulo risulta già registrato. Vuoi sovrascrivere?"),
-                            MsgConfirmDefaultNo, QStringLiteral("Zundo")) != MsgYes)
+            if (!ConfirmOverwriteStoredLayout())
                 return;
             saved.outcome = SaveCharacterLayout(name, mine) == 0 ? CharacterLayoutSaveOutcome::Saved
                                                                  : CharacterLayoutSaveOutcome::Failed;

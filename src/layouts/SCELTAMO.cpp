@@ -79,7 +79,15 @@ void SCELTAMO::SaveChoice()
     for (int index = 1; index <= 11; ++index)
         texts[size_t(index)] = m_lists[size_t(index)]->currentIndex() < 0 ? QString() : m_lists[size_t(index)]->currentText();
     std::optional<LayoutChoiceRecord> kept;
-    const int status = SaveLayoutChoice(LayoutChoiceFromSelections(texts), m_loaded, AskOverwriteChangedElsewhere, &kept);
+    QString refusal;
+    const int status =
+        SaveLayoutChoice(LayoutChoiceFromSelections(texts), m_loaded, AskOverwriteChangedElsewhere, &kept, &refusal);
+    if (!refusal.isEmpty()) {
+        // A layout deleted meanwhile on another workstation: told, and the
+        // window stays for another choice.
+        ShowMessage(refusal, MsgWarning, QStringLiteral("Attenzione"));
+        return;
+    }
     if (kept) {
         // The choice another workstation stored, shown for the operator to see.
         showChoice(*kept);

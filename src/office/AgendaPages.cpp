@@ -94,38 +94,16 @@ LoadedRecordRules<AgendaPageRecord> PageRules()
 LoadedRewrite DeleteAttempt(const LoadedRecordPlace& at, LoadedRecordSave<AgendaPageRecord>& save,
                             AgendaPageRecord& stored, LoadedRecordNotice& notice)
 {
-    ArchiveStatus = VmxLockWait(at.handle, at.key);
-    if (ArchiveStatus != VmxStat::Ok) {
-        notice.noteFailure(ArchiveOp::Read, at.archiveNumber, at.writePosition);
-        return LoadedRewrite::Failed;
-    }
-    LoadedRewrite outcome = LoadedRewrite::Failed;
-    VmxStatus status = VmxBeginGroup({at.handle});
-    if (status == VmxStat::Ok) {
-        std::string key = at.key, key2, primaryKey;
-        stored = AgendaPageRecord{};
-        status = VmxGet(at.handle, 0, VmxOp::Find, key, key2, primaryKey, stored);
-        if (status == VmxStat::NotFound) {
-            status = VmxStat::Ok;  // gone already: nothing to delete
-            outcome = LoadedRewrite::Gone;
-        } else if (status == VmxStat::Ok) {
+    return loadedrecord::LockedAttemptAt<AgendaPageRecord>(
+        at, notice, [&](bool found, AgendaPageRecord& now, VmxStatus& status) {
+            stored = now;
+            if (!found) return LoadedRewrite::Gone;  // gone already: nothing to delete
             AgendaPageRecord merged;
             const LoadedRewrite changed = save.merge(stored, AgendaPageRecord{}, merged);
-            if (changed != LoadedRewrite::Written) {
-                outcome = changed;
-            } else {
-                status = VmxDelete(at.handle, at.key);
-                if (status == VmxStat::Ok) status = VmxCommitGroup();
-                if (status == VmxStat::Ok) outcome = LoadedRewrite::Written;
-            }
-        }
-    }
-    if (VmxInGroup()) VmxRollbackGroup();
-    VmxUnlock(at.handle, at.key);
-    ArchiveStatus = status;
-    if (outcome == LoadedRewrite::Failed) notice.noteFailure(ArchiveOp::Write, at.archiveNumber, at.writePosition);
-    ArchiveStatus = status;
-    return outcome;
+            if (changed != LoadedRewrite::Written) return changed;
+            status = VmxDelete(at.handle, at.key);
+            return LoadedRewrite::Written;
+        });
 }
 
 // An emptied page where the load found none: nothing to write, unless

@@ -925,22 +925,62 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
     return reason;
 }
 
+namespace {
+// The switch of the set to `files`, the set's turn held (paths: theirs).
+QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths);
+
+// The refusal of a set whose files are not all in the marker's folder.
+QString OtherFolderRefusal(const QStringList& paths)
+{
+    const QString& marker = paths.last();
+    for (const QString& path : paths)
+        if (FolderOf(path) != FolderOf(marker))
+            return QStringLiteral("I file %1 e %2, salvati insieme, devono stare nella stessa cartella")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(marker));
+    return {};
+}
+}  // namespace
+
 QString SaveWholeFiles(const QList<WholeFileContent>& files)
 {
     if (files.isEmpty()) return {};
     const QString marker = files.last().path;
     QStringList paths;
-    for (const WholeFileContent& file : files) {
-        if (FolderOf(file.path) != FolderOf(marker))
-            return QStringLiteral("I file %1 e %2, salvati insieme, devono stare nella stessa cartella")
-                .arg(QDir::toNativeSeparators(file.path), QDir::toNativeSeparators(marker));
-        paths << file.path;
-    }
+    for (const WholeFileContent& file : files) paths << file.path;
+    if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
 
     SetTurn turn(marker);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
     if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
+    return SaveHeld(files, paths);
+}
 
+QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& make, bool* declined)
+{
+    if (declined) *declined = false;
+    if (paths.isEmpty()) return {};
+    const QString marker = paths.last();
+    if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
+    SetTurn turn(marker);
+    if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
+    if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
+    // No other save switches the set while the turn is held: what `make`
+    // sees is what the new set replaces.
+    const std::optional<QList<QByteArray>> bytes = make(SetFiles(paths, nullptr));
+    if (!bytes || bytes->size() != paths.size()) {
+        if (declined) *declined = true;
+        return {};
+    }
+    QList<WholeFileContent> files;
+    for (int i = 0; i < paths.size(); ++i) files.append({paths[i], (*bytes)[i]});
+    return SaveHeld(files, paths);
+}
+
+namespace {
+
+QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
+{
+    const QString marker = paths.last();
     // Every file whole on the disk under its temporary name: a failure up
     // to here leaves the earlier set.
     std::vector<Staged> staged;
@@ -977,6 +1017,8 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     SyncFolderOf(journal);
     return {};
 }
+
+}  // namespace
 
 QString FinishWholeFiles(const QStringList& paths)
 {

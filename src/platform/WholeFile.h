@@ -62,6 +62,17 @@ struct WholeFileContent {
 };
 QString SaveWholeFiles(const QList<WholeFileContent>& files);
 
+// The same for a set whose new content depends on the set as it stands:
+// under the set's turn, once a killed save is completed, `make` is handed
+// the files of `paths` as they are now (nothing for a file that is missing
+// or not a plain file) and answers the new bytes of every file in the order
+// of `paths`, or nothing to save nothing (`declined` then true). No other
+// save of the set lands between what `make` sees and the switch. `make`
+// shows nothing: the turn is held.
+using WholeFilesComposer =
+    std::function<std::optional<QList<QByteArray>>(const QList<std::optional<QByteArray>>& current)>;
+QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& make, bool* declined = nullptr);
+
 // Completes the switch of the set `paths` (the files as SaveWholeFiles got
 // them, the marker last) that a killed save left, and removes the temporary
 // files of a save killed before its switch. Empty when the set stands whole,

@@ -134,6 +134,7 @@ bool VARLIST::lookUpArticle()
         return false;
     }
     m_description->setText(QString::fromStdString(article->Description));
+    m_shown = article;
     const int n = ListNumberValue(m_list);
     if (n >= 0 && n <= kLastPriceList)
         m_price->setText(UnitPriceText(article->ListPrices[std::size_t(n)], UnitPriceDecimals()));
@@ -142,6 +143,7 @@ bool VARLIST::lookUpArticle()
 
 void VARLIST::clearArticle()
 {
+    m_shown.reset();
     m_code->clear();
     m_newPrice->clear();
     m_description->clear();
@@ -154,8 +156,18 @@ void VARLIST::conferma()
     if (m_code->text().isEmpty()) return;
     if (!AcceptListNumber(m_list)) return;
     const double price = list_price_change_window::TypedPrice(m_newPrice->heldText());
-    const ListPriceChangeResult result = ChangeListPrice(m_code->text(), ListNumberValue(m_list), price);
+    // The price goes over the one this window showed: one changed
+    // meanwhile on another workstation is asked about, naming it.
+    const ArticleRecord* shown =
+        m_shown && QString::fromStdString(m_shown->Code).trimmed() == m_code->text().trimmed() ? &*m_shown : nullptr;
+    const ListPriceChangeResult result = ChangeListPrice(m_code->text(), ListNumberValue(m_list), price, shown);
     switch (result.outcome) {
+    case ListPriceChangeOutcome::Kept:
+        // The other's price kept: shown, for the operator to start again.
+        m_shown.reset();
+        lookUpArticle();
+        m_newPrice->setFocus();
+        break;
     case ListPriceChangeOutcome::Refused:
         Beep();
         ShowMessage(result.refusal, MsgWarning, ValueRefusalTitle());

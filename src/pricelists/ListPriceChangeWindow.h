@@ -1,7 +1,10 @@
 #pragma once
 // "Variazione prezzo di listino" (VARLIST): the price of one article in one
 // list, looked up by its code and changed under the article's lock.
+#include "archive/ArticleRecord.h"
 #include "common/EntryWidgets.h"
+
+#include <optional>
 
 class QLabel;
 
@@ -27,4 +30,5 @@ private:
     QLabel* m_description;
     QLabel* m_price;
     AmountField* m_newPrice;
+    std::optional<ArticleRecord> m_shown;  // the article as the window read it
 };

@@ -8,6 +8,7 @@
 #include "common/VbFunctions.h"
 #include "isam/vmx_record.h"
 #include "pricelists/ArticleWalk.h"
+#include "warehouse/Articles.h"
 #include "warehouse/StockMovementWrite.h"
 
 #include <cmath>
@@ -54,42 +55,6 @@ public:
 private:
     bool m_open = false;
 };
-
-enum class PriceRewrite { Written, Skipped, Missing, Failed };
-
-// Locks `code`, reads it again, lets `price` give the new price of `list`
-// from the record as it is now (nothing: leave the article alone) and
-// rewrites it with that one element changed. Failures of the lock and of
-// the rewrite are reported at `position`.
-PriceRewrite RewriteOnePrice(const std::string& code, int list, int position,
-                             const std::function<std::optional<double>(const ArticleRecord&)>& price, int& status)
-{
-    status = VmxLockWait(HandleMa, code);
-    if (status != VmxStat::Ok) {
-        ArchiveStatus = status;
-        ReportArchiveError(ArchiveOp::Write, kMa, position);
-        return PriceRewrite::Failed;
-    }
-    PriceRewrite outcome = PriceRewrite::Missing;
-    ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(code));
-    if (read.found()) {
-        if (const std::optional<double> newPrice = price(*read.record)) {
-            ArticleRecord changed = *read.record;
-            changed.ListPrices[std::size_t(list)] = *newPrice;
-            status = VmxPut(HandleMa, read.key, changed, VmxMode::Replace);
-            ArchiveStatus = status;
-            ReportArchiveError(ArchiveOp::Write, kMa, position);
-            outcome = status == VmxStat::Ok ? PriceRewrite::Written : PriceRewrite::Failed;
-        } else {
-            outcome = PriceRewrite::Skipped;
-            status = VmxStat::Ok;
-        }
-    } else {
-        status = read.status;
-    }
-    VmxUnlock(HandleMa, code);
-    return outcome;
-}
 
 std::optional<QString> RecalculatedPriceRefusal(double price, const std::string& code)
 {
@@ -279,7 +244,8 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     return result;
 }
 
-ListPriceChangeResult ChangeListPrice(const QString& code, int list, double price)
+ListPriceChangeResult ChangeListPrice(const QString& code, int list, double price, const ArticleRecord* shown,
+                                      const ChangedElsewhereQuestion& ask)
 {
     ListPriceChangeResult result;
     if (!IsPriceListNumber(list)) return result;
@@ -288,27 +254,24 @@ ListPriceChangeResult ChangeListPrice(const QString& code, int list, double pric
         result.refusal = *refused;
         return result;
     }
-    plu::OpenArticles archive;
-    if (!archive.open()) {
-        result.status = ArchiveStatus;
-        return result;
-    }
-    int status = 0;
-    const plu::PriceRewrite outcome = plu::RewriteOnePrice(code.toStdString(), list, plu::kChangeRewriteAt,
-                                                 [price](const ArticleRecord&) { return std::optional<double>(price); },
-                                                 status);
-    result.status = status;
-    switch (outcome) {
-    case plu::PriceRewrite::Written:
+    const std::size_t n = std::size_t(list);
+    const auto change = [&](ArticleRecord& r) { r.ListPrices[n] = price; };
+    const ArticleWrite written =
+        shown ? ChangeShownArticle(
+                    code, *shown, change,
+                    [&](const ArticleRecord& stored) {
+                        return QStringLiteral("Prezzo del listino %1: ").arg(list) +
+                               UnitPriceText(stored.ListPrices[n], UnitPriceDecimals()).trimmed();
+                    },
+                    ask)
+              : ChangeStoredArticle(code, change);
+    result.status = written.status;
+    if (written.written)
         result.outcome = ListPriceChangeOutcome::Written;
-        break;
-    case plu::PriceRewrite::Skipped:
-    case plu::PriceRewrite::Missing:
+    else if (written.kept)
+        result.outcome = ListPriceChangeOutcome::Kept;
+    else if (written.status == VmxStat::NotFound)
         result.outcome = ListPriceChangeOutcome::NotFound;
-        break;
-    case plu::PriceRewrite::Failed:
-        result.outcome = ListPriceChangeOutcome::Failed;
-        break;
-    }
+    result.kept = written.kept;
     return result;
 }

@@ -10,6 +10,7 @@
 // rewritten with only that price changed, so totals or prices that another
 // workstation wrote meanwhile are kept.
 #include "archive/ArticleRecord.h"
+#include "archive/LoadedRecordRewrite.h"
 
 #include <QString>
 #include <array>
@@ -75,11 +76,12 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
 
 // --- change of one price ---------------------------------------------------
 
-enum class ListPriceChangeOutcome { Written, NotFound, Failed, Refused };
+enum class ListPriceChangeOutcome { Written, NotFound, Failed, Refused, Kept };
 struct ListPriceChangeResult {
     ListPriceChangeOutcome outcome = ListPriceChangeOutcome::Failed;
     int status = 0;   // the engine's status of a failed step (reported)
     QString refusal;  // with Refused: the message, not yet shown
+    std::optional<ArticleRecord> kept;  // with Kept: the article as stored, its price the other's
 };
 
 // The refusal of a list price typed or computed: not a number, below 0 or
@@ -88,8 +90,15 @@ std::optional<QString> ListPriceRefusal(double price, const QString& what);
 
 // Sets the price of list `list` of the article `code` to `price`, under the
 // article's lock (waited for while another workstation holds it), on the
-// article read again inside the lock. The price is stored as given. A price
-// refused by ListPriceRefusal, or a list outside 1..50, writes nothing and
-// opens nothing; an article that is not there is NotFound (not reported); a
-// failed rewrite is reported (position 1822).
-ListPriceChangeResult ChangeListPrice(const QString& code, int list, double price);
+// article read again inside the lock. The price is stored as given. With
+// `shown` (the article as the window read it, its price of the list shown)
+// the price goes over the shown one through the shared save: a price of the
+// list changed meanwhile on another workstation is asked about through
+// `ask`, naming the other's price; "NO" writes nothing (Kept, `kept` the
+// stored article). A price refused by ListPriceRefusal, or a list outside
+// 1..50, writes nothing and opens nothing; an article that is not there is
+// NotFound (not reported; told when the window had shown it); a failed
+// rewrite is reported (position 1822).
+ListPriceChangeResult ChangeListPrice(const QString& code, int list, double price,
+                                      const ArticleRecord* shown = nullptr,
+                                      const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);

@@ -22,13 +22,46 @@ constexpr int kArticleWritePosition = 1199;
 constexpr int kOfferReadPosition = 3398;
 constexpr int kOfferWritePosition = 3399;
 
+double DiscountIn(const std::map<std::string, double>& discounts, const std::string& code)
+{
+    const auto it = discounts.find(code);
+    return it == discounts.end() ? 0.0 : it->second;
+}
+
+// Inside the group, before anything is written: the discounts the window
+// changed since its load that another workstation changed too, to another
+// value (`clash`, naming the article and the other's discount), but for
+// those the operator already chose to go over at the value stored now
+// (`seen`, which receives every discount read). Answers 0 or the failed
+// status of the walk.
+int OfferDiscountClashes(const std::map<std::string, double>& listed, const std::map<std::string, double>& read,
+                         std::map<std::string, double>& seen, QStringList& clash)
+{
+    std::map<std::string, double> now;
+    const VmxStatus walked = ForEachArticleInOrder(0, [&](const ArticleRecord& a, const std::string& primaryKey) {
+        now[primaryKey] = a.OfferDiscount;
+        const double mine = DiscountIn(listed, primaryKey), loaded = DiscountIn(read, primaryKey);
+        if (mine == loaded || a.OfferDiscount == loaded || a.OfferDiscount == mine) return;
+        const auto answered = seen.find(primaryKey);
+        if (answered != seen.end() && answered->second == a.OfferDiscount) return;
+        clash << QStringLiteral("Sconto dell'articolo %1: %2")
+                     .arg(QString::fromStdString(primaryKey).trimmed(),
+                          a.OfferDiscount == 0 ? QStringLiteral("(nessuno)") : OfferDiscountText(a.OfferDiscount));
+    });
+    seen = std::move(now);
+    return walked == VmxStat::NotFound ? VmxStat::Ok : walked;
+}
+
 // Inside the group: the new offer discount of every article whose discount
-// changes, then written. Answers 0 or the failed status (reported).
-int RewriteOfferDiscounts(const std::map<std::string, double>& listed)
+// changes, then written; with `read` (the discounts as the window loaded
+// them) an article's discount the window did not change keeps the one
+// stored now. Answers 0 or the failed status (reported).
+int RewriteOfferDiscounts(const std::map<std::string, double>& listed,
+                          const std::optional<std::map<std::string, double>>& read)
 {
     const auto discount = [&](ArticleRecord& a, const std::string& primaryKey) {
-        const auto it = listed.find(primaryKey);
-        const double value = it == listed.end() ? 0.0 : it->second;
+        const double value = DiscountIn(listed, primaryKey);
+        if (read && DiscountIn(*read, primaryKey) == value) return ArticleChange::Unchanged;
         if (a.OfferDiscount == value) return ArticleChange::Unchanged;
         a.OfferDiscount = value;
         return ArticleChange::Changed;
@@ -69,8 +102,9 @@ int RewriteOfferRecord(const SalesOfferInput& input)
 }  // namespace sales_offer
 
 std::vector<OfferArticleRow> LoadOfferArticles(const BelowMinimumFilters& filters, OfferArticleOrder order,
-                                               bool storedDiscounts)
+                                               bool storedDiscounts, std::map<std::string, double>* discountsRead)
 {
+    if (discountsRead) discountsRead->clear();
     std::vector<OfferArticleRow> rows;
     OpenMa();
     if (ArchiveStatus != VmxStat::Ok) return rows;
@@ -80,6 +114,7 @@ std::vector<OfferArticleRow> LoadOfferArticles(const BelowMinimumFilters& filter
     // A read that does not answer 0 ends the walk: a failing read is never
     // repeated without end.
     while (VmxGet(HandleMa, keyNumber, VmxOp::Next, key, key2, primaryKey, a) == VmxStat::Ok) {
+        if (discountsRead) (*discountsRead)[primaryKey] = a.OfferDiscount;
         if (!PassesBelowMinimumFilters(a, filters)) continue;
         rows.push_back({storedDiscounts ? OfferDiscountText(a.OfferDiscount) : QString(),
                         QString::fromStdString(a.Code), QString::fromStdString(a.Description)});
@@ -127,24 +162,15 @@ std::optional<QString> SalesOfferRefusal(const SalesOfferInput& input)
     return std::nullopt;
 }
 
-SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
-{
-    using namespace sales_offer;
-    SalesOfferResult result;
-    for (const auto& [date, which] : {std::pair{&input.startDate, SalesOfferResult::RefusedDate::Start},
-                                      std::pair{&input.endDate, SalesOfferResult::RefusedDate::End}}) {
-        if (IsStorableDate(*date)) continue;
-        result.refusal = InvalidDateMessage();
-        result.refusedDate = which;
-        return result;
-    }
-    if (auto r = SalesOfferRefusal(input)) {
-        result.refusal = *r;
-        return result;
-    }
-    std::map<std::string, double> listed;
-    for (const OfferArticleRow& row : input.rows) listed[row.code.toStdString()] = OfferDiscountValue(row.discount);
+namespace sales_offer {
+namespace {
 
+// One attempt of the registration under the articles' locks, in one group:
+// written, or nothing written when `clash` names a discount to ask about.
+SalesOfferResult OfferAttempt(const SalesOfferInput& input, const std::map<std::string, double>& listed,
+                              std::map<std::string, double>& seen, QStringList& clash)
+{
+    SalesOfferResult result;
     OpenMa();
     if (ArchiveStatus != VmxStat::Ok) {
         result.status = ArchiveStatus;
@@ -164,7 +190,13 @@ SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
                     if (group.Status() != VmxStat::Ok) {
                         ArchiveStatus = result.status = group.Status();
                         ReportArchiveError(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kArticleWritePosition);
-                    } else if ((result.status = RewriteOfferDiscounts(listed)) == VmxStat::Ok &&
+                    } else if (input.discountsRead &&
+                               (result.status = OfferDiscountClashes(listed, *input.discountsRead, seen, clash)) !=
+                                   VmxStat::Ok) {
+                        ArchiveStatus = result.status;
+                        ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleWritePosition);
+                    } else if (clash.isEmpty() &&
+                               (result.status = RewriteOfferDiscounts(listed, input.discountsRead)) == VmxStat::Ok &&
                                (result.status = RewriteOfferRecord(input)) == VmxStat::Ok) {
                         ArchiveStatus = result.status = group.Commit();
                         if (result.status != VmxStat::Ok)
@@ -182,6 +214,43 @@ SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input)
     const int status = ArchiveStatus;
     CloseMa();
     ArchiveStatus = status;
+    return result;
+}
+
+}  // namespace
+}  // namespace sales_offer
+
+SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input, const ChangedElsewhereQuestion& ask)
+{
+    using namespace sales_offer;
+    SalesOfferResult result;
+    for (const auto& [date, which] : {std::pair{&input.startDate, SalesOfferResult::RefusedDate::Start},
+                                      std::pair{&input.endDate, SalesOfferResult::RefusedDate::End}}) {
+        if (IsStorableDate(*date)) continue;
+        result.refusal = InvalidDateMessage();
+        result.refusedDate = which;
+        return result;
+    }
+    if (auto r = SalesOfferRefusal(input)) {
+        result.refusal = *r;
+        return result;
+    }
+    std::map<std::string, double> listed;
+    for (const OfferArticleRow& row : input.rows) listed[row.code.toStdString()] = OfferDiscountValue(row.discount);
+
+    // Asked with every lock and the group let go; an overwrite runs the
+    // attempt again, which asks again about a discount changed once more.
+    std::map<std::string, double> seen;
+    for (;;) {
+        QStringList clash;
+        result = OfferAttempt(input, listed, seen, clash);
+        if (clash.isEmpty()) break;
+        if (!ask(ChangedElsewhere{QStringLiteral("l'offerta di vendita"), clash})) {
+            result.kept = seen;
+            ArchiveStatus = VmxStat::Ok;
+            return result;
+        }
+    }
     if (result.written) ReadOffer();
     return result;
 }

@@ -8,10 +8,13 @@
 // The articles are locked, in code order, before the group begins, and each
 // is read again inside it, so that stock totals written meanwhile by another
 // workstation are kept.
+#include "archive/LoadedRecordRewrite.h"
 #include "warehouse/BelowMinimumStock.h"
 
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -31,8 +34,12 @@ enum class OfferArticleOrder { ByCode, ByDescription };
 // `storedDiscounts` the discount column holds each article's stored offer
 // discount (OfferDiscountText), otherwise it is empty. Opens and closes
 // `ma` (a failed open is reported and lists nothing).
+// `discountsRead`, when given, receives the offer discount of every article
+// of the archive as read now (code to discount), listed or not: the offer as
+// the window loaded it, which its registration goes over.
 std::vector<OfferArticleRow> LoadOfferArticles(const BelowMinimumFilters& filters, OfferArticleOrder order,
-                                               bool storedDiscounts);
+                                               bool storedDiscounts,
+                                               std::map<std::string, double>* discountsRead = nullptr);
 
 // A stored discount as the grid shows it: "" for 0, otherwise the number
 // without blanks, a point before any decimals ("15", "12.5").
@@ -51,6 +58,12 @@ struct SalesOfferInput {
     std::int16_t rule = 1;    // 1, 2 or 3 (SalesOfferRecord::OfferRule)
     QString defaultDiscount;  // the "Sconto:" field: a whole number, "" for 0
     std::vector<OfferArticleRow> rows;
+    // Every article's discount as the window loaded its grid
+    // (LoadOfferArticles): an article's discount the window leaves as it
+    // read it keeps what is stored now, one another workstation changed
+    // since to another value than this window's is asked about. Without it
+    // every discount is written from the window.
+    std::optional<std::map<std::string, double>> discountsRead;
 };
 
 struct SalesOfferResult {
@@ -59,6 +72,9 @@ struct SalesOfferResult {
     QString refusal;  // a refused date or discount, not yet shown (nothing written)
     enum class RefusedDate { None, Start, End };
     RefusedDate refusedDate = RefusedDate::None;  // the date `refusal` is about
+    // Discounts changed meanwhile on another workstation and kept by the
+    // operator: nothing written; every article's discount as stored now.
+    std::optional<std::map<std::string, double>> kept;
 };
 
 // The refusal of a discount that is not a number from 0 to 99, or nothing.
@@ -71,4 +87,10 @@ std::optional<QString> SalesOfferRefusal(const SalesOfferInput& input);
 // codes no longer in the archive are passed over; when a code is listed
 // twice the later row counts. After the registration ReadOffer() refreshes
 // the shared offer buffer for the document windows.
-SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input);
+// Each article's discount is a field of its own: one the window changed
+// since its load that another workstation changed too (to another value)
+// is asked about through `ask` before anything is written, naming the
+// article and the other's discount, with no lock or group held; "NO" writes
+// nothing (`kept`), "SI" writes the window's offer.
+SalesOfferResult RegisterSalesOffer(const SalesOfferInput& input,
+                                    const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);

@@ -228,7 +228,8 @@ void REGOFF::load(bool byDescription)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<OfferArticleRow> rows =
         LoadOfferArticles({m_category->text(), m_free1->text(), m_free2->text()},
-                          byDescription ? OfferArticleOrder::ByDescription : OfferArticleOrder::ByCode, false);
+                          byDescription ? OfferArticleOrder::ByDescription : OfferArticleOrder::ByCode, false,
+                          &m_discountsRead);
     QApplication::restoreOverrideCursor();
     fillGrid(rows);
 }
@@ -246,7 +247,7 @@ void REGOFF::loadStoredOffer()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<OfferArticleRow> rows = LoadOfferArticles(
-        {m_category->text(), m_free1->text(), m_free2->text()}, OfferArticleOrder::ByCode, true);
+        {m_category->text(), m_free1->text(), m_free2->text()}, OfferArticleOrder::ByCode, true, &m_discountsRead);
     QApplication::restoreOverrideCursor();
     fillGrid(rows);
     ReadOffer();
@@ -402,9 +403,20 @@ void REGOFF::registerOffer()
     input.rule = m_rules[1]->isChecked() ? 2 : m_rules[2]->isChecked() ? 3 : 1;
     input.defaultDiscount = m_discount->text();
     input.rows = rows();
+    input.discountsRead = m_discountsRead;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const SalesOfferResult result = RegisterSalesOffer(input);
     QApplication::restoreOverrideCursor();
+    if (result.kept) {
+        // The discounts another workstation stored, shown in the grid; the
+        // next registration goes over them.
+        m_discountsRead = *result.kept;
+        for (int r = 0; r < m_grid->rowCount(); ++r) {
+            const auto it = m_discountsRead.find(m_grid->item(r, 1)->text().toStdString());
+            m_grid->item(r, 0)->setText(OfferDiscountText(it == m_discountsRead.end() ? 0.0 : it->second));
+        }
+        return;
+    }
     if (result.refusedDate != SalesOfferResult::RefusedDate::None) {
         Beep();
         ShowMessage(result.refusal, MsgWarning, QStringLiteral("Errore"));

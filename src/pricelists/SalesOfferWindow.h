@@ -5,6 +5,8 @@
 // them (SalesOffer.h registers it).
 #include "common/EntryWidgets.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class DateField;
@@ -58,5 +60,8 @@ private:
     QLineEdit* m_free2;
     QCheckBox* m_autoDiscount;
     QTableWidget* m_grid;
+    // Every article's offer discount as the grid was loaded: what the
+    // registration goes over.
+    std::map<std::string, double> m_discountsRead;
     QLineEdit* m_editor;
 };

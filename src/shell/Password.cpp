@@ -7,6 +7,8 @@
 #include "shell/MainWindow.h"
 #include "shell/PasswordWindows.h"
 
+#include <optional>
+
 namespace {
 
 // The shift of the stored form, within the 224 characters 32..255.
@@ -78,28 +80,47 @@ QString StoredFormOf(const QString& newPassword)
     return ScramblePassword(newPassword);
 }
 
-bool StoreCompanyPassword(const QString& storedForm, const ChangedElsewhereQuestion& ask)
+QString PasswordChangedElsewhereMessage()
 {
-    // The record as the company choice (or the company data window) read
-    // it: only the password goes over the record stored now, so a name, an
+    return QStringLiteral("La password è stata cambiata su un'altra postazione dopo l'apertura di questa finestra: "
+                          "la nuova password non è stata registrata. Per cambiarla digitare la password in vigore.");
+}
+
+bool StoreCompanyPassword(const QString& current, const QString& storedForm)
+{
+    // Only the password goes over the record stored now, so a name, an
     // address or a VAT number saved meanwhile on another workstation stays.
+    // The current password the operator typed is checked against the
+    // record read under the lock: a password set meanwhile on another
+    // workstation is never overwritten by one who knew only the old one.
     const CompanyRecord loaded = ReadBufferDataz;
-    LoadedRecordRules<CompanyRecord> rules;
-    rules.nameWithoutValue(&CompanyRecord::Password, QStringLiteral("Password"));
-    LoadedRecordSave<CompanyRecord> save(loaded, rules, ask);
-    CompanyRecord mine = loaded;
-    mine.Password = storedForm.toStdString();
     const LoadedRecordPlace place{HandleDataz, CompanyCode.toStdString(), kCompanyArchive, kPositionRewrite, 0,
                                   QStringLiteral("l'azienda «") + QString::fromStdString(loaded.Name).trimmed() +
                                       QStringLiteral("»")};
-    switch (save.rewrite(place, mine)) {
+    std::optional<CompanyRecord> refusedOver;
+    CompanyRecord written;
+    const LoadedRewrite outcome = loadedrecord::RewriteStoredRecordIf<CompanyRecord>(
+        place,
+        [&](CompanyRecord& stored) {
+            const QString inForce = QString::fromStdString(stored.Password);
+            const bool known = inForce.isEmpty() ? TrimBlanks(current).isEmpty() : PasswordMatches(current, inForce);
+            if (!known) {
+                refusedOver = stored;
+                return LoadedRewrite::Refused;
+            }
+            stored.Password = storedForm.toStdString();
+            return LoadedRewrite::Written;
+        },
+        &written);
+    switch (outcome) {
     case LoadedRewrite::Written:
-        WriteBufferDataz = mine;
-        ReadBufferDataz = mine;
+        WriteBufferDataz = written;
+        ReadBufferDataz = written;
         return true;
-    case LoadedRewrite::Kept:
-        // The password another workstation stored is the one in force.
-        ReadBufferDataz = mine;
+    case LoadedRewrite::Refused:
+        // The password another workstation stored is the one in force here.
+        ReadBufferDataz = *refusedOver;
+        ShowMessage(PasswordChangedElsewhereMessage(), MsgWarning, QStringLiteral("Attenzione"));
         return false;
     default:
         // Only a successful write changes the password in force.

@@ -44,17 +44,20 @@ QString StoredCompanyPassword();
 // blanks only, else ScramblePassword.
 QString StoredFormOf(const QString& newPassword);
 // Stores `storedForm` as the chosen company's password in `dataz` (key
-// CompanyCode): the record as loaded (ReadBufferDataz) with the new password
-// is saved through LoadedRecordSave, so only the password goes over the
-// record stored now and what another workstation saved meanwhile (name,
-// address, VAT number) stays; a password changed there too is asked about
-// through `ask` (without showing it). A failure is reported as "registrazione
-// dati", archive 3, position 445; a record deleted meanwhile is told. Only a
-// successful write changes the password held in ReadBufferDataz (which then
-// holds the record as stored); when the operator keeps the other's password,
-// that one is in force. Returns true when written.
-bool StoreCompanyPassword(const QString& storedForm,
-                          const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
+// CompanyCode), when `current` (the password the operator typed as the one
+// in force) is the password of the record read under the record's lock
+// (blanks only for a company without one): only the password goes over the
+// record stored now, so what another workstation saved meanwhile (name,
+// address, VAT number) stays. A password changed on another workstation
+// since is never overwritten: nothing is written, the operator is told
+// (PasswordChangedElsewhereMessage) and ReadBufferDataz takes the stored
+// record, whose password is then the one in force. A failure is reported as
+// "registrazione dati", archive 3, position 445; a record deleted meanwhile
+// is told. Only a successful write changes the password held in
+// ReadBufferDataz (which then holds the record as stored). Returns true when
+// written.
+bool StoreCompanyPassword(const QString& current, const QString& storedForm);
+QString PasswordChangedElsewhereMessage();
 
 // The company choice's question: true at once when the company has no
 // password; otherwise shows PASS modally and answers true when the right

@@ -232,6 +232,8 @@ void PASSW::Confirm()
         m_text2->setFocus();
         return;
     }
-    StoreCompanyPassword(StoredFormOf(m_text2->text()));
+    // Told and closed as well when the password was changed meanwhile on
+    // another workstation: the operator starts again from the one in force.
+    StoreCompanyPassword(m_text1->text(), StoredFormOf(m_text2->text()));
     accept();
 }

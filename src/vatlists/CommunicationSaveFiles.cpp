@@ -303,3 +303,64 @@ CommunicationData RestoreCommunication(const CommunicationData& current, const s
     for (int list = 1; list <= 7; ++list) ApplyCommunicationListFile(files[list - 1].value_or(QByteArray()), list, data);
     return data;
 }
+
+CommunicationData MergeCommunicationData(const CommunicationData& loaded, const CommunicationData& mine,
+                                         const CommunicationData& stored, const std::optional<CommunicationData>& seen,
+                                         QStringList& clash)
+{
+    using D = CommunicationData;
+    D out = stored;
+    clash.clear();
+    const auto part = [&](auto member, const char* caption) {
+        MergeLoadedPart(member, QString::fromUtf8(caption), loaded, mine, stored, seen, out, clash);
+    };
+    part(&D::form, "Frontespizio");
+    part(&D::codes, "Codici IVA");
+    part(&D::fe, "Fatture emesse");
+    part(&D::fr, "Fatture ricevute");
+    part(&D::ne, "Note di credito emesse");
+    part(&D::nr, "Note di credito ricevute");
+    part(&D::df, "Operazioni senza fattura");
+    part(&D::fn, "Operazioni con non residenti");
+    part(&D::se, "Acquisti da non residenti");
+    return out;
+}
+
+CommunicationSave SaveCommunicationOver(const CommunicationData& loaded, const CommunicationData& mine,
+                                        const std::vector<QString>& offeredCodes, const QString& dataFolder,
+                                        const QString& year, const QString& company,
+                                        const ChangedElsewhereQuestion& ask)
+{
+    LoadedSetForm<CommunicationData> form;
+    // Read over the data as loaded: what the files do not keep is alike on
+    // every side.
+    form.read = [&](const QList<std::optional<QByteArray>>& files) {
+        CommunicationData data = loaded;
+        if (files.size() == 8 && files[7]) ApplyCommunicationFormFile(*files[7], offeredCodes, data);
+        for (int list = 1; list <= 7 && list <= files.size(); ++list)
+            ApplyCommunicationListFile(files[list - 1].value_or(QByteArray()), list, data);
+        return data;
+    };
+    form.write = [&](const CommunicationData& data) {
+        QList<QByteArray> bytes;
+        for (int list = 1; list <= 7; ++list) bytes << CommunicationListFile(data, list);
+        bytes << CommunicationFormFile(data, offeredCodes);
+        return bytes;
+    };
+    form.merge = MergeCommunicationData;
+    const auto asSaved = [&](const CommunicationData& d) {
+        QList<std::optional<QByteArray>> files;
+        for (const QByteArray& bytes : form.write(d)) files << bytes;
+        return form.read(files);
+    };
+    const CommunicationData mineAsSaved = asSaved(mine);
+    CommunicationSave saved = SaveLoadedSet(SavePaths(dataFolder, year, company),
+                                            QStringLiteral("i dati salvati della comunicazione"), asSaved(loaded),
+                                            mineAsSaved, form, ask);
+    // What the window shows afterwards: the save, but for what the files do
+    // not keep, which stays the window's.
+    QStringList none;
+    if (saved.outcome != CommunicationSave::Failed)
+        saved.data = MergeCommunicationData(mineAsSaved, mine, saved.data, std::nullopt, none);
+    return saved;
+}

@@ -14,12 +14,14 @@
 // a save that fails, or is killed at any point, leaves the earlier save or
 // the new one, whole, for the next restore; the reason of a failure is
 // answered.
+#include "archive/LoadedSetSave.h"
 #include "vatlists/CommunicationLists.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // DataFolder & prefix & year & company & ".dat".
@@ -46,6 +48,26 @@ void ApplyCommunicationListFile(const QByteArray& file, int list, CommunicationD
 // written, else the reason.
 QString SaveCommunication(const CommunicationData& data, const std::vector<QString>& offeredCodes,
                           const QString& dataFolder, const QString& year, const QString& company);
+
+// The window's data `mine` merged over the saved data stored now, part by
+// part (the front page, the VAT codes, each list): a part the window left as
+// it loaded it (`loaded`) keeps what is stored now; `clash` names the parts
+// changed on both sides to different values (but those whose stored value
+// the operator already chose to go over: `seen`).
+CommunicationData MergeCommunicationData(const CommunicationData& loaded, const CommunicationData& mine,
+                                         const CommunicationData& stored, const std::optional<CommunicationData>& seen,
+                                         QStringList& clash);
+
+// The save over the data the window restored (or saved) as `loaded`
+// (archive/LoadedSetSave.h): what another workstation saved meanwhile in
+// other parts stays; a part changed on both sides is asked about through
+// `ask`, naming it. Saved: `data` what the window then shows; Kept: nothing
+// saved, `data` the save as stored.
+using CommunicationSave = LoadedSetSave<CommunicationData>;
+CommunicationSave SaveCommunicationOver(const CommunicationData& loaded, const CommunicationData& mine,
+                                        const std::vector<QString>& offeredCodes, const QString& dataFolder,
+                                        const QString& year, const QString& company,
+                                        const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
 
 // Whether the form file exists, once a save killed in the middle is
 // completed (the save asks before replacing it, the restore needs it).

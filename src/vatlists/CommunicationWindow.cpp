@@ -1225,12 +1225,30 @@ void ELENCO::insertForeign(bool purchases)
 
 void ELENCO::save()
 {
+    // Over the data this window restored (or saved), only what it changed
+    // goes over what is saved now; over data it never read, the operator
+    // confirms replacing them.
     if (!ConfirmSaveOverSet(CommunicationSaveFilesNotRead(DataFolder, WorkingYear, CompanyCode),
-                            CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode)))
+                            !m_saved && CommunicationSaveExists(DataFolder, WorkingYear, CompanyCode)))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
-    QApplication::restoreOverrideCursor();
+    QString failed;
+    if (m_saved) {
+        const CommunicationSave saved =
+            SaveCommunicationOver(*m_saved, communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
+        failed = saved.error;
+        if (saved.outcome != CommunicationSave::Failed) {
+            // The other workstation's parts (kept, or saved beside this
+            // window's), shown for the operator to go on from them.
+            showData(saved.data);
+            m_saved = communicationData();
+        }
+        if (saved.outcome == CommunicationSave::Kept) return;
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        failed = SaveCommunication(communicationData(), m_codes, DataFolder, WorkingYear, CompanyCode);
+        QApplication::restoreOverrideCursor();
+        if (failed.isEmpty()) m_saved = communicationData();
+    }
     if (!failed.isEmpty()) {
         ShowMessage(QStringLiteral("Impossibile scrivere i dati nei file:\n") + failed +
                         QStringLiteral("\nI dati non sono stati salvati."),
@@ -1238,6 +1256,20 @@ void ELENCO::save()
         return;
     }
     ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());
+}
+
+void ELENCO::showData(const CommunicationData& data)
+{
+    showForm(data.form);
+    showCodes(data.codes);
+    m_data.fe = data.fe;
+    m_data.fr = data.fr;
+    m_data.ne = data.ne;
+    m_data.nr = data.nr;
+    m_data.df = data.df;
+    m_data.fn = data.fn;
+    m_data.se = data.se;
+    showLists();
 }
 
 void ELENCO::restore()
@@ -1261,16 +1293,8 @@ void ELENCO::restore()
         ShowMessage(QStringLiteral("I dati salvati non sono stati caricati:\n") + failed, MsgWarning, QString());
         return;
     }
-    showForm(restored.form);
-    showCodes(restored.codes);
-    m_data.fe = restored.fe;
-    m_data.fr = restored.fr;
-    m_data.ne = restored.ne;
-    m_data.nr = restored.nr;
-    m_data.df = restored.df;
-    m_data.fn = restored.fn;
-    m_data.se = restored.se;
-    showLists();
+    showData(restored);
+    m_saved = communicationData();
     refreshFileLabel();
     QApplication::restoreOverrideCursor();
     if (!notRead.isEmpty()) ShowMessage(WholeFilesNotReadNotice(notRead), MsgWarning, QString());

@@ -87,10 +87,15 @@ private:
     void dfNameLookup();
     void save();
     void restore();
+    // Shows the data restored or saved: the form, the codes and the lists.
+    void showData(const CommunicationData& data);
 
     QTabWidget* m_tabs = nullptr;
     CommunicationData m_data;  // the lists' rows (form and codes live in the controls)
     std::vector<QString> m_codes;
+    // The saved data as this window restored or last saved them (as it
+    // shows them): what its next save goes over.
+    std::optional<CommunicationData> m_saved;
 
     // Tab 1.
     QRadioButton *m_ordinary = nullptr, *m_replacing = nullptr, *m_legal = nullptr, *m_natural = nullptr;

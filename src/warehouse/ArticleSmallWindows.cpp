@@ -171,6 +171,7 @@ void ArticleNumberWindow::firstShown()
 
 void ArticleNumberWindow::showArticle(const ArticleRecord& article)
 {
+    m_shown = article;
     m_current->setText(m_kind == Kind::PurchasePrice ? UnitPriceText(article.LastPurchasePrice, m_decimals)
                                                      : Format(article.MinimumStock, kArticleQuantityMask));
 }
@@ -180,8 +181,18 @@ void ArticleNumberWindow::conferma()
     const QString code = m_code->text();
     if (code.isEmpty()) return;
     const Currency value = m_value->amount();
-    const ArticleWrite written =
-        m_kind == Kind::PurchasePrice ? SetLastPurchasePrice(code, value) : SetMinimumStock(code, value);
+    // The value goes over the one this window showed: one changed meanwhile
+    // on another workstation is asked about, naming it.
+    const ArticleRecord* shown =
+        m_shown && QString::fromStdString(m_shown->Code).trimmed() == code.trimmed() ? &*m_shown : nullptr;
+    const ArticleWrite written = m_kind == Kind::PurchasePrice ? SetLastPurchasePrice(code, value, shown)
+                                                               : SetMinimumStock(code, value, shown);
+    if (written.kept) {
+        // The other's value kept: shown, for the operator to start again.
+        showArticle(*written.kept);
+        m_value->setFocus();
+        return;
+    }
     if (!written.refusal.isEmpty()) {
         ArticleRefusal(written.refusal);
         m_value->setFocus();
@@ -198,6 +209,7 @@ void ArticleNumberWindow::conferma()
     m_value->setText(QString());
     m_description->clear();
     m_current->clear();
+    m_shown.reset();
     m_code->setFocus();
 }
 

@@ -153,6 +153,7 @@ private:
     int m_decimals = 2;
     QLabel* m_current = nullptr;
     AmountField* m_value = nullptr;
+    std::optional<ArticleRecord> m_shown;  // the article as the window read it
 };
 
 class REGSM : public ArticleNumberWindow {

@@ -72,7 +72,8 @@ ArticleWrite RewriteArticle(const std::function<LoadedRewrite()>& rewrite)
     return ArticleWrite{true, 0};
 }
 
-// The stored article `code` changed by `change` under its lock.
+}  // namespace
+
 ArticleWrite ChangeStoredArticle(const QString& code, const std::function<void(ArticleRecord&)>& change)
 {
     return RewriteArticle([&] {
@@ -81,8 +82,6 @@ ArticleWrite ChangeStoredArticle(const QString& code, const std::function<void(A
         return RewriteStoredRecord<ArticleRecord>(place, change, &WriteBufferMa);
     });
 }
-
-}  // namespace
 
 bool IsReservedArticleCode(const QString& code)
 {
@@ -329,16 +328,56 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, con
     return write;
 }
 
-ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity)
+ArticleWrite ChangeShownArticle(const QString& code, const ArticleRecord& shown,
+                                const std::function<void(ArticleRecord&)>& change,
+                                const std::function<QString(const ArticleRecord& stored)>& theirs,
+                                const ChangedElsewhereQuestion& ask)
 {
-    if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("la scorta minima"))) return {false, 0, *r};
-    return ChangeStoredArticle(code, [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); });
+    ArticleRecord mine = shown;
+    change(mine);
+    // Every field is named (so that a clash is never told as "altri dati"):
+    // the question's line is the changed value's own.
+    LoadedRecordSave<ArticleRecord> save(shown, ArticleRecordRules(), ask);
+    save.describeClash = [&](const ArticleRecord& stored, const ArticleRecord&, QStringList& fields) {
+        fields = QStringList{theirs(stored)};
+    };
+    LoadedRewrite outcome = LoadedRewrite::Failed;
+    ArticleWrite write = RewriteArticle([&] {
+        outcome = save.rewrite(ArticlePlace(code), mine);
+        if (outcome == LoadedRewrite::Written) WriteBufferMa = mine;
+        return outcome;
+    });
+    if (outcome == LoadedRewrite::Kept) write.kept = mine;
+    return write;
 }
 
-ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price)
+ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity, const ArticleRecord* shown,
+                             const ChangedElsewhereQuestion& ask)
+{
+    if (auto r = ArticleQuantityRefusal(quantity, QStringLiteral("la scorta minima"))) return {false, 0, *r};
+    const auto change = [&](ArticleRecord& r) { r.MinimumStock = quantity.ToDouble(); };
+    if (!shown) return ChangeStoredArticle(code, change);
+    return ChangeShownArticle(
+        code, *shown, change,
+        [](const ArticleRecord& stored) {
+            return QStringLiteral("Scorta minima: ") + FormatAmount(stored.MinimumStock);
+        },
+        ask);
+}
+
+ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price, const ArticleRecord* shown,
+                                  const ChangedElsewhereQuestion& ask)
 {
     if (auto r = ArticlePriceRefusal(price, QStringLiteral("il prezzo di acquisto"))) return {false, 0, *r};
-    return ChangeStoredArticle(code, [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); });
+    const auto change = [&](ArticleRecord& r) { r.LastPurchasePrice = price.ToDouble(); };
+    if (!shown) return ChangeStoredArticle(code, change);
+    return ChangeShownArticle(
+        code, *shown, change,
+        [](const ArticleRecord& stored) {
+            return QStringLiteral("Prezzo ult. acquisto: ") +
+                   UnitPriceText(stored.LastPurchasePrice, UnitPriceDecimals()).trimmed();
+        },
+        ask);
 }
 
 ArticleWrite SetInitialStock(const QString& code, const Currency& quantity, const Currency& value)

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -111,11 +112,34 @@ ArticleWrite RegisterArticle(const ArticleData& data);
 ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, const ArticleData& data,
                            const ChangedElsewhereQuestion& ask);
 
-// Sets the minimum stock / the last purchase price of `code`, under its lock
-// on the record stored now. A code that names no article writes nothing
-// (status 1, not reported).
-ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity);
-ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price);
+// The stored article `code` changed by `change` under its lock, for a value
+// no window showed. A code that names no article writes nothing (status
+// NotFound, not reported).
+ArticleWrite ChangeStoredArticle(const QString& code, const std::function<void(ArticleRecord&)>& change);
+
+// A change of one value of an article a window showed: `shown` is the
+// article as the window read it, `change` sets the value the operator
+// typed. The value is written over the article stored now through the shared
+// save (LoadedRecordSave), so whatever another workstation saved meanwhile
+// in other fields stays; when the other changed this value too since the
+// window read it, nothing is written before the operator answers `ask`,
+// which names the article and `theirs(stored)` (the field's caption and the
+// other's value): "NO" keeps it (`kept` holds the stored article). An
+// article deleted meanwhile is not written again: the operator is told,
+// status 1.
+ArticleWrite ChangeShownArticle(const QString& code, const ArticleRecord& shown,
+                                const std::function<void(ArticleRecord&)>& change,
+                                const std::function<QString(const ArticleRecord& stored)>& theirs,
+                                const ChangedElsewhereQuestion& ask);
+
+// Sets the minimum stock / the last purchase price of `code`. With `shown`
+// (the article as the window read it) through ChangeShownArticle; without,
+// under its lock on the record stored now. A code that names no article
+// writes nothing (status 1, not reported).
+ArticleWrite SetMinimumStock(const QString& code, const Currency& quantity, const ArticleRecord* shown = nullptr,
+                             const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
+ArticleWrite SetLastPurchasePrice(const QString& code, const Currency& price, const ArticleRecord* shown = nullptr,
+                                  const ChangedElsewhereQuestion& ask = AskOverwriteChangedElsewhere);
 
 // Replaces the initial quantity and value of `code` and recomputes stock
 // and availability. A code that names no article writes nothing.

@@ -265,7 +265,7 @@ bool REGMOVM::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsFocusEnteredByMove(event) && !m_returning) {
         if (watched == m_date) m_date->setValue(DateMask);
-        if (watched == m_article) m_description->clear();
+        if (watched == m_article && m_article->text() != m_articleTaken) m_description->clear();
     }
     return WorkWindow::eventFilter(watched, event);
 }
@@ -283,7 +283,7 @@ void REGMOVM::articleLeft()
 {
     if (!isVisible()) return;
     const QString text = m_article->text();
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || text == m_articleTaken) return;
     ArticleKey key = ArticleKey::Code;
     if (m_lookups[1]->isChecked()) key = ArticleKey::Barcode;
     else if (m_lookups[2]->isChecked()) key = ArticleKey::SupplierCode;
@@ -291,10 +291,13 @@ void REGMOVM::articleLeft()
     if (!article) {
         ArchiveStatus = 0;
         Beep();
+        m_articleTaken.clear();
+        m_description->clear();
         returnTo(m_article);
         return;
     }
     m_article->setText(QString::fromStdString(article->Code));
+    m_articleTaken = m_article->text();
     m_description->setText(QString::fromStdString(article->Description));
     const QString type = QLatin1String(StockEntryTypeAt(chosenType()).code);
     if ((type == QLatin1String("sc") || type == QLatin1String("ca")) && m_foundAccount) {
@@ -380,6 +383,7 @@ void REGMOVM::registerStockMovement()
     }
 
     m_article->clear();
+    m_articleTaken.clear();
     m_quantity->setAmount(Currency());
     m_price->setAmount(Currency());
     m_value->setAmount(Currency());

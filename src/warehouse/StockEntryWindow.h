@@ -46,6 +46,9 @@ private:
     AmountField* m_value = nullptr;
     std::optional<AccountRecord> m_foundAccount;  // the account last found in the account field
     QString m_foundCode;
+    // The code the article field last filled the description and price from:
+    // left with it again, the field changes nothing (a price typed stays).
+    QString m_articleTaken;
     // The focus is being taken back to a field whose value was refused: it
     // comes back as it was, not as a field entered afresh.
     bool m_returning = false;

@@ -11,13 +11,41 @@
 #include "archive/LoadedRecordRewrite.h"
 
 #include <QCheckBox>
+#include <array>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 
-using AccountChange = AccountsTest;
+class AccountChange : public AccountsTest {
+protected:
+    // The other workstation, a process of its own: loads the account `code`,
+    // lets `change` alter it and saves it as its change window does. Answers
+    // the child's exit code (0: saved). The caller's archives are closed first
+    // and opened again after.
+    static int OtherWorkstationSavesAccount(const QString& code, const std::function<void(AccountRecord&)>& change)
+    {
+        CloseHandles();
+        auto other = testsupport::Workstation::Fork([&] {
+            OpenArchive(HandlePc, "pc", 1);
+            if (ArchiveStatus) return 2;
+            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, code);
+            if (!loaded.found()) return 3;
+            AccountRecord record = *loaded.record;
+            change(record);
+            return SaveChangedAccount(code, *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
+                           AccountSaveResult::Saved
+                       ? 0
+                       : 4;
+        });
+        const int exit = testsupport::ExitCode(other.Wait());
+        OpenArchive(HandlePc, "pc", 1);
+        OpenArchive(HandlePr, "pr", 1);
+        return exit;
+    }
+};
 
 TEST_F(AccountChange, RenameChangesOnlyTheNameAndForgetsTheAccount)
 {
@@ -320,22 +348,7 @@ TEST_F(AccountChange, TheSameFieldChangedOnTwoWorkstationsIsAskedAbout)
         ASSERT_EQ(window.loadedCode(), "00060");
         const QString number = overwrite ? QStringLiteral("0422 333333") : QStringLiteral("0422 222222");
 
-        CloseHandles();
-        auto other = testsupport::Workstation::Fork([number] {
-            OpenArchive(HandlePc, "pc", 1);
-            if (ArchiveStatus) return 2;
-            const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
-            if (!loaded.found()) return 3;
-            AccountRecord record = *loaded.record;
-            record.Phone = number.toStdString();
-            return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) ==
-                           AccountSaveResult::Saved
-                       ? 0
-                       : 4;
-        });
-        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
-        OpenArchive(HandlePc, "pc", 1);
-        OpenArchive(HandlePr, "pr", 1);
+        ASSERT_EQ(OtherWorkstationSavesAccount("00060", [&](AccountRecord& r) { r.Phone = number.toStdString(); }), 0);
         const AccountRecord theirs = Stored("00060");
 
         panel->field("text13")->setText("0422 111111");
@@ -380,19 +393,7 @@ TEST_F(AccountChange, CustomerChangedOnTwoWorkstationsKeepsBothChanges)
     ASSERT_EQ(window.loadedCode(), "00060");
 
     // The other workstation loads the same customer and saves its address.
-    CloseHandles();
-    auto other = testsupport::Workstation::Fork([] {
-        OpenArchive(HandlePc, "pc", 1);
-        if (ArchiveStatus) return 2;
-        const ArchiveRead<AccountRecord> loaded = AccountByCode(HandlePc, "00060");
-        if (!loaded.found()) return 3;
-        AccountRecord record = *loaded.record;
-        record.Address = "Via Nuova 2";
-        return SaveChangedAccount("00060", *loaded.record, record, 1152, 1153, AskOverwriteChangedElsewhere) == AccountSaveResult::Saved ? 0 : 4;
-    });
-    ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
-    OpenArchive(HandlePc, "pc", 1);
-    OpenArchive(HandlePr, "pr", 1);
+    ASSERT_EQ(OtherWorkstationSavesAccount("00060", [](AccountRecord& r) { r.Address = "Via Nuova 2"; }), 0);
 
     panel->field("text13")->setText("0422 111111");
     ASSERT_TRUE(window.save());
@@ -502,6 +503,76 @@ TEST_F(AccountChange, TheSameAccountRenamedOnTwoWorkstationsIsAskedAbout)
         EXPECT_TRUE(window.save());
         EXPECT_EQ(messages->Count(), 1);
         EXPECT_EQ(Stored(code).AccountName, "TERZO NOME");
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A customer's or supplier's address block (address, city, province,
+// postcode) and its two fiscal codes each mean one thing together: the
+// other workstation (a process of its own) changes one field of a block,
+// this one another field of it; the save here asks, naming the other's
+// values, and stores one side's block whole, never a mix no operator typed.
+// A change outside the block there is kept beside this one, unasked.
+TEST_F(AccountChange, AnAddressOrFiscalCodesChangedOnTwoWorkstationsAreAskedAsOne)
+{
+    using Field = std::string AccountRecord::*;
+    struct Case {
+        const char* code;
+        Field theirField;
+        const char* theirs;
+        Field myField;
+        const char* mine;
+        int answer;  // MsgYes, MsgNo; 0: no question
+        const char* named;
+    } cases[] = {
+        {"00060", &AccountRecord::City, "Milano", &AccountRecord::Address, "Via Nuova 5", MsgNo, "Città: Milano"},
+        {"00070", &AccountRecord::PostCode, "31021", &AccountRecord::City, "Mogliano", MsgYes, "CAP: 31021"},
+        {"00061", &AccountRecord::VatNumber, "09876543210", &AccountRecord::TaxCode, "RSSMRA80A01L407X", MsgNo,
+         "Partita iva: 09876543210"},
+        {"00062", &AccountRecord::Phone, "0422 777777", &AccountRecord::Address, "Via Nuova 5", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        messages->Clear();
+        const QString code = QString::fromLatin1(c.code);
+        AccountRecord start = Stored(code);
+        start.Address = "Via Roma 1";
+        start.City = "Treviso";
+        start.Province = "TV";
+        start.PostCode = "31100";
+        start.VatNumber = "01234567890";
+        start.TaxCode = "01234567890";
+        ASSERT_EQ(VmxPut(HandlePc, c.code, start, VmxMode::Replace), VmxStat::Ok);
+        const AccountRecord loaded = Stored(code);
+
+        ASSERT_EQ(OtherWorkstationSavesAccount(code, [&](AccountRecord& r) { r.*c.theirField = c.theirs; }), 0);
+        const AccountRecord theirRecord = Stored(code);
+
+        AccountRecord mine = loaded;
+        mine.*c.myField = c.mine;
+        if (c.answer) messages->Answer(c.answer);
+        const AccountSaveResult result =
+            SaveChangedAccount(code, loaded, mine, 1152, 1153, AskOverwriteChangedElsewhere);
+        const AccountRecord stored = Stored(code);
+        if (!c.answer) {
+            EXPECT_EQ(result, AccountSaveResult::Saved);
+            EXPECT_EQ(messages->Count(), 0);
+            EXPECT_EQ(stored.*c.myField, c.mine);
+            EXPECT_EQ(stored.*c.theirField, c.theirs);
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->Last().text.contains(QString::fromUtf8(c.named))) << messages->Last().text.toStdString();
+        const auto block = [](const AccountRecord& r) {
+            return std::array<std::string, 6>{r.Address, r.City, r.Province, r.PostCode, r.VatNumber, r.TaxCode};
+        };
+        if (c.answer == MsgNo) {
+            EXPECT_EQ(block(stored), block(theirRecord));
+        } else {
+            AccountRecord expected = loaded;
+            expected.*c.myField = c.mine;
+            EXPECT_EQ(block(stored), block(expected));
+        }
     }
     EXPECT_EQ(archiveBeeps, 0);
 }

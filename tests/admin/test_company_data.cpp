@@ -177,7 +177,7 @@ TEST_F(CompanyDataTest, ThePasswordAndTheCompanyDataSavedOnTwoWorkstationsKeepEa
                                          NoCompanyQuestion()) == CompanyDataChange::Saved;
               }),
               0);
-    ASSERT_TRUE(StoreCompanyPassword(ScramblePassword("Nuova1"), NoCompanyQuestion()));
+    ASSERT_TRUE(StoreCompanyPassword(UnscramblePassword("SCRAMBLED"), ScramblePassword("Nuova1")));
     CompanyRecord ab = RegistryEntry("AB");
     EXPECT_EQ(ab.Address, "Corso Italia 3");
     EXPECT_EQ(QString::fromStdString(ab.Password), StoredFormOf("Nuova1"));
@@ -188,7 +188,7 @@ TEST_F(CompanyDataTest, ThePasswordAndTheCompanyDataSavedOnTwoWorkstationsKeepEa
     Open();
     ASSERT_EQ(OnAnotherRegistryWorkstation([] {
                   ReadBufferDataz = StoredRegistryEntry("AB");
-                  return StoreCompanyPassword(ScramblePassword("Altra2"), NoCompanyQuestion());
+                  return StoreCompanyPassword("Nuova1", ScramblePassword("Altra2"));
               }),
               0);
     field("text3")->setText("Cuneo");
@@ -198,25 +198,20 @@ TEST_F(CompanyDataTest, ThePasswordAndTheCompanyDataSavedOnTwoWorkstationsKeepEa
     EXPECT_EQ(ab.Address, "Corso Italia 3");
     EXPECT_EQ(QString::fromStdString(ab.Password), StoredFormOf("Altra2"));
 
-    // The password changed on both: asked, without showing it; "NO" keeps
-    // the other's, which is then the one in force here.
+    // The password changed on the other workstation since this one read
+    // it: the change typed here with the old password is refused and told,
+    // never offered to overwrite, and the other's password is in force.
     ReadBufferDataz = ab;
     ASSERT_EQ(OnAnotherRegistryWorkstation([] {
                   ReadBufferDataz = StoredRegistryEntry("AB");
-                  return StoreCompanyPassword(ScramblePassword("Terza3"), NoCompanyQuestion());
+                  return StoreCompanyPassword("Altra2", ScramblePassword("Terza3"));
               }),
               0);
-    std::vector<ChangedElsewhere> asked;
-    EXPECT_FALSE(StoreCompanyPassword(ScramblePassword("Quarta4"), [&](const ChangedElsewhere& changed) {
-        asked.push_back(changed);
-        return false;
-    }));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].fields, QStringList{"Password"});
+    EXPECT_FALSE(StoreCompanyPassword("Altra2", ScramblePassword("Quarta4")));
     EXPECT_EQ(QString::fromStdString(RegistryEntry("AB").Password), StoredFormOf("Terza3"));
     EXPECT_TRUE(PasswordMatches("Terza3", StoredCompanyPassword()));
     EXPECT_EQ(RegistryEntry("AB").City, "Cuneo");
-    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages.Texts(), QStringList{PasswordChangedElsewhereMessage()});
 }
 
 // The company's entry deleted meanwhile: the message comes once the

@@ -117,7 +117,7 @@ TEST_F(CountersTest, WritesOnlyTheChangedCountersKeepingTheirTexts)
 
     // Meanwhile another window numbers a delivery note and an invoice text changes.
     SetCounter("bv", 8, "20170320");
-    SetCounter("fv1", 121, "20170321");
+    SetCounter("fv1", 120, "20170321");
 
     click("command2");
     QTest::qWait(10);
@@ -172,7 +172,7 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
         testsupport::TellParent('L');
         usleep(400 * 1000);
         CounterRecord c;
-        c.Value = 121;
+        c.Value = 120;
         c.Text = "20170420";
         if (VmxPut(pr, "fv1", c, VmxMode::Store) != 0) return 5;
         // The moment the lock goes, on the clock both processes share.
@@ -205,4 +205,74 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
     // Written after the other workstation's write, with its text.
     EXPECT_EQ(Counter("fv1").Value, 100);
     EXPECT_EQ(Counter("fv1").Text, "20170420");
+}
+
+// Another workstation (a process of its own) changes a counter after this
+// window showed it: a registration numbers invoice 121 while the operator
+// here types 100 over the 120 shown. The save asks, naming the other's
+// value, before writing anything; "NO" writes nothing and shows the stored
+// value, "SI" writes the typed one. A counter the other changed that was
+// not typed here, or changed there to the value typed here, asks nothing.
+TEST_F(CountersTest, ACounterChangedOnAnotherWorkstationIsAskedAbout)
+{
+    struct Case {
+        const char* what;
+        const char* counter;  // changed there
+        int theirs;
+        int answer;  // MsgYes, MsgNo; 0: no question
+        int stored;  // fv1 afterwards
+    } cases[] = {
+        {"invoice numbered there, kept", "fv1", 121, MsgNo, 121},
+        {"invoice numbered there, overwritten", "fv1", 122, MsgYes, 100},
+        {"delivery note numbered there", "bv", 9, 0, 100},
+        {"the same value typed there", "fv1", 100, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.Clear();
+        SetCounter("fv1", 120, "20170310");
+        Open();
+        click("Command1");
+        field("fv")->setText("100");
+
+        for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
+            if (IsOpen(*h)) VmxClose(*h);
+        const std::string counter = c.counter;
+        const int theirs = c.theirs;
+        auto other = testsupport::Workstation::Fork([counter, theirs] {
+            VmxHandle pr = 0;
+            if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) return 2;
+            CounterRecord r;
+            r.Value = theirs;
+            r.Text = "20170330";
+            const int put = VmxPut(pr, counter, r, VmxMode::Store);
+            VmxClose(pr);
+            return put == 0 ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        OpenCurrentYear();
+        OpenArchive(HandleDataz, "dataz", 1);
+
+        if (c.answer) messages.Answer(c.answer);
+        click("command2");
+        QTest::qWait(10);
+        EXPECT_EQ(Counter("fv1").Value, c.stored);
+        if (!c.answer) {
+            EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+            EXPECT_FALSE(window);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("Fattura: %1").arg(c.theirs)))
+            << messages.Last().text.toStdString();
+        EXPECT_EQ(Counter("prot1").Value, 30);
+        if (c.answer == MsgYes) {
+            EXPECT_FALSE(window);
+        } else {
+            ASSERT_TRUE(window);
+            EXPECT_EQ(field("fv")->text(), QString::number(c.theirs));  // the stored value shown
+            delete window.data();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "bank/BankMovements.h"
 #include "bank_fixture.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
@@ -169,4 +170,98 @@ TEST_F(BankConcurrencyTest, TwoWorkstationsNeverStoreOneDescriptionTwice)
     EXPECT_EQ(BankDescriptionTakenMessage(" BANCA NUOVA 3 "),
               "Conto corrente già registrato: un altro conto corrente ha già la descrizione «BANCA NUOVA 3». "
               "Nulla è stato registrato.");
+}
+
+namespace {
+
+BankAccountData DataOf(const BankAccountRecord& r)
+{
+    BankAccountData d;
+    d.description = QString::fromStdString(r.Description);
+    d.address = QString::fromStdString(r.Address);
+    d.city = QString::fromStdString(r.City);
+    d.accountNumber = QString::fromStdString(r.AccountNumber);
+    d.abi = QString::fromStdString(r.Abi);
+    d.cab = QString::fromStdString(r.Cab);
+    d.phone = QString::fromStdString(r.Phone);
+    d.fax = QString::fromStdString(r.Fax);
+    d.phone2 = QString::fromStdString(r.Phone2);
+    d.notes = r.Notes;
+    return d;
+}
+
+}  // namespace
+
+// An account's coordinates (number, ABI, CAB) mean one account at one
+// branch: the other workstation (a process of its own) moves the account to
+// another branch while this one corrects its number. The save here asks,
+// naming the other's branch, and stores the coordinates of one side whole,
+// never the other's branch with this number. A change of the phone there
+// is no clash with the number here: both kept.
+TEST_F(BankConcurrencyTest, CoordinatesChangedOnTwoWorkstationsAreAskedAsOne)
+{
+    struct Case {
+        const char* what;
+        bool otherMovesBranch;  // else the other changes the phone
+        int answer;             // MsgYes, MsgNo; 0: no question
+    } cases[] = {
+        {"branch there, number here, kept", true, MsgNo},
+        {"branch there, number here, overwritten", true, MsgYes},
+        {"phone there, number here", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        BankAccountRecord start;
+        start.Description = "BANCA VERDE";
+        start.AccountNumber = "CC 1000";
+        start.Abi = "03069";
+        start.Cab = "12000";
+        start.Phone = "0422 000000";
+        start.Balance = 50;
+        Put("cc", "00051", start);
+        const FoundBankAccount loaded = FindBankAccount("BANCA VERDE").value();
+
+        ClosePr();
+        const bool moves = c.otherMovesBranch;
+        auto other = testsupport::Workstation::Fork([moves] {
+            OpenArchive(HandlePr, "pr", 1);
+            if (ArchiveStatus) return 2;
+            const FoundBankAccount theirs = FindBankAccount("BANCA VERDE").value();
+            BankAccountData d = DataOf(theirs.record);
+            if (moves) {
+                d.abi = "02008";
+                d.cab = "61620";
+            } else {
+                d.phone = "0422 777777";
+            }
+            return ChangeBankAccount(theirs, d, AskOverwriteChangedElsewhere).written ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        OpenPr();
+
+        BankAccountData mine = DataOf(loaded.record);
+        mine.accountNumber = "CC 2000";
+        if (c.answer) messages->Answer(c.answer);
+        const BankAccountWrite w = ChangeBankAccount(loaded, mine, AskOverwriteChangedElsewhere);
+        const BankAccountRecord stored = Rows<BankAccountRecord>("cc").at("00051");
+        if (!c.answer) {
+            EXPECT_TRUE(w.written);
+            EXPECT_EQ(messages->Count(), 0);
+            EXPECT_EQ(stored.AccountNumber, "CC 2000");
+            EXPECT_EQ(stored.Phone, "0422 777777");
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        const QString question = messages->Last().text;
+        EXPECT_TRUE(question.contains("Abi: 02008")) << question.toStdString();
+        EXPECT_TRUE(question.contains("Cab: 61620")) << question.toStdString();
+        EXPECT_EQ(w.written, c.answer == MsgYes);
+        const std::array<std::string, 3> coordinates{stored.AccountNumber, stored.Abi, stored.Cab};
+        if (c.answer == MsgYes)
+            EXPECT_EQ(coordinates, (std::array<std::string, 3>{"CC 2000", "03069", "12000"}));
+        else
+            EXPECT_EQ(coordinates, (std::array<std::string, 3>{"CC 1000", "02008", "61620"}));
+    }
+    EXPECT_EQ(archiveBeeps, 0);
 }

@@ -198,6 +198,19 @@ protected:
         QTest::keyClicks(field, text);
     }
 
+    // Customer "00052" VERDI LUCA: price list 1, no "Automatico" (after a
+    // line's quantity the cursor goes on to its price).
+    void PutVerdiLuca()
+    {
+        AccountRecord customer;
+        customer.AccountName = "VERDI LUCA";
+        customer.AccountKind = "c";
+        customer.LedgerCode = "00001";
+        customer.PriceList = 1;
+        customer.AutoDiscount = 0;
+        Put("pc", "00052", customer);
+    }
+
     // Chooses a kind, accepts the proposed number (entering and leaving the
     // number field) and names the account.
     void StartDocument(EMDOC* w, int option, const char* account = "ROSSI MARIO SRL")

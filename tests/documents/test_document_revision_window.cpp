@@ -296,6 +296,73 @@ TEST_F(DocumentRevisionWindowTest, MissingWithholdingRateIsShownWithoutABeep)
     EXPECT_FALSE(Field<QCheckBox>(w, "Check1")->isChecked());
 }
 
+
+// A revised document whose prices were typed over the list prices, walked
+// with Down from line 1's code to line 17's (the rows scrolling), then
+// "Registra": every line keeps the price it stored, none takes its
+// article's list price again.
+TEST_F(DocumentRevisionWindowTest, WalkingTheLinesWithTheKeysKeepsTheirPrices)
+{
+    PutVerdiLuca();
+    const auto priceOf = [](int line) { return 10 + line; };  // never ART1's 10,00
+    const auto quantityOf = [](int line) { return line % 3 + 1; };
+    {
+        EMDOC* w = OpenFromMenu();
+        ASSERT_NE(w, nullptr);
+        StartDocument(w, 9, "VERDI LUCA");
+        Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+        Enter(Element(w, "Codice", 1));
+        // Code, Tab, quantity, Tab, the price over the one proposed, Tab
+        // through the discounts and the amount to the next line.
+        for (int line = 1; line <= 17; ++line) {
+            Keys("ART1");
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(Focus(), "Quantita") << line;
+            Keys(QString::number(quantityOf(line)));
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(Focus(), "prezzo") << line;
+            Keys(QString::number(priceOf(line)));
+            for (int i = 0; i < 5; ++i) Key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(w->draft().Lines[17].Price, priceOf(17));
+        messages->Clear();  // the amount's warning on each line passed
+        QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+        ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    const auto issued = Records<DocumentRecord>("xx");
+    ASSERT_EQ(issued.size(), 1u);
+    ASSERT_EQ(issued[0].second.LinePrices[17], priceOf(17));
+
+    REVDOC* w = OpenRevision();
+    ASSERT_NE(w, nullptr);
+    Element<QRadioButton>(w, "Option1", 9)->click();
+    Enter(Field(w, "Text1"));
+    Keys("1");
+    Key(Qt::Key_Tab);
+    ASSERT_FALSE(w->documentId().isEmpty());
+    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+    Enter(Element(w, "Codice", 1));
+    for (int line = 1; line < 17; ++line) Key(Qt::Key_Down);
+    EXPECT_EQ(Element<QLabel>(w, "prog", 15)->text(), "17");
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15)) << Focus().toStdString();
+    messages->Clear();
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    const auto revised = Records<DocumentRecord>("xx");
+    ASSERT_EQ(revised.size(), 1u);
+    const DocumentRecord& doc = revised[0].second;
+    for (int line = 1; line <= 17; ++line) {
+        EXPECT_EQ(doc.LineCodes[size_t(line)], "ART1") << line;
+        EXPECT_EQ(doc.LineQuantities[size_t(line)], quantityOf(line)) << line;
+        EXPECT_EQ(doc.LinePrices[size_t(line)], priceOf(line)) << line;
+        EXPECT_EQ(doc.LineAmounts[size_t(line)], quantityOf(line) * priceOf(line)) << line;
+    }
+    EXPECT_EQ(doc.GoodsAmountTotal, issued[0].second.GoodsAmountTotal);
+}
+
 }  // namespace
 
 namespace {

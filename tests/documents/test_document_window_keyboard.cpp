@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <memory>
+#include <tuple>
 
 void RegisterDocumentLookupWindows();
 
@@ -117,6 +118,72 @@ protected:
     {
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
         QCoreApplication::processEvents();
+    }
+
+    // A delivery note to VERDI LUCA (no "Automatico"), its page of lines
+    // shown.
+    EMDOC* OpenVerdiDocument()
+    {
+        PutVerdiLuca();
+        EMDOC* w = OpenFromMenu();
+        if (!w) return nullptr;
+        StartDocument(w, 4, "VERDI LUCA");
+        Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // What the twenty lines of TypeTwentyLines hold: ART1 (10,00) on every
+    // line but 15, ART2 (20,00) there; quantities 1 to 4 in turn.
+    static const char* TwentyCode(int line) { return line == 15 ? "ART2" : "ART1"; }
+    static int TwentyQuantity(int line) { return line % 4 + 1; }
+    // Types the twenty lines by the keys, from the first line's code: code,
+    // Tab, quantity, Tab through price, discounts and amount to the next
+    // line. The rows end on line 21, empty, in row 15 with its code focused.
+    void TypeTwentyLines(EMDOC* w)
+    {
+        Enter(Element(w, "Codice", 1));
+        for (int line = 1; line <= 20; ++line) {
+            Keys(QLatin1String(TwentyCode(line)));
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(Focus(), "EMDOC.Quantita") << "line " << line;
+            Keys(QString::number(TwentyQuantity(line)));
+            for (int i = 0; i < 6; ++i) Key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 15)) << Focus().toStdString();
+        ASSERT_EQ(Element<QLabel>(w, "prog", 15)->text(), "21");
+    }
+
+    // The document "&Registra" stored, clicked as the operator clicks it;
+    // its record (empty when nothing or more than one was stored).
+    DocumentRecord Register(EMDOC* w)
+    {
+        const auto before = Rows<DocumentRecord>("xx");
+        messages->Clear();
+        QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        DocumentRecord stored;
+        int added = 0;
+        for (const auto& [key, doc] : Rows<DocumentRecord>("xx")) {
+            if (!before.count(key)) stored = doc, ++added;
+        }
+        EXPECT_EQ(added, 1);
+        return added == 1 ? stored : DocumentRecord{};
+    }
+
+    // Every line of `stored` but `except` as TypeTwentyLines typed it, at the
+    // list price.
+    static void ExpectTwentyLinesAsTyped(const DocumentRecord& stored, int except)
+    {
+        for (int line = 1; line <= 20; ++line) {
+            if (line == except) continue;
+            const double price = line == 15 ? 20 : 10;
+            EXPECT_EQ(stored.LineCodes[size_t(line)], TwentyCode(line)) << line;
+            EXPECT_EQ(stored.LineQuantities[size_t(line)], TwentyQuantity(line)) << line;
+            EXPECT_EQ(stored.LinePrices[size_t(line)], price) << line;
+            EXPECT_EQ(stored.LineAmounts[size_t(line)], price * TwentyQuantity(line)) << line;
+        }
     }
 
     std::unique_ptr<QWidget> inFront;
@@ -499,13 +566,7 @@ TEST_F(DocumentKeyboardTest, AWindowClosesWhileItsFieldCheckFails)
 // all registered.
 TEST_F(DocumentKeyboardTest, TheLinesBeyondTheRowsShownAreTypedWithTabAlone)
 {
-    AccountRecord customer;
-    customer.AccountName = "VERDI LUCA";
-    customer.AccountKind = "c";
-    customer.LedgerCode = "00001";
-    customer.PriceList = 1;
-    customer.AutoDiscount = 0;
-    Put("pc", "00052", customer);
+    PutVerdiLuca();
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     StartDocument(w, 4, "VERDI LUCA");
@@ -634,19 +695,14 @@ TEST_F(DocumentKeyboardTest, TheLineKeysScrollTheRowsAsFarAsTheHundredLines)
 // 9. A click on the rows' scroll bar, or the wheel over it, while a line's
 // quantity is being typed: the field is left on its own line before the rows
 // scroll (the quantity and amount stored there, the line shown next in its
-// row untouched), and the cursor comes back to the quantity of the nearest
-// line shown, never waiting on the bar, which shows no focus. An amount the
-// field refuses holds the cursor and the rows; with "Automatico" the line
-// entry's own move after the quantity stands, the rows going no further.
+// row untouched); the line scrolled out of view, the focus waits on the bar,
+// and the next key brings the line back and acts from its quantity. An
+// amount the field refuses holds the cursor and the rows; with "Automatico"
+// the line entry's own move after the quantity stands, the rows going no
+// further.
 TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
 {
-    AccountRecord customer;
-    customer.AccountName = "VERDI LUCA";
-    customer.AccountKind = "c";
-    customer.LedgerCode = "00001";
-    customer.PriceList = 1;
-    customer.AutoDiscount = 0;
-    Put("pc", "00052", customer);
+    PutVerdiLuca();
     EMDOC* w = OpenFromMenu();
     ASSERT_NE(w, nullptr);
     StartDocument(w, 4, "VERDI LUCA");
@@ -677,12 +733,14 @@ TEST_F(DocumentKeyboardTest, TheRowsScrollBarLeavesTheFieldOnItsOwnLineFirst)
             ClickBelowHandle(scroll);
         const int first = scroll->value();
         ASSERT_GT(first, c.line) << c.wheel;
-        // The line left is above the rows now: the quantity of the first.
-        EXPECT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 1)) << c.wheel << ": " << Focus().toStdString();
+        // The line left is above the rows now: the focus waits on the bar,
+        // no line shown takes what is typed.
+        EXPECT_EQ(QApplication::focusWidget(), scroll) << c.wheel << ": " << Focus().toStdString();
         const double typed = QByteArray(c.quantity).toDouble();
         EXPECT_EQ(w->draft().Lines[size_t(c.line)].Quantity, typed) << c.wheel;
         EXPECT_EQ(Element<QLabel>(w, "prog", c.line)->text(), QString::number(first + c.line - 1)) << c.wheel;
-        // The keys go on from there: PageUp back to the first line's code.
+        // The keys go on from the line left: PageUp back to the first line's
+        // code.
         Key(Qt::Key_PageUp);
         EXPECT_EQ(scroll->value(), 1) << c.wheel;
         EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << c.wheel << ": " << Focus().toStdString();
@@ -739,93 +797,93 @@ TEST_F(DocumentKeyboardTest, ARowsScrollBarClickKeepsTheMoveTheLineEntryMadeItse
     EXPECT_EQ(w->draft().Lines[16], DocumentLine{});
 }
 
-// 9c. The wheel over the fifteen rows (a field, a line number) scrolls the
-// rows, three lines a notch, not the work area; the focus stays on its line
-// while the line is shown, else goes to the same column of the nearest line
-// shown, and the code typed next is stored on the line shown focused. A
-// field the wheel put the focus in is left by the next notch as it was
-// (the article's price typed over stays); a refusing field holds the rows;
+// 9c. The wheel over the fifteen rows (a field, a line number, the bar)
+// scrolls the rows, three lines a notch, not the work area, and only looks:
+// the focus keeps to the line the operator was in, on its field where the
+// line is shown (the cursor where it stood), else waiting on the bar, and
+// the next key brings the line back into view and goes to its field; no
+// other line takes what is typed, and a field passed over is left as it was
+// (the article's price typed over stays). A refusing field holds the rows;
 // with the focus outside the rows the wheel leaves it there; a click on the
 // bar from there puts the focus on the first line's code.
-TEST_F(DocumentKeyboardTest, TheWheelOverTheRowsScrollsThemAndTypingGoesToTheLineShown)
+TEST_F(DocumentKeyboardTest, TheWheelOverTheRowsOnlyLooksAndTheNextKeyBringsTheLineBack)
 {
-    AccountRecord customer;
-    customer.AccountName = "VERDI LUCA";
-    customer.AccountKind = "c";
-    customer.LedgerCode = "00001";
-    customer.PriceList = 1;
-    customer.AutoDiscount = 0;
-    Put("pc", "00052", customer);
-    EMDOC* w = OpenFromMenu();
+    EMDOC* w = OpenVerdiDocument();
     ASSERT_NE(w, nullptr);
-    StartDocument(w, 4, "VERDI LUCA");
-    Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
-    QCoreApplication::processEvents();
     auto* scroll = Field<QScrollBar>(w, "Scroll1");
     QScrollBar* areaDown = main->mdiArea()->verticalScrollBar();
     const int areaAt = areaDown->value();
     const auto shown = [&](int row) { return Element<QLabel>(w, "prog", row)->text().toInt(); };
 
     // From the first line's code, one notch down over the description of
-    // row 5: lines 4 to 18 shown, the focus on the code of line 4.
+    // row 5: lines 4 to 18 shown, the focus waiting on the bar; the code
+    // typed brings line 1 back and goes into its code.
     Enter(Element(w, "Codice", 1));
     WheelOver(Element(w, "des", 5), true);
     EXPECT_EQ(scroll->value(), 4);
     EXPECT_EQ(shown(1), 4);
     EXPECT_EQ(areaDown->value(), areaAt);
-    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), scroll) << Focus().toStdString();
     Keys("ART1");
+    EXPECT_EQ(scroll->value(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
     Key(Qt::Key_Tab);
-    EXPECT_EQ(w->draft().Lines[4].Code, "ART1");
-    EXPECT_EQ(w->draft().Lines[1].Code, "");
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+    EXPECT_EQ(w->draft().Lines[4].Code, "");
     ASSERT_EQ(QApplication::focusWidget(), Element(w, "Quantita", 1)) << Focus().toStdString();
     Keys("2");
-    // Its price typed over.
+    // Its price typed over, half way: "9" of "95".
     Enter(Element(w, "prezzo", 1));
     Element<QLineEdit>(w, "prezzo", 1)->selectAll();
     Keys("9");
 
-    // Up over a line number: the price left on line 4 first, line 4 shown
-    // in row 4, the focus on its price.
+    // Down over a line number and back up: the price left on line 1 first,
+    // then the focus back on it with the cursor after the "9", where the
+    // "5" goes.
+    WheelOver(Element(w, "prog", 3), true);
+    EXPECT_EQ(scroll->value(), 4);
+    EXPECT_EQ(w->draft().Lines[1].Quantity, 2);
+    EXPECT_EQ(w->draft().Lines[1].Price, 9);
+    EXPECT_EQ(w->draft().Lines[1].Amount, 18);
+    EXPECT_EQ(QApplication::focusWidget(), scroll) << Focus().toStdString();
     WheelOver(Element(w, "prog", 3), false);
     EXPECT_EQ(scroll->value(), 1);
-    EXPECT_EQ(w->draft().Lines[4].Quantity, 2);
-    EXPECT_EQ(w->draft().Lines[4].Price, 9);
-    EXPECT_EQ(w->draft().Lines[4].Amount, 18);
-    EXPECT_EQ(QApplication::focusWidget(), Element(w, "prezzo", 4)) << Focus().toStdString();
-
-    // From the code of line 2 down twice: the first notch puts the focus on
-    // the code of line 4, the second leaves it as it was (its article path
-    // would take the list price again, and move the cursor on) and the rows
-    // go on.
-    Enter(Element(w, "Codice", 2));
-    WheelOver(Element(w, "Quantita", 10), true);
-    EXPECT_EQ(scroll->value(), 4);
-    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
-    EXPECT_EQ(Element<QLineEdit>(w, "Codice", 1)->text(), "ART1");
-    WheelOver(Element(w, "Quantita", 10), true);
-    EXPECT_EQ(scroll->value(), 7);
-    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
-    EXPECT_EQ(w->draft().Lines[4].Price, 9);
-    EXPECT_EQ(w->draft().Lines[4].Amount, 18);
-    // Back up: the focus keeps to line 7, in row 4, then in row 7.
-    WheelOver(Element(w, "Quantita", 10), false);
-    EXPECT_EQ(scroll->value(), 4);
-    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 4)) << Focus().toStdString();
-    WheelOver(Element(w, "Quantita", 10), false);
-    EXPECT_EQ(scroll->value(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 7)) << Focus().toStdString();
-
-    // A code typed after the wheel over the bar: on the line shown focused.
-    Enter(Element(w, "Codice", 15));
-    WheelOver(scroll, true);
-    EXPECT_EQ(scroll->value(), 4);
-    ASSERT_EQ(QApplication::focusWidget(), Element(w, "Codice", 12)) << Focus().toStdString();
-    EXPECT_EQ(shown(12), 15);
-    Keys("ART2");
+    ASSERT_EQ(QApplication::focusWidget(), Element(w, "prezzo", 1)) << Focus().toStdString();
+    Keys("5");
     Key(Qt::Key_Tab);
-    EXPECT_EQ(w->draft().Lines[15].Code, "ART2");
-    EXPECT_EQ(w->draft().Lines[18].Code, "");
+    EXPECT_EQ(w->draft().Lines[1].Price, 95);
+    EXPECT_EQ(w->draft().Lines[1].Amount, 190);
+
+    // From the code of line 10 the focus follows its line up the rows while
+    // it is shown, and waits on the bar once it is not; back down, on its
+    // code again. Line 1, passed under the focus, keeps its price.
+    Enter(Element(w, "Codice", 10));
+    for (const auto& [down, first, row] : {std::tuple{true, 4, 7}, {true, 7, 4}, {true, 10, 1}, {true, 13, 0},
+                                           {false, 10, 1}, {false, 7, 4}}) {
+        WheelOver(Element(w, "Quantita", 8), down);
+        EXPECT_EQ(scroll->value(), first);
+        QWidget* expected = row ? Element(w, "Codice", row) : static_cast<QWidget*>(scroll);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << first << ": " << Focus().toStdString();
+    }
+    EXPECT_EQ(w->draft().Lines[1].Price, 95);
+    EXPECT_EQ(w->draft().Lines[1].Amount, 190);
+    for (int line = 2; line <= 100; ++line) EXPECT_EQ(w->draft().Lines[size_t(line)], DocumentLine{}) << line;
+
+    // Over the bar from line 3's code, out of view after two notches: Down
+    // brings it back (the least scroll: it comes in at the top) and moves
+    // on to line 4.
+    Enter(Field(w, "Option13"));
+    scroll->setValue(1);
+    Enter(Element(w, "Codice", 3));
+    WheelOver(scroll, true);
+    WheelOver(scroll, true);
+    EXPECT_EQ(scroll->value(), 7);
+    ASSERT_EQ(QApplication::focusWidget(), scroll) << Focus().toStdString();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(scroll->value(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 2)) << Focus().toStdString();
+    EXPECT_EQ(shown(2), 4);
 
     // The rows at their end: nothing moves, not even the work area.
     Enter(Field(w, "Option13"));
@@ -860,6 +918,82 @@ TEST_F(DocumentKeyboardTest, TheWheelOverTheRowsScrollsThemAndTypingGoesToTheLin
     ClickBelowHandle(scroll);
     EXPECT_GT(scroll->value(), 4);
     EXPECT_EQ(QApplication::focusWidget(), Element(w, "Codice", 1)) << Focus().toStdString();
+}
+
+
+// 9d. A document of twenty lines, the focus on the empty line 21 after
+// them: the wheel over the rows scrolls it out of view, and the code typed
+// next goes to line 21, never appended to the code of a line shown; after
+// "Registra" every line is stored as typed.
+TEST_F(DocumentKeyboardTest, ACodeTypedAfterTheWheelGoesToTheLineTheOperatorWasIn)
+{
+    EMDOC* w = OpenVerdiDocument();
+    ASSERT_NE(w, nullptr);
+    TypeTwentyLines(w);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    ASSERT_EQ(scroll->value(), 7);
+    WheelOver(Element(w, "prog", 8), false);
+    ASSERT_EQ(scroll->value(), 4);
+    ASSERT_EQ(Element<QLabel>(w, "prog", 15)->text(), "18");
+    Keys("ART2");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(scroll->value(), 7);
+    ASSERT_EQ(Focus(), "EMDOC.Quantita");
+    Keys("3");
+    const DocumentRecord stored = Register(w);
+    ExpectTwentyLinesAsTyped(stored, 0);
+    EXPECT_EQ(stored.LineCodes[21], "ART2");
+    EXPECT_EQ(stored.LineQuantities[21], 3);
+    EXPECT_EQ(stored.LineAmounts[21], 60);
+    EXPECT_EQ(stored.LineCodes[22], "");
+}
+
+// 9e. A price typed over the list price on line 15 (5,00 over 20,00), then
+// the wheel away and back, or away only, or away and a key: "Registra"
+// stores the price typed, every other line as typed.
+TEST_F(DocumentKeyboardTest, APriceTypedOverTheListPriceStaysThroughTheWheel)
+{
+    struct Case {
+        int away;          // notches down
+        int back;          // notches up after them
+        Qt::Key key;       // a key after the wheel (none: Key_unknown)
+    } cases[] = {
+        {3, 3, Qt::Key_unknown},  // out of view and back
+        {3, 0, Qt::Key_unknown},  // "Registra" with line 15 out of view
+        {1, 1, Qt::Key_unknown},  // line 15 shown throughout
+        {3, 0, Qt::Key_Tab},      // the key brings line 15 back
+        {3, 3, Qt::Key_Up},       // and on to line 14
+    };
+    EMDOC* w = OpenVerdiDocument();
+    ASSERT_NE(w, nullptr);
+    auto* scroll = Field<QScrollBar>(w, "Scroll1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.away << " down, " << c.back << " up, key " << int(c.key));
+        StartDocument(w, 4, "VERDI LUCA");
+        Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
+        TypeTwentyLines(w);
+        ASSERT_FALSE(HasFatalFailure());
+        // Line 15 stands in row 9.
+        auto* price = Element<QLineEdit>(w, "prezzo", 9);
+        ASSERT_EQ(Element<QLabel>(w, "prog", 9)->text(), "15");
+        Enter(price);
+        price->selectAll();
+        Keys("5");
+        for (int i = 0; i < c.away; ++i) WheelOver(Element(w, "des", 4), true);
+        for (int i = 0; i < c.back; ++i) WheelOver(Element(w, "des", 4), false);
+        EXPECT_EQ(scroll->value(), 7 + 3 * (c.away - c.back));
+        if (c.key != Qt::Key_unknown) {
+            Key(c.key);
+            EXPECT_EQ(scroll->value(), c.back == c.away ? 7 : 15);
+        }
+        const DocumentRecord stored = Register(w);
+        ExpectTwentyLinesAsTyped(stored, 15);
+        EXPECT_EQ(stored.LineCodes[15], "ART2");
+        EXPECT_EQ(stored.LinePrices[15], 5);
+        EXPECT_EQ(stored.LineAmounts[15], 5 * TwentyQuantity(15));
+        EXPECT_EQ(stored.LineCodes[21], "");
+    }
 }
 
 }  // namespace

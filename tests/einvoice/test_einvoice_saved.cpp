@@ -327,3 +327,71 @@ TEST(EInvoiceSavedData, PlantedJournalsMoveNothing)
     EXPECT_TRUE(error.contains("danneggiato")) << error.toStdString();
     EXPECT_EQ(testsupport::FolderFiles(root), planted) << "after the reading and the save";
 }
+
+// The saved data of one invoice open on two workstations: the other (a
+// process of its own) saves its change first. The save here goes over the
+// set as stored now part by part: a part only the other changed stays (the
+// whole set of this window replaced it, after a question that named
+// nothing); a part both changed is asked about, naming it, with nothing
+// held: "NO" saves nothing and hands back the set as stored, "SI" saves
+// this window's part.
+TEST(EInvoiceSavedData, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbout)
+{
+    struct Case {
+        const char* what;
+        bool theirLines;  // the other changes the lines (else the customer)
+        int answer;       // -1: no question; 0 "NO"; 1 "SI"
+    } cases[] = {
+        {"the customer there, the lines here", false, -1},
+        {"the lines on both, kept", true, 0},
+        {"the lines on both, overwritten", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = einvoice_test::ScratchFolder("saved-two-workstations");
+        ASSERT_TRUE(SaveEInvoiceSet(FullInvoice(), folder));
+        const EInvoiceData loaded = LoadEInvoiceSet(folder, "000017").data;
+
+        const bool lines = c.theirLines;
+        auto other = testsupport::Workstation::Fork([folder, lines] {
+            const EInvoiceData read = LoadEInvoiceSet(folder, "000017").data;
+            EInvoiceData theirs = read;
+            if (lines) theirs.Lines[0].Description = "Righe dell'altra";
+            else theirs.Customer.Name = "Cliente dell'altra";
+            return SaveEInvoiceSetOver(read, theirs, folder, [](const ChangedElsewhere&) { return false; }).outcome ==
+                           EInvoiceSetSave::Saved
+                       ? 0
+                       : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        const EInvoiceData theirs = LoadEInvoiceSet(folder, "000017").data;
+
+        EInvoiceData mine = loaded;
+        mine.Lines[0].Description = "Righe di questa";
+        std::vector<ChangedElsewhere> asked;
+        const EInvoiceSetSave saved = SaveEInvoiceSetOver(loaded, mine, folder, [&](const ChangedElsewhere& changed) {
+            asked.push_back(changed);
+            return c.answer == 1;
+        });
+        const EInvoiceData now = LoadEInvoiceSet(folder, "000017").data;
+        if (c.answer < 0) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(saved.outcome, EInvoiceSetSave::Saved);
+            EXPECT_EQ(now.Customer.Name, "Cliente dell'altra");
+            EXPECT_EQ(now.Lines[0].Description, "Righe di questa");
+            EXPECT_EQ(saved.data.Customer.Name, "Cliente dell'altra");  // shown in the window
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].record, "i dati salvati della fattura n. 17");
+        EXPECT_EQ(asked[0].fields, QStringList{"Righe della fattura"});
+        if (c.answer == 0) {
+            EXPECT_EQ(saved.outcome, EInvoiceSetSave::Kept);
+            EXPECT_EQ(now, theirs);
+            EXPECT_EQ(saved.data.Lines[0].Description, "Righe dell'altra");
+        } else {
+            EXPECT_EQ(saved.outcome, EInvoiceSetSave::Saved);
+            EXPECT_EQ(now.Lines[0].Description, "Righe di questa");
+        }
+    }
+}

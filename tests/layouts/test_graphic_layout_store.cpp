@@ -9,6 +9,7 @@
 #include "layouts/GraphicLayoutEditing.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -363,9 +364,10 @@ TEST_F(GraphicLayoutStoreTest, KilledSaveLeavesTheOldOrTheNewLayoutWhole)
 // Two workstations change a stored layout, each from the layout as it
 // loaded it: the settings the other changed stay when this one changes the
 // elements (the later save replaced the other's layout whole, without a
-// word). Both changing the elements asks, naming the layout: "NO" writes
-// nothing and answers the layout as stored; "SI" writes this editor's
-// elements and keeps the other's settings. A new layout saved under a name
+// word). Each element is merged on its own: both changing the same element
+// asks, naming the layout and the element: "NO" writes nothing and answers
+// the layout as stored; "SI" writes this editor's element and keeps the
+// other's settings. A new layout saved under a name
 // stored meanwhile is refused, the stored one kept.
 TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChanges)
 {
@@ -407,20 +409,56 @@ TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChan
     EXPECT_EQ(both.Header.BodyRowsPerPage, 30);
     EXPECT_DOUBLE_EQ(both.Elements[1]->FieldX, 7.5);
 
-    for (const bool overwrite : {false, true}) {
-        SCOPED_TRACE(overwrite ? "SI" : "NO");
+    // Element by element: another element changed there is kept beside
+    // this one's; the same element changed on both asks, naming it and the
+    // other's element; a line deleted there renumbers the later elements,
+    // so a change here of one of them is asked about too (never mixed).
+    struct Case {
+        const char* what;
+        std::function<void(GraphicLayoutDraft&)> theirs;
+        int mine;        // the element moved here
+        int answer;      // -1: no question; 0 "NO"; 1 "SI"
+        const char* named;
+    };
+    const Case cases[] = {
+        {"another element there", [](GraphicLayoutDraft& d) { d.Elements[2]->FieldY += 1; d.Header.BodyGridLines = "Tutti"; },
+         1, -1, nullptr},
+        {"the same element there, kept", [](GraphicLayoutDraft& d) { d.Elements[1]->FieldY = 1.8; }, 1, 0,
+         "Elemento n. 1: campo [011] (x 1,20, y 1,80)"},
+        {"the same element there, overwritten",
+         [](GraphicLayoutDraft& d) { d.Elements[1]->FieldY = 1.9; d.Header.BodyGridLines = "Colonne"; }, 1, 1,
+         "Elemento n. 1: campo [011] (x 1,20, y 1,90)"},
+        {"a line deleted there, kept", [](GraphicLayoutDraft& d) { d.Elements[3].reset(); }, 4, 0,
+         "Elemento n. 4: (vuoto)"},
+        {"a line deleted there, overwritten",
+         [](GraphicLayoutDraft& d) { d.Elements[3].reset(); d.Header.BodyGridLines = "Colonne"; }, 4, 1,
+         "Elemento n. 4: (vuoto)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         asked.clear();
+        ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), Sample()).written);
         loaded = stored();
-        otherSaves([](GraphicLayoutDraft& d) { d.Elements[2]->FieldY += 1; d.Header.BodyGridLines = "Tutti"; });
+        otherSaves(c.theirs);
         const GraphicLayoutDraft theirs = stored();
         mine = loaded;
-        mine.Elements[1]->FieldX += 1;
-        const GraphicLayoutSaveResult r = SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine, ask(overwrite));
+        mine.Elements[size_t(c.mine)]->FieldX += 1;
+        const GraphicLayoutSaveResult r =
+            SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine, ask(c.answer == 1));
+        GraphicLayoutDraft now = stored();
+        if (c.answer < 0) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Saved);
+            GraphicLayoutDraft expected = theirs;
+            expected.Elements[size_t(c.mine)] = mine.Elements[size_t(c.mine)];
+            EXPECT_EQ(Filled(now), Filled(expected));
+            EXPECT_EQ(now.Header, theirs.Header);
+            continue;
+        }
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].record, "il modulo «FATTURA»");
-        EXPECT_EQ(asked[0].fields, QStringList{QStringLiteral("Campi e linee")});
-        GraphicLayoutDraft now = stored();
-        if (!overwrite) {
+        EXPECT_EQ(asked[0].fields, QStringList{QString::fromUtf8(c.named)});
+        if (c.answer == 0) {
             EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Kept);
             EXPECT_EQ(Filled(now), Filled(theirs));
             EXPECT_EQ(Filled(r.stored), Filled(theirs));
@@ -428,7 +466,7 @@ TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChan
         } else {
             EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Saved);
             EXPECT_EQ(Filled(now), Filled(mine));
-            EXPECT_EQ(now.Header.BodyGridLines, "Tutti");  // their setting stays
+            EXPECT_EQ(now.Header.BodyGridLines, "Colonne");  // their setting stays
         }
     }
 

@@ -3,6 +3,8 @@
 // the window SCELTAMO driven from its menu key with the keyboard.
 #include "layouts_fixture.h"
 
+#include "layouts/CharacterLayouts.h"
+#include "layouts/GraphicLayoutEditing.h"
 #include "layouts/LayoutChoice.h"
 #include "layouts/SCELTAMO.h"
 #include "print/LayoutCatalogue.h"
@@ -252,5 +254,57 @@ TEST_F(LayoutsTest, AFirstChoiceNeverOverwritesOneStoredMeanwhileOnAnotherWorkst
     EXPECT_EQ(kept, LayoutChoiceFromSelections(theirs));
     EXPECT_EQ(messages->Texts(),
               QStringList{LoadedRecordAddedMessage(QStringLiteral("la scelta dei moduli di stampa"))});
+    EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A layout this window offered, deleted meanwhile on another workstation (a
+// process of its own) before the choice is saved: the save refuses it,
+// naming the layout and the list, and writes nothing. A layout the choice
+// does not name may go meanwhile: the choice is stored.
+TEST_F(LayoutsTest, AChoiceOfALayoutDeletedMeanwhileIsRefusedNamingIt)
+{
+    struct Case {
+        int list;
+        const char* choice;
+        int deletedType;
+        const char* deleted;
+        const char* refusal;  // nullptr: stored
+    } cases[] = {
+        {1, "tipo 1 - Offerta", 1, "Offerta",
+         "Il modulo «Offerta» (tipo 1) scelto per «Conferma ordine» è stato cancellato su un'altra postazione"},
+        {7, "tipo 2 - Fattura", 2, "Fattura",
+         "Il modulo «Fattura» (tipo 2) scelto per «Ordine fornitore» è stato cancellato su un'altra postazione"},
+        {6, "tipo 1 - Fattura", 1, "Fattura accompagnatoria", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        messages->Clear();
+        const LayoutChoiceRecord loaded = ReadLayoutChoice();
+        std::array<QString, 12> texts;
+        for (int index = 1; index <= 11; ++index) texts[size_t(index)] = LayoutChoiceSelection(loaded, index);
+        ASSERT_NE(texts[size_t(c.list)], QString::fromUtf8(c.choice));
+        texts[size_t(c.list)] = QString::fromUtf8(c.choice);
+
+        const int type = c.deletedType;
+        const QString name = QString::fromUtf8(c.deleted);
+        auto other = testsupport::Workstation::Fork([type, name] {
+            if (type == 1) return DeleteCharacterLayout(name) ? 0 : 3;
+            return DeleteGraphicLayout(name).written ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+        QString refusal;
+        EXPECT_EQ(SaveLayoutChoice(LayoutChoiceFromSelections(texts), loaded, AskOverwriteChangedElsewhere, nullptr,
+                                   &refusal),
+                  0);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        if (c.refusal) {
+            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+            EXPECT_EQ(ReadLayoutChoice(), loaded);
+        } else {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            EXPECT_EQ(LayoutChoiceSelection(ReadLayoutChoice(), c.list), QString::fromUtf8(c.choice));
+        }
+    }
     EXPECT_EQ(archiveBeeps, 0);
 }

@@ -133,11 +133,21 @@ TEST_F(RegmodWindowTest, AShippedLayoutOpensChangesAndIsSavedAgain)
     Key(Qt::Key_Down);
     EXPECT_EQ(header->text().toStdString(), shipped.HeaderLines[1]);
 
-    // The layout the window loaded is saved without a question.
+    // The layout the window loaded is a stored layout: the save asks
+    // first; "NO" writes nothing and leaves the window as it is, "SI" saves.
     EXPECT_EQ(CharacterLayouts().at("Fattura"), raw);
-    const int shown = messages->Count();
+    messages->Clear();
+    messages->Answer(MsgNo);
     Key(Qt::Key_R, Qt::AltModifier);
-    EXPECT_EQ(messages->Count(), shown);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
+    EXPECT_EQ(messages->Last().style, MsgConfirmDefaultNo);
+    EXPECT_EQ(CharacterLayouts().at("Fattura"), raw);
+    EXPECT_EQ(combo->currentText(), "Fattura");
+    EXPECT_EQ(w->form().headerLines[2], "INTESTAZIONE NUOVA [006]");
+    messages->Answer(MsgYes);
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(messages->Count(), 2);
     CharacterLayoutRecord expected = shipped;
     expected.HeaderLines[2] = "INTESTAZIONE NUOVA [006]";
     EXPECT_EQ(CharacterLayouts().at("Fattura"), expected);
@@ -168,8 +178,10 @@ TEST_F(RegmodWindowTest, EveryShippedLayoutSavesBackUnchanged)
     for (const auto& [name, record] : before) {
         SCOPED_TRACE(name);
         EnterName(w, QString::fromStdString(name));
+        messages->Clear();
+        messages->Answer(MsgYes);
         Key(Qt::Key_R, Qt::AltModifier);
-        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        EXPECT_EQ(messages->Texts(), QStringList{"Il modulo risulta già registrato. Vuoi sovrascrivere?"});
     }
     EXPECT_EQ(CharacterLayouts(), before);
     EXPECT_EQ(beeps, 0);
@@ -373,8 +385,9 @@ TEST_F(RegmodWindowTest, ALayoutChangedOnTwoWorkstationsKeepsBothChangesAndAsksA
     CloseHandles();
     OtherWorkstationSaves("Fattura", [](CharacterLayoutRecord& r) { r.HeaderLines[3] = "RIGA TRE DELL'ALTRA"; });
     SetHeaderLine(w, 2, QStringLiteral("RIGA DUE DI QUESTA"));
+    messages->Answer(MsgYes);
     Key(Qt::Key_R, Qt::AltModifier);
-    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(messages->Texts(), QStringList{"Il modulo risulta già registrato. Vuoi sovrascrivere?"});
     CharacterLayoutRecord both = shipped;
     both.HeaderLines[2] = "RIGA DUE DI QUESTA";
     both.HeaderLines[3] = "RIGA TRE DELL'ALTRA";
@@ -391,9 +404,10 @@ TEST_F(RegmodWindowTest, ALayoutChangedOnTwoWorkstationsKeepsBothChangesAndAsksA
         const CharacterLayoutRecord stored = CharacterLayouts().at("Fattura");
         SetHeaderLine(w, 2, QStringLiteral("MIA"));
         SetHeaderLine(w, 4, QStringLiteral("QUARTA MIA"));  // changed here only
-        messages->Answer(overwrite ? MsgYes : MsgNo);
+        messages->Answer({MsgYes, overwrite ? MsgYes : MsgNo});
         Key(Qt::Key_R, Qt::AltModifier);
-        ASSERT_EQ(messages->Count(), 1);
+        ASSERT_EQ(messages->Count(), 2);
+        EXPECT_EQ(messages->All()[0].text, "Il modulo risulta già registrato. Vuoi sovrascrivere?");
         EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
         EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("il modulo «Fattura»")))
             << messages->Last().text.toStdString();
@@ -412,8 +426,9 @@ TEST_F(RegmodWindowTest, ALayoutChangedOnTwoWorkstationsKeepsBothChangesAndAsksA
             EXPECT_EQ(w->form().headerLines[2], theirs);
             EXPECT_EQ(w->form().headerLines[4].toStdString(), stored.HeaderLines[4]);
             SetHeaderLine(w, 5, QStringLiteral("QUINTA MIA"));
+            messages->Answer(MsgYes);
             Key(Qt::Key_R, Qt::AltModifier);
-            EXPECT_EQ(messages->Count(), 1);
+            EXPECT_EQ(messages->Count(), 3);
             CharacterLayoutRecord expected = stored;
             expected.HeaderLines[5] = "QUINTA MIA";
             EXPECT_EQ(CharacterLayouts().at("Fattura"), expected);
@@ -476,8 +491,9 @@ TEST_F(RegmodWindowTest, ANewLayoutNeverOverwritesOneStoredMeanwhile)
         testsupport::Workstation::Fork([] { return DeleteCharacterLayout(QStringLiteral("Nuovo")) ? 0 : 3; });
     ASSERT_EQ(testsupport::ExitCode(deleting.Wait()), 0);
     SetHeaderLine(w, 2, QStringLiteral("ANCORA"));
+    messages->Answer(MsgYes);
     Key(Qt::Key_R, Qt::AltModifier);
-    ASSERT_EQ(messages->Count(), 1);
+    ASSERT_EQ(messages->Count(), 2);
     EXPECT_EQ(messages->Last().text, LoadedRecordGoneMessage(QStringLiteral("il modulo «Nuovo»")));
     EXPECT_EQ(CharacterLayouts().count("Nuovo"), 0u);
     EXPECT_EQ(beeps, 0);

@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "warehouse/MovementSheet.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
+#include "wheel_turning.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -821,6 +823,56 @@ TEST_F(FoglioWindowTest, EnterMovesDownAndTabRight)
     sheet->SetActiveCell(1, 1);
     typeAndPress("", Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(sheet->ActiveRow(), 1);
+}
+
+
+// The wheel scrolls the sheet and only looks: the next key brings the
+// active cell back into view before it takes the key, whether the cell was
+// idle or being typed (its editor scrolled away with it), and the key goes
+// into that cell.
+TEST_F(FoglioWindowTest, AKeyAfterTheWheelBringsTheActiveCellIntoView)
+{
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetControl* sheet = w->sheet();
+    const auto inView = [sheet](QWidget* editor) {
+        const QRect shown = sheet->viewport()->rect();
+        const QRect cell = sheet->visualRect(sheet->currentIndex());
+        return shown.contains(cell) && (!editor || editor == sheet || shown.contains(editor->geometry()));
+    };
+    struct Case {
+        int row;
+        const char* before;  // typed into the cell before the wheel
+        const char* after;   // typed after it
+        const char* cell;    // what the cell holds after Enter
+    } cases[] = {{3, "", "7", "7"}, {5, "4", "2", "42"}, {2, "Olio", " extra", "Olio extra"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        sheet->SetActiveCell(c.row, 2);
+        sheet->verticalScrollBar()->setValue(0);
+        sheet->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        // Each key to where the focus is: the first opens the cell's editor.
+        const auto type = [](const char* text) {
+            for (const QChar ch : QString::fromUtf8(text)) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        };
+        type(c.before);
+        QWidget* typingIn = QApplication::focusWidget();
+        ASSERT_TRUE(inView(typingIn));
+        testsupport::TurnWheelOver(sheet->viewport(), -10);
+        ASSERT_GT(sheet->verticalScrollBar()->value(), 0);
+        ASSERT_FALSE(inView(nullptr));
+        type(c.after);
+        QCoreApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        EXPECT_NE(editor, sheet);
+        EXPECT_TRUE(editor && editor->isVisible());
+        EXPECT_TRUE(inView(editor));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->CellText(c.row, 2), QString::fromUtf8(c.cell));
+        EXPECT_EQ(sheet->ActiveRow(), c.row + 1);
+    }
 }
 
 }  // namespace

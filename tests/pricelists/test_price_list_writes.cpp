@@ -247,3 +247,65 @@ TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstatio
 }
 
 }  // namespace
+
+// The price of a list changed on another workstation (a process of its own)
+// after "Variazione prezzo di listino" showed it here: the save here asks,
+// naming the other's price, before writing anything; "NO" writes nothing
+// (the other's price kept), "SI" writes this window's. A price of another
+// list changed there, or the same price typed on both, asks nothing.
+TEST_F(PriceListWriteTest, AListPriceChangedOnAnotherWorkstationSinceShownIsAskedAbout)
+{
+    struct Case {
+        const char* what;
+        int theirList;
+        double theirs;
+        int answer;     // MsgYes, MsgNo; 0: no question
+        double stored;  // list 1 of A1 afterwards
+    } cases[] = {
+        {"same list, kept", 1, 11, MsgNo, 11},
+        {"same list, overwritten", 1, 13, MsgYes, 12},
+        {"another list", 2, 9, 0, 12},
+        {"the same price typed there", 1, 12, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        ArticleRecord start = Article("A1");
+        start.ListPrices[1] = 10;
+        start.ListPrices[2] = 8.40;
+        PutArticle(start);
+        const ArticleRecord shown = Article("A1");
+
+        CloseHandles();
+        const int list = c.theirList;
+        const double theirs = c.theirs;
+        auto other = testsupport::Workstation::Fork([list, theirs] {
+            const ArticleRecord read = Article("A1");
+            return ChangeListPrice("A1", list, theirs, &read).outcome == ListPriceChangeOutcome::Written ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        Open(HandlePr, "pr");
+        Open(HandlePc, "pc");
+
+        if (c.answer) messages->Answer(c.answer);
+        const ListPriceChangeResult r = ChangeListPrice("A1", 1, 12, &shown);
+        EXPECT_EQ(Article("A1").ListPrices[1], c.stored);
+        EXPECT_EQ(Article("A1").ListPrices[2], c.theirList == 2 ? c.theirs : 8.40);
+        if (!c.answer) {
+            EXPECT_EQ(r.outcome, ListPriceChangeOutcome::Written);
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("l'articolo «A1»"))) << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("Prezzo del listino 1: %1,00").arg(int(c.theirs))))
+            << messages->Last().text.toStdString();
+        EXPECT_EQ(r.outcome, c.answer == MsgYes ? ListPriceChangeOutcome::Written : ListPriceChangeOutcome::Kept);
+        if (c.answer == MsgNo) {
+            ASSERT_TRUE(r.kept.has_value());
+            EXPECT_EQ(r.kept->ListPrices[1], c.theirs);
+        }
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}

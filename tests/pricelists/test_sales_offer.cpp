@@ -225,3 +225,71 @@ TEST_F(SalesOfferTest, ARegistrationKilledHalfWayLeavesTheOldOfferOrTheNewWhole)
     EXPECT_TRUE(RegisterSalesOffer(input).written);
     for (const char* suffix : {"ma", "fx"}) EXPECT_EQ(VmxRebuild(Name(suffix)), VmxStat::Ok) << suffix;
 }
+
+// Each article's discount is a field of its own. This window loads the
+// stored offer (B1 at 5, C3 at 12.5); another workstation (a process of its
+// own) registers its offer meanwhile, changing some discounts. Here the
+// operator changes B1 to 10 and leaves C3 as shown: a C3 changed there
+// stays (it went back to what this window showed, without a word); a B1
+// changed there too is asked about, naming the article and the other's
+// discount: "NO" writes nothing, "SI" writes this window's offer.
+TEST_F(SalesOfferTest, ADiscountChangedOnAnotherWorkstationIsKeptOrAskedAbout)
+{
+    struct Case {
+        const char* what;
+        double theirB1, theirC3;
+        int answer;  // MsgYes, MsgNo; 0: no question
+        double b1, c3;  // stored afterwards
+    } cases[] = {
+        {"C3 changed there", 5, 15, 0, 10, 15},
+        {"B1 changed there, kept", 7, 12.5, MsgNo, 7, 12.5},
+        {"B1 changed there, overwritten", 8, 20, MsgYes, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        const std::vector<OfferArticleRow> start{{"5", "B1", "VITE"}, {"12.5", "C3", "MARTELLO"}};
+        ASSERT_TRUE(RegisterSalesOffer({"01/03/2024", "31/03/2024", 1, "", start}).written);
+        SalesOfferInput mine{"01/03/2024", "31/03/2024", 1, "", {}};
+        mine.discountsRead.emplace();
+        mine.rows = LoadOfferArticles({"FERRAMENTA", "", ""}, OfferArticleOrder::ByCode, true, &*mine.discountsRead);
+        ASSERT_EQ(mine.rows, start);
+
+        CloseHandles();
+        const double b1 = c.theirB1, c3 = c.theirC3;
+        auto other = testsupport::Workstation::Fork([b1, c3] {
+            SalesOfferInput theirs{"01/03/2024", "31/03/2024", 1, "", {}};
+            theirs.discountsRead.emplace();
+            theirs.rows = LoadOfferArticles({"FERRAMENTA", "", ""}, OfferArticleOrder::ByCode, true,
+                                            &*theirs.discountsRead);
+            theirs.rows[0].discount = OfferDiscountText(b1);
+            theirs.rows[1].discount = OfferDiscountText(c3);
+            return RegisterSalesOffer(theirs).written ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        Open(HandlePr, "pr");
+        Open(HandlePc, "pc");
+
+        mine.rows[0].discount = "10";
+        if (c.answer) messages->Answer(c.answer);
+        const SalesOfferResult r = RegisterSalesOffer(mine);
+        EXPECT_EQ(Discounts().at("B1"), c.b1);
+        EXPECT_EQ(Discounts().at("C3"), c.c3);
+        EXPECT_EQ(r.written, c.answer != MsgNo);
+        if (!c.answer) {
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_TRUE(messages->Last().text.contains(
+            QStringLiteral("Sconto dell'articolo B1: %1").arg(OfferDiscountText(c.theirB1))))
+            << messages->Last().text.toStdString();
+        EXPECT_FALSE(messages->Last().text.contains(QStringLiteral("C3"))) << messages->Last().text.toStdString();
+        if (c.answer == MsgNo) {
+            ASSERT_TRUE(r.kept.has_value());
+            EXPECT_EQ(r.kept->at("B1"), c.theirB1);
+        }
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}

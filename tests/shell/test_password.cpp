@@ -275,6 +275,33 @@ TEST_F(PasswordChangeTest, EmptyNewPasswordRemovesIt)
     EXPECT_TRUE(again.findChild<QLineEdit*>("text2")->isEnabled());
 }
 
+// The window's current password checked, then the password changed on
+// another workstation (a process of its own): the change typed here is
+// refused and told, never offered to overwrite; the other's password is the
+// one in force, here too.
+TEST_F(PasswordChangeTest, APasswordChangedOnAnotherWorkstationIsNotOverwritten)
+{
+    Text("text1")->setText(QStringLiteral("Segreto9"));
+    window->CheckCurrentPassword();
+    ASSERT_TRUE(NewFieldsEnabled());
+    auto other = testsupport::Workstation::Fork([this] {
+        HandleDataz = 0;
+        OpenArchive(HandleDataz, "dataz", 1);
+        if (ArchiveStatus != 0) return 2;
+        ReadBufferDataz = StoredCompany("AB");
+        return StoreCompanyPassword(QStringLiteral("Segreto9"), ScramblePassword(QStringLiteral("Altra2"))) ? 0 : 3;
+    });
+    ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    Text("text2")->setText(QStringLiteral("Nuova1"));
+    Text("text3")->setText(QStringLiteral("Nuova1"));
+    window->findChild<QPushButton*>("command1")->click();
+    EXPECT_EQ(messages.Texts(), QStringList{PasswordChangedElsewhereMessage()});
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("Altra2"), QString::fromStdString(StoredCompany("AB").Password)));
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("Altra2"), StoredCompanyPassword()));
+    EXPECT_EQ(StoredCompany("AB").Name, "Azienda di prova");
+}
+
 // The company's record gone from under the change (no record under the
 // company's code): nothing is written, the operator is told naming the
 // company, and the old password stays in force.

@@ -1,6 +1,7 @@
 // The wheel changes only the value control that has the focus, elsewhere it
 // scrolls what holds the control; the scrolling areas show the text typed
-// into a field wider than the view; Alt+PageDown and its kin scroll the area
+// into a field wider than the view, and bring back the field the wheel
+// scrolled away at the next key; Alt+PageDown and its kin scroll the area
 // that holds the window (common/ScreenFit.h).
 #include "shell_fixture.h"
 
@@ -275,5 +276,49 @@ TEST_F(ShellTest, AltPageKeysScrollTheAreaThatHoldsTheWindow)
     SettleScrolling();
     QTest::keyClick(own.first, Qt::Key_PageDown, Qt::AltModifier);
     EXPECT_GT(own.scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), own.first);
+}
+
+// The wheel only looks: it scrolls a window's own area away from the field
+// being typed in, the focus staying there, and the next key (one that moves
+// no cursor too) brings the field back into view before it acts; Alt+PageDown
+// scrolls the area as before, the field staying out of view.
+TEST_F(ShellTest, TheNextKeyBringsBackTheFieldTheWheelScrolledAway)
+{
+    WheelWindow own([](QWidget* p) { return new QLabel(QStringLiteral("Totale"), p); });
+    KeepFocusInView(own.scroll);
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+    own.first->setText(QStringLiteral("12"));
+    own.first->setFocus(Qt::TabFocusReason);
+    SettleScrolling();
+    QTest::keyClick(own.first, Qt::Key_End);  // the operator at work: the opening is over
+    QWidget* viewport = own.scroll->viewport();
+    const auto fieldShown = [&] {
+        return viewport->rect().contains(QRect(own.first->mapTo(viewport, QPoint(0, 0)), own.first->size()));
+    };
+    QScrollBar* down = own.scroll->verticalScrollBar();
+    const QPoint over = own.scroll->mapTo(&own, own.scroll->rect().center());
+    const struct {
+        Qt::Key key;
+        const char* text;  // the field's after the key
+    } cases[] = {{Qt::Key_Delete, "12"}, {Qt::Key_3, "123"}, {Qt::Key_Backspace, "12"}, {Qt::Key_Left, "12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        for (int i = 0; i < 6; ++i) WheelNotch(&own, over, true);
+        ASSERT_FALSE(fieldShown()) << down->value();
+        ASSERT_EQ(QApplication::focusWidget(), own.first);
+        QTest::keyClick(own.first, c.key);
+        SettleScrolling();
+        EXPECT_TRUE(fieldShown()) << down->value();
+        EXPECT_EQ(own.first->text(), QString::fromLatin1(c.text));
+    }
+    QTest::keyClick(own.first, Qt::Key_PageDown, Qt::AltModifier);
+    const int once = down->value();
+    EXPECT_GT(once, 0);
+    QTest::keyClick(own.first, Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_GT(down->value(), once);
+    EXPECT_FALSE(fieldShown());
     EXPECT_EQ(QApplication::focusWidget(), own.first);
 }

@@ -320,3 +320,71 @@ TEST(CommunicationSaveFiles, APlantedJournalTouchesNoArchive)
         EXPECT_EQ(testsupport::FolderFiles(folder), planted);
     }
 }
+
+// The saved data open on two workstations: the other (a process of its
+// own) saves its change first. The save here goes over the save as stored
+// now part by part: a list only the other changed stays; a part both
+// changed is asked about, naming it: "NO" saves nothing and hands back the
+// save as stored, "SI" saves this window's part.
+TEST(CommunicationSaveFiles, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbout)
+{
+    struct Case {
+        const char* what;
+        bool theirFrontPage;  // the other changes the front page (else the received invoices)
+        int answer;           // -1: no question; 0 "NO"; 1 "SI"
+    } cases[] = {
+        {"the received invoices there, the front page here", false, -1},
+        {"the front page on both, kept", true, 0},
+        {"the front page on both, overwritten", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = Folder("vatlists_two_workstations");
+        ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
+        const CommunicationData loaded = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
+
+        const bool frontPage = c.theirFrontPage;
+        auto other = testsupport::Workstation::Fork([folder, frontPage] {
+            const CommunicationData read = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
+            CommunicationData theirs = read;
+            if (frontPage) theirs.form.telephone = QStringLiteral("0422 777777");
+            else theirs.fr[0].invoiceNumber = QStringLiteral("B/99");
+            return SaveCommunicationOver(read, theirs, kCodes, folder, "2024", "AB",
+                                         [](const ChangedElsewhere&) { return false; })
+                               .outcome == CommunicationSave::Saved
+                       ? 0
+                       : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        const CommunicationData theirs = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
+
+        CommunicationData mine = loaded;
+        mine.form.telephone = QStringLiteral("0422 111111");
+        std::vector<ChangedElsewhere> asked;
+        const CommunicationSave saved =
+            SaveCommunicationOver(loaded, mine, kCodes, folder, "2024", "AB", [&](const ChangedElsewhere& changed) {
+                asked.push_back(changed);
+                return c.answer == 1;
+            });
+        const CommunicationData now = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
+        if (c.answer < 0) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(saved.outcome, CommunicationSave::Saved);
+            EXPECT_EQ(now.fr[0].invoiceNumber, "B/99");
+            EXPECT_EQ(now.form.telephone, "0422 111111");
+            EXPECT_EQ(saved.data.fr[0].invoiceNumber, "B/99");  // shown in the window
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].record, "i dati salvati della comunicazione");
+        EXPECT_EQ(asked[0].fields, QStringList{"Frontespizio"});
+        if (c.answer == 0) {
+            EXPECT_EQ(saved.outcome, CommunicationSave::Kept);
+            EXPECT_EQ(now, theirs);
+            EXPECT_EQ(saved.data.form.telephone, "0422 777777");
+        } else {
+            EXPECT_EQ(saved.outcome, CommunicationSave::Saved);
+            EXPECT_EQ(now.form.telephone, "0422 111111");
+        }
+    }
+}

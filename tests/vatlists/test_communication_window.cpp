@@ -510,12 +510,15 @@ TEST_F(CommunicationWindowTest, PanelRowAndSaveRestore)
     type(vat, "12a3");
     EXPECT_EQ(vat->text(), "123");
 
-    // Saving again asks; "NO" writes nothing.
+    // Saving again over the data this window restored asks nothing: what it
+    // changed goes over the save as stored now.
     const int shown = messages->Count();
-    messages->Answer(MsgNo);
     click("command52");
     EXPECT_EQ(messages->Count(), shown + 1);
-    EXPECT_EQ(messages->Last().text, QString::fromUtf8("Esistono già dei dati salvati, sovrascrivere ?"));
+    EXPECT_EQ(messages->Last().text, "Operazione effettuata");
+    EXPECT_EQ(RestoreCommunication(w->communicationData(), w->offeredVatCodes(), DataFolder, WorkingYear, CompanyCode)
+                  .form.vatNumber,
+              "123");
 }
 
 // A file of the save that is there but is no plain file (a FIFO, a link to

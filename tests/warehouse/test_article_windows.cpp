@@ -867,3 +867,70 @@ TEST_F(ArticleWindowTest, ArticleChangedOnTwoWorkstationsKeepsBothChanges)
     EXPECT_EQ(archiveBeeps, 0);
     EXPECT_EQ(Field(w, "Text4")->text(), "NUOVA");  // what was typed stays
 }
+
+// "Variaz. prezzo acquisto" shows A1's last purchase price; another
+// workstation (a process of its own) changes it meanwhile. The OK here asks,
+// naming the article and the other's price: "NO" writes nothing and shows
+// the other's price, "SI" writes the typed one. A change of another field
+// there asks nothing and is kept beside the price typed here.
+TEST_F(ArticleWindowTest, APurchasePriceChangedOnAnotherWorkstationIsAskedAbout)
+{
+    struct Case {
+        const char* what;
+        double theirPrice;  // 0: the other changes the description
+        int answer;         // MsgYes, MsgNo; 0: no question
+        double stored;      // the price afterwards
+    } cases[] = {
+        {"price there, kept", 14, MsgNo, 14},
+        {"price there, overwritten", 15, MsgYes, 9},
+        {"description there", 0, 0, 9},
+    };
+    ReadBufferParam.UnitPriceDecimals = 2;
+    auto* pa = OpenFromMenu<VARPA>("p13", "VARPA");
+    ASSERT_NE(pa, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        Put("ma", "A1", BusyArticle("A1"));
+        Type(Field(pa, "Text1"), "A1");
+        pa->lookup();
+        ASSERT_EQ(Field<QLabel>(pa, "Label4")->text(), "12,55");
+        Type(Field(pa, "Text2"), "9");
+
+        CloseHandles();
+        const double theirs = c.theirPrice;
+        auto other = testsupport::Workstation::Fork([theirs] {
+            const std::optional<ArticleRecord> read = FindArticle(ArticleKey::Code, "A1");
+            if (!read) return 2;
+            if (theirs == 0)
+                return ChangeShownArticle(
+                           "A1", *read, [](ArticleRecord& r) { r.Description = "ALTRA DESCRIZIONE"; },
+                           [](const ArticleRecord&) { return QString(); }, AskOverwriteChangedElsewhere)
+                               .written
+                           ? 0
+                           : 3;
+            return SetLastPurchasePrice("A1", Currency::FromDouble(theirs), &*read).written ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        Open(HandlePr, "pr");
+        Open(HandleCiva, "civa");
+
+        if (c.answer) messages->Answer(c.answer);
+        Click(pa, "command1");
+        EXPECT_EQ(Article("A1").LastPurchasePrice, c.stored);
+        if (!c.answer) {
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+            EXPECT_EQ(Article("A1").Description, "ALTRA DESCRIZIONE");
+        } else {
+            ASSERT_EQ(messages->Count(), 1);
+            EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+            EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("l'articolo «A1»")))
+                << messages->Last().text.toStdString();
+            EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("Prezzo ult. acquisto: %1,00").arg(int(c.theirPrice))))
+                << messages->Last().text.toStdString();
+            if (c.answer == MsgNo)  // the other's price shown, to start again from
+                EXPECT_EQ(Field<QLabel>(pa, "Label4")->text(), QStringLiteral("%1,00").arg(int(c.theirPrice)));
+        }
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+}

@@ -151,6 +151,40 @@ TEST_F(StockEntryWindowTest, AnUnloadToACustomerWithDiscountsAndListPrice)
     EXPECT_EQ(Field(w, "sconto1")->text(), "-10");
 }
 
+// The article field passed through again with its code unchanged (by the
+// keys, by a click) keeps the price typed over the list price and the
+// description; a code changed takes its own article's.
+TEST_F(StockEntryWindowTest, TheArticleLeftUnchangedKeepsThePriceTyped)
+{
+    REGMOVM* w = Open();
+    ASSERT_NE(w, nullptr);
+    Field<QRadioButton>(w, "Option2")->click();
+    TypeAndLeave(w, "text1", "VERDI SPA", "text2");
+    TypeAndLeave(w, "text2", "15032024", "text3");
+    TypeAndLeave(w, "text4", "A1", "text5");
+    TypeAndLeave(w, "text5", "3", "text6");
+    TypeAndLeave(w, "text6", "8", "text5");
+    for (const Qt::FocusReason reason : {Qt::BacktabFocusReason, Qt::MouseFocusReason}) {
+        Field(w, "text4")->setFocus(reason);
+        Settle();
+        Field(w, "text5")->setFocus(reason);
+        Settle();
+        EXPECT_EQ(Field(w, "text6")->text(), "8,00") << reason;
+        EXPECT_EQ(Field<QLabel>(w, "Label6")->text(), "ARTICOLO A1") << reason;
+    }
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    const auto movements = Movements();
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_DOUBLE_EQ(movements.begin()->second.Value, 22.68);  // 3 × 8 × 0,90 × 1,05
+
+    // The next line: the same code typed again is looked up again.
+    TypeAndLeave(w, "text4", "A1", "text5");
+    EXPECT_EQ(Field(w, "text6")->text(), "10,00");
+    EXPECT_EQ(Field<QLabel>(w, "Label6")->text(), "ARTICOLO A1");
+}
+
 TEST_F(StockEntryWindowTest, ChecksBeforeAnythingIsWritten)
 {
     REGMOVM* w = Open();
