@@ -42,9 +42,13 @@ public:
         QString title;
         int copies = 0;
         QByteArray pdf;
+        QString options;  // the job's options as the printer gets them ("media=… sides=…")
+        QString queue;
     };
 
-    explicit TestPrintServer(const std::string& name)
+    // A server that keeps no history of ended jobs forgets a job as soon
+    // as it is printed.
+    explicit TestPrintServer(const std::string& name, bool keepsHistory = true) : keepsHistory_(keepsHistory)
     {
         dir_ = QString::fromStdString(testsupport::FreshFolder(name));
         if (dir_.endsWith(QLatin1Char('/')))
@@ -92,6 +96,38 @@ public:
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("zundofail:/"),
                                                  QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
     }
+    // The queue's device fails every job, and the queue holds the job to
+    // try it again later (Debian's default policy).
+    bool failDeviceRetrying(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("zundofail:/"),
+                                                 QStringLiteral("-o"), QStringLiteral("printer-error-policy=retry-job")});
+    }
+    // The queue is disabled with a reason: it takes jobs and holds them.
+    bool disableQueue(const QString& queue, const QString& reason)
+    {
+        return admin(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, queue});
+    }
+    bool enableQueue(const QString& queue) { return admin(QStringLiteral("cupsenable"), {queue}); }
+    // The queue's device takes `seconds` to print a job (a slow printer).
+    bool slowDevice(const QString& queue, int seconds)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                                 QStringLiteral("zundoslow:%1").arg(seconds)});
+    }
+    // The queue's paper is Letter.
+    bool letterPaper(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                 QStringLiteral("media-default=na_letter_8.5x11in")});
+    }
+    // Jobs to the queue need a user and password (the server's "password"
+    // policy).
+    bool askPassword(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                 QStringLiteral("printer-op-policy=password")});
+    }
     bool removeQueue(const QString& queue) { return admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
 
     // The server stops answering (it keeps its socket), and comes back.
@@ -118,6 +154,8 @@ public:
             const QString stem = outDir.filePath(QStringLiteral("job-%1").arg(job.id));
             job.title = QString::fromUtf8(Read(stem + QStringLiteral(".title")));
             job.copies = Read(stem + QStringLiteral(".copies")).toInt();
+            job.options = QString::fromUtf8(Read(stem + QStringLiteral(".options")));
+            job.queue = QString::fromUtf8(Read(stem + QStringLiteral(".queue")));
             out.push_back(job);
         }
         std::sort(out.begin(), out.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
@@ -181,6 +219,8 @@ private:
             "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
             "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
             "printf '%s' \"$4\" > \"$dir/job-$1.copies\"\n"
+            "printf '%s' \"$5\" > \"$dir/job-$1.options\"\n"
+            "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
             "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
         // A device that fails: the paper jammed.
         const QString failing = QStringLiteral(
@@ -188,15 +228,25 @@ private:
             "[ $# -eq 0 ] && { echo 'direct zundofail \"Unknown\" \"Test failure\"'; exit 0; }\n"
             "echo 'ERROR: carta inceppata' >&2\n"
             "exit 1\n");
+        // A slow device: the seconds of its URI, then the job is done.
+        const QString slow = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundoslow \"Unknown\" \"Test slow\"'; exit 0; }\n"
+            "[ -n \"$6\" ] || cat > /dev/null\n"
+            "sleep \"${DEVICE_URI#zundoslow:}\"\n"
+            "exit 0\n");
         if (!Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
-            !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700))
+            !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundoslow"), slow, 0700))
             return fail(QStringLiteral("backend not written"));
 
         QString files = QStringLiteral(
                             "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
                             "StateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
                             "DocumentRoot %1/tmp\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
-                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
+                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n"
+                            // A password is asked of every user alike.
+                            "PeerCred Off\n")
                             .arg(d);
         if (geteuid() == 0) {
             // The daemon will not run its jobs as root: the printing user.
@@ -214,10 +264,15 @@ private:
         }
         const QString conf = QStringLiteral(
                                  "Listen %1/cups.sock\nBrowsing Off\nLogLevel info\nWebInterface No\n"
-                                 "DefaultAuthType None\n"
+                                 "DefaultAuthType None\n%2"
                                  "<Location />\nOrder Allow,Deny\nAllow all\n</Location>\n"
-                                 "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
-                                 .arg(d);
+                                 "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n"
+                                 // Jobs need a password; the rest is free.
+                                 "<Policy password>\n"
+                                 "<Limit Create-Job Print-Job Print-URI Send-Document Validate-Job>\n"
+                                 "AuthType Basic\nRequire valid-user\nOrder Deny,Allow\n</Limit>\n"
+                                 "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
+                                 .arg(d, keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
         if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||
             !Write(d + QStringLiteral("/cupsd.conf"), conf, 0644))
             return fail(QStringLiteral("configuration not written"));
@@ -307,6 +362,7 @@ private:
     }
 
     QString dir_;
+    bool keepsHistory_ = true;
     pid_t pid_ = 0;
     QString failure_;
     bool pointed_ = false;

@@ -21,6 +21,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 const StandingArchivePositions kBackupArchivePositions = {{85, 86, 87, 88, 89},
@@ -190,24 +191,84 @@ QString StemOf(const QString& name)
     return dot < 0 ? name : name.left(dot);
 }
 
-// The share of a backup's bar that the snapshot of the archives fills (a
-// copy of their pages, then their check) before the zip fills the rest: the
-// copy goes at the disk's pace, the zip compresses every byte.
+// The shares of a backup's bar: the snapshot of the archives (a copy of
+// their pages, then their check) its first tenth, the zip's writing, which
+// compresses every byte, up to kZipWrittenPercent by the bytes read, and the
+// reading back of the written zip, which only unpacks, the rest.
 constexpr int kSnapshotPercent = 10;
+constexpr int kZipWrittenPercent = 85;
+constexpr int kZipCheckedPercent = 99;
 
-struct ZipProgress {
-    const std::function<void(int)>* report;
-    int last = -1;
+// A file given to the zip through a source of our own that counts the bytes
+// libzip reads from it (the zip's writing runs beside the window, whose bar
+// reads the count): libzip's own progress moves by entries and by the
+// compressed bytes, so it stands still through a large entry that
+// compresses well.
+struct ZipByteCount {
+    std::atomic<qint64> read{0};
+    std::function<void()> counted;  // told of each read where the zip is written in place
 };
 
-void OnZipProgress(zip_t*, double done, void* state)
+struct CountedFileSource {
+    zip_source_t* file = nullptr;
+    ZipByteCount* count = nullptr;
+    zip_error_t error{};
+};
+
+zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto* p = static_cast<ZipProgress*>(state);
-    const int percent = qBound(0, kSnapshotPercent + int(done * (100 - kSnapshotPercent)), 100);
-    if (percent != p->last && p->report && *p->report) {
-        p->last = percent;
-        (*p->report)(percent);
+    auto* s = static_cast<CountedFileSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        return zip_source_open(s->file) < 0 ? -1 : 0;
+    case ZIP_SOURCE_READ: {
+        const zip_int64_t n = zip_source_read(s->file, data, length);
+        if (n > 0) {
+            s->count->read.fetch_add(n);
+            if (s->count->counted) s->count->counted();
+        }
+        return n;
     }
+    case ZIP_SOURCE_CLOSE:
+        return zip_source_close(s->file) < 0 ? -1 : 0;
+    case ZIP_SOURCE_STAT:
+        if (length < sizeof(zip_stat_t)) {
+            zip_error_set(&s->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        return zip_source_stat(s->file, static_cast<zip_stat_t*>(data)) < 0 ? -1 : zip_int64_t(sizeof(zip_stat_t));
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(zip_error_code_zip(&s->error) != ZIP_ER_OK ? &s->error : zip_source_error(s->file),
+                                 data, length);
+    case ZIP_SOURCE_FREE:
+        zip_source_free(s->file);
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// The source of the file at `path` for `za`, counting into `count`; null with
+// the reason in `za`'s error.
+zip_source_t* CountedFileSourceOf(zip_t* za, const QString& path, ZipByteCount& count)
+{
+    zip_source_t* file = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, zip_get_error(za));
+    if (!file) return nullptr;
+    auto* state = new CountedFileSource{file, &count, {}};
+    zip_error_init(&state->error);
+    zip_source_t* counted = zip_source_function(za, CountedFileCommand, state);
+    if (!counted) {
+        zip_source_free(file);
+        zip_error_fini(&state->error);
+        delete state;
+    }
+    return counted;
 }
 
 bool IsDiskFull(int systemError)
@@ -225,8 +286,9 @@ int ZipFailure(zip_error_t* error)
 
 // Reads the written zip back whole: the entries are exactly `names` and each
 // one reads to its end with a matching checksum. `entries` receives the
-// names the zip holds.
-int VerifyZip(const QString& path, const QStringList& names, QStringList& entries)
+// names the zip holds; `progress` 0..100 by the bytes read.
+int VerifyZip(const QString& path, const QStringList& names, QStringList& entries,
+              const std::function<void(int)>& progress)
 {
     QSet<QString> expected(names.begin(), names.end());
     bool unexpected = false;
@@ -236,7 +298,7 @@ int VerifyZip(const QString& path, const QStringList& names, QStringList& entrie
         if (!expected.remove(name)) unexpected = true;
         return false;
     };
-    const int result = ReadZipEntries(path, check);
+    const int result = ReadZipEntries(path, check, progress);
     if (result != ZIP_ER_OK) return result;
     return unexpected || entries.size() != names.size() || !expected.isEmpty() ? ZIP_ER_INCONS : ZIP_ER_OK;
 }
@@ -296,13 +358,13 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         snapshotted.insert(StemOf(name));
     }
     FileStep("snapshot");
+    int shown = -1;  // the last percentage handed to `progress`
     if (!archives.empty()) {
         // The long steps that touch no window (the engine's copies, the check
         // and the flush of the zip) run beside a window kept alive
         // (common/StayAlive.h).
         const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
         VmxStatus s = VmxStat::Ok;
-        int shown = -1;
         RunEngineCallBeside([&] { s = VmxSnapshot(archives, snapshotFolder); }, 0, kSnapshotPercent, progress, shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
@@ -325,6 +387,11 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         QFile::remove(part);
         return result;
     };
+    // The bytes the zip will read, for its bar.
+    qint64 totalBytes = 0;
+    for (const QString& name : fileNames)
+        if (ExtensionOf(name) != QLatin1String("ISF")) totalBytes += QFileInfo(sourceOf(name)).size();
+    ZipByteCount bytes;
     for (const QString& name : fileNames) {
         zip_source_t* src;
         if (ExtensionOf(name) == QLatin1String("ISF")) {
@@ -332,7 +399,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
             // this process on it is lost.
             src = zip_source_buffer(za, nullptr, 0, 0);
         } else {
-            src = zip_source_file(za, QFile::encodeName(sourceOf(name)).constData(), 0, -1);
+            src = CountedFileSourceOf(za, sourceOf(name), bytes);
         }
         if (!src) return abandon(ZipFailure(zip_get_error(za)));
         if (zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
@@ -340,16 +407,34 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
             return abandon(ZipFailure(zip_get_error(za)));
         }
     }
-    ZipProgress state{&progress};
-    zip_register_progress_callback_with_state(za, 0.01, OnZipProgress, nullptr, &state);
+    // libzip compresses every entry inside zip_close: beside the window,
+    // which stays drawn meanwhile, its bar following the bytes read.
     FileStep("write");
-    if (zip_close(za) != 0) {
+    int closed = 0;
+    RunCountedCallBeside(
+        [&](const std::function<void()>& counted) {
+            bytes.counted = counted;
+            if (counted) counted();  // the zip's start shown before its first file is opened
+            closed = zip_close(za);
+            bytes.counted = {};
+        },
+        [&] { return totalBytes > 0 ? double(bytes.read.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
+        kZipWrittenPercent, progress, shown);
+    if (closed != 0) {
         int result = ZipFailure(zip_get_error(za));
         if (result != kBackupDiskFull && VolumeFull(part)) result = kBackupDiskFull;
         return abandon(result);
     }
     QStringList entries;
-    RunBeside([&] { err = VerifyZip(part, fileNames, entries); });
+    std::atomic<int> checked{0};
+    RunCountedCallBeside(
+        [&](const std::function<void()>& counted) {
+            err = VerifyZip(part, fileNames, entries, [&](int percent) {
+                checked = percent;
+                if (counted) counted();
+            });
+        },
+        [&] { return checked.load() / 100.0; }, kZipWrittenPercent, kZipCheckedPercent, progress, shown);
     if (err == ZIP_ER_OK) {
         // Only a zip the restore takes is a backup.
         const QString incomplete = BackupContentsRefusal(entries);

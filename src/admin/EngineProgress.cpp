@@ -12,12 +12,27 @@ double EngineShareDone()
     return std::clamp(double(VmxWorkDone()) / double(total), 0.0, 1.0);
 }
 
+void RunCountedCallBeside(const std::function<void(const std::function<void()>& counted)>& call,
+                          const std::function<double()>& shareDone, int from, int to,
+                          const std::function<void(int)>& progress, int& shown)
+{
+    const std::function<void()> report = [&] {
+        if (!progress) return;
+        const double share = shareDone();
+        if (share < 0) return;
+        const int percent = from + int(double(to - from) * std::min(share, 1.0));
+        if (percent > shown) progress(shown = percent);
+    };
+    if (!RunsBeside()) {
+        call(report);
+        return;
+    }
+    RunBeside([&] { call({}); }, report);
+}
+
 void RunEngineCallBeside(const std::function<void()>& call, int from, int to,
                          const std::function<void(int)>& progress, int& shown)
 {
-    RunBeside(call, [&] {
-        if (!progress || VmxWorkTotal() <= 0) return;
-        const int percent = from + int(double(to - from) * EngineShareDone());
-        if (percent > shown) progress(shown = percent);
-    });
+    RunCountedCallBeside([&](const std::function<void()>&) { call(); },
+                         [] { return VmxWorkTotal() <= 0 ? -1.0 : EngineShareDone(); }, from, to, progress, shown);
 }

@@ -18,3 +18,13 @@ double EngineShareDone();
 // empty.
 void RunEngineCallBeside(const std::function<void()>& call, int from, int to,
                          const std::function<void(int)>& progress, int& shown);
+
+// The same for a call that counts its own work: `shareDone` answers the
+// share of it done so far (0..1; below 0 while it has not yet counted its
+// work), which the call updates from its own thread. Beside the window the
+// bar reads it from the window's thread; where the call runs in place (no
+// window kept alive), the call calls the `counted` it is handed (never empty
+// then) each time its count moves, and the bar follows from there.
+void RunCountedCallBeside(const std::function<void(const std::function<void()>& counted)>& call,
+                          const std::function<double()>& shareDone, int from, int to,
+                          const std::function<void(int)>& progress, int& shown);

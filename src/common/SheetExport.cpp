@@ -1,6 +1,7 @@
 #include "common/SheetExport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SheetControl.h"
 
@@ -46,7 +47,12 @@ bool DefaultLaunch(const QString& program, const QString& file)
 bool WriteSheet(SheetControl& sheet, const QString& path, QString* error = nullptr)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return sheet.WriteFile(path, SheetFileTypeWorkbook, error);
+    // The workbook's writer goes over every cell, which takes seconds for a
+    // sheet of many rows: beside a window kept alive (it reads the sheet's
+    // data only, which nothing changes meanwhile).
+    bool written = false;
+    RunBeside([&] { written = sheet.WriteFile(path, SheetFileTypeWorkbook, error); });
+    return written;
 }
 
 } // namespace

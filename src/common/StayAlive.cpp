@@ -142,13 +142,19 @@ bool StayAlive(bool now)
     return true;
 }
 
+bool RunsBeside()
+{
+    const WorkingState& st = State();
+    return st.depth != 0 && !st.processing && st.filter && OnWindowThread();
+}
+
 void RunBeside(const std::function<void()>& step, const std::function<void()>& whileWaiting)
 {
-    WorkingState& st = State();
-    if (st.depth == 0 || st.processing || !st.filter || !OnWindowThread()) {
+    if (!RunsBeside()) {
         step();
         return;
     }
+    WorkingState& st = State();
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     QEventLoop loop;

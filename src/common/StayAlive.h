@@ -46,6 +46,12 @@ bool StayAlive(bool now = false);
 // (see above), in place otherwise; answers when it has ended.
 void RunBeside(const std::function<void()>& step, const std::function<void()>& whileWaiting = {});
 
+// True when RunBeside, called now, would run its step on a thread of its own
+// (an AliveWhileWorking held on this thread, outside the processing of
+// events); false when it would run it in place, so that a step that counts
+// its work reports it itself.
+bool RunsBeside();
+
 // True for the events by which the operator acts on a window: keys, mouse
 // buttons, the wheel, touches, a context menu, input methods, and the window
 // manager's close.

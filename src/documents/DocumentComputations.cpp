@@ -62,11 +62,13 @@ double LineAmountOf(const DocumentLine& line)
     Currency a = TotalsFixed(line.Quantity * line.Price);
     for (std::int16_t s : {line.Discount1, line.Discount2, line.Discount3})
         a = a + TotalsFixed(TotalsDouble(a * s) / 100);
-    double amount = line.Amount;
-    if (!a.IsZero() || line.Quantity != 0 || line.Price != 0 || line.Discount1 != 0 || line.Discount2 != 0
-        || line.Discount3 != 0)
-        amount = TotalsDouble(a);
-    return RoundHalfUpCentsDouble(amount);
+    // A typed amount kept as it stands is read to four decimals first, so that
+    // both round on exact decimals: an exact half cent goes up (1,5 × 0,19 =
+    // 0,285 gives 0,29), never down through a double just under it.
+    if (a.IsZero() && line.Quantity == 0 && line.Price == 0 && line.Discount1 == 0 && line.Discount2 == 0
+        && line.Discount3 == 0)
+        a = TotalsFixed(line.Amount);
+    return TotalsDouble(RoundHalfUpCents(a));
 }
 
 void ComputeLineAmount(DocumentLine& line) { line.Amount = LineAmountOf(line); }

@@ -14,7 +14,8 @@
 #include <span>
 
 // The amount of one line from quantity, price and the three signed
-// percentages, rounded half up to the cent (in double arithmetic). A line
+// percentages, rounded half up to the cent on the currency type's exact
+// four decimals (an exact half cent goes up). A line
 // whose quantity, price and percentages are all 0 keeps the amount it holds,
 // so an amount typed straight into the line survives.
 double LineAmountOf(const DocumentLine& line);

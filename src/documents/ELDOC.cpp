@@ -162,8 +162,9 @@ void ELDOC::ListDocuments()
     }
     // A year of counter documents runs to tens of thousands of rows: the
     // walk and the grid's filling keep the windows alive (the hourglass, no
-    // input taken meanwhile).
+    // input taken meanwhile), its buttons shown disabled.
     AliveWhileWorking alive;
+    ButtonsDisabledWhileWorking disabled(this);
     InitIssuedDocumentGrid();
     m_rows = ListIssuedDocumentsOfType(chosenKind(), m_all->isChecked(), m_fromKey, m_toKey, [] { StayAlive(); });
     m_grid->setRowCount(int(m_rows.size()));
@@ -179,9 +180,7 @@ void ELDOC::ListDocuments()
 
 void ELDOC::CopyDocumentListToSheet()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SheetControl* sheet = BeginSpreadsheetCopy();
-    if (sheet) WriteIssuedDocumentsSheet(*sheet, m_rows);
-    QApplication::restoreOverrideCursor();
-    if (sheet) EndSpreadsheetCopy();
+    // The rows go below the headings of row 1.
+    CopyListIntoSheet(this, m_rows.size(), 2, QStringLiteral("documenti"),
+                      [this](SheetControl& sheet, std::size_t rows) { WriteIssuedDocumentsSheet(sheet, m_rows, rows); });
 }

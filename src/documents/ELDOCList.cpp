@@ -5,6 +5,7 @@
 #include "common/Currency.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
@@ -159,13 +160,16 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     return rows;
 }
 
-void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocumentRow>& rows)
+void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocumentRow>& rows, std::size_t count)
 {
     const QStringList& headings = IssuedDocumentHeadings();
     for (int c = 0; c < kIssuedDocumentColumns; ++c) sheet.SetCellText(1, c + 1, headings[c]);
     int sheetRow = 1;
-    for (const IssuedDocumentRow& row : rows) {
+    count = std::min(count, rows.size());
+    for (std::size_t n = 0; n < count && sheetRow < SheetData::MaxRows; ++n) {
+        const IssuedDocumentRow& row = rows[n];
         ++sheetRow;
+        StayAlive();
         for (int c = 0; c < kIssuedDocumentColumns; ++c) {
             if (c == 4 || c == 5 || c == 8 || c == 9) {
                 Currency value;
@@ -182,7 +186,7 @@ void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocu
     sheet.SetSelectionNumberFormat(QStringLiteral("#.##0"));
     sheet.SetSelection(1, 10, sheetRow, 10);
     sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,0"));
-    sheet.AutoFitColumns(1, 1, sheetRow, 13, true);
+    sheet.AutoFitColumns(1, 1, sheetRow, 13, true, [] { StayAlive(); });
     sheet.SetActiveCell(1, 1);
     sheet.SetSelection(1, 1, 1, 1);
 }

@@ -46,7 +46,10 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
                                                          const QString& fromKey, const QString& toKey,
                                                          const std::function<void()>& betweenRecords = {});
 
-// Writes the headings (row 1) and the rows into the sheet: the amounts,
-// packages and weights as numbers with their formats, the rest as text;
-// fits the column widths and makes cell (1, 1) the active cell.
-void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocumentRow>& rows);
+// Writes the headings (row 1) and the first `count` rows (as many as the
+// sheet holds from row 2 at most) into the sheet: the amounts, packages and
+// weights as numbers, with their formats on every row written, the rest as
+// text; fits the column widths and makes cell (1, 1) the active cell. The
+// windows kept alive between the rows (StayAlive).
+void WriteIssuedDocumentsSheet(SheetControl& sheet, const std::vector<IssuedDocumentRow>& rows,
+                               std::size_t count = std::size_t(-1));

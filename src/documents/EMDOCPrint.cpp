@@ -17,7 +17,7 @@
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentWindowQuestions.h"
 #include "print/DocumentPrint.h"
-#include "print/PrintJobOutcome.h"
+#include "print/PrintJobWatch.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -17,7 +17,7 @@
 #include "documents/DocumentViewText.h"
 #include "documents/FollowUpChoice.h"
 #include "documents/ShipmentPanel.h"
-#include "print/PrintJobOutcome.h"
+#include "print/PrintJobWatch.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,8 +1,11 @@
 #include "office/AddressBook.h"
 
 #include "archive/AccountRecord.h"
+#include "common/StayAlive.h"
 #include "isam/vmx_record.h"
 #include "platform/SheetControl.h"
+
+#include <algorithm>
 
 const QStringList& AddressBookHeadings()
 {
@@ -36,17 +39,20 @@ std::vector<AddressBookRow> LoadAddressBookRows(VmxHandle pc, bool customers)
     return rows;
 }
 
-void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows)
+void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows, std::size_t count)
 {
     const QStringList& headings = AddressBookHeadings();
     for (int c = 0; c < headings.size(); ++c) sheet.SetCellText(1, c + 1, headings[c]);
     int r = 1;
-    for (const AddressBookRow& row : rows) {
+    count = std::min(count, rows.size());
+    for (std::size_t n = 0; n < count && r < SheetData::MaxRows; ++n) {
+        const AddressBookRow& row = rows[n];
         ++r;
+        StayAlive();
         const QString cells[] = {row.name, row.phone, row.email, row.city, row.address, row.fax};
         for (int c = 0; c < 6; ++c) sheet.SetCellText(r, c + 1, cells[c]);
     }
-    sheet.AutoFitColumns(1, 1, r, 13, true);
+    sheet.AutoFitColumns(1, 1, r, 13, true, [] { StayAlive(); });
     sheet.SetActiveCell(1, 1);
     sheet.SetSelection(1, 1, 1, 1);
 }

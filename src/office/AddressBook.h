@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
 class SheetControl;
@@ -30,7 +31,8 @@ const QStringList& AddressBookHeadings();
 // walk with the rows found so far.
 std::vector<AddressBookRow> LoadAddressBookRows(VmxHandle pc, bool customers);
 
-// Writes the headings in row 1 and the rows below, all as texts; fits the
-// widths of columns 1 to 13 to rows 1 to the last row written and selects
-// cell (1, 1).
-void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows);
+// Writes the headings in row 1 and the first `count` rows below (as many as
+// the sheet holds at most), all as texts; fits the widths of columns 1 to
+// 13 to rows 1 to the last row written and selects cell (1, 1).
+void WriteAddressBookSheet(SheetControl& sheet, const std::vector<AddressBookRow>& rows,
+                           std::size_t count = std::size_t(-1));

@@ -92,9 +92,8 @@ std::vector<AddressBookRow> RUBRICA::shownRows() const
 
 void RUBRICA::CopyAddressBookToSheet()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SheetControl* sheet = BeginSpreadsheetCopy();
-    if (sheet) WriteAddressBookSheet(*sheet, shownRows());
-    QApplication::restoreOverrideCursor();
-    if (sheet) EndSpreadsheetCopy();
+    const std::vector<AddressBookRow> rows = shownRows();
+    // The rows go below the headings of row 1.
+    CopyListIntoSheet(this, rows.size(), 2, QStringLiteral("nominativi"),
+                      [&rows](SheetControl& sheet, std::size_t count) { WriteAddressBookSheet(sheet, rows, count); });
 }

@@ -550,9 +550,10 @@ void SheetControl::SetColWidth(int firstCol, int lastCol, int width, bool asDefa
     ApplySizes();
 }
 
-void SheetControl::AutoFitColumns(int firstRow, int firstCol, int lastRow, int lastCol, bool setDefaults)
+void SheetControl::AutoFitColumns(int firstRow, int firstCol, int lastRow, int lastCol, bool setDefaults,
+                                  const std::function<void()>& betweenCells)
 {
-    sheet_.AutoFitColumns({firstRow, firstCol, lastRow, lastCol}, setDefaults);
+    sheet_.AutoFitColumns({firstRow, firstCol, lastRow, lastCol}, setDefaults, betweenCells);
     ApplySizes();
 }
 

@@ -132,7 +132,8 @@ public:
     int ColWidth(int col) const { return sheet_.ColWidth(col); }
     void SetRowHeight(int firstRow, int lastRow, int height, bool asDefault = false);
     void SetColWidth(int firstCol, int lastCol, int width, bool asDefault = false);
-    void AutoFitColumns(int firstRow, int firstCol, int lastRow, int lastCol, bool setDefaults = false);
+    void AutoFitColumns(int firstRow, int firstCol, int lastRow, int lastCol, bool setDefaults = false,
+                        const std::function<void()>& betweenCells = {});
 
     // Display and print settings.
     void SetGridShown(bool shown);

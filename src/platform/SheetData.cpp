@@ -329,7 +329,7 @@ void SheetData::SetColWidth(int firstCol, int lastCol, int width, bool asDefault
         colWidths_[c] = width;
 }
 
-void SheetData::AutoFitColumns(const SheetRange& range, bool setDefaults)
+void SheetData::AutoFitColumns(const SheetRange& range, bool setDefaults, const std::function<void()>& betweenCells)
 {
     if (!range.IsValid())
         return;
@@ -356,6 +356,7 @@ void SheetData::AutoFitColumns(const SheetRange& range, bool setDefaults)
         const int width = metrics->horizontalAdvance(Text(it->first.first, col)) * 15;
         int& w = widest[col];
         w = std::max(w, width);
+        if (betweenCells) betweenCells();
     }
     qDeleteAll(metricsByFont);
     for (int col = firstCol; col <= lastCol; ++col) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -113,7 +114,10 @@ public:
     int DefaultRowHeightNow() const { return defaultRowHeight_; }
     int DefaultColWidthNow() const { return defaultColWidth_; }
     // Fits the columns of the block to the widest content in its rows.
-    void AutoFitColumns(const SheetRange& range, bool setDefaults = false);
+    // `betweenCells`, when given, is called after each cell measured (a long
+    // fit keeps its window alive through it).
+    void AutoFitColumns(const SheetRange& range, bool setDefaults = false,
+                        const std::function<void()>& betweenCells = {});
     bool HasOwnRowHeight(int row) const { return rowHeights_.count(row) != 0; }
     const std::map<int, int>& OwnRowHeights() const { return rowHeights_; }
     bool HasOwnColWidth(int col) const { return colWidths_.count(col) != 0; }

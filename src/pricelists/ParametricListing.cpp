@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "pricelists/ArticleWalk.h"
 #include "pricelists/PriceListUpdate.h"
@@ -10,7 +11,6 @@
 #include "print/ReportPrint.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -262,7 +262,22 @@ void PrintStockListing(const StockListingRequest& r, bool preview)
     report.Finish();
 }
 
-void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& r)
+std::size_t StockListingRowCount(const StockListingRequest& r)
+{
+    if (parametric_listing::Ticked(r).empty()) return 0;
+    std::size_t count = 0;
+    OpenMa();
+    if (ArchiveStatus == VmxStat::Ok) {
+        ForEachArticleInOrder(kArticleCodeOrder, [&](const ArticleRecord& a, const std::string&) {
+            StayAlive();
+            if (StockListingSelects(a, r)) ++count;
+        });
+        CloseMa();
+    }
+    return count;
+}
+
+void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& r, std::size_t count)
 {
     using namespace parametric_listing;
     const std::vector<const StockListingColumn*> columns = Ticked(r);
@@ -274,11 +289,14 @@ void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& r)
         sheet.SetCellText(2, i + 1, heading);
     }
     int row = 2;
+    std::size_t written = 0;
     OpenMa();
     if (ArchiveStatus == VmxStat::Ok) {
         ForEachArticleInOrder(kArticleCodeOrder, [&](const ArticleRecord& a, const std::string&) {
-            if (!StockListingSelects(a, r)) return;
+            StayAlive();
+            if (written >= count || row >= SheetData::MaxRows || !StockListingSelects(a, r)) return;
             ++row;
+            ++written;
             for (int i = 0; i < n; ++i) {
                 const StockListingColumn* c = columns[std::size_t(i)];
                 switch (c->kind) {
@@ -306,18 +324,22 @@ void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& r)
     font.bold = true;
     font.color = Qt::black;
     sheet.SetSelectionFont(font);
-    sheet.SetSelection(1, 1, row + 1, n + 1);
+    sheet.SetSelection(1, 1, std::min(row + 1, SheetData::MaxRows), n + 1);
     sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,00"));
-    sheet.AutoFitColumns(1, 1, row, n, true);
+    sheet.AutoFitColumns(1, 1, row, n, true, [] { StayAlive(); });
     sheet.SetActiveCell(1, 1);
     sheet.SetSelection(1, 1, 1, 1);
 }
 
-void ExportStockListing(const StockListingRequest& r)
+void ExportStockListing(const StockListingRequest& r, QWidget* window)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SheetControl* sheet = BeginSpreadsheetCopy();
-    if (sheet) WriteStockListingSheet(*sheet, r);
-    QApplication::restoreOverrideCursor();
-    if (sheet) EndSpreadsheetCopy();
+    std::size_t count = 0;
+    {
+        AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(window);
+        count = StockListingRowCount(r);
+    }
+    // The rows go below the headings of row 2.
+    CopyListIntoSheet(window, count, 3, QStringLiteral("articoli"),
+                      [&r](SheetControl& sheet, std::size_t rows) { WriteStockListingSheet(sheet, r, rows); });
 }

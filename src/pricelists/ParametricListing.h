@@ -8,8 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
+class QWidget;
 class SheetControl;
 
 // One column of the catalogue.
@@ -61,8 +63,17 @@ StockListingPrintBody StockListingLines(const StockListingRequest& request, int 
 // has as many macrons as the width of the ticked columns, at least 70.
 void PrintStockListing(const StockListingRequest& request, bool preview);
 
-// Writes the headings (row 2) and one row per selected article (row 3 on)
-// of the ticked columns into `sheet`, numbers as numbers, and formats it.
-void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& request);
-// The whole copy into the spreadsheet window (or the outside program).
-void ExportStockListing(const StockListingRequest& request);
+// The rows the copy into the sheet would write: the selected articles (none
+// when no column is ticked). Opens and closes `ma`; the windows kept alive
+// between the articles (StayAlive).
+std::size_t StockListingRowCount(const StockListingRequest& request);
+// Writes the headings (row 2) and one row per selected article (row 3 on,
+// the first `count` of them, as many as the sheet holds at most) of the
+// ticked columns into `sheet`, numbers as numbers, and formats it, every
+// row written included; the windows kept alive between the articles.
+void WriteStockListingSheet(SheetControl& sheet, const StockListingRequest& request,
+                            std::size_t count = std::size_t(-1));
+// The whole copy into the spreadsheet window (or the outside program) from
+// `window`, told first when the sheet cannot hold every article
+// (CopyListIntoSheet).
+void ExportStockListing(const StockListingRequest& request, QWidget* window);

@@ -163,7 +163,7 @@ StockListingRequest STAPARM::request() const
 void STAPARM::conferma()
 {
     if (m_sheet->isChecked())
-        ExportStockListing(request());
+        ExportStockListing(request(), this);
     else
         PrintStockListing(request(), m_preview->isChecked());
     m_category->setFocus();

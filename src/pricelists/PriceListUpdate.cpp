@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "common/Currency.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
 #include "common/VbFunctions.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace price_list_update {
@@ -28,9 +30,23 @@ bool SameWholeText(const QString& filter, const std::string& field)
 }
 
 // The last digit of a whole number written without its sign.
-int LastDigit(double whole)
+int LastDigit(int64_t whole)
 {
-    return int(std::fmod(std::fabs(whole), 10.0));
+    return int(whole < 0 ? -(whole % 10) : whole % 10);
+}
+
+// The largest whole number not above a / b (b positive).
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return a % b != 0 && a < 0 ? q - 1 : q;
+}
+
+// Int(v / step + 0,5) × step on ten-thousandths: to the nearest multiple of
+// `step`, an exact half going up.
+int64_t HalfUpTo(int64_t raw, int64_t step)
+{
+    return FloorDiv(raw + step / 2, step) * step;
 }
 
 // `ma` open on the shared handle while the object lives.
@@ -131,60 +147,82 @@ double PercentFieldValue(const QString& text)
 
 double ComputeListPrice(double stored, const std::array<double, 3>& percents, ListRounding rounding)
 {
-    double p = stored;
-    for (const double s : percents) p = p + s * p / 100;
+    // On exact decimals: a price of the list lives in ten-thousandths (the
+    // currency type), each percentage is a factor of four decimals, and every
+    // rounding below works on whole ten-thousandths, so that an exact half
+    // (29,25 + 10 % = 32,175) goes up as it reads, never down through a
+    // binary double just under it.
+    std::optional<Currency> p = Currency::CheckedFromDouble(stored);
+    for (const double s : percents) {
+        if (!p) break;
+        const std::optional<Currency> factor = Currency::CheckedFromDouble(1 + s / 100);
+        p = factor ? Currency::CheckedMultiply(*p, *factor) : std::nullopt;
+    }
+    if (!p) {
+        // Beyond what any price may hold: the caller's limit refuses it.
+        double beyond = stored;
+        for (const double s : percents) beyond = beyond + s * beyond / 100;
+        return beyond;
+    }
+    const int64_t r = p->raw();
+    // Far beyond any price: left as it is, for the caller's limit to refuse.
+    if (r > std::numeric_limits<int64_t>::max() / 2 || r < std::numeric_limits<int64_t>::min() / 2)
+        return p->ToDouble();
+    constexpr int64_t cent = Currency::Scale / 100;
+    constexpr int64_t unit = Currency::Scale;
+    int64_t rounded = r;
     switch (rounding) {
     case ListRounding::None:
         break;
     case ListRounding::Cents:
-        p = Int(p * 100 + 0.5) / 100;
+        rounded = RoundHalfUpCents(*p).raw();
         break;
     case ListRounding::FiveCents: {
-        const double c = Int(p * 100);
-        const double d = Int(c / 10);
+        const int64_t c = plu::FloorDiv(r, cent);
+        const int64_t d = plu::FloorDiv(c, 10);
         const int digit = plu::LastDigit(c);
         if (digit <= 2)
-            p = d * 10 / 100;
+            rounded = d * 10 * cent;
         else if (digit <= 7)
-            p = (d * 10 + 5) / 100;
+            rounded = (d * 10 + 5) * cent;
         else
-            p = (d + 1) / 10;
+            rounded = (d + 1) * 10 * cent;
         break;
     }
     case ListRounding::TenCents:
-        p = Int(p * 10 + 0.5) / 10;
+        rounded = plu::HalfUpTo(r, 10 * cent);
         break;
     case ListRounding::HalfUnit: {
-        const double w = Int(p);
-        const double f = (p - w) * 100;
-        if (f <= 25)
-            p = w;
-        else if (f <= 75)
-            p = w + 0.5;
+        const int64_t w = plu::FloorDiv(r, unit);
+        const int64_t f = r - w * unit;
+        if (f <= unit / 4)
+            rounded = w * unit;
+        else if (f <= unit * 3 / 4)
+            rounded = w * unit + unit / 2;
         else
-            p = w + 1;
+            rounded = (w + 1) * unit;
         break;
     }
     case ListRounding::Unit:
-        p = Int(p + 0.5);
+        rounded = plu::HalfUpTo(r, unit);
         break;
     case ListRounding::FiveUnits: {
-        const double w = Int(p);
-        const double t = Int(w / 10);
+        const int64_t w = plu::FloorDiv(r, unit);
+        const int64_t t = plu::FloorDiv(w, 10);
         const int digit = plu::LastDigit(w);
         if (digit <= 2)
-            p = t * 10;
+            rounded = t * 10 * unit;
         else if (digit <= 7)
-            p = t * 10 + 5;
+            rounded = (t * 10 + 5) * unit;
         else
-            p = (t + 1) * 10;
+            rounded = (t + 1) * 10 * unit;
         break;
     }
     case ListRounding::TenUnits:
-        p = Int(p / 10 + 0.5) * 10;
+        rounded = plu::HalfUpTo(r, 10 * unit);
         break;
     }
-    return p;
+    return Currency::FromRaw(rounded).ToDouble();
 }
 
 std::optional<QString> ListPriceRefusal(double price, const QString& what)

@@ -43,7 +43,9 @@ double PercentFieldValue(const QString& text);
 
 // The price `stored` changed by the three percentages one after the other
 // (p = p + s * p / 100, so +10 then -10 turns 100 into 99) and rounded by
-// `rounding`, in double precision.
+// `rounding`, on the currency type's exact ten-thousandths: each step's
+// product is kept to four decimals and an exact half of a rounding goes up
+// (29,25 + 10 % = 32,175 gives 32,18 to the cent).
 double ComputeListPrice(double stored, const std::array<double, 3>& percents, ListRounding rounding);
 
 // --- recalculation of one list -------------------------------------------

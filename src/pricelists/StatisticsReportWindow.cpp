@@ -5,6 +5,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
@@ -34,6 +35,19 @@ QLabel* StatisticsCaption(const QString& text, const char* name, QWidget* buddy,
 QString SubjectKind(StatisticsSubjectField kind)
 {
     return kind == StatisticsSubjectField::SupplierName ? QStringLiteral("f") : QStringLiteral("c");
+}
+
+// What "OK" says when the subject field is empty.
+QString MissingSubjectMessage(StatisticsSubjectField kind)
+{
+    switch (kind) {
+    case StatisticsSubjectField::CustomerName:
+        return QStringLiteral("Inserire il nome del cliente.");
+    case StatisticsSubjectField::SupplierName:
+        return QStringLiteral("Inserire il nome del fornitore.");
+    default:
+        return QStringLiteral("Inserire il codice dell'articolo.");
+    }
 }
 
 }  // namespace
@@ -154,8 +168,11 @@ void StatisticsReportWindow::subjectLeft()
 
 void StatisticsReportWindow::conferma()
 {
-    if (m_subject && m_subject->text().isEmpty()) {
-        Beep();
+    if (m_subject && m_subject->text().trimmed().isEmpty()) {
+        // Nothing to run the report on: the operator is told what is
+        // missing and put back on it.
+        ShowMessage(statistics_report_window::MissingSubjectMessage(m_kind), MsgWarning, QString());
+        m_subject->setFocus(Qt::OtherFocusReason);
         return;
     }
     // An untouched first day is today; an untouched last day is the first.

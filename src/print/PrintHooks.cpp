@@ -1,6 +1,7 @@
 #include "print/PrintHooks.h"
 
 #include "print/PageRenderer.h"
+#include "print/PrintJobWaitWindow.h"
 #include "print/PrinterChoice.h"
 
 #include "common/Messages.h"
@@ -11,9 +12,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintEngine>
+#include <QPageSize>
 #include <QPrinter>
 
+#include <QApplication>
+#include <QPushButton>
+
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 PrintHooks& PrintOutputHooks()
 {
@@ -71,6 +79,7 @@ void NoteHandOff(PrintHandOff outcome)
         ++g_unansweredDocuments;
         break;
     case PrintHandOff::Cancelled:
+    case PrintHandOff::Unconfirmed:
         break;
     }
 }
@@ -112,6 +121,14 @@ void TellNoAnswer(const QString& reason, const QString& after)
 }
 
 const QString kNotPrinted = QStringLiteral("Il documento non è stato stampato.");
+
+// A job the print system took and then held, stopped or dropped (or whose
+// printer stopped): cancelled, so that it does not print later.
+void TellJobStopped(const QString& queue, const QString& title, const QString& why)
+{
+    Tell(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non risulta stampato.")
+             .arg(queue, title, why));
+}
 
 // The queues and the default printer, read beside the window's thread: the
 // windows repaint and the timers run meanwhile, the operator's keys and
@@ -189,6 +206,11 @@ Choice ChooseInto(QPrinter& printer, QWidget* parent, const PrintQueues* known)
         printer.setOutputFileName(name);
     } else {
         SetQueue(printer, chosen.queue);
+        // The queue's own paper, for what is composed to the printer's
+        // width (the labels); the rest is composed on its own sheet.
+        for (const PrintQueue& q : queues.queues)
+            if (q.name == chosen.queue && q.paperWidthMm > 0 && q.paperHeightMm > 0)
+                printer.setPageSize(QPageSize(QSizeF(q.paperWidthMm, q.paperHeightMm), QPageSize::Millimeter));
     }
     printer.setCopyCount(chosen.copies);
     if (chosen.fromPage > 0) {
@@ -234,12 +256,20 @@ PrintHandOff WritePdfChoice(const PageDocument& doc, const QPrinter& printer)
     return PrintHandOff::Refused;
 }
 
+std::vector<HandedJob>& HandedJobs()
+{
+    static std::vector<HandedJob> jobs;
+    return jobs;
+}
+
 PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
 {
     PrintJobOrder order;
     order.queue = queue;
     order.title = JobTitle(doc);
     order.copies = std::max(copies, 1);
+    order.paperWidthMm = doc.pages.front().widthMm;
+    order.paperHeightMm = doc.pages.front().heightMm;
     QString error;
     if (!ComposeDocumentPdf(doc, &order.pdf, &error)) {
         Tell(QStringLiteral("Impossibile preparare il documento per la stampante «%1»: %2. ").arg(queue, Reason(error)) +
@@ -250,6 +280,7 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     const QString why = Reason(answer.reason);
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:
+        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title});
         return PrintHandOff::Delivered;
     case PrintJobOutcome::NotAccepting:
         Tell(QStringLiteral("La stampante «%1» non accetta lavori: %2. ").arg(queue, why) + kNotPrinted);
@@ -261,8 +292,10 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
         Tell(QStringLiteral("La stampante «%1» ha rifiutato il documento: %2. ").arg(queue, why) + kNotPrinted);
         return PrintHandOff::Refused;
     case PrintJobOutcome::Stopped:
-        Tell(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non risulta stampato.")
-                 .arg(queue, order.title, why));
+        TellJobStopped(queue, order.title, why);
+        return PrintHandOff::Refused;
+    case PrintJobOutcome::NeedsPassword:
+        Tell(QStringLiteral("La stampante «%1» richiede una password: %2. ").arg(queue, why) + kNotPrinted);
         return PrintHandOff::Refused;
     case PrintJobOutcome::NoServer:
         Tell(QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «%1»): %2. ").arg(queue, why) +
@@ -344,6 +377,79 @@ bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer)
     if (PrintOutputHooks().print)
         return PrintOutputHooks().print(doc, printer);
     return HandOff(doc, printer) == PrintHandOff::Delivered;
+}
+
+const std::vector<HandedJob>& JobsHandedOver()
+{
+    return HandedJobs();
+}
+
+int PrintJobWaitLimitMs()
+{
+    constexpr int kJobWaitLimitMs = 120000;
+    return PrintOutputHooks().jobWaitLimitMs > 0 ? PrintOutputHooks().jobWaitLimitMs : kJobWaitLimitMs;
+}
+
+PrintHandOff FollowHandedJob(const HandedJob& job)
+{
+    std::atomic<bool> giveUp{false};
+    std::mutex standingLock;
+    QString standing;
+    PrintJobFollow followed;
+    {
+        const AliveWhileWorking alive;
+        // Made inside the scope: the one window that takes keys meanwhile.
+        std::unique_ptr<PrintJobWaitWindow> window;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            window = std::make_unique<PrintJobWaitWindow>(job.queue, job.title, QApplication::activeWindow());
+            QObject::connect(window->stopButton(), &QPushButton::clicked, [&giveUp] { giveUp.store(true); });
+            QObject::connect(window.get(), &QDialog::rejected, [&giveUp] { giveUp.store(true); });
+            window->show();
+        }
+        RunBeside(
+            [&] {
+                followed = FollowPrintJob(job.queue, job.id, PrintJobWaitLimitMs(), giveUp, [&](const QString& now) {
+                    const std::lock_guard<std::mutex> lock(standingLock);
+                    standing = now;
+                });
+            },
+            [&] {
+                if (window && window->stopped())
+                    giveUp.store(true);
+                const std::lock_guard<std::mutex> lock(standingLock);
+                if (window)
+                    window->setStanding(standing);
+            });
+    }
+    const QString why = Reason(followed.reason);
+    switch (followed.end) {
+    case PrintJobEnd::Completed:
+        return PrintHandOff::Delivered;
+    case PrintJobEnd::Failed:
+        TellJobStopped(job.queue, job.title, why);
+        return PrintHandOff::Refused;
+    case PrintJobEnd::Waiting:
+        if (!giveUp.load())
+            Tell(QStringLiteral("La stampante «%1» non ha ancora stampato il lavoro «%2»: %3.")
+                     .arg(job.queue, job.title, why));
+        return PrintHandOff::Unconfirmed;
+    case PrintJobEnd::Gone:
+        Tell(QStringLiteral("Il sistema di stampa non ha più notizia del lavoro «%1» (stampante «%2»): %3. Il "
+                            "documento potrebbe essere stato stampato.")
+                 .arg(job.title, job.queue, why));
+        return PrintHandOff::Unconfirmed;
+    case PrintJobEnd::NoServer:
+        Tell(QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «%1»): %2. Il lavoro «%3» non risulta "
+                            "stampato.")
+                 .arg(job.queue, why, job.title));
+        return PrintHandOff::NoAnswer;
+    case PrintJobEnd::NoAnswer:
+        TellNoAnswer(QStringLiteral("la stampante «%1» non dice se ha stampato il lavoro «%2» (%3)")
+                         .arg(job.queue, job.title, why),
+                     QStringLiteral("Il documento non risulta stampato."));
+        return PrintHandOff::NoAnswer;
+    }
+    return PrintHandOff::NoAnswer;
 }
 
 bool AnyPrinterInstalled()

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -14,8 +15,8 @@ class ANTEP;
 
 struct PrintHooks {
     // Sends a composed document to a printer; nullptr: the current printer.
-    // Default: the document composed as its PDF and handed to the print
-    // system's default queue (or the queue chosen) through libcups, the
+    // Default: the document composed as its PDF and handed to the user's
+    // default queue (or the queue chosen) through libcups, the
     // print system's answer read (see SendToPrinter); the printer choice
     // when the system has no default queue or no server (there the PDF file
     // is offered). A hook that answers false notes its own outcome.
@@ -30,6 +31,9 @@ struct PrintHooks {
     // Shows the print window modally; returns when the operator is done.
     // Default: the window's exec().
     std::function<void(ANTEP&)> runModal;
+    // The longest a print whose outcome is recorded waits for its jobs to
+    // be printed (print/PrintJobWatch.h); 0: the program's own limit.
+    int jobWaitLimitMs = 0;
 };
 
 // The hooks of the run; members left empty use the default.
@@ -38,11 +42,13 @@ PrintHooks& PrintOutputHooks();
 // The calls through the hooks.
 //
 // SendToPrinter: true only when the print system accepted the job (and did
-// not stop it within about two seconds) or the PDF file chosen as printer
+// not hold or stop it, nor its printer stop or report a problem, within
+// about two seconds) or the PDF file chosen as printer
 // was written whole. A printer set up by ChoosePrinter is used as chosen:
 // its queue (or PDF file), its copies and its page range (only those pages
 // are composed into the job). A refusal (the queue not accepting jobs, gone,
-// the server down, the job stopped at once) and a print system that does not
+// asking for a password, the server down, the job held or stopped at once)
+// and a print system that does not
 // answer within the bound are told to the operator, naming the printer and
 // the print system's reason, and noted (NoteHandOff) before it returns.
 // Every wait for the print system runs beside the window's thread (its
@@ -67,10 +73,31 @@ enum class PrintHandOff {
     Refused,    // the print system refused it: told, not printed
     NoAnswer,   // the print system did not answer within the bound: told
     Cancelled,  // the operator cancelled the printer choice
+    Unconfirmed,  // taken, not yet printed when the operator stopped waiting
+                  // (print/PrintJobWatch.h)
 };
 int RefusedDocumentCount();
 int UnansweredDocumentCount();
 void NoteHandOff(PrintHandOff outcome);
+// The jobs the print system took, in the order handed over (a caller that
+// records a print follows those handed over since its watch began).
+struct HandedJob {
+    QString queue;
+    int id = 0;
+    QString title;
+};
+const std::vector<HandedJob>& JobsHandedOver();
+// Follows a job the print system took until it is printed (see
+// print/PrintJobWatch.h): Delivered once printed; Refused when it was held,
+// stopped, cancelled or aborted, or its printer stopped or reported a
+// problem (told with the reason); Unconfirmed when still pending or printing
+// as the operator stops waiting or the limit passes (told at the limit), or
+// no longer known to the print system (told);
+// NoAnswer when the print system stopped answering (told).
+PrintHandOff FollowHandedJob(const HandedJob& job);
+// The longest FollowHandedJob waits (PrintHooks::jobWaitLimitMs, else two
+// minutes).
+int PrintJobWaitLimitMs();
 // The printer choice: false when the operator cancels (noted Cancelled) or
 // the print system does not answer within the bound (told, noted NoAnswer).
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);

@@ -16,9 +16,15 @@ QString PrinterChoiceLabel(const PrintQueue& queue)
     QString text = queue.name;
     if (!queue.description.isEmpty() && queue.description != queue.name)
         text += QStringLiteral(" (") + queue.description + QLatin1Char(')');
+    // A queue that takes no job, or holds the jobs it takes, says so.
+    QString mark;
     if (!queue.accepting)
-        text += QStringLiteral(" - non accetta lavori");
-    return text;
+        mark = QStringLiteral(" - non accetta lavori");
+    else if (queue.stopped)
+        mark = QStringLiteral(" - ferma");
+    if (!mark.isEmpty() && !queue.why.isEmpty())
+        mark += QStringLiteral(": ") + queue.why;
+    return text + mark;
 }
 
 QString PdfFileChoiceLabel()

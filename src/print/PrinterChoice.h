@@ -2,9 +2,13 @@
 // The printer choice "Stampa": the print system's queues as read within the
 // bound (platform/PrintSystem.h), the default one chosen, and the PDF file as
 // the last choice (the only one where no print server is there); the copies
-// and the pages to print. The sheet is not offered: every document is
-// composed on its own sheet (A4) before the choice opens, and goes to the
-// printer as composed.
+// and the pages to print. The user's default queue is the one chosen; a
+// queue that refuses jobs or is stopped (disabled) is marked so with its
+// reason. The sheet is not offered: every document is composed on its own
+// sheet (A4) before the choice opens, and goes to the printer as composed,
+// the job naming that paper and asking the printer to fit it to its own;
+// the chosen queue's paper is set on the printer for what is composed to
+// the printer's width (the labels).
 #include "platform/PrintSystem.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
-#include "print/PrintJobOutcome.h"
+#include "print/PrintJobWatch.h"
 #include "print/PrintJobTitles.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSurface.h"

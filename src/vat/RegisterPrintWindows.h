@@ -48,7 +48,7 @@ private:
     // The register whose final prints are recorded ("ia" or "iv").
     const char* finalRegister() const { return kind_ == Kind::Purchases ? "ia" : "iv"; }
     // `handedOver`: what the print system made of the register's pages
-    // (print/PrintJobOutcome.h); only pages it took are recorded.
+    // (print/PrintJobWatch.h); only pages it took are recorded.
     void recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
                           const std::optional<std::string>& printedRows);
 

@@ -5,7 +5,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
-#include "print/PrintJobOutcome.h"
+#include "print/PrintJobWatch.h"
 #include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
 #include "vat/SettlementRun.h"

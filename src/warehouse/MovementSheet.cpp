@@ -4,9 +4,12 @@
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "platform/SheetControl.h"
 #include "warehouse/StockMovementList.h"
+
+#include <algorithm>
 
 const std::vector<MovementSheetOption>& MovementSheetOptions()
 {
@@ -46,6 +49,7 @@ std::vector<MovementSheetRow> CollectSheetMovements(const MovementSheetFilter& f
     const bool maOpen = ArchiveStatus == 0;
 
     auto take = [&](const StockMovementRecord& m) {
+        StayAlive();
         if (!filter.type.empty() && m.MovementType != filter.type) return;
         if (m.MovementDate < filter.firstKey || m.MovementDate > filter.lastKey) return;
         if (!filter.articleCode.isEmpty()
@@ -95,13 +99,16 @@ const QStringList& MovementSheetHeadings()
     return headings;
 }
 
-void WriteMovementSheet(SheetControl& sheet, const std::vector<MovementSheetRow>& rows)
+void WriteMovementSheet(SheetControl& sheet, const std::vector<MovementSheetRow>& rows, std::size_t count)
 {
     const QStringList& headings = MovementSheetHeadings();
     for (int c = 0; c < headings.size(); ++c) sheet.SetCellText(2, c + 1, headings[c]);
     int row = 2;
-    for (const MovementSheetRow& r : rows) {
+    count = std::min(count, rows.size());
+    for (std::size_t n = 0; n < count && row < SheetData::MaxRows; ++n) {
+        const MovementSheetRow& r = rows[n];
         ++row;
+        StayAlive();
         sheet.SetCellText(row, 1, r.type);
         sheet.SetCellText(row, 2, r.date);
         sheet.SetCellNumber(row, 3, r.documentNumber);
@@ -121,9 +128,9 @@ void WriteMovementSheet(SheetControl& sheet, const std::vector<MovementSheetRow>
     font.bold = true;
     font.color = Qt::black;
     sheet.SetSelectionFont(font);
-    sheet.SetSelection(1, 4, row + 1, 12);
+    sheet.SetSelection(1, 4, std::min(row + 1, SheetData::MaxRows), 12);
     sheet.SetSelectionNumberFormat(QStringLiteral("#.##0,00"));
-    sheet.AutoFitColumns(1, 1, row, 12);
+    sheet.AutoFitColumns(1, 1, row, 12, false, [] { StayAlive(); });
     sheet.SetActiveCell(1, 1);
     sheet.SetSelection(1, 1, 1, 1);
 }

@@ -4,6 +4,7 @@
 // they fill.
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ struct MovementSheetRow {
 // The movements that pass the filter, in date order. Reads the movements,
 // the articles and the chart of accounts (HandlePc, open for the company);
 // a movement whose article is missing shows empty article cells; the walk
-// ends past the last date and at any read that does not answer 0.
+// ends past the last date and at any read that does not answer 0. The
+// windows kept alive between the movements (StayAlive).
 std::vector<MovementSheetRow> CollectSheetMovements(const MovementSheetFilter& filter);
 
 // The account of a name (exact), when its kind is one of `kinds`: its code.
@@ -55,5 +57,8 @@ std::string AccountCodeOfName(const QString& name, const QStringList& kinds);
 
 // The eleven column headings of row 2.
 const QStringList& MovementSheetHeadings();
-// Writes headings and rows (row 3 on) and formats the sheet.
-void WriteMovementSheet(SheetControl& sheet, const std::vector<MovementSheetRow>& rows);
+// Writes the headings and the first `count` rows (from row 3 on, as many as
+// the sheet holds at most) and formats the sheet, every row written
+// included; the windows kept alive between the rows (StayAlive).
+void WriteMovementSheet(SheetControl& sheet, const std::vector<MovementSheetRow>& rows,
+                        std::size_t count = std::size_t(-1));

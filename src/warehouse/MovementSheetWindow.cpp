@@ -1,8 +1,8 @@
 #include "warehouse/MovementSheetWindow.h"
 
+#include "common/StayAlive.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,10 +48,15 @@ void STAMOVM2::FillSheet()
     filter.freeField1 = m_free1->text();
     filter.freeField2 = m_free2->text();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SheetControl* sheet = BeginSpreadsheetCopy();
-    const std::vector<MovementSheetRow> rows = CollectSheetMovements(filter);
-    if (sheet) WriteMovementSheet(*sheet, rows);
-    QApplication::restoreOverrideCursor();
-    if (sheet) EndSpreadsheetCopy();
+    // A month of a busy shop's movements runs to tens of thousands: the
+    // windows stay drawn while they are read, then copied.
+    std::vector<MovementSheetRow> rows;
+    {
+        AliveWhileWorking alive;
+        ButtonsDisabledWhileWorking disabled(this);
+        rows = CollectSheetMovements(filter);
+    }
+    // The rows go below the headings of row 2.
+    CopyListIntoSheet(this, rows.size(), 3, QStringLiteral("movimenti"),
+                      [&rows](SheetControl& sheet, std::size_t count) { WriteMovementSheet(sheet, rows, count); });
 }

@@ -3,12 +3,16 @@
 #include "archive/Archives.h"
 #include "common/Messages.h"
 #include "common/SheetExport.h"
+#include "common/StayAlive.h"
 #include "common/WindowSupport.h"
 #include "platform/SheetControl.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,6 +20,23 @@ std::unique_ptr<SheetControl>& LooseCopySheet()
 {
     static std::unique_ptr<SheetControl> sheet;
     return sheet;
+}
+
+// How many of a list's `count` rows the sheet takes from `firstRow` on: all
+// of them, or those that fit once the operator has said so (nothing when he
+// does not).
+std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, const QString& what)
+{
+    const std::size_t room = std::size_t(std::max(0, SheetData::MaxRows - firstRow + 1));
+    if (count <= room) return count;
+    const QLocale italian(QLocale::Italian);
+    const QString text = QStringLiteral("Il foglio elettronico contiene al massimo %1 righe: saranno copiati i primi "
+                                        "%2 %3 su %4.\n\nEseguire la copia?")
+                             .arg(italian.toString(SheetData::MaxRows), italian.toString(qulonglong(room)), what,
+                                  italian.toString(qulonglong(count)));
+    if (ShowMessage(text, MsgQuestionYesNo, QStringLiteral("Copia nel foglio elettronico")) != MsgYes)
+        return std::nullopt;
+    return room;
 }
 
 }  // namespace
@@ -58,7 +79,11 @@ void EndSpreadsheetCopy()
     const QString path = ListExportPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
-    if (!sheet->WriteFile(path, SheetFileTypeWorkbook, &error)) {
+    bool written = false;
+    // Beside a window kept alive, as the workbook's writer takes seconds for
+    // many rows (it only reads the sheet's data).
+    RunBeside([&] { written = sheet->WriteFile(path, SheetFileTypeWorkbook, &error); });
+    if (!written) {
         Beep();
         ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path) +
                         (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
@@ -66,4 +91,18 @@ void EndSpreadsheetCopy()
         return;
     }
     OpenInSpreadsheetProgram(path);
+}
+
+bool CopyListIntoSheet(QWidget* window, std::size_t count, int firstRow, const QString& what,
+                       const std::function<void(SheetControl& sheet, std::size_t rows)>& write)
+{
+    const std::optional<std::size_t> rows = RowsTheSheetTakes(count, firstRow, what);
+    if (!rows) return false;
+    SheetControl* sheet = BeginSpreadsheetCopy();
+    if (!sheet) return false;
+    AliveWhileWorking alive;
+    ButtonsDisabledWhileWorking disabled(window);
+    write(*sheet, *rows);
+    EndSpreadsheetCopy();
+    return true;
 }

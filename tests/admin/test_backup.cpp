@@ -5,17 +5,22 @@
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
 #include "common/StayAlive.h"
+#include "event_loop_gaps.h"
 #include "full_disk.h"
+#include "test_watchdog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <functional>
 
 using namespace maint;
@@ -267,6 +272,39 @@ TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
     EXPECT_NE(result, 0);
     EXPECT_EQ(FileBytes(zip), previous);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"b.zip"});
+}
+
+// A company of a busy shop's size (its documents archive a quarter of a
+// gigabyte, which compresses well): the zip is written, read back and
+// flushed with the window turning its event loop throughout, its bar moving
+// with the bytes read while the zip is written.
+TEST_F(BackupTest, TheWindowStaysDrawnThroughTheZipOfALargeCompany)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(5));
+    FillDocuments(15000);
+    const qint64 archiveBytes = QFileInfo(YearFile("AB", "2017", "xx") + ".ISD").size();
+    ASSERT_GT(archiveBytes, 200LL * 1024 * 1024);
+    BACK1* w = OpenWindow();
+    auto* bar = w->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::set<int> zipping;
+    testsupport::EventLoopGaps gaps([&] {
+        if (bar->value() > 10 && bar->value() < 85) zipping.insert(bar->value());
+    });
+    gaps.Measure([&] { QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton); });
+
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                      << " ms of the " << gaps.TotalMs() << " ms of the backup";
+    RecordProperty("longest_gap_ms", int(gaps.LongestMs()));
+    RecordProperty("backup_ms", int(gaps.TotalMs()));
+    RecordProperty("archive_mb", int(archiveBytes / (1024 * 1024)));
+    // Several values while the zip was written (a loaded machine may show
+    // fewer of its steps, never a bar standing still).
+    EXPECT_GE(zipping.size(), 3u) << "the bar took " << zipping.size() << " values while the zip was written";
+    EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
+    bool ok = false;
+    EXPECT_TRUE(ZipMembers(out + "Backup archivi Azienda di prova 2017.zip", &ok).contains("2017ABxx.ISD"));
+    EXPECT_TRUE(ok);
 }
 
 // A zip the restore would refuse is no backup: the window names what is

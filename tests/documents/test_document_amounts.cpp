@@ -30,8 +30,12 @@ TEST(DocumentAmounts, LineAmountWithDiscountsAndMarkups)
 {
     struct Case { double quantity; double price; std::int16_t d1, d2, d3; double amount; };
     const Case cases[] = {
-        {1, 1.005, 0, 0, 0, 1.00},     // the half-up step sees the binary value of 1.005
-        {1, 1.015, 0, 0, 0, 1.01},
+        {1, 1.005, 0, 0, 0, 1.01},     // exact halves go up, whatever the binary value of the product
+        {1, 1.015, 0, 0, 0, 1.02},
+        {1.5, 0.19, 0, 0, 0, 0.29},    // 0,285
+        {3, 0.095, 0, 0, 0, 0.29},     // 0,285
+        {1, 32.5, -1, 0, 0, 32.18},    // 32,175
+        {1, 0.565, 0, 0, 0, 0.57},
         {1, 100.00, -10, 0, 0, 90.00},
         {1, 10.00, 5, -5, 0, 9.98},    // 10.50, then 9.975
         {1, 10.00, 5, 0, 0, 10.50},

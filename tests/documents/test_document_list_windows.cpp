@@ -17,6 +17,7 @@
 #include "shell/MainWindow.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -106,6 +107,32 @@ protected:
         credit.NumberSlot9 = "00001";
         PutNote("00000009", credit);
         return Open<RIEP>("q6", "RIEP");
+    }
+
+    // Counter documents 1..count of 2024 (12,20 each), put in through the
+    // engine in groups.
+    void PutCounterDocuments(int count)
+    {
+        OpenXx();
+        ASSERT_EQ(ArchiveStatus, 0);
+        for (int n = 1; n <= count;) {
+            VmxGroup group({HandleXx});
+            for (int end = std::min(count, n + 999); n <= end; ++n) {
+                DocumentRecord r;
+                r.NumberSlot12 = FiveDigitKey(n).toStdString();
+                r.DateSlot12 = QStringLiteral("2024%1%2")
+                                   .arg(n % 12 + 1, 2, 10, QLatin1Char('0'))
+                                   .arg(n % 28 + 1, 2, 10, QLatin1Char('0'))
+                                   .toStdString();
+                r.AccountCode = "00060";
+                r.GoodsAmountTotal = 10;
+                r.VatSummaryTaxable[1] = 10;
+                r.VatSummaryVat[1] = 2.2;
+                ASSERT_EQ(VmxPut(HandleXx, EightDigitKey(100 + n).toStdString(), r, VmxMode::Insert), 0);
+            }
+            ASSERT_EQ(group.Commit(), 0);
+        }
+        CloseXx();
     }
 
     MDIForm1* main = nullptr;
@@ -465,26 +492,8 @@ TEST_F(DocumentListWindowsTest, EldocTurnsTheEventLoopThroughAYearOfCounterDocum
 {
     testsupport::AllowTestTime(std::chrono::minutes(5));
     constexpr int kDocuments = 30000;
-    OpenXx();
-    ASSERT_EQ(ArchiveStatus, 0);
-    for (int n = 1; n <= kDocuments;) {
-        VmxGroup group({HandleXx});
-        for (int end = std::min(kDocuments, n + 999); n <= end; ++n) {
-            DocumentRecord r;
-            r.NumberSlot12 = FiveDigitKey(n).toStdString();
-            r.DateSlot12 = QStringLiteral("2024%1%2")
-                               .arg(n % 12 + 1, 2, 10, QLatin1Char('0'))
-                               .arg(n % 28 + 1, 2, 10, QLatin1Char('0'))
-                               .toStdString();
-            r.AccountCode = "00060";
-            r.GoodsAmountTotal = 10;
-            r.VatSummaryTaxable[1] = 10;
-            r.VatSummaryVat[1] = 2.2;
-            ASSERT_EQ(VmxPut(HandleXx, EightDigitKey(100 + n).toStdString(), r, VmxMode::Insert), 0);
-        }
-        ASSERT_EQ(group.Commit(), 0);
-    }
-    CloseXx();
+    PutCounterDocuments(kDocuments);
+    if (HasFatalFailure()) return;
 
     ELDOC* w = Open<ELDOC>("q5a", "ELDOC");
     ASSERT_NE(w, nullptr);
@@ -505,6 +514,85 @@ TEST_F(DocumentListWindowsTest, EldocTurnsTheEventLoopThroughAYearOfCounterDocum
     EXPECT_EQ(grid->item(0, 5)->text(), "12,20");
     // The shared handle of the documents is as the list found it.
     EXPECT_EQ(HandleXx, sharedBefore);
+}
+
+// More counter documents than the sheet holds: the operator is told the
+// counts before the copy, "NO" copies nothing, "SI" the rows that fit, each
+// with its number formats, the windows drawn and the buttons shown disabled
+// while the list and the copy work.
+TEST_F(DocumentListWindowsTest, EldocCopyOfMoreDocumentsThanTheSheetHoldsIsToldFirst)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(5));
+    constexpr int kDocuments = 20000;
+    PutCounterDocuments(kDocuments);
+    if (HasFatalFailure()) return;
+    SetSheetWindowProvider({});
+    int launches = 0;
+    QString launched;
+    SetSpreadsheetLauncher([&](const QString&, const QString& file) {
+        ++launches;
+        launched = file;
+        return true;
+    });
+
+    ELDOC* w = Open<ELDOC>("q5a", "ELDOC");
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(Field<QRadioButton>(w, "Option12"), Qt::LeftButton, {}, QPoint(6, 6));
+    QPushButton* buttons[] = {Field<QPushButton>(w, "command2"), Field<QPushButton>(w, "command1"),
+                              Field<QPushButton>(w, "Command3")};
+    int ticks = 0, enabledTicks = 0;
+    testsupport::EventLoopGaps listing([&] {
+        ++ticks;
+        for (QPushButton* b : buttons)
+            if (b->isEnabled()) ++enabledTicks;
+    });
+    listing.Measure([&] { buttons[0]->click(); });
+    ASSERT_EQ(Field<QTableWidget>(w, "Grid1")->rowCount(), kDocuments);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(enabledTicks, 0) << "a button of the list was drawn enabled while it worked";
+    for (QPushButton* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    const QString told = QStringLiteral("Il foglio elettronico contiene al massimo 16.384 righe: saranno copiati i "
+                                        "primi 16.383 documenti su 20.000.");
+    QFile::remove(ListExportPath());
+    messages->Clear();
+    messages->Answer(MsgNo);
+    buttons[1]->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.startsWith(told)) << messages->Last().text.toStdString();
+    EXPECT_EQ(launches, 0);
+    EXPECT_FALSE(QFileInfo::exists(ListExportPath()));
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    ticks = enabledTicks = 0;
+    testsupport::EventLoopGaps copying([&] {
+        ++ticks;
+        for (QPushButton* b : buttons)
+            if (b->isEnabled()) ++enabledTicks;
+    });
+    copying.Measure([&] { buttons[1]->click(); });
+    EXPECT_LT(copying.LongestMs(), 1000) << "the window did not turn its event loop for " << copying.LongestMs()
+                                         << " ms of the " << copying.TotalMs() << " ms of the copy";
+    RecordProperty("longest_gap_ms", int(copying.LongestMs()));
+    RecordProperty("copy_ms", int(copying.TotalMs()));
+    EXPECT_EQ(enabledTicks, 0) << "a button of the list was drawn enabled while it copied";
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.startsWith(told));
+    ASSERT_EQ(launches, 1);
+    SheetControl read;
+    ASSERT_TRUE(read.ReadFile(launched));
+    EXPECT_EQ(read.CellText(1, 1), "N.");
+    EXPECT_EQ(read.CellText(2, 1), "1");
+    EXPECT_EQ(read.CellText(16384, 1), "16383");
+    double total = 0;
+    ASSERT_TRUE(read.Data().NumberAt(16384, 6, total));
+    EXPECT_DOUBLE_EQ(total, 12.2);
+    // The formats reach the last row written.
+    for (int row : {2, 16384}) {
+        EXPECT_EQ(read.Data().NumberFormat(row, 5), "#.##0,00") << row;
+        EXPECT_EQ(read.Data().NumberFormat(row, 6), "#.##0,00") << row;
+    }
 }
 
 // On the desktop the message of a refused period date takes the activation,

@@ -282,6 +282,37 @@ TEST_F(PricelistsWindowTest, SalesOfOneArticleFromItsMenuKeyByKeyboard)
     EXPECT_EQ(Focus(), "Text1");
 }
 
+// "OK" with the subject field left empty: the operator is told what is
+// missing, the cursor is put back in the field, nothing is printed.
+TEST_F(PricelistsWindowTest, AStatisticsWithoutItsSubjectSaysWhatIsMissing)
+{
+    PutMovement("sc", "20240301", "A1", 2, 20, "00201");
+    const struct {
+        const char* key;
+        const char* window;
+        const char* told;
+    } cases[] = {
+        {"sl1b", "STVXART", "Inserire il codice dell'articolo."},
+        {"sl8b", "STAQXART", "Inserire il codice dell'articolo."},
+        {"sl2b", "STVXclix", "Inserire il nome del cliente."},
+        {"sl6b", "STAXCLI", "Inserire il nome del cliente."},
+        {"sl9b", "STAQXFOR", "Inserire il nome del fornitore."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget* w = Open(c.key, c.window);
+        ASSERT_NE(w, nullptr);
+        messages->Clear();
+        w->findChild<QWidget*>("command1")->setFocus();
+        Key(Qt::Key_Space);
+        EXPECT_EQ(messages->Texts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_EQ(Focus(), "Text1");
+        EXPECT_TRUE(printed.empty());
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(PricelistsWindowTest, SalesToOneCustomerRefuseASupplierName)
 {
     PutMovement("sc", "20240301", "A1", 2, 20, "00201");

@@ -70,6 +70,44 @@ TEST(PriceListRules, TheNewPriceCompoundsThePercentagesThenRounds)
             << int(c.rounding);
 }
 
+// Prices reached by a percentage whose exact value falls on the edge of a
+// rounding step, where a binary double holds the product just under it
+// (32,175 as 32,17499…, 0,33 × 100 as 32,99999…): the rule reads the
+// decimal figures, so an exact half goes up and a cut keeps the cent it
+// shows.
+TEST(PriceListRules, EveryRoundingTakesTheExactDecimalValue)
+{
+    using R = ListRounding;
+    const PriceCase cases[] = {
+        {29.25, {10, 0, 0}, R::Cents, 32.18},      // 32,175
+        {1.15, {10, 0, 0}, R::Cents, 1.27},        // 1,265
+        {0.15, {10, 0, 0}, R::Cents, 0.17},        // 0,165
+        {0.5, {15, 0, 0}, R::Cents, 0.58},         // 0,575
+        {0.35, {-10, 0, 0}, R::Cents, 0.32},       // 0,315
+        {100, {10, -10, 0}, R::Cents, 99},         // 99,00
+        {0.3, {10, 0, 0}, R::FiveCents, 0.35},     // 0,33: digit 3
+        {1.9, {20, 0, 0}, R::FiveCents, 2.30},     // 2,28: digit 8
+        {0.35, {-20, 0, 0}, R::FiveCents, 0.30},   // 0,28
+        {0.5, {-90, 0, 0}, R::TenCents, 0.10},     // 0,05
+        {1.9, {50, 0, 0}, R::TenCents, 2.90},      // 2,85
+        {3.3, {50, 0, 0}, R::TenCents, 5.00},      // 4,95
+        {6.6, {25, 0, 0}, R::HalfUnit, 8.00},      // 8,25: up to ,25 down
+        {6.2, {25, 0, 0}, R::HalfUnit, 7.50},      // 7,75: up to ,75 to ,50
+        {6.59, {25, 0, 0}, R::HalfUnit, 8.00},     // 8,2375
+        {5, {-50, 0, 0}, R::Unit, 3},              // 2,5
+        {13.5, {-50, 0, 0}, R::Unit, 7},           // 6,75
+        {15, {-50, 0, 0}, R::FiveUnits, 5},        // 7,5: digit 7
+        {24.6, {-50, 0, 0}, R::FiveUnits, 10},     // 12,3: digit 2
+        {150, {10, 0, 0}, R::TenUnits, 170},       // 165
+        {90, {-45, 0, 0}, R::TenUnits, 50},        // 49,5
+        {115, {-90, 0, 0}, R::TenUnits, 10},       // 11,5
+    };
+    for (const PriceCase& c : cases)
+        EXPECT_NEAR(ComputeListPrice(c.stored, c.percents, c.rounding), c.expected, 1e-9)
+            << c.stored << " " << c.percents[0] << "/" << c.percents[1] << "/" << c.percents[2] << " rule "
+            << int(c.rounding);
+}
+
 TEST(PriceListRules, RepeatingARecalculationAppliesItAgain)
 {
     double p = 100;

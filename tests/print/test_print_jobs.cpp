@@ -1,7 +1,7 @@
 // What the print jobs are named after, what a caller that records a print
 // reads of the print system's answers, and the spreadsheet's print through
 // the program's one path to the print system.
-#include "print/PrintJobOutcome.h"
+#include "print/PrintJobWatch.h"
 #include "print/PrintJobTitles.h"
 #include "print/ReportPrint.h"
 #include "print/SheetPrint.h"

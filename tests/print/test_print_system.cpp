@@ -6,6 +6,7 @@
 #include "print_server.h"
 
 #include "print/PageRenderer.h"
+#include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 #include "platform/PrintSystem.h"
 
@@ -19,7 +20,19 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <QDir>
+#include <QTextStream>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -96,6 +109,139 @@ void OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
         act(choice);
         if (!choice)
             modal->close();
+    });
+    poll->start();
+}
+
+// A go-between on a socket of its own in front of the print server: it
+// passes every connection through, but once a request carried a PDF
+// document, the server's answer to it is dropped and the connection closed
+// (the answer lost on the way back).
+class AnswerDroppingProxy {
+public:
+    AnswerDroppingProxy(const QString& path, const QString& server) : server_(server.toStdString())
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string p = path.toStdString();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+        ::unlink(p.c_str());
+        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener_, 8) == 0;
+        if (ok_)
+            worker_ = std::thread([this] { run(); });
+    }
+    ~AnswerDroppingProxy()
+    {
+        stop_.store(true);
+        if (worker_.joinable())
+            worker_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    bool ok() const { return ok_; }
+    int dropped() const { return dropped_.load(); }
+
+private:
+    static bool Readable(int fd, int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+    int connectServer() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+
+    void run()
+    {
+        while (!stop_.load()) {
+            if (!Readable(listener_, 100))
+                continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int server = connectServer();
+            if (server >= 0)
+                relay(client, server);
+            ::close(client);
+            if (server >= 0)
+                ::close(server);
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        QByteArray sent;
+        bool document = false;
+        char buffer[65536];
+        while (!stop_.load()) {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 100) <= 0)
+                continue;
+            if (both[0].revents) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0 || ::write(server, buffer, size_t(n)) != n)
+                    return;
+                if (!document) {
+                    sent.append(buffer, n);
+                    document = sent.contains("%PDF-");
+                }
+            }
+            if (both[1].revents) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                if (document) {
+                    // The answer to the document: lost.
+                    dropped_.fetch_add(1);
+                    return;
+                }
+                if (::write(client, buffer, size_t(n)) != n)
+                    return;
+            }
+        }
+    }
+
+    std::string server_;
+    int listener_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> dropped_{0};
+    std::thread worker_;
+};
+
+// Acts on the wait for a print's job once it shows: `act` gets the window.
+void OnJobWait(std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
+        QDialog* wait = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
+                wait = qobject_cast<QDialog*>(top);
+        if (!wait) {
+            if (++*tries > 1500) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        act(wait);
     });
     poll->start();
 }
@@ -307,6 +453,7 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
 
         EXPECT_FALSE(done);
         EXPECT_LT(took, bound + 3000);
+        RecordProperty(std::string("ms ") + step.name, int(took));
         // The window's event loop turned all along (a tick every 50 ms).
         EXPECT_GT(ticks, int(took / 50 / 3)) << "ticks " << ticks << " in " << took << " ms";
         ASSERT_EQ(messages.Count(), 1);
@@ -348,6 +495,233 @@ TEST_F(PrintSystemTest, NoServerOffersThePdfFile)
     EXPECT_EQ(messages.Count(), 0);
     const QString text = PdfText(pdfName);
     EXPECT_TRUE(text.contains(QStringLiteral("Pagina numero 2"))) << text.toStdString();
+}
+
+// A queue that takes the job and then holds it (disabled, "Carta inceppata")
+// is told for a report as a refusal is, with the printer's reason in words
+// and the system's own message after them; the job is cancelled, so that it
+// does not print once the queue is enabled again.
+TEST_F(PrintSystemTest, DisabledQueueIsToldInWordsAndTheJobCancelled)
+{
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->disableQueue(QStringLiteral("Ufficio"), QStringLiteral("Carta inceppata")));
+    const Counts before;
+    EXPECT_FALSE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+    ASSERT_EQ(messages.Count(), 1);
+    const QString told = messages.Last().text;
+    EXPECT_EQ(told, QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Elenco clienti»: la stampante è "
+                                   "ferma: sospesa; Carta inceppata. Il documento non risulta stampato."));
+    EXPECT_EQ(RefusedDocumentCount(), before.refused + 1);
+    EXPECT_EQ(DeliveredDocumentCount(), before.delivered);
+
+    ASSERT_TRUE(server->enableQueue(QStringLiteral("Ufficio"))) << server->failure().toStdString();
+    EXPECT_FALSE(server->waitForJobs(1, 1500));
+}
+
+// The user's own default printer (lpoptions, in a HOME of the test's own)
+// takes a print made without the choice, with the options saved for it; the
+// choice opens on it, and marks a disabled queue with its reason.
+TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home"));
+    QDir().mkpath(myHome + QStringLiteral(".cups"));
+    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("Default Secondo sides=two-sided-long-edge\n");
+    options.close();
+    auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Secondo"), QStringLiteral("Rotta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->disableQueue(QStringLiteral("Rotta"), QStringLiteral("Carta inceppata")));
+    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+
+    const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 10")), nullptr);
+    QString opened;
+    QString stopped;
+    OnPrinterChoice([&](PrinterChoiceDialog* choice) {
+        if (!choice)
+            return;
+        auto* printers = choice->findChild<QComboBox*>(QStringLiteral("printers"));
+        opened = printers->currentData().toString();
+        stopped = printers->itemText(printers->findData(QStringLiteral("Rotta")));
+        choice->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    ChoosePrinter(printer, nullptr);
+    setenv("HOME", home.constData(), 1);
+
+    EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    const TestPrintServer::Job job = server->jobs().front();
+    EXPECT_EQ(job.queue, QStringLiteral("Secondo"));
+    EXPECT_TRUE(job.options.contains(QStringLiteral("sides=two-sided-long-edge"))) << job.options.toStdString();
+    EXPECT_EQ(opened, QStringLiteral("Secondo"));
+    EXPECT_EQ(stopped, QStringLiteral("Rotta - ferma: sospesa; Carta inceppata"));
+}
+
+// A report goes to a queue of Letter paper whole: the job names the A4 page
+// it was composed on and asks the printer to fit it to its paper; the page
+// itself is A4. The choice of that queue carries its Letter paper.
+TEST_F(PrintSystemTest, LetterQueueGetsThePageWithItsPaperAndFitted)
+{
+    auto server = startServer({QStringLiteral("Lettera")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->letterPaper(QStringLiteral("Lettera"))) << server->failure().toStdString();
+    EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco articoli")), nullptr))
+        << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    const TestPrintServer::Job job = server->jobs().front();
+    EXPECT_TRUE(job.options.contains(QStringLiteral("media=iso_a4_210x297mm"))) << job.options.toStdString();
+    EXPECT_TRUE(job.options.contains(QStringLiteral("print-scaling=fit"))) << job.options.toStdString();
+    EXPECT_TRUE(job.options.contains(QStringLiteral("fit-to-page"))) << job.options.toStdString();
+    const QString file = server->folder() + QStringLiteral("/lettera.pdf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(job.pdf);
+    f.close();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("(A4)")));
+
+    // What is composed to the printer's paper width (the labels) reads the
+    // queue's own paper from the choice.
+    QPrinter chosen(QPrinter::HighResolution);
+    ASSERT_TRUE(ChooseQueue(chosen, QStringLiteral("Lettera")));
+    EXPECT_NEAR(chosen.pageLayout().pageSize().size(QPageSize::Millimeter).width(), 215.9, 0.1);
+}
+
+// A queue that asks for a password gets none: the print ends at once, told
+// so, and nothing is asked on the terminal the program runs in (a terminal of
+// the test's own, where libcups' own prompt would wait for ever).
+TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
+{
+    auto server = startServer({QStringLiteral("Segreta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->askPassword(QStringLiteral("Segreta"))) << server->failure().toStdString();
+    const int bound = PrintSystemAnswerBoundMs();
+
+    int terminal = -1;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrintJobOrder order;
+        order.queue = QStringLiteral("Segreta");
+        order.title = QStringLiteral("Bolla n. 11");
+        order.pdf = QByteArray("%PDF-1.4\n%%EOF\n");
+        const PrintJobAnswer answer = SubmitPrintJob(order);
+        _exit(answer.outcome == PrintJobOutcome::NeedsPassword ? 0 : 10 + int(answer.outcome));
+    }
+    const std::string shown = testsupport::ReadUntilClosed(terminal, std::chrono::milliseconds(bound + 5000));
+    int status = testsupport::WaitForChild(child, std::chrono::seconds(2));
+    if (status == -1) {
+        kill(child, SIGKILL);
+        testsupport::WaitForChild(child, std::chrono::seconds(10));
+    }
+    close(terminal);
+    EXPECT_LT(elapsed.elapsed(), bound + 3000);
+    RecordProperty("ms password asked", int(elapsed.elapsed()));
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QString::fromStdString(shown).indexOf(QStringLiteral("assword")), -1) << shown;
+
+    // In the program: told, not printed.
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_TRUE(ChooseQueue(printer, QStringLiteral("Segreta")));
+    messages.Clear();
+    EXPECT_FALSE(SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 11")), &printer));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral("La stampante «Segreta» richiede una password: ")))
+        << messages.Last().text.toStdString();
+    EXPECT_TRUE(server->jobs().empty());
+}
+
+// The server's answer to the document is lost on the way back: the program
+// asks the print system for the job before it tells anything, finds it with
+// its document and follows it; one copy is printed and counted.
+TEST_F(PrintSystemTest, LostAnswerIsCheckedAndTheJobFollowed)
+{
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    const QString proxyPath = server->folder() + QStringLiteral("/proxy.sock");
+    AnswerDroppingProxy proxy(proxyPath, server->socket());
+    ASSERT_TRUE(proxy.ok());
+    setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+    const Counts before;
+    const PrintJobWatch watch;
+    const bool sent = SendToPrinter(NumberedDocument(2, QStringLiteral("Registro IVA vendite marzo 2024")), nullptr);
+    const PrintHandOff outcome = watch.outcome();
+    server->pointHere();
+
+    EXPECT_EQ(proxy.dropped(), 1);
+    EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(outcome, PrintHandOff::Delivered);
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(DeliveredDocumentCount(), before.delivered + 1);
+    ASSERT_TRUE(server->waitForJobs(1));
+    EXPECT_EQ(server->jobs().size(), 1u);
+}
+
+// A server that keeps no history forgets the job once printed: a recorded
+// print is then not known to be printed, told so, and its question decides.
+TEST_F(PrintSystemTest, JobForgottenByTheServerLeavesItToTheQuestion)
+{
+    TestPrintServer server("print-server-no-history", false);
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite aprile 2024")), nullptr))
+        << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server.waitForJobs(1));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+    EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Ask);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
+        "Il sistema di stampa non ha più notizia del lavoro «Registro IVA vendite aprile 2024» (stampante «Ufficio»): ")))
+        << messages.Last().text.toStdString();
+}
+
+// A recorded print waits for the printer with a line that says where the job
+// stands; "Non attendere" leaves it to the caller's question (Unconfirmed),
+// and so does the limit, told as still waiting.
+TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
+{
+    auto server = startServer({QStringLiteral("Lenta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->slowDevice(QStringLiteral("Lenta"), 30)) << server->failure().toStdString();
+    PrintOutputHooks().jobWaitLimitMs = 20000;
+
+    QString line;
+    OnJobWait([&](QDialog* wait) {
+        QTimer::singleShot(600, wait, [&line, wait] {
+            line = wait->findChild<QLabel*>(QStringLiteral("line"))->text();
+            wait->findChild<QPushButton*>(QStringLiteral("stop"))->click();
+        });
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Liquidazione IVA marzo 2024")), nullptr));
+        EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+        EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Ask);
+    }
+    EXPECT_LT(elapsed.elapsed(), 10000);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("In stampa su «Lenta»: «Liquidazione IVA marzo 2024», ")))
+        << line.toStdString();
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+
+    PrintOutputHooks().jobWaitLimitMs = 1500;
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA acquisti marzo 2024")), nullptr));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Last().text.startsWith(
+        QStringLiteral("La stampante «Lenta» non ha ancora stampato il lavoro «Registro IVA acquisti marzo 2024»: ")))
+        << messages.Last().text.toStdString();
 }
 
 }  // namespace

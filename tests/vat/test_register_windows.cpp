@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <sys/wait.h>
 
@@ -661,4 +662,62 @@ TEST_F(RegisterWindowsTest, FinalPrintToARefusingQueueOfARealPrintServer)
     ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
     ASSERT_EQ(server.jobs().size(), 1u);
     EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+}
+
+// A queue that takes the final print and then does not print it: its device
+// failing under the policy that holds the job to try it again later, or the
+// queue disabled ("Carta inceppata"), which keeps it pending. Told with the
+// printer's reason in words, nothing asked, the month not recorded; on a
+// working queue the month is recorded once the job is printed.
+TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
+{
+    MarchFixture();
+    PrintOutputHooks().print = nullptr;
+    const QString queue = QStringLiteral("Ufficio");
+    const struct {
+        const char* name;
+        std::function<bool(TestPrintServer&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"device failing, job held", [&](TestPrintServer& s) { return s.failDeviceRetrying(queue); },
+         "trattenuto dalla stampante"},
+        {"queue disabled", [&](TestPrintServer& s) { return s.disableQueue(queue, QStringLiteral("Carta inceppata")); },
+         "Carta inceppata"},
+        {"working", [](TestPrintServer&) { return true; }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrintServer server("vatreg-job-followed");
+        ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+        ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server)) << server.failure().toStdString();
+        server.pointHere();
+        messages->Clear();
+
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+        const QString texts = messages->Texts().join(QStringLiteral(" | "));
+        EXPECT_EQ(Questions(), 0) << texts.toStdString();
+        if (!c.reason) {
+            EXPECT_EQ(messages->Count(), 0) << texts.toStdString();
+            EXPECT_EQ(Mark("regiv1").monthKey, "03");
+            EXPECT_EQ(Mark("regiv1").progressive, 4);
+            // Printed whole before the month was recorded.
+            ASSERT_EQ(server.jobs().size(), 1u);
+            EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
+        EXPECT_TRUE(texts.startsWith(QStringLiteral(
+            "La stampante «Ufficio» ha interrotto il lavoro «Registro IVA vendite marzo 2024»: ")))
+            << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
+        EXPECT_TRUE(texts.endsWith(QStringLiteral("Il documento non risulta stampato."))) << texts.toStdString();
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
+        EXPECT_EQ(Mark("regiv1").progressive, 0);
+        EXPECT_TRUE(server.jobs().empty());
+    }
 }

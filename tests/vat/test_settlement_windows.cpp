@@ -1,6 +1,7 @@
 // The settlement windows from their menu keys: a final run and the balance
 // it stores, the window reactions, the alternative window, the yearly
 // summary, the previous-year credit and the change of a stored balance.
+#include "print_server.h"
 #include "register_workstation_fixture.h"
 #include "settlement_archive_fixture.h"
 
@@ -21,6 +22,7 @@
 
 #include <sys/wait.h>
 
+#include <functional>
 #include <optional>
 
 void RegisterVatSettlementWindows();
@@ -188,6 +190,63 @@ TEST_F(SettlementWindowsTest, FinalRunRecordedOnlyWhenThePrintSystemTookIt)
             EXPECT_EQ(messages->Last().text, "La liquidazione non risulta stampata né salvata in PDF.\nRegistrare "
                                              "comunque la liquidazione definitiva del mese di Marzo?");
         EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], c.stored ? 110 : 0);
+    }
+}
+
+// The same on the test's own print server: a final run to a queue that holds
+// its job (the device failing under the policy that tries it again later) or
+// keeps it pending (disabled, "Carta inceppata") is told with the printer's
+// reason, asks nothing and stores nothing; on a working queue the balance is
+// stored once the job is printed.
+TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
+{
+    Purchase("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    PrintOutputHooks().print = nullptr;
+    const QString queue = QStringLiteral("Ufficio");
+    const struct {
+        const char* name;
+        std::function<bool(TestPrintServer&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"device failing, job held", [&](TestPrintServer& s) { return s.failDeviceRetrying(queue); },
+         "trattenuto dalla stampante"},
+        {"queue disabled", [&](TestPrintServer& s) { return s.disableQueue(queue, QStringLiteral("Carta inceppata")); },
+         "Carta inceppata"},
+        {"working", [](TestPrintServer&) { return true; }, nullptr},
+    };
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "mese3", true);
+    Tick(w, "Check1", true);
+    Tick(w, "Check3", false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrintServer server("settlement-job-followed");
+        ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+        ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server)) << server.failure().toStdString();
+        server.pointHere();
+        SetBalances(VatBalanceRecord{});
+        messages->Clear();
+        messages->Answer(MsgYes);  // a question would store: none may come
+
+        Click(w, "command1");
+        const QString texts = messages->Texts().join(QStringLiteral(" | "));
+        if (!c.reason) {
+            EXPECT_EQ(messages->Count(), 0) << texts.toStdString();
+            EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 110);
+            ASSERT_EQ(server.jobs().size(), 1u);
+            EXPECT_EQ(server.jobs().front().title, QStringLiteral("Liquidazione IVA marzo 2024"));
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
+        EXPECT_TRUE(texts.startsWith(
+            QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Liquidazione IVA marzo 2024»: ")))
+            << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
+        EXPECT_TRUE(server.jobs().empty());
     }
 }
 

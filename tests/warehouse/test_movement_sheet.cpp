@@ -134,3 +134,38 @@ TEST_F(MovementSheetTest, TheSheetHasHeadingsInRowTwoAndOneRowPerMovement)
     EXPECT_EQ(sheet.ActiveRow(), 1);
     EXPECT_EQ(sheet.ActiveCol(), 1);
 }
+
+// More movements than the sheet holds, or fewer asked for: the rows written
+// stop at the sheet's last row (or at the count), and the number formats
+// reach every row written.
+TEST(MovementSheetRows, TheRowsWrittenStopAtTheSheetOrTheCountAndAreAllFormatted)
+{
+    std::vector<MovementSheetRow> rows(SheetData::MaxRows + 20);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        rows[n].type = QStringLiteral("sc");
+        rows[n].documentNumber = double(n + 1);
+        rows[n].quantity = 1;
+        rows[n].value = 2.5;
+    }
+    const struct {
+        std::size_t count;
+        int lastRow;  // the last row of the sheet holding a movement
+    } cases[] = {
+        {rows.size(), SheetData::MaxRows},
+        {std::size_t(SheetData::MaxRows - 2), SheetData::MaxRows},
+        {5, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        SheetControl sheet;
+        WriteMovementSheet(sheet, rows, c.count);
+        double number = 0;
+        ASSERT_TRUE(sheet.Data().NumberAt(c.lastRow, 3, number));
+        EXPECT_EQ(number, c.lastRow - 2);
+        EXPECT_EQ(sheet.CellText(c.lastRow + 1, 1), "");
+        for (int row : {3, c.lastRow}) {
+            EXPECT_EQ(sheet.Data().NumberFormat(row, 7), "#.##0,00") << row;
+            EXPECT_EQ(sheet.Data().NumberFormat(row, 8), "#.##0,00") << row;
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What became of the documents a caller handed to the print system, for the
+// callers that record a print (a register's final print, a final VAT
+// settlement, a document's print in the window that issued it). The watch
+// is made before the print (the preview included) and asked after it.
+//
+//   const PrintJobWatch watch;
+//   ... compose, end the document, show the preview ...
+//   switch (RecordStepFor(watch.outcome())) { ... }
+//
+// Asked the first time, it follows the jobs the print system took since it
+// was made until the print system says they are printed: the windows stay
+// alive, and a small window ("PrintJobWait") says where the job stands
+// ("In stampa su «Ufficio»: …") with "Non attendere" (`FollowHandedJob`, print/PrintHooks.h). A job held, stopped,
+// cancelled or aborted, or a printer that stops or reports a problem
+// meanwhile, is told with the printer's reason and counts as refused (the job
+// is cancelled); a job still pending or printing when the operator stops
+// waiting, or at the limit (`PrintJobWaitLimitMs`), counts as unconfirmed,
+// told so at the limit: the caller's question decides. Every wait is bounded.
+#include "print/PrintHooks.h"
+
+#include <optional>
+
+class PrintJobWatch {
+public:
+    PrintJobWatch();
+    // Delivered when at least one document was delivered since the watch
+    // was made (a PDF file was written, or a job the print system took is
+    // printed); otherwise Unconfirmed when one was taken and not yet printed
+    // (see above); otherwise NoAnswer when the print system left one
+    // without an answer; otherwise Refused when it refused or failed one;
+    // otherwise Cancelled: nothing was handed over (the printer choice
+    // cancelled, the preview closed unprinted). Asked again, it answers the
+    // same without following anything.
+    PrintHandOff outcome() const;
+    bool delivered() const { return outcome() == PrintHandOff::Delivered; }
+
+private:
+    PrintHandOff followed() const;
+
+    int delivered_;
+    int refused_;
+    int unanswered_;
+    size_t jobs_;
+    mutable std::optional<PrintHandOff> outcome_;
+};
+
+// What a caller that records a print does after it.
+enum class PrintRecordStep {
+    Record,  // the print system printed the job, or the PDF file was written
+    Ask,     // the print system could not be asked, the job is not yet printed,
+             // or nothing was handed over: the caller's question for a print
+             // that reached no printer
+    Skip,    // the print system refused or failed the job: the operator has
+             // been told, nothing is recorded and nothing asked; he can print
+             // again
+};
+PrintRecordStep RecordStepFor(PrintHandOff outcome);

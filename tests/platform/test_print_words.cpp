@@ -1,0 +1,39 @@
+// The print system's states and keywords as the operator reads them.
+#include "platform/PrintSystemWords.h"
+
+#include <gtest/gtest.h>
+
+TEST(PrintWords, KeywordsAndReasonsAreToldInItalian)
+{
+    const struct {
+        const char* lead;
+        QStringList keywords;
+        QStringList messages;
+        const char* told;
+    } cases[] = {
+        // The severity is not told; a keyword not known is kept.
+        {"interrotto dalla stampante", {"media-jam-error"}, {"Stampante non raggiungibile"},
+         "interrotto dalla stampante: carta inceppata; Stampante non raggiungibile"},
+        {"trattenuto dalla stampante", {"job-hold-until-specified", "processing-to-stop-point"}, {},
+         "trattenuto dalla stampante: trattenuto fino a un'ora stabilita, in arresto"},
+        {"la stampante è ferma", {"paused", "none"}, {"Carta inceppata", "Carta inceppata"},
+         "la stampante è ferma: sospesa; Carta inceppata"},
+        {"annullato", {"job-canceled-at-device", "vendor-special-error"}, {""},
+         "annullato: annullato sulla stampante, vendor-special-error"},
+        {"in coda", {"none"}, {}, "in coda"},
+        {"", {"offline-report"}, {"Stampante spenta"}, "non in linea; Stampante spenta"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintReasonText(QString::fromUtf8(c.lead), c.keywords, c.messages), QString::fromUtf8(c.told))
+            << c.told;
+    EXPECT_EQ(PrintJobStateWords(8), QStringLiteral("interrotto dalla stampante"));
+    EXPECT_EQ(PrintJobStateWords(4), QStringLiteral("trattenuto dalla stampante"));
+}
+
+TEST(PrintWords, OnlyErrorsAndReportsAreProblems)
+{
+    for (const char* problem : {"media-empty-error", "offline-report", "other-error"})
+        EXPECT_TRUE(IsPrinterProblem(QLatin1String(problem))) << problem;
+    for (const char* none : {"toner-low-warning", "none", "paused", "connecting-to-device"})
+        EXPECT_FALSE(IsPrinterProblem(QLatin1String(none))) << none;
+}
