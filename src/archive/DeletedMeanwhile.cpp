@@ -121,7 +121,7 @@ QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductib
                           DeductionText(storedNonDeductible), line);
 }
 
-MasterDataCheck FirstVatCodeChangedMeanwhile(VmxHandle civa, const std::vector<NamedVatCode>& codes)
+MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes)
 {
     MasterDataCheck check;
     for (std::size_t i = 0; i < codes.size(); ++i) {

@@ -79,7 +79,7 @@ struct NamedVatCode {
 // while the registration was typed would store amounts taxed at the old
 // rate under a code the settlement prints at the new one. The message names
 // the code, its line and both values.
-MasterDataCheck FirstVatCodeChangedMeanwhile(VmxHandle civa, const std::vector<NamedVatCode>& codes);
+MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes);
 
 // Whether the VAT table holds `code` (letter case and outer blanks ignored;
 // true for an empty code), read on a handle of its own; a failed read sets

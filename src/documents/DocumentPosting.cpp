@@ -83,7 +83,7 @@ std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vecto
                                                                 int& failedStatus) const
 {
     if (m_vatCodes && m_vatCodes->civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeChangedMeanwhile(m_vatCodes->civa(), vatCodes);
+        const MasterDataCheck check = FirstVatCodeDeleted(m_vatCodes->civa(), vatCodes);
         if (check.missing) return DocumentNamedRefusal{check.missing->message, vatCodes[check.missing->index].line, false};
         if (check.status != VmxStat::Ok) {
             failedStatus = ArchiveStatus = check.status;

@@ -55,7 +55,7 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
     for (const EntryNamedVatCode& c : named.vatCodes)
         codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1, c.rate, c.nonDeductible});
     if (vat.civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeChangedMeanwhile(vat.civa(), codes);
+        const MasterDataCheck check = FirstVatCodeDeleted(vat.civa(), codes);
         if (check.missing) {
             EntryRefusal r;
             r.text = check.missing->message;
