@@ -674,23 +674,13 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
     MarchFixture();
     PrintOutputHooks().print = nullptr;
     const QString queue = QStringLiteral("Ufficio");
-    const struct {
-        const char* name;
-        std::function<bool(TestPrintServer&)> spoil;
-        const char* reason;
-    } cases[] = {
-        {"device failing, job held", [&](TestPrintServer& s) { return s.failDeviceRetrying(queue); },
-         "trattenuto dalla stampante"},
-        {"queue disabled", [&](TestPrintServer& s) { return s.disableQueue(queue, QStringLiteral("Carta inceppata")); },
-         "Carta inceppata"},
-        {"working", [](TestPrintServer&) { return true; }, nullptr},
-    };
+    const std::vector<HeldQueueCase> cases = HeldAndWorkingQueues();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPrintServer server("vatreg-job-followed");
         ASSERT_TRUE(server.ok()) << server.failure().toStdString();
         ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
-        ASSERT_TRUE(c.spoil(server)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server, queue)) << server.failure().toStdString();
         server.pointHere();
         messages->Clear();
 
