@@ -471,7 +471,17 @@ void Foglio::OpenSheetFile()
     const std::optional<SheetFileChoice> choice = m_sheet->ChooseFile(false, QString(), QString());
     if (!choice || choice->path.isEmpty())
         return;
-    if (!m_sheet->ReadFile(choice->path))
+    bool read = false;
+    {
+        // A workbook of many rows takes seconds to unpack and read: beside
+        // the window, kept alive with its buttons shown disabled; the sheet
+        // shown changes only once the file is read whole.
+        const AliveWhileWorking alive;
+        const ButtonsDisabledWhileWorking buttons(this);
+        read = m_sheet->ReadFile(choice->path, nullptr, nullptr,
+                                 [](const std::function<void()>& reading) { RunBeside(reading); });
+    }
+    if (!read)
         return;
     // What the window shows stays the window's choice.
     zoomChosen(m_zoom->currentIndex());

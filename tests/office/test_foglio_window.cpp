@@ -877,10 +877,11 @@ TEST_F(FoglioWindowTest, AKeyAfterTheWheelBringsTheActiveCellIntoView)
     }
 }
 
-// "Salva" of a full sheet (16.384 rows), in either file type: the window
-// turns its event loop throughout, its toolbar drawn disabled, and the file
-// read back holds the last row and its number format.
-TEST_F(FoglioWindowTest, SavingAFullSheetKeepsTheWindowAlive)
+// "Salva" of a full sheet (16.384 rows), then "Apri" of the file into an
+// empty sheet, in either file type: the window turns its event loop
+// throughout, its toolbar drawn disabled, and the sheet read back holds the
+// last row and its number format.
+TEST_F(FoglioWindowTest, SavingAndOpeningAFullSheetKeepTheWindowAlive)
 {
     testsupport::AllowTestTime(std::chrono::minutes(3));
     QTemporaryDir dir;
@@ -921,8 +922,22 @@ TEST_F(FoglioWindowTest, SavingAFullSheetKeepsTheWindowAlive)
         EXPECT_TRUE(save->isEnabled());
         EXPECT_EQ(messages->Count(), 0);
 
-        SheetControl read;
-        ASSERT_TRUE(read.ReadFile(chosenPath));
+        w->sheet()->ClearSheet();
+        ticks = enabledTicks = 0;
+        testsupport::EventLoopGaps opening([&] {
+            ++ticks;
+            if (save->isEnabled()) ++enabledTicks;
+        });
+        opening.Measure([&] { w->findChild<QAction*>("p2")->trigger(); });
+        EXPECT_LT(opening.LongestMs(), 1000) << "the window did not turn its event loop for " << opening.LongestMs()
+                                             << " ms of the " << opening.TotalMs() << " ms of the opening";
+        RecordProperty(type == SheetFileTypeCsv ? "csv_open_longest_gap_ms" : "xlsx_open_longest_gap_ms",
+                       int(opening.LongestMs()));
+        RecordProperty(type == SheetFileTypeCsv ? "csv_open_ms" : "xlsx_open_ms", int(opening.TotalMs()));
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(enabledTicks, 0) << "the toolbar was drawn enabled while the file was read";
+        EXPECT_EQ(messages->Count(), 0);
+        const SheetControl& read = *w->sheet();
         EXPECT_EQ(read.LastRow(), kRows);
         EXPECT_EQ(read.CellText(kRows, 1), QStringLiteral("Articolo numero %1 con descrizione lunga").arg(kRows));
         double last = 0;
