@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
+# `scripts/deps.sh --fuzz` installs instead what the fuzz build
+# (scripts/fuzz.sh) needs on top of them: clang's libFuzzer and sanitizer
+# runtimes, which the ordinary build and ./test.sh do without.
 # Installs without recommended packages, so every package whose CMake or
 # pkg-config files the build reads is named here, and every font the program
 # and its tests rely on.
@@ -42,6 +45,13 @@ PACKAGES=(
   # reader (openpyxl)
   locales python3-openpyxl
 )
+
+# The fuzz build: clang with its runtimes (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer; Debian 12 ships them for clang 14).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
+if [ "${1:-}" = --fuzz ]; then
+  PACKAGES=("${FUZZ_PACKAGES[@]}")
+fi
 
 # One query for the whole list: a package counts as present only when its
 # state is "installed" (not a removed package whose configuration files stay,

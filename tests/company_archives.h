@@ -16,6 +16,32 @@ namespace testsupport {
 
 inline std::string ArchiveName(const char* suffix) { return EngineName(ArchiveFileName(QLatin1String(suffix))); }
 
+// A key of an archive held by this process as another workstation's
+// registration holds it, for as long as the object lives: taken at once
+// without a wait, so that what this process then registers itself takes
+// its own locks in their order (the key held here is granted to it again).
+class KeyHeldHere {
+public:
+    KeyHeldHere(const char* suffix, std::string key) : m_key(std::move(key))
+    {
+        EXPECT_EQ(VmxOpen(ArchiveName(suffix), 0, 3, m_handle, ArchivePassword), VmxStat::Ok) << suffix;
+        m_status = VmxLock(m_handle, m_key);
+    }
+    ~KeyHeldHere()
+    {
+        VmxUnlock(m_handle, m_key);
+        VmxClose(m_handle);
+    }
+    KeyHeldHere(const KeyHeldHere&) = delete;
+    KeyHeldHere& operator=(const KeyHeldHere&) = delete;
+    VmxStatus status() const { return m_status; }
+
+private:
+    std::string m_key;
+    VmxHandle m_handle = 0;
+    VmxStatus m_status = VmxStat::BadHandle;
+};
+
 // Stores `record` under `key` (added or replaced): the status.
 template <class R>
 VmxStatus StoreRecord(const char* suffix, const std::string& key, const R& record)

@@ -3,8 +3,10 @@
 // watchdog over each test case.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
+#include "isam/vmx.h"
 #include "platform/CNumbers.h"
 #include "test_support.h"
 #include "test_watchdog.h"
@@ -24,6 +26,21 @@ class ShardStaysHere : public ::testing::EmptyTestEventListener {
     }
 };
 
+// Every lock waited for follows the one order of the locks
+// (archive/LockSet.h): the engine records a wait asked against it, and the
+// program fails naming the test and the locks.
+bool g_lockOrderBroken = false;
+class LockOrderChecked : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        for (const std::string& fault : VmxTakeLockOrderFaults()) {
+            g_lockOrderBroken = true;
+            std::fprintf(stderr, "LOCK ORDER BROKEN in %s.%s: %s\n", test.test_suite_name(), test.name(),
+                         fault.c_str());
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -33,12 +50,13 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::KeepTestFoldersInMemory();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LockOrderChecked);
     testsupport::InstallTestWatchdog();
     QApplication app(argc, argv);
     // As the program starts: Qt has set the C library's locale from the
     // environment, its numbers go back to the decimal point.
     KeepCNumbers();
-    const int result = RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS() != 0 || g_lockOrderBroken ? 1 : 0;
     if (result == 0) testsupport::RemoveFreshFolders();
     return result;
 }

@@ -6,6 +6,7 @@
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
+#include "archive/LockSet.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/fold.h"
@@ -248,6 +249,8 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
     const LoadedRecordPlace place{HandlePc, code.toStdString(), pc, rewritePosition, 0,
                                   AccountNamedToOperator(loaded)};
     AccountRecord mine = record;
+    // The attempt's own failures, told once it let go of its locks and group.
+    LoadedRecordNotice told;
     const LoadedRewrite outcome = save.run(
         [&] {
             // The condition the window stores, locked against its deletion
@@ -255,7 +258,7 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition));
             if (conditionLock.status() != VmxStat::Ok) {
                 ArchiveStatus = conditionLock.status();
-                ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, rewritePosition);
+                told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, rewritePosition);
                 return LoadedRewrite::Failed;
             }
             // The record's lock before the group (a lock waited for inside
@@ -263,14 +266,14 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             // lets go of it.
             ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
             if (ArchiveStatus != VmxStat::Ok) {
-                ReportArchiveError(ArchiveOp::Read, pc, rewritePosition);
+                told.noteFailure(ArchiveOp::Read, pc, rewritePosition);
                 return LoadedRewrite::Failed;
             }
             VmxGroup group{HandlePc};
             if (group.Status() != VmxStat::Ok) {
                 ArchiveStatus = group.Status();
                 VmxUnlock(HandlePc, code.toStdString());
-                ReportArchiveError(ArchiveOp::Write, pc, rewritePosition);
+                told.noteFailure(ArchiveOp::Write, pc, rewritePosition);
                 return LoadedRewrite::Failed;
             }
             record = mine;
@@ -278,12 +281,13 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             if (rewritten != LoadedRewrite::Written) return rewritten;
             ArchiveStatus = group.Commit();
             if (ArchiveStatus != VmxStat::Ok) {
-                ReportArchiveError(ArchiveOp::Write, pc, flushPosition);
+                told.noteFailure(ArchiveOp::Write, pc, flushPosition);
                 return LoadedRewrite::Failed;
             }
             return LoadedRewrite::Written;
         },
         &record);
+    told.tell();
     switch (outcome) {
     case LoadedRewrite::Written:
         break;

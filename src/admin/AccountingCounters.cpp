@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -74,20 +75,12 @@ CountersWrite CountersAttempt(const std::vector<CounterChange>& counters,
                               std::map<QString, std::optional<std::int32_t>>& seen, ChangedElsewhere& clash,
                               LoadedRecordNotice& notice)
 {
-    // The locks first, always in the same order.
-    std::vector<QString> locked;
-    const auto unlockAll = qScopeGuard([&locked] {
-        const int status = ArchiveStatus;
-        for (const QString& name : locked) UnlockCounter(name);
-        ArchiveStatus = status;
-    });
-    for (const CounterChange& c : counters) {
-        ArchiveStatus = VmxLockWait(HandlePr, c.name.toStdString());
-        if (ArchiveStatus != VmxStat::Ok) {
-            notice.noteFailure(ArchiveOp::Read, kCountersArchive, kCountersReadPosition);
-            return CountersWrite::Failed;
-        }
-        locked.push_back(c.name);
+    // The locks first, together in the one order of the locks.
+    LockSet locks;
+    for (const CounterChange& c : counters) locks.add(HandlePr, LockRank::Counter, c.name.toStdString());
+    if ((ArchiveStatus = locks.take()) != VmxStat::Ok) {
+        notice.noteFailure(ArchiveOp::Read, kCountersArchive, kCountersReadPosition);
+        return CountersWrite::Failed;
     }
     VmxGroup group({HandlePr});
     ArchiveStatus = group.Status();

@@ -7,6 +7,7 @@
 #include "archive/RestoreJournal.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
+#include <limits>
 #include <optional>
 
+#include <sys/statvfs.h>
 #include <zip.h>
 
 namespace {
@@ -211,9 +215,10 @@ QStringList FilesGoneWithRestore(const QStringList& names)
 void SaveRegistrySafetyCopy()
 {
     for (const char* ext : kRegistryExtensions) {
-        QFile from(DataFolder + QStringLiteral("dataz") + QLatin1String(ext));
-        if (!from.open(QIODevice::ReadOnly)) continue;
-        StepWriteFile(DataFolder + QStringLiteral("tmpdataz") + QLatin1String(ext), from.readAll());
+        QByteArray bytes;
+        if (ReadPlainFile(DataFolder + QStringLiteral("dataz") + QLatin1String(ext), bytes) != PlainFileRead::Read)
+            continue;
+        StepWriteFile(DataFolder + QStringLiteral("tmpdataz") + QLatin1String(ext), bytes);
     }
 }
 
@@ -221,27 +226,65 @@ namespace {
 
 const RestoreClaim* g_claim = nullptr;  // the claim this program holds
 
+std::function<qint64(const QString&)>& FreeSpaceProbe()
+{
+    static std::function<qint64(const QString&)> probe;
+    return probe;
+}
+
+// The bytes the file system of `folder` still gives this user; -1 when the
+// system does not tell.
+qint64 FreeSpaceOf(const QString& folder)
+{
+    if (FreeSpaceProbe()) return FreeSpaceProbe()(folder);
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0) return -1;
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(fs.f_bavail) * fs.f_frsize;
+    return bytes > static_cast<unsigned __int128>(std::numeric_limits<qint64>::max())
+               ? std::numeric_limits<qint64>::max()
+               : static_cast<qint64>(bytes);
+}
+
+// Whether the data folder's file system holds the files the zip declares
+// for the restore (`declared` bytes, unpacked beside the data until they
+// are checked and put in place) with room to spare for the file system's
+// own blocks and the archives' work meanwhile.
+bool RoomForRestore(quint64 declared)
+{
+    const qint64 free = FreeSpaceOf(DataFolder);
+    if (free < 0) return true;  // the system does not tell: the writes will
+    const quint64 spare = declared / 32 + 4 * 1024 * 1024;
+    return declared <= quint64(free) && quint64(free) - declared >= spare;
+}
+
 // Lists the zip and checks its contents; `names` receives the files that go
-// into place. ZIP_ER_OK, a libzip error, or kRestoreRefused with the
-// message in `refusal`.
-int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal)
+// into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
+// error, or kRestoreRefused with the message in `refusal`.
+int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal,
+                     quint64* declared = nullptr)
 {
     if (!QFileInfo(zipPath).isFile()) return ZIP_ER_NOENT;
     QStringList entries;
-    const int listed = ListZipEntries(zipPath, entries);
+    QList<quint64> sizes;
+    const int listed = ListZipEntries(zipPath, entries, &sizes);
     if (listed != ZIP_ER_OK) return listed;
     const QString check = CheckBackupContents(entries);
     if (!check.isEmpty()) {
         if (refusal) *refusal = check;
         return kRestoreRefused;
     }
-    for (const QString& entry : entries) {
-        const QString name = BackupFileName(entry);
+    quint64 total = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = BackupFileName(entries[i]);
         if (IsRegistryFile(name, "tmpdataz")) continue;
         if (!withRegistry && IsRegistryFile(name, "dataz")) continue;
         if (name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)) continue;
         names << name;
+        // Added up without wrapping: a zip may declare any size.
+        total = sizes[i] > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
+                                                                       : total + sizes[i];
     }
+    if (declared) *declared = total;
     return ZIP_ER_OK;
 }
 
@@ -268,7 +311,8 @@ RestoreClaim::RestoreClaim(const QString& zipPath, bool withRegistry)
         m_run.reset();
         return;
     }
-    if (settling.outcome == RestoreSettling::Outcome::Completed || settling.outcome == RestoreSettling::Outcome::Undone)
+    if (settling.outcome == RestoreSettling::Outcome::Completed || settling.outcome == RestoreSettling::Outcome::Undone ||
+        settling.outcome == RestoreSettling::Outcome::Abandoned)
         m_settled = RestoreSettlingMessage(settling);
     QStringList names;
     if (ReadRestoreNames(zipPath, withRegistry, names, nullptr) != ZIP_ER_OK) {
@@ -316,14 +360,25 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     }
 
     QStringList names;
-    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal); read != ZIP_ER_OK) return read;
+    quint64 declared = 0;
+    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal, &declared); read != ZIP_ER_OK)
+        return read;
     auto installed = [&names](const QString& name) { return names.contains(name); };
     const QStringList gone = FilesGoneWithRestore(names);
     for (const QString& name : names + gone)
         if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
 
-    // Unpacked whole into the work folder first.
-    StepRemoveFolder(RestoreWorkFolder());
+    // Unpacked whole into the work folder first, when the disk holds it: a
+    // zip that declares more than the data folder's file system has free
+    // is refused before a byte is written, and an entry that unpacks past
+    // its declared size is stopped there (ReadZipEntries).
+    bool cleared = false;
+    RunBeside([&] { cleared = StepRemoveFolder(RestoreWorkFolder()); });
+    if (!cleared) return ZIP_ER_TMPOPEN;
+    if (!RoomForRestore(declared)) {
+        if (refusal) *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
+        return ZIP_ER_WRITE;
+    }
     if (!QDir().mkpath(RestoreStagingFolder())) return ZIP_ER_TMPOPEN;
     QFile out;
     ZipEntryHandler handler;
@@ -348,8 +403,16 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     auto report = [&](int percent) {
         if (progress && percent > shown) progress(shown = percent);
     };
-    int result = ReadZipEntries(zipPath, handler, [&](int percent) { report(percent * kUnpackedPercent / 100); });
+    // libzip unpacks beside the window's thread (an archive of a gigabyte
+    // takes seconds), the bar moving with the bytes unpacked.
+    int result = ZIP_ER_OK;
+    std::atomic<int> unpacked{0};
+    RunBeside([&] { result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; }); },
+              [&] { report(unpacked * kUnpackedPercent / 100); });
+    report(unpacked * kUnpackedPercent / 100);
     if (out.isOpen()) out.close();
+    if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
+        *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
 
     // Every archive that comes back must be whole: each checked in its share
     // of the bar by its size.
@@ -401,4 +464,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     if (!inPlace) return ZIP_ER_RENAME;
     report(100);
     return ZIP_ER_OK;
+}
+
+void SetRestoreFreeSpaceProbe(std::function<qint64(const QString& folder)> probe)
+{
+    FreeSpaceProbe() = std::move(probe);
 }

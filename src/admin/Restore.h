@@ -69,8 +69,11 @@ inline constexpr int kRestoreRefused = -1;
 // and journals of interrupted writes are never put in place. A journal of
 // the former data next to an archive that comes back goes away. 0 when
 // everything was restored; kRestoreRefused with the message in `refusal`;
-// otherwise a libzip error code (ZIP_ER_*). Whenever the result is not 0
-// the data folder holds what it held before. `progress` receives 0..100.
+// otherwise a libzip error code (ZIP_ER_*), with its reason in `refusal`
+// where one is known (ZIP_ER_WRITE: the data folder's file system has not
+// the room for what the zip declares, refused before anything is unpacked,
+// or it filled meanwhile). Whenever the result is not 0 the data folder
+// holds what it held before. `progress` receives 0..100.
 //
 // Nothing is touched while another workstation uses what the zip brings
 // back: the restore takes to itself (RestoreClaim) the restore's own lock
@@ -81,6 +84,10 @@ inline constexpr int kRestoreRefused = -1;
 // When the caller holds a RestoreClaim already, that one stands.
 int RestoreBackupZip(const QString& zipPath, bool withRegistry,
                      const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
+
+// For tests: the free bytes of the data folder's file system as the restore
+// reads them (empty: the system's own answer).
+void SetRestoreFreeSpaceProbe(std::function<qint64(const QString& folder)> probe);
 
 // What a restore of `zipPath` takes to itself before it changes anything
 // (see above), held for the life of the object: the window holds it from

@@ -128,7 +128,9 @@ void BACK2::RunRestore()
     else if (result == kRestoreRefused)
         ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
     else
-        ShowMessage(QStringLiteral("Il ripristino non è stato effettuato ") + Str(result), MsgWarning, QString());
+        ShowMessage(QStringLiteral("Il ripristino non è stato effettuato ") + Str(result) +
+                        (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal),
+                    MsgWarning, QString());
     if (result == 0) {
         LogMessage = (withRegistry ? QStringLiteral("Effettuato ripristino dati (con dataz) ")
                                    : QStringLiteral("Effettuato ripristino dati (senza dataz) ")) +

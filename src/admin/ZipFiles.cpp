@@ -32,9 +32,10 @@ QString ZipEntryPlainName(const QString& entry)
     return name;
 }
 
-int ListZipEntries(const QString& zipPath, QStringList& names)
+int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* sizes)
 {
     names.clear();
+    if (sizes) sizes->clear();
     int err = 0;
     zip_t* za = OpenForReading(zipPath, err);
     if (!za) return err;
@@ -47,7 +48,17 @@ int ListZipEntries(const QString& zipPath, QStringList& names)
             return err;
         }
         const QString name = ZipEntryPlainName(QString::fromUtf8(raw));
-        if (!name.isEmpty()) names << name;
+        if (name.isEmpty()) continue;
+        names << name;
+        if (sizes) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+                zip_discard(za);
+                return ZIP_ER_INCONS;
+            }
+            *sizes << st.size;
+        }
     }
     zip_discard(za);
     return ZIP_ER_OK;
@@ -93,6 +104,10 @@ int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const
                 break;
             }
             if (n == 0) break;
+            if ((st.valid & ZIP_STAT_SIZE) && read + zip_uint64_t(n) > st.size) {
+                result = ZIP_ER_INCONS;
+                break;
+            }
             if (wanted && handler.data && !handler.data(buffer.data(), n)) {
                 result = ZIP_ER_WRITE;
                 break;

@@ -2,6 +2,7 @@
 // Reading a zip file: the one loop that the backup (to check the zip it
 // wrote) and the restore (to unpack) share.
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -18,13 +19,17 @@ struct ZipEntryHandler {
 };
 
 // Reads every entry of the zip in order. 0 when all was read; otherwise a
-// libzip error code (ZIP_ER_*). `progress` receives 0..100 by the bytes read.
+// libzip error code (ZIP_ER_*). An entry that unpacks to more bytes than it
+// declares is stopped as soon as it does (ZIP_ER_INCONS), before the bytes
+// past its size are handed on: a zip made to fill the disk fills no more
+// than it declared. `progress` receives 0..100 by the bytes read.
 int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler,
                    const std::function<void(int)>& progress = {});
 
 // The plain file names of the zip's entries, in zip order (from its central
-// directory, nothing read). 0 or a libzip error code.
-int ListZipEntries(const QString& zipPath, QStringList& names);
+// directory, nothing read), and when `sizes` is given the size each entry
+// declares it unpacks to. 0 or a libzip error code.
+int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* sizes = nullptr);
 
 // The plain file name of an entry name: "" for a folder entry, "." or "..".
 QString ZipEntryPlainName(const QString& entry);

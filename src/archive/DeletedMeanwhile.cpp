@@ -4,12 +4,41 @@
 #include "archive/Archives.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 QString WithoutOuterBlanks(const std::string& text)
 {
     return QString::fromStdString(text).trimmed();
+}
+
+// The first of `named` that `read` does not find: `keyOf` gives what is
+// looked up (empty: skipped), `read` its status (Ok: found), `message` the
+// refusal naming it. A failed read other than "not found" stops the walk.
+template <class T, class Key, class Read, class Message>
+MasterDataCheck FirstNotFound(const std::vector<T>& named, Key keyOf, Read read, Message message)
+{
+    MasterDataCheck check;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const QString key = keyOf(named[i]);
+        if (key.isEmpty()) continue;
+        const VmxStatus status = read(key);
+        if (status == VmxStat::Ok) continue;
+        if (status != VmxStat::NotFound)
+            check.status = status;
+        else
+            check.missing = MissingMasterRecord{i, message(named[i], key)};
+        return check;
+    }
+    return check;
+}
+
+// Ok when `read` found its record, its status otherwise.
+template <class R>
+VmxStatus FoundStatus(const ArchiveRead<R>& read)
+{
+    return read.found() ? VmxStat::Ok : read.status == VmxStat::Ok ? VmxStat::NotFound : read.status;
 }
 
 }  // namespace
@@ -29,38 +58,18 @@ QString AccountDeletedMessage(const QString& name, const std::string& kind)
 
 MasterDataCheck FirstArticleDeleted(VmxHandle ma, const std::vector<std::string>& codes)
 {
-    MasterDataCheck check;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const QString code = WithoutOuterBlanks(codes[i]);
-        if (code.isEmpty()) continue;
-        const ArchiveRead<ArticleRecord> read = ArticleByKey(ma, ArticleKey::Code, code);
-        if (read.found()) continue;
-        if (read.status != VmxStat::NotFound) {
-            check.status = read.status;
-        } else {
-            check.missing = MissingMasterRecord{i, ArticleDeletedMessage(code)};
-        }
-        return check;
-    }
-    return check;
+    return FirstNotFound(
+        codes, WithoutOuterBlanks,
+        [&](const QString& code) { return FoundStatus(ArticleByKey(ma, ArticleKey::Code, code)); },
+        [](const std::string&, const QString& code) { return ArticleDeletedMessage(code); });
 }
 
 MasterDataCheck FirstAccountDeleted(VmxHandle pc, const std::vector<NamedAccount>& accounts)
 {
-    MasterDataCheck check;
-    for (std::size_t i = 0; i < accounts.size(); ++i) {
-        const NamedAccount& a = accounts[i];
-        if (a.code.isEmpty()) continue;
-        const ArchiveRead<AccountRecord> read = AccountByCode(pc, a.code);
-        if (read.found()) continue;
-        if (read.status != VmxStat::NotFound) {
-            check.status = read.status;
-        } else {
-            check.missing = MissingMasterRecord{i, AccountDeletedMessage(a.name, a.kind)};
-        }
-        return check;
-    }
-    return check;
+    return FirstNotFound(
+        accounts, [](const NamedAccount& a) { return a.code; },
+        [&](const QString& code) { return FoundStatus(AccountByCode(pc, code)); },
+        [](const NamedAccount& a, const QString&) { return AccountDeletedMessage(a.name, a.kind); });
 }
 
 // ------------------------------------------------------ VAT codes
@@ -74,64 +83,10 @@ QString VatCodeDeletedMessage(const QString& code, int line)
 
 MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes)
 {
-    MasterDataCheck check;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const QString code = WithoutOuterBlanks(codes[i].code);
-        if (code.isEmpty()) continue;
-        const ArchiveRead<VatCodeRecord> read = VatCodeByCode(civa, code);
-        if (read.found()) continue;
-        if (read.status != VmxStat::NotFound) {
-            check.status = read.status;
-        } else {
-            check.missing = MissingMasterRecord{i, VatCodeDeletedMessage(code, codes[i].line)};
-        }
-        return check;
-    }
-    return check;
-}
-
-std::string VatCodeLockKey(const std::string& code)
-{
-    return "codice " + QString::fromStdString(code).trimmed().toUpper().toStdString();
-}
-
-std::vector<std::string> DistinctVatCodes(const std::vector<std::string>& codes)
-{
-    std::vector<std::string> out;
-    for (const std::string& c : codes) {
-        const std::string code = QString::fromStdString(c).trimmed().toUpper().toStdString();
-        if (code.empty()) continue;
-        if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes)
-{
-    const std::vector<std::string> distinct = DistinctVatCodes(codes);
-    if (distinct.empty()) return;
-    m_status = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(VatCodeRecord::kSuffix))), 0, 3, m_civa,
-                       ArchivePassword);
-    if (m_status != VmxStat::Ok) {
-        // No table at all: nothing to keep out, nothing to look up.
-        if (m_status == VmxStat::FileMissing) m_status = VmxStat::Ok;
-        m_civa = 0;
-        return;
-    }
-    for (const std::string& code : distinct) {
-        const std::string key = VatCodeLockKey(code);
-        m_status = VmxLockWait(m_civa, key);
-        if (m_status != VmxStat::Ok) return;
-        m_keys.push_back(key);
-    }
-}
-
-VatCodeLocks::~VatCodeLocks()
-{
-    if (m_civa == 0) return;
-    for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it) VmxUnlock(m_civa, *it);
-    VmxClose(m_civa);
+    return FirstNotFound(
+        codes, [](const NamedVatCode& c) { return WithoutOuterBlanks(c.code); },
+        [&](const QString& code) { return FoundStatus(VatCodeByCode(civa, code)); },
+        [](const NamedVatCode& c, const QString& code) { return VatCodeDeletedMessage(code, c.line); });
 }
 
 // ---------------------------------------------- payment conditions
@@ -149,78 +104,41 @@ QString PaymentConditionDeletedMessage(const QString& condition, const QString& 
     return text + QStringLiteral(" è stata cancellata su un'altra postazione");
 }
 
-std::string PaymentConditionLockKey(const QString& description)
-{
-    return "condizione " + description.toStdString();
-}
+namespace {
 
-PaymentConditionLock::PaymentConditionLock(const QString& description) : m_description(description)
+// Whether `read` finds its record in the archive `suffix`, opened on a
+// handle of its own (true when the archive is missing: nothing to keep
+// out); a failed open or read other than "not found" sets `failed`.
+bool FoundOnOwnHandle(const char* suffix, const std::function<VmxStatus(VmxHandle)>& read, VmxStatus& failed)
 {
-    if (description.isEmpty()) return;
-    m_status = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(PaymentConditionRecord::kSuffix))), 0, 3,
-                       m_cpag, ArchivePassword);
-    if (m_status != VmxStat::Ok) {
-        // No table at all: nothing to keep out (the due dates' own read of
-        // the condition reports it).
-        if (m_status == VmxStat::FileMissing) m_status = VmxStat::Ok;
-        m_cpag = 0;
-        return;
-    }
-    m_status = VmxLockWait(m_cpag, PaymentConditionLockKey(description));
-    if (m_status == VmxStat::Ok) m_key = PaymentConditionLockKey(description);
-}
-
-PaymentConditionLock::~PaymentConditionLock()
-{
-    if (m_cpag == 0) return;
-    if (!m_key.empty()) VmxUnlock(m_cpag, m_key);
-    VmxClose(m_cpag);
-}
-
-bool PaymentConditionLock::stillThere(VmxStatus& failed) const
-{
-    if (m_description.isEmpty() || m_cpag == 0) return true;
-    const ArchiveRead<PaymentConditionRecord> read = PaymentConditionByDescription(m_cpag, m_description);
-    if (read.found()) return true;
-    if (read.status != VmxStat::NotFound) {
-        failed = read.status;
+    VmxHandle h = 0;
+    const VmxStatus opened =
+        VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(suffix))), 0, 3, h, ArchivePassword);
+    if (opened != VmxStat::Ok) {
+        if (opened != VmxStat::FileMissing) failed = opened;
         return true;
     }
-    return false;
+    const VmxStatus status = read(h);
+    VmxClose(h);
+    if (status == VmxStat::NotFound) return false;
+    if (status != VmxStat::Ok) failed = status;
+    return true;
 }
+
+}  // namespace
 
 bool PaymentConditionStillStored(const QString& description, VmxStatus& failed)
 {
     if (description.isEmpty()) return true;
-    VmxHandle cpag = 0;
-    const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(PaymentConditionRecord::kSuffix))),
-                                     0, 3, cpag, ArchivePassword);
-    if (opened != VmxStat::Ok) {
-        if (opened != VmxStat::FileMissing) failed = opened;
-        return true;
-    }
-    const ArchiveRead<PaymentConditionRecord> read = PaymentConditionByDescription(cpag, description);
-    VmxClose(cpag);
-    if (read.found()) return true;
-    if (read.status != VmxStat::NotFound) {
-        failed = read.status;
-        return true;
-    }
-    return false;
+    return FoundOnOwnHandle(
+        PaymentConditionRecord::kSuffix,
+        [&](VmxHandle cpag) { return FoundStatus(PaymentConditionByDescription(cpag, description)); }, failed);
 }
 
 bool VatCodeStillStored(const std::string& code, VmxStatus& failed)
 {
-    if (WithoutOuterBlanks(code).isEmpty()) return true;
-    VmxHandle civa = 0;
-    const VmxStatus opened =
-        VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(VatCodeRecord::kSuffix))), 0, 3, civa, ArchivePassword);
-    if (opened != VmxStat::Ok) {
-        if (opened != VmxStat::FileMissing) failed = opened;
-        return true;
-    }
-    const MasterDataCheck check = FirstVatCodeDeleted(civa, {NamedVatCode{code, 0}});
-    VmxClose(civa);
-    if (check.status != VmxStat::Ok) failed = check.status;
-    return !check.missing;
+    const QString trimmed = WithoutOuterBlanks(code);
+    if (trimmed.isEmpty()) return true;
+    return FoundOnOwnHandle(
+        VatCodeRecord::kSuffix, [&](VmxHandle civa) { return FoundStatus(VatCodeByCode(civa, trimmed)); }, failed);
 }

@@ -67,41 +67,11 @@ struct NamedVatCode {
 // settlement matches codes); the message names it and its line.
 MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes);
 
-// The locks a registration holds, from before its group to its end, on the
-// VAT codes it names (one key of "civa" per code, in code order). The save
-// of the VAT table locks the whole table, so it either lands before the
-// registration's look-up (which then refuses a code it removed) or waits
-// until the registration is stored (and then finds the code in use).
-// The object opens a handle of its own on "civa"; the locks go with it.
-class VatCodeLocks {
-public:
-    VatCodeLocks() = default;
-    // Asks every lock (waiting as VmxLockWait waits); status() tells.
-    explicit VatCodeLocks(const std::vector<std::string>& codes);
-    ~VatCodeLocks();
-    VatCodeLocks(const VatCodeLocks&) = delete;
-    VatCodeLocks& operator=(const VatCodeLocks&) = delete;
-    VmxStatus status() const { return m_status; }
-    // The handle the look-up inside the group reads the table on.
-    VmxHandle civa() const { return m_civa; }
-
-private:
-    VmxHandle m_civa = 0;
-    std::vector<std::string> m_keys;
-    VmxStatus m_status = VmxStat::Ok;
-};
-
 // Whether the VAT table holds `code` (letter case and outer blanks ignored;
 // true for an empty code), read on a handle of its own; a failed read sets
-// `failed` (not reported). For a card's save, under VatCodeLocks.
+// `failed` (not reported). For a card's save, under VatCodeLocks
+// (archive/LockSet.h, with the other locks that guard master data).
 bool VatCodeStillStored(const std::string& code, VmxStatus& failed);
-
-// The key a registration locks for `code` in "civa".
-std::string VatCodeLockKey(const std::string& code);
-
-// The codes of `codes` that are not empty, trimmed, each once (letter case
-// ignored), in code order.
-std::vector<std::string> DistinctVatCodes(const std::vector<std::string>& codes);
 
 // ---------------------------------------------- payment conditions
 
@@ -110,34 +80,7 @@ std::vector<std::string> DistinctVatCodes(const std::vector<std::string>& codes)
 QString PaymentConditionDeletedMessage(const QString& condition, const QString& accountName,
                                        const std::string& kind);
 
-// The lock a registration (and an account card's save) holds on the payment
-// condition it names, from before its group to its end; the deletion of the
-// condition takes the same lock, so it either lands before the look-up
-// (which refuses) or waits and then finds the condition in use. An empty
-// description locks nothing. A handle of its own on "cpag".
-class PaymentConditionLock {
-public:
-    PaymentConditionLock() = default;
-    explicit PaymentConditionLock(const QString& description);
-    ~PaymentConditionLock();
-    PaymentConditionLock(const PaymentConditionLock&) = delete;
-    PaymentConditionLock& operator=(const PaymentConditionLock&) = delete;
-    VmxStatus status() const { return m_status; }
-    VmxHandle cpag() const { return m_cpag; }
-    // Inside the group: whether the condition is still stored (true for an
-    // empty description); a failed read sets `failed` (not reported).
-    bool stillThere(VmxStatus& failed) const;
-
-private:
-    QString m_description;
-    VmxHandle m_cpag = 0;
-    std::string m_key;
-    VmxStatus m_status = VmxStat::Ok;
-};
-
 // Whether the condition `description` is stored (true for an empty one),
 // read on a handle of its own; a failed read sets `failed` (not reported).
 bool PaymentConditionStillStored(const QString& description, VmxStatus& failed);
 
-// The key locked for the condition `description` in "cpag".
-std::string PaymentConditionLockKey(const QString& description);

@@ -135,10 +135,11 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     case 13: ShowMessage(QStringLiteral("ERRORE DOS"), MsgStop, QStringLiteral("Errore")); break;
     case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
     case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
+    case VmxStat::LockCycle: ShowMessage(QString::fromUtf8(kLockCycleText), MsgWarning, QStringLiteral("Attenzione")); break;
     default: break;
     }
 
-    if (operation != 3)
+    if (operation != 3 && status != VmxStat::LockCycle)
         ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
                     QStringLiteral("Errore durante operazione sugli archivi"));
 

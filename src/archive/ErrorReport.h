@@ -27,6 +27,13 @@ constexpr int Kill = 7;     // "cancellazione archivi"
 // The line AppendToLog writes as the third line of an entry.
 extern QString LogMessage;
 
+// What the operator is told of VmxStat::LockCycle: another workstation held
+// too long what this one waited for, while waiting itself for what this one
+// held; nothing was written, this workstation let go of it.
+inline constexpr const char* kLockCycleText =
+    "Un'altra postazione sta usando gli stessi dati e attende quelli di questa: l'operazione è stata "
+    "interrotta senza registrare nulla. Riprovare tra qualche istante.";
+
 // Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
 void ReportArchiveError(int operation, int archiveNumber, int position);
 

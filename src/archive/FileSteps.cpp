@@ -69,7 +69,10 @@ bool StepWriteFile(const QString& path, const QByteArray& bytes)
 
 bool StepRemoveFolder(const QString& path)
 {
-    if (!QFileInfo::exists(path)) return true;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
     FileStep("unlink");
+    // A link under the folder's name goes itself: never what it leads to.
+    if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
     return QDir(path).removeRecursively();
 }

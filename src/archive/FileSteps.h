@@ -19,7 +19,8 @@ bool StepRemove(const QString& path);
 // Writes the file whole under a temporary name, forces it to the disk and
 // renames it onto `path`: the file holds the old bytes or the new ones.
 bool StepWriteFile(const QString& path, const QByteArray& bytes);
-// Removes a folder and everything in it; true when it is gone.
+// Removes a folder and everything in it; true when it is gone. A link (or a
+// file) under the folder's name is removed itself, never what it leads to.
 bool StepRemoveFolder(const QString& path);
 // Forces a file, or the entries of a folder, to the disk.
 bool SyncPath(const QString& path);

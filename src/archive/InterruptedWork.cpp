@@ -34,9 +34,9 @@ QString ArchiveTitle(const QString& suffix)
 // renumbering, digits only. -1 when the marker does not hold one.
 long long MarkerCount(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = f.read(32).trimmed();
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(path, 32);
+    if (!bytes) return -1;
+    const QByteArray text = bytes->trimmed();
     if (text.isEmpty() || text.size() > 12) return -1;
     for (char c : text)
         if (c < '0' || c > '9') return -1;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -50,11 +51,11 @@ QString Where(const YearArchive& a)
     return QStringLiteral(" (azienda %1, anno %2)").arg(a.company, a.year);
 }
 
-// Walks every record of `R` in every company and year; `names` answers the
-// words naming a record that uses what is looked for, or nothing.
+// Walks every record of `R` in every company and year until `visit`, told
+// the words placing the archive (Where), answers true; false when it did
+// or when an archive could not be read (check.status and check.archive set).
 template <class R>
-bool WalkEveryYear(const std::function<std::optional<QString>(const std::string& key, const R&)>& names,
-                   MasterDataUseCheck& check)
+bool WalkEveryYearUntil(const std::function<bool(const R&, const QString& where)>& visit, MasterDataUseCheck& check)
 {
     for (const YearArchive& a : ArchivesOfEveryYear(QString::fromLatin1(R::kSuffix))) {
         VmxHandle h = 0;
@@ -68,8 +69,7 @@ bool WalkEveryYear(const std::function<std::optional<QString>(const std::string&
         std::string key, key2, primary;
         s = VmxBOF(h, 0);
         while (s == VmxStat::Ok && (s = VmxGet(h, 0, VmxOp::Next, key, key2, primary, record)) == VmxStat::Ok) {
-            if (auto who = names(primary, record)) {
-                check.user = MasterDataUser{*who + Where(a)};
+            if (visit(record, Where(a))) {
                 VmxClose(h);
                 return false;
             }
@@ -82,6 +82,20 @@ bool WalkEveryYear(const std::function<std::optional<QString>(const std::string&
         }
     }
     return true;
+}
+
+// The first record of `R` in every company and year that `names` answers
+// words for: check.user.
+template <class R>
+bool WalkEveryYear(const std::function<std::optional<QString>(const R&)>& names, MasterDataUseCheck& check)
+{
+    return WalkEveryYearUntil<R>(
+        [&](const R& record, const QString& where) {
+            const std::optional<QString> who = names(record);
+            if (who) check.user = MasterDataUser{*who + where};
+            return who.has_value();
+        },
+        check);
 }
 
 bool SameCode(const std::string& stored, const QString& code)
@@ -110,7 +124,9 @@ QString DocumentWords(const DocumentRecord& r)
         bool digits = false;
         const int n = QString::fromStdString(*numbers[s]).toInt(&digits);
         const QString number = digits ? QString::number(n) : QString::fromStdString(*numbers[s]);
-        return QStringLiteral("dal documento n. %1 del %2").arg(number, DateOfKey(*dates[s]));
+        // Slot 6 numbers the invoices.
+        return (s == 5 ? QStringLiteral("dalla fattura n. %1 del %2") : QStringLiteral("dal documento n. %1 del %2"))
+            .arg(number, DateOfKey(*dates[s]));
     }
     return QStringLiteral("da un documento");
 }
@@ -124,53 +140,97 @@ QString NumberWords(const std::string& number)
 
 }  // namespace
 
-MasterDataUseCheck VatCodeUser(const QString& typed)
+VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
 {
+    VatCodeUses uses;
+    std::vector<VatCodeAsked> open;
+    for (const VatCodeAsked& a : asked) {
+        const QString code = a.code.trimmed();
+        if (code.isEmpty()) continue;
+        const auto same = [&](const VatCodeAsked& o) { return o.code.compare(code, Qt::CaseInsensitive) == 0; };
+        if (auto it = std::find_if(open.begin(), open.end(), same); it != open.end())
+            it->articlesToo = it->articlesToo || a.articlesToo;
+        else
+            open.push_back(VatCodeAsked{code, a.articlesToo});
+    }
     MasterDataUseCheck check;
-    const QString code = typed.trimmed();
-    if (code.isEmpty()) return check;
-    if (!WalkEveryYear<ArticleRecord>(
-            [&](const std::string&, const ArticleRecord& a) -> std::optional<QString> {
-                if (!SameCode(a.VatCode, code)) return std::nullopt;
-                return QStringLiteral("dall'articolo ") + QString::fromStdString(a.Code).trimmed();
-            },
-            check))
-        return check;
-    if (!WalkEveryYear<DocumentRecord>(
-            [&](const std::string&, const DocumentRecord& r) -> std::optional<QString> {
-                for (int e = 1; e < DocumentRecord::kLineCount; ++e)
-                    if (!r.LineCodes[e].empty() && SameCode(r.LineVatCodes[e], code)) return DocumentWords(r);
-                for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
-                    if ((r.VatSummaryTaxable[s] != 0 || r.VatSummaryVat[s] != 0) && SameCode(r.VatSummaryCodes[s], code))
-                        return DocumentWords(r);
-                return std::nullopt;
-            },
-            check))
-        return check;
-    if (!WalkEveryYear<SalesVatRecord>(
-            [&](const std::string&, const SalesVatRecord& r) -> std::optional<QString> {
-                if (!SameCode(r.VatCode, code)) return std::nullopt;
-                return QStringLiteral("dalla fattura n. %1 del %2 del registro IVA vendite")
-                    .arg(NumberWords(r.InvoiceNumber), QString::fromStdString(r.RegistrationDate));
-            },
-            check))
-        return check;
-    if (!WalkEveryYear<PurchaseVatRecord>(
-            [&](const std::string&, const PurchaseVatRecord& r) -> std::optional<QString> {
-                if (!SameCode(r.VatCode, code)) return std::nullopt;
-                return QStringLiteral("dalla registrazione di protocollo %1 del %2 del registro IVA acquisti")
-                    .arg(NumberWords(r.Protocol), QString::fromStdString(r.RegistrationDate));
-            },
-            check))
-        return check;
-    WalkEveryYear<TakingsVatRecord>(
-        [&](const std::string&, const TakingsVatRecord& r) -> std::optional<QString> {
-            if (!SameCode(r.VatCode, code)) return std::nullopt;
-            return QStringLiteral("dai corrispettivi del %1 del registro IVA corrispettivi")
-                .arg(DateOfKey(r.RegistrationDateKey));
-        },
-        check);
-    return check;
+    // Each record is looked at for every code not yet found in use; the
+    // walk stops once each has its user.
+    const auto found = [&](const std::string& stored, bool article, const std::function<QString()>& words,
+                           const QString& where) {
+        for (auto it = open.begin(); it != open.end();) {
+            if ((article && !it->articlesToo) || !SameCode(stored, it->code)) {
+                ++it;
+                continue;
+            }
+            uses.users.emplace(it->code.toUpper(), MasterDataUser{words() + where});
+            it = open.erase(it);
+        }
+        return open.empty();
+    };
+    const bool walked =
+        open.empty() ||
+        (WalkEveryYearUntil<ArticleRecord>(
+             [&](const ArticleRecord& a, const QString& where) {
+                 return found(a.VatCode, true,
+                              [&] { return QStringLiteral("dall'articolo ") + QString::fromStdString(a.Code).trimmed(); },
+                              where);
+             },
+             check) &&
+         WalkEveryYearUntil<DocumentRecord>(
+             [&](const DocumentRecord& r, const QString& where) {
+                 const auto words = [&] { return DocumentWords(r); };
+                 for (int e = 1; e < DocumentRecord::kLineCount; ++e)
+                     if (!r.LineCodes[e].empty() && found(r.LineVatCodes[e], false, words, where)) return true;
+                 for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
+                     if ((r.VatSummaryTaxable[s] != 0 || r.VatSummaryVat[s] != 0) &&
+                         found(r.VatSummaryCodes[s], false, words, where))
+                         return true;
+                 return false;
+             },
+             check) &&
+         WalkEveryYearUntil<SalesVatRecord>(
+             [&](const SalesVatRecord& r, const QString& where) {
+                 return found(r.VatCode, false,
+                              [&] {
+                                  return QStringLiteral("dalla fattura n. %1 del %2 del registro IVA vendite")
+                                      .arg(NumberWords(r.InvoiceNumber), QString::fromStdString(r.RegistrationDate));
+                              },
+                              where);
+             },
+             check) &&
+         WalkEveryYearUntil<PurchaseVatRecord>(
+             [&](const PurchaseVatRecord& r, const QString& where) {
+                 return found(r.VatCode, false,
+                              [&] {
+                                  return QStringLiteral(
+                                             "dalla registrazione di protocollo %1 del %2 del registro IVA acquisti")
+                                      .arg(NumberWords(r.Protocol), QString::fromStdString(r.RegistrationDate));
+                              },
+                              where);
+             },
+             check) &&
+         WalkEveryYearUntil<TakingsVatRecord>(
+             [&](const TakingsVatRecord& r, const QString& where) {
+                 return found(r.VatCode, false,
+                              [&] {
+                                  return QStringLiteral("dai corrispettivi del %1 del registro IVA corrispettivi")
+                                      .arg(DateOfKey(r.RegistrationDateKey));
+                              },
+                              where);
+             },
+             check));
+    (void)walked;
+    uses.status = check.status;
+    uses.archive = check.archive;
+    return uses;
+}
+
+std::optional<MasterDataUser> VatCodeUses::userOf(const QString& code) const
+{
+    const auto it = users.find(code.trimmed().toUpper());
+    if (it == users.end()) return std::nullopt;
+    return it->second;
 }
 
 MasterDataUseCheck PaymentConditionUser(const QString& description)
@@ -179,7 +239,7 @@ MasterDataUseCheck PaymentConditionUser(const QString& description)
     if (description.isEmpty()) return check;
     const std::string wanted = description.toStdString();
     WalkEveryYear<AccountRecord>(
-        [&](const std::string&, const AccountRecord& a) -> std::optional<QString> {
+        [&](const AccountRecord& a) -> std::optional<QString> {
             if (a.PaymentCondition != wanted) return std::nullopt;
             const QString who = a.AccountKind == "c"                             ? QStringLiteral("dal cliente")
                                 : a.AccountKind == "f" || a.AccountKind == "ag" ? QStringLiteral("dal fornitore")
@@ -193,6 +253,12 @@ MasterDataUseCheck PaymentConditionUser(const QString& description)
 QString VatCodeInUseMessage(const QString& code, const MasterDataUser& user)
 {
     return QStringLiteral("Il codice IVA «%1» è usato %2: non può essere cancellato.").arg(code.trimmed(), user.who);
+}
+
+QString VatCodeRateInUseMessage(const QString& code, const MasterDataUser& user)
+{
+    return QStringLiteral("Il codice IVA «%1» è usato %2: per un'aliquota nuova registrare un codice nuovo.")
+        .arg(code.trimmed(), user.who);
 }
 
 QString PaymentConditionInUseMessage(const QString& description, const MasterDataUser& user)

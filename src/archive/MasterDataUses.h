@@ -7,13 +7,15 @@
 // opened on a handle of its own for the walk and closed again).
 //
 // The caller holds the lock that the registrations take on the code or the
-// condition (archive/DeletedMeanwhile.h): a registration either landed
+// condition (archive/LockSet.h): a registration either landed
 // before the walk, which then finds what it stored, or waits for the
 // caller and then refuses.
 #include "isam/vmx.h"
 
 #include <QString>
+#include <map>
 #include <optional>
+#include <vector>
 
 // The first record found naming what was looked for, as the refusal names
 // it ("dall'articolo A001", "dal cliente «ROSSI SPA»", followed by "
@@ -28,10 +30,25 @@ struct MasterDataUseCheck {
     QString archive;                 // its file name, for the report
 };
 
-// The first article, document line or VAT summary (with an amount) or row
-// of a VAT register (sales, purchases, takings) naming `code`, letter case
-// ignored, in any company and year.
-MasterDataUseCheck VatCodeUser(const QString& code);
+// A VAT code asked about: removed from the table (an article naming it is a
+// use too), or with its rate or deduction changed (only documents and
+// register rows are: an article takes the table's rate when it is used).
+struct VatCodeAsked {
+    QString code;
+    bool articlesToo = true;
+};
+
+// The first record naming each code asked, found in one walk of every
+// company and year: an article, a document line or VAT summary (with an
+// amount), a row of a VAT register (sales, purchases, takings); letter case
+// ignored. A walk that could not read an archive stops there (status).
+struct VatCodeUses {
+    std::map<QString, MasterDataUser> users;  // by code in capitals
+    VmxStatus status = VmxStat::Ok;
+    QString archive;
+    std::optional<MasterDataUser> userOf(const QString& code) const;
+};
+VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked);
 
 // The first customer, supplier or agent whose payment condition is
 // `description`, in any company and year.
@@ -39,6 +56,9 @@ MasterDataUseCheck PaymentConditionUser(const QString& description);
 
 // "Il codice IVA «W1» è usato dall'articolo A001: non può essere cancellato."
 QString VatCodeInUseMessage(const QString& code, const MasterDataUser& user);
+// "Il codice IVA «7» è usato dalla fattura n. 3 del 10/03/2024 del registro
+// IVA vendite: per un'aliquota nuova registrare un codice nuovo."
+QString VatCodeRateInUseMessage(const QString& code, const MasterDataUser& user);
 // "La condizione di pagamento «Bonifico 30 gg» è usata dal cliente «ROSSI
 // SPA»: non può essere cancellata."
 QString PaymentConditionInUseMessage(const QString& description, const MasterDataUser& user);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,41 +23,47 @@ const QLatin1String kHeader("ZUNDO RIPRISTINO 1");
 const QLatin1String kMoveAside("sposta");
 const QLatin1String kMoveIn("inserisci");
 const QLatin1String kUndo("annulla");
+const QLatin1String kEnd("fine");
+// A journal names at most the files of a data folder: far less than this.
+constexpr qint64 kJournalLimit = 4 * 1024 * 1024;
 
 QString AsideFolder()
 {
     return RestoreWorkFolder() + QStringLiteral("vecchi/");
 }
 
-struct Journal {
-    QString phase;
-    QStringList names;    // new files
-    QStringList removed;  // files that only go away
+using Journal = RestoreJournalContent;
 
-    QStringList Everything() const { return names + removed; }
-};
+QStringList Everything(const Journal& j) { return j.names + j.removed; }
 
 bool WriteJournal(const Journal& j)
 {
     QByteArray text = QByteArray(kHeader.data()) + "\nfase=" + j.phase.toUtf8() + "\n";
     for (const QString& n : j.names) text += "nuovo=" + n.toUtf8() + "\n";
     for (const QString& n : j.removed) text += "via=" + n.toUtf8() + "\n";
+    text += QByteArray(kEnd.data()) + "\n";
     return StepWriteFile(RestoreJournalPath(), text);
 }
 
-bool ReadJournal(Journal& j)
+// What stands under the journal's name.
+enum class JournalFound { None, Read, Damaged };
+
+JournalFound ReadJournal(Journal& j)
 {
-    QFile file(RestoreJournalPath());
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.isEmpty() || lines.first() != QByteArray(kHeader.data())) return false;
-    for (const QByteArray& line : lines.mid(1)) {
-        const QString text = QString::fromUtf8(line);
-        if (text.startsWith(QLatin1String("fase="))) j.phase = text.mid(5);
-        else if (text.startsWith(QLatin1String("nuovo="))) j.names << text.mid(6);
-        else if (text.startsWith(QLatin1String("via="))) j.removed << text.mid(4);
+    QByteArray bytes;
+    switch (ReadPlainFile(RestoreJournalPath(), bytes, kJournalLimit)) {
+    case PlainFileRead::Missing: return JournalFound::None;
+    case PlainFileRead::Read: return ParseRestoreJournal(bytes, j) ? JournalFound::Read : JournalFound::Damaged;
+    default: return JournalFound::Damaged;
     }
-    return j.phase == kMoveAside || j.phase == kMoveIn || j.phase == kUndo;
+}
+
+// Whether anything stands under the journal's name (a link too, even one
+// that leads nowhere).
+bool JournalStands()
+{
+    const QFileInfo info(RestoreJournalPath());
+    return info.exists() || info.isSymLink();
 }
 
 bool Exists(const QString& path)
@@ -67,7 +74,7 @@ bool Exists(const QString& path)
 // The old files go aside (each step may be repeated).
 bool MoveAside(const Journal& j)
 {
-    for (const QString& n : j.Everything())
+    for (const QString& n : Everything(j))
         if (Exists(DataFolder + n) && !StepRename(DataFolder + n, AsideFolder() + n)) return false;
     return true;
 }
@@ -89,7 +96,7 @@ bool PutBack(const Journal& j)
         if (!Exists(RestoreStagingFolder() + n) && Exists(DataFolder + n) &&
             !StepRename(DataFolder + n, RestoreStagingFolder() + n))
             ok = false;
-    for (const QString& n : j.Everything())
+    for (const QString& n : Everything(j))
         if (Exists(AsideFolder() + n) && !StepRename(AsideFolder() + n, DataFolder + n)) ok = false;
     return ok;
 }
@@ -168,27 +175,40 @@ RestoreSettling FinishInterruptedRestore()
         // crash, or that restore settles it first.
         if (!run->granted()) {
             Journal j;
-            if (ReadJournal(j)) {
+            if (ReadJournal(j) == JournalFound::Read) {
                 settling.outcome = Outcome::Busy;
-                settling.scope = RestoreScopeOf(j.Everything());
+                settling.scope = RestoreScopeOf(Everything(j));
             }
             return settling;
         }
     }
     RemoveWholeFileLeftovers(RestoreJournalPath());
-    if (!QFileInfo::exists(RestoreJournalPath())) {
-        // Without a journal nothing of the work folder is in use (what
-        // cannot be removed now goes at the next try).
-        StepRemoveFolder(RestoreWorkFolder());
+    Journal j;
+    const JournalFound found = ReadJournal(j);
+    if (found == JournalFound::None) {
+        // Without a journal nothing of the work folder is in use: a restore
+        // killed while it unpacked or checked the backup left it, before
+        // anything was put in place (what cannot be removed now goes at the
+        // next try, and is told then).
+        const QFileInfo work(RestoreWorkFolder());
+        if (work.exists() || work.isSymLink()) {
+            const QStringList unpacked =
+                work.isSymLink() ? QStringList() : QDir(RestoreStagingFolder()).entryList(QDir::Files);
+            if (StepRemoveFolder(RestoreWorkFolder())) {
+                settling.outcome = Outcome::Abandoned;
+                settling.scope = RestoreScopeOf(unpacked);
+            }
+        }
         return settling;
     }
-    Journal j;
-    if (!ReadJournal(j)) {
+    if (found == JournalFound::Damaged) {
+        // Nothing it names is moved or deleted: the names could lead out of
+        // the data folder, or the list be cut short.
         settling.outcome = Outcome::Failed;
         settling.unreadable = true;
         return settling;
     }
-    settling.scope = RestoreScopeOf(j.Everything());
+    settling.scope = RestoreScopeOf(Everything(j));
     // Nobody may be working on the files the journal moves.
     const CompanyUseAlone alone = TakeRestoreScope(settling.scope);
     if (!alone.granted()) {
@@ -201,14 +221,14 @@ RestoreSettling FinishInterruptedRestore()
     } else {
         forward = Carry(j);
     }
-    if (QFileInfo::exists(RestoreJournalPath())) settling.outcome = Outcome::Failed;
+    if (JournalStands()) settling.outcome = Outcome::Failed;
     else settling.outcome = forward ? Outcome::Completed : Outcome::Undone;
     return settling;
 }
 
 RestoreSettling SettleStandingRestore()
 {
-    if (DataFolder.isEmpty() || !QFileInfo::exists(RestoreJournalPath())) return RestoreSettling{};
+    if (DataFolder.isEmpty() || !JournalStands()) return RestoreSettling{};
     return FinishInterruptedRestore();
 }
 
@@ -260,6 +280,11 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
         return QStringLiteral("Un ripristino %1 era stato interrotto prima del termine: ora il ripristino è stato "
                               "completato.")
             .arg(archives);
+    case Outcome::Abandoned:
+        return QStringLiteral("Trovato un ripristino %1 interrotto mentre estraeva o controllava il file di "
+                              "backup: i file estratti sono stati rimossi, gli archivi sono quelli di prima del "
+                              "ripristino.")
+            .arg(archives);
     case Outcome::Undone:
         return QStringLiteral("Un ripristino %1 non riuscito era stato interrotto prima del termine: ora gli "
                               "archivi sono di nuovo quelli di prima del ripristino.")
@@ -282,8 +307,9 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
     case Outcome::Failed:
         if (settling.unreadable)
             return QStringLiteral("Un ripristino degli archivi è stato interrotto prima del termine, ma il file "
-                                  "\"%1\" che lo descrive non può essere letto: il ripristino non può essere "
-                                  "completato. Controllare gli archivi ed effettuare di nuovo il ripristino.")
+                                  "\"%1\" che lo descrive non può essere letto o è danneggiato: nessun file è stato "
+                                  "spostato e il ripristino non può essere completato. Controllare quel file e gli "
+                                  "archivi ed effettuare di nuovo il ripristino.")
                 .arg(RestoreJournalPath());
         return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e non può essere completato: "
                               "un file della cartella dei dati non può essere spostato. Controllare i permessi e lo "
@@ -383,4 +409,37 @@ RestoreRunLock::~RestoreRunLock()
 bool RestoreRunLock::HeldHere()
 {
     return g_runHolder != 0 && g_runHolder == ::getpid();
+}
+
+bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal)
+{
+    journal = RestoreJournalContent{};
+    QList<QByteArray> lines = text.split('\n');
+    // The header, the lines, the end line and nothing after its line end: a
+    // journal cut short is not taken for a shorter list.
+    if (lines.size() < 3 || lines.first() != QByteArray(kHeader.data()) || !lines.last().isEmpty() ||
+        lines[lines.size() - 2] != QByteArray(kEnd.data()))
+        return false;
+    QStringList seen;
+    for (const QByteArray& line : lines.mid(1, lines.size() - 3)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(line);
+        if (utf8.hasError()) return false;
+        QString name;
+        if (text.startsWith(QLatin1String("fase="))) {
+            if (!journal.phase.isEmpty()) return false;
+            journal.phase = text.mid(5);
+            continue;
+        }
+        if (text.startsWith(QLatin1String("nuovo="))) journal.names << (name = text.mid(6));
+        else if (text.startsWith(QLatin1String("via="))) journal.removed << (name = text.mid(4));
+        else return false;
+        // A plain name of the data folder, once, and none of the restore's
+        // own files.
+        if (!IsPlainFileName(name) || name.contains(u'\\') || seen.contains(name) ||
+            name.startsWith(QLatin1String("ripristino")))
+            return false;
+        seen << name;
+    }
+    return journal.phase == kMoveAside || journal.phase == kMoveIn || journal.phase == kUndo;
 }

@@ -22,6 +22,20 @@ QString RestoreStagingFolder();
 // DataFolder & "ripristino-in-corso.jnl".
 QString RestoreJournalPath();
 
+// A restore's journal as read: the phase it reached, the new files and the
+// files that only go away, plain names of the data folder.
+struct RestoreJournalContent {
+    QString phase;
+    QStringList names;    // new files
+    QStringList removed;  // files that only go away
+};
+// Reads the text of a journal; false when it is damaged: it does not read
+// whole (its header, a phase, its end line), holds a line it does not know,
+// or names anything but a plain name of the data folder (a name with a
+// folder, "..", an empty one, one named twice, one of the restore's own
+// files). Nothing a damaged journal names is moved or deleted.
+bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal);
+
 // Moves `names` from the staging folder into the data folder, replacing the
 // files of the same name, and takes `removed` (files that must not survive
 // next to the new ones) out of the data folder. True when done; false when a
@@ -46,6 +60,8 @@ struct RestoreSettling {
         None,       // no journal stood
         Completed,  // carried to its end: the data folder holds the restored files
         Undone,     // it was being undone: the data folder holds the files of before it
+        Abandoned,  // killed before anything was put in place (no journal): what it had
+                    // unpacked was removed, the data folder holds the files of before it
         Waiting,    // left standing: another workstation uses what it names
         Busy,       // left standing: a restore runs on another workstation meanwhile
         Failed,     // left standing: a file could not be moved, or the journal not read

@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "isam/vmx_record.h"
 
@@ -17,16 +18,20 @@ QStringList& PostedMonths()
     return months;
 }
 
-void NotePostedMonth(const std::string& month)
+}  // namespace
+
+void NotePostedVatMonth(const std::string& month)
 {
     const QString m = QString::fromStdString(month);
     if (!m.isEmpty() && !PostedMonths().contains(m)) PostedMonths() << m;
 }
 
+namespace {
+
 template <class R>
 bool PostRow(VmxHandle handle, const R& row, const VatPostingPositions& at, std::optional<std::int32_t> first)
 {
-    NotePostedMonth(row.Month);
+    NotePostedVatMonth(row.Month);
     return InsertUnderCounter(handle, row, kVatCounter, at.counterRead, at.counterWrite, R::kArchiveNumber,
                               at.insert, first);
 }
@@ -34,7 +39,7 @@ bool PostRow(VmxHandle handle, const R& row, const VatPostingPositions& at, std:
 template <class R>
 bool PostRegistrationRow(VmxHandle handle, R& row, const VatPostingPositions& at, std::string& key)
 {
-    NotePostedMonth(row.Month);
+    NotePostedVatMonth(row.Month);
     R candidate = row;
     std::string candidateKey;
     const bool ok = InsertUnderNextNumber(kVatCounter, at.counterRead, at.counterWrite, R::kArchiveNumber,
@@ -96,20 +101,24 @@ void ForgetPostedVatMonths() { PostedMonths().clear(); }
 
 QStringList PostedVatMonths() { return PostedMonths(); }
 
-bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition)
+bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition, LoadedRecordNotice* told)
 {
+    const auto fail = [&](int op, int position) {
+        if (told) told->noteFailure(op, CounterRecord::kArchiveNumber, position);
+        else ReportArchiveError(op, CounterRecord::kArchiveNumber, position);
+        return false;
+    };
     const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(kFinalSettlementCounter));
     if (!read.found() && read.status != VmxStat::NotFound) {
         ArchiveStatus = read.status;
-        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, readPosition);
-        return false;
+        return fail(ArchiveOp::Read, readPosition);
     }
     if (read.found() && read.record->Value >= lastMonth) return true;
     CounterRecord counter = read.found() ? *read.record : CounterRecord{};
     counter.Value = lastMonth;
     ArchiveStatus = VmxPut(HandlePr, kFinalSettlementCounter, counter, VmxMode::Store);
-    ReportArchiveError(ArchiveOp::Write, CounterRecord::kArchiveNumber, writePosition);
-    return ArchiveStatus == VmxStat::Ok;
+    if (ArchiveStatus != VmxStat::Ok) return fail(ArchiveOp::Write, writePosition);
+    return true;
 }
 
 QString SettledMonthNotice(const QStringList& months)

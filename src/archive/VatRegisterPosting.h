@@ -20,6 +20,8 @@
 #include "archive/TakingsVatRecord.h"
 #include "isam/vmx.h"
 
+struct LoadedRecordNotice;
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -66,18 +68,23 @@ inline constexpr const char* kFinalSettlementCounter = "liqdef";
 
 // Records, inside the caller's hold on counter "iv", that a final settlement
 // covering the months up to `lastMonth` was recorded (the counter never goes
-// back). False on failure (reported at the positions given).
-bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition);
+// back). False on failure, reported at the positions given, or noted in
+// `told` for a caller that tells it once it let go of counter "iv".
+bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition, LoadedRecordNotice* told = nullptr);
 
-// The months ("01".."12") of the register rows posted by this process since
-// the last ForgetPostedVatMonths, each once: a registration forgets them
-// before its group and asks SettledMonthNotice after its commit.
+// The months ("01".."12") of the register rows posted or taken out by this
+// process since the last ForgetPostedVatMonths, each once: a registration,
+// a cancellation or a deletion forgets them before its group and asks
+// SettledMonthNotice after its commit. A row taken out is noted by
+// NotePostedVatMonth (its month field).
 void ForgetPostedVatMonths();
 QStringList PostedVatMonths();
+void NotePostedVatMonth(const std::string& month);
 
 // After a registration's commit, with no lock held: when a final settlement
 // has been recorded for a month of `months` (or a later one), the words to
 // tell its operator: "La liquidazione definitiva di dicembre è già stata
 // registrata: ripeterla per comprendere questa registrazione." (the first
-// such month). Empty otherwise, or when `pr` cannot be read.
+// such month), told alike after a registration that took rows out of it (a
+// cancellation, a deletion). Empty otherwise, or when `pr` cannot be read.
 QString SettledMonthNotice(const QStringList& months);

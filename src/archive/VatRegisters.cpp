@@ -1,5 +1,7 @@
 #include "archive/VatRegisters.h"
 
+#include "archive/VatRegisterPosting.h"
+
 #include "isam/vmx_record.h"
 
 namespace {
@@ -89,6 +91,8 @@ VmxStatus DeleteVatRowsOfRegistration(VmxHandle handle, const std::string& regis
 {
     const VatRegisterRows<R> found = VatRowsOfRegistration<R>(handle, registrationId);
     for (const auto& row : found.rows) {
+        // A settled month a row leaves is told as one it enters.
+        NotePostedVatMonth(row.record.Month);
         const VmxStatus s = VmxDelete(handle, row.key);
         if (s != VmxStat::Ok) return s;
     }

@@ -131,13 +131,15 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
     // counter: another workstation registering or renaming an account waits
     // until this one is stored (or refused), so two accounts never end up
     // sharing a description.
+    // Failures told once the lock is let go.
+    LoadedRecordNotice told;
     if (LockCounter(kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
         result.status = ArchiveStatus;
     } else {
         VmxGroup group{HandlePr, HandleCc};
         if (group.Status() != VmxStat::Ok) {
             result.status = ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+            told.noteFailure(ArchiveOp::Write, cc, kAccountInsertAt);
         } else if (DescriptionTakenOnOpenCc(data.description, QString())) {
             // Refused before a number is taken: nothing is written.
             result.descriptionTaken = true;
@@ -152,12 +154,12 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
                 if (code == QLatin1String(CashAccountKey)) continue;
                 ArchiveStatus = VmxPut(HandleCc, code.toStdString(), record, VmxMode::Insert);
                 if (ArchiveStatus == VmxStat::DuplicateKey) continue;  // a taken code: the next one
-                if (ArchiveStatus != VmxStat::Ok) ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+                if (ArchiveStatus != VmxStat::Ok) told.noteFailure(ArchiveOp::Write, cc, kAccountInsertAt);
                 break;
             }
             if (ArchiveStatus == VmxStat::Ok) {
                 ArchiveStatus = group.Commit();
-                ReportArchiveError(ArchiveOp::Write, cc, kAccountInsertAt);
+                told.noteFailure(ArchiveOp::Write, cc, kAccountInsertAt);
             }
             if (ArchiveStatus == VmxStat::Ok) {
                 result.written = true;
@@ -168,6 +170,7 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
         }
         const int status = ArchiveStatus;
         UnlockCounter(kAccountCounter);
+        told.tell();
         ArchiveStatus = status;
     }
     const int status = ArchiveStatus;

@@ -1,9 +1,10 @@
 #include "documents/DocumentRegistration.h"
 
-#include "archive/VatRegisters.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/VatRegisterPosting.h"
+#include "archive/VatRegisters.h"
 #include "common/RunState.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
@@ -114,10 +115,17 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
         return result;
     }
 
+    const bool invoice = kind == QLatin1String("fv");
+    const bool creditNote = kind == QLatin1String("nc");
     // Under the lock on "xx" no follow-up can be issued from this chain: the
-    // record read now is the one written back.
+    // record read now is the one written back. Taking the sales register
+    // rows of an invoice or credit note out is a change to the register like
+    // a registration's: under the lock on "iv" every registration holds,
+    // taken with "xx" in the order of the locks.
     DocumentLocks locks;
-    if (!locks.LockCounter(QStringLiteral("xx"), kCancelArticleReadAt)) {
+    QStringList counters{QStringLiteral("xx")};
+    if (invoice || creditNote) counters << QStringLiteral("iv");
+    if (!locks.LockCounters(counters, kCancelArticleReadAt)) {
         result.status = ArchiveStatus;
         return result;
     }
@@ -141,21 +149,11 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
         return result;
     }
 
-    const bool invoice = kind == QLatin1String("fv");
-    const bool creditNote = kind == QLatin1String("nc");
     const bool accompanying = invoice && rec.InvoiceKind == 1;
     const bool summary = invoice && rec.InvoiceKind == 2;
     const bool movements = kind == QLatin1String("bv") || kind == QLatin1String("rr") ||
                            kind == QLatin1String("br") || kind == QLatin1String("bc") || creditNote || accompanying;
     const bool reverseLines = movements || kind == QLatin1String("co") || kind == QLatin1String("or");
-
-    // Taking the sales register rows out is a change to the register like a
-    // registration's: under the lock on "iv" every registration holds.
-    if ((invoice || creditNote) && !rec.SalesRegistrationId.empty() &&
-        !locks.LockCounter(QStringLiteral("iv"), kCancelArticleReadAt)) {
-        result.status = ArchiveStatus;
-        return result;
-    }
 
     std::vector<std::string> codes;
     if (reverseLines)
@@ -168,6 +166,7 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
 
     bool written = false;
     bool paidDueDates = false;
+    ForgetPostedVatMonths();
     {
         VmxGroup group({xx.handle(), ma.handle(), mm.handle(), iv.handle(), sd.handle()});
         if (group.Status() != VmxStat::Ok) {
@@ -259,5 +258,6 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     }
     result.written = written;
     if (!written) result.missingMovements.clear();
+    else result.settledNotice = SettledMonthNotice(PostedVatMonths());
     return result;
 }

@@ -196,6 +196,7 @@ void ANNDOC::elimina()
     if (!r.written) return;  // shown and logged; nothing was changed
     for (int i = 0; i < r.missingMovements.size(); ++i)
         WarnCancellation(QStringLiteral("Non è stato trovato il movimento di magazzino corrispondente"));
+    if (!r.settledNotice.isEmpty()) ShowMessage(r.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
     m_number->clear();
     m_name->clear();
     m_found.reset();

@@ -209,6 +209,14 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
         return result;
     }
 
+    // The number's question is asked with no lock held; under the locks the
+    // number chosen is looked at again (asked again only when another
+    // workstation took it in between).
+    const auto asked = NumberUnderLock(xx.handle(), iv.handle(), slot, input.number, askNextFree);
+    if (!asked) {
+        result.declined = true;
+        return result;
+    }
     DocumentLocks locks;
     if (!locks.LockRegistration(kFollowCounterReadAt, {moves, invoice, dueDates, supplierAccount, moves}, codes)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
@@ -225,7 +233,7 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
         return result;
     }
 
-    const auto taken = NumberUnderLock(xx.handle(), iv.handle(), slot, input.number, askNextFree);
+    const auto taken = NumberUnderLock(xx.handle(), iv.handle(), slot, *asked, askNextFree);
     if (!taken) {
         result.declined = true;
         return result;

@@ -7,6 +7,7 @@
 #include "common/Dates.h"
 #include "common/RunState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,6 +79,18 @@ std::optional<DocumentRefusal> ContentRefusal(const DocumentDraft& draft)
     bool anyCode = false;
     for (int i = 1; i <= kDraftLineCount; ++i) anyCode = anyCode || draft.Lines[i].InUse();
     if (!anyCode) return LineRefusal(QStringLiteral("Non è stato inserito nessun codice"));
+    // A line whose VAT code the window's table does not know has no rate:
+    // the totals cannot be computed, and the operator is told which.
+    for (int i = 1; i <= kDraftLineCount; ++i) {
+        const DocumentLine& l = draft.Lines[i];
+        if (!l.InUse() || l.IsTextLine() || l.VatCode.empty()) continue;
+        if (std::find(draft.VatTable.CodeOfSlot.begin(), draft.VatTable.CodeOfSlot.end(), l.VatCode) ==
+            draft.VatTable.CodeOfSlot.end())
+            return LineRefusal(QStringLiteral("Il codice IVA «%1» della riga %2 non è nella tabella dei codici IVA: il "
+                                              "totale del documento non può essere calcolato")
+                                   .arg(QString::fromStdString(l.VatCode).trimmed())
+                                   .arg(i));
+    }
     if (KindInfo(draft.Kind).SalesVat && draft.Totals.DocumentTotal == 0) return DocumentRefusal{};  // a beep alone
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #include "documents/DocumentLineTools.h"
 
 #include "archive/ArchiveReads.h"
-#include "documents/DocumentComputations.h"
 #include "archive/Archives.h"
+#include "common/RunState.h"
+#include "documents/DocumentComputations.h"
 #include "vat/VatCodeTable.h"
 
 #include <algorithm>
@@ -114,6 +115,24 @@ DocumentVatTable LoadDocumentVatTable(int firstPosition)
         table.RateOfSlot[slot] = Currency::FromDouble(records[slot]->Rate);
     }
     return table;
+}
+
+void TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code)
+{
+    if (QString::fromStdString(code).trimmed().isEmpty()) return;
+    const int status = ArchiveStatus;
+    const ArchiveRead<VatCodeRecord> read = VatCodeByCode(HandleCiva, QString::fromStdString(code).trimmed());
+    ArchiveStatus = status;
+    bool isSlot = false;
+    const int slot = QString::fromStdString(read.key).toInt(&isSlot);
+    if (!read.found() || !isSlot || slot < 0 || slot >= kVatSlots) return;
+    for (int s = 0; s < kVatSlots; ++s)
+        if (s != slot && table.CodeOfSlot[s] == read.record->Code) {
+            table.CodeOfSlot[s].clear();
+            table.RateOfSlot[s] = Currency();
+        }
+    table.CodeOfSlot[slot] = read.record->Code;
+    table.RateOfSlot[slot] = Currency::FromDouble(read.record->Rate);
 }
 
 int ClampFirstRow(int firstLine) { return std::clamp(firstLine, 1, kDraftMaxFirstRow); }

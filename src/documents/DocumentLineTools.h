@@ -38,6 +38,12 @@ std::vector<VatCodeRecord> DeductibleVatCodes();
 // reported as "lettura dati" of "codici iva" at position `firstPosition` +
 // slot and stays without code.
 DocumentVatTable LoadDocumentVatTable(int firstPosition = 1263);
+// Puts the slot and rate of `code` as the VAT table holds it now (HandleCiva
+// open) into `table`, when a line takes the code: a code added or changed
+// on another workstation since the window read the table is computed at its
+// rate. A code the table lacks leaves `table` as it was (the registration
+// then refuses naming it); nothing is reported.
+void TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code);
 
 // The first line shown by the row window, kept within 1..86 so that the 15
 // rows always show lines 1..100.

@@ -1,6 +1,7 @@
 #include "documents/DocumentPosting.h"
 
 #include "archive/ArchiveReads.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
 #include "archive/ErrorReport.h"
@@ -19,27 +20,33 @@ bool IsArticleLine(const std::string& code)
     return !code.empty() && code != "*" && code != "**";
 }
 
-bool DocumentLocks::LockCounter(const QString& name, int position)
+bool DocumentLocks::LockCounters(QStringList names, int position)
 {
-    if (::LockCounter(name, position) != VmxStat::Ok) return false;
-    m_counters << name;
+    for (const QString& name : names) m_counters.add(HandlePr, LockRank::Counter, name.toStdString());
+    if (const VmxStatus s = m_counters.take(); s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        m_told.noteFailure(ArchiveOp::Read, CounterRecord::kArchiveNumber, position);
+        return false;
+    }
     return true;
 }
 
 bool DocumentLocks::LockArticles(const std::vector<std::string>& codes)
 {
-    m_articles = std::make_unique<ArticleLocks>(codes);
-    return m_articles->status() == 0;
+    m_articles = std::make_unique<ArticleLocks>(codes, false);
+    if (m_articles->status() == 0) return true;
+    ArchiveStatus = m_articles->status();
+    m_told.noteFailure(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
+    return false;
 }
 
 bool DocumentLocks::LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes)
 {
-    if (!LockCounter(QStringLiteral("xx"), xxPosition)) return false;
-    if (needs.movements && !LockCounter(QStringLiteral("mm"), 58)) return false;
-    if (needs.salesRegister && !LockCounter(QStringLiteral("iv"), 244)) return false;
-    if (needs.dueDates &&
-        !LockCounter(needs.supplierDueDates ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"), 66))
-        return false;
+    QStringList counters{QStringLiteral("xx")};
+    if (needs.movements) counters << QStringLiteral("mm");
+    if (needs.salesRegister) counters << QStringLiteral("iv");
+    if (needs.dueDates) counters << (needs.supplierDueDates ? QStringLiteral("scafornrd") : QStringLiteral("scaclird"));
+    if (!LockCounters(counters, xxPosition)) return false;
     return !needs.articles || LockArticles(codes);
 }
 
@@ -57,14 +64,14 @@ bool DocumentLocks::LockNamed(const std::vector<std::string>& vatCodes, const QS
     m_vatCodes = std::make_unique<VatCodeLocks>(vatCodes);
     if (m_vatCodes->status() != VmxStat::Ok) {
         ArchiveStatus = m_vatCodes->status();
-        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
+        m_told.noteFailure(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
         return false;
     }
     m_conditionName = paymentCondition;
     m_condition = std::make_unique<PaymentConditionLock>(paymentCondition);
     if (m_condition->status() != VmxStat::Ok) {
         ArchiveStatus = m_condition->status();
-        ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
+        m_told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
         return false;
     }
     return true;
@@ -80,7 +87,7 @@ std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vecto
         if (check.missing) return DocumentNamedRefusal{check.missing->message, vatCodes[check.missing->index].line, false};
         if (check.status != VmxStat::Ok) {
             failedStatus = ArchiveStatus = check.status;
-            ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
+            m_told.noteFailure(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
             return std::nullopt;
         }
     }
@@ -91,7 +98,7 @@ std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vecto
                                         true};
         if (failed != VmxStat::Ok) {
             failedStatus = ArchiveStatus = failed;
-            ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
+            m_told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
         }
     }
     return std::nullopt;
@@ -129,8 +136,8 @@ void DocumentLocks::ReleaseAll()
     m_condition.reset();
     m_vatCodes.reset();
     m_articles.reset();
-    for (auto it = m_counters.rbegin(); it != m_counters.rend(); ++it) UnlockCounter(*it);
-    m_counters.clear();
+    m_counters.release();
+    m_told.tell();
     ArchiveStatus = keep;
 }
 

@@ -7,7 +7,9 @@
 #include "archive/AccountRecord.h"
 #include "archive/Archives.h"
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "archive/DocumentRecord.h"
+#include "archive/LockSet.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/DocumentKinds.h"
 #include "entries/EntryWrite.h"
@@ -35,9 +37,10 @@ struct DocumentNamedRefusal {
 bool IsArticleLine(const std::string& code);
 
 // Locks held for one registration, released in the reverse order when the
-// object goes. Counters first, in the order asked, then article codes in
-// code order (the same order in every writer, so that two workstations never
-// wait on each other crosswise).
+// object goes. Taken in the one order of the locks (archive/LockSet.h):
+// counters, in key order, then article codes in code order, then the VAT
+// codes and the payment condition, so that two workstations never wait on
+// each other crosswise.
 class DocumentLocks {
 public:
     DocumentLocks() = default;
@@ -45,14 +48,17 @@ public:
     DocumentLocks(const DocumentLocks&) = delete;
     DocumentLocks& operator=(const DocumentLocks&) = delete;
 
-    // False (reported at `position`, ArchiveStatus set) when not granted.
-    bool LockCounter(const QString& name, int position);
+    // The counters `names`, taken together in key order; before any other
+    // lock of the object. False (ArchiveStatus set; reported at `position`
+    // once the object lets go of its locks)
+    // when not granted.
+    bool LockCounters(QStringList names, int position);
     // The codes, in code order, on `ma` (HandleMa open).
     bool LockArticles(const std::vector<std::string>& codes);
-    // The locks of a registration, in the one order every document writer
-    // takes them: "xx" (reported at `xxPosition`), "mm" for stock movements,
-    // "iv" for the sales VAT register, the customers' or suppliers' due-date
-    // counter, then the articles `codes`. False when one is not granted.
+    // The locks of a registration: the counters "xx" (a failure reported at
+    // `xxPosition`), "mm" for stock movements, "iv" for the sales VAT
+    // register, the customers' or suppliers' due-date counter, then the
+    // articles `codes`. False when one is not granted.
     struct Needs {
         bool movements = false;
         bool salesRegister = false;
@@ -63,26 +69,32 @@ public:
     bool LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes);
     // After the others: the VAT codes the document names and the payment
     // condition of its due dates ("" none), each a lock the deletion of the
-    // code or of the condition takes too (archive/DeletedMeanwhile.h).
-    // False (ArchiveStatus set, reported at `position`) when not granted.
+    // code or of the condition takes too (archive/LockSet.h).
+    // False (ArchiveStatus set, reported at `position` once the locks are
+    // let go) when not granted.
     bool LockNamed(const std::vector<std::string>& vatCodes, const QString& paymentCondition, int position);
     // Inside the group, under LockNamed's locks: the first of `vatCodes` the
     // VAT table no longer holds, refused naming it and its line (focus on
     // the line), then the payment condition no longer stored, refused
     // naming it and the account (focus on the account). A failed read is
-    // reported at `position` (ArchiveStatus and `failedStatus` set) and
+    // reported at `position` once the locks are let go (ArchiveStatus and
+    // `failedStatus` set) and
     // answers nothing.
     std::optional<DocumentNamedRefusal> NamedDeleted(const std::vector<NamedVatCode>& vatCodes,
                                                      const QString& accountName, const std::string& accountKind,
                                                      int position, int& failedStatus) const;
+    // Lets go of every lock, then tells what failed meanwhile (a lock not
+    // granted, a look-up that could not read): nothing is shown while a
+    // lock is held.
     void ReleaseAll();
 
 private:
-    QStringList m_counters;
+    LockSet m_counters;
     std::unique_ptr<ArticleLocks> m_articles;
     std::unique_ptr<VatCodeLocks> m_vatCodes;
     std::unique_ptr<PaymentConditionLock> m_condition;
     QString m_conditionName;
+    mutable LoadedRecordNotice m_told;
 };
 
 // The VAT codes of the lines in use of `record` (a code on the line) with

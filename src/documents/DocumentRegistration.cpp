@@ -275,6 +275,15 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     EntryArchive& sd = archives.sd;
     std::optional<EntryArchive>& sf = archives.sf;
 
+    // The number's question is asked with no lock held; under the locks the
+    // number chosen is looked at again (asked again only when another
+    // workstation took it in between).
+    if (const auto asked = NumberUnderLock(xx.handle(), iv.handle(), numbering.slot, doc.number, askNextFree)) {
+        doc.number = *asked;
+    } else {
+        result.declined = true;
+        return result;
+    }
     DocumentLocks locks;
     if (!locks.LockRegistration(kIdReadAt, {moves, sales, dueDates, supplierAccount, touchesArticles}, codes)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;

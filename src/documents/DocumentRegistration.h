@@ -277,6 +277,7 @@ struct DocumentCancellationResult {
     int status = 0;
     bool recordDeleted = false;        // no document left in the chain
     QStringList missingMovements;      // line codes whose stock movement was not found
+    QString settledNotice;             // register rows taken out of a settled month (SettledMonthNotice)
 };
 
 // Cancels the document of `kind` numbered `number` of the chain

@@ -610,6 +610,8 @@ void EMDOC::articlePath(int row)
     settings.priceDecimals = m_price[size_t(row)]->decimals();
     const ArticleLineResult result =
         FillLineFromArticle(m_draft, n, article, ReadBufferFx, Std(m_lastLookedUpCode), settings);
+    // The line's VAT code at its rate as the table gives it now.
+    TakeVatCodeFromTable(m_draft.VatTable, m_draft.Lines[n].VatCode);
     m_rowFilledFlag = 1;
     m_rowFilledIndex = row;
     m_secondLineWanted = result.secondLineWanted ? 1 : 0;
@@ -801,6 +803,7 @@ void EMDOC::replaceVatCode()
     m_draft.CashDiscountPercent = static_cast<std::int16_t>(Val(m_cashDiscount->currentText()));
     m_draft.Withholding = m_withholding->isChecked();
     m_draft.WithholdingRate = ReadBufferParam.WithholdingTaxRate;
+    TakeVatCodeFromTable(m_draft.VatTable, Std(code));
     ReplaceLineVatCodes(m_draft, Std(code));
     calcola1();
 }

@@ -269,6 +269,14 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         return result;
     }
 
+    // The number's question is asked with no lock held; under the locks the
+    // number chosen is looked at again (asked again only when another
+    // workstation took it in between).
+    const auto asked = NumberUnderLock(xx.handle(), iv.handle(), 6, request.number, askNextFree);
+    if (!asked) {
+        result.declined = true;
+        return result;
+    }
     DocumentLocks locks;
     if (!locks.LockRegistration(summary_invoice::kIdReadAt, {false, true, dueDates, false, false}, {})) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
@@ -325,7 +333,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
 
     // The number, under the lock: free among invoices and credit notes and
     // in the sales VAT register.
-    const auto number = NumberUnderLock(xx.handle(), iv.handle(), 6, request.number, askNextFree);
+    const auto number = NumberUnderLock(xx.handle(), iv.handle(), 6, *asked, askNextFree);
     if (!number) {
         result.declined = true;
         return result;

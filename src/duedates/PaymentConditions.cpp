@@ -5,6 +5,8 @@
 #include "archive/Archives.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
+#include "archive/LockSet.h"
 #include "archive/MasterDataUses.h"
 #include "common/RunState.h"
 #include "isam/vmx_record.h"
@@ -106,36 +108,42 @@ QString PaymentConditionInsertMessage(PaymentConditionInsert result)
 PaymentConditionDelete DeletePaymentCondition(const QString& description, QString* refusal)
 {
     if (description == QLatin1String(kDefaultPaymentCondition)) return PaymentConditionDelete::Protected;
-    // The lock of the registrations and cards naming the condition: one
-    // under way is waited for, and then its account is found below.
-    const PaymentConditionLock lock(description);
-    if (lock.status() != VmxStat::Ok) {
-        ArchiveStatus = lock.status();
-        ReportArchiveError(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
-        return PaymentConditionDelete::Failed;
-    }
-    const MasterDataUseCheck use = PaymentConditionUser(description);
-    if (use.user) {
-        if (refusal) *refusal = PaymentConditionInUseMessage(description, *use.user);
-        return PaymentConditionDelete::InUse;
-    }
-    if (use.status != VmxStat::Ok) {
-        ArchiveStatus = use.status;
-        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 1147);
-        return PaymentConditionDelete::Failed;
-    }
-    OpenCpag();
-    if (ArchiveStatus != VmxStat::Ok) return PaymentConditionDelete::Failed;
-    std::string key = description.toStdString(), key2, primary;
-    PaymentConditionRecord record;
-    if (VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, record) != VmxStat::Ok ||
-        record.Description != description.toStdString()) {
+    // A failure is told once the lock is let go.
+    LoadedRecordNotice told;
+    const PaymentConditionDelete outcome = [&] {
+        // The lock of the registrations and cards naming the condition: one
+        // under way is waited for, and then its account is found below.
+        const PaymentConditionLock lock(description);
+        if (lock.status() != VmxStat::Ok) {
+            ArchiveStatus = lock.status();
+            told.noteFailure(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
+            return PaymentConditionDelete::Failed;
+        }
+        const MasterDataUseCheck use = PaymentConditionUser(description);
+        if (use.user) {
+            if (refusal) *refusal = PaymentConditionInUseMessage(description, *use.user);
+            return PaymentConditionDelete::InUse;
+        }
+        if (use.status != VmxStat::Ok) {
+            ArchiveStatus = use.status;
+            told.noteFailure(ArchiveOp::Read, AccountRecord::kArchiveNumber, 1147);
+            return PaymentConditionDelete::Failed;
+        }
+        OpenCpag();
+        if (ArchiveStatus != VmxStat::Ok) return PaymentConditionDelete::Failed;
+        std::string key = description.toStdString(), key2, primary;
+        PaymentConditionRecord record;
+        if (VmxGet(HandleCpag, 1, VmxOp::Find, key, key2, primary, record) != VmxStat::Ok ||
+            record.Description != description.toStdString()) {
+            CloseCpag();
+            return PaymentConditionDelete::Failed;
+        }
+        ArchiveStatus = VmxDelete(HandleCpag, primary);
+        const bool deleted = ArchiveStatus == VmxStat::Ok;
+        told.noteFailure(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
         CloseCpag();
-        return PaymentConditionDelete::Failed;
-    }
-    ArchiveStatus = VmxDelete(HandleCpag, primary);
-    const bool deleted = ArchiveStatus == VmxStat::Ok;
-    ReportArchiveError(ArchiveOp::Delete, PaymentConditionRecord::kArchiveNumber, 1147);
-    CloseCpag();
-    return deleted ? PaymentConditionDelete::Deleted : PaymentConditionDelete::Failed;
+        return deleted ? PaymentConditionDelete::Deleted : PaymentConditionDelete::Failed;
+    }();
+    told.tell();
+    return outcome;
 }

@@ -56,7 +56,7 @@ enum class PaymentConditionDelete {
 
 // Deletes the condition `description`. Under the lock every registration
 // writing due dates by it and every account card naming it take
-// (archive/DeletedMeanwhile.h), a condition that a customer, supplier or
+// (archive/LockSet.h), a condition that a customer, supplier or
 // agent of any company and year names is kept: InUse, `refusal` (when
 // given) receives PaymentConditionInUseMessage. Nothing is shown.
 PaymentConditionDelete DeletePaymentCondition(const QString& description, QString* refusal = nullptr);

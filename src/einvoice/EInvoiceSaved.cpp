@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace einvoice_saved {
 namespace {
 
@@ -160,10 +162,12 @@ public:
         const QString l = m_lines[m_next++].trimmed();
         QString code;
         if (IsWholeNumberLine(l)) {
-            const int position = int(qRound(LeadingNumber(l)));
+            // Checked as a number before it becomes a position: a file may
+            // hold any number of digits.
+            const double position = std::round(LeadingNumber(l));
             if (position == -1) { target.clear(); return; }
-            if (position < 0 || position >= former.size()) return;  // left as it was
-            code = former[position];
+            if (!(position >= 0 && position < double(former.size()))) return;  // left as it was
+            code = former[qsizetype(position)];
         } else {
             code = documentType ? l.right(4).trimmed() : EntryCode(l);
         }
@@ -414,7 +418,10 @@ void ParseSet(const QStringList& names, const QList<std::optional<QByteArray>>& 
         r.text(doc.RegisterNumber);
         QString number;
         r.text(number);
-        doc.Number = int(LeadingNumber(number));
+        // A document number is a whole number of the register: anything
+        // else leaves the field as it was.
+        const double read = LeadingNumber(number);
+        if (read >= 0 && read <= 99999) doc.Number = int(read);
         r.text(doc.Date);
         r.text(doc.RegisteredTotal);
         for (QString* t : {&c.VatNumber, &c.TaxCode, &c.Name, &c.Address, &c.Postcode, &c.City, &c.Province,

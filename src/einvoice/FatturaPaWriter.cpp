@@ -1030,9 +1030,8 @@ bool PrepareEInvoiceFolders(const QString& folder, QString* error)
         return fail(QStringLiteral("Impossibile creare la cartella %1/Dati").arg(folder));
     const QString sheetPath = folder + u'/' + QLatin1String(kFatturaPaStyleSheetName);
     const QByteArray sheet = FatturaPaStyleSheet();
-    QFile existing(sheetPath);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == sheet) return true;
-    existing.close();
+    // Read only as a plain file: a FIFO or a link there is replaced.
+    if (ReadSmallPlainFile(sheetPath, sheet.size()) == sheet) return true;
     const QString reason = SaveWholeFile(sheetPath, sheet);
     if (!reason.isEmpty())
         return fail(QStringLiteral("Impossibile scrivere il foglio di stile %1: %2").arg(sheetPath, reason));

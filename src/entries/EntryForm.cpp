@@ -685,6 +685,9 @@ bool EntryForm::deleteEntry()
                     QStringLiteral("Errore"));
         return false;
     }
+    // Rows taken out of a month whose final settlement is recorded: told
+    // as a registration into it is.
+    if (!result.settledNotice.isEmpty()) ShowMessage(result.settledNotice, MsgWarning, QStringLiteral("Attenzione"));
     m_revisedId.clear();
     close();
     return true;

@@ -1,9 +1,12 @@
 #include "entries/EntryWrite.h"
 
 #include "archive/ArchiveReads.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
+#include "archive/LockSet.h"
 #include "archive/VatRegisterPosting.h"
 #include "common/RunState.h"
 
@@ -39,9 +42,9 @@ namespace {
 
 // Inside the group: the first VAT code or the payment condition of `named`
 // gone meanwhile refuses the registration. False after a refusal or a
-// reported failure.
+// failure, noted in `told` (told once the locks are let go).
 bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const PaymentConditionLock& condition,
-                     EntryWriteResult& result)
+                     EntryWriteResult& result, LoadedRecordNotice& told)
 {
     std::vector<NamedVatCode> codes;
     for (const EntryNamedVatCode& c : named.vatCodes) codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1});
@@ -61,7 +64,7 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
         }
         if (check.status != VmxStat::Ok) {
             result.status = ArchiveStatus = check.status;
-            ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
+            told.noteFailure(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
             return false;
         }
     }
@@ -77,7 +80,7 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
     }
     if (failed != VmxStat::Ok) {
         result.status = ArchiveStatus = failed;
-        ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 246);
+        told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 246);
         return false;
     }
     return true;
@@ -89,19 +92,14 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
                                       const std::function<bool(EntryWriteResult&)>& body, const EntryNamed& named)
 {
     EntryWriteResult result;
-    QStringList locked;
-    auto release = [&] {
-        const int keep = ArchiveStatus;
-        for (auto it = locked.rbegin(); it != locked.rend(); ++it) UnlockCounter(*it);
-        ArchiveStatus = keep;
-    };
-    for (const QString& counter : counters) {
-        if (LockCounter(counter, 244) != VmxStat::Ok) {
-            result.status = ArchiveStatus;
-            release();
-            return result;
-        }
-        locked << counter;
+    // The counters together, in the one order of the locks.
+    LockSet counterLocks;
+    auto release = [&] { counterLocks.release(); };
+    for (const QString& counter : counters) counterLocks.add(HandlePr, LockRank::Counter, counter.toStdString());
+    if (const VmxStatus locked = counterLocks.take(); locked != VmxStat::Ok) {
+        ArchiveStatus = result.status = locked;
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 244);
+        return result;
     }
     for (VmxHandle h : handles) {
         if (h == 0) {  // an archive that could not be opened (reported by its open)
@@ -119,24 +117,27 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
     if (vatLocks->status() == VmxStat::Ok) conditionLock.emplace(named.paymentCondition);
     const VmxStatus namedStatus = vatLocks->status() != VmxStat::Ok ? vatLocks->status() : conditionLock->status();
     if (namedStatus != VmxStat::Ok) {
-        ArchiveStatus = result.status = namedStatus;
-        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
         conditionLock.reset();
         vatLocks.reset();
         release();
+        ArchiveStatus = result.status = namedStatus;
+        ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
         return result;
     }
     ForgetPostedVatMonths();
+    // What the look-ups and the group have to tell, told after the locks.
+    LoadedRecordNotice told;
     {
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
-            ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+            told.noteFailure(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
             result.status = group.Status();
-        } else if (NamedStillThere(named, *vatLocks, *conditionLock, result) && body(result) && !result.refusal) {
+        } else if (NamedStillThere(named, *vatLocks, *conditionLock, result, told) && body(result) &&
+                   !result.refusal) {
             ArchiveStatus = group.Commit();
             if (ArchiveStatus != VmxStat::Ok) {
-                ReportArchiveError(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+                told.noteFailure(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
                 result.status = ArchiveStatus;
             } else {
                 result.written = true;
@@ -149,6 +150,11 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
     conditionLock.reset();
     vatLocks.reset();
     release();
+    {
+        const int status = ArchiveStatus;
+        told.tell();
+        ArchiveStatus = status;
+    }
     if (!result.written) result.registrationId.clear();
     else result.settledNotice = SettledMonthNotice(PostedVatMonths());
     return result;

@@ -398,6 +398,7 @@ bool RemovePurchaseRegistration(VmxHandle ia, VmxHandle sf, const QString& regis
         if (paid) out.refusal = PurchaseMessage(PaidDueDateMessage());
         return false;
     }
+    NotePostedVatMonth(stored.first.Month);
     for (const std::string& key : stored.keys) {
         ArchiveStatus = VmxDelete(ia, key);
         if (ArchiveStatus != VmxStat::Ok) {
@@ -669,10 +670,10 @@ QString FirstFieldOfLine(const QString& line)
 
 QString ReadLastNonVatDescription()
 {
-    QFile file(DataFolder + QStringLiteral("des.dat"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray line = file.readLine();
-    QString text = QString::fromLatin1(line);
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(DataFolder + QStringLiteral("des.dat"));
+    if (!bytes) return {};
+    const qsizetype lineEnd = bytes->indexOf('\n');
+    QString text = QString::fromLatin1(lineEnd < 0 ? *bytes : bytes->left(lineEnd + 1));
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
     return FirstFieldOfLine(text);
 }

@@ -144,6 +144,7 @@ bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, Ent
         }
     }
     for (const auto& row : rows) {
+        NotePostedVatMonth(row.record.Month);
         ArchiveStatus = VmxDelete(iv, row.key);
         ReportArchiveError(ArchiveOp::Delete, SalesVatRecord::kArchiveNumber, 600);
         if (ArchiveStatus != VmxStat::Ok) {

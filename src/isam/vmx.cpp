@@ -37,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -297,6 +298,30 @@ private:
 
 std::function<bool(const VmxWaitTick&)> g_waitHook;
 
+// The locks this process took through a wait, for the check of their order
+// and the bound of a wait made while holding them.
+struct HeldLock {
+    std::string archive;  // OpenFile::base
+    bool whole = false;   // VmxLockArchiveWait
+    std::string key;
+    int rank = -1;
+    // Rank, archive, the lock on every key before the single keys, key.
+    bool before(const HeldLock& o) const
+    {
+        return std::make_tuple(rank, std::cref(archive), !whole, std::cref(key)) <
+               std::make_tuple(o.rank, std::cref(o.archive), !o.whole, std::cref(o.key));
+    }
+};
+std::vector<HeldLock> g_held;
+std::atomic<int (*)(const std::string&)> g_rankOf{nullptr};
+std::vector<std::string> g_orderFaults;
+int g_heldWaitBoundMs = 3000;
+
+void ForgetHeld(const std::string& archive, bool whole, const std::string& key)
+{
+    std::erase_if(g_held, [&](const HeldLock& h) { return h.archive == archive && h.whole == whole && h.key == key; });
+}
+
 // Waits for another process's transaction: short sleeps, the wait hook, and
 // at most about thirty seconds in all.
 int BusyHandler(void*, int count)
@@ -423,6 +448,7 @@ void ForgetArchivesInChild()
     g_group.release();
     g_files.clear();
     g_handles.clear();
+    g_held.clear();
 }
 
 [[maybe_unused]] const int g_atForkRegistered = pthread_atfork(nullptr, nullptr, ForgetArchivesInChild);
@@ -745,12 +771,16 @@ void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
         it->second.erase(h);
         if (it->second.empty()) {
             if (f.wholeLocks.empty()) SetLock(f.lockFd, it->first, F_UNLCK);
+            ForgetHeld(f.base, false, it->first);
             it = f.locks.erase(it);
         } else {
             ++it;
         }
     }
-    if (f.wholeLocks.erase(h) && f.wholeLocks.empty()) ReleaseWholeLock(f);
+    if (f.wholeLocks.erase(h) && f.wholeLocks.empty()) {
+        ReleaseWholeLock(f);
+        ForgetHeld(f.base, true, {});
+    }
 }
 
 bool OpenInProcess(const std::string& base)
@@ -1282,6 +1312,7 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
     // Under the lock on every key the byte stays locked with the others.
     if (f.wholeLocks.empty()) SetLock(f.lockFd, primaryKey, F_UNLCK);
     f.locks.erase(it);
+    ForgetHeld(f.base, false, primaryKey);
     return VmxStat::Ok;
 }
 
@@ -1311,7 +1342,10 @@ VmxStatus VmxUnlockArchive(VmxHandle handle)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     OpenFile& f = *h->file;
-    if (f.wholeLocks.erase(handle) && f.wholeLocks.empty()) ReleaseWholeLock(f);
+    if (f.wholeLocks.erase(handle) && f.wholeLocks.empty()) {
+        ReleaseWholeLock(f);
+        ForgetHeld(f.base, true, {});
+    }
     return VmxStat::Ok;
 }
 
@@ -1319,13 +1353,35 @@ namespace {
 
 // Tries `attempt` until it answers other than RecordLocked, sleeping
 // briefly between tries and calling the wait hook, which may give the wait
-// up.
-VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeoutMs)
+// up. `asked` is the lock asked for: checked against the order of what this
+// process holds, kept among what it holds once granted, and, while it
+// holds others, waited for within g_heldWaitBoundMs only.
+VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeoutMs, HeldLock asked)
 {
     auto currentHook = [] {
         std::lock_guard lock(g_mutex);
         return g_waitHook;
     };
+    bool bounded = false;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto rankOf = g_rankOf.load();
+        asked.rank = rankOf ? rankOf(asked.archive) : -1;
+        const auto same = [&](const HeldLock& h) {
+            return h.archive == asked.archive && h.whole == asked.whole && h.key == asked.key;
+        };
+        if (std::none_of(g_held.begin(), g_held.end(), same)) {
+            for (const HeldLock& h : g_held) {
+                if (asked.rank < 0 || h.rank < 0 || !asked.before(h)) continue;
+                g_orderFaults.push_back((asked.whole ? std::string("every key") : "key \"" + asked.key + "\"") +
+                                        " of " + asked.archive + " asked while holding " +
+                                        (h.whole ? std::string("every key") : "key \"" + h.key + "\"") + " of " +
+                                        h.archive);
+            }
+            bounded = !g_held.empty();
+        }
+    }
+    const int limitMs = bounded && (timeoutMs < 0 || timeoutMs > g_heldWaitBoundMs) ? g_heldWaitBoundMs : timeoutMs;
     const auto start = std::chrono::steady_clock::now();
     auto elapsedMs = [&] {
         return int(std::min<long long>(
@@ -1337,13 +1393,21 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
         if (hookCalled) {
             if (auto hook = currentHook()) hook(VmxWaitTick{elapsedMs(), true});
         }
+        if (s == VmxStat::Ok) {
+            std::lock_guard lock(g_mutex);
+            if (std::none_of(g_held.begin(), g_held.end(), [&](const HeldLock& h) {
+                    return h.archive == asked.archive && h.whole == asked.whole && h.key == asked.key;
+                }))
+                g_held.push_back(asked);
+        }
         return s;
     };
     int pause = 1;
     for (;;) {
         VmxStatus s = attempt();
         if (s != VmxStat::RecordLocked) return finish(s);
-        if (timeoutMs >= 0 && elapsedMs() >= timeoutMs) return finish(s);
+        if (limitMs >= 0 && elapsedMs() >= limitMs)
+            return finish(limitMs == timeoutMs ? s : VmxStat::LockCycle);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 20);
         if (auto hook = currentHook()) {
@@ -1353,16 +1417,42 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
     }
 }
 
+// The lock `handle` would take: its archive, for the order.
+HeldLock AskedOn(VmxHandle handle, bool whole, const std::string& key)
+{
+    std::lock_guard lock(g_mutex);
+    const Handle* h = FindHandle(handle);
+    return HeldLock{h ? h->file->base : std::string(), whole, key, -1};
+}
+
 }  // namespace
 
 VmxStatus VmxLockWait(VmxHandle handle, const std::string& primaryKey, int timeoutMs)
 {
-    return WaitWhileLocked([&] { return VmxLock(handle, primaryKey); }, timeoutMs);
+    return WaitWhileLocked([&] { return VmxLock(handle, primaryKey); }, timeoutMs,
+                           AskedOn(handle, false, primaryKey));
 }
 
 VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs)
 {
-    return WaitWhileLocked([&] { return VmxLockArchive(handle); }, timeoutMs);
+    return WaitWhileLocked([&] { return VmxLockArchive(handle); }, timeoutMs, AskedOn(handle, true, {}));
+}
+
+void VmxSetLockRanks(int (*rankOf)(const std::string& archiveName))
+{
+    g_rankOf.store(rankOf);
+}
+
+std::vector<std::string> VmxTakeLockOrderFaults()
+{
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_orderFaults, {});
+}
+
+void VmxSetHeldLockWaitBound(int ms)
+{
+    std::lock_guard lock(g_mutex);
+    g_heldWaitBoundMs = ms;
 }
 
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook)

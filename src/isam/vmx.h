@@ -61,6 +61,8 @@ constexpr VmxStatus RecordLocked = 84;   // another process holds the record loc
 constexpr VmxStatus FileBusy = 85;       // another process kept the archive busy too long
 constexpr VmxStatus WaitCancelled = 86;  // a lock wait given up through the wait hook (the operator's
                                          // "Annulla"): nothing was taken, nothing is to be reported
+constexpr VmxStatus LockCycle = 87;      // a wait made while holding other locks outlasted its bound: the
+                                         // other process may be waiting for them (nothing was taken)
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -180,6 +182,30 @@ struct VmxWaitTick {
 // after it) does not call the hook: it waits inside an engine call.
 // Empty: nothing is called.
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook);
+
+// --- the order of the locks ----------------------------------------------
+//
+// A process takes the locks it waits for in one order, so that two
+// processes never wait for each other: by the rank of the archive (given by
+// the function installed here: lower first, negative for an archive outside
+// the order), then by archive name, then the lock on every key before the
+// single keys, then by key. The engine keeps what this process holds
+// through VmxLockWait and VmxLockArchiveWait and, when a wait asks for a
+// ranked lock that sorts before one already held, records the fault
+// (VmxLockOrderFaults): the tests fail on any. A lock this process already
+// holds is granted again without a check.
+// A plain function, so that it may be installed while the program's
+// statics are being made (nullptr: no order checked).
+void VmxSetLockRanks(int (*rankOf)(const std::string& archiveName));
+// The faults recorded since the last call, each naming the lock asked and
+// the one held that sorts after it; the list is emptied.
+std::vector<std::string> VmxTakeLockOrderFaults();
+// A wait made while this process holds another lock taken by a wait lasts
+// at most this long (3 s unless set; tests shorten it): two processes that
+// each hold what the other waits for would otherwise wait forever. It then
+// answers LockCycle without the lock, and the caller lets go of what it
+// holds and tries again, or tells the operator.
+void VmxSetHeldLockWaitBound(int ms);
 
 // --- atomic groups ------------------------------------------------------
 

@@ -16,36 +16,9 @@
 
 namespace {
 
-ScannerLimits& Limits()
+ScannerWireAnswer ErrorAnswer(const QByteArray& line)
 {
-    static ScannerLimits limits;
-    return limits;
-}
-
-QString& HelperOverride()
-{
-    static QString path;
-    return path;
-}
-
-// After its answer, or after being asked to stop, the helper gets this long
-// to close the device and end by itself before it is killed.
-constexpr int kGraceMs = 3000;
-// How often the wait looks at the cancellation and the clock.
-constexpr int kTickMs = 50;
-
-// The answer read so far: complete once its last line (listing, failure) or
-// its last pixel (page) is in.
-struct HelperAnswer {
-    bool complete = false;
-    QString error;                       // "ERR" line
-    std::vector<ScannerDevice> devices;  // listing
-    QImage page;                         // scan
-};
-
-HelperAnswer ErrorAnswer(const QByteArray& line)
-{
-    HelperAnswer a;
+    ScannerWireAnswer a;
     a.complete = true;
     a.error = QString::fromLocal8Bit(line.mid(int(std::strlen(scanwire::kError))).trimmed());
     if (a.error.isEmpty())
@@ -53,9 +26,11 @@ HelperAnswer ErrorAnswer(const QByteArray& line)
     return a;
 }
 
-HelperAnswer ReadListing(const QByteArray& out)
+}  // namespace
+
+ScannerWireAnswer ReadScannerListingWire(const QByteArray& out)
 {
-    HelperAnswer a;
+    ScannerWireAnswer a;
     qsizetype from = 0;
     for (qsizetype end; (end = out.indexOf('\n', from)) >= 0; from = end + 1) {
         const QByteArray line = out.mid(from, end - from);
@@ -81,9 +56,9 @@ HelperAnswer ReadListing(const QByteArray& out)
     return a;
 }
 
-HelperAnswer ReadPage(const QByteArray& out)
+ScannerWireAnswer ReadScannedPageWire(const QByteArray& out)
 {
-    HelperAnswer a;
+    ScannerWireAnswer a;
     const qsizetype end = out.indexOf('\n');
     if (end < 0)
         return a;
@@ -124,10 +99,30 @@ HelperAnswer ReadPage(const QByteArray& out)
     return a;
 }
 
+namespace {
+
+ScannerLimits& Limits()
+{
+    static ScannerLimits limits;
+    return limits;
+}
+
+QString& HelperOverride()
+{
+    static QString path;
+    return path;
+}
+
+// After its answer, or after being asked to stop, the helper gets this long
+// to close the device and end by itself before it is killed.
+constexpr int kGraceMs = 3000;
+// How often the wait looks at the cancellation and the clock.
+constexpr int kTickMs = 50;
+
 // Runs the helper with `arguments` until `read` finds its answer complete,
 // within the limit; the helper is always ended before this returns.
-HelperAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait& wait,
-                       HelperAnswer (*read)(const QByteArray&))
+ScannerWireAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait& wait,
+                       ScannerWireAnswer (*read)(const QByteArray&))
 {
     QProcess helper;
     helper.setProgram(ScannerHelperProgram());
@@ -145,7 +140,7 @@ HelperAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait
 
     QEventLoop loop;
     QByteArray out;
-    HelperAnswer answer;
+    ScannerWireAnswer answer;
     bool failedToStart = false;
     bool timedOut = false;
     bool cancelled = false;
@@ -210,7 +205,7 @@ HelperAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait
     }
     if (answer.complete && !cancelled)
         return answer;
-    HelperAnswer failed;
+    ScannerWireAnswer failed;
     failed.complete = true;
     if (failedToStart)
         failed.error = QStringLiteral("impossibile avviare il programma di acquisizione %1").arg(helper.program());
@@ -243,7 +238,7 @@ void SetScannerHelperProgram(const QString& path) { HelperOverride() = path; }
 ScannerListing ListScanners(const ScanWait& wait)
 {
     const int limit = wait.limitMs > 0 ? wait.limitMs : Limits().listMs;
-    HelperAnswer answer = RunHelper({QStringLiteral("list")}, limit, wait, &ReadListing);
+    ScannerWireAnswer answer = RunHelper({QStringLiteral("list")}, limit, wait, &ReadScannerListingWire);
     if (!answer.error.isEmpty())
         return {{}, answer.error};
     return {std::move(answer.devices), QString()};
@@ -255,10 +250,10 @@ bool ScanPage(const QString& deviceName, const ScanSettings& settings, QImage& i
     image = QImage();
     error.clear();
     const int limit = wait.limitMs > 0 ? wait.limitMs : Limits().scanMs;
-    HelperAnswer answer =
+    ScannerWireAnswer answer =
         RunHelper({QStringLiteral("scan"), deviceName, QString::number(settings.resolutionDpi),
                    settings.colour ? QStringLiteral("1") : QStringLiteral("0")},
-                  limit, wait, &ReadPage);
+                  limit, wait, &ReadScannedPageWire);
     if (!answer.error.isEmpty() || answer.page.isNull()) {
         error = answer.error.isEmpty() ? QStringLiteral("nessun dato ricevuto dallo scanner") : answer.error;
         return false;

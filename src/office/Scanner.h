@@ -23,6 +23,19 @@ struct ScannerDevice {
     QString label;  // what the operator sees: vendor, model and name
 };
 
+// The helper's answer as read so far from its output: complete once its
+// last line (listing, failure) or its last pixel (page) is in. The output
+// is read as it comes, and a helper (or a SANE backend in it) may print
+// anything: a line that does not hold together is an error, never a crash.
+struct ScannerWireAnswer {
+    bool complete = false;
+    QString error;                       // "ERR" line
+    std::vector<ScannerDevice> devices;  // listing
+    QImage page;                         // scan
+};
+ScannerWireAnswer ReadScannerListingWire(const QByteArray& out);
+ScannerWireAnswer ReadScannedPageWire(const QByteArray& out);
+
 // How a call waits for the helper.
 struct ScanWait {
     // The longest the job may take, in milliseconds; 0: the job's own limit

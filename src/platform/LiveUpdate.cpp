@@ -1,4 +1,5 @@
 #include "platform/LiveUpdate.h"
+#include "platform/WholeFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -55,10 +56,10 @@ QString AnnouncedRelease()
     const QString folder = ExistingReleaseFolder();
     if (folder.isEmpty())
         return QString();
-    QFile file(QDir(folder).filePath(QStringLiteral("versione")));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(QDir(folder).filePath(QStringLiteral("versione")));
+    if (!bytes)
         return QString();
-    QString line = QString::fromUtf8(file.readLine()).trimmed();
+    QString line = QString::fromUtf8(bytes->left(bytes->indexOf('\n') < 0 ? bytes->size() : bytes->indexOf('\n'))).trimmed();
     const int comma = line.indexOf(QLatin1Char(','));
     if (comma >= 0)
         line.truncate(comma);

@@ -578,6 +578,18 @@ struct FormulaContext {
     std::set<std::pair<int, int>> visiting;        // cells being evaluated (cycles)
 };
 
+namespace {
+
+// How deep a formula may nest (parentheses, signs, SUM within SUM) and how
+// long a chain of formulas referring to one another may be: a formula past
+// either is an error of its cell. The parser recurses once per level, and a
+// sheet read from a file (a cell of 60,000 parentheses) must not overflow
+// the stack.
+constexpr int kMaxFormulaNesting = 200;
+constexpr std::size_t kMaxFormulaChain = 4096;
+
+}  // namespace
+
 class FormulaParser {
 public:
     FormulaParser(const SheetData& sheet, const QString& text, FormulaContext& context)
@@ -644,7 +656,17 @@ private:
             }
         }
     }
+    // Every level of nesting passes here once.
     bool Factor(double& value)
+    {
+        if (nesting_ >= kMaxFormulaNesting)
+            return false;
+        ++nesting_;
+        const bool ok = NestedFactor(value);
+        --nesting_;
+        return ok;
+    }
+    bool NestedFactor(double& value)
     {
         if (Eat(QLatin1Char('-'))) {
             if (!Factor(value))
@@ -749,6 +771,7 @@ private:
     const SheetData& sheet_;
     QString text_;
     int pos_ = 0;
+    int nesting_ = 0;
     FormulaContext& context_;
 };
 
@@ -768,6 +791,8 @@ bool SheetData::EvaluateCell(int row, int col, double& value, FormulaContext& co
         value = it->second;
         return true;
     }
+    if (context.visiting.size() >= kMaxFormulaChain)
+        return false;   // too long a chain of formulas
     if (!context.visiting.insert(key).second)
         return false;   // a formula that refers to itself
     FormulaParser parser(*this, cell->formula, context);

@@ -46,9 +46,18 @@ double TwipsToCharWidth(int twips)
     return px <= 5 ? 0 : (px - 5) / 7.0;
 }
 
+// Twips from a size read from a file, checked against the sheet's range
+// before it is cast (a file may hold any number, or none).
+int TwipsOfSize(double twips)
+{
+    if (!(twips > 0)) return 0;
+    if (twips > 32000) return 32000;
+    return int(std::lround(twips));
+}
+
 int CharWidthToTwips(double chars)
 {
-    return int(std::lround(chars * 7.0 * 15.0));
+    return TwipsOfSize(chars * 7.0 * 15.0);
 }
 
 lxw_color_t ToLxw(const QColor& c)
@@ -602,7 +611,7 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
             if (r.name() == u"row") {
                 nextRow = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : nextRow;
                 if (a.value(QLatin1String("customHeight")) == u"1" && a.hasAttribute(QLatin1String("ht")))
-                    loaded.SetRowHeight(nextRow, nextRow, int(std::lround(XmlNumber(a.value(QLatin1String("ht")).toString()) * 20)));
+                    loaded.SetRowHeight(nextRow, nextRow, TwipsOfSize(XmlNumber(a.value(QLatin1String("ht")).toString()) * 20));
                 col = 0;
             } else if (r.name() == u"col") {
                 const int first = a.value(QLatin1String("min")).toInt();

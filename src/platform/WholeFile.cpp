@@ -464,48 +464,16 @@ bool MayWrite(const QString& path)
     return ::access(Native(FolderOf(path)).constData(), W_OK) == 0;
 }
 
-enum class Got { Read, Missing, Odd, Failed };
+using Got = PlainFileRead;
 
 // A file that is there but is not read as a plain file of a set.
-bool NotRead(Got got) { return got == Got::Odd || got == Got::Failed; }
+bool NotRead(Got got) { return got != Got::Read && got != Got::Missing; }
 
 // Whether `opened` is the file `named` found under the name before it was
 // opened.
 bool SameFile(const struct stat& opened, const struct stat& named)
 {
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Reads the file `path` whole when it is a regular file of at most `limit`
-// bytes, never following a symbolic link: a link, a folder, a FIFO, a
-// device or a file past the limit is Odd, and anything but a regular file
-// is never opened (a FIFO or a device could hold the reading, or answer to
-// being opened). Failed when the file is there but cannot be read.
-Got ReadRegular(const QString& path, QByteArray& bytes, qint64 limit = -1)
-{
-    bytes.clear();
-    struct stat named {};
-    if (::lstat(Native(path).constData(), &named) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Got::Missing : Got::Failed;
-    if (!S_ISREG(named.st_mode)) return Got::Odd;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Got::Missing : errno == ELOOP ? Got::Odd : Got::Failed;
-    struct stat st {};
-    Got got = Got::Read;
-    if (::fstat(fd, &st) != 0) got = Got::Failed;
-    else if (!S_ISREG(st.st_mode) || !SameFile(st, named) || (limit >= 0 && st.st_size > limit)) got = Got::Odd;
-    char buffer[65536];
-    while (got == Got::Read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) got = Got::Failed;
-        if (n <= 0) break;
-        bytes.append(buffer, n);
-        if (limit >= 0 && bytes.size() > limit) got = Got::Odd;
-    }
-    ::close(fd);
-    if (got != Got::Read) bytes.clear();
-    return got;
 }
 
 // The files of the set as they stand: each one's bytes, or nothing for a
@@ -519,7 +487,7 @@ QList<std::optional<QByteArray>> SetFiles(const QStringList& paths, QStringList*
     if (notRead) notRead->clear();
     for (const QString& path : paths) {
         QByteArray bytes;
-        const Got got = found ? ReadRegular(path, bytes) : Got::Missing;
+        const Got got = found ? ReadPlainFile(path, bytes) : Got::Missing;
         contents.append(got == Got::Read ? std::optional(bytes) : std::nullopt);
         if (notRead && NotRead(got)) *notRead << path;
     }
@@ -716,14 +684,6 @@ QByteArray JournalText(const std::vector<Staged>& staged)
     return text;
 }
 
-// A file name that stays in its folder: no folder in it, no way up, nothing
-// the system would cut.
-bool PlainName(const QString& name)
-{
-    return !name.isEmpty() && name != u'.' && name != QLatin1String("..") && !name.contains(u'/') &&
-           !name.contains(QChar(0));
-}
-
 // The moves of the journal `bytes` of the set `paths`; nothing when the
 // journal cannot be trusted.
 std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
@@ -750,7 +710,7 @@ std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QSt
         if (parts.size() != 2) return std::nullopt;
         const QString temporary = QString::fromUtf8(parts[0]);
         const QString target = QString::fromUtf8(parts[1]);
-        if (!PlainName(temporary) || !PlainName(target) || !names.contains(target) || targets.contains(target) ||
+        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target) ||
             !IsTemporaryOf(temporary, target, true))
             return std::nullopt;
         targets << target;
@@ -769,10 +729,11 @@ struct JournalLook {
 JournalLook LookAtJournal(const QStringList& paths)
 {
     JournalLook look;
-    switch (ReadRegular(JournalOf(paths.last()), look.bytes, kJournalLimit)) {
+    switch (ReadPlainFile(JournalOf(paths.last()), look.bytes, kJournalLimit)) {
     case Got::Missing: return look;
     case Got::Failed: look.state = JournalLook::Unreadable; return look;
-    case Got::Odd: look.state = JournalLook::Damaged; return look;
+    case Got::NotPlain:
+    case Got::TooLarge: look.state = JournalLook::Damaged; return look;
     case Got::Read: break;
     }
     std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
@@ -1086,7 +1047,7 @@ QStringList WholeFilesNotRead(const QStringList& paths)
     QStringList notRead;
     for (const QString& path : paths) {
         QByteArray bytes;
-        if (NotRead(ReadRegular(path, bytes))) notRead << path;
+        if (NotRead(ReadPlainFile(path, bytes))) notRead << path;
     }
     return notRead;
 }
@@ -1169,4 +1130,49 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
     if (!written) return DiskWriteFailure(error, path);
     if (!closed) return DiskWriteFailure(closeError, path);
     return {};
+}
+
+PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit)
+{
+    bytes.clear();
+    struct stat named {};
+    if (::lstat(Native(path).constData(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PlainFileRead::Missing : PlainFileRead::Failed;
+    if (!S_ISREG(named.st_mode)) return PlainFileRead::NotPlain;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? PlainFileRead::Missing
+               : errno == ELOOP ? PlainFileRead::NotPlain
+                                : PlainFileRead::Failed;
+    struct stat st {};
+    PlainFileRead got = PlainFileRead::Read;
+    if (::fstat(fd, &st) != 0) got = PlainFileRead::Failed;
+    else if (!S_ISREG(st.st_mode) || !SameFile(st, named) || (limit >= 0 && st.st_size > limit))
+        got = S_ISREG(st.st_mode) && SameFile(st, named) ? PlainFileRead::TooLarge : PlainFileRead::NotPlain;
+    char buffer[65536];
+    while (got == PlainFileRead::Read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) got = PlainFileRead::Failed;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+        if (limit >= 0 && bytes.size() > limit) got = PlainFileRead::TooLarge;
+    }
+    ::close(fd);
+    if (got != PlainFileRead::Read) bytes.clear();
+    return got;
+}
+
+
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u'.' && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
+std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit)
+{
+    QByteArray bytes;
+    if (ReadPlainFile(path, bytes, limit) != PlainFileRead::Read) return std::nullopt;
+    return bytes;
 }

@@ -143,3 +143,29 @@ QString DiskWriteFailure(int error, const QString& path);
 // any of them. Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
+
+// Reading a file that anyone with access to its folder could have put there
+// (a marker or journal of the data folder, a file beside the program): only
+// a plain file under its own name is read. A symbolic link is never
+// followed, and a FIFO, a device or a folder is never opened (it could hold
+// the reading, or answer to being opened); a file past `limit` bytes (-1:
+// no limit) is not read either. `bytes` holds the file on Read, nothing
+// otherwise.
+enum class PlainFileRead {
+    Read,      // read whole
+    Missing,   // no file under that name
+    NotPlain,  // a link, a folder, a FIFO, a device
+    TooLarge,  // a plain file past the limit
+    Failed,    // there, but the system refused to read it (rights, a disk error)
+};
+PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit = -1);
+
+// The bytes of a small file of the data folder or beside the program (a
+// marker, a setting, a journal), read as ReadPlainFile reads: nothing when
+// it is missing, is no plain file, is past `limit` bytes or cannot be read.
+// A marker that is not a plain file is taken as missing.
+std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit = 1024 * 1024);
+
+// A name that stays in its folder: not empty, no folder in it, no way up,
+// nothing the system would cut.
+bool IsPlainFileName(const QString& name);

@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Password.h"
@@ -57,14 +58,14 @@ void ShowChoiceNotice(const QString& name, bool modal)
 
 namespace {
 
-// The first item of a marker file; nullopt when the file is missing, empty
-// or unreadable (all three count as missing).
+// The first item of a marker file; nullopt when the file is missing, empty,
+// unreadable or no plain file (a link, a FIFO: all count as missing).
 std::optional<QString> MarkerItem(const QString& fileName)
 {
-    QFile file(DataFolder + fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(DataFolder + fileName);
+    if (!bytes)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(*bytes);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return FirstItem(text);

@@ -10,6 +10,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/PosHandOff.h"
 #include "common/DirectoryPicker.h"
+#include "platform/WholeFile.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -193,13 +194,9 @@ int SelectedOption(std::initializer_list<const QRadioButton*> group)
 
 QString FirstItemOfFile(const QString& path, bool* ok)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *ok = false;
-        return QString();
-    }
-    *ok = true;
-    return FirstItem(QString::fromUtf8(file.readAll()));
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(path);
+    *ok = bytes.has_value();
+    return bytes ? FirstItem(QString::fromUtf8(*bytes)) : QString();
 }
 
 // Folders and programs only, over the file system model of a file dialog.

@@ -144,10 +144,11 @@ QString FirstItem(const QString& text)
 QString DataFolderFromRr(const QString& programFolder)
 {
     const QString folder = StartupFolderWithSlash(programFolder);
-    QFile file(folder + QStringLiteral("rr"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file: a FIFO or a link there must not hold the start.
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(folder + QStringLiteral("rr"));
+    if (!bytes)
         return folder;
-    const QString item = FirstItem(QString::fromUtf8(file.readAll()));
+    const QString item = FirstItem(QString::fromUtf8(*bytes));
     if (item.isEmpty() || item == QLatin1String("mono"))
         return folder;
     return StartupFolderWithSlash(item);
@@ -446,6 +447,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     }
     if (settling.outcome == RestoreSettling::Outcome::Completed ||
         settling.outcome == RestoreSettling::Outcome::Undone ||
+        settling.outcome == RestoreSettling::Outcome::Abandoned ||
         settling.outcome == RestoreSettling::Outcome::Failed) {
         hourglass.Restore();
         const bool failed = settling.outcome == RestoreSettling::Outcome::Failed;
@@ -576,11 +578,9 @@ void RemindBackupAtExit()
 {
     BackupChosenAtExit = 0;
     std::optional<QString> content;
-    {
-        QFile file(DataFolder + WorkingYear + CompanyCode + QStringLiteral("BK.DAT"));
-        if (file.open(QIODevice::ReadOnly))
-            content = QString::fromUtf8(file.readAll());
-    }
+    if (const std::optional<QByteArray> bytes =
+            ReadSmallPlainFile(DataFolder + WorkingYear + CompanyCode + QStringLiteral("BK.DAT")))
+        content = QString::fromUtf8(*bytes);
     QString lastBackup;
     const BackupReminder reminder =
         EvaluateBackupReminder(content, Today, ReadBufferParam.BackupReminderDays, &lastBackup);

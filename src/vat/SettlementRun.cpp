@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LoadedRecordRewrite.h"
 #include "common/RunState.h"
 #include "print/PrintJobTitles.h"
 #include "vat/VatBalanceStore.h"
@@ -236,6 +237,8 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
     const bool unchanged = now.lines == printed.lines && now.storeSlot == printed.storeSlot &&
                            (!now.storeSlot || now.storeAmount == printed.storeAmount);
     FinalSettlementRecord record = FinalSettlementRecord::Changed;
+    // The settled months' counter's failure, told once "iv" is let go.
+    LoadedRecordNotice told;
     if (unchanged) {
         if (SettlementStoreHook()) SettlementStoreHook()();
         if (!now.storeSlot) record = FinalSettlementRecord::NothingStored;
@@ -244,11 +247,12 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
         // afterwards to tell their operator.
         if (record != FinalSettlementRecord::NotRecorded) {
             const int lastMonth = options.kind == SettlementPeriodKind::Quarterly ? 3 * options.quarter : options.month;
-            RecordSettledMonth(lastMonth, kSettlementBalanceRead, kSettlementBalanceWrite);
+            RecordSettledMonth(lastMonth, kSettlementBalanceRead, kSettlementBalanceWrite, &told);
         }
     }
     const int status = ArchiveStatus;
     UnlockCounter(kRegistrationsCounter);
+    told.tell();
     ArchiveStatus = status;
     return record;
 }

@@ -3,9 +3,14 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
+#include "archive/LockSet.h"
 #include "archive/MasterDataUses.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -157,8 +162,8 @@ const LoadedRecordRules<VatTableSnapshot>& VatTableRules()
     return rules;
 }
 
-// The table as stored now (inside the group): false after a reported failure.
-bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount>& present)
+// The table as stored now: false after a failure, noted in `told`.
+bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount>& present, LoadedRecordNotice& told)
 {
     for (int s = 0; s < kVatSlotCount; ++s) {
         std::string key = VatSlotKey(s).toStdString(), key2, primary;
@@ -168,7 +173,7 @@ bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount
         if (status == VmxStat::NotFound) r = VatCodeRecord{};
         else if (status != VmxStat::Ok) {
             ArchiveStatus = status;
-            ReportArchiveError(ArchiveOp::Read, kVatTableArchive, kVatTableFirstWritePosition + s);
+            told.noteFailure(ArchiveOp::Read, kVatTableArchive, kVatTableFirstWritePosition + s);
             return false;
         }
         stored.set(s, r);
@@ -176,18 +181,43 @@ bool ReadStoredSnapshot(VatTableSnapshot& stored, std::array<bool, kVatSlotCount
     return true;
 }
 
-// One attempt: the slots read, merged and written in one group (their locks
-// held by the caller).
+// The codes of `before` that `after` no longer holds (articlesToo) or holds
+// with another rate or deduction, each once, letter case and outer blanks
+// ignored.
+std::vector<VatCodeAsked> VatCodesChanged(const VatTableSnapshot& before, const VatTableSnapshot& after)
+{
+    std::vector<VatCodeAsked> out;
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        const QString code = QString::fromStdString(before.Code[s]).trimmed();
+        if (code.isEmpty()) continue;
+        int kept = -1;
+        for (int t = 0; t < kVatSlotCount && kept < 0; ++t)
+            if (QString::fromStdString(after.Code[t]).trimmed().compare(code, Qt::CaseInsensitive) == 0) kept = t;
+        if (kept >= 0 && after.Rate[kept] == before.Rate[s] && after.NonDeductible[kept] == before.NonDeductible[s])
+            continue;
+        const bool removed = kept < 0;
+        const auto same = [&](const VatCodeAsked& a) { return a.code.compare(code, Qt::CaseInsensitive) == 0; };
+        if (auto it = std::find_if(out.begin(), out.end(), same); it != out.end())
+            it->articlesToo = it->articlesToo || removed;
+        else
+            out.push_back(VatCodeAsked{code, removed});
+    }
+    return out;
+}
+
+// One attempt: the slots read, merged and written in one group. Nothing is
+// shown meanwhile: a failure is noted in `told`.
 LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatLoadedTable& loaded,
-                            const VatTableSnapshot& mine, VatTableSnapshot& written, VatTableSnapshot& storedNow)
+                            const VatTableSnapshot& mine, VatTableSnapshot& written, VatTableSnapshot& storedNow,
+                            LoadedRecordNotice& told)
 {
     VmxGroup group({HandleCiva});
     ArchiveStatus = group.Status();
-    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+    told.noteFailure(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
     if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
     VatTableSnapshot stored;
     std::array<bool, kVatSlotCount> present{};
-    if (!ReadStoredSnapshot(stored, present)) return LoadedRewrite::Failed;
+    if (!ReadStoredSnapshot(stored, present, told)) return LoadedRewrite::Failed;
     storedNow = stored;
     // A slot the window did not load is stored whole from its row.
     VatTableSnapshot loadedNow = stored;
@@ -201,8 +231,8 @@ LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatL
         if (present[s] && stored.slot(s) == written.slot(s)) continue;
         WriteBufferCiva = written.slot(s);
         ArchiveStatus = VmxPut(HandleCiva, VatSlotKey(s).toStdString(), WriteBufferCiva, VmxMode::Store);
-        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, position);
         if (ArchiveStatus != VmxStat::Ok) {
+            told.noteFailure(ArchiveOp::Write, kVatTableArchive, position);
             const int failed = ArchiveStatus;
             group.Rollback();
             ArchiveStatus = failed;
@@ -210,13 +240,23 @@ LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatL
         }
     }
     ArchiveStatus = group.Commit();
-    ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + kVatSlotCount - 1);
+    told.noteFailure(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition + kVatSlotCount - 1);
     if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
     ArchiveStatus = VmxFlush(HandleCiva);
     return LoadedRewrite::Written;
 }
 
+// How many times a save whose codes changed otherwise on another
+// workstation between its walk and its write walks again.
+constexpr int kVatTableSaveRounds = 3;
+
 }  // namespace
+
+QString VatTableChangedMeanwhileMessage()
+{
+    return QStringLiteral("La tabella dei codici IVA è stata cambiata più volte su un'altra postazione durante la "
+                          "registrazione: la tabella non è stata registrata, riprovare.");
+}
 
 VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask)
 {
@@ -225,54 +265,97 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     VatTableSnapshot firstLoaded = mine;
     for (int s = 0; s < kVatSlotCount; ++s)
         if (loaded[s]) firstLoaded.set(s, *loaded[s]);
-    LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), ask);
-    save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
-    std::optional<VatCodeTwice> twice;
-    VatTableSnapshot storedNow;
-    save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
-        VatTable table;
-        for (int s = 0; s < kVatSlotCount; ++s) table[s] = VatTableRowOf(merged.slot(s));
-        twice = FindVatCodeTwice(table);
-        if (twice) return VatCodeTwiceMessage(*twice);
-        // A code the table loses while a record names it: refused, so that
-        // no article, document or register row names a code the table does
-        // not hold (the settlement would leave its VAT out). The table's
-        // lock keeps out every registration naming a code meanwhile.
-        for (const QString& code : VatCodesRemoved(storedNow.Code, merged.Code)) {
-            const MasterDataUseCheck use = VatCodeUser(code);
-            if (use.user) return VatCodeInUseMessage(code, *use.user);
-            // An archive that could not be read: refused (told after the
-            // lock is let go, with no engine message while it is held).
-            if (use.status != VmxStat::Ok) return VatCodeUseUnreadMessage(code);
-        }
-        return std::nullopt;
-    };
-    VatTableSnapshot written;
-    const LoadedRewrite outcome = save.run([&] {
-        // Every slot's lock before the group (a lock waited for inside a
-        // group would hold up the other workstations).
-        ArchiveStatus = VmxLockArchiveWait(HandleCiva);
-        ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
-        if (ArchiveStatus != VmxStat::Ok) return LoadedRewrite::Failed;
-        const LoadedRewrite attempt = WriteVatSlots(save, loaded, mine, written, storedNow);
-        VmxUnlockArchive(HandleCiva);
-        return attempt;
-    });
     VatTableWrite result;
-    switch (outcome) {
-    case LoadedRewrite::Written:
-        result.outcome = VatTableWrite::Outcome::Written;
-        break;
-    case LoadedRewrite::Kept:
-        result.outcome = VatTableWrite::Outcome::Kept;
-        for (int s = 0; s < kVatSlotCount; ++s) result.kept[s] = save.kept().slot(s);
-        break;
-    case LoadedRewrite::Refused:
-        result.outcome = VatTableWrite::Outcome::Refused;
-        result.refusal = save.refusal();
-        break;
-    default:
-        break;
+    for (int round = 1; round <= kVatTableSaveRounds; ++round) {
+        // The codes the save may remove or retax, from the table stored now
+        // and as the window loaded it (read with no lock).
+        LoadedRecordNotice told;
+        VatTableSnapshot before;
+        std::array<bool, kVatSlotCount> present{};
+        if (!ReadStoredSnapshot(before, present, told)) {
+            // The table cannot be read: told as its first write failing.
+            LoadedRecordNotice failed;
+            failed.noteFailure(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+            failed.tell();
+            return result;
+        }
+        std::vector<VatCodeAsked> asked = VatCodesChanged(before, mine);
+        for (const VatCodeAsked& a : VatCodesChanged(firstLoaded, mine)) asked.push_back(a);
+        // Their locks first, which every registration and card naming one
+        // of them takes: such a registration either is stored before the
+        // walk below (and found by it) or waits for the save. A registration
+        // naming any other code goes on meanwhile.
+        std::vector<std::string> codes;
+        for (const VatCodeAsked& a : asked) codes.push_back(a.code.toStdString());
+        std::optional<VatCodeLocks> locks(std::in_place, codes);
+        if (locks->status() != VmxStat::Ok) {
+            ArchiveStatus = locks->status();
+            locks.reset();
+            ReportArchiveError(ArchiveOp::Write, kVatTableArchive, kVatTableFirstWritePosition);
+            return result;
+        }
+        // Who names them, in one walk of every company and year, with the
+        // window alive and outside any group.
+        VatCodeUses uses;
+        if (!asked.empty()) {
+            AliveWhileWorking alive;
+            RunBeside([&] { uses = VatCodeUsers(asked); });
+        }
+
+        LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), ask);
+        save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
+        save.holdNotice = true;
+        bool walkedOther = false;
+        VatTableSnapshot storedNow;
+        save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
+            VatTable table;
+            for (int s = 0; s < kVatSlotCount; ++s) table[s] = VatTableRowOf(merged.slot(s));
+            if (const auto twice = FindVatCodeTwice(table)) return VatCodeTwiceMessage(*twice);
+            // A code the table loses, or whose rate or deduction changes,
+            // while a record names it: refused, so that no record names a
+            // code the table does not hold (the settlement would leave its
+            // VAT out) or taxed at a rate the table no longer gives.
+            for (const VatCodeAsked& c : VatCodesChanged(storedNow, merged)) {
+                const auto walked = std::find_if(asked.begin(), asked.end(), [&](const VatCodeAsked& a) {
+                    return a.code.compare(c.code, Qt::CaseInsensitive) == 0 && a.articlesToo == c.articlesToo;
+                });
+                if (walked == asked.end()) {
+                    // The table changed on another workstation since the
+                    // walk: walked again for what it changes now.
+                    walkedOther = true;
+                    return VatTableChangedMeanwhileMessage();
+                }
+                if (const auto user = uses.userOf(c.code))
+                    return c.articlesToo ? VatCodeInUseMessage(c.code, *user) : VatCodeRateInUseMessage(c.code, *user);
+                // An archive that could not be read: refused.
+                if (uses.status != VmxStat::Ok) return VatCodeUseUnreadMessage(c.code);
+            }
+            return std::nullopt;
+        };
+        VatTableSnapshot written;
+        const LoadedRewrite outcome =
+            save.run([&] { return WriteVatSlots(save, loaded, mine, written, storedNow, told); });
+        // Told once every lock is let go.
+        locks.reset();
+        told.tell();
+        save.tellNotice();
+        if (walkedOther && round < kVatTableSaveRounds) continue;
+        switch (outcome) {
+        case LoadedRewrite::Written:
+            result.outcome = VatTableWrite::Outcome::Written;
+            break;
+        case LoadedRewrite::Kept:
+            result.outcome = VatTableWrite::Outcome::Kept;
+            for (int s = 0; s < kVatSlotCount; ++s) result.kept[s] = save.kept().slot(s);
+            break;
+        case LoadedRewrite::Refused:
+            result.outcome = VatTableWrite::Outcome::Refused;
+            result.refusal = save.refusal();
+            break;
+        default:
+            break;
+        }
+        return result;
     }
     return result;
 }

@@ -81,6 +81,10 @@ std::vector<QString> VatCodesRemoved(const std::array<std::string, kVatSlotCount
 // use (an archive that could not be read; nothing written).
 QString VatCodeUseUnreadMessage(const QString& code);
 
+// "La tabella dei codici IVA è stata cambiata più volte su un'altra
+// postazione durante la registrazione: …, riprovare."
+QString VatTableChangedMeanwhileMessage();
+
 // What a save of the table did.
 struct VatTableWrite {
     enum class Outcome { Written, Failed, Kept, Refused };
@@ -90,21 +94,31 @@ struct VatTableWrite {
     bool written() const { return outcome == Outcome::Written; }
 };
 
-// Rewrites the 25 slots from the rows as one atomic group, under the lock of
-// every slot: either all of them are stored or none. A slot the window
-// loaded (`loaded`) takes only what its row changed since, over the slot as
-// stored now, so a slot changed meanwhile on another workstation keeps that
-// change where the row here was left alone; a slot not loaded is stored
-// whole from its row. A row's fields hang together, and so do the codes of
-// the whole table (they must stay unique): when another workstation changed
-// since the load a field this window changed, a field of a row this window
-// changed, or a code while this window changed a code, nothing is written
-// before `ask` answers: overwrite (those rows and the codes from the
-// window) or keep (Kept: nothing written, `kept` holds the stored table).
-// The table as it would be stored is refused when a code repeats (Refused,
-// VatCodeTwiceMessage), and when it no longer holds a code that an article,
-// a document or a VAT register row of any company and year names (Refused,
-// VatCodeInUseMessage of archive/MasterDataUses.h), nothing written. A failed write is reported as
-// "registrazione dati" of "codici iva" at position 139 + slot; the group is
-// then rolled back (Failed).
+// Rewrites the 25 slots from the rows as one atomic group: either all of
+// them are stored or none. A slot the window loaded (`loaded`) takes only
+// what its row changed since, over the slot as stored now, so a slot changed
+// meanwhile on another workstation keeps that change where the row here was
+// left alone; a slot not loaded is stored whole from its row. A row's fields
+// hang together, and so do the codes of the whole table (they must stay
+// unique): when another workstation changed since the load a field this
+// window changed, a field of a row this window changed, or a code while this
+// window changed a code, nothing is written before `ask` answers: overwrite
+// (those rows and the codes from the window) or keep (Kept: nothing written,
+// `kept` holds the stored table). The table as it would be stored is
+// refused when a code repeats (Refused, VatCodeTwiceMessage), when it no
+// longer holds a code that an article, a document or a VAT register row of
+// any company and year names (VatCodeInUseMessage), and when it changes the
+// rate or the deduction of a code that a document or a register row names
+// (VatCodeRateInUseMessage: a new rate takes a new code), nothing written.
+//
+// Who names the codes the save removes or retaxes is found by one walk of
+// every company and year made before the group, with the window alive
+// (RunBeside), under the locks of those codes only (archive/LockSet.h):
+// a registration naming one of them waits for the save, one naming any
+// other code is never held by it. When the table changed on another
+// workstation between the walk and the write so that other codes change,
+// the save walks again (VatTableChangedMeanwhileMessage after three rounds).
+// Nothing is shown while a lock or the group is held: a failed read or
+// write is told once they are let go ("registrazione dati" of "codici iva"
+// at position 139 + slot; the group is then rolled back, Failed).
 VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask);

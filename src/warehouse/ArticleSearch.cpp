@@ -18,9 +18,9 @@ QString SearchSettingsPath(const char* name) { return DataFolder + QLatin1String
 // The first line of a settings file; "" when it cannot be read.
 QStringList SearchSettingsLines(const char* name)
 {
-    QFile file(SearchSettingsPath(name));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(SearchSettingsPath(name));
+    if (!bytes) return {};
+    QStringList lines = QString::fromLatin1(*bytes).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     return lines;

@@ -1,6 +1,7 @@
 #include "warehouse/Articles.h"
 
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 #include "archive/VatCodeRecord.h"
 
 #include "archive/Archives.h"
@@ -305,11 +306,22 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, con
     ArticleWrite write = RewriteArticle([&] {
         outcome = save.run(
             [&] {
-                // The code the window stores, locked against the table's
-                // save for this attempt (never while the question is asked).
+                // The article, then the code the window stores (locked
+                // against the table's save), in the one order of the locks
+                // (archive/LockSet.h), for this attempt only (never while
+                // the question is asked). The save's own lock on the
+                // article is then granted at once.
+                LockSet article;
+                article.add(HandleMa, LockRank::Article, ArticleText(code));
+                if (const VmxStatus s = article.take(); s != VmxStat::Ok) {
+                    ArchiveStatus = s;
+                    ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleLockAt);
+                    return LoadedRewrite::Failed;
+                }
                 const VatCodeLocks vatLock({mine.VatCode});
                 if (vatLock.status() != VmxStat::Ok) {
                     ArchiveStatus = vatLock.status();
+                    article.release();
                     ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, kArticleInsertAt);
                     return LoadedRewrite::Failed;
                 }
@@ -514,12 +526,12 @@ std::vector<ArticleListRow> ArticleListRows(bool codeOrder, int priceList, int d
 ArticleListSettings ReadArticleListSettings()
 {
     ArticleListSettings settings;
-    QFile file(DataFolder + QStringLiteral("dati2.dat"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return settings;
-    QTextStream in(&file);
-    const QString order = in.readLine().trimmed();
+    const std::optional<QByteArray> bytes = ReadSmallPlainFile(DataFolder + QStringLiteral("dati2.dat"));
+    if (!bytes) return settings;
+    const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
+    const QString order = lines.value(0).trimmed();
     if (order == QLatin1String("1")) settings.codeOrder = true;
-    const QString list = in.readLine().trimmed();
+    const QString list = lines.value(1).trimmed();
     bool ok = false;
     const int n = list.toInt(&ok);
     if (ok && n >= 1 && n <= 50) settings.priceList = n;

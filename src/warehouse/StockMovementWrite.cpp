@@ -55,41 +55,24 @@ private:
 
 }  // namespace
 
-ArticleLocks::ArticleLocks(std::vector<std::string> codes)
+ArticleLocks::ArticleLocks(std::vector<std::string> codes, bool report)
 {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     // Many articles (a whole price list): one lock on every article, which
     // costs what one costs, where thousands of single locks would cost
     // seconds.
-    if (codes.size() > kArticleLocksOneByOne) {
-        const VmxStatus s = VmxLockArchiveWait(HandleMa);
-        if (s != VmxStat::Ok) {
-            m_status = ArchiveStatus = s;
-            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
-            return;
-        }
-        m_everyArticle = true;
-        return;
-    }
-    for (const std::string& code : codes) {
-        const VmxStatus s = VmxLockWait(HandleMa, code);
-        if (s != VmxStat::Ok) {
-            m_status = ArchiveStatus = s;
-            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
-            return;
-        }
-        m_locked.push_back(code);
+    if (codes.size() > kArticleLocksOneByOne)
+        m_locks.addWhole(HandleMa, LockRank::Article);
+    else
+        for (const std::string& code : codes) m_locks.add(HandleMa, LockRank::Article, code);
+    if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
+        m_status = ArchiveStatus = s;
+        if (report) ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
     }
 }
 
-ArticleLocks::~ArticleLocks()
-{
-    const int status = ArchiveStatus;
-    for (const std::string& code : m_locked) VmxUnlock(HandleMa, code);
-    if (m_everyArticle) VmxUnlockArchive(HandleMa);
-    ArchiveStatus = status;
-}
+ArticleLocks::~ArticleLocks() = default;
 
 int InsertStockMovementInGroup(StockMovementRecord movement, QString& key, const StockWritePositions& at)
 {

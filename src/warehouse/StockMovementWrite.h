@@ -12,6 +12,7 @@
 // The archives are used on the shared handles HandleMm, HandleMa and
 // HandlePr, which the caller has open.
 #include "archive/Counters.h"
+#include "archive/LockSet.h"
 #include "archive/StockMovementRecord.h"
 
 #include <QString>
@@ -29,21 +30,23 @@ struct StockWritePositions {
 };
 
 // Record locks on article codes of `ma` (HandleMa open), taken in code order
-// and each waited for while another workstation holds it; released when left.
+// (in the one order of the locks, archive/LockSet.h) and each waited for
+// while another workstation holds it; released when left.
 // More than kArticleLocksOneByOne codes take the lock on every article of
 // `ma` instead (waited for while another workstation holds any).
 inline constexpr std::size_t kArticleLocksOneByOne = 256;
 class ArticleLocks {
 public:
-    explicit ArticleLocks(std::vector<std::string> codes);
+    // A lock not granted is reported, unless `report` is false (a caller
+    // holding other locks tells it once it let go of them).
+    explicit ArticleLocks(std::vector<std::string> codes, bool report = true);
     ~ArticleLocks();
     ArticleLocks(const ArticleLocks&) = delete;
     ArticleLocks& operator=(const ArticleLocks&) = delete;
     int status() const { return m_status; }  // 0 when every lock was granted
 
 private:
-    std::vector<std::string> m_locked;
-    bool m_everyArticle = false;
+    LockSet m_locks;
     int m_status = 0;
 };
 

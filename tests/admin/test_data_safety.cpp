@@ -171,10 +171,15 @@ TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
         const int code = RunKilledAt(step, [&] { return RestoreBackupZip(zip, true) == 0 ? 0 : 1; });
         ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
         // What the next start does first.
+        // (a restore killed before its journal left only what it unpacked,
+        // cleared and told).
         const bool journal = QFileInfo::exists(RestoreJournalPath());
+        const bool unpacked = QFileInfo::exists(RestoreWorkFolder());
         const RestoreSettling settling = FinishInterruptedRestore();
-        EXPECT_EQ(settling.outcome,
-                  journal ? RestoreSettling::Outcome::Completed : RestoreSettling::Outcome::None) << step;
+        EXPECT_EQ(settling.outcome, journal    ? RestoreSettling::Outcome::Completed
+                                    : unpacked ? RestoreSettling::Outcome::Abandoned
+                                               : RestoreSettling::Outcome::None)
+            << step;
         const State now = ReadState(folder);
         EXPECT_TRUE(SubFolders(folder).isEmpty()) << step;
         if (now == before) ++oldSeen;

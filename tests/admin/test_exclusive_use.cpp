@@ -544,7 +544,7 @@ TEST_F(ExclusiveUseTest, AStartUpNeverSettlesTheRestoreOfAnotherWorkstation)
     // once nobody is in the companies it names.
     QFile journal(RestoreJournalPath());
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-    journal.write("ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABzz.ISD\n");
+    journal.write("ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABzz.ISD\nfine\n");
     journal.close();
     EXPECT_EQ(settle(), 1);  // this workstation is in AB
     EXPECT_TRUE(QFileInfo::exists(RestoreJournalPath()));

@@ -229,7 +229,7 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     const QByteArray old = FileBytes(YearFile("AB", "2017", "si") + ".ISD");
     ASSERT_TRUE(QFile::rename(YearFile("AB", "2017", "si") + ".ISD", aside + "2017ABsi.ISD"));
     write(YearFile("AB", "2017", "si") + ".ISD", "nuovo");
-    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABsi.ISD\n");
+    write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABsi.ISD\nfine\n");
     RestoreSettling settling = SettleStandingRestore();
     EXPECT_EQ(settling.outcome, Outcome::Undone);
     EXPECT_EQ(RestoreSettlingMessage(settling),
@@ -243,7 +243,7 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
     write(RestoreStagingFolder() + "civa.ISD", FileBytes(folder + "civa.ISD"));
     write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=civa.ISD\nnuovo=2017ABzz.ISD\nnuovo=2017" +
-                                    second.toUtf8() + "zz.ISD\n");
+                                    second.toUtf8() + "zz.ISD\nfine\n");
     {
         testsupport::OtherWorkstation other("AC", "2017");
         ASSERT_TRUE(other.entered());

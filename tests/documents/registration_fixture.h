@@ -66,6 +66,22 @@ public:
         ASSERT_EQ(WriteRecord("ma", code, a), VmxStat::Ok);
     }
 
+    // A sales invoice of the first-note window to BIANCHI SPA on
+    // 15/03/2024, 122,00 in all.
+    static EntryInput SalesInvoiceInput(int number)
+    {
+        EntryInput in;
+        in.registrationDate = QStringLiteral("15/03/2024");
+        in.documentDate = QStringLiteral("10/03/2024");
+        in.number = QString::number(number);
+        in.party = QStringLiteral("BIANCHI SPA");
+        in.totalText = QStringLiteral("122,00");
+        ParseItalianAmount(in.totalText, in.total);
+        in.rows = {TextRow("VENDITE MERCI", "100,00", "22", "22,00")};
+        in.rows.resize(9);
+        return in;
+    }
+
     static ArticleRecord Article(const char* code)
     {
         for (const auto& [key, a] : All<ArticleRecord>("ma"))

@@ -110,7 +110,7 @@ TEST_F(DocumentDeletedMeanwhileTest, ADeletionWaitsForARegistrationUnderWayAndTh
     // This workstation is between its check and its commit of a note of "A9":
     // it holds the article's lock, as every registration moving it does.
     OpenMa();
-    auto held = std::make_unique<ArticleLocks>(std::vector<std::string>{"A9"});
+    auto held = std::make_unique<testsupport::KeyHeldHere>("ma", "A9");
     ASSERT_EQ(held->status(), 0);
     ReleaseCompany();
     auto other = StartDeleter(folder);

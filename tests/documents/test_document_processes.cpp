@@ -30,26 +30,11 @@ DocumentDraft ProcessInvoice(int number)
     return d;
 }
 
-// A sales invoice of the first-note window to BIANCHI SPA, 122,00 in all.
-EntryInput ProcessSalesInput(int number)
-{
-    EntryInput in;
-    in.registrationDate = QStringLiteral("15/03/2024");
-    in.documentDate = QStringLiteral("10/03/2024");
-    in.number = QString::number(number);
-    in.party = QStringLiteral("BIANCHI SPA");
-    in.totalText = QStringLiteral("122,00");
-    ParseItalianAmount(in.totalText, in.total);
-    in.rows = {TextRow("VENDITE MERCI", "100,00", "22", "22,00")};
-    in.rows.resize(9);
-    return in;
-}
-
 // As "&Registra" of the sales entry window: 1 written, 0 number taken, -1 failed.
 int RegisterSalesEntry(int number)
 {
     const EntryFormConfig config = SalesInvoiceConfig();
-    const EntryInput in = ProcessSalesInput(number);
+    const EntryInput in = RegistrationTest::SalesInvoiceInput(number);
     if (CheckEntry(config, in, [](const QString& k) { return SalesNumberTaken(k); })) return 0;
     const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
     if (std::get_if<EntryRefusal>(&plan)) return -1;

@@ -11,17 +11,33 @@
 #include "accounts/AccountArchive.h"
 #include "archive/CounterRecord.h"
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 #include "archive/VatBalanceRecord.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/CounterDocument.h"
+#include "documents/DocumentComputations.h"
+#include "documents/DocumentLineTools.h"
+#include "entries/SalesRegistration.h"
+#include "entries/SalesWindows.h"
 #include "vat/SettlementRun.h"
 #include "vat/VatCodeTable.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// A sales invoice of the first note to BIANCHI SPA, stored.
+EntryWriteResult RegisterSale(int number)
+{
+    const EntryFormConfig config = SalesInvoiceConfig();
+    const EntryInput in = RegistrationTest::SalesInvoiceInput(number);
+    const SalesPlanResult plan = PlanSalesRegistration(config, in, ArchiveEntryLookups(), true);
+    if (!std::get_if<SalesRegistrationPlan>(&plan)) return {};
+    return WriteSalesRegistration(config, std::get<SalesRegistrationPlan>(plan), QString());
+}
 
 testsupport::Workstation StartOther(const std::string& folder, const std::string& what)
 {
@@ -32,7 +48,9 @@ testsupport::Workstation StartOther(const std::string& folder, const std::string
 // The other workstation, telling 's' just before it acts and 'd' when it
 // has: "empty W1" saves the VAT table with W1's row emptied (10 + the
 // save's outcome); "raw W1" empties W1's slot by a bare write, as a table
-// saved before its codes' uses were checked left it (10).
+// saved before its codes' uses were checked left it (10); "empty 04" saves
+// the table with the unused code 04 emptied (10 + the outcome); "add W2"
+// saves the table with W2 at 7 % in slot 7 (10 + the outcome).
 TEST(NamedDeletedMeanwhileChild, Run)
 {
     const char* folder = std::getenv("ZUNDO_NAMED_FOLDER");
@@ -44,6 +62,20 @@ TEST(NamedDeletedMeanwhileChild, Run)
     if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) _exit(3);
     testsupport::TellParent('s');
     int outcome = 0;
+    if (what == "empty 04" || what == "add W2") {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+        if (what == "empty 04") {
+            for (VatTableRow& row : rows)
+                if (row.code == QLatin1String("04")) row = VatTableRow{};
+        } else {
+            rows[7].code = QStringLiteral("W2");
+            rows[7].rate = 7;
+            rows[7].description = QStringLiteral("Iva 7%");
+        }
+        outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+    }
     if (what == "empty W1" || what == "raw W1") {
         const VatLoadedTable loaded = ReadVatCodeTable(1);
         VatTable rows;
@@ -245,7 +277,7 @@ TEST_F(NamedDeletedMeanwhileTest, TheVatTableKeepsACodeThatARecordNames)
 // invoice's register row and refuses; the invoice stands.
 TEST_F(NamedDeletedMeanwhileTest, ARemovalOfAVatCodeWaitsForARegistrationUnderWayAndThenRefuses)
 {
-    auto held = std::make_unique<VatCodeLocks>(std::vector<std::string>{"W1"});
+    auto held = std::make_unique<testsupport::KeyHeldHere>("civa", VatCodeLockKey("W1"));
     ASSERT_EQ(held->status(), 0);
     ReleaseCompany();
     auto other = StartOther(folder, "empty W1");
@@ -310,9 +342,6 @@ TEST_F(NamedDeletedMeanwhileTest, ADocumentsCustomerGoneIsNamed)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // An invoice stored into a month that a final settlement covers already:
 // stored, and the words for its operator given with it (a month after the
@@ -342,6 +371,167 @@ TEST_F(NamedDeletedMeanwhileTest, AnInvoiceIntoASettledMonthIsStoredAndTold)
     EXPECT_EQ(RegisterDocument(InvoiceOf(number, "22"), [](int, int) { return true; }).settledNotice,
               "La liquidazione definitiva di marzo è già stata registrata: ripeterla per comprendere questa "
               "registrazione.");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// A code's rate or deduction changed while a document or a register row
+// names it: refused naming the use, as a new rate takes a new code; a
+// description changed, or a rate changed while only an article names the
+// code (it takes the table's rate), is stored.
+TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileADocumentNamesTheCodeIsRefusedNamingIt)
+{
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    AddArticle("A6", "ARTICOLO AL 6%", "FERR", "W1", 0);
+    const auto save = [](const std::function<void(VatTableRow&)>& change) {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+        change(rows[5]);
+        return WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; });
+    };
+    // Only the article names W1: its rate may change, and back.
+    VatTableWrite w = save([](VatTableRow& r) { r.rate = 7; });
+    EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Written) << w.refusal.toStdString();
+    w = save([](VatTableRow& r) { r.rate = 6; });
+    ASSERT_EQ(w.outcome, VatTableWrite::Outcome::Written) << w.refusal.toStdString();
+
+    ASSERT_TRUE(RegisterDocument(InvoiceOf(3, "W1"), [](int, int) { return true; }).written);
+    const QString inUse = QStringLiteral("Il codice IVA «W1» è usato dalla fattura n. 3 del 10/03/2024: per "
+                                         "un'aliquota nuova registrare un codice nuovo.");
+    struct Case {
+        const char* name;
+        std::function<void(VatTableRow&)> change;
+        VatTableWrite::Outcome outcome;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"rate", [](VatTableRow& r) { r.rate = 7; }, VatTableWrite::Outcome::Refused, inUse},
+        {"deduction", [](VatTableRow& r) { r.nonDeductible = true; }, VatTableWrite::Outcome::Refused, inUse},
+        {"code moved to another row with a new rate",
+         [](VatTableRow& r) { r.rate = 8; }, VatTableWrite::Outcome::Refused, inUse},
+        {"description", [](VatTableRow& r) { r.description = QStringLiteral("Aliquota 6%"); },
+         VatTableWrite::Outcome::Written, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = save(c.change);
+        EXPECT_EQ(w.outcome, c.outcome);
+        EXPECT_EQ(w.refusal, c.refusal);
+        const auto stored = StoredVat("W1");
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->Rate, 6);
+        EXPECT_EQ(stored->NonDeductible, 0);
+    }
+    EXPECT_EQ(StoredVat("W1")->Description, "Aliquota 6%");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}
+
+// The other workstation removes the unused code 04 while the data folder
+// holds many documents (its walk of who names it lasts a while): a
+// registration here naming another code meanwhile is never held by it.
+TEST_F(NamedDeletedMeanwhileTest, TheTablesSaveNeverHoldsARegistrationNamingAnotherCode)
+{
+    // A year of a busy shop: many documents of another code.
+    {
+        VmxHandle xx = 0;
+        ASSERT_EQ(VmxOpen(testsupport::ArchiveName("xx"), 0, 3, xx, ArchivePassword), VmxStat::Ok);
+        DocumentRecord old;
+        old.NumberSlot4 = "00001";
+        old.DateSlot4 = "20240110";
+        old.LineCodes[1] = "A2";
+        old.LineVatCodes[1] = "0";
+        VmxGroup group({xx});
+        ASSERT_EQ(group.Status(), VmxStat::Ok);
+        for (int i = 0; i < 40000; ++i)
+            ASSERT_EQ(VmxPut(xx, "9" + std::to_string(1000000 + i), old, VmxMode::Insert), VmxStat::Ok);
+        ASSERT_EQ(group.Commit(), VmxStat::Ok);
+        VmxClose(xx);
+    }
+    ReleaseCompany();
+    auto other = StartOther(folder, "empty 04");
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(other.WaitForMark('s'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its walk under way
+    ReopenCompany();
+    const auto start = std::chrono::steady_clock::now();
+    const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(3, "22"), [](int, int) { return true; });
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The save was still walking: the registration met it.
+    const bool saveStillRunning = !other.WaitForMark('d', std::chrono::milliseconds(0));
+    EXPECT_TRUE(r.written);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ReleaseCompany();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 10 + int(VatTableWrite::Outcome::Written));
+    ReopenCompany();
+    EXPECT_TRUE(saveStillRunning) << "the save ended before the registration began: nothing was measured";
+    EXPECT_FALSE(StoredVat("04").has_value());
+}
+
+// A code another workstation added to the table after this one read it,
+// chosen for a line: the line is computed at its rate, and the invoice is
+// stored with it. A code the window's table does not know is refused by a
+// message naming it and its line.
+TEST_F(NamedDeletedMeanwhileTest, ACodeAddedMeanwhileChosenInADocumentIsComputedAtItsRate)
+{
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    DocumentDraft d = Draft(DocumentKind::AccompanyingInvoice, 3, "BIANCHI SPA");
+    d.VatTable = LoadDocumentVatTable();
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+    ASSERT_EQ(OnTheOther("add W2"), 10 + int(VatTableWrite::Outcome::Written));
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+
+    Line(d, 1, "A1", 1, 100, "W2");
+    // Registered with the table as it was read: refused, naming the code.
+    const DocumentRegistrationResult refused = RegisterDocument(d, [](int, int) { return true; });
+    ASSERT_TRUE(refused.refusal.has_value());
+    EXPECT_EQ(refused.refusal->text, "Il codice IVA «W2» della riga 1 non è nella tabella dei codici IVA: il totale "
+                                     "del documento non può essere calcolato");
+    // Chosen, as the window does: its rate now.
+    TakeVatCodeFromTable(d.VatTable, "W2");
+    EXPECT_EQ(d.VatTable.CodeOfSlot[7], "W2");
+    EXPECT_EQ(d.VatTable.RateOfSlot[7], Currency::FromInt(7));
+    d.Totals.GoodsTotal = 100;
+    ComputeTotals(d.Lines, d.VatTable, 0, false, 0, d.Totals);
+    EXPECT_DOUBLE_EQ(d.Totals.VatTotal, 7);
+    EXPECT_DOUBLE_EQ(d.Totals.DocumentTotal, 107);
+    ASSERT_TRUE(RegisterDocument(d, [](int, int) { return true; }).written);
+    ASSERT_EQ(VatRows().size(), 1u);
+    EXPECT_EQ(VatRows()[0].VatCode, "W2");
+    EXPECT_DOUBLE_EQ(VatRows()[0].VatAmount, 7);
+}
+
+// A cancellation, or the deletion of a first-note registration, taking
+// register rows out of a month a final settlement covers is told as a
+// registration into it is; one in a later month is not.
+TEST_F(NamedDeletedMeanwhileTest, ACancellationOrADeletionInASettledMonthIsTold)
+{
+    const QString told = QStringLiteral("La liquidazione definitiva di marzo è già stata registrata: ripeterla per "
+                                        "comprendere questa registrazione.");
+    struct Case {
+        int settledUpTo;
+        QString notice;
+    };
+    const Case cases[] = {{0, QString()}, {2, QString()}, {3, told}};
+    int number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settledUpTo);
+        const DocumentRegistrationResult invoice =
+            RegisterDocument(InvoiceOf(number, "22"), [](int, int) { return true; });
+        ASSERT_TRUE(invoice.written);
+        const EntryWriteResult sale = RegisterSale(number + 100);
+        ASSERT_TRUE(sale.written);
+        if (c.settledUpTo > 0) ASSERT_TRUE(RecordSettledMonth(c.settledUpTo, 1, 2));
+        const DocumentCancellationResult cancelled =
+            CancelDocument(invoice.documentKey, QStringLiteral("fv"), invoice.number);
+        ASSERT_TRUE(cancelled.written);
+        EXPECT_EQ(cancelled.settledNotice, c.notice);
+        const EntryWriteResult deleted = DeleteSalesRegistration(sale.registrationId);
+        ASSERT_TRUE(deleted.written);
+        EXPECT_EQ(deleted.settledNotice, c.notice);
+        ++number;
+    }
+    EXPECT_TRUE(VatRows().empty());
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "archive/AccountRecord.h"
 #include "archive/CounterRecord.h"
 #include "archive/DeletedMeanwhile.h"
+#include "archive/LockSet.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -121,7 +122,7 @@ TEST_F(PaymentConditionInUseTest, AConditionAnAccountNamesIsNotDeleted)
 TEST_F(PaymentConditionInUseTest, ADeletionWaitsForACardNamingTheConditionAndThenRefuses)
 {
     // A customer card naming "Contanti" is being stored here: its lock held.
-    auto held = std::make_unique<PaymentConditionLock>(QStringLiteral("Contanti"));
+    auto held = std::make_unique<testsupport::KeyHeldHere>("cpag", PaymentConditionLockKey(QStringLiteral("Contanti")));
     ASSERT_EQ(held->status(), 0);
     auto other = Start("Contanti");
     ASSERT_TRUE(other.started());

@@ -186,6 +186,41 @@ TEST(EInvoiceSavedData, EarlierSetsWithFormerCodesOpenWithTheFieldEmpty)
     EXPECT_FALSE(CheckEInvoice(d).Message.isEmpty());
 }
 
+// Numbers of the saved files that no earlier program wrote (a position of
+// a drop-down or a document number past any range, hundreds of digits):
+// each is checked before it becomes a position or a number, and the field
+// is left as it was.
+TEST(EInvoiceSavedData, NumbersPastTheirRangeLeaveTheFieldAsItWas)
+{
+    const QString folder = einvoice_test::ScratchFolder("saved-ranges");
+    struct Case {
+        QString written;
+        int number;      // the document number read back
+        bool regimeRead;  // the position named an entry of the former list (taken, or a retired code told)
+    };
+    const Case cases[] = {
+        {"12", 12, true},
+        {"2", 2, true},
+        {"99999", 99999, false},
+        {"100000", 0, false},
+        {"4294967296", 0, false},
+        {"99999999999999999999", 0, false},
+        {"1" + QString(400, u'0'), 0, false},
+        {"-7", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.left(30).toStdString());
+        QStringList f1{"True", "False", "00743110157", "Ferramenta Rossi", "", "", "", "", "", "", "", "", "", "",
+                       c.written};
+        WriteLines(folder + "/SPG1000009.spg", f1);
+        WriteLines(folder + "/SPG2000009.dat", {c.written, "1", c.written});
+        const EInvoiceSavedSet set = LoadEInvoiceSet(folder, "000009");
+        EXPECT_EQ(set.data.Document.Number, c.number);
+        EXPECT_EQ(!set.data.Seller.RegimeEntry.isEmpty() || !set.notes.isEmpty(), c.regimeRead)
+            << set.data.Seller.RegimeEntry.toStdString() << set.notes.join(' ').toStdString();
+    }
+}
+
 TEST(EInvoiceSavedData, AFailedSaveIsReported)
 {
     const QString folder = einvoice_test::ScratchFolder("saved-failed");

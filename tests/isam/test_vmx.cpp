@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -827,6 +830,110 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     VmxSetWaitHook(nullptr);
     VmxClose(h1);
     VmxClose(h2);
+}
+
+// The order of the locks: a wait asked for a lock that sorts before one this
+// process holds (by rank, then key; the lock on every key before the keys)
+// is recorded, naming both; one that follows the order, or a lock already
+// held, is not. A wait made while holding a waited lock ends after its
+// bound with LockCycle, without the lock; holding nothing, it waits on.
+TEST(Locks, AWaitAgainstTheOrderIsRecordedAndAWaitWhileHoldingIsBounded)
+{
+    const std::string dir = testsupport::FreshFolder("lock_order");
+    static std::string pr, ma;
+    pr = dir + "2026ABpr";
+    ma = dir + "2026ABma";
+    for (const std::string& a : {pr, ma}) ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle hp = 0, hm = 0;
+    ASSERT_EQ(VmxOpen(pr, 0, 3, hp, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(ma, 0, 3, hm, kPassword), VmxStat::Ok);
+    VmxSetLockRanks([](const std::string& name) { return name == pr ? 1 : name == ma ? 3 : -1; });
+    struct Restore {
+        ~Restore()
+        {
+            VmxSetLockRanks(nullptr);
+            VmxSetHeldLockWaitBound(3000);
+            VmxTakeLockOrderFaults();
+        }
+    } restore;
+    VmxTakeLockOrderFaults();
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<VmxHandle*, const char*>> taken;  // in this order; "" every key
+        std::size_t faults;
+    };
+    const std::vector<Case> cases = {
+        {"ranks in order", {{&hp, "xx"}, {&hm, "A1"}}, 0},
+        {"a counter after an article", {{&hm, "A1"}, {&hp, "xx"}}, 1},
+        {"keys in order", {{&hp, "iv"}, {&hp, "mm"}, {&hp, "xx"}}, 0},
+        {"a key before one held", {{&hp, "xx"}, {&hp, "mm"}}, 1},
+        {"a key held asked again", {{&hp, "iv"}, {&hp, "xx"}, {&hp, "iv"}}, 0},
+        {"every key before the keys", {{&hm, ""}, {&hm, "A1"}}, 0},
+        {"every key after a key", {{&hm, "A1"}, {&hm, ""}}, 1},
+        {"two after a higher rank", {{&hm, "B2"}, {&hp, "iv"}, {&hm, "A1"}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [h, key] : c.taken)
+            ASSERT_EQ(*key ? VmxLockWait(*h, key) : VmxLockArchiveWait(*h), VmxStat::Ok);
+        const std::vector<std::string> faults = VmxTakeLockOrderFaults();
+        EXPECT_EQ(faults.size(), c.faults);
+        for (const auto& [h, key] : c.taken) *key ? VmxUnlock(*h, key) : VmxUnlockArchive(*h);
+    }
+    // A fault names the lock asked and the one held.
+    ASSERT_EQ(VmxLockWait(hm, "A1"), VmxStat::Ok);
+    ASSERT_EQ(VmxLockWait(hp, "xx"), VmxStat::Ok);
+    const std::vector<std::string> named = VmxTakeLockOrderFaults();
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(named[0].find("\"xx\" of " + pr), std::string::npos) << named[0];
+    EXPECT_NE(named[0].find("\"A1\" of " + ma), std::string::npos) << named[0];
+    VmxUnlock(hp, "xx");
+    VmxUnlock(hm, "A1");
+
+    // Another process holds B1 of the articles.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        VmxHandle c = 0;
+        if (VmxOpen(ma, 0, 3, c, kPassword) != 0 || VmxLock(c, "B1") != 0) _exit(90);
+        (void)!::write(ready[1], "h", 1);
+        alarm(30);  // never outlives the test
+        pause();
+        _exit(0);
+    }
+    ::close(ready[1]);
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() { if (pid > 0) { kill(pid, SIGKILL); waitpid(pid, nullptr, 0); } }
+    } guard{holder};
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ::close(ready[0]);
+
+    VmxSetHeldLockWaitBound(200);
+    // Holding nothing: the wait runs to the caller's own limit.
+    EXPECT_EQ(VmxLockWait(hm, "B1", 600), VmxStat::RecordLocked);
+    // Holding a counter: the bound ends it, the counter stays held.
+    ASSERT_EQ(VmxLockWait(hp, "xx"), VmxStat::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VmxLockWait(hm, "B1"), VmxStat::LockCycle);
+    EXPECT_EQ(VmxLockArchiveWait(hm), VmxStat::LockCycle);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(400));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    // A shorter limit of the caller is its own: RecordLocked.
+    EXPECT_EQ(VmxLockWait(hm, "B1", 50), VmxStat::RecordLocked);
+    EXPECT_EQ(LockStatusInAChild(pr, "xx"), VmxStat::RecordLocked);
+    // Let go, the next wait is without bound again (given up by the hook).
+    VmxUnlock(hp, "xx");
+    VmxSetWaitHook([](const VmxWaitTick& t) { return t.elapsedMs < 500; });
+    EXPECT_EQ(VmxLockWait(hm, "B1"), VmxStat::WaitCancelled);
+    VmxSetWaitHook(nullptr);
+    VmxClose(hp);
+    VmxClose(hm);
 }
 
 // The lock on every key: refused while another process holds one key,

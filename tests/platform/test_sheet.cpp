@@ -109,6 +109,40 @@ TEST(SheetData, SumFormulas)
     EXPECT_DOUBLE_EQ(v, 13.5);
 }
 
+// How deep a formula may go: nesting (parentheses, signs, SUM inside SUM)
+// and chains of formulas referring to one another. Past the limits the cell
+// is the sheet's error value (no stack overflow); within them the value is
+// computed as before.
+TEST(SheetData, FormulasPastTheDepthLimitsAreAnErrorOfTheirCell)
+{
+    struct Case {
+        QString formula;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QString(150, u'(') + "2" + QString(150, u')'), "2"},
+        {QString(60000, u'(') + "2" + QString(60000, u')'), "#VALORE!"},
+        {QString(60000, u'(') + "2", "#VALORE!"},
+        {QString(101, u'-') + "3", "-3"},
+        {QString(60000, u'-') + "3", "#VALORE!"},
+        {QString("SUM(").repeated(50) + "1" + QString(50, u')'), "1"},
+        {QString("SUM(").repeated(20000) + "1" + QString(20000, u')'), "#VALORE!"},
+    };
+    for (const Case& c : cases) {
+        SheetData s;
+        s.SetFormula(1, 1, c.formula);
+        EXPECT_EQ(s.Text(1, 1), c.shown) << c.formula.left(40).toStdString() << "… of " << c.formula.size();
+    }
+
+    // A running total down a column: 4,000 rows computed, the whole column
+    // of 16,384 too long a chain for its last cells.
+    SheetData running;
+    running.SetNumber(1, 1, 1);
+    for (int r = 2; r <= SheetData::MaxRows; ++r) running.SetFormula(r, 1, QStringLiteral("A%1+1").arg(r - 1));
+    EXPECT_EQ(running.Text(4000, 1), "4000");
+    EXPECT_EQ(running.Text(SheetData::MaxRows, 1), "#VALORE!");
+}
+
 TEST(SheetData, SortByRowsAndByColumns)
 {
     SheetData s;

@@ -1,6 +1,7 @@
 // The sheet written as an .xlsx workbook and read back.
 #include <gtest/gtest.h>
 
+#include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -338,3 +340,43 @@ TEST(Workbook, WorksheetNamesAreMadeAcceptable)
 }
 
 } // namespace
+
+namespace {
+
+// A formula of `levels` nested parentheses around 1.
+QString NestedFormula(int levels)
+{
+    return QString(levels, u'(') + u'1' + QString(levels, u')');
+}
+
+}  // namespace
+
+// A cell nested past any sheet a person writes (60,000 parentheses), read
+// from a CSV file and from a workbook: the cell shows the sheet's error
+// value, its neighbours their values, and nothing overflows; a formula as
+// deep as people write still computes.
+TEST(Workbook, AFormulaNestedTooDeepIsAnErrorOfItsCell)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("workbook-deep"));
+    SheetData written;
+    written.SetFormula(1, 1, NestedFormula(60000));
+    written.SetFormula(2, 1, "-" + NestedFormula(60) + "*2");
+    written.SetNumber(3, 1, 4);
+    ASSERT_TRUE(WriteSheetWorkbook(written, folder + "profonda.xlsx"));
+    {
+        QFile csv(folder + "profonda.csv");
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(("=" + NestedFormula(60000) + ";=-" + NestedFormula(60) + "*2;4\r\n").toUtf8());
+    }
+    SheetData fromWorkbook, fromCsv;
+    ASSERT_TRUE(ReadSheetWorkbook(fromWorkbook, folder + "profonda.xlsx"));
+    ASSERT_TRUE(ReadSheetCsv(fromCsv, folder + "profonda.csv"));
+    for (const auto& [sheet, deep, usual, plain] :
+         {std::tuple{&fromWorkbook, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}},
+          std::tuple{&fromCsv, std::pair{1, 1}, std::pair{1, 2}, std::pair{1, 3}}}) {
+        EXPECT_EQ(sheet->Text(deep.first, deep.second), "#VALORE!");
+        EXPECT_EQ(sheet->Formula(deep.first, deep.second).size(), 120001);
+        EXPECT_EQ(sheet->Text(usual.first, usual.second), "-2");
+        EXPECT_EQ(sheet->Text(plain.first, plain.second), "4");
+    }
+}

@@ -18,6 +18,7 @@
 #include "common/EntryWidgets.h"
 #include "shell/Dispatcher.h"
 #include "test_support.h"
+#include "fifo_watch.h"
 #include "whole_file_steps.h"
 
 #include <unistd.h>
@@ -92,6 +93,24 @@ TEST(RrFile, FirstItemAndDataFolder)
         }
         EXPECT_EQ(DataFolderFromRr(program), c.expected) << (c.content ? c.content : "(no file)");
     }
+}
+
+// "rr" that is no plain file (a FIFO, a link to a file naming a folder) is
+// taken as missing: the program folder, at once.
+TEST(RrFile, ANonPlainFileIsTakenAsMissing)
+{
+    const QString program = QString::fromStdString(testsupport::FreshFolder("rr-odd"));
+    {
+        QFile elsewhere(program + "altrove");
+        ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.write("/srv/altrove/\r\n");
+    }
+    ASSERT_TRUE(QFile::link(program + "altrove", program + "rr"));
+    EXPECT_EQ(DataFolderFromRr(program), program);
+    ASSERT_TRUE(testsupport::MakeFifo(program + "rr"));
+    testsupport::FifoWatch watch({program + "rr"});
+    EXPECT_EQ(DataFolderFromRr(program), program);
+    EXPECT_TRUE(watch.Opened().isEmpty());
 }
 
 TEST(RrFile, WrittenFolderWithACommaReadsBackWhole)
@@ -266,7 +285,7 @@ TEST_F(StartupTest, AnInterruptedRestoreIsFinishedAtStartAndTold)
     const QString name = year + "ABzz.ISD";
     ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
     WriteText(RestoreStagingFolder() + name, "restored");
-    WriteText(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=" + name.toUtf8() + "\n");
+    WriteText(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=" + name.toUtf8() + "\nfine\n");
 
     ASSERT_TRUE(LoadMainWindow(*main));
     EXPECT_TRUE(messages.Contains("Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era stato "
@@ -275,6 +294,91 @@ TEST_F(StartupTest, AnInterruptedRestoreIsFinishedAtStartAndTold)
     EXPECT_EQ(ReadText(dataFolder + name), "restored");
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    LeaveInstallation();
+}
+
+// The markers of the data folder read at the start and at the company
+// choice ("www", "sugg8.dat", "sugg5y.dat") and the restore's journal, each
+// as a FIFO and as a link to a file outside the data folder: the program
+// starts and the company is chosen without waiting on any of them. A marker
+// that is no plain file is missing (both notices shown, as on a first
+// start, though the linked files would keep them away); the journal is
+// refused naming it, and nothing it names is moved.
+TEST_F(StartupTest, MarkersAndTheJournalThatAreNoPlainFilesNeitherHoldTheStartNorAreFollowed)
+{
+    Install();
+    CurrentStartupHooks().companyChoice = nullptr;  // the real window
+    const QString outside = folder + "fuori/";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    WriteText(folder + "canarino.txt", "canarino");
+    const std::pair<QString, QByteArray> files[] = {
+        {"www", "\"Altra azienda\"\r\n"},
+        {"sugg8.dat", "n\r\n"},
+        {"sugg5y.dat", "nn\r\n"},
+        {"ripristino-in-corso.jnl", "ZUNDO RIPRISTINO 1\nfase=sposta\nvia=canarino.txt\nfine\n"},
+    };
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        QStringList fifos;
+        for (const auto& [name, content] : files) {
+            QFile::remove(dataFolder + name);
+            if (fifo) {
+                ASSERT_TRUE(testsupport::MakeFifo(dataFolder + name));
+                fifos << dataFolder + name;
+            } else {
+                WriteText(outside + name, content);
+                ASSERT_TRUE(QFile::link(outside + name, dataFolder + name));
+            }
+        }
+        testsupport::FifoWatch watch(fifos);
+        notices.clear();
+        messages.Clear();
+        QString preselected;
+        WhenChoiceShown([&preselected](SCELTA* choice) {
+            auto* combo = choice->findChild<QComboBox*>("Combo1");
+            preselected = combo->currentText();
+            combo->setCurrentIndex(combo->findText("Azienda di prova"));
+            QTest::mouseClick(choice->findChild<QPushButton*>("command1"), Qt::LeftButton);
+        });
+        ASSERT_TRUE(LoadMainWindow(*main));
+        EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
+        EXPECT_EQ(CompanyCode, "AB");
+        EXPECT_NE(preselected, "Altra azienda");
+        EXPECT_EQ(notices, QStringList({"SUGGER8 modale", "INFO5 modale"}));
+        EXPECT_TRUE(messages.Contains("Un ripristino degli archivi è stato interrotto prima del termine, ma il file "
+                                      "\"" + dataFolder + "ripristino-in-corso.jnl\" che lo descrive non può essere "
+                                      "letto o è danneggiato: nessun file è stato spostato e il ripristino non può "
+                                      "essere completato. Controllare quel file e gli archivi ed effettuare di nuovo "
+                                      "il ripristino."))
+            << messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(ReadText(folder + "canarino.txt"), "canarino");
+        CloseAll();
+    }
+}
+
+// A restore killed while it unpacked or checked the backup left its work
+// folder and no journal: the next start removes what it unpacked and says
+// so in one line, the data as they were.
+TEST_F(StartupTest, ARestoreKilledBeforeItsJournalIsClearedAtStartAndTold)
+{
+    Install();
+    DataFolder = dataFolder;
+    const QString name = year + "ABzz.ISD";
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    WriteText(RestoreStagingFolder() + name, "estratto");
+
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_TRUE(messages.Contains("Trovato un ripristino degli archivi dell'azienda «Azienda di prova» (AB) "
+                                  "interrotto mentre estraeva o controllava il file di backup: i file estratti sono "
+                                  "stati rimossi, gli archivi sono quelli di prima del ripristino."))
+        << messages.Texts().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + name));
+    // Told once: the next start finds nothing.
+    CloseAll();
+    messages.Clear();
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_FALSE(messages.Texts().join(' ').contains("ripristino")) << messages.Texts().join('\n').toStdString();
     LeaveInstallation();
 }
 

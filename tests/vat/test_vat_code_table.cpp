@@ -6,6 +6,9 @@
 #include "shell/MainWindow.h"
 #include "vat/VatCodeTableWindows.h"
 
+#include "full_disk.h"
+#include "message_probe.h"
+
 #include <QValidator>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 void RegisterVatTableWindows();
 
@@ -329,6 +333,41 @@ TEST_F(VatCodeTable, FailedSaveIsReportedAndLeavesTheTableAndTheWindow)
     EXPECT_EQ(window->codeField(12)->text(), "N");
     (void)saved;
     ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    EXPECT_EQ(StoredTable()[12].second.Code, "");
+}
+
+// A save that fails is told once its locks and group are let go: while the
+// message stands, another workstation can lock the whole table and write.
+TEST_F(VatCodeTable, AFailedSaveIsToldWithTheTableFreeForTheOtherWorkstations)
+{
+    const std::string civa = Name("civa");
+    const testsupport::FullDiskRun run = testsupport::RunWithDiskFullAt(64, [&] {
+        // The child has no archive of its parent open.
+        if (VmxOpen(civa, 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return QStringLiteral("no table");
+        QString seen = QStringLiteral("nothing told");
+        bool probed = false;
+        testsupport::MessageProbe probe([&](const QString&, int) {
+            if (std::exchange(probed, true)) return;
+            // Another workstation asks for the lock on every code.
+            const pid_t other = fork();
+            if (other == 0) {
+                VmxHandle h = 0;
+                if (VmxOpen(civa, 0, 3, h, ArchivePassword) != VmxStat::Ok) _exit(90);
+                _exit(VmxLockArchive(h));
+            }
+            const int status = testsupport::WaitForChild(other, std::chrono::seconds(10));
+            seen = QStringLiteral("lock %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        });
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+        rows[12].code = QStringLiteral("N");
+        rows[12].rate = 8;
+        const VatTableWrite w = WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; });
+        return QStringLiteral("%1, %2").arg(int(w.outcome)).arg(seen);
+    });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, QStringLiteral("%1, lock 0").arg(int(VatTableWrite::Outcome::Failed)));
     EXPECT_EQ(StoredTable()[12].second.Code, "");
 }
 

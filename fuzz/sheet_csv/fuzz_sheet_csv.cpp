@@ -1,0 +1,14 @@
+// The sheet's CSV reader ("Apri" of a .csv file in the spreadsheet window),
+// then every cell shown.
+#include "fuzz_support.h"
+#include "platform/SheetCsv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzing::NeedGuiApplication();
+    const QString path = fuzzing::FreshScratch() + QStringLiteral("foglio.csv");
+    if (!fuzzing::WriteFile(path, fuzzing::Bytes(data, size))) return 0;
+    SheetData sheet;
+    if (ReadSheetCsv(sheet, path)) fuzzing::ShowEveryCell(sheet);
+    return 0;
+}
