@@ -290,16 +290,18 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     order.paperHeightMm = doc.pages.front().heightMm;
     QString error;
     bool composed = false;
+    PrintJobAnswer answer;
     {
         const DrawingPages drawing;
         composed = ComposeDocumentPdf(doc, &order.pdf, &error);
+        if (composed)
+            answer = SubmitBeside(order);
     }
     if (!composed) {
         Tell(QStringLiteral("Impossibile preparare il documento per la stampante «%1»: %2. ").arg(queue, Reason(error)) +
              kNotPrinted);
         return PrintHandOff::Refused;
     }
-    const PrintJobAnswer answer = SubmitBeside(order);
     const QString why = Reason(answer.reason);
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:
