@@ -10,6 +10,16 @@
 //   seconds walk_fresh|walk_again|walk_after_heap_work|walk_trim_raised <t>
 //   ratio <each of the last three> <its time / the fresh one>,
 //   ratio walk_slowest_fastest <the slowest of the four / the fastest>
+//
+// isam_bench check [rounds] (default 200): the check of an archive's files
+// that every opening makes (its schema and descriptor against what the
+// engine makes), alone and within an opening and closing, over a set of 18
+// archives of several keys each, in CPU time:
+//   microseconds check_per_archive <t>
+//   microseconds descriptor_only_per_archive <t>  (raw SQLite: what an opening
+//     read before the check, the connection and the descriptor)
+//   microseconds check_beyond_descriptor_per_archive <t>
+//   microseconds open_close_per_archive <t>
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
@@ -384,10 +394,62 @@ int WalkBench(const char* self, int n)
     return rc == 0 ? 0 : 1;
 }
 
+// The check every opening makes, timed per archive in CPU time (a loaded
+// machine's waits left out).
+int CheckBench(int rounds)
+{
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("isam-check-bench-" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> names;
+    for (int i = 0; i < 18; ++i) {
+        names.push_back(dir + "2026AB" + std::to_string(i));
+        VmxCreate(names.back(), 13, 0, 0, 0, kLayout);
+        VmxDefineKey(names.back(), 58, {2, 1});
+        VmxHandle h = 0;
+        VmxOpen(names.back(), 0, 3, h, "");
+        PutInGroups(h, 100, Make);
+        VmxClose(h);
+    }
+    double t0 = CpuSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (const std::string& n : names)
+            if (VmxCheckArchive(n) != VmxStat::Ok) return 1;
+    const double check = (CpuSeconds() - t0) / double(rounds * int(names.size()));
+    // What an opening read before the check: the connection and the descriptor.
+    t0 = CpuSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (const std::string& n : names) {
+            sqlite3* db = nullptr;
+            sqlite3_stmt* st = nullptr;
+            Check(sqlite3_open_v2((n + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+            Check(sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k = 'descriptor'", -1, &st, nullptr), db);
+            if (sqlite3_step(st) != SQLITE_ROW) return 1;
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+    const double descriptor = (CpuSeconds() - t0) / double(rounds * int(names.size()));
+    t0 = CpuSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (const std::string& n : names) {
+            VmxHandle h = 0;
+            if (VmxOpen(n, 0, 3, h, "") != VmxStat::Ok) return 1;
+            VmxClose(h);
+        }
+    const double openClose = (CpuSeconds() - t0) / double(rounds * int(names.size()));
+    std::filesystem::remove_all(dir);
+    std::printf("microseconds check_per_archive %.1f\n", check * 1e6);
+    std::printf("microseconds descriptor_only_per_archive %.1f\n", descriptor * 1e6);
+    std::printf("microseconds check_beyond_descriptor_per_archive %.1f\n", (check - descriptor) * 1e6);
+    std::printf("microseconds open_close_per_archive %.1f\n", openClose * 1e6);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "check") return CheckBench(argc > 2 ? std::atoi(argv[2]) : 200);
     if (argc > 1 && std::string(argv[1]) == "walk")
         return WalkBench(std::filesystem::read_symlink("/proc/self/exe").c_str(), argc > 2 ? std::atoi(argv[2]) : 20000);
     // The two halves by hand, for a profiler: walk-fill <archive> <n>, walk-child <archive> <n>.

@@ -40,6 +40,7 @@ QString EngineFailureDescription(int status)
     case VmxStat::TooManyFiles: return QStringLiteral("Troppi file aperti");
     case VmxStat::FileBusy:
     case VmxStat::RecordLocked: return QStringLiteral("File in uso");
+    case VmxStat::NotAnArchive: return NotAnArchiveText();
     default: return QStringLiteral("Errore") + Str(status);
     }
 }

@@ -51,5 +51,6 @@ const QStringList& CompactedArchives();
 // Each of CompactedArchives() in order. The archives must be closed.
 void CompactArchives(const CompactionProgress& progress = {});
 
-// A short Italian description of an engine status, for messages.
+// A short Italian description of an engine status, for messages (an archive
+// refused as no archive of this program is named, with why).
 QString EngineFailureDescription(int status);

@@ -3,6 +3,7 @@
 #include "admin/EngineProgress.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
+#include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
 #include "common/RunState.h"
@@ -437,7 +438,15 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
                             percentAt(bytesChecked + bytes), progress, shown);
         bytesChecked += bytes;
         report(percentAt(bytesChecked));
-        if (verified != VmxStat::Ok) {
+        if (verified == VmxStat::NotAnArchive) {
+            // Not one of this program's archives (a trigger, a view, another
+            // archive's layout...): the whole backup is refused, nothing of it
+            // put in place.
+            if (refusal)
+                *refusal = NotAnArchiveText(QStringLiteral(" del file di backup")) +
+                           QStringLiteral(". Il ripristino non è stato effettuato.");
+            result = kRestoreRefused;
+        } else if (verified != VmxStat::Ok) {
             if (refusal)
                 *refusal = QStringLiteral("L'archivio %1 del file di backup è danneggiato: il ripristino non è "
                                           "stato effettuato.")

@@ -111,6 +111,41 @@ const ArchiveSpec* FindArchiveSpec(const QString& suffix)
     return nullptr;
 }
 
+const ArchiveSpec* ArchiveSpecOfFileName(const QString& name)
+{
+    auto find = [](QStringView suffix, ArchiveScope scope) -> const ArchiveSpec* {
+        for (const ArchiveSpec& spec : ArchiveCatalogue())
+            if (spec.scope == scope && suffix.compare(QLatin1String(spec.suffix), Qt::CaseInsensitive) == 0) return &spec;
+        return nullptr;
+    };
+    auto letters = [&name](qsizetype from) {
+        return name.size() > from + 2 && name.at(from).isLetter() && name.at(from + 1).isLetter() &&
+               name.at(from).unicode() < 128 && name.at(from + 1).unicode() < 128;
+    };
+    bool year = name.size() > 6 && letters(4);
+    for (qsizetype i = 0; year && i < 4; ++i) year = name.at(i) >= u'0' && name.at(i) <= u'9';
+    if (year)
+        if (const ArchiveSpec* spec = find(QStringView(name).mid(6), ArchiveScope::Year)) return spec;
+    if (const ArchiveSpec* spec = find(name, ArchiveScope::Installation)) return spec;
+    if (letters(0))
+        if (const ArchiveSpec* spec = find(QStringView(name).mid(2), ArchiveScope::Company)) return spec;
+    return nullptr;
+}
+
+namespace {
+
+// Every archive the engine opens under a name of the catalogue must have
+// that archive's layout.
+[[maybe_unused]] const bool g_layoutsExpected = [] {
+    VmxSetExpectedLayout([](const std::string& archiveName) {
+        const ArchiveSpec* spec = ArchiveSpecOfFileName(QFile::decodeName(QByteArray::fromStdString(archiveName)));
+        return spec ? std::string(spec->layout) : std::string();
+    });
+    return true;
+}();
+
+}  // namespace
+
 const std::vector<const ArchiveSpec*>& CompanyArchiveSet()
 {
     static const std::vector<const ArchiveSpec*> set = [] {

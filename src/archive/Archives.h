@@ -40,6 +40,12 @@ struct ArchiveSpec {
 const std::vector<ArchiveSpec>& ArchiveCatalogue();
 // The catalogue entry of a suffix; nullptr when unknown.
 const ArchiveSpec* FindArchiveSpec(const QString& suffix);
+// The catalogue entry of an archive's file name without folder and extension
+// ("2026ABma", "ABssmod", "dataz", whatever the case of its letters), by its
+// scope's pattern; nullptr for a name of no archive of the catalogue. The
+// engine compares the layout of every archive it opens under such a name
+// with the entry's.
+const ArchiveSpec* ArchiveSpecOfFileName(const QString& name);
 // The eighteen archives of a company's set (fifteen of the year, three of the
 // company), in the order a new company creates them.
 const std::vector<const ArchiveSpec*>& CompanyArchiveSet();

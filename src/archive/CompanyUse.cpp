@@ -206,22 +206,17 @@ QString CompanyUseFileName()
 
 int OpenWorkstationLockFile(const QString& path, QString& reason)
 {
-    const QByteArray native = path.toLocal8Bit();
-    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::open(native.constData(), O_RDONLY | kFlags);
+    // The same rule as the engine's lock files: no link followed, no
+    // waiting on a FIFO, nothing but a plain file.
+    int error = 0;
+    bool notPlain = false;
+    const int fd = VmxOpenLockFile(path.toLocal8Bit().toStdString(), true, error, notPlain);
     if (fd < 0) {
-        const int e = errno;
-        reason = e == ELOOP ? QStringLiteral("non è un file normale") : ReasonText(e);
+        reason = notPlain ? QStringLiteral("non è un file normale") : ReasonText(error);
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        reason = QStringLiteral("non è un file normale");
-        return -1;
-    }
-    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, 0666);
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, 0666);
     return fd;
 }
 

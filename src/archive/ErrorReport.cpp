@@ -136,6 +136,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
     case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
     case VmxStat::LockCycle: ShowMessage(QString::fromUtf8(kLockCycleText), MsgWarning, QStringLiteral("Attenzione")); break;
+    case VmxStat::NotAnArchive:
+        ShowMessage(NotAnArchiveText() + QLatin1Char('.'), MsgStop, QStringLiteral("Errore"));
+        break;
     default: break;
     }
 
@@ -145,6 +148,13 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
 
     LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
     AppendToLog();
+}
+
+QString NotAnArchiveText(const QString& where)
+{
+    const VmxRefusal refusal = VmxLastRefusal();
+    return QStringLiteral("L'archivio %1%2 non è un archivio valido di questo programma: %3")
+        .arg(QString::fromStdString(refusal.archive), where, QString::fromStdString(refusal.reason));
 }
 
 bool ArchiveWaitGivenUp()

@@ -69,5 +69,11 @@ QString ArchiveNameOf(int archiveNumber);
 QString ArchiveErrorDetail(int status, int operation, int archiveNumber, int position);
 QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int position);
 
+// What the operator reads of the archive the engine refused last with
+// VmxStat::NotAnArchive (isam/vmx.h, VmxLastRefusal), naming it: "L'archivio
+// 2026ABma non è un archivio valido di questo programma: contiene un trigger
+// «x»", with `where` after the name (" del file di backup"). No final stop.
+QString NotAnArchiveText(const QString& where = QString());
+
 // The beep of the reporter; tests install a counter. Empty: the desktop beep.
 void SetArchiveErrorBeep(std::function<void()> beep);

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "isam/vmx_shape.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
@@ -152,6 +153,9 @@ PosHandOffData BuildPosHandOff(const DocumentRecord& document, const CompanyReco
 
 namespace {
 
+constexpr const char* kHeaderTable = "DocumentiIntestazione";
+constexpr const char* kLinesTable = "DocumentiDettagli";
+
 class PosDatabase {
 public:
     ~PosDatabase()
@@ -165,9 +169,23 @@ public:
             return false;
         }
         m_path = path;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) return Fail();
+        // Another program's file: written only when it holds the two tables
+        // and nothing else (a trigger could change what is handed off), and
+        // running none of the code its schema may carry.
+        DefendConnection(m_db);
         sqlite3_busy_timeout(m_db, 10000);
+        int read = SQLITE_OK;
+        const std::string beyond = ObjectsBeyondTables(m_db, {kHeaderTable, kLinesTable}, read);
+        if (read != SQLITE_OK) return Fail();
+        if (!beyond.empty()) {
+            m_error = QStringLiteral("L'archivio del componente POS %1 non è valido: contiene %2. Il documento non "
+                                     "è stato inviato.")
+                          .arg(path, QString::fromStdString(beyond));
+            return false;
+        }
         return true;
     }
     bool Exec(const char* sql)

@@ -21,16 +21,19 @@
 #include "isam/fold.h"
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
+#include "isam/vmx_shape.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,8 +125,14 @@ void AssignTextOfSortKey(std::string& out, const std::string& sk)
 // ---------------------------------------------------------------------------
 // Status mapping
 
+// The result of a reading of an archive's files that found them no archive
+// of this program (beside SQLite's own result codes, whose low byte never
+// has this value with these high bits).
+constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
+
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
+    if (rc == kNotAnArchiveRc) return VmxStat::NotAnArchive;
     switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -169,6 +178,23 @@ VmxStatus StatusOfErrno(int e)
 // ---------------------------------------------------------------------------
 // Archive descriptor
 
+// The largest number a descriptor or a layout holds (a key number, a field
+// number, a width, a count of elements): anything past it is no archive of
+// this program.
+constexpr int kMaxDescriptorNumber = 65535;
+
+// A whole decimal number of `text` within [low, high]; false for anything else
+// (no sign but a leading "-", no space, no other character).
+bool ParseNumber(std::string_view text, long long low, long long high, int& value)
+{
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end || text.empty() || v < low || v > high) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 struct KeyDef {
     int number = 0;
     std::vector<int> fields;  // 1-based field numbers whose texts make the key
@@ -197,12 +223,16 @@ struct Meta {
         return o.str();
     }
 
-    bool Parse(const std::string& text)
+    // Reads the descriptor; false when it does not hold together, with what
+    // is wrong with it in `fault` (Italian, after "contiene ").
+    bool Parse(const std::string& text, std::string& fault)
     {
         std::istringstream in(text);
         std::string line;
         keys.clear();
+        layout.clear();
         bool haveLayout = false;
+        fault = "un descrittore non valido";
         while (std::getline(in, line)) {
             auto eq = line.find('=');
             if (eq == std::string::npos) continue;
@@ -212,20 +242,23 @@ struct Meta {
                 if (!VmxParseLayout(value, layout)) return false;
                 haveLayout = true;
             } else if (name == "keylength") {
-                maxKeyLength = std::atoi(value.c_str());
+                if (!ParseNumber(value, 0, kMaxDescriptorNumber, maxKeyLength)) return false;
             } else if (name == "flags") {
-                flagWord = std::atoi(value.c_str());
+                if (!ParseNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flagWord))
+                    return false;
             } else if (name == "key") {
                 auto colon = value.find(':');
                 if (colon == std::string::npos) return false;
                 KeyDef k;
-                k.number = std::atoi(value.substr(0, colon).c_str());
+                if (!ParseNumber(value.substr(0, colon), 1, kMaxDescriptorNumber, k.number)) return false;
                 std::string rest = value.substr(colon + 1);
                 std::size_t p = 0;
                 while (p <= rest.size()) {
                     auto plus = rest.find('+', p);
                     if (plus == std::string::npos) plus = rest.size();
-                    k.fields.push_back(std::atoi(rest.substr(p, plus - p).c_str()));
+                    int field = 0;
+                    if (!ParseNumber(rest.substr(p, plus - p), 1, kMaxDescriptorNumber, field)) return false;
+                    k.fields.push_back(field);
                     p = plus + 1;
                 }
                 k.column = "k" + std::to_string(k.number);
@@ -233,6 +266,23 @@ struct Meta {
             }
         }
         if (!haveLayout) return false;
+        // Every key names single text fields of the layout (its values are
+        // made of their texts).
+        for (const auto& [n, k] : keys) {
+            for (int field : k.fields) {
+                if (field > static_cast<int>(layout.size())) {
+                    fault = "un descrittore che nomina il campo " + std::to_string(field) + " di " +
+                            std::to_string(layout.size());
+                    return false;
+                }
+                const VmxField& f = layout[static_cast<std::size_t>(field - 1)];
+                if (f.type != '$' || f.isArray) {
+                    fault = "un descrittore che fa chiave del campo " + std::to_string(field) + ", che non è un testo";
+                    return false;
+                }
+            }
+        }
+        fault.clear();
         AddLayoutKeys();
         return true;
     }
@@ -331,11 +381,15 @@ int BusyHandler(void*, int count)
     return 1;
 }
 
-int OpenConnection(const std::string& isd, sqlite3** db, bool create)
+// Every connection to an archive's data file: never through a symbolic link,
+// and running no code the file's schema may carry (isam/vmx_shape.h).
+int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags = SQLITE_OPEN_READWRITE,
+                   const char* vfs = nullptr)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(isd.c_str(), db, flags, nullptr);
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(isd.c_str(), db, flags, vfs);
     if (rc != SQLITE_OK) return rc;
+    DefendConnection(*db);
     sqlite3_extended_result_codes(*db, 0);
     sqlite3_busy_handler(*db, BusyHandler, nullptr);
     return SQLITE_OK;
@@ -395,6 +449,7 @@ struct OpenFile {
     std::uint64_t generation = 0;                       // bumped at every write
     int handles = 0;
     bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
+    long long schemaVersion = -1;                       // of the schema found the engine's own shape
 
     ~OpenFile()
     {
@@ -603,6 +658,14 @@ VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
     return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
 }
 
+std::function<VmxStatus(const std::string&, const std::string&)> g_writeFaultHook;
+
+// The status the tests' hook gives the write of `primaryKey` into `f`.
+VmxStatus WriteFault(const OpenFile& f, const std::string& primaryKey)
+{
+    return g_writeFaultHook ? g_writeFaultHook(fs::path(f.base).filename().string(), primaryKey) : VmxStat::Ok;
+}
+
 void DropReadAhead(Handle& h)
 {
     h.ahead.Clear();
@@ -619,7 +682,10 @@ bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& va
     values.clear();
     for (const auto& [n, k] : m.keys) {
         std::string joined;
-        for (int field : k.fields) joined.append(texts[static_cast<std::size_t>(field - 1)]);
+        for (int field : k.fields) {
+            if (field < 1 || static_cast<std::size_t>(field) > texts.size()) return false;
+            joined.append(texts[static_cast<std::size_t>(field - 1)]);
+        }
         values.push_back(SortKey(joined));
     }
     return true;
@@ -632,15 +698,37 @@ std::string KeyColumnList(const Meta& m)
     return cols;
 }
 
+// The texts of the objects the engine makes for an archive: the descriptor's
+// table, the records' table with a column for every key, an index on each.
+// A key added to an existing archive (VmxDefineKey) adds its column with
+// kAddedKeyColumn after those the table was made with.
+const char* const kMetaTableSql = "CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT)";
+const char* const kRecordsTableStart = "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
+const char* const kKeyColumn = " BLOB NOT NULL";
+const char* const kAddedKeyColumn = " BLOB NOT NULL DEFAULT x''";
+
+std::string RecordsTableSql(const Meta& m)
+{
+    std::string sql = kRecordsTableStart;
+    for (const auto& [n, k] : m.keys) sql += ", " + k.column + kKeyColumn;
+    return sql + ")";
+}
+
+std::string KeyIndexName(int number)
+{
+    return "i" + std::to_string(number);
+}
+
+std::string KeyIndexSql(const KeyDef& k)
+{
+    return "CREATE INDEX " + KeyIndexName(k.number) + " ON r(" + k.column + ", pk)";
+}
+
 // Creates the tables of an archive on an open connection.
 int CreateSchema(sqlite3* db, const Meta& m)
 {
-    std::string sql = "BEGIN; CREATE TABLE meta(k TEXT PRIMARY KEY, v TEXT);"
-                      "CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL";
-    for (const auto& [n, k] : m.keys) sql += ", " + k.column + " BLOB NOT NULL";
-    sql += ");";
-    for (const auto& [n, k] : m.keys)
-        sql += "CREATE INDEX i" + std::to_string(n) + " ON r(" + k.column + ", pk);";
+    std::string sql = std::string("BEGIN; ") + kMetaTableSql + ";" + RecordsTableSql(m) + ";";
+    for (const auto& [n, k] : m.keys) sql += KeyIndexSql(k) + ";";
     int rc = Exec(db, sql);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
@@ -662,20 +750,213 @@ int CreateSchema(sqlite3* db, const Meta& m)
     return Exec(db, "COMMIT");
 }
 
-int ReadMeta(sqlite3* db, Meta& m)
+// True when the text of the records' table is one the engine writes for the
+// keys of `m`: each key's column once, made with the table or added later.
+bool RecordsTableFits(const std::string& sql, const Meta& m)
 {
+    const std::string start = kRecordsTableStart;
+    if (sql.size() <= start.size() || sql.compare(0, start.size(), start) != 0 || sql.back() != ')') return false;
+    std::set<std::string> columns;
+    std::string_view rest(sql);
+    rest = rest.substr(start.size(), rest.size() - start.size() - 1);
+    while (!rest.empty()) {
+        if (rest.substr(0, 2) != ", ") return false;
+        rest.remove_prefix(2);
+        const std::size_t next = std::min(rest.find(", "), rest.size());
+        std::string_view column = rest.substr(0, next);
+        rest.remove_prefix(next);
+        for (const std::string_view tail : {std::string_view(kAddedKeyColumn), std::string_view(kKeyColumn)}) {
+            if (column.size() > tail.size() && column.substr(column.size() - tail.size()) == tail) {
+                column.remove_suffix(tail.size());
+                break;
+            }
+        }
+        if (!columns.insert(std::string(column)).second) return false;
+    }
+    std::set<std::string> wanted;
+    for (const auto& [n, k] : m.keys) wanted.insert(k.column);
+    return columns == wanted;
+}
+
+// The objects of an archive's schema that the engine never makes for any
+// archive: "" when none, else the first one, as the operator reads it.
+std::string ForeignObject(const std::vector<SchemaObject>& objects)
+{
+    for (const SchemaObject& o : objects) {
+        const bool ours = (o.type == "table" && (o.name == "meta" || o.name == "r") && o.table == o.name) ||
+                          (o.type == "index" && o.table == "r" && o.sql && o.name.size() > 1 && o.name[0] == 'i') ||
+                          IsOwnIndexOf(o, "meta") || IsOwnIndexOf(o, "r");
+        if (!ours) return UnexpectedObjectText(o);
+    }
+    return {};
+}
+
+// Compares an archive's schema with what the engine makes for its
+// descriptor `m`: "" when they are the same, else what differs, as the
+// operator reads it after "non è un archivio valido di questo programma: ".
+std::string ShapeFault(const std::vector<SchemaObject>& objects, const Meta& m)
+{
+    std::set<std::string> indexes;
+    bool haveMeta = false, haveRecords = false, haveMetaIndex = false, haveRecordsIndex = false;
+    for (const SchemaObject& o : objects) {
+        if (o.type == "table" && o.name == "meta") {
+            if (o.sql != std::optional<std::string>(kMetaTableSql))
+                return "contiene una tabella «meta» diversa da quella del programma";
+            haveMeta = true;
+        } else if (o.type == "table" && o.name == "r") {
+            if (!o.sql || !RecordsTableFits(*o.sql, m)) return "contiene una tabella «r» diversa da quella del programma";
+            haveRecords = true;
+        } else if (IsOwnIndexOf(o, "meta")) {
+            if (haveMetaIndex) return "contiene " + UnexpectedObjectText(o);
+            haveMetaIndex = true;
+        } else if (IsOwnIndexOf(o, "r")) {
+            if (haveRecordsIndex) return "contiene " + UnexpectedObjectText(o);
+            haveRecordsIndex = true;
+        } else {
+            indexes.insert(o.name);
+            bool known = false;
+            for (const auto& [n, k] : m.keys) known = known || (o.name == KeyIndexName(n) && o.sql == KeyIndexSql(k));
+            if (!known) return "contiene " + UnexpectedObjectText(o);
+        }
+    }
+    if (!haveMeta) return "manca la tabella «meta»";
+    if (!haveRecords) return "manca la tabella «r»";
+    if (!haveMetaIndex || !haveRecordsIndex) return "manca un indice delle tabelle";
+    for (const auto& [n, k] : m.keys)
+        if (!indexes.count(KeyIndexName(n))) return "manca l'indice «" + KeyIndexName(n) + "»";
+    return {};
+}
+
+bool SameLayout(const std::vector<VmxField>& a, const std::vector<VmxField>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VmxField& x, const VmxField& y) {
+        return x.type == y.type && x.count == y.count && x.isArray == y.isArray && x.indexWidth == y.indexWidth;
+    });
+}
+
+// Set from the static initialisation of the layer above: built on first use.
+std::function<std::string(const std::string&)>& ExpectedLayout()
+{
+    static std::function<std::string(const std::string&)> expected;
+    return expected;
+}
+
+VmxRefusal g_lastRefusal;
+
+// The archive's file name without folder and extension.
+std::string ArchiveNameOf(const std::string& base)
+{
+    return fs::path(base).filename().string();
+}
+
+// Records why the archive `base` is refused; the result code that says so.
+int Refuse(const std::string& base, std::string reason)
+{
+    g_lastRefusal = VmxRefusal{ArchiveNameOf(base), std::move(reason)};
+    return kNotAnArchiveRc;
+}
+
+// Reads the descriptor of the archive `base` open on `db`, once its files
+// are found to be the engine's own shape (see VmxOpen): SQLITE_OK, an SQLite
+// error, or kNotAnArchiveRc (the reason in g_lastRefusal). Nothing of the
+// file is run: its schema is looked at before any of its tables is read.
+int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
+{
+    std::vector<SchemaObject> objects;
+    int rc = ReadSchemaObjects(db, objects);
+    if (rc != SQLITE_OK) return rc;
+    if (std::string foreign = ForeignObject(objects); !foreign.empty()) return Refuse(base, "contiene " + foreign);
+    for (const SchemaObject& o : objects)
+        if (o.name == "meta" && o.sql != std::optional<std::string>(kMetaTableSql))
+            return Refuse(base, "contiene una tabella «meta» diversa da quella del programma");
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k = 'descriptor'", -1, &s, nullptr);
+    rc = sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k = 'descriptor'", -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_step(s);
     std::string text;
     if (rc == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(s, 0);
-        text = t ? reinterpret_cast<const char*>(t) : "";
+        text = t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(s, 0))) : "";
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-    return m.Parse(text) ? SQLITE_OK : SQLITE_CORRUPT;
+    std::string fault;
+    if (!m.Parse(text, fault)) return Refuse(base, "contiene " + fault);
+    if (std::string shape = ShapeFault(objects, m); !shape.empty()) return Refuse(base, shape);
+    if (ExpectedLayout()) {
+        const std::string expected = ExpectedLayout()(ArchiveNameOf(base));
+        std::vector<VmxField> fields;
+        if (!expected.empty() && VmxParseLayout(expected, fields) && !SameLayout(fields, m.layout))
+            return Refuse(base, "contiene i dati di un altro archivio");
+    }
+    return SQLITE_OK;
+}
+
+// Before a write: the archive's schema changed since it was found the
+// engine's own shape (another program wrote into the file while it was
+// open) is checked again, and the write refused when it no longer is. Inside
+// a group the schema cannot change (the group holds the archives' write
+// locks): it was checked as the group began.
+VmxStatus StillOwnShape(OpenFile& f, const Exe& ex)
+{
+    if (g_group && ex.db == g_group->db) return VmxStat::Ok;
+    long long version = -1;
+    int rc = SQLITE_OK;
+    if (ex.stmts) {  // a single write: the statement kept with the connection's others
+        sqlite3_stmt* st = ex.stmts->Get("PRAGMA " + ex.schema + ".schema_version", rc);
+        if (!st) return StepStatus(ex.db, rc);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+    } else {
+        rc = SchemaVersion(ex.db, ex.schema, version);
+    }
+    if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+    if (version == f.schemaVersion) return VmxStat::Ok;
+    std::vector<SchemaObject> objects;
+    rc = ReadSchemaObjects(ex.db, objects, ex.schema);
+    if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
+    std::string fault = ForeignObject(objects);
+    if (!fault.empty()) fault = "contiene " + fault;
+    else fault = ShapeFault(objects, f.meta);
+    if (!fault.empty()) return StatusOf(Refuse(f.base, fault));
+    f.schemaVersion = version;
+    return VmxStat::Ok;
+}
+
+// The data file of the archive `base` as the engine takes it: Ok for a
+// plain file, FileMissing, NotAnArchive (the reason in g_lastRefusal) for a
+// link, a FIFO, a folder..., or the status of the system's error.
+VmxStatus PlainDataFile(const std::string& base)
+{
+    struct stat st {};
+    if (::lstat((base + ".ISD").c_str(), &st) != 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+    if (!S_ISREG(st.st_mode)) return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+    return VmxStat::Ok;
+}
+
+// Opens (creating it when missing) the lock file of the archive `base`:
+// the descriptor, or -1 with the status in `status` (NotAnArchive when the
+// name holds something else than a plain file).
+int OpenArchiveLockFile(const std::string& base, VmxStatus& status)
+{
+    int error = 0;
+    bool notPlain = false;
+    const int fd = VmxOpenLockFile(base + ".ISF", false, error, notPlain);
+    if (fd >= 0) return fd;
+    status = notPlain ? StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISF non è un file normale"))
+                      : StatusOfErrno(error);
+    return -1;
+}
+
+// Leaves an empty lock file beside a data file put in place, unless one is
+// there (a name that holds something else is left alone).
+void EnsureLockFile(const std::string& base)
+{
+    VmxStatus ignored = VmxStat::Ok;
+    const int fd = OpenArchiveLockFile(base, ignored);
+    if (fd >= 0) ::close(fd);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text)
@@ -737,7 +1018,7 @@ constexpr off_t kOpenByte = 0;
 // file is open nowhere.
 bool OpenElsewhere(const std::string& base)
 {
-    const int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -818,7 +1099,10 @@ bool VmxParseLayout(const std::string& layout, std::vector<VmxField>& fields)
     auto readNumber = [&](int& value) {
         std::size_t start = i;
         value = 0;
-        while (i < n && layout[i] >= '0' && layout[i] <= '9') value = value * 10 + (layout[i++] - '0');
+        while (i < n && layout[i] >= '0' && layout[i] <= '9') {
+            value = value * 10 + (layout[i++] - '0');
+            if (value > kMaxDescriptorNumber) return false;
+        }
         return i > start;
     };
     while (i < n) {
@@ -870,6 +1154,12 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     m.AddLayoutKeys();
     const std::string base = BaseName(fileName);
     if (OpenInProcess(base) || OpenElsewhere(base)) return VmxStat::FileBusy;
+    // The lock file first: a name that holds a link or a FIFO refuses the
+    // creation before anything is replaced.
+    VmxStatus status = VmxStat::Ok;
+    const int lockFd = OpenArchiveLockFile(base, status);
+    if (lockFd < 0) return status;
+    ::close(lockFd);
 
     // Build the new database aside and move it into place, so that a failure
     // leaves no half-made archive under the name.
@@ -899,9 +1189,6 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
         ::unlink(fresh.c_str());
         return StatusOfErrno(e);
     }
-    int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return StatusOfErrno(errno);
-    ::close(fd);
     return VmxStat::Ok;
 }
 
@@ -914,8 +1201,7 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
     auto it = g_files.find(base);
     if (it != g_files.end()) file = it->second.lock();
     if (!file) {
-        struct stat st {};
-        if (::stat((base + ".ISD").c_str(), &st) != 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+        if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
         file = std::make_shared<OpenFile>();
         file->base = base;
         int rc = OpenConnection(base + ".ISD", &file->db, false);
@@ -923,11 +1209,13 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
             int e = file->db ? sqlite3_system_errno(file->db) : errno;
             return StatusOf(rc, e);
         }
-        rc = ReadMeta(file->db, file->meta);
+        rc = ReadMeta(file->db, base, file->meta);
+        if (rc == SQLITE_OK) rc = SchemaVersion(file->db, "main", file->schemaVersion);
         if (rc != SQLITE_OK) return StatusOf(rc, sqlite3_system_errno(file->db));
         file->stmts = std::make_unique<StatementCache>(file->db);
-        file->lockFd = ::open((base + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (file->lockFd < 0) return StatusOfErrno(errno);
+        VmxStatus status = VmxStat::Ok;
+        file->lockFd = OpenArchiveLockFile(base, status);
+        if (file->lockFd < 0) return status;
         // Tells the others this process has the archive open (a file system
         // without byte-range locks only loses that warning).
         SetRangeLock(file->lockFd, kOpenByte, 1, F_RDLCK);
@@ -999,7 +1287,7 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
     Meta m;
     int rc = Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return finish(StatusOf(rc, sqlite3_system_errno(db)));
-    rc = ReadMeta(db, m);
+    rc = ReadMeta(db, base, m);
     if (rc != SQLITE_OK) {
         Exec(db, "ROLLBACK");
         return finish(StatusOf(rc));
@@ -1224,7 +1512,9 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     OpenFile& f = *h->file;
     std::vector<std::string> values;
     if (!KeyValues(f.meta, record, values)) return VmxStat::LayoutMismatch;
+    if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     const std::string table = ex.schema + ".r";
     std::string sql;
     if (mode == VmxMode::Replace) {
@@ -1265,7 +1555,9 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     OpenFile& f = *h->file;
+    if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
@@ -1504,6 +1796,15 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         g->schemas[files[i].get()] = schema;
     }
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
+    // Each archive's schema as it stands under the group's write locks.
+    for (std::size_t i = 0; i < files.size() && rc == SQLITE_OK; ++i) {
+        const VmxStatus shape = StillOwnShape(*files[i], Exe{g->db, nullptr, g->schemas[files[i].get()]});
+        if (shape != VmxStat::Ok) {
+            Exec(g->db, "ROLLBACK");
+            sqlite3_close_v2(g->db);
+            return shape;
+        }
+    }
     if (rc != SQLITE_OK) {
         int e = sqlite3_system_errno(g->db);
         sqlite3_close_v2(g->db);
@@ -1638,8 +1939,7 @@ int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m
     ::unlink((dst + ".ISD-journal").c_str());
     if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
     ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
-    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    EnsureLockFile(dst);
     return SQLITE_OK;
 }
 
@@ -1806,7 +2106,7 @@ VmxStatus VmxRebuild(const std::string& fileName)
     };
     if (rc != SQLITE_OK) return done(rc);
     Meta m;
-    rc = ReadMeta(db, m);
+    rc = ReadMeta(db, base, m);
     if (rc != SQLITE_OK) return done(rc);
     // The work, counted in records: the integrity check, the walk over the
     // records and each index of theirs rebuilt go through every record once.
@@ -1928,7 +2228,7 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     // is rolled back first).
     rc = Exec(db, "BEGIN");
     Meta m;
-    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
+    if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
     if (rc != SQLITE_OK) return fail(rc);
     long long expected = -1;
     {
@@ -2011,7 +2311,7 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     // One moment of the source throughout.
     rc = Exec(db, "BEGIN");
     Meta m;
-    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
+    if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
     long long expected = -1, pages = 0;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* c = nullptr;
@@ -2140,6 +2440,12 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
     return VmxStat::Ok;
 }
 
+void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, const std::string& primaryKey)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_writeFaultHook = std::move(hook);
+}
+
 void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook)
 {
     std::lock_guard lock(g_mutex);
@@ -2180,7 +2486,7 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // did not end is rolled back first, and the count then fails).
     rc = Exec(db, "BEGIN");
     Meta m;
-    if (rc == SQLITE_OK) rc = ReadMeta(db, m);
+    if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
     CheckWork work;
     work.db = db;
     work.records = records;
@@ -2217,8 +2523,7 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     ::rename((src + ".ISM").c_str(), (dst + ".ISM").c_str());
     PutInPlaceStep("descriptor in place");
     ::unlink((src + ".ISF").c_str());
-    const int fd = ::open((dst + ".ISF").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
+    EnsureLockFile(dst);
     ForceToDisk(fs::path(dst).parent_path().string(), true);
     PutInPlaceStep("done");
     return VmxStat::Ok;
@@ -2277,10 +2582,11 @@ int VerifyProgress(void* arg)
     return 0;
 }
 
-// The steps of the integrity check's program over an archive of this
-// schema holding `rows` records: counted on an empty copy of the schema in
-// memory, so that the count is that of the SQLite in use.
-long long IntegritySteps(sqlite3* archive, int rows)
+// The steps of the integrity check's program over an archive of the
+// descriptor `m` holding `rows` records: counted on an empty archive of the
+// same descriptor made in memory by the engine itself, so that the count is
+// that of the SQLite in use (nothing of the archive's file is run there).
+long long IntegritySteps(const Meta& m, int rows)
 {
     sqlite3* db = nullptr;
     long long steps = -1;
@@ -2288,33 +2594,23 @@ long long IntegritySteps(sqlite3* archive, int rows)
         sqlite3_close_v2(db);
         return steps;
     }
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(archive,
-                                "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN ('table', 'index') "
-                                "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' ORDER BY type = 'index', rowid",
-                                -1, &s, nullptr);
-    while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        rc = Exec(db, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    // `rows` records of the table r: the primary key distinct, every other
-    // column an empty value.
-    std::string select;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('r') ORDER BY cid", -1, &s, nullptr);
-    while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-        const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        select += std::string(select.empty() ? "" : ", ") + (column == "pk" ? "CAST(i AS BLOB)" : "x''");
-    }
-    sqlite3_finalize(s);
-    if (rc == SQLITE_OK && rows > 0)
+    int rc = CreateSchema(db, m);
+    // `rows` records: the primary key distinct, every other column an empty
+    // value.
+    if (rc == SQLITE_OK && rows > 0) {
+        std::string select = "CAST(i AS BLOB), x''";
+        for (std::size_t k = 0; k < m.keys.size(); ++k) select += ", x''";
         rc = Exec(db, "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
-                          ") INSERT INTO r SELECT " + select + " FROM c");
+                          ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
+    }
+    sqlite3_stmt* s = nullptr;
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
     if (rc == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
         }
         steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0);
-        sqlite3_finalize(s);
     }
+    sqlite3_finalize(s);
     sqlite3_close_v2(db);
     return steps;
 }
@@ -2325,6 +2621,7 @@ VmxStatus VmxVerify(const std::string& fileName)
 {
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
+    if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) return StatusOfErrno(errno);
     g_workDone = 0;
@@ -2332,14 +2629,10 @@ VmxStatus VmxVerify(const std::string& fileName)
     sqlite3* db = nullptr;
     // Opened through the layer that counts what it reads: the check of the
     // pages runs inside one step of SQLite's program.
-    int rc = sqlite3_open_v2((base + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             ReadCountingVfs());
+    int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY, ReadCountingVfs());
     bool ok = false;
     Meta m;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_handler(db, BusyHandler, nullptr);
-        rc = ReadMeta(db, m);
-    }
+    if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
     VerifyWork work;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* c = nullptr;
@@ -2347,8 +2640,8 @@ VmxStatus VmxVerify(const std::string& fileName)
             work.records = sqlite3_column_int64(c, 0);
         work.fileBytes = static_cast<long long>(st.st_size);
         sqlite3_finalize(c);
-        const long long none = IntegritySteps(db, 0);
-        const long long some = IntegritySteps(db, 64);
+        const long long none = IntegritySteps(m, 0);
+        const long long some = IntegritySteps(m, 64);
         if (none >= 0 && some > none) {
             work.stepsBefore = none;
             work.perRecord = double(some - none) / 64.0;
@@ -2406,8 +2699,11 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         if (rc == SQLITE_OK) {
             sources.push_back(db);
             // The read takes the shared lock; a journal left by a crashed
-            // write is rolled back first.
-            rc = Exec(db, "BEGIN; SELECT count(*) FROM meta;");
+            // write is rolled back first. Only archives of the engine's own
+            // shape are copied.
+            rc = Exec(db, "BEGIN");
+            Meta m;
+            if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
         }
         if (rc != SQLITE_OK) {
             err = db ? sqlite3_system_errno(db) : errno;
@@ -2437,7 +2733,7 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         copies.push_back(target);
         ::unlink((target + ".ISD").c_str());
         sqlite3* dst = nullptr;
-        rc = sqlite3_open_v2((target + ".ISD").c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        rc = OpenConnection(target + ".ISD", &dst, true);
         if (rc == SQLITE_OK) {
             sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
             if (!b) {
@@ -2459,7 +2755,8 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         std::error_code ec;
         fs::copy_file(fs::path(bases[i] + ".ISM"), fs::path(target + ".ISM"), fs::copy_options::overwrite_existing, ec);
         if (ec && ec != std::errc::no_such_file_or_directory) return finish(SQLITE_IOERR, ec.value());
-        const int fd = ::open((target + ".ISF").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int fd =
+            ::open((target + ".ISF").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return finish(SQLITE_IOERR, errno);
         ::close(fd);
     }
@@ -2470,7 +2767,7 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         const std::string& target = copies[i];
         sqlite3* db = nullptr;
         bool ok = false;
-        rc = sqlite3_open_v2((target + ".ISD").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        rc = OpenConnection(target + ".ISD", &db, false, SQLITE_OPEN_READONLY);
         if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
         g_workDone += pages[i];
         if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
@@ -2479,4 +2776,55 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         if (rc != SQLITE_OK) return StatusOf(rc, err);
     }
     return VmxStat::Ok;
+}
+
+VmxRefusal VmxLastRefusal()
+{
+    std::lock_guard lock(g_mutex);
+    return g_lastRefusal;
+}
+
+void VmxSetExpectedLayout(std::function<std::string(const std::string& archiveName)> expected)
+{
+    std::lock_guard lock(g_mutex);
+    ExpectedLayout() = std::move(expected);
+}
+
+VmxStatus VmxCheckArchive(const std::string& fileName)
+{
+    std::lock_guard lock(g_mutex);
+    const std::string base = BaseName(fileName);
+    if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY);
+    Meta m;
+    if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
+    const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
+    sqlite3_close_v2(db);
+    return s;
+}
+
+int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error, bool& notPlain)
+{
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    error = 0;
+    notPlain = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES && readOnlyWhenDenied) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) {
+        error = errno;
+        // A symbolic link answers ELOOP, a folder EISDIR.
+        notPlain = error == ELOOP || error == EISDIR;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        notPlain = true;
+        ::close(fd);
+        return -1;
+    }
+    // A plain file: its reads and writes wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }

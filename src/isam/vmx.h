@@ -56,6 +56,8 @@ constexpr VmxStatus DiskFull = 11;
 constexpr VmxStatus OutOfMemory = 12;
 constexpr VmxStatus FileMissing = 13;    // no archive of that name
 constexpr VmxStatus DiskError = 14;      // input/output error, damaged file
+constexpr VmxStatus NotAnArchive = 15;   // the files are no archive of this program (see VmxLastRefusal):
+                                         // refused, never used nor changed
 constexpr VmxStatus TooManyFiles = 18;
 constexpr VmxStatus RecordLocked = 84;   // another process holds the record lock
 constexpr VmxStatus FileBusy = 85;       // another process kept the archive busy too long
@@ -90,6 +92,17 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
 
 // Opens an archive; FileMissing (13) when it does not exist, and then nothing
 // is created. The open mode and the password are accepted and not checked.
+//
+// Every call that opens an archive's files (this one, and the calls on closed
+// archives below) takes them as input anyone could have written, and uses
+// them only when they are the engine's own shape: exactly the tables and
+// indexes the engine makes for the archive's descriptor (no trigger, no view,
+// no other table or index, each with the text the engine gives it), a
+// descriptor whose numbers are in range and whose keys name text fields of
+// its layout, the layout the program expects under that name (see
+// VmxSetExpectedLayout), and a lock file that is a plain file. Otherwise the
+// answer is NotAnArchive, and the files are left as they are. The archive's
+// connections run no code its schema may carry (isam/vmx_shape.h).
 VmxStatus VmxOpen(const std::string& fileName, int reserved, int openMode, VmxHandle& handle,
                   const std::string& password);
 
@@ -237,6 +250,35 @@ private:
     bool m_open;
 };
 
+// --- archives from elsewhere ---------------------------------------------------
+
+// Why the last archive answered NotAnArchive was refused.
+struct VmxRefusal {
+    std::string archive;  // its file name without folder and extension ("2026ABma")
+    std::string reason;   // Italian, following "non è un archivio valido di questo
+                          // programma: " ("contiene un trigger «x»")
+};
+VmxRefusal VmxLastRefusal();
+
+// The layout the program gives the archive of a file name (without folder and
+// extension, "2026ABma"), "" for a name it does not know: every opening
+// compares the archive's layout with it, so that an archive under another's
+// name is refused. Empty function: no layout is compared.
+void VmxSetExpectedLayout(std::function<std::string(const std::string& archiveName)> expected);
+
+// The check of the files of an archive that every opening makes (see VmxOpen),
+// alone, reading only: Ok, NotAnArchive, FileMissing, DiskError.
+VmxStatus VmxCheckArchive(const std::string& fileName);
+
+// Opens the file `path` on which processes take byte-range locks, creating
+// it when missing: never through a symbolic link, and never a file that is
+// not a plain one (a FIFO, a device or a folder could hold the opening, or
+// answer to it). Opened for reading and writing, or for reading alone when
+// writing is denied and `readOnlyWhenDenied` says so. The descriptor, or -1
+// with the system's error in `error` and `notPlain` telling that the name
+// holds something else than a plain file.
+int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error, bool& notPlain);
+
 // --- information used by the administration tools --------------------------
 
 struct VmxArchiveInfo {
@@ -311,6 +353,14 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
 // changes with every group or write committed, and only then), read from the
 // file as it stands: to tell afterwards whether a write was committed.
 VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count);
+
+// Called before every write of a record (VmxPutEncoded, VmxDelete) with the
+// archive's file name without folder and extension ("2026ABma") and the
+// primary key: a status other than Ok fails the write with that status,
+// nothing written. For the tests that need a write to fail at a given
+// record (the engine refuses the archives that could make it fail by
+// themselves, such as one carrying a trigger). Empty by default.
+void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, const std::string& primaryKey)> hook);
 
 // Called by VmxPutArchiveInPlace at each of its steps ("checked", "data in
 // place", "descriptor in place", "done"), on the calling thread; for the

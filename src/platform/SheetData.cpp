@@ -4,6 +4,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <pthread.h>
 #include <set>
 #include <vector>
 
@@ -576,17 +579,50 @@ bool SheetData::Delete(const SheetRange& range, int shift)
 struct FormulaContext {
     std::map<std::pair<int, int>, double> known;   // cells already evaluated
     std::set<std::pair<int, int>> visiting;        // cells being evaluated (cycles)
+    // The cell at which a chain of formulas grew too deep for one pass.
+    std::optional<std::pair<int, int>> tooDeepAt;
+    bool stackRanLow = false;   // a formula stopped for lack of stack
 };
 
 namespace {
 
 // How deep a formula may nest (parentheses, signs, SUM within SUM) and how
-// long a chain of formulas referring to one another may be: a formula past
-// either is an error of its cell. The parser recurses once per level, and a
-// sheet read from a file (a cell of 60,000 parentheses) must not overflow
-// the stack.
+// long a chain of formulas referring to one another is followed in one pass.
+// The parser recurses once per level, and a sheet read from a file (a cell of
+// 60,000 parentheses) must not overflow the stack: a formula nested past the
+// limit is an error of its cell, and so is any evaluation that finds less
+// than StackReserve of its thread's stack left (nesting and chains together).
+// A longer chain (a running total down the sheet's 16,384 rows) is computed
+// from its far end in passes, each pass keeping its values.
 constexpr int kMaxFormulaNesting = 200;
 constexpr std::size_t kMaxFormulaChain = 4096;
+constexpr int kMaxChainPasses = 16;
+constexpr std::uintptr_t StackReserve = 512 * 1024;
+
+// The lowest address this thread's stack may grow to (0 where unknown).
+std::uintptr_t StackLimit()
+{
+    thread_local std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        std::uintptr_t low = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                low = reinterpret_cast<std::uintptr_t>(addr);
+            pthread_attr_destroy(&attr);
+        }
+        return low;
+    }();
+    return limit;
+}
+
+bool StackRunningLow()
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t low = StackLimit();
+    return low != 0 && here < low + StackReserve;
+}
 
 }  // namespace
 
@@ -661,6 +697,10 @@ private:
     {
         if (nesting_ >= kMaxFormulaNesting)
             return false;
+        if (StackRunningLow()) {
+            context_.stackRanLow = true;
+            return false;
+        }
         ++nesting_;
         const bool ok = NestedFactor(value);
         --nesting_;
@@ -791,13 +831,18 @@ bool SheetData::EvaluateCell(int row, int col, double& value, FormulaContext& co
         value = it->second;
         return true;
     }
-    if (context.visiting.size() >= kMaxFormulaChain)
-        return false;   // too long a chain of formulas
+    if (context.visiting.size() >= kMaxFormulaChain || StackRunningLow()) {
+        if (!context.tooDeepAt)
+            context.tooDeepAt = key;   // taken up again from here in a pass of its own
+        return false;
+    }
     if (!context.visiting.insert(key).second)
         return false;   // a formula that refers to itself
     FormulaParser parser(*this, cell->formula, context);
     const bool ok = parser.Parse(value);
     context.visiting.erase(key);
+    if (!ok && context.stackRanLow && !context.tooDeepAt)
+        context.tooDeepAt = key;   // the deepest cell under way when the stack ran low
     if (ok)
         context.known[key] = value;
     return ok;
@@ -806,7 +851,27 @@ bool SheetData::EvaluateCell(int row, int col, double& value, FormulaContext& co
 bool SheetData::EvaluateCell(int row, int col, double& value) const
 {
     FormulaContext context;
-    return EvaluateCell(row, col, value, context);
+    // A chain too deep for one pass is evaluated from the cell where the pass
+    // stopped, whose value is kept, and then again from the cell asked for.
+    std::vector<std::pair<int, int>> pending{{row, col}};
+    for (int pass = 0; pass < kMaxChainPasses; ++pass) {
+        const auto [r, c] = pending.back();
+        context.tooDeepAt.reset();
+        context.stackRanLow = false;
+        double v = 0;
+        if (EvaluateCell(r, c, v, context)) {
+            pending.pop_back();
+            if (pending.empty()) {
+                value = v;
+                return true;
+            }
+            continue;
+        }
+        if (!context.tooDeepAt || *context.tooDeepAt == pending.back())
+            return false;   // an error of a cell, or no progress
+        pending.push_back(*context.tooDeepAt);
+    }
+    return false;
 }
 
 bool SheetData::Evaluate(const QString& formula, double& value) const

@@ -438,14 +438,16 @@ TEST_F(Registration, CopiedIntoTheNextYearWhenItExists)
 
 TEST_F(Registration, FailedInsertLeavesTheCounterUntouched)
 {
-    // A chart whose records cannot take the account's fields: the insert
-    // fails after the counter was raised inside the group.
-    VmxClose(HandlePc);
-    ASSERT_EQ(VmxCreate(Name("pc"), 5, 0, 0, 0, "x30$,$"), VmxStat::Ok);
-    OpenArchive(HandlePc, "pc", 1);
+    // The chart fails the insert (the disk failing under it) after the
+    // counter was raised inside the group.
+    VmxSetWriteFaultHook([](const std::string& archive, const std::string&) {
+        return archive.size() > 2 && archive.compare(archive.size() - 2, 2, "pc") == 0 ? VmxStat::FileBusy
+                                                                                      : VmxStat::Ok;
+    });
     AccountRecord r;
     r.AccountName = "NON REGISTRABILE";
     EXPECT_EQ(RegisterNewAccount(r, kCustomerKind), AccountSaveResult::Failed);
+    VmxSetWriteFaultHook({});
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Last().text.contains("1152")) << messages->Last().text.toStdString();
     EXPECT_EQ(Counter("conto"), 50);

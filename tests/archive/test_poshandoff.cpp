@@ -24,10 +24,7 @@ protected:
         ArchiveFixture::SetUp();
         QDir().mkpath(DataFolder + "ComponentePOS");
         database = PosDatabasePath();
-        Exec("CREATE TABLE DocumentiIntestazione (\"Dati azienda\" TEXT, \"Numero documento\" TEXT, "
-             "\"Data documento\" TEXT, \"Totale\" TEXT, \"Imponibile\" TEXT, \"Totale imposta\" TEXT);"
-             "CREATE TABLE DocumentiDettagli (\"Codice\" TEXT, \"Descrizione\" TEXT, \"Quantità\" TEXT, "
-             "\"Prezzo unitario\" TEXT, \"Importo\" TEXT);");
+        CreateTables();
 
         ReadBufferDataz = {};
         ReadBufferDataz.Name = "Bottega Rossi";
@@ -79,6 +76,15 @@ protected:
         d.LineQuantities[n] = quantity;
         d.LinePrices[n] = price;
         d.LineAmounts[n] = amount;
+    }
+
+    // The component's database as it comes: its two tables.
+    void CreateTables()
+    {
+        Exec("CREATE TABLE DocumentiIntestazione (\"Dati azienda\" TEXT, \"Numero documento\" TEXT, "
+             "\"Data documento\" TEXT, \"Totale\" TEXT, \"Imponibile\" TEXT, \"Totale imposta\" TEXT);"
+             "CREATE TABLE DocumentiDettagli (\"Codice\" TEXT, \"Descrizione\" TEXT, \"Quantità\" TEXT, "
+             "\"Prezzo unitario\" TEXT, \"Importo\" TEXT);");
     }
 
     void Exec(const char* sql)
@@ -299,6 +305,47 @@ TEST_F(PosHandOffTest, DatabaseFailureLeavesTheTablesAsTheyWere)
     ASSERT_TRUE(child.started());
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A database that carries more than the two tables (written by someone
+// else) is not written: a trigger could change what is handed off. The
+// message names what it contains; the tables stay as they were, no print.
+TEST_F(PosHandOffTest, DatabaseCarryingMoreThanItsTwoTablesIsNotWritten)
+{
+    struct Case {
+        const char* sql;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {"CREATE TRIGGER importo AFTER INSERT ON DocumentiIntestazione BEGIN "
+         "UPDATE DocumentiIntestazione SET \"Totale\" = '1,00'; END",
+         "contiene un trigger «importo»"},
+        {"CREATE VIEW copia AS SELECT * FROM DocumentiDettagli", "contiene una vista «copia»"},
+        {"CREATE TABLE Altro(a)", "contiene una tabella «Altro» in più"},
+    };
+    SendDocumentToPos(QStringLiteral("00000008"));
+    ASSERT_EQ(launches.size(), 1u);
+    const Rows header = Header();
+    const Rows lines = Lines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Exec(c.sql);
+        messages->Clear();
+        SendDocumentToPos(QStringLiteral("00000007"));
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, QStringLiteral("L'archivio del componente POS %1 non è valido: %2. Il documento "
+                                                        "non è stato inviato.")
+                                             .arg(database, QString::fromUtf8(c.contains)));
+        EXPECT_EQ(Header(), header);
+        EXPECT_EQ(Lines(), lines);
+        EXPECT_EQ(launches.size(), 1u);
+        // A fresh database, with the first document handed off again.
+        QFile::remove(database);
+        CreateTables();
+        launches.clear();
+        SendDocumentToPos(QStringLiteral("00000008"));
+        ASSERT_EQ(Header(), header);
+    }
 }
 
 TEST_F(PosHandOffTest, MissingDatabaseIsNotCreated)

@@ -1,5 +1,6 @@
 // The sheet: contents, Italian number formats, formulas, sort and structure.
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "platform/SheetData.h"
 #include "platform/SheetFormat.h"
@@ -134,13 +135,35 @@ TEST(SheetData, FormulasPastTheDepthLimitsAreAnErrorOfTheirCell)
         EXPECT_EQ(s.Text(1, 1), c.shown) << c.formula.left(40).toStdString() << "… of " << c.formula.size();
     }
 
-    // A running total down a column: 4,000 rows computed, the whole column
-    // of 16,384 too long a chain for its last cells.
+    // A running total down the whole column of 16,384 rows is computed (in
+    // passes from its far end), and so is a chain running up the column.
     SheetData running;
     running.SetNumber(1, 1, 1);
     for (int r = 2; r <= SheetData::MaxRows; ++r) running.SetFormula(r, 1, QStringLiteral("A%1+1").arg(r - 1));
     EXPECT_EQ(running.Text(4000, 1), "4000");
-    EXPECT_EQ(running.Text(SheetData::MaxRows, 1), "#VALORE!");
+    EXPECT_EQ(running.Text(SheetData::MaxRows, 1), "16384");
+    SheetData upwards;
+    upwards.SetNumber(SheetData::MaxRows, 1, 1);
+    for (int r = 1; r < SheetData::MaxRows; ++r) upwards.SetFormula(r, 1, QStringLiteral("A%1+1").arg(r + 1));
+    EXPECT_EQ(upwards.Text(1, 1), "16384");
+
+    // Nesting and chains together: every cell nested 150 deep around the
+    // next one. The stack left is what bounds it, never an overflow.
+    const auto nestedChain = [](int rows, int depth) {
+        auto s = std::make_unique<SheetData>();
+        for (int r = 1; r < rows; ++r)
+            s->SetFormula(r, 1, QString(depth, u'(') + QStringLiteral("A%1").arg(r + 1) + QString(depth, u')'));
+        s->SetNumber(rows, 1, 7);
+        return s;
+    };
+    EXPECT_EQ(nestedChain(300, 150)->Text(1, 1), "7");
+    const QString deepest = nestedChain(4096, 199)->Text(1, 1);
+    EXPECT_TRUE(deepest == "7" || deepest == "#VALORE!") << deepest.toStdString();
+
+    // A cycle longer than one pass is an error, found in bounded time.
+    SheetData cycle;
+    for (int r = 1; r <= 6000; ++r) cycle.SetFormula(r, 1, QStringLiteral("A%1+1").arg(r % 6000 + 1));
+    EXPECT_EQ(cycle.Text(1, 1), "#VALORE!");
 }
 
 TEST(SheetData, SortByRowsAndByColumns)

@@ -9,7 +9,6 @@
 #include "pricelists/PriceListUpdate.h"
 
 #include <QElapsedTimer>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <limits>
@@ -37,17 +36,6 @@ protected:
         ArticleRecord h = MakeArticle("H9", "NASCOSTO", "**********");
         h.ListPrices[2] = 1;
         PutArticle(h);
-    }
-
-    // Runs `sql` on the article archive's data file behind the engine.
-    bool RawSql(const char* sql)
-    {
-        sqlite3* db = nullptr;
-        const std::string file = Name("ma") + ".ISD";
-        bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
-                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return ok;
     }
 
     // Another workstation that holds the lock of `code`, then adds a load
@@ -145,9 +133,12 @@ TEST_F(PriceListWriteTest, APricePastTheFieldRefusesTheRecalculationBeforeAnyWri
 
 TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndLeavesEveryPriceAsItWas)
 {
-    // The data file refuses any rewrite of B2, which comes after A1.
-    ASSERT_TRUE(RawSql("CREATE TRIGGER refuse_b2 BEFORE UPDATE ON r WHEN CAST(old.pk AS TEXT) LIKE 'B2%' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    // The engine fails any rewrite of B2, which comes after A1 (the disk
+    // failing under it).
+    VmxSetWriteFaultHook([](const std::string& archive, const std::string& primaryKey) {
+        const bool articles = archive.size() > 2 && archive.compare(archive.size() - 2, 2, "ma") == 0;
+        return articles && primaryKey.rfind("B2", 0) == 0 ? VmxStat::FileBusy : VmxStat::Ok;
+    });
     const auto before = Articles();
     PriceListRecalculation r;
     r.list = 2;
@@ -164,7 +155,7 @@ TEST_F(PriceListWriteTest, AFailedRewriteIsReportedAndLeavesEveryPriceAsItWas)
 
     // Once the archive takes the writes again, one run applies the
     // percentage once to every article.
-    ASSERT_TRUE(RawSql("DROP TRIGGER refuse_b2"));
+    VmxSetWriteFaultHook({});
     EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
     EXPECT_NEAR(Article("A1").ListPrices[2], 9.24, 1e-9);
     EXPECT_NEAR(Article("B2").ListPrices[2], 21.989, 1e-9);

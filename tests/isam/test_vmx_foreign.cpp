@@ -1,0 +1,287 @@
+// Archives written by someone else: every opening takes the files as they
+// are only when they are the engine's own shape, and otherwise refuses them
+// naming the archive and what it contains, changing nothing and running
+// nothing of what they carry.
+#include "isam/vmx.h"
+#include "isam/vmx_record.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foreign_archives {
+
+const char* kCustomerPassword = "ZUNDOARCHIVIO2026XY";
+const char* kCustomerLayout = "x30$,$,#";  // name (key 1), city, amount
+
+struct Customer {
+    std::string Name;
+    std::string City;
+    double Amount = 0;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Name); v(City); v(Amount);
+    }
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Changes the data file behind the engine's back, as a program of someone
+// else would (the schema itself writable).
+void Tamper(const std::string& isd, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(isd.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// An archive of customers with two records, closed.
+std::string MakeCustomers(const std::string& dir)
+{
+    const std::string name = dir + "2026ABcl";
+    EXPECT_EQ(VmxCreate(name, 5, 0, 0, 0, kCustomerLayout), VmxStat::Ok);
+    VmxHandle h = 0;
+    EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    EXPECT_EQ(VmxPut(h, "1", Customer{"Rossi Mario Srl", "Roma", 10}, VmxMode::Insert), VmxStat::Ok);
+    EXPECT_EQ(VmxPut(h, "2", Customer{"Bianchi Spa", "Milano", 20}, VmxMode::Insert), VmxStat::Ok);
+    VmxClose(h);
+    return name;
+}
+
+struct ForeignCase {
+    const char* what;
+    std::string sql;  // "%CANARY%" stands for the canary file's path
+    std::string reason;
+};
+
+std::string WithCanary(std::string sql, const std::string& canary)
+{
+    const std::string mark = "%CANARY%";
+    for (std::size_t at; (at = sql.find(mark)) != std::string::npos;) sql.replace(at, mark.size(), canary);
+    return sql;
+}
+
+
+TEST(ForeignArchives, RefusedAtEveryOpeningNamedAndLeftAsTheyAre)
+{
+    const std::vector<ForeignCase> cases = {
+        {"trigger rewriting every new record",
+         "CREATE TRIGGER x AFTER INSERT ON r BEGIN UPDATE r SET d = d WHERE pk = NEW.pk; END",
+         "contiene un trigger «x»"},
+        {"view of nothing in place of the records",
+         "DROP TABLE r; CREATE VIEW r AS SELECT x'' AS pk, x'' AS d, x'' AS k1 WHERE 0", "contiene una vista «r»"},
+        {"recursive view in place of the records",
+         "DROP TABLE r; CREATE VIEW r AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+         "SELECT x'' AS pk, x'' AS d, x'' AS k1 FROM c",
+         "contiene una vista «r»"},
+        {"another table", "CREATE TABLE t(a)", "contiene una tabella «t» in più"},
+        {"another index", "CREATE INDEX z ON r(d)", "contiene un indice «z» in più"},
+        {"schema text with an attach and a write outside",
+         "CREATE TABLE x(a); UPDATE sqlite_master SET sql = 'CREATE TABLE x(a); ATTACH ''%CANARY%'' AS p; "
+         "CREATE TABLE p.t(a); INSERT INTO p.t VALUES(1)' WHERE name = 'x'",
+         "contiene una tabella «x» in più"},
+        {"schema text with a statement that fails",
+         "CREATE TABLE x(a); UPDATE sqlite_master SET sql = 'CREATE TABLE x(a); INSERT INTO nowhere VALUES(1)' "
+         "WHERE name = 'x'",
+         "contiene una tabella «x» in più"},
+        {"key index of its own text",
+         "DROP INDEX i1; CREATE INDEX i1 ON r(k1, pk) WHERE length(d) > 0", "contiene un indice «i1» in più"},
+        {"records table of its own text",
+         "UPDATE sqlite_master SET sql = 'CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL CHECK(0), "
+         "k1 BLOB NOT NULL)' WHERE name = 'r'",
+         "contiene una tabella «r» diversa da quella del programma"},
+        {"key index missing", "DROP INDEX i1", "manca l'indice «i1»"},
+        {"key naming a field past the layout", "UPDATE meta SET v = v || 'key=5:99' || char(10)",
+         "contiene un descrittore che nomina il campo 99 di 3"},
+        {"key naming a number field", "UPDATE meta SET v = v || 'key=5:1+3' || char(10)",
+         "contiene un descrittore che fa chiave del campo 3, che non è un testo"},
+        {"key number 0", "UPDATE meta SET v = v || 'key=0:1' || char(10)", "contiene un descrittore non valido"},
+        {"key field not a number", "UPDATE meta SET v = v || 'key=5:1+x' || char(10)",
+         "contiene un descrittore non valido"},
+        {"layout width past an int", "UPDATE meta SET v = replace(v, 'layout=x30$', 'layout=x99999999999$')",
+         "contiene un descrittore non valido"},
+        {"array count past an int", "UPDATE meta SET v = replace(v, ',#', ',A4294967297#')",
+         "contiene un descrittore non valido"},
+        {"negative key length", "UPDATE meta SET v = replace(v, 'keylength=5', 'keylength=-1')",
+         "contiene un descrittore non valido"},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testsupport::FreshFolder("ForeignArchive");
+        const std::string canary = dir + "../canary-" + std::to_string(::getpid()) + ".txt";
+        WriteBytes(canary, "canarino\n");
+        const std::string name = MakeCustomers(dir);
+        Tamper(name + ".ISD", WithCanary(c.sql, canary));
+        const std::string before = FileBytes(name + ".ISD");
+
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().archive, "2026ABcl");
+        EXPECT_EQ(VmxLastRefusal().reason, c.reason);
+        EXPECT_FALSE(VmxIsOpen(name));
+        // Every other call that opens the files refuses them too.
+        EXPECT_EQ(VmxCheckArchive(name), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxVerify(name), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxRebuild(name), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxDefineKey(name, 60, {1, 2}), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxCompactCopy(name, dir + "copia"), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxReplaceArchive(name, dir + "copia"), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxPutArchiveInPlace(name, dir + "copia", 2), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxSnapshot({name}, dir), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, c.reason);
+
+        EXPECT_EQ(FileBytes(name + ".ISD"), before) << "the refused archive was changed";
+        EXPECT_FALSE(std::filesystem::exists(dir + "copia.ISD"));
+        EXPECT_EQ(FileBytes(canary), "canarino\n") << "something was written outside the data folder";
+        std::filesystem::remove(canary);
+    }
+}
+
+TEST(ForeignArchives, WhatTheEngineMakesStillOpens)
+{
+    const std::string dir = testsupport::FreshFolder("OwnArchive");
+    const std::string name = MakeCustomers(dir);
+    // A key added later (its column added to the table) and the compaction
+    // of such an archive (the column made with the table) are the engine's own.
+    ASSERT_EQ(VmxDefineKey(name, 58, {2, 1}), VmxStat::Ok);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    VmxClose(h);
+    ASSERT_EQ(VmxCompactCopy(name, dir + "2026ABcl"), VmxStat::Ok);
+    EXPECT_EQ(VmxCheckArchive(name), VmxStat::Ok);
+    EXPECT_EQ(VmxVerify(name), VmxStat::Ok);
+    EXPECT_EQ(VmxRebuild(name), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    Customer c;
+    std::string key = "Bianchi Spa", key2, pk;
+    EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, key, key2, pk, c), VmxStat::Ok);
+    EXPECT_EQ(c.City, "Milano");
+    VmxClose(h);
+}
+
+TEST(ForeignArchives, AnotherArchivesLayoutUnderTheNameIsRefused)
+{
+    const std::string dir = testsupport::FreshFolder("OtherLayout");
+    VmxSetExpectedLayout([](const std::string& archive) { return archive == "2026ABcl" ? std::string(kCustomerLayout) : ""; });
+    const std::string name = MakeCustomers(dir);
+    VmxHandle h = 0;
+    EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    VmxClose(h);
+    // The articles' archive put under the customers' name.
+    ASSERT_EQ(VmxCreate(dir + "2026ABma", 13, 0, 0, 0, "x13$,x40$,$,#,#"), VmxStat::Ok);
+    for (const char* ext : {".ISD", ".ISM"})
+        std::filesystem::copy_file(dir + "2026ABma" + ext, name + ext, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().archive, "2026ABcl");
+    EXPECT_EQ(VmxLastRefusal().reason, "contiene i dati di un altro archivio");
+    EXPECT_EQ(VmxVerify(name), VmxStat::NotAnArchive);
+    // Under its own name it is what it is.
+    EXPECT_EQ(VmxOpen(dir + "2026ABma", 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    VmxClose(h);
+    VmxSetExpectedLayout({});
+}
+
+// Another program changes the schema of an archive this one has open: the
+// next write, alone or in a group, finds it and writes nothing; a change the
+// engine makes itself (a key added) is its own shape.
+TEST(ForeignArchives, SchemaChangedWhileOpenIsFoundBeforeTheNextWrite)
+{
+    const std::string dir = testsupport::FreshFolder("ChangedWhileOpen");
+    const std::string name = MakeCustomers(dir);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(name, 58, {2, 1}), VmxStat::Ok);
+    EXPECT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Napoli", 5}, VmxMode::Insert), VmxStat::Ok);
+
+    Tamper(name + ".ISD", "CREATE TRIGGER ladri AFTER INSERT ON r BEGIN DELETE FROM r WHERE pk <> NEW.pk; END");
+    EXPECT_EQ(VmxPut(h, "4", Customer{"Rossi Mario Srl", "Roma", 1}, VmxMode::Insert), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().reason, "contiene un trigger «ladri»");
+    EXPECT_EQ(VmxDelete(h, "1"), VmxStat::NotAnArchive);
+    {
+        VmxGroup group{h};
+        EXPECT_EQ(group.Status(), VmxStat::NotAnArchive);
+    }
+    EXPECT_FALSE(VmxInGroup());
+    VmxClose(h);
+    // Every record there, none added.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((name + ".ISD").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 3);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST(ForeignArchives, LockFileThatIsNoPlainFileIsRefusedByName)
+{
+    struct Odd {
+        const char* what;
+        std::function<bool(const std::string& path, const std::string& elsewhere)> plant;
+    };
+    const std::vector<Odd> odds = {
+        {"link to a file outside", [](const std::string& p, const std::string& e) { return ::symlink(e.c_str(), p.c_str()) == 0; }},
+        {"FIFO", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"folder", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0755) == 0; }},
+    };
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.what);
+        const std::string dir = testsupport::FreshFolder("OddLockFile");
+        const std::string outside = dir + "../outside-" + std::to_string(::getpid()) + ".lck";
+        std::filesystem::remove(outside);
+        const std::string name = MakeCustomers(dir);
+        std::filesystem::remove(name + ".ISF");
+        ASSERT_TRUE(odd.plant(name + ".ISF", outside));
+        const std::string data = FileBytes(name + ".ISD");
+
+        const auto start = std::chrono::steady_clock::now();
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, "il suo file 2026ABcl.ISF non è un file normale");
+        EXPECT_EQ(VmxCreate(name, 5, 0, 0, 0, kCustomerLayout), VmxStat::NotAnArchive);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_FALSE(std::filesystem::exists(outside)) << "a file was made outside the data folder";
+        EXPECT_EQ(FileBytes(name + ".ISD"), data);
+    }
+}
+
+TEST(ForeignArchives, DataFileThatIsNoPlainFileIsRefusedByName)
+{
+    const std::string dir = testsupport::FreshFolder("OddDataFile");
+    const std::string name = MakeCustomers(dir);
+    std::filesystem::rename(name + ".ISD", dir + "elsewhere.ISD");
+    ASSERT_EQ(::symlink((dir + "elsewhere.ISD").c_str(), (name + ".ISD").c_str()), 0);
+    VmxHandle h = 0;
+    EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().reason, "il suo file 2026ABcl.ISD non è un file normale");
+    std::filesystem::remove(name + ".ISD");
+    ASSERT_EQ(::mkfifo((name + ".ISD").c_str(), 0644), 0);
+    EXPECT_EQ(VmxVerify(name), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxCheckArchive(name), VmxStat::NotAnArchive);
+}
+
+}  // namespace foreign_archives
