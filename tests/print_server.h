@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -367,3 +368,23 @@ private:
     QString failure_;
     bool pointed_ = false;
 };
+
+// The ways a queue holds what it is sent, told with the reason given, and a
+// working queue (no reason): a print that records something is tried on each.
+struct HeldQueueCase {
+    const char* name;
+    std::function<bool(TestPrintServer&, const QString& queue)> spoil;
+    const char* reason;
+};
+
+inline std::vector<HeldQueueCase> HeldAndWorkingQueues()
+{
+    return {
+        {"device failing, job held",
+         [](TestPrintServer& s, const QString& q) { return s.failDeviceRetrying(q); }, "trattenuto dalla stampante"},
+        {"queue disabled",
+         [](TestPrintServer& s, const QString& q) { return s.disableQueue(q, QStringLiteral("Carta inceppata")); },
+         "Carta inceppata"},
+        {"working", [](TestPrintServer&, const QString&) { return true; }, nullptr},
+    };
+}

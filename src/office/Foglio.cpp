@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/SheetExport.h"
+#include "common/StayAlive.h"
 #include "common/WindowSupport.h"
 #include "platform/SheetControl.h"
 #include "shell/Dispatcher.h"
@@ -470,7 +471,17 @@ void Foglio::OpenSheetFile()
     const std::optional<SheetFileChoice> choice = m_sheet->ChooseFile(false, QString(), QString());
     if (!choice || choice->path.isEmpty())
         return;
-    if (!m_sheet->ReadFile(choice->path))
+    bool read = false;
+    {
+        // A workbook of many rows takes seconds to unpack and read: beside
+        // the window, kept alive with its buttons shown disabled; the sheet
+        // shown changes only once the file is read whole.
+        const AliveWhileWorking alive;
+        const ButtonsDisabledWhileWorking buttons(this);
+        read = m_sheet->ReadFile(choice->path, nullptr, nullptr,
+                                 [](const std::function<void()>& reading) { RunBeside(reading); });
+    }
+    if (!read)
         return;
     // What the window shows stays the window's choice.
     zoomChosen(m_zoom->currentIndex());
@@ -491,7 +502,18 @@ void Foglio::SaveSheetFile()
                != MsgYes)
         return;
     QString error;
-    if (!m_sheet->WriteFile(choice->path, choice->type, &error)) {
+    bool written = false;
+    {
+        // The writer goes over every cell, seconds for a sheet of many rows:
+        // beside the window, kept alive with its buttons shown disabled. It
+        // only reads the sheet, which nothing changes meanwhile (the window
+        // takes no key). The answer comes once the file is whole on the disk
+        // under its name, or the earlier file is left as it was.
+        const AliveWhileWorking alive;
+        const ButtonsDisabledWhileWorking buttons(this);
+        RunBeside([&] { written = m_sheet->WriteFile(choice->path, choice->type, &error); });
+    }
+    if (!written) {
         // A sheet the operator believes saved would be lost on closing.
         QApplication::beep();
         ShowMessage(QStringLiteral("Impossibile salvare il foglio nel file ") + QDir::toNativeSeparators(choice->path)

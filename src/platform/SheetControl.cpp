@@ -800,12 +800,27 @@ bool SheetControl::WriteFile(const QString& path, int type, QString* error) cons
     return WriteSheetWorkbook(sheet_, path, error);
 }
 
-bool SheetControl::ReadFile(const QString& path, int* type, QString* error)
+bool SheetControl::ReadFile(const QString& path, int* type, QString* error, const FileReading& reading)
 {
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
         || QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
-    if (!(csv ? ReadSheetCsv(sheet_, path, error) : ReadSheetWorkbook(sheet_, path, error)))
+    SheetData loaded;
+    loaded.defaultFont = sheet_.defaultFont;
+    bool read = false;
+    QString why;
+    const auto readFile = [&] {
+        read = csv ? ReadSheetCsv(loaded, path, &why) : ReadSheetWorkbook(loaded, path, &why);
+    };
+    if (reading)
+        reading(readFile);
+    else
+        readFile();
+    if (!read) {
+        if (error)
+            *error = why;
         return false;
+    }
+    sheet_ = std::move(loaded);
     if (type)
         *type = csv ? SheetFileTypeCsv : SheetFileTypeWorkbook;
     model_->SetZoom(sheet_.zoom);

@@ -163,7 +163,13 @@ public:
     // Files: types SheetFileTypeWorkbook (.xlsx) and SheetFileTypeCsv (.csv);
     // ReadFile takes a ".csv" or ".txt" file as CSV, any other as a workbook.
     bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr) const;
-    bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr);
+    // The file is read into a sheet of its own, which takes the shown one's
+    // place only once read whole: `reading`, when given, runs that reading
+    // (it touches nothing of the control), so that a window can run it
+    // beside its thread.
+    using FileReading = std::function<void(const std::function<void()>& read)>;
+    bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr,
+                  const FileReading& reading = {});
     // The control's open and save dialogs; after a cancel nothing is read or
     // written and the result is false. A save over a file that exists
     // writes only when `mayReplace`, asked with the file's full name, says so.

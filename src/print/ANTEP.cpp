@@ -5,6 +5,7 @@
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "platform/OperatorWait.h"
@@ -426,7 +427,15 @@ void ANTEP::onCreaPdf()
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".pdf");
     QString error;
-    if (!vspdf_->Convert(surface_, name, &error))
+    bool written = false;
+    {
+        // A file of hundreds of pages takes seconds to draw: the windows
+        // are drawn between its pages, the preview's buttons shown disabled.
+        const AliveWhileWorking alive;
+        const ButtonsDisabledWhileWorking buttons(this);
+        written = vspdf_->Convert(surface_, name, &error);
+    }
+    if (!written)
         PrintMessage(QStringLiteral("Impossibile creare il file PDF ") + name + QStringLiteral(":\n") + error, 48,
                      QStringLiteral("Errore"));
 }

@@ -1,5 +1,6 @@
 #include "print/PageRenderer.h"
 
+#include "common/StayAlive.h"
 #include "platform/WholeFile.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -335,6 +336,9 @@ void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PageDocumen
             device.newPage();
         }
         renderer.page(doc.pages[i]);
+        // Hundreds of pages take seconds: a long operation's windows are
+        // drawn between two of them.
+        StayAlive();
     }
 }
 
@@ -382,7 +386,8 @@ bool WriteDocumentPdf(const PageDocument& doc, const QString& fileName, QString*
     QByteArray pdf;
     if (!ComposeDocumentPdf(doc, &pdf, error))
         return false;
-    const QString reason = SaveWholeFile(fileName, pdf);
+    QString reason;
+    RunBeside([&] { reason = SaveWholeFile(fileName, pdf); });
     if (!reason.isEmpty())
         return fail(reason);
     return true;

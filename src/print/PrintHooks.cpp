@@ -246,11 +246,29 @@ bool ChosenPages(const PageDocument& doc, const QPrinter* printer, PageDocument&
     return true;
 }
 
+// The drawing of a print's pages into its file (a month of a busy shop's
+// register: hundreds of pages, seconds) as a long operation: the windows
+// drawn between two pages, the buttons of the window in front (the preview,
+// the print's own window) shown disabled.
+class DrawingPages {
+public:
+    DrawingPages() : m_buttons(QApplication::activeWindow()) {}
+
+private:
+    AliveWhileWorking m_alive;
+    ButtonsDisabledWhileWorking m_buttons;
+};
+
 PrintHandOff WritePdfChoice(const PageDocument& doc, const QPrinter& printer)
 {
     const QString name = printer.outputFileName();
     QString error;
-    if (WriteDocumentPdf(doc, name, &error))
+    bool written = false;
+    {
+        const DrawingPages drawing;
+        written = WriteDocumentPdf(doc, name, &error);
+    }
+    if (written)
         return PrintHandOff::Delivered;
     Tell(QStringLiteral("Impossibile creare il file PDF ") + name + QStringLiteral(":\n") + error);
     return PrintHandOff::Refused;
@@ -271,12 +289,19 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     order.paperWidthMm = doc.pages.front().widthMm;
     order.paperHeightMm = doc.pages.front().heightMm;
     QString error;
-    if (!ComposeDocumentPdf(doc, &order.pdf, &error)) {
+    bool composed = false;
+    PrintJobAnswer answer;
+    {
+        const DrawingPages drawing;
+        composed = ComposeDocumentPdf(doc, &order.pdf, &error);
+        if (composed)
+            answer = SubmitBeside(order);
+    }
+    if (!composed) {
         Tell(QStringLiteral("Impossibile preparare il documento per la stampante «%1»: %2. ").arg(queue, Reason(error)) +
              kNotPrinted);
         return PrintHandOff::Refused;
     }
-    const PrintJobAnswer answer = SubmitBeside(order);
     const QString why = Reason(answer.reason);
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:

@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 
 #include <string_view>
 
@@ -23,6 +24,7 @@ std::vector<R> RegisterReadAll(VmxHandle handle, int keyNumber)
         ArchiveStatus = VmxGet(handle, keyNumber, VmxOp::Next, key, key2, primary, row);
         if (ArchiveStatus == 0)
             rows.push_back(row);
+        StayAlive();   // a busy shop's year: tens of thousands of rows
     }
     ArchiveStatus = 0;
     return rows;

@@ -1,6 +1,7 @@
 #include "vat/RegisterPrintCore.h"
 
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 
 namespace {
@@ -359,6 +360,7 @@ RegisterPrintResult ComposePurchaseRegister(const RegisterPrintOptions& options,
     state.progressive = options.firstProgressive - 1;
     const std::string monthKey = RegisterMonthKey(options.month).toStdString();
     for (const PurchaseVatRecord& row : rows) {
+        StayAlive();   // a long operation's windows drawn through a busy month
         if (row.Month != monthKey)
             continue;
         const RegisterNumberedRow taken = RegisterTakeNumberedRow(
@@ -448,6 +450,7 @@ RegisterPrintResult ComposeSalesRegister(const RegisterPrintOptions& options,
     state.progressive = options.firstProgressive - 1;
     const std::string monthKey = RegisterMonthKey(options.month).toStdString();
     for (const SalesVatRecord& row : rows) {
+        StayAlive();   // a long operation's windows drawn through a busy month
         if (row.Month != monthKey)
             continue;
         const RegisterNumberedRow taken = RegisterTakeNumberedRow(
@@ -509,6 +512,7 @@ RegisterPrintResult ComposeTakingsRegister(const RegisterPrintOptions& options,
 
     const std::string monthKey = RegisterMonthKey(options.month).toStdString();
     for (const TakingsVatRecord& row : rows) {
+        StayAlive();   // a long operation's windows drawn through a busy month
         if (row.Month != monthKey)
             continue;
         const Currency taxable = RegisterMoney(row.Taxable);

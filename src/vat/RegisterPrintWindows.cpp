@@ -3,6 +3,7 @@
 #include "archive/Counters.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
@@ -308,45 +309,52 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const RegisterPositions positions = RegisterPositionsOf(kind_);
-    const Kind kind = kind_;
-    const RegisterVatSlots vatSlots = LoadRegisterVatSlots([kind](int n) { return RegisterSlotPosition(kind, n); });
-    const int notePosition = positions.noteRead;
-    const RegisterVatNote note = [notePosition](const std::string& code) {
-        return RegisterVatDescription(code, notePosition);
-    };
-    const RegisterCompanyLines company = CurrentRegisterCompany();
-
-    // A final print records the month's rows as they were before it read
-    // them: its record is written only while they still are the same.
-    const bool final = finalBox_ && finalBox_->isChecked();
-    std::optional<std::string> printedRows;
-    if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
-    const RegisterPrintResult result = compose(o, company, vatSlots, note);
-
     const bool preview = previewBox_->isChecked();
     const PrintJobWatch handOff;
-    PrintSurface& surface = ANTEP::Surface();
-    StartRunDocument(surface, true, preview);
-    surface.SetDocumentTitle(RegisterJobTitle(kind_, o.month));
-    for (const RegisterPrintStep& step : result.steps) {
-        switch (step.kind) {
-        case RegisterPrintStep::Line:
-            surface.AppendLine(step.text);
-            break;
-        case RegisterPrintStep::NewPage:
-            surface.DocumentAction(PrintSurface::NewPageAction);
-            break;
-        case RegisterPrintStep::Notice:
-            QApplication::restoreOverrideCursor();
-            ShowMessage(step.text, MsgInformation, QStringLiteral("Zundo"));
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            break;
+    const bool final = finalBox_ && finalBox_->isChecked();
+    std::optional<std::string> printedRows;
+    RegisterPrintResult result;
+    {
+        // A busy shop's month: thousands of rows read and laid out on
+        // hundreds of pages, which takes seconds. The windows are drawn
+        // meanwhile and this window's buttons shown disabled; the notices
+        // are the operator's as any message.
+        const AliveWhileWorking alive;
+        const ButtonsDisabledWhileWorking buttons(this);
+        const RegisterPositions positions = RegisterPositionsOf(kind_);
+        const Kind kind = kind_;
+        const RegisterVatSlots vatSlots = LoadRegisterVatSlots([kind](int n) { return RegisterSlotPosition(kind, n); });
+        const int notePosition = positions.noteRead;
+        const RegisterVatNote note = [notePosition](const std::string& code) {
+            return RegisterVatDescription(code, notePosition);
+        };
+        const RegisterCompanyLines company = CurrentRegisterCompany();
+
+        // A final print records the month's rows as they were before it
+        // read them: its record is written only while they still are the
+        // same.
+        if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
+        result = compose(o, company, vatSlots, note);
+
+        PrintSurface& surface = ANTEP::Surface();
+        StartRunDocument(surface, true, preview);
+        surface.SetDocumentTitle(RegisterJobTitle(kind_, o.month));
+        for (const RegisterPrintStep& step : result.steps) {
+            switch (step.kind) {
+            case RegisterPrintStep::Line:
+                surface.AppendLine(step.text);
+                break;
+            case RegisterPrintStep::NewPage:
+                surface.DocumentAction(PrintSurface::NewPageAction);
+                StayAlive();
+                break;
+            case RegisterPrintStep::Notice:
+                ShowMessage(step.text, MsgInformation, QStringLiteral("Zundo"));
+                break;
+            }
         }
+        surface.DocumentAction(PrintSurface::EndDocument);
     }
-    surface.DocumentAction(PrintSurface::EndDocument);
-    QApplication::restoreOverrideCursor();
     if (preview)
         ANTEP::Instance()->ShowModal();
     else

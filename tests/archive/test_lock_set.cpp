@@ -24,8 +24,8 @@ struct LockSetArchives {
     explicit LockSetArchives(const char* folder)
     {
         const std::string dir = testsupport::FreshFolder(folder);
-        pr = dir + "2026ABpr";
-        ma = dir + "2026ABma";
+        pr = dir + "prova_pr";   // ranked by their ends, outside the catalogue
+        ma = dir + "prova_ma";
         for (const std::string& a : {pr, ma}) EXPECT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
         EXPECT_EQ(VmxOpen(pr, 0, 3, hp, kLockSetPassword), VmxStat::Ok);
         EXPECT_EQ(VmxOpen(ma, 0, 3, hm, kLockSetPassword), VmxStat::Ok);

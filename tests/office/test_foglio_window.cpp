@@ -14,6 +14,8 @@
 #include "shell/MainWindow.h"
 #include "warehouse/MovementSheet.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
+#include "event_loop_gaps.h"
+#include "test_watchdog.h"
 #include "wheel_turning.h"
 
 #include <QAction>
@@ -872,6 +874,76 @@ TEST_F(FoglioWindowTest, AKeyAfterTheWheelBringsTheActiveCellIntoView)
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet->CellText(c.row, 2), QString::fromUtf8(c.cell));
         EXPECT_EQ(sheet->ActiveRow(), c.row + 1);
+    }
+}
+
+// "Salva" of a full sheet (16.384 rows), then "Apri" of the file into an
+// empty sheet, in either file type: the window turns its event loop
+// throughout, its toolbar drawn disabled, and the sheet read back holds the
+// last row and its number format.
+TEST_F(FoglioWindowTest, SavingAndOpeningAFullSheetKeepTheWindowAlive)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(3));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    SheetData& data = w->sheet()->Data();
+    constexpr int kRows = SheetData::MaxRows;
+    constexpr int kColumns = 12;
+    for (int row = 1; row <= kRows; ++row) {
+        data.SetText(row, 1, QStringLiteral("Articolo numero %1 con descrizione lunga").arg(row));
+        for (int col = 2; col <= kColumns; ++col) data.SetNumber(row, col, row * 1.25 + col);
+    }
+    data.SetNumberFormat(SheetRange{1, 2, kRows, kColumns}, "#.##0,00");
+    w->sheet()->Refresh();
+    QToolBar* toolbar = Control<QToolBar>(w, "Toolbar1");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* save = toolbar->widgetForAction(w->findChild<QAction*>("p3"));
+    ASSERT_NE(save, nullptr);
+
+    for (int type : {SheetFileTypeWorkbook, SheetFileTypeCsv}) {
+        SCOPED_TRACE(type);
+        chosenType = type;
+        chosenPath = dir.filePath(type == SheetFileTypeCsv ? "Pieno.csv" : "Pieno.xlsx");
+        int ticks = 0, enabledTicks = 0;
+        testsupport::EventLoopGaps gaps([&] {
+            ++ticks;
+            if (save->isEnabled()) ++enabledTicks;
+        });
+        messages->Clear();
+        gaps.Measure([&] { w->findChild<QAction*>("p3")->trigger(); });
+        EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                          << " ms of the " << gaps.TotalMs() << " ms of the save";
+        RecordProperty(type == SheetFileTypeCsv ? "csv_longest_gap_ms" : "xlsx_longest_gap_ms", int(gaps.LongestMs()));
+        RecordProperty(type == SheetFileTypeCsv ? "csv_save_ms" : "xlsx_save_ms", int(gaps.TotalMs()));
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(enabledTicks, 0) << "\"Salva\" was drawn enabled while the sheet was written";
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_EQ(messages->Count(), 0);
+
+        w->sheet()->ClearSheet();
+        ticks = enabledTicks = 0;
+        testsupport::EventLoopGaps opening([&] {
+            ++ticks;
+            if (save->isEnabled()) ++enabledTicks;
+        });
+        opening.Measure([&] { w->findChild<QAction*>("p2")->trigger(); });
+        EXPECT_LT(opening.LongestMs(), 1000) << "the window did not turn its event loop for " << opening.LongestMs()
+                                             << " ms of the " << opening.TotalMs() << " ms of the opening";
+        RecordProperty(type == SheetFileTypeCsv ? "csv_open_longest_gap_ms" : "xlsx_open_longest_gap_ms",
+                       int(opening.LongestMs()));
+        RecordProperty(type == SheetFileTypeCsv ? "csv_open_ms" : "xlsx_open_ms", int(opening.TotalMs()));
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(enabledTicks, 0) << "the toolbar was drawn enabled while the file was read";
+        EXPECT_EQ(messages->Count(), 0);
+        const SheetControl& read = *w->sheet();
+        EXPECT_EQ(read.LastRow(), kRows);
+        EXPECT_EQ(read.CellText(kRows, 1), QStringLiteral("Articolo numero %1 con descrizione lunga").arg(kRows));
+        double last = 0;
+        ASSERT_TRUE(read.Data().NumberAt(kRows, kColumns, last));
+        EXPECT_DOUBLE_EQ(last, kRows * 1.25 + kColumns);
+        if (type == SheetFileTypeWorkbook) EXPECT_EQ(read.Data().NumberFormat(kRows, kColumns), "#.##0,00");
     }
 }
 

@@ -4,6 +4,8 @@
 // answer never freezes the window's thread.
 #include "print_fixture.h"
 #include "print_server.h"
+#include "event_loop_gaps.h"
+#include "test_watchdog.h"
 
 #include "print/PageRenderer.h"
 #include "print/PrintJobWatch.h"
@@ -326,6 +328,67 @@ TEST_F(PrintSystemTest, DocumentReachesTheDefaultQueueWholeWithItsTitle)
     EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QString()), nullptr));
     ASSERT_TRUE(server->waitForJobs(2));
     EXPECT_EQ(server->jobs().back().title, QStringLiteral("Zundo 8"));
+}
+
+// A print of some 400 full pages (a busy month's register), handed to the
+// default queue and written to a PDF file chosen as printer: the windows turn
+// their event loop while the pages are drawn, the buttons of the window in
+// front drawn disabled; the whole document arrives.
+TEST_F(PrintSystemTest, ALongPrintKeepsTheWindowsAlive)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(3));
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    constexpr int kPages = 400;
+    PageDocument doc = NumberedDocument(kPages, QStringLiteral("Registro IVA vendite marzo 2026"));
+    for (Page& page : doc.pages)
+        for (int line = 1; line <= 60; ++line) {
+            PageTextItem text = std::get<PageTextItem>(page.items.front());
+            text.y = 20 + line * 4;
+            text.text = QStringLiteral("%1 12/03/2026 ROSSI MARIO SRL  Imponibile 1.234,50  Iva 22%  271,59").arg(line, 5);
+            page.items.push_back(text);
+        }
+    QWidget window;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+
+    const QString pdfFile = server->folder() + QStringLiteral("/registro.pdf");
+    struct Case {
+        const char* name;
+        bool toFile;
+    } cases[] = {{"default queue", false}, {"PDF file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        if (c.toFile) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfFile);
+        }
+        int ticks = 0, enabledTicks = 0;
+        testsupport::EventLoopGaps gaps([&] {
+            ++ticks;
+            if (ok->isEnabled()) ++enabledTicks;
+        });
+        bool sent = false;
+        gaps.Measure([&] { sent = SendToPrinter(doc, c.toFile ? &printer : nullptr); });
+        EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                          << " ms of the " << gaps.TotalMs() << " ms of the print";
+        RecordProperty(c.toFile ? "pdf_longest_gap_ms" : "queue_longest_gap_ms", int(gaps.LongestMs()));
+        RecordProperty(c.toFile ? "pdf_ms" : "queue_ms", int(gaps.TotalMs()));
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(enabledTicks, 0) << "the window's button was drawn enabled while the pages were drawn";
+        EXPECT_TRUE(ok->isEnabled());
+    }
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    EXPECT_EQ(PdfPageCount(server->jobs().front().pdf, server->folder()), kPages);
+    QFile written(pdfFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PdfPageCount(written.readAll(), server->folder()), kPages);
 }
 
 TEST_F(PrintSystemTest, ChoiceOpensOnTheDefaultAndPrintsOnlyThePagesAndCopiesChosen)

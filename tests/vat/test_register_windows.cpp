@@ -8,6 +8,7 @@
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "event_loop_gaps.h"
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
@@ -17,6 +18,7 @@
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "test_support.h"
+#include "test_watchdog.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <sys/wait.h>
 
 void RegisterVatRegisterWindows();
@@ -373,6 +376,76 @@ TEST_F(RegisterWindowsTest, PdfPagesOfTheThreeRegisters)
               (QStringList{"Salto protocollo dal numero: 2- 4", "Salto protocollo dal numero: 5- 3"}));
 }
 
+// A busy shop's sales register: a year of some 20.000 rows, 7.000 of them in
+// the month printed (some 230 pages), shown in the preview and saved as a
+// PDF with "Crea PDF". The windows turn their event loop throughout, and the
+// buttons of the window at work are drawn disabled: the register's while it
+// reads and lays out the month, the preview's while it writes the file.
+TEST_F(RegisterWindowsTest, ABusyShopsRegisterKeepsTheWindowsAlive)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(4));
+    constexpr int kMonthInvoices = 3500;
+    constexpr int kOtherMonthInvoices = 600;
+    {
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("iv"))), 0, 3, h, ArchivePassword), VmxStat::Ok);
+        int key = 0;
+        for (int month = 1; month <= 12; ++month) {
+            const std::string mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')).toStdString();
+            const int invoices = month == 3 ? kMonthInvoices : kOtherMonthInvoices;
+            for (int n = 1; n <= invoices; ++n) {
+                const std::string day = QStringLiteral("%1").arg(1 + (n - 1) * 28 / invoices, 2, 10, QLatin1Char('0')).toStdString();
+                const std::string number = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')).toStdString();
+                for (const auto& [code, taxable, vat] : {std::tuple{"22", 100.0, 22.0}, std::tuple{"10", 50.0, 5.0}}) {
+                    auto r = registerrows::RegisterRow<SalesVatRecord>(mm.c_str(), day, day, taxable, code, code,
+                                                                       vat, 0, "");
+                    r.InvoiceNumber = number;
+                    r.CustomerCode = "00060";
+                    r.DateNumberKey = "2024" + mm + day + number;
+                    ASSERT_EQ(VmxPut(h, QStringLiteral(" %1").arg(++key).toStdString(), r, VmxMode::Store), VmxStat::Ok);
+                }
+            }
+        }
+        VmxClose(h);
+    }
+    pdfName = folder + QStringLiteral("marzo.pdf");
+    STRIV w;
+    w.show();
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(true);
+    QPushButton* ok = w.findChild<QPushButton*>(QStringLiteral("command1"));
+    bool inPreview = false;
+    int ticks = 0, enabledTicks = 0, previewTicks = 0;
+    const auto preview = PrintOutputHooks().runModal;
+    PrintOutputHooks().runModal = [&](ANTEP& a) {
+        inPreview = true;
+        preview(a);
+        inPreview = false;
+    };
+    testsupport::EventLoopGaps gaps([&] {
+        ++ticks;
+        QWidget* working = ok;
+        if (inPreview && ANTEP::Existing()) {
+            ++previewTicks;
+            working = ANTEP::Existing()->findChild<QPushButton*>(QStringLiteral("Commad5"));
+        }
+        if (working && working->isEnabled()) ++enabledTicks;
+    });
+    gaps.Measure([&] { Ok(&w); });
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the windows did not turn their event loop for " << gaps.LongestMs()
+                                      << " ms of the " << gaps.TotalMs() << " ms of the print";
+    RecordProperty("longest_gap_ms", int(gaps.LongestMs()));
+    RecordProperty("print_ms", int(gaps.TotalMs()));
+    EXPECT_EQ(previews, 1);
+    EXPECT_GT(previewTicks, 0);
+    EXPECT_EQ(enabledTicks, 0) << "a button was drawn enabled while its window worked";
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(messages->Count(), 0);
+    const QString text = RegisterPdfText(pdfName);
+    EXPECT_GT(text.count(QLatin1Char('\f')), 100);
+    EXPECT_TRUE(text.contains(QStringLiteral("%1").arg(kMonthInvoices, 5, 10, QLatin1Char('0'))));
+}
+
 // A preview closed without printing or writing a PDF records the final
 // print only when the operator confirms it.
 TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenDeliveredOrConfirmed)
@@ -674,23 +747,13 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
     MarchFixture();
     PrintOutputHooks().print = nullptr;
     const QString queue = QStringLiteral("Ufficio");
-    const struct {
-        const char* name;
-        std::function<bool(TestPrintServer&)> spoil;
-        const char* reason;
-    } cases[] = {
-        {"device failing, job held", [&](TestPrintServer& s) { return s.failDeviceRetrying(queue); },
-         "trattenuto dalla stampante"},
-        {"queue disabled", [&](TestPrintServer& s) { return s.disableQueue(queue, QStringLiteral("Carta inceppata")); },
-         "Carta inceppata"},
-        {"working", [](TestPrintServer&) { return true; }, nullptr},
-    };
+    const std::vector<HeldQueueCase> cases = HeldAndWorkingQueues();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPrintServer server("vatreg-job-followed");
         ASSERT_TRUE(server.ok()) << server.failure().toStdString();
         ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
-        ASSERT_TRUE(c.spoil(server)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server, queue)) << server.failure().toStdString();
         server.pointHere();
         messages->Clear();
 

@@ -204,17 +204,7 @@ TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
     Sale("03", 500, "22", 110);
     PrintOutputHooks().print = nullptr;
     const QString queue = QStringLiteral("Ufficio");
-    const struct {
-        const char* name;
-        std::function<bool(TestPrintServer&)> spoil;
-        const char* reason;
-    } cases[] = {
-        {"device failing, job held", [&](TestPrintServer& s) { return s.failDeviceRetrying(queue); },
-         "trattenuto dalla stampante"},
-        {"queue disabled", [&](TestPrintServer& s) { return s.disableQueue(queue, QStringLiteral("Carta inceppata")); },
-         "Carta inceppata"},
-        {"working", [](TestPrintServer&) { return true; }, nullptr},
-    };
+    const std::vector<HeldQueueCase> cases = HeldAndWorkingQueues();
     LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
     ASSERT_NE(w, nullptr);
     Tick(w, "mese3", true);
@@ -225,7 +215,7 @@ TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
         TestPrintServer server("settlement-job-followed");
         ASSERT_TRUE(server.ok()) << server.failure().toStdString();
         ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
-        ASSERT_TRUE(c.spoil(server)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server, queue)) << server.failure().toStdString();
         server.pointHere();
         SetBalances(VatBalanceRecord{});
         messages->Clear();
