@@ -306,6 +306,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
         save.holdNotice = true;
         bool walkedOther = false;
+        QString refusedCode;
         VatTableSnapshot storedNow;
         save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
             VatTable table;
@@ -325,8 +326,10 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
                     walkedOther = true;
                     return VatTableChangedMeanwhileMessage();
                 }
-                if (const auto user = uses.userOf(c.code))
+                if (const auto user = uses.userOf(c.code)) {
+                    refusedCode = c.code;
                     return c.articlesToo ? VatCodeInUseMessage(c.code, *user) : VatCodeRateInUseMessage(c.code, *user);
+                }
                 // An archive that could not be read: refused.
                 if (uses.status != VmxStat::Ok) return VatCodeUseUnreadMessage(c.code);
             }
@@ -351,6 +354,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         case LoadedRewrite::Refused:
             result.outcome = VatTableWrite::Outcome::Refused;
             result.refusal = save.refusal();
+            result.refusedCode = refusedCode;
             break;
         default:
             break;

@@ -90,6 +90,7 @@ struct VatTableWrite {
     enum class Outcome { Written, Failed, Kept, Refused };
     Outcome outcome = Outcome::Failed;
     QString refusal;   // Refused: the message
+    QString refusedCode;  // Refused for a record that names it: the code
     VatLoadedTable kept;  // Kept: the table as stored
     bool written() const { return outcome == Outcome::Written; }
 };

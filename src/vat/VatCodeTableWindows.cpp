@@ -185,10 +185,29 @@ void rtiva::registra()
         return;
     case VatTableWrite::Outcome::Refused:
         ShowMessage(write.refusal, MsgWarning, QStringLiteral("Errore"));
+        focusRefusedCode(write.refusedCode);
         return;
     case VatTableWrite::Outcome::Failed:
         return;  // reported; nothing stored, the rows stay as typed
     }
+}
+
+// The operator is put back on what was refused: the rate of a code still in
+// the rows (its rate or deduction changed), else the row that held the code
+// the table would lose.
+void rtiva::focusRefusedCode(const QString& code)
+{
+    if (code.isEmpty()) return;
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (m_code[s]->text().trimmed().compare(code, Qt::CaseInsensitive) == 0) {
+            m_rate[s]->setFocus();
+            return;
+        }
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (VatTableRowOf(m_loaded[s]).code.compare(code, Qt::CaseInsensitive) == 0) {
+            m_code[s]->setFocus();
+            return;
+        }
 }
 
 bool rtiva::eventFilter(QObject* watched, QEvent* event)

@@ -49,6 +49,7 @@ private:
     void load();
     // The table in the rows, as the copy loaded.
     void showTable(const VatLoadedTable& table);
+    void focusRefusedCode(const QString& code);
 
     VatLoadedTable m_loaded;  // the slots as the window read them
 

@@ -544,6 +544,7 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileADocumentNamesTheCodeIsRefuse
         w = save(c.change);
         EXPECT_EQ(w.outcome, c.outcome);
         EXPECT_EQ(w.refusal, c.refusal);
+        EXPECT_EQ(w.refusedCode, c.refusal.isEmpty() ? QString() : QStringLiteral("W1"));
         const auto stored = StoredVat("W1");
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->Rate, 6);

@@ -157,6 +157,38 @@ TEST_F(VatCodeTable, SaveRewritesAllSlotsAndCloses)
     EXPECT_EQ(StoredTable()[2].second, Vat("", 0, 0, ""));
 }
 
+// A rate changed while a register row names the code: refused naming the
+// use, nothing stored, and the operator is back on that code's rate.
+TEST_F(VatCodeTable, ARateRefusedForACodeInUsePutsTheOperatorBackOnThatRate)
+{
+    SalesVatRecord row;
+    row.Month = "03";
+    row.InvoiceNumber = "00012";
+    row.Taxable = 100;
+    row.VatCode = "5";
+    row.VatAmount = 5.5;
+    row.RegistrationId = "00000001";
+    ASSERT_EQ(WriteRecord("iv", "00000001", row), VmxStat::Ok);
+
+    auto* window = new rtiva;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<rtiva> alive(window);
+    window->rateField(5)->setText("6,0");
+    window->codeField(0)->setFocus();
+    QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(alive.isNull());
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Texts().join("").contains(QStringLiteral("Il codice IVA «5» è usato dalla fattura n. 12")))
+        << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(window->focusWidget(), window->rateField(5));
+    EXPECT_EQ(window->rateField(5)->text(), "6,0");
+    EXPECT_EQ(StoredTable()[5].second, Vat("5", 5.5, 0, "Iva 5,5%"));
+    window->close();
+}
+
 // A slot changed on another workstation after the window loaded the table
 // keeps that change where the window left its row alone; what the window
 // changed is stored over it, field by field.
