@@ -109,6 +109,24 @@ TEST(NamedDeletedMeanwhileChild, Run)
 
 class NamedDeletedMeanwhileTest : public RegistrationTest {
 protected:
+    // A counter receipt of A1 (at 22) and two A9 (at W1, 6 %), registered.
+    static CounterRegistrationResult RegisterReceiptOfA1AndA9()
+    {
+        CounterDocument d;
+        d.number = 1;
+        d.dateText = QStringLiteral("12/03/2024");
+        d.payment = QStringLiteral("Contanti");
+        d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
+        d.lines.push_back(*MakeCounterLine(Article("A9"), 2, 5.3, 0).line);
+        d.total = CounterLinesTotal(d.lines);
+        DocumentVatTable vat;
+        vat.CodeOfSlot[5] = "W1";
+        vat.RateOfSlot[5] = Currency::FromInt(6);
+        vat.CodeOfSlot[22] = "22";
+        vat.RateOfSlot[22] = Currency::FromInt(22);
+        return RegisterCounterDocument(d, vat);
+    }
+
     void SetUp() override
     {
         RegistrationTest::SetUp();
@@ -215,19 +233,7 @@ TEST_F(NamedDeletedMeanwhileTest, ACounterReceiptWhoseVatCodeIsGoneIsRefusedNami
     const double salesVat = MarchSalesVat();
     messages->Clear();
 
-    CounterDocument d;
-    d.number = 1;
-    d.dateText = QStringLiteral("12/03/2024");
-    d.payment = QStringLiteral("Contanti");
-    d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
-    d.lines.push_back(*MakeCounterLine(Article("A9"), 2, 5.3, 0).line);
-    d.total = CounterLinesTotal(d.lines);
-    DocumentVatTable vat;
-    vat.CodeOfSlot[5] = "W1";
-    vat.RateOfSlot[5] = Currency::FromInt(6);
-    vat.CodeOfSlot[22] = "22";
-    vat.RateOfSlot[22] = Currency::FromInt(22);
-    const CounterRegistrationResult r = RegisterCounterDocument(d, vat);
+    const CounterRegistrationResult r = RegisterReceiptOfA1AndA9();
     EXPECT_FALSE(r.written);
     EXPECT_EQ(r.refusal, "Il codice IVA «W1» della riga 2 è stato cancellato su un'altra postazione");
     EXPECT_EQ(r.refusedLine, 2);
@@ -271,19 +277,7 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
          [this] {
              AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
              return Registration([] {
-                 CounterDocument d;
-                 d.number = 1;
-                 d.dateText = QStringLiteral("12/03/2024");
-                 d.payment = QStringLiteral("Contanti");
-                 d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
-                 d.lines.push_back(*MakeCounterLine(Article("A9"), 2, 5.3, 0).line);
-                 d.total = CounterLinesTotal(d.lines);
-                 DocumentVatTable vat;
-                 vat.CodeOfSlot[5] = "W1";
-                 vat.RateOfSlot[5] = Currency::FromInt(6);
-                 vat.CodeOfSlot[22] = "22";
-                 vat.RateOfSlot[22] = Currency::FromInt(22);
-                 const CounterRegistrationResult r = RegisterCounterDocument(d, vat);
+                 const CounterRegistrationResult r = RegisterReceiptOfA1AndA9();
                  return Refused{r.written, r.refusal, r.refusedLine};
              });
          },
