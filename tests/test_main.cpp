@@ -10,6 +10,9 @@
 #include "platform/CNumbers.h"
 #include "test_support.h"
 #include "test_watchdog.h"
+#ifdef ZUNDO_TEST_MESSAGES
+#include "common/Messages.h"
+#endif
 
 namespace {
 
@@ -52,6 +55,15 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LockOrderChecked);
     testsupport::InstallTestWatchdog();
+#ifdef ZUNDO_TEST_MESSAGES
+    // Nothing is shown to the operator while a lock or a write group is
+    // held: the other workstation would wait on the operator's reading.
+    SetMessageWatch([](const QString& text) {
+        const std::string held = testsupport::HeldAsMessageShown();
+        if (!held.empty())
+            ADD_FAILURE() << "message shown while holding " << held << ": " << text.toStdString();
+    });
+#endif
     QApplication app(argc, argv);
     // As the program starts: Qt has set the C library's locale from the
     // environment, its numbers go back to the decimal point.

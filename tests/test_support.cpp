@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "test_watchdog.h"
+#include "isam/vmx.h"
 
 #include <gtest/gtest.h>
 
@@ -365,3 +366,28 @@ std::vector<std::string> DecimalCommaNumbers(const std::string& xml)
 }
 
 }
+
+namespace testsupport {
+
+namespace {
+int g_otherStationLocks = 0;
+}
+
+OtherStationLocks::OtherStationLocks()
+{
+    ++g_otherStationLocks;
+}
+
+OtherStationLocks::~OtherStationLocks()
+{
+    --g_otherStationLocks;
+}
+
+std::string HeldAsMessageShown()
+{
+    if (VmxInGroup()) return "a write group";
+    if (g_otherStationLocks > 0) return {};
+    return VmxHeldLockName();
+}
+
+}  // namespace testsupport

@@ -87,6 +87,22 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit = std::chron
 // forked, and waits for them all: their wait statuses, in order.
 std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works);
 
+// While alive: the locks this process holds belong to the other
+// workstation the test plays in this process (taken on handles of its own),
+// so a message shown meanwhile is not a message shown under a lock of the
+// code tested. Every other message shown while this process holds a lock
+// or a write group fails the test (the check is installed by the test main).
+class OtherStationLocks {
+public:
+    OtherStationLocks();
+    ~OtherStationLocks();
+    OtherStationLocks(const OtherStationLocks&) = delete;
+    OtherStationLocks& operator=(const OtherStationLocks&) = delete;
+};
+// The check itself: what this process holds as a message is shown ("key
+// \"A001\" of …", "a write group"), or empty when the message may be shown.
+std::string HeldAsMessageShown();
+
 // An Italian desktop for the C library while the object lives: the whole
 // process locale set to "it_IT.UTF-8" (decimal comma), as the environment
 // of such a desktop gives it and as a library may set it again after the

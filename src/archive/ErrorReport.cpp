@@ -31,6 +31,23 @@ void Beep()
     else QApplication::beep();
 }
 
+// Nothing is shown to the operator while this process holds a lock or a
+// write group: a failure reported there, or any other message with one
+// button, is kept and shown once the last lock is let go or the group is
+// over. The caller goes on with its own status meanwhile.
+void ShowKeptOnceFree()
+{
+    const int status = ArchiveStatus;
+    ShowKeptMessages();
+    ArchiveStatus = status;
+}
+
+const bool kMessagesKept = [] {
+    SetMessagesKeptWhile([] { return VmxHoldsAnything(); });
+    VmxSetFreedHook(&ShowKeptOnceFree);
+    return true;
+}();
+
 }  // namespace
 
 void SetArchiveErrorBeep(std::function<void()> beep)

@@ -34,7 +34,10 @@ inline constexpr const char* kLockCycleText =
     "Un'altra postazione sta usando gli stessi dati e attende quelli di questa: l'operazione è stata "
     "interrotta senza registrare nulla. Riprovare tra qualche istante.";
 
-// Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
+// Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled). The
+// log entry is written at once; called while this process holds a lock or a
+// write group, the boxes are shown once they are let go (SetMessagesKeptWhile
+// in common/Messages.h, installed here).
 void ReportArchiveError(int operation, int archiveNumber, int position);
 
 // True when ArchiveStatus tells that the operator gave a lock wait up

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextLayout>
+#include <QThread>
 
 #include <cmath>
 
@@ -114,9 +115,46 @@ int ShownMessageCount()
     return g_shownMessages;
 }
 
-int ShowMessage(const QString& text, int style, const QString& title)
+namespace {
+
+std::function<void(const QString&)>& Watch()
 {
-    ++g_shownMessages;
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
+
+}  // namespace
+
+void SetMessageWatch(std::function<void(const QString& text)> watch)
+{
+    Watch() = std::move(watch);
+}
+
+namespace {
+
+struct KeptMessage {
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+std::function<bool()>& KeptWhile()
+{
+    static std::function<bool()> held;
+    return held;
+}
+
+std::deque<KeptMessage>& Kept()
+{
+    static std::deque<KeptMessage> kept;
+    return kept;
+}
+
+bool g_showingKept = false;
+
+int ShowNow(const QString& text, int style, const QString& title)
+{
+    if (Watch()) Watch()(text);
     MessageResult = 0;
     MessageText = text;
     MessageStyle = style;
@@ -130,6 +168,43 @@ int ShowMessage(const QString& text, int style, const QString& title)
     }
     MessageResult = result;
     return result;
+}
+
+}  // namespace
+
+int ShowMessage(const QString& text, int style, const QString& title)
+{
+    ++g_shownMessages;
+    const bool held = KeptWhile() && KeptWhile()();
+    if (held && !IsYesNo(style)) {
+        Kept().push_back({text, style, title});
+        MessageResult = MsgOk;
+        return MsgOk;
+    }
+    // Kept ones first, so that the operator reads them in their order.
+    if (!held) ShowKeptMessages();
+    return ShowNow(text, style, title);
+}
+
+void SetMessagesKeptWhile(std::function<bool()> held)
+{
+    KeptWhile() = std::move(held);
+}
+
+void ShowKeptMessages()
+{
+    if (g_showingKept || Kept().empty()) return;
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ShowKeptMessages(); }, Qt::QueuedConnection);
+        return;
+    }
+    g_showingKept = true;
+    while (!Kept().empty()) {
+        const KeptMessage m = Kept().front();
+        Kept().pop_front();
+        ShowNow(m.text, m.style, m.title);
+    }
+    g_showingKept = false;
 }
 
 void SetMessageResponder(MessageResponder responder)

@@ -31,6 +31,27 @@ int ShowMessage(const QString& text, int style, const QString& title);
 // caller tells whether a step it ran said something to the operator.
 int ShownMessageCount();
 
+// Called by ShowMessage before every message is shown, with its text (the
+// tests install one that fails a test showing a message while a lock or a
+// write group is held). Empty: nothing is called.
+void SetMessageWatch(std::function<void(const QString& text)> watch);
+
+// Messages kept back while the process holds a lock or a write group (the
+// predicate is installed by the archive layer; another workstation waiting
+// for that lock would otherwise wait on the operator's reading). While it
+// answers true, a message with one button (stop, warning, information) is
+// kept, in order, and ShowMessage answers MsgOk at once; the messages kept
+// are shown by ShowKeptMessages, which the archive layer calls once the
+// last lock is let go or the group is over. A question is shown at once:
+// its answer is needed now, so it is asked before the locks are taken or
+// after they are let go (the tests fail one asked under them). Empty: none
+// is kept.
+void SetMessagesKeptWhile(std::function<bool()> held);
+// Shows the messages kept, in order (nothing when there are none, or on a
+// thread other than the program's first one: the messages are then shown
+// from that thread's event loop).
+void ShowKeptMessages();
+
 // The hand-over between ShowMessage and the window.
 extern QString MessageText;
 extern int MessageStyle;

@@ -29,6 +29,9 @@ bool DocumentRevisionLock::Take(const QString& documentKey)
     VmxHandle h = 0;
     if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("xx"))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
         return false;
+    // The hold lasts while the operator revises: the window's messages are
+    // shown under it (another workstation's revision is refused at once).
+    VmxMarkHold(h);
     if (VmxLock(h, documentKey.toStdString()) != VmxStat::Ok) {
         VmxClose(h);
         return false;

@@ -367,6 +367,14 @@ std::atomic<int (*)(const std::string&)> g_rankOf{nullptr};
 std::vector<std::string> g_orderFaults;
 int g_heldWaitBoundMs = 3000;
 
+// Declared first in a call that may let go of a lock or end a group: once
+// the call is over (its mutex let go), tells the freed hook if this process
+// holds nothing counted any more.
+void TellIfFree();
+struct TellWhenFree {
+    ~TellWhenFree() { TellIfFree(); }
+};
+
 void ForgetHeld(const std::string& archive, bool whole, const std::string& key)
 {
     std::erase_if(g_held, [&](const HeldLock& h) { return h.archive == archive && h.whole == whole && h.key == key; });
@@ -477,6 +485,7 @@ struct Handle {
     std::uint64_t aheadGeneration = 0;
     std::chrono::steady_clock::time_point aheadTime;
     int batch = 1;
+    bool hold = false;  // VmxMarkHold: its locks are not counted as held
 };
 
 struct Group {
@@ -1231,6 +1240,7 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
 
 VmxStatus VmxClose(VmxHandle handle)
 {
+    const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -1595,12 +1605,17 @@ VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey)
 
 VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
 {
+    const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     OpenFile& f = *h->file;
     auto it = f.locks.find(primaryKey);
     if (it == f.locks.end()) return VmxStat::Ok;
+    // Another handle of this process holding the key keeps it (a revision's
+    // hold under the registration's own lock of the document).
+    it->second.erase(handle);
+    if (!it->second.empty()) return VmxStat::Ok;
     // Under the lock on every key the byte stays locked with the others.
     if (f.wholeLocks.empty()) SetLock(f.lockFd, primaryKey, F_UNLCK);
     f.locks.erase(it);
@@ -1630,6 +1645,7 @@ VmxStatus VmxLockArchive(VmxHandle handle)
 
 VmxStatus VmxUnlockArchive(VmxHandle handle)
 {
+    const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -1741,6 +1757,70 @@ std::vector<std::string> VmxTakeLockOrderFaults()
     return std::exchange(g_orderFaults, {});
 }
 
+namespace {
+
+// A lock counts as held unless every handle holding it is a hold's.
+bool CountsAsHeld(const std::set<VmxHandle>& holders)
+{
+    for (const VmxHandle h : holders) {
+        const auto it = g_handles.find(h);
+        if (it == g_handles.end() || !it->second.hold) return true;
+    }
+    return false;
+}
+
+std::string HeldLockNameLocked()
+{
+    for (const auto& [base, weak] : g_files) {
+        const std::shared_ptr<OpenFile> f = weak.lock();
+        if (!f) continue;
+        if (!f->wholeLocks.empty() && CountsAsHeld(f->wholeLocks)) return "every key of " + base;
+        for (const auto& [key, holders] : f->locks)
+            if (CountsAsHeld(holders)) return "key \"" + key + "\" of " + base;
+    }
+    return {};
+}
+
+std::atomic<void (*)()> g_freedHook{nullptr};
+
+// After a call that let go of a lock or ended a group: the freed hook, once
+// this process holds nothing counted. Called without the engine's mutex.
+void TellIfFree()
+{
+    const auto hook = g_freedHook.load();
+    if (!hook) return;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_group || !HeldLockNameLocked().empty()) return;
+    }
+    hook();
+}
+
+}  // namespace
+
+std::string VmxHeldLockName()
+{
+    std::lock_guard lock(g_mutex);
+    return HeldLockNameLocked();
+}
+
+bool VmxHoldsAnything()
+{
+    std::lock_guard lock(g_mutex);
+    return g_group || !HeldLockNameLocked().empty();
+}
+
+void VmxMarkHold(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    if (Handle* h = FindHandle(handle)) h->hold = true;
+}
+
+void VmxSetFreedHook(void (*hook)())
+{
+    g_freedHook.store(hook);
+}
+
 void VmxSetHeldLockWaitBound(int ms)
 {
     std::lock_guard lock(g_mutex);
@@ -1819,6 +1899,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
 
 VmxStatus VmxCommitGroup()
 {
+    const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     if (!g_group) return VmxStat::GroupError;
     g_group->stmts->Clear();
@@ -1837,6 +1918,7 @@ VmxStatus VmxCommitGroup()
 
 VmxStatus VmxRollbackGroup()
 {
+    const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     return DoRollbackGroup();
 }

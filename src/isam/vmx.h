@@ -152,7 +152,9 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey);
 // Locks die with their process.
 VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey);
 
-// Releases the key; releasing a key not held is harmless.
+// Releases the key as held through this handle; it stays locked while
+// another handle of this process holds it. Releasing a key not held is
+// harmless.
 VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey);
 
 // Asks for the lock until it is granted, sleeping briefly between tries and
@@ -213,6 +215,26 @@ void VmxSetLockRanks(int (*rankOf)(const std::string& archiveName));
 // The faults recorded since the last call, each naming the lock asked and
 // the one held that sorts after it; the list is emptied.
 std::vector<std::string> VmxTakeLockOrderFaults();
+// One lock this process holds now, on any handle, by VmxLock or
+// VmxLockArchive or their waits ("key \"A001\" of /…/ma", "every key of
+// /…/civa"); empty when it holds none. The locks of a hold (VmxMarkHold) are
+// not counted. Nothing is shown to the operator while a lock or a group is
+// held: every other workstation's wait for it would last the reading.
+std::string VmxHeldLockName();
+// A lock counted by VmxHeldLockName, or a group, is held now.
+bool VmxHoldsAnything();
+// The locks taken on `handle` mark a work the operator does for a while (a
+// document kept under revision from its load to its registration, which
+// another workstation's revision is refused at once): they are not counted
+// by VmxHeldLockName, the window speaks to the operator while they last.
+void VmxMarkHold(VmxHandle handle);
+// Called when a call letting go of a lock or ending a group (VmxUnlock,
+// VmxUnlockArchive, VmxClose, VmxCommitGroup, VmxRollbackGroup) leaves this
+// process holding nothing counted: what was kept to be told is told then.
+// Called on the thread of that call, without the engine's mutex. A plain
+// function (nullptr: nothing called).
+void VmxSetFreedHook(void (*hook)());
+
 // A wait made while this process holds another lock taken by a wait lasts
 // at most this long (3 s unless set; tests shorten it): two processes that
 // each hold what the other waits for would otherwise wait forever. It then

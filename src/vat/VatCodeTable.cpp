@@ -266,7 +266,21 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     for (int s = 0; s < kVatSlotCount; ++s)
         if (loaded[s]) firstLoaded.set(s, *loaded[s]);
     VatTableWrite result;
-    for (int round = 1; round <= kVatTableSaveRounds; ++round) {
+    // The codes' locks are let go before the operator is asked about the
+    // other workstation's change (their registrations would wait on the
+    // reading); an overwrite then takes them and walks again, and the save
+    // remembers the answer for the record it was given on.
+    std::optional<VatCodeLocks> locks;
+    bool askedAfterLettingGo = false;
+    LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), [&](const ChangedElsewhere& clash) {
+        locks.reset();
+        askedAfterLettingGo = true;
+        return ask(clash);
+    });
+    save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
+    save.holdNotice = true;
+    for (int round = 1; round <= kVatTableSaveRounds;) {
+        askedAfterLettingGo = false;
         // The codes the save may remove or retax, from the table stored now
         // and as the window loaded it (read with no lock).
         LoadedRecordNotice told;
@@ -287,7 +301,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         // naming any other code goes on meanwhile.
         std::vector<std::string> codes;
         for (const VatCodeAsked& a : asked) codes.push_back(a.code.toStdString());
-        std::optional<VatCodeLocks> locks(std::in_place, codes);
+        locks.emplace(codes);
         if (locks->status() != VmxStat::Ok) {
             ArchiveStatus = locks->status();
             locks.reset();
@@ -302,9 +316,6 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             RunBeside([&] { uses = VatCodeUsers(asked); });
         }
 
-        LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), ask);
-        save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
-        save.holdNotice = true;
         bool walkedOther = false;
         QString refusedCode;
         VatTableSnapshot storedNow;
@@ -336,13 +347,18 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             return std::nullopt;
         };
         VatTableSnapshot written;
-        const LoadedRewrite outcome =
-            save.run([&] { return WriteVatSlots(save, loaded, mine, written, storedNow, told); });
+        const LoadedRewrite outcome = save.run([&] {
+            // Overwrite answered: the locks are taken and the codes walked
+            // again first.
+            if (askedAfterLettingGo) return LoadedRewrite::Failed;
+            return WriteVatSlots(save, loaded, mine, written, storedNow, told);
+        });
         // Told once every lock is let go.
         locks.reset();
         told.tell();
         save.tellNotice();
-        if (walkedOther && round < kVatTableSaveRounds) continue;
+        if (askedAfterLettingGo && outcome != LoadedRewrite::Kept) continue;
+        if (walkedOther && round++ < kVatTableSaveRounds) continue;
         switch (outcome) {
         case LoadedRewrite::Written:
             result.outcome = VatTableWrite::Outcome::Written;

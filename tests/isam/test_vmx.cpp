@@ -759,7 +759,11 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     auto childTries = [&](const std::string& key) { return LockStatusInAChild(a, key); };
     EXPECT_EQ(childTries("xx"), VmxStat::RecordLocked);
     EXPECT_EQ(childTries("iv"), VmxStat::Ok);
+    // Let go through one handle, the key stays locked while the other holds
+    // it (a revision's hold under the registration's own lock).
     ASSERT_EQ(VmxUnlock(h1, "xx"), VmxStat::Ok);
+    EXPECT_EQ(childTries("xx"), VmxStat::RecordLocked);
+    ASSERT_EQ(VmxUnlock(h2, "xx"), VmxStat::Ok);
     EXPECT_EQ(childTries("xx"), VmxStat::Ok);
 
     // A lock dies with its process.
