@@ -45,4 +45,28 @@ TEST_F(DocumentRevisionLockTest, AnotherWorkstationIsRefusedWhileTheFirstHoldsIt
     EXPECT_TRUE(here.Take(QStringLiteral("00000007")));
 }
 
+TEST_F(DocumentRevisionLockTest, TheRegistrationsOwnLockOfTheDocumentLeavesTheHoldInPlace)
+{
+    DocumentRevisionLock hold;
+    ASSERT_TRUE(hold.Take(QStringLiteral("00000007")));
+    // The registration of the revision locks the document on a handle of
+    // its own and lets it go: the window still holds it.
+    VmxHandle own = 0;
+    ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("xx"))), 0, 3, own, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxLockWait(own, "00000007", 0), VmxStat::Ok);
+    ASSERT_EQ(VmxUnlock(own, "00000007"), VmxStat::Ok);
+    VmxClose(own);
+    auto other = testsupport::Workstation::Fork([] {
+        DocumentRevisionLock theirs;
+        return theirs.Take(QStringLiteral("00000007")) ? 1 : 0;
+    });
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    hold.Release();
+    auto after = testsupport::Workstation::Fork([] {
+        DocumentRevisionLock theirs;
+        return theirs.Take(QStringLiteral("00000007")) ? 0 : 1;
+    });
+    EXPECT_EQ(testsupport::ExitCode(after.Wait()), 0);
+}
+
 }  // namespace
