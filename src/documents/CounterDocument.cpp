@@ -468,7 +468,7 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
 
             // The number, free among the counter documents (the revised
             // document's own record is gone by now).
-            const auto number = NumberUnderLock(xx.handle(), 0, kCounterSlot, doc.number, [](int, int) { return true; });
+            const auto number = NumberAsked(xx.handle(), 0, kCounterSlot, doc.number, [](int, int) { return true; });
             if (!number) {
                 result.refusal = QStringLiteral("Non ci sono numeri liberi per il documento");
                 result.refusalTitle = QStringLiteral("Errore");

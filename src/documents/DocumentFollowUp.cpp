@@ -210,9 +210,8 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
     }
 
     // The number's question is asked with no lock held; under the locks the
-    // number chosen is looked at again (asked again only when another
-    // workstation took it in between).
-    const auto asked = NumberUnderLock(xx.handle(), iv.handle(), slot, input.number, askNextFree);
+    // number chosen is looked at again.
+    const auto asked = NumberAsked(xx.handle(), iv.handle(), slot, input.number, askNextFree);
     if (!asked) {
         result.declined = true;
         return result;
@@ -233,12 +232,15 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
         return result;
     }
 
-    const auto taken = NumberUnderLock(xx.handle(), iv.handle(), slot, *asked, askNextFree);
-    if (!taken) {
-        result.declined = true;
-        return result;
+    // Taken on another workstation since the question: every lock let go,
+    // the registration begins again and asks with none held.
+    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), slot, *asked)) {
+        locks.ReleaseAll();
+        FollowUpInput again = input;
+        again.number = *asked;
+        return RegisterFollowUp(again, askNextFree);
     }
-    const int number = *taken;
+    const int number = *asked;
     result.number = number;
     const QString numberKey = FiveDigitKey(number);
     const QString dateKey = ConvertDateToKey(input.dateText);

@@ -50,7 +50,7 @@ bool DocumentLocks::LockRegistration(int xxPosition, const Needs& needs, const s
     return !needs.articles || LockArticles(codes);
 }
 
-std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
+std::optional<std::int32_t> NumberAsked(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
                                             const std::function<bool(int, int)>& askNextFree)
 {
     if (!DocumentNumberTakenOn(xx, iv, slot, number)) return number;

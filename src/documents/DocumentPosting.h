@@ -110,10 +110,13 @@ std::optional<double> RateOfCodeInTable(const std::string& code, const std::vect
 // The same codes, text only, for DocumentLocks::LockNamed.
 std::vector<std::string> VatCodeTexts(const std::vector<NamedVatCode>& codes);
 
-// The number a registration takes, under its locks: `number` when it is free
-// in the family of `slot` (and the sales VAT register); otherwise the first
-// free one after it when `askNextFree` takes it over, or nothing (declined).
-std::optional<std::int32_t> NumberUnderLock(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
+// The number a registration takes, chosen with no lock held (the question
+// waits on the operator): `number` when it is free in the family of `slot`
+// (and the sales VAT register); otherwise the first free one after it when
+// `askNextFree` takes it over, or nothing (declined). Under its locks the
+// registration looks at the number again (DocumentNumberTakenOn); taken
+// meanwhile, it lets go of every lock and begins again.
+std::optional<std::int32_t> NumberAsked(VmxHandle xx, VmxHandle iv, int slot, std::int32_t number,
                                             const std::function<bool(int, int)>& askNextFree);
 
 // Inside the group: reads the article `code` (locked by the caller), lets

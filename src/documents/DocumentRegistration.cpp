@@ -280,9 +280,8 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     std::optional<EntryArchive>& sf = archives.sf;
 
     // The number's question is asked with no lock held; under the locks the
-    // number chosen is looked at again (asked again only when another
-    // workstation took it in between).
-    if (const auto asked = NumberUnderLock(xx.handle(), iv.handle(), numbering.slot, doc.number, askNextFree)) {
+    // number chosen is looked at again.
+    if (const auto asked = NumberAsked(xx.handle(), iv.handle(), numbering.slot, doc.number, askNextFree)) {
         doc.number = *asked;
     } else {
         result.declined = true;
@@ -301,13 +300,13 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
     }
 
     // The number, under the lock: free in every slot of its family and, for
-    // an invoice or a credit note, in the sales VAT register.
-    const auto number = NumberUnderLock(xx.handle(), iv.handle(), numbering.slot, doc.number, askNextFree);
-    if (!number) {
-        result.declined = true;
-        return result;
+    // an invoice or a credit note, in the sales VAT register. Taken on
+    // another workstation since the question: every lock let go, the
+    // registration begins again and asks with none held.
+    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), numbering.slot, doc.number)) {
+        locks.ReleaseAll();
+        return RegisterPreparedDocument(std::move(doc), askNextFree);
     }
-    doc.number = *number;
     result.number = doc.number;
 
     const QString numberKey = FiveDigitKey(doc.number);

@@ -270,9 +270,8 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     }
 
     // The number's question is asked with no lock held; under the locks the
-    // number chosen is looked at again (asked again only when another
-    // workstation took it in between).
-    const auto asked = NumberUnderLock(xx.handle(), iv.handle(), 6, request.number, askNextFree);
+    // number chosen is looked at again.
+    const auto asked = NumberAsked(xx.handle(), iv.handle(), 6, request.number, askNextFree);
     if (!asked) {
         result.declined = true;
         return result;
@@ -332,13 +331,16 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     }
 
     // The number, under the lock: free among invoices and credit notes and
-    // in the sales VAT register.
-    const auto number = NumberUnderLock(xx.handle(), iv.handle(), 6, *asked, askNextFree);
-    if (!number) {
-        result.declined = true;
-        return result;
+    // in the sales VAT register. Taken on another workstation since the
+    // question: every lock let go, the registration begins again and asks
+    // with none held.
+    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), 6, *asked)) {
+        locks.ReleaseAll();
+        SummaryInvoiceRequest again = request;
+        again.number = *asked;
+        return RegisterSummaryInvoice(again, askNextFree);
     }
-    result.number = *number;
+    result.number = *asked;
     const QString numberKey = FiveDigitKey(result.number);
 
     bool written = false;

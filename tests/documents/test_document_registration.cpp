@@ -323,6 +323,43 @@ TEST_F(RegistrationFixture, TheChecksRefuseInTheWindowsOrder)
     EXPECT_TRUE(Register(note).written);
 }
 
+TEST_F(RegistrationFixture, ANumberTakenWhileTheQuestionIsReadIsAskedAgainWithNoLockHeld)
+{
+    DocumentDraft first = Draft(DocumentKind::DeliveryNote, 12, "ROSSI MARIO SRL");
+    Line(first, 1, "A1", 1, 5, "22");
+    ASSERT_TRUE(Register(first).written);
+
+    // While the operator reads the question about 12, another registration
+    // takes 13, the number offered: under its locks the registration finds
+    // it taken, lets go and asks again, about 13.
+    struct Asked {
+        int typed, next;
+        std::string held;
+    };
+    std::vector<Asked> asked;
+    DocumentDraft dn = Draft(DocumentKind::DeliveryNote, 12, "ROSSI MARIO SRL");
+    Line(dn, 1, "A1", 1, 5, "22");
+    const DocumentRegistrationResult r = RegisterDocument(dn, [&](int typed, int next) {
+        asked.push_back({typed, next, VmxHeldLockName() + (VmxInGroup() ? "group" : "")});
+        if (asked.size() == 1) {
+            DocumentDraft other = Draft(DocumentKind::DeliveryNote, next, "ROSSETTI SPA");
+            Line(other, 1, "A1", 1, 5, "22");
+            EXPECT_TRUE(Register(other).written);
+        }
+        return true;
+    });
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(r.number, 14);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].typed, 12);
+    EXPECT_EQ(asked[0].next, 13);
+    EXPECT_EQ(asked[1].typed, 13);
+    EXPECT_EQ(asked[1].next, 14);
+    for (const Asked& a : asked) EXPECT_EQ(a.held, "");
+    EXPECT_EQ(Documents().size(), 3u);
+    EXPECT_EQ(Counter("bv"), 14);
+}
+
 TEST_F(RegistrationFixture, ANumberTakenInItsFamilyOrInTheSalesRegisterAsksForTheNextFreeOne)
 {
     // A return note 12 takes 12 for the delivery notes; 13 is taken too.
