@@ -105,6 +105,8 @@ std::vector<QStringList> RegisterPrintPages(const RegisterPrintResult& result);
 struct RegisterFinalMark {
     int progressive = 0;
     QString monthKey;
+
+    bool operator==(const RegisterFinalMark&) const = default;
 };
 
 // What the window shows when it opens: the month name of the last final print

@@ -380,26 +380,38 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
                         MonthName(month) + QStringLiteral("?"),
                     MsgConfirmDefaultNo, QString()) != MsgYes)
         return;
-    // The counter as it is now: another workstation may have printed since
-    // this window opened.
-    const std::optional<RegisterFinalMark> current = ReadRegisterMark(counter, positions.counterRead);
-    if (current && RegisterMarkGoesBack(*current, monthKey) &&
-        ShowMessage(QStringLiteral("Il registro è già stato stampato in definitiva fino al mese di ") +
-                        RegisterLastPrintedMonthName(current->monthKey) +
-                        QStringLiteral(".\nRegistrare ") + MonthName(month) +
-                        QStringLiteral(" come ultimo mese stampato?"),
-                    MsgConfirmDefaultNo, QString()) != MsgYes)
-        return;
     // The record is written under the lock the registrations that post
     // register rows hold (counter "iv"), and only while the month's rows are
     // those printed: a registration of the month made meanwhile on any
-    // workstation is either on the paper or lands after the record.
-    if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
-    const bool unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
-    if (unchanged) WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
-    const int status = ArchiveStatus;
-    UnlockCounter(QStringLiteral("iv"));
-    ArchiveStatus = status;
+    // workstation is either on the paper or lands after the record. The
+    // question about a month before the last recorded one is asked with the
+    // lock let go; the counter it named is read again under the lock, and a
+    // final print another workstation recorded meanwhile is asked about
+    // anew, the lock let go again.
+    bool unchanged = false;
+    for (;;) {
+        // The counter as it is now: another workstation may have printed
+        // since this window opened.
+        const std::optional<RegisterFinalMark> current = ReadRegisterMark(counter, positions.counterRead);
+        if (current && RegisterMarkGoesBack(*current, monthKey) &&
+            ShowMessage(QStringLiteral("Il registro è già stato stampato in definitiva fino al mese di ") +
+                            RegisterLastPrintedMonthName(current->monthKey) +
+                            QStringLiteral(".\nRegistrare ") + MonthName(month) +
+                            QStringLiteral(" come ultimo mese stampato?"),
+                        MsgConfirmDefaultNo, QString()) != MsgYes)
+            return;
+        if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
+        const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
+        if (stillAsRead) {
+            unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
+            if (unchanged)
+                WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
+        }
+        const int status = ArchiveStatus;
+        UnlockCounter(QStringLiteral("iv"));
+        ArchiveStatus = status;
+        if (stillAsRead) break;
+    }
     if (!unchanged)
         ShowMessage(QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni del "
                                    "mese di ") +

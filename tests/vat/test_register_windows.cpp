@@ -3,6 +3,7 @@
 // register against its golden text), and the bookkeeping of final prints.
 #include "archive/ArchiveReads.h"
 #include "vat/RegisterPrintWindows.h"
+#include "vat/RegisterPrintArchive.h"
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
@@ -583,6 +584,54 @@ TEST_F(RegisterWindowsTest, MissingCounterReadsAsNeverPrinted)
 // printed: a purchase registered on another workstation while the operator
 // looks at the preview keeps the record from being written (the print is
 // to be run again); one of another month does not.
+// The question about an earlier month names the last month recorded; while
+// the operator reads it another workstation records a later final print
+// (July). "SI" agreed to going back from May, not from July: nothing is
+// written, and the question is asked again, naming July, with the lock of
+// the registrations let go (the test main fails a question asked under it).
+TEST_F(RegisterWindowsTest, EarlierMonthAskedAgainWhenAnotherWorkstationRecordedMeanwhile)
+{
+    MarchFixture();
+    SetMark("regiv1", 30, "05");
+    std::vector<QString> questions;
+    int otherStatus = -1;
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        if (style != MsgConfirmDefaultNo) return scripted(text, style, title);
+        questions.push_back(text);
+        if (questions.size() > 1) return MsgNo;
+        // The other workstation's final print of July, as this window
+        // records one: under the lock of "iv".
+        auto other = testsupport::Workstation::Fork([] {
+            alarm(60);
+            HandlePr = 0;
+            if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("pr"))), 0, 3, HandlePr, ArchivePassword) !=
+                VmxStat::Ok)
+                return 90;
+            if (LockCounter(QStringLiteral("iv"), 244) != VmxStat::Ok) return 91;
+            const bool written = WriteRegisterMark(QStringLiteral("regiv1"), RegisterFinalMark{40, "07"}, 244);
+            UnlockCounter(QStringLiteral("iv"));
+            return written ? 0 : 92;
+        });
+        otherStatus = other.Wait(std::chrono::seconds(60));
+        return MsgYes;
+    });
+    STRIV w;
+    Month(&w, 3);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    SetMessageResponder(scripted);
+
+    ASSERT_TRUE(WIFEXITED(otherStatus));
+    EXPECT_EQ(WEXITSTATUS(otherStatus), 0);
+    // The other's record stands.
+    EXPECT_EQ(Mark("regiv1").monthKey, "07");
+    EXPECT_EQ(Mark("regiv1").progressive, 40);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[0].contains("Maggio")) << questions[0].toStdString();
+    EXPECT_TRUE(questions[1].contains("Luglio")) << questions[1].toStdString();
+}
+
 TEST_F(RegisterWindowsTest, FinalPrintNotRecordedWhenItsMonthChangedDuringThePreview)
 {
     MarchFixture();
