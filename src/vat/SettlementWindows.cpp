@@ -509,7 +509,8 @@ REGCRED::REGCRED(QWidget* parent) : WorkWindow(parent)
     // The field shows the credit stored, so that "OK" keeps it unless the
     // operator types another.
     if (std::optional<SettlementBalances> b = ReadVatBalances(449)) {
-        m_text1->setAmount(Currency::FromDouble((*b)[12]));
+        m_shown = (*b)[12];
+        m_text1->setAmount(Currency::FromDouble(m_shown));
         m_loaded = true;
     }
     resize(360, 120);
@@ -526,7 +527,24 @@ void REGCRED::store()
     }
     // When the credit could not be shown, an untouched field stands for
     // nothing the operator typed: it is not written over the stored credit.
-    if (m_loaded || m_text1->isModified()) StoreVatBalanceSlot(13, amount.ToDouble(), 449, 448);
+    if (!m_loaded) {
+        if (m_text1->isModified()) StoreVatBalanceSlot(13, amount.ToDouble(), 449, 448);
+        close();
+        return;
+    }
+    // A credit changed on another workstation since it was shown is asked
+    // about, naming the other's value; "NO" shows it here.
+    double kept = 0;
+    const VatBalanceSave saved =
+        SaveShownVatBalanceSlot(13, m_shown, amount.ToDouble(),
+                                {QStringLiteral("il credito dell'anno precedente"), {QStringLiteral("Credito")}},
+                                AskOverwriteChangedElsewhere, kept, 449, 448);
+    if (saved == VatBalanceSave::Kept) {
+        m_shown = kept;
+        m_text1->setAmount(Currency::FromDouble(kept));
+        m_text1->setFocus();
+        return;
+    }
     close();
 }
 

@@ -113,6 +113,7 @@ public:
 private:
     AmountField* m_text1;
     bool m_loaded = false;  // the stored credit was read and shown
+    double m_shown = 0;     // the credit shown, as stored then
 };
 
 // "Variazione saldo liquidazione iva".

@@ -3,7 +3,9 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
+#include "common/Currency.h"
 #include "common/ValueLimits.h"
+#include "common/VbFunctions.h"
 
 #include <functional>
 
@@ -60,57 +62,111 @@ std::optional<QString> VatBalanceRefusal(double amount)
     return AmountRefusal(amount, {QStringLiteral("il saldo IVA")});
 }
 
-bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition)
+namespace {
+
+enum class SlotAttempt { Written, ChangedElsewhere, Failed };
+
+// Same amount to the cent.
+bool SameAmount(double a, double b)
 {
-    if (VatBalanceRefusal(amount)) return false;
-    if (!VatBalanceSlotOf(WriteBufferSi, slot)) return false;
+    return Currency::FromDouble(a) == Currency::FromDouble(b);
+}
+
+// One change of a slot under the record's lock. With `shown` (the value the
+// window showed): a slot stored now at another value than `shown`, than
+// `amount` and than `answered` (the other's value the operator already
+// answered about) was changed on another workstation: nothing is written,
+// `other` receives it and the answer is ChangedElsewhere, every lock let go.
+SlotAttempt StoreSlotOnce(int slot, double amount, const std::optional<double>& shown,
+                          const std::optional<double>& answered, double& other, int readPosition, int writePosition)
+{
+    if (VatBalanceRefusal(amount)) return SlotAttempt::Failed;
+    if (!VatBalanceSlotOf(WriteBufferSi, slot)) return SlotAttempt::Failed;
     OpenSi();
     if (ArchiveStatus != 0 || HandleSi == 0) {
         HandleSi = 0;
-        return false;
+        return SlotAttempt::Failed;
     }
     const VmxHandle h = HandleSi;
-    auto finish = [&](bool stored) {
+    auto finish = [&](SlotAttempt outcome) {
         const int keep = ArchiveStatus;
         VmxUnlock(h, kVatBalanceKey);
         CloseSi();
         HandleSi = 0;
         ArchiveStatus = keep;
-        return stored;
+        return outcome;
     };
     ArchiveStatus = VmxLockWait(h, kVatBalanceKey, kVatBalanceLockWaitMs);
     if (ArchiveStatus != 0) {
         ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
-        return finish(false);
+        return finish(SlotAttempt::Failed);
     }
-    auto attempt = [&]() -> bool {
+    auto attempt = [&]() -> SlotAttempt {
         VmxGroup group({h});
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
             ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
-            return false;
+            return SlotAttempt::Failed;
         }
         std::string key = kVatBalanceKey, key2, pk;
         VatBalanceRecord record;
         ArchiveStatus = VmxGet(h, 0, VmxOp::Find, key, key2, pk, record);
         if (ArchiveStatus != 0) {
             ReportArchiveError(ArchiveOp::Read, VatBalanceRecord::kArchiveNumber, readPosition);
-            return false;  // the group rolls back
+            return SlotAttempt::Failed;  // the group rolls back
         }
-        *VatBalanceSlotOf(record, slot) = amount;
+        double& value = *VatBalanceSlotOf(record, slot);
+        if (shown && !SameAmount(value, *shown) && !SameAmount(value, amount) &&
+            !(answered && SameAmount(value, *answered))) {
+            other = value;
+            return SlotAttempt::ChangedElsewhere;  // the group rolls back, nothing written
+        }
+        value = amount;
         WriteBufferSi = record;
         ArchiveStatus = VmxPut(h, kVatBalanceKey, record, VmxMode::Replace);
         if (ArchiveStatus != 0) {
             ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
-            return false;
+            return SlotAttempt::Failed;
         }
         if (VatBalanceWriteHook()) VatBalanceWriteHook()();
         ArchiveStatus = group.Commit();
         if (ArchiveStatus != 0) {
             ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
-            return false;
+            return SlotAttempt::Failed;
         }
-        return true;
+        return SlotAttempt::Written;
     };
     return finish(attempt());
+}
+
+}  // namespace
+
+bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition)
+{
+    double other = 0;
+    return StoreSlotOnce(slot, amount, std::nullopt, std::nullopt, other, readPosition, writePosition) ==
+           SlotAttempt::Written;
+}
+
+VatBalanceSave SaveShownVatBalanceSlot(int slot, double shown, double amount, const ChangedElsewhere& naming,
+                                       const ChangedElsewhereQuestion& ask, double& kept, int readPosition,
+                                       int writePosition)
+{
+    std::optional<double> answered;
+    for (;;) {
+        double other = 0;
+        switch (StoreSlotOnce(slot, amount, shown, answered, other, readPosition, writePosition)) {
+        case SlotAttempt::Written: return VatBalanceSave::Written;
+        case SlotAttempt::Failed: return VatBalanceSave::Failed;
+        case SlotAttempt::ChangedElsewhere: break;
+        }
+        // Asked with every lock let go.
+        ChangedElsewhere clash = naming;
+        for (QString& field : clash.fields) field += QStringLiteral(": ") + FormatAmount(other);
+        if (!ask || !ask(clash)) {
+            kept = other;
+            return VatBalanceSave::Kept;
+        }
+        answered = other;
+    }
 }

@@ -4,6 +4,7 @@
 // one atomic group, on the record read again just before the write, so that
 // the other slots keep what other windows or workstations stored meanwhile.
 // No window.
+#include "archive/LoadedRecordRewrite.h"
 #include "vat/SettlementComputation.h"
 
 #include <QString>
@@ -22,6 +23,18 @@ std::optional<QString> VatBalanceRefusal(double amount);
 // write and the commit at `writePosition`) and nothing is written. True when
 // stored. An amount VatBalanceRefusal refuses opens nothing and answers false.
 bool StoreVatBalanceSlot(int slot, double amount, int readPosition, int writePosition);
+
+// The save of a window that showed slot `slot` at `shown` and lets the
+// operator change it (the shared save's rule for one value): as
+// StoreVatBalanceSlot, but a slot another workstation changed since to a
+// third value is written over only when `ask` answers true. The question is
+// asked with every lock let go, naming `naming.record` and each of
+// `naming.fields` followed by the other's value; "NO" writes nothing and
+// hands the stored value back in `kept` (Kept).
+enum class VatBalanceSave { Written, Kept, Failed };
+VatBalanceSave SaveShownVatBalanceSlot(int slot, double shown, double amount, const ChangedElsewhere& naming,
+                                       const ChangedElsewhereQuestion& ask, double& kept, int readPosition,
+                                       int writePosition);
 
 // The hook a crash test uses to stop the process between the write and the
 // commit of a change; empty in the program.

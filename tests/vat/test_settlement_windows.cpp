@@ -50,6 +50,10 @@ protected:
     template <class W>
     W* Opened(const char* key, const char* name)
     {
+        // A window closed before is gone, as it is by the time the operator
+        // opens it again.
+        QPointer<QWidget> closed = Dispatcher::Instance(QLatin1String(name));
+        for (int i = 0; closed && !closed->isVisible() && i < 200; ++i) QTest::qWait(5);
         // A modal window is taken out of its wait as soon as it shows, and
         // shown again without the wait, so that the test can drive it.
         QPointer<W> modal;
@@ -385,6 +389,58 @@ TEST_F(SettlementWindowsTest, PreviousYearCreditKeepsOtherSlots)
     Click(w, "command1");
     expected.PreviousYearCredit = 0;
     EXPECT_EQ(Balances(), expected);
+}
+
+TEST_F(SettlementWindowsTest, PreviousYearCreditChangedElsewhereIsAskedNamingTheOthersValue)
+{
+    VatBalanceRecord b;
+    b.PreviousYearCredit = 300;
+    SetBalances(b);
+    REGCRED* w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    b.PreviousYearCredit = 450;  // stored by another workstation meanwhile
+    SetBalances(b);
+
+    // "NO": the other's credit stays and is shown; the window stays open.
+    Type(w, "text1", QStringLiteral("500,00"));
+    messages->Answer(MsgNo);
+    Click(w, "command1");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("il credito dell'anno precedente")));
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("Credito: 450,00"))) << messages->Last().text.toStdString();
+    EXPECT_EQ(Balances(), b);
+    EXPECT_EQ(Child<QLineEdit>(w, "text1")->text(), QStringLiteral("450,00"));
+    EXPECT_TRUE(w->isVisible());
+
+    // Typed again over what it shows now: no question, stored.
+    Type(w, "text1", QStringLiteral("500,00"));
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 1);
+    VatBalanceRecord expected = b;
+    expected.PreviousYearCredit = 500;
+    EXPECT_EQ(Balances(), expected);
+
+    // "SI": the window's credit over the other's.
+    w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    b.PreviousYearCredit = 600;
+    SetBalances(b);
+    Type(w, "text1", QStringLiteral("700,00"));
+    messages->Answer(MsgYes);
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 2);
+    expected.PreviousYearCredit = 700;
+    EXPECT_EQ(Balances(), expected);
+
+    // The same credit typed on both: nothing to ask.
+    w = Opened<REGCRED>("e10", "REGCRED");
+    ASSERT_NE(w, nullptr);
+    b.PreviousYearCredit = 800;
+    SetBalances(b);
+    Type(w, "text1", QStringLiteral("800,00"));
+    Click(w, "command1");
+    EXPECT_EQ(messages->Count(), 2);
+    EXPECT_EQ(Balances(), b);
 }
 
 TEST_F(SettlementWindowsTest, BalanceChangeAfterConfirmation)
