@@ -76,9 +76,11 @@ int CaptionWidth(const QWidget* window)
     font.setBold(true);
     const QFontMetrics metrics(font);
     // The icon and the minimize, maximize and close buttons, each about a
-    // line high with its margins, and the frame's sides.
+    // line high with its margins, and the frame's sides. The window
+    // manager draws the title in a font of its own, commonly a little
+    // larger than the program's: a fifth more room for the text.
     const int buttons = 4 * (metrics.height() + 8);
-    return metrics.horizontalAdvance(window->windowTitle()) + buttons + 24;
+    return metrics.horizontalAdvance(window->windowTitle()) * 6 / 5 + buttons + 24;
 }
 
 void WidenToCaption(QWidget* window)
