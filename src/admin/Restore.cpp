@@ -6,6 +6,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/WholeFile.h"
@@ -21,7 +22,9 @@
 #include <limits>
 #include <optional>
 
+#include <cerrno>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -374,26 +377,55 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // is refused before a byte is written, and an entry that unpacks past
     // its declared size is stopped there (ReadZipEntries).
     bool cleared = false;
-    RunBeside([&] { cleared = StepRemoveFolder(RestoreWorkFolder()); });
-    if (!cleared) return ZIP_ER_TMPOPEN;
+    QString notCleared;
+    RunBeside([&] { cleared = StepRemoveFolder(RestoreWorkFolder(), &notCleared); });
+    if (!cleared) {
+        if (refusal && !notCleared.isEmpty())
+            *refusal = notCleared + QStringLiteral(" Il ripristino non è stato effettuato.");
+        return notCleared.isEmpty() ? ZIP_ER_TMPOPEN : kRestoreRefused;
+    }
     if (!RoomForRestore(declared)) {
         if (refusal) *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
         return ZIP_ER_WRITE;
     }
-    if (!QDir().mkpath(RestoreStagingFolder())) return ZIP_ER_TMPOPEN;
-    QFile out;
+    // The work folder and its staging folder are made through the door, and
+    // every entry is made new in it (O_EXCL): whatever another process puts
+    // under an entry's name meanwhile (a link to a file elsewhere) makes the
+    // unpacking stop, never written through.
+    DoorRefusal why;
+    const DoorFolder staging = OpenDoorFolder(RestoreStagingFolder(), &why, true);
+    if (!staging.valid()) {
+        if (refusal) *refusal = DoorRefusalText(why) + QStringLiteral(" Il ripristino non è stato effettuato.");
+        return kRestoreRefused;
+    }
+    int out = -1;
+    QString unpackRefusal;
     ZipEntryHandler handler;
     handler.begin = [&](const QString& entry) {
         const QString name = BackupFileName(entry);
         if (!installed(name)) return false;
-        out.setFileName(RestoreStagingFolder() + name);
         FileStep("write");
-        return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        DoorRefusal made;
+        out = DoorMakeFile(staging, QFile::encodeName(name).toStdString(), &made);
+        // One that cannot be made stops the unpacking (at its bytes or its
+        // end), never passed over.
+        if (out < 0) unpackRefusal = DoorRefusalText(made, RestoreStagingFolder() + name);
+        return true;
     };
-    handler.data = [&](const char* bytes, qint64 size) { return out.isOpen() && out.write(bytes, size) == size; };
+    handler.data = [&](const char* bytes, qint64 size) {
+        if (out < 0) return false;
+        while (size > 0) {
+            const ssize_t n = ::write(out, bytes, size_t(size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            size -= n;
+        }
+        return true;
+    };
     handler.end = [&] {
-        const bool ok = out.isOpen() && out.flush();
-        out.close();
+        const bool ok = out >= 0 && ::close(out) == 0;
+        out = -1;
         return ok;
     };
     // The bar: the unpacking, then the check of the archives (the longest
@@ -411,7 +443,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     RunBeside([&] { result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; }); },
               [&] { report(unpacked * kUnpackedPercent / 100); });
     report(unpacked * kUnpackedPercent / 100);
-    if (out.isOpen()) out.close();
+    if (out >= 0) ::close(out);
+    if (!unpackRefusal.isEmpty() && result != ZIP_ER_OK && refusal)
+        *refusal = unpackRefusal + QStringLiteral(" Il ripristino non è stato effettuato.");
     if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
         *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
 

@@ -69,6 +69,8 @@ struct RestoreSettling {
     Outcome outcome = Outcome::None;
     RestoreScope scope;       // what the journal names (nothing when it could not be read)
     bool unreadable = false;  // Failed because the journal could not be read
+    QString refused;          // Failed because of what stands under a name of the work folder
+                              // (a link, a file): the operator's words naming it
 
     // True when the journal names company `code` (or the installation).
     bool Concerns(const QString& code) const;

@@ -18,6 +18,7 @@
 // just read and a failed find leaves the walk where the key would stand.
 
 #include "isam/vmx.h"
+#include "isam/file_door.h"
 #include "isam/fold.h"
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
@@ -129,6 +130,9 @@ void AssignTextOfSortKey(std::string& out, const std::string& sk)
 // of this program (beside SQLite's own result codes, whose low byte never
 // has this value with these high bits).
 constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
+// A descriptor a snapshot copies is read whole up to this (the engine's own
+// are a few kilobytes).
+constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
 
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
@@ -968,11 +972,31 @@ void EnsureLockFile(const std::string& base)
     if (fd >= 0) ::close(fd);
 }
 
+// Set when WriteTextFile refused what stood under the descriptor's name
+// (the reason in g_lastRefusal): the caller answers NotAnArchive.
+thread_local bool t_textRefused = false;
+
+// Writes an archive's descriptor whole through the door (isam/file_door.h):
+// a new file beside it, forced to the disk, renamed over the name. A link,
+// a FIFO, a folder or a device under the name is refused (never written
+// through, never waited on) and the archive named in g_lastRefusal; errno
+// tells any other failure.
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
-    std::ofstream o(path, std::ios::binary | std::ios::trunc);
-    o << text;
-    return static_cast<bool>(o.flush());
+    t_textRefused = false;
+    const fs::path p(path);
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
+    if (folder.valid() && DoorWriteWhole(folder, p.filename().string(), text, &why)) return true;
+    if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
+        t_textRefused = true;
+        const std::string base = fs::path(p).replace_extension().string();
+        Refuse(base, "il suo file " + p.filename().string() + " non è un file normale");
+        errno = ELOOP;
+    } else {
+        errno = why.error ? why.error : EIO;
+    }
+    return false;
 }
 
 std::uint64_t KeyHash(const std::string& pk)
@@ -1190,7 +1214,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) {
         int e = errno;
         ::unlink(fresh.c_str());
-        return StatusOfErrno(e);
+        return t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(e);
     }
     ::unlink((base + ".ISD-journal").c_str());  // a journal of a former archive must not touch the new one
     if (::rename(fresh.c_str(), (base + ".ISD").c_str()) != 0) {
@@ -2017,7 +2041,8 @@ int CopyWhole(sqlite3* t, long long expected)
 // its old self or the whole copy.
 int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
 {
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return SQLITE_IOERR;
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
+        return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
     if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
     ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
@@ -2584,7 +2609,8 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // The descriptor goes with the data file, written under the source's
     // name first (the engine reads the layout from the data file; the text
     // is for people and tools).
-    if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return StatusOfErrno(errno);
+    if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
+        return t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(errno);
     // Its commits may not have been forced to the disk (VmxDeferSync): the
     // data file is, once, before it takes the target's name, and the folder
     // after, so that what the name holds after a crash of the system is
@@ -2834,9 +2860,23 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         err = dst ? sqlite3_system_errno(dst) : errno;
         sqlite3_close_v2(dst);
         if (rc != SQLITE_OK) return finish(rc, err);
-        std::error_code ec;
-        fs::copy_file(fs::path(bases[i] + ".ISM"), fs::path(target + ".ISM"), fs::copy_options::overwrite_existing, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory) return finish(SQLITE_IOERR, ec.value());
+        // The descriptor is read and written through the door: a link under
+        // its name (to a file anywhere) is refused, never copied.
+        {
+            const fs::path from(bases[i] + ".ISM");
+            DoorRefusal why;
+            std::string text;
+            const DoorFolder at = DoorOpenFolder(from.parent_path().string(), "", &why);
+            if (!at.valid()) return finish(SQLITE_IOERR, why.error);
+            if (DoorReadWhole(at, from.filename().string(), &text, kSnapshotDescriptorLimit, &why)) {
+                if (!WriteTextFile(target + ".ISM", text)) return finish(t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR, errno);
+            } else if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile ||
+                       why.fault == DoorFault::TooLarge) {
+                return finish(Refuse(bases[i], "il suo file " + from.filename().string() + " non è un file normale"), 0);
+            } else if (why.fault != DoorFault::Missing) {
+                return finish(SQLITE_IOERR, why.error);
+            }
+        }
         const int fd =
             ::open((target + ".ISF").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return finish(SQLITE_IOERR, errno);
