@@ -4,7 +4,9 @@
 #include "admin/Restore.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
+#include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/WholeFile.h"
@@ -19,6 +21,10 @@
 #include <QTemporaryDir>
 
 #include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -209,20 +215,47 @@ struct ZipByteCount {
     std::function<void()> counted;  // told of each read where the zip is written in place
 };
 
+// A file of the backup read through the door (common/DataFolderDoor.h):
+// opened when libzip first asks for it, as a plain file of its folder
+// reached without following a link, never by libzip from its name. What the
+// door refuses is kept in `refused`, in the operator's words.
 struct CountedFileSource {
-    zip_source_t* file = nullptr;
+    QString path;
+    int fd = -1;
     ZipByteCount* count = nullptr;
+    QString* refused = nullptr;
     zip_error_t error{};
 };
+
+int OpenBackupSource(CountedFileSource* s)
+{
+    QString name;
+    DoorRefusal why;
+    const DoorFolder folder = OpenDoorParent(s->path, &name, &why);
+    const int fd = folder.valid() ? DoorOpenFile(folder, QFile::encodeName(name).toStdString(), O_RDONLY, &why) : -1;
+    if (fd < 0) {
+        if (s->refused && s->refused->isEmpty())
+            *s->refused = DoorRefusalText(why, s->path) + QStringLiteral(" Il backup non è stato effettuato.");
+        zip_error_set(&s->error, why.fault == DoorFault::Missing ? ZIP_ER_NOENT : ZIP_ER_OPEN, why.error);
+    }
+    return fd;
+}
 
 zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto* s = static_cast<CountedFileSource*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        return zip_source_open(s->file) < 0 ? -1 : 0;
+        if (s->fd < 0) s->fd = OpenBackupSource(s);
+        return s->fd < 0 ? -1 : 0;
     case ZIP_SOURCE_READ: {
-        const zip_int64_t n = zip_source_read(s->file, data, length);
+        ssize_t n;
+        do n = ::read(s->fd, data, length);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&s->error, ZIP_ER_READ, errno);
+            return -1;
+        }
         if (n > 0) {
             s->count->read.fetch_add(n);
             if (s->count->counted) s->count->counted();
@@ -230,18 +263,34 @@ zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip
         return n;
     }
     case ZIP_SOURCE_CLOSE:
-        return zip_source_close(s->file) < 0 ? -1 : 0;
-    case ZIP_SOURCE_STAT:
+        if (s->fd >= 0) ::close(s->fd);
+        s->fd = -1;
+        return 0;
+    case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) {
             zip_error_set(&s->error, ZIP_ER_INVAL, 0);
             return -1;
         }
-        return zip_source_stat(s->file, static_cast<zip_stat_t*>(data)) < 0 ? -1 : zip_int64_t(sizeof(zip_stat_t));
+        const int fd = s->fd >= 0 ? s->fd : OpenBackupSource(s);
+        if (fd < 0) return -1;
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (fd != s->fd) ::close(fd);
+        if (!known) {
+            zip_error_set(&s->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        auto* out = static_cast<zip_stat_t*>(data);
+        zip_stat_init(out);
+        out->size = zip_uint64_t(st.st_size);
+        out->mtime = st.st_mtime;
+        out->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(zip_error_code_zip(&s->error) != ZIP_ER_OK ? &s->error : zip_source_error(s->file),
-                                 data, length);
+        return zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        zip_source_free(s->file);
+        if (s->fd >= 0) ::close(s->fd);
         zip_error_fini(&s->error);
         delete s;
         return 0;
@@ -256,15 +305,12 @@ zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip
 
 // The source of the file at `path` for `za`, counting into `count`; null with
 // the reason in `za`'s error.
-zip_source_t* CountedFileSourceOf(zip_t* za, const QString& path, ZipByteCount& count)
+zip_source_t* CountedFileSourceOf(zip_t* za, const QString& path, ZipByteCount& count, QString* refused)
 {
-    zip_source_t* file = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, zip_get_error(za));
-    if (!file) return nullptr;
-    auto* state = new CountedFileSource{file, &count, {}};
+    auto* state = new CountedFileSource{path, -1, &count, refused, {}};
     zip_error_init(&state->error);
     zip_source_t* counted = zip_source_function(za, CountedFileCommand, state);
     if (!counted) {
-        zip_source_free(file);
         zip_error_fini(&state->error);
         delete state;
     }
@@ -367,6 +413,11 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         VmxStatus s = VmxStat::Ok;
         RunEngineCallBeside([&] { s = VmxSnapshot(archives, snapshotFolder); }, 0, kSnapshotPercent, progress, shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
+        if (s == VmxStat::NotAnArchive) {
+            // A descriptor under a link, a FIFO...: never copied.
+            if (refusal) *refusal = NotAnArchiveText() + QStringLiteral(". Il backup non è stato effettuato.");
+            return kBackupRefused;
+        }
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }
     auto sourceOf = [&](const QString& name) {
@@ -392,6 +443,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     for (const QString& name : fileNames)
         if (ExtensionOf(name) != QLatin1String("ISF")) totalBytes += QFileInfo(sourceOf(name)).size();
     ZipByteCount bytes;
+    QString refused;  // a source the door refused, named
     for (const QString& name : fileNames) {
         zip_source_t* src;
         if (ExtensionOf(name) == QLatin1String("ISF")) {
@@ -399,7 +451,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
             // this process on it is lost.
             src = zip_source_buffer(za, nullptr, 0, 0);
         } else {
-            src = CountedFileSourceOf(za, sourceOf(name), bytes);
+            src = CountedFileSourceOf(za, sourceOf(name), bytes, &refused);
         }
         if (!src) return abandon(ZipFailure(zip_get_error(za)));
         if (zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
@@ -421,6 +473,10 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         [&] { return totalBytes > 0 ? double(bytes.read.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
         kZipWrittenPercent, progress, shown);
     if (closed != 0) {
+        if (!refused.isEmpty()) {
+            if (refusal) *refusal = refused;
+            return abandon(kBackupRefused);
+        }
         int result = ZipFailure(zip_get_error(za));
         if (result != kBackupDiskFull && VolumeFull(part)) result = kBackupDiskFull;
         return abandon(result);
