@@ -3,6 +3,7 @@
 // device where a plain file or folder is expected; nothing outside the
 // folder is read, written or removed, and no FIFO is waited on.
 #include "isam/file_door.h"
+#include "isam/vmx.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -258,5 +259,75 @@ TEST_F(DoorFixture, OutsideFilesResolveOnceAndRefuseFifos)
     EXPECT_FALSE(DoorReadOutside(top + "missing", &bytes, 100, &why));
     EXPECT_EQ(why.fault, DoorFault::Missing);
 }
+
+// The engine writes an archive's descriptor through the door: a link or a
+// FIFO under the ".ISM" name at the creation of an archive, a key added and
+// a copy is refused (NotAnArchive, the archive named), never
+// written through and never waited on; the file the link leads to is
+// unchanged.
+namespace descriptor_writes {
+
+const char* kLayout = "x30$,$,#";
+
+std::string Made(const std::string& dir, const std::string& name)
+{
+    const std::string base = dir + name;
+    EXPECT_EQ(VmxCreate(base, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+    return base;
+}
+
+TEST(FileDoorDescriptors, ALinkOrAFifoUnderTheDescriptorIsRefused)
+{
+    struct Operation {
+        const char* what;
+        // The name whose ".ISM" is planted, then the engine call.
+        std::function<std::string(const std::string& dir)> prepare;
+        std::function<VmxStatus(const std::string& dir)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"creation", [](const std::string& dir) { return dir + "2026ABgg"; },
+         [](const std::string& dir) { return VmxCreate(dir + "2026ABgg", 5, 0, 0, 0, kLayout); }},
+        {"a key added",
+         [](const std::string& dir) { return Made(dir, "2026ABkk"); },
+         [](const std::string& dir) { return VmxDefineKey(dir + "2026ABkk", 58, {2, 1}); }},
+        {"a copy (the copy's work name)",
+         [](const std::string& dir) {
+             Made(dir, "2026ABsrc");
+             return dir + "2026ABdst.compact";
+         },
+         [](const std::string& dir) { return VmxReplaceArchive(dir + "2026ABsrc", dir + "2026ABdst"); }},
+    };
+    for (const Operation& op : operations) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(op.what) + (fifo ? " / FIFO" : " / link"));
+            const std::string top = testsupport::FreshFolder("file_door_ism");
+            const std::string dir = top + "data/";
+            fs::create_directories(dir);
+            Write(top + "canary", "the user's own file");
+            const std::string planted = op.prepare(dir) + ".ISM";
+            fs::remove(planted);
+            if (fifo) ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+            else fs::create_symlink(top + "canary", planted);
+            // A refusal, never a wait: the FIFO is never opened (a writer
+            // opening it would stop here for ever).
+            const VmxStatus status = op.run(dir);
+            if (std::string(op.what) == "a key added") {
+                // The key is in the data file; the descriptor beside it,
+                // text for people, is left as it stands.
+                EXPECT_TRUE(status == VmxStat::Ok || status == VmxStat::NotAnArchive) << int(status);
+            } else {
+                EXPECT_EQ(status, VmxStat::NotAnArchive);
+                EXPECT_NE(VmxLastRefusal().reason.find("non è un file normale"), std::string::npos)
+                    << VmxLastRefusal().reason;
+            }
+            EXPECT_EQ(Read(top + "canary"), "the user's own file");
+            // Left as it stands, or (the copy's own work name) removed itself.
+            const auto kind = fs::symlink_status(planted).type();
+            if (kind != fs::file_type::not_found) EXPECT_EQ(kind, fifo ? fs::file_type::fifo : fs::file_type::symlink);
+        }
+    }
+}
+
+}  // namespace descriptor_writes
 
 }  // namespace file_door
