@@ -30,7 +30,7 @@ EXEMPT = {'src/isam/file_door.cpp', 'src/isam/file_door.h'}
 # (call name, pattern) over the text with comments, texts and preprocessor
 # lines blanked. Each pattern's match start gives the line.
 CALLS = [
-    ('QFile', re.compile(r'\bQFile\s*(?:\w+\s*)?[({]|\bQFile\s+\w+\s*;|\bnew\s+QFile\b|'
+    ('QFile', re.compile(r'\bQFile\b\s*(?:\w+\s*)?[({]|\bQFile\s+\w+\s*;|\bnew\s+QFile\b|'
                          r'\bQFile::(?:remove|rename|copy|link|resize|setPermissions|moveToTrash)\b')),
     ('QSaveFile', re.compile(r'\bQSaveFile\b')),
     ('QDir::remove', re.compile(r'\.\s*(?:removeRecursively|rmdir|rmpath)\s*\(|\bQDir\b[^;]*?\.\s*(?:remove|rename)\s*\(')),
@@ -40,9 +40,10 @@ CALLS = [
                                    r'create_directories|create_directory|create_symlink|create_hard_link|'
                                    r'resize_file|permissions)\b')),
     ('fopen', re.compile(r'\b(?:std::)?fopen\s*\(')),
-    ('open', re.compile(r'(?<![\w.>])(?:::)?open\s*\(')),
+    # A member open() without arguments is no file's.
+    ('open', re.compile(r'(?<![\w.>])(?:::)?open\s*\(\s*(?!\))')),
     ('openat', re.compile(r'\b(?:::)?openat\s*\(')),
-    ('rename', re.compile(r'(?<![\w.>])(?:std::|::)?rename(?:at)?\s*\(')),
+    ('rename', re.compile(r'(?<![\w.>])(?:std::|::)?rename(?:at)?\s*\(\s*(?!\))')),
     ('unlink', re.compile(r'(?<![\w.>])(?:::)?unlink(?:at)?\s*\(')),
     ('mkdir', re.compile(r'(?<![\w.>])(?:::)?(?:mkdir|mkdirat|rmdir)\s*\(')),
     ('zip_open', re.compile(r'\bzip_open\s*\(')),
@@ -51,7 +52,8 @@ CALLS = [
     # One argument that is no size: a path, or another picture (listed).
     ('QImage', re.compile(r'\bQImage\s*(?:\w+\s*)?\(\s*(?!\d|size\b|\)|[\w.>-]+\s*,|const\b|[\w:<>]+\s*[&*]*\s+\w+\s*[,)=])')),
     ('QPixmap', re.compile(r'\bQPixmap\s*(?:\w+\s*)?\(\s*(?!\d|size\b|\)|[\w.>-]+\s*,|const\b|[\w:<>]+\s*[&*]*\s+\w+\s*[,)=])')),
-    ('load', re.compile(r'\.\s*load\s*\(')),
+    # A picture's load from a path (an atomic's load() takes none).
+    ('load', re.compile(r'\.\s*load\s*\(\s*(?!\)|std::memory_order)')),
 ]
 
 STRIP_RE = re.compile(r'''
@@ -164,6 +166,7 @@ def self_test():
 #include <fstream>  // std::ofstream in a directive does not count
 void Save(const QString& path) {
     QFile f(path);                        // listed
+    const bool there = QFileInfo(path).isFile();  // a look, no opening
     std::ofstream o(name);                // listed twice
     std::ofstream p(other);
     // QSaveFile s(path); in a comment does not count
@@ -181,6 +184,8 @@ void Plant(const QString& p) {
     fs::remove_all(p);
     const int fd = ::open(p, O_RDONLY);
     file.open(QIODevice::ReadOnly);
+    open();
+    if (done.load()) return;
 }
 ''')
         write('src/isam/file_door.cpp', 'int f() { return ::openat(1, "x", 0); }\n')
@@ -217,7 +222,7 @@ src/admin/Listed.cpp QSaveFile
         write('list.txt', 'src/admin/Listed.cpp QFile -- x\nsrc/admin/Listed.cpp std::fstream -- y\n')
         os.remove(os.path.join(src, 'admin', 'Planted.cpp'))
         faults = check(src, listing)
-        if faults != [f'{listing}:2: src/admin/Listed.cpp std::fstream lists 1 call(s), the file makes 2 (lines 5, 6)']:
+        if faults != [f'{listing}:2: src/admin/Listed.cpp std::fstream lists 1 call(s), the file makes 2 (lines 6, 7)']:
             print('self-test: the count of a file\'s calls, got:\n  ' + '\n  '.join(faults))
             ok = False
     print('self-test passed' if ok else 'self-test FAILED')

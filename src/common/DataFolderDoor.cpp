@@ -2,12 +2,17 @@
 
 #include "common/RunState.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <cstring>
 #include <unistd.h>
 
 namespace {
+
+// No picture the program shows is larger than this.
+constexpr qint64 kPictureLimit = 64 * 1024 * 1024;
 
 std::string Native(const QString& path)
 {
@@ -91,6 +96,14 @@ DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, 
     return OpenDoorFolder(slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1)), why, make);
 }
 
+bool MakeDoorFolder(const QString& path, QString* refusal)
+{
+    DoorRefusal why;
+    if (OpenDoorFolder(path, &why, true).valid()) return true;
+    if (refusal) *refusal = DoorRefusalText(why);
+    return false;
+}
+
 bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why)
 {
     QString name;
@@ -153,4 +166,49 @@ bool ReadOutsideFile(const QString& path, QByteArray* bytes, qint64 maxSize, Doo
     if (!DoorReadOutside(Native(path), &read, off_t(maxSize), why)) return false;
     if (bytes) *bytes = QByteArray::fromStdString(read);
     return true;
+}
+
+namespace {
+
+QImage Decoded(const QByteArray& bytes, QString* refusal)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull() && refusal) *refusal = reader.errorString();
+    return image;
+}
+
+bool UnderDataFolder(const QString& path)
+{
+    return !DataFolder.isEmpty() && path.startsWith(DataFolder);
+}
+
+}  // namespace
+
+QImage ReadPictureFile(const QString& path, QString* refusal)
+{
+    QByteArray bytes;
+    DoorRefusal why;
+    const bool read = UnderDataFolder(path) ? DoorReadFile(path, &bytes, kPictureLimit, &why)
+                                            : ReadOutsideFile(path, &bytes, kPictureLimit, &why);
+    if (!read) {
+        if (refusal) *refusal = DoorRefusalText(why, path);
+        return QImage();
+    }
+    return Decoded(bytes, refusal);
+}
+
+QImage ReadNamedPicture(const QString& folder, const QString& name, QString* refusal)
+{
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!ReadNamedDataFile(folder, name, &bytes, kPictureLimit, &why)) {
+        if (refusal) *refusal = DoorRefusalText(why, folder + u'/' + name);
+        return QImage();
+    }
+    return Decoded(bytes, refusal);
 }

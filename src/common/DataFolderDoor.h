@@ -5,6 +5,7 @@
 #include "isam/file_door.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make = fal
 // The folder holding the file `path` and the file's plain name in it.
 DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, bool make = false);
 
+// Makes the folder `path` (and those above it under DataFolder) through
+// the door: a link or a file under one of their names is refused, never
+// followed. False with the operator's words in `refusal`.
+bool MakeDoorFolder(const QString& path, QString* refusal = nullptr);
+
 // Whole-file reading and writing through the door, by full path.
 bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
 bool DoorWriteFile(const QString& path, const QByteArray& bytes, DoorRefusal* why);
@@ -35,3 +41,12 @@ bool ReadNamedDataFile(const QString& folder, const QString& name, QByteArray* b
                        DoorRefusal* why);
 // A file outside the data folder (DoorReadOutside).
 bool ReadOutsideFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
+
+// A picture read through the door: a file of the data folder as
+// DoorReadFile, any other as ReadOutsideFile; decoded from its bytes. A
+// null image when refused or no picture, `refusal` saying why (the door's
+// words, or the reader's).
+QImage ReadPictureFile(const QString& path, QString* refusal = nullptr);
+// A picture a record or a setting names in the data folder's `folder`
+// ("ImmaginiArticoli", "ImmaginiModuli"): a plain name of it, a plain file.
+QImage ReadNamedPicture(const QString& folder, const QString& name, QString* refusal = nullptr);
