@@ -2164,10 +2164,20 @@ int CopyWhole(sqlite3* t, long long expected)
     return rc;
 }
 
-// Puts the copy `tmp` (its data file checked whole and closed) in the place
-// of the archive `dst`: its descriptor written beside it, then both renamed
-// into place, so that after a kill at any point the target's data file is
-// its old self or the whole copy.
+// The copy `tmp` open on `t` still has the shape and the descriptor `m` it
+// was made with: SQLITE_OK, an SQLite error or kNotAnArchiveRc.
+int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
+{
+    Meta found;
+    const int rc = ReadMeta(t, tmp, found);
+    if (rc != SQLITE_OK) return rc;
+    return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
+}
+
+// Puts the copy `tmp` (its data file checked whole, under its write lock)
+// in the place of the archive `dst`: its descriptor written beside it, then
+// both renamed into place, so that after a kill at any point the target's
+// data file is its old self or the whole copy.
 int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
 {
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return SQLITE_IOERR;
@@ -2510,12 +2520,16 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 
     // Verify the copy as a whole before it replaces anything: every record
     // there, the file and its indexes whole.
-    rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
+    // Under the copy's write lock, held until the copy has the target's
+    // name: its shape and descriptor as made, checked again with it.
+    rc = Exec(t, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
+    if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
     if (rc != SQLITE_OK) return fail(rc);
+    Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
@@ -2597,12 +2611,16 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 
     // Checked whole before it replaces anything: every record there, the
     // file and its indexes sound.
-    rc = CopyWhole(t, expected);
+    // Under the copy's write lock, held until the copy has the target's
+    // name: its shape and descriptor as made, checked again with it.
+    rc = Exec(t, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
+    if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
     if (rc != SQLITE_OK) return fail(rc);
+    Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
