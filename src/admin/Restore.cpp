@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -264,6 +265,18 @@ bool RoomForRestore(quint64 declared)
 // Lists the zip and checks its contents; `names` receives the files that go
 // into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
 // error, or kRestoreRefused with the message in `refusal`.
+// What goes away as the files `names` come back: the journal of each former
+// data file (it must not meet the new one) and `gone`.
+QStringList RemovedWithRestore(const QStringList& names, const QStringList& gone)
+{
+    QStringList removed;
+    for (const QString& name : names)
+        if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
+    for (const QString& name : gone)
+        if (!removed.contains(name)) removed << name;
+    return removed;
+}
+
 int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal,
                      quint64* declared = nullptr)
 {
@@ -371,6 +384,19 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     const QStringList gone = FilesGoneWithRestore(names);
     for (const QString& name : names + gone)
         if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
+    // The journal that puts the files in place names every one of them: a
+    // list longer than the journal read back after a kill is refused before
+    // anything is unpacked.
+    const QStringList removed = RemovedWithRestore(names, gone);
+    if (!RestoreJournalHolds(names, removed)) {
+        if (refusal)
+            *refusal = QStringLiteral("Il file di backup contiene troppi file (%1) o nomi troppo lunghi: il loro elenco "
+                                      "supera i %2 MB che il ripristino può annotare. Il ripristino non è stato "
+                                      "effettuato.")
+                           .arg(QLocale(QLocale::Italian).toString(qlonglong(names.size())),
+                                QString::number(RestoreJournalLimit() >> 20));
+        return kRestoreRefused;
+    }
 
     // Unpacked whole into the work folder first, when the disk holds it: a
     // zip that declares more than the data folder's file system has free
@@ -497,11 +523,6 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // archive made on first use that the zip does not hold goes: the
     // company (or year) comes back as it was without it, and its counter in
     // the restored `pr` would not agree with the records of the one here.
-    QStringList removed;
-    for (const QString& name : names)
-        if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
-    for (const QString& name : gone)
-        if (!removed.contains(name)) removed << name;
     bool inPlace = false;
     RunBeside([&] { inPlace = InstallRestoredFiles(names, removed); });
     if (!inPlace) return ZIP_ER_RENAME;

@@ -23,7 +23,8 @@ const QLatin1String kMoveAside("sposta");
 const QLatin1String kMoveIn("inserisci");
 const QLatin1String kUndo("annulla");
 const QLatin1String kEnd("fine");
-// A journal names at most the files of a data folder: far less than this.
+// The longest journal a restore writes (a restore whose list is longer is
+// refused before anything is unpacked), and so the longest one read.
 constexpr qint64 kJournalLimit = 4 * 1024 * 1024;
 
 QString AsideFolder()
@@ -35,13 +36,18 @@ using Journal = RestoreJournalContent;
 
 QStringList Everything(const Journal& j) { return j.names + j.removed; }
 
-bool WriteJournal(const Journal& j)
+QByteArray JournalText(const Journal& j)
 {
     QByteArray text = QByteArray(kHeader.data()) + "\nfase=" + j.phase.toUtf8() + "\n";
     for (const QString& n : j.names) text += "nuovo=" + n.toUtf8() + "\n";
     for (const QString& n : j.removed) text += "via=" + n.toUtf8() + "\n";
     text += QByteArray(kEnd.data()) + "\n";
-    return StepWriteFile(RestoreJournalPath(), text);
+    return text;
+}
+
+bool WriteJournal(const Journal& j)
+{
+    return StepWriteFile(RestoreJournalPath(), JournalText(j));
 }
 
 // What stands under the journal's name.
@@ -176,6 +182,17 @@ bool Carry(Journal j)
 }
 
 }  // namespace
+
+bool RestoreJournalHolds(const QStringList& names, const QStringList& removed)
+{
+    // Written in its longest phase.
+    return JournalText(Journal{QString(kMoveIn), names, removed}).size() <= kJournalLimit;
+}
+
+qint64 RestoreJournalLimit()
+{
+    return kJournalLimit;
+}
 
 QString RestoreWorkFolder()
 {

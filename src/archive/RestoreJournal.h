@@ -36,6 +36,13 @@ struct RestoreJournalContent {
 // files). Nothing a damaged journal names is moved or deleted.
 bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal);
 
+// True when a journal naming `names` and `removed` is no longer than the
+// longest journal the settling reads (RestoreJournalLimit bytes): a restore
+// whose list does not fit is refused before anything is unpacked, so that
+// every journal written can be read back after a kill.
+bool RestoreJournalHolds(const QStringList& names, const QStringList& removed);
+qint64 RestoreJournalLimit();
+
 // Moves `names` from the staging folder into the data folder, replacing the
 // files of the same name, and takes `removed` (files that must not survive
 // next to the new ones) out of the data folder. True when done; false when a
