@@ -255,7 +255,10 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
         [&] {
             // The condition the window stores, locked against its deletion
             // for this attempt (never while the question is asked).
-            const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition));
+            // One set with the record's lock, so that a back-off lets go of
+            // both.
+            LockSet locks;
+            const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition), locks);
             if (conditionLock.status() != VmxStat::Ok) {
                 ArchiveStatus = conditionLock.status();
                 told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, rewritePosition);
@@ -264,7 +267,8 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             // The record's lock before the group (a lock waited for inside
             // a group would hold up the other workstations); the rewrite
             // lets go of it.
-            ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
+            locks.add(HandlePc, LockRank::Account, code.toStdString());
+            ArchiveStatus = locks.take();
             if (ArchiveStatus != VmxStat::Ok) {
                 told.noteFailure(ArchiveOp::Read, pc, rewritePosition);
                 return LoadedRewrite::Failed;
