@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
@@ -89,14 +90,20 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
 
     constexpr int pc = AccountRecord::kArchiveNumber;
     const QString counter = QString::fromLatin1(kAccountCounter);
-    if (LockCounter(counter, 1150) != VmxStat::Ok) return AccountSaveResult::Failed;
-    // The payment condition it names, locked against its deletion and looked
-    // up again in the group.
-    const PaymentConditionLock condition(QString::fromStdString(record.PaymentCondition));
+    // The counter, then the payment condition it names (locked against its
+    // deletion and looked up again in the group), in one set.
+    LockSet locks;
+    locks.add(HandlePr, LockRank::Counter, counter.toStdString());
+    if (const VmxStatus s = locks.take(); s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 1150);
+        return AccountSaveResult::Failed;
+    }
+    const PaymentConditionLock condition(QString::fromStdString(record.PaymentCondition), locks);
     if (condition.status() != VmxStat::Ok) {
         ArchiveStatus = condition.status();
+        locks.release();
         ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1150);
-        UnlockCounter(counter);
         return AccountSaveResult::Failed;
     }
 
@@ -142,9 +149,7 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
             }
         }
     }
-    const int status = ArchiveStatus;
-    UnlockCounter(counter);
-    ArchiveStatus = status;
+    locks.release();
     if (result != AccountSaveResult::Saved) return result;
 
     WriteBufferPc = record;
