@@ -55,6 +55,12 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LockOrderChecked);
     testsupport::InstallTestWatchdog();
+    // Nothing that waits on a file, the print system or the operator runs
+    // while a lock or a write group is held (a log entry, a print).
+    VmxSetWorkUnderLockWatch([](const std::string& work) {
+        const std::string held = testsupport::HeldAsMessageShown();
+        if (!held.empty()) ADD_FAILURE() << "WORK UNDER A LOCK: " << work << " while holding " << held;
+    });
 #ifdef ZUNDO_TEST_MESSAGES
     // Nothing is shown to the operator while a lock or a write group is
     // held: the other workstation would wait on the operator's reading.

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
@@ -89,14 +90,20 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
 
     constexpr int pc = AccountRecord::kArchiveNumber;
     const QString counter = QString::fromLatin1(kAccountCounter);
-    if (LockCounter(counter, 1150) != VmxStat::Ok) return AccountSaveResult::Failed;
-    // The payment condition it names, locked against its deletion and looked
-    // up again in the group.
-    const PaymentConditionLock condition(QString::fromStdString(record.PaymentCondition));
+    // The counter, then the payment condition it names (locked against its
+    // deletion and looked up again in the group), in one set.
+    LockSet locks;
+    locks.add(HandlePr, LockRank::Counter, counter.toStdString());
+    if (const VmxStatus s = locks.take(); s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 1150);
+        return AccountSaveResult::Failed;
+    }
+    const PaymentConditionLock condition(QString::fromStdString(record.PaymentCondition), locks);
     if (condition.status() != VmxStat::Ok) {
         ArchiveStatus = condition.status();
+        locks.release();
         ReportArchiveError(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, 1150);
-        UnlockCounter(counter);
         return AccountSaveResult::Failed;
     }
 
@@ -142,9 +149,7 @@ AccountSaveResult RegisterNewAccount(AccountRecord& record, const QString& kind,
             }
         }
     }
-    const int status = ArchiveStatus;
-    UnlockCounter(counter);
-    ArchiveStatus = status;
+    locks.release();
     if (result != AccountSaveResult::Saved) return result;
 
     WriteBufferPc = record;
@@ -255,7 +260,10 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
         [&] {
             // The condition the window stores, locked against its deletion
             // for this attempt (never while the question is asked).
-            const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition));
+            // One set with the record's lock, so that a back-off lets go of
+            // both.
+            LockSet locks;
+            const PaymentConditionLock conditionLock(QString::fromStdString(mine.PaymentCondition), locks);
             if (conditionLock.status() != VmxStat::Ok) {
                 ArchiveStatus = conditionLock.status();
                 told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, rewritePosition);
@@ -264,7 +272,8 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             // The record's lock before the group (a lock waited for inside
             // a group would hold up the other workstations); the rewrite
             // lets go of it.
-            ArchiveStatus = VmxLockWait(HandlePc, code.toStdString());
+            locks.add(HandlePc, LockRank::Account, code.toStdString());
+            ArchiveStatus = locks.take();
             if (ArchiveStatus != VmxStat::Ok) {
                 told.noteFailure(ArchiveOp::Read, pc, rewritePosition);
                 return LoadedRewrite::Failed;

@@ -4,8 +4,10 @@
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -179,9 +181,14 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
         ok = ArchiveStatus == VmxStat::Ok;
     }
     // The counters stay locked for the whole run, taken before the group.
-    bool lockedCustomers = false, lockedSuppliers = false;
-    if (ok) ok = lockedCustomers = LockCounter(QStringLiteral("scaclird"), kDueTransferCounterReadPosition) == VmxStat::Ok;
-    if (ok) ok = lockedSuppliers = LockCounter(QStringLiteral("scafornrd"), kDueTransferCounterReadPosition) == VmxStat::Ok;
+    LockSet counters;
+    if (ok) {
+        counters.add(HandlePr, LockRank::Counter, "scaclird");
+        counters.add(HandlePr, LockRank::Counter, "scafornrd");
+        ArchiveStatus = counters.take();
+        ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kDueTransferCounterReadPosition);
+        ok = ArchiveStatus == VmxStat::Ok;
+    }
 
     DueDateTransferCounts done;
     if (ok) {
@@ -196,8 +203,7 @@ YearTransferResult TransferOpenDueDates(DueDateTransferCounts* counts)
         if (ok) ok = FinishYearTransfer(group, status, &YearStatusRecord::DueDatesCarriedOver, kDueTransferStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
-    if (lockedSuppliers) UnlockCounter(QStringLiteral("scafornrd"));
-    if (lockedCustomers) UnlockCounter(QStringLiteral("scaclird"));
+    counters.release();
     if (IsArchiveOpen(previousSd)) VmxClose(previousSd);
     if (IsArchiveOpen(previousSf)) VmxClose(previousSf);
     if (IsArchiveOpen(HandleSd)) CloseSd();

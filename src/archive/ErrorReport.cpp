@@ -4,10 +4,14 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
+#include "archive/LockSet.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 QString LogMessage;
 
@@ -35,11 +39,43 @@ void Beep()
 // write group: a failure reported there, or any other message with one
 // button, is kept and shown once the last lock is let go or the group is
 // over. The caller goes on with its own status meanwhile.
+// The log entries of failures reported while a lock or group was held,
+// each with its file: written once everything is let go (the log's turn
+// across workstations may be waited for, and the file is forced to disk).
+std::mutex g_keptLogMutex;
+std::vector<std::pair<QString, QByteArray>> g_keptLog;
+
+void AppendKeptLogEntries()
+{
+    std::vector<std::pair<QString, QByteArray>> kept;
+    {
+        std::lock_guard lock(g_keptLogMutex);
+        kept.swap(g_keptLog);
+    }
+    for (const auto& [file, entry] : kept) {
+        VmxNoteWork("log entry written to " + file.toStdString());
+        AppendWholeEntry(file, entry);
+    }
+}
+
 void ShowKeptOnceFree()
 {
     const int status = ArchiveStatus;
+    AppendKeptLogEntries();
     ShowKeptMessages();
     ArchiveStatus = status;
+}
+
+// One log entry of LogMessage, dated now.
+QByteArray LogEntryNow()
+{
+    const QString dashes = QStringLiteral("---------------");
+    // Date and time from one reading of the clock.
+    const QDateTime now = LogClock() ? LogClock()() : QDateTime::currentDateTime();
+    const QString when = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString entry = dashes + QStringLiteral("\r\n") + when + QStringLiteral("\r\n") + LogMessage +
+                          QStringLiteral("\r\n") + dashes + QStringLiteral("\r\n");
+    return entry.toUtf8();
 }
 
 const bool kMessagesKept = [] {
@@ -152,19 +188,34 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     case 13: ShowMessage(QStringLiteral("ERRORE DOS"), MsgStop, QStringLiteral("Errore")); break;
     case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
     case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
-    case VmxStat::LockCycle: ShowMessage(QString::fromUtf8(kLockCycleText), MsgWarning, QStringLiteral("Attenzione")); break;
+    case VmxStat::LockCycle:
+    case VmxStat::LongStep: ShowMessage(LockCycleMessage(TakeLockMetText()), MsgWarning, QStringLiteral("Attenzione")); break;
     case VmxStat::NotAnArchive:
         ShowMessage(NotAnArchiveText() + QLatin1Char('.'), MsgStop, QStringLiteral("Errore"));
         break;
     default: break;
     }
 
-    if (operation != 3 && status != VmxStat::LockCycle)
+    if (operation != 3 && status != VmxStat::LockCycle && status != VmxStat::LongStep)
         ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
                     QStringLiteral("Errore durante operazione sugli archivi"));
 
     LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
-    AppendToLog();
+    if (!VmxHoldsAnything()) {
+        AppendToLog();
+        return;
+    }
+    // Kept with the message, written once the last lock and group go.
+    std::lock_guard lock(g_keptLogMutex);
+    g_keptLog.emplace_back(LogFileName(), LogEntryNow());
+}
+
+QString LockCycleMessage(const QString& met)
+{
+    if (met.isEmpty()) return QString::fromUtf8(kLockCycleText);
+    return QStringLiteral("Un'altra postazione sta usando gli stessi dati e attende quelli di questa (%1): "
+                          "l'operazione è stata interrotta senza registrare nulla. Riprovare tra qualche istante.")
+        .arg(met);
 }
 
 QString NotAnArchiveText(const QString& where)
@@ -186,13 +237,9 @@ QString LogFileName()
 
 QString AppendToLog()
 {
-    const QString dashes = QStringLiteral("---------------");
-    // Date and time from one reading of the clock.
-    const QDateTime now = LogClock() ? LogClock()() : QDateTime::currentDateTime();
-    const QString when = now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    const QString entry = dashes + QStringLiteral("\r\n") + when + QStringLiteral("\r\n") + LogMessage +
-                          QStringLiteral("\r\n") + dashes + QStringLiteral("\r\n");
-    return AppendWholeEntry(LogFileName(), entry.toUtf8());
+    const QString file = LogFileName();
+    VmxNoteWork("log entry written to " + file.toStdString());
+    return AppendWholeEntry(file, LogEntryNow());
 }
 
 void LogExitWithoutBackup()

@@ -34,10 +34,15 @@ inline constexpr const char* kLockCycleText =
     "Un'altra postazione sta usando gli stessi dati e attende quelli di questa: l'operazione è stata "
     "interrotta senza registrare nulla. Riprovare tra qualche istante.";
 
-// Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled). The
-// log entry is written at once; called while this process holds a lock or a
-// write group, the boxes are shown once they are let go (SetMessagesKeptWhile
-// in common/Messages.h, installed here).
+// kLockCycleText naming what was met ("la tabella IVA è in registrazione su
+// un'altra postazione", archive/LockSet.h TakeLockMetText); empty: as is.
+QString LockCycleMessage(const QString& met);
+
+// Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
+// Called while this process holds a lock or a write group, the log entry
+// (dated now) and the boxes are kept and written and shown once they are let
+// go (SetMessagesKeptWhile in common/Messages.h, installed here): the log's
+// turn may be waited for, and nothing waits under a lock.
 void ReportArchiveError(int operation, int archiveNumber, int position);
 
 // True when ArchiveStatus tells that the operator gave a lock wait up

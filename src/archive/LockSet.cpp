@@ -41,6 +41,62 @@ void Let(const LockSet::Lock& l)
         VmxUnlock(l.handle, l.key);
 }
 
+// How many times a take() that met another process's long step lets go,
+// waits for that lock holding nothing and tries again (each wait lasts as
+// the other's step does, and the operator may give it up).
+constexpr int kLongStepWaits = 20;
+
+bool SameLock(const LockSet::Lock& a, const LockSet::Lock& b)
+{
+    return a.handle == b.handle && a.whole == b.whole && a.key == b.key;
+}
+
+// `locks` in the order, each once.
+std::vector<LockSet::Lock> SortedDistinct(std::vector<LockSet::Lock> locks)
+{
+    std::sort(locks.begin(), locks.end(), SortsBefore);
+    locks.erase(std::unique(locks.begin(), locks.end(), SameLock), locks.end());
+    return locks;
+}
+
+// What the operator is told of the lock a take() could not have.
+QString g_lockMet;
+
+QString LockMetText(const LockSet::Lock& l, bool longStep)
+{
+    const auto named = [&](const char* prefix) {
+        QString key = QString::fromStdString(l.key);
+        const QString p = QString::fromLatin1(prefix);
+        if (key.startsWith(p)) key = key.mid(p.size());
+        return key.trimmed();
+    };
+    switch (l.rank) {
+    case LockRank::Counter:
+        return QStringLiteral("il contatore «%1» è in uso su un'altra postazione").arg(named(""));
+    case LockRank::Document:
+        return QStringLiteral("il documento è in uso su un'altra postazione");
+    case LockRank::Article:
+        if (l.whole) return QStringLiteral("gli articoli sono in aggiornamento su un'altra postazione");
+        return QStringLiteral("l'articolo %1 è in uso su un'altra postazione").arg(named(""));
+    case LockRank::VatCode:
+        if (l.whole || longStep) return QStringLiteral("la tabella IVA è in registrazione su un'altra postazione");
+        return QStringLiteral("il codice IVA «%1» è in uso su un'altra postazione").arg(named("codice "));
+    case LockRank::PaymentCondition:
+        return QStringLiteral("la condizione di pagamento «%1» è in uso su un'altra postazione")
+            .arg(named("condizione "));
+    case LockRank::Account:
+        return QStringLiteral("il conto %1 è in uso su un'altra postazione").arg(named(""));
+    case LockRank::BankAccount:
+        return QStringLiteral("il conto corrente %1 è in uso su un'altra postazione").arg(named(""));
+    }
+    return {};
+}
+
+void NoteLockMet(const LockSet::Lock& l, bool longStep)
+{
+    g_lockMet = LockMetText(l, longStep);
+}
+
 // A pause of 50 to 300 ms, different on each workstation, so that two
 // that let go at once do not meet again at once.
 void PauseBeforeTryingAgain()
@@ -49,7 +105,38 @@ void PauseBeforeTryingAgain()
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + int(random() % 250)));
 }
 
+// After a long step met: waits for `met` holding nothing of the set (as
+// any wait, the wait window and its "Annulla" among it), then lets go of it
+// at once so that the set takes everything again in order. A wait cut again
+// (this process holds locks outside the set) pauses and lets the set try.
+VmxStatus WaitHoldingNothing(const LockSet::Lock& met)
+{
+    const VmxStatus s = met.whole ? VmxLockArchiveWait(met.handle) : VmxLockWait(met.handle, met.key);
+    if (s == VmxStat::Ok) {
+        Let(met);
+        return s;
+    }
+    if (s == VmxStat::LockCycle || s == VmxStat::LongStep) {
+        PauseBeforeTryingAgain();
+        return VmxStat::Ok;
+    }
+    return s;
+}
+
 }  // namespace
+
+QString TakeLockMetText()
+{
+    return std::exchange(g_lockMet, {});
+}
+
+void LockSet::markLongStep(bool on)
+{
+    std::vector<VmxHandle> handles;
+    for (const Lock& l : m_held)
+        if (std::find(handles.begin(), handles.end(), l.handle) == handles.end()) handles.push_back(l.handle);
+    for (const VmxHandle h : handles) VmxMarkLongStep(h, on);
+}
 
 int LockRankOfArchive(const std::string& engineName)
 {
@@ -78,7 +165,10 @@ VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks)
 {
     for (const Lock& l : locks) {
         const VmxStatus s = l.whole ? VmxLockArchiveWait(l.handle) : VmxLockWait(l.handle, l.key);
-        if (s != VmxStat::Ok) return s;
+        if (s != VmxStat::Ok) {
+            m_met = l;
+            return s;
+        }
         m_held.push_back(l);
     }
     return VmxStat::Ok;
@@ -86,32 +176,37 @@ VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks)
 
 VmxStatus LockSet::take()
 {
-    std::vector<Lock> asked = std::exchange(m_pending, {});
-    std::sort(asked.begin(), asked.end(), SortsBefore);
-    asked.erase(std::unique(asked.begin(), asked.end(),
-                            [](const Lock& a, const Lock& b) {
-                                return a.handle == b.handle && a.whole == b.whole && a.key == b.key;
-                            }),
-                asked.end());
+    const std::vector<Lock> asked = SortedDistinct(std::exchange(m_pending, {}));
     const std::size_t before = m_held.size();
     VmxStatus s = takeInOrder(asked);
-    for (int tries = 1; s == VmxStat::LockCycle && tries < kTakeTries; ++tries) {
-        // Another workstation may wait for what this set holds: all of it
-        // goes, and is asked again in order.
+    bool metLongStep = s == VmxStat::LongStep;
+    for (int cycles = 1, longWaits = 0;
+         (s == VmxStat::LockCycle && cycles < kTakeTries) || (s == VmxStat::LongStep && longWaits < kLongStepWaits);) {
+        // Another workstation may wait for what this set holds, or works a
+        // long step on what it asked: all of it goes, and is asked again in
+        // order.
         std::vector<Lock> all = m_held;
         all.insert(all.end(), asked.begin(), asked.end());
-        std::sort(all.begin(), all.end(), SortsBefore);
-        all.erase(std::unique(all.begin(), all.end(),
-                              [](const Lock& a, const Lock& b) {
-                                  return a.handle == b.handle && a.whole == b.whole && a.key == b.key;
-                              }),
-                  all.end());
+        all = SortedDistinct(std::move(all));
+        const Lock met = m_met;
         release();
-        PauseBeforeTryingAgain();
+        // Locks an earlier take() gave are gone for a while: what the caller
+        // read under them may have changed meanwhile.
+        if (before > 0) m_letGoOfEarlier = true;
+        if (s == VmxStat::LockCycle) {
+            ++cycles;
+            PauseBeforeTryingAgain();
+        } else {
+            ++longWaits;
+            s = WaitHoldingNothing(met);
+            if (s != VmxStat::Ok) break;
+        }
         s = takeInOrder(all);
+        metLongStep = metLongStep || s == VmxStat::LongStep;
         if (s == VmxStat::Ok) return s;
     }
     if (s != VmxStat::Ok) {
+        if (s == VmxStat::LockCycle || s == VmxStat::LongStep) NoteLockMet(m_met, metLongStep);
         // What this take() took goes again; what was held before stays
         // (unless a try let it go: the caller stops on the status anyway).
         while (m_held.size() > before) {
@@ -150,7 +245,9 @@ std::vector<std::string> DistinctVatCodes(const std::vector<std::string>& codes)
     return out;
 }
 
-VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes)
+VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes) : VatCodeLocks(codes, m_locks) {}
+
+VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes, LockSet& into)
 {
     const std::vector<std::string> distinct = DistinctVatCodes(codes);
     if (distinct.empty()) return;
@@ -162,8 +259,8 @@ VatCodeLocks::VatCodeLocks(const std::vector<std::string>& codes)
         m_civa = 0;
         return;
     }
-    for (const std::string& code : distinct) m_locks.add(m_civa, LockRank::VatCode, VatCodeLockKey(code));
-    m_status = m_locks.take();
+    for (const std::string& code : distinct) into.add(m_civa, LockRank::VatCode, VatCodeLockKey(code));
+    m_status = into.take();
 }
 
 VatCodeLocks::~VatCodeLocks()
@@ -180,7 +277,11 @@ std::string PaymentConditionLockKey(const QString& description)
     return "condizione " + description.toStdString();
 }
 
-PaymentConditionLock::PaymentConditionLock(const QString& description) : m_description(description)
+PaymentConditionLock::PaymentConditionLock(const QString& description) : PaymentConditionLock(description, m_locks)
+{
+}
+
+PaymentConditionLock::PaymentConditionLock(const QString& description, LockSet& into) : m_description(description)
 {
     if (description.isEmpty()) return;
     m_status = VmxOpen(EngineName(ArchiveFileName(QString::fromLatin1(PaymentConditionRecord::kSuffix))), 0, 3,
@@ -192,8 +293,8 @@ PaymentConditionLock::PaymentConditionLock(const QString& description) : m_descr
         m_cpag = 0;
         return;
     }
-    m_locks.add(m_cpag, LockRank::PaymentCondition, PaymentConditionLockKey(description));
-    m_status = m_locks.take();
+    into.add(m_cpag, LockRank::PaymentCondition, PaymentConditionLockKey(description));
+    m_status = into.take();
 }
 
 PaymentConditionLock::~PaymentConditionLock()

@@ -13,10 +13,17 @@
 // engine checks it (VmxSetLockRanks, installed with LockRankOfArchive): a
 // wait against the order is recorded and fails the tests.
 //
+// Every lock an operation takes goes into its one LockSet, so that letting
+// go of the set lets go of everything the operation holds.
+//
 // A wait made while holding other locks lasts a few seconds at most
 // (VmxSetHeldLockWaitBound): a LockSet that meets it lets go of all it took
 // and tries again from its first lock, a few times, then answers
-// VmxStat::LockCycle, which ReportArchiveError tells the operator.
+// VmxStat::LockCycle, which ReportArchiveError tells the operator naming the
+// lock met (TakeLockMetText). A lock another workstation holds for a long
+// step (VmxMarkLongStep: the VAT table's walk of its codes' users) is not
+// cut: the set lets go of all it holds, waits for that lock holding nothing
+// (the wait window, with "Annulla"), then takes everything again in order.
 #include "isam/vmx.h"
 
 #include <QString>
@@ -54,13 +61,25 @@ public:
     void addWhole(VmxHandle handle, LockRank rank);
     // Takes what was added since the last take(), waiting as VmxLockWait
     // waits. On LockCycle everything the set holds is let go and taken
-    // again from the first lock (a few times, after a short pause). Any
+    // again from the first lock (a few times, after a short pause); on
+    // LongStep everything is let go, the lock met waited for alone, and
+    // everything taken again. Any
     // status other than Ok is answered (not reported); what this take()
     // could not take stays untaken, what the set held before stays held.
     VmxStatus take();
     // Lets go of everything the set holds, in the reverse order.
     void release();
     bool empty() const { return m_held.empty() && m_pending.empty(); }
+    // Whether a take() let go, for a while, of locks an earlier take() had
+    // given: the caller reads again what it read under them (or begins
+    // again).
+    bool letGoOfEarlier() const { return m_letGoOfEarlier; }
+    // The rank of the lock the last take() that failed stopped on (so that
+    // the caller reports the failure at that archive's position).
+    LockRank metRank() const { return m_met.rank; }
+    // Marks what the set holds as held for a long step of this process
+    // (VmxMarkLongStep), or takes the mark away.
+    void markLongStep(bool on);
 
     struct Lock {
         VmxHandle handle = 0;
@@ -73,27 +92,41 @@ private:
     VmxStatus takeInOrder(const std::vector<Lock>& locks);
     std::vector<Lock> m_held;
     std::vector<Lock> m_pending;
+    Lock m_met;  // the lock the last take() stopped on
+    bool m_letGoOfEarlier = false;
 };
+
+// What the last take() that gave up on another workstation's lock met
+// ("la tabella IVA è in registrazione su un'altra postazione"), emptied by
+// the call; empty when none gave up since.
+QString TakeLockMetText();
 
 // ------------------------------------------------------ VAT codes
 
 // The locks a registration holds, from before its group to its end, on the
 // VAT codes it names (one key of "civa" per code, in code order). The save
-// of the VAT table locks the whole table, so it either lands before the
-// registration's look-up (which then refuses a code it removed) or waits
-// until the registration is stored (and then finds the code in use).
+// of the VAT table locks the codes it removes or re-rates, so it either
+// lands before the registration's look-up (which then refuses a code it
+// removed) or waits until the registration is stored (and then finds the
+// code in use); a registration that meets them while the save walks their
+// users waits for it holding nothing.
 // The object opens a handle of its own on "civa"; the locks go with it.
 class VatCodeLocks {
 public:
     VatCodeLocks() = default;
     // Asks every lock (waiting as LockSet::take waits); status() tells.
     explicit VatCodeLocks(const std::vector<std::string>& codes);
+    // The same locks added to `into` (the caller's one set, holding what
+    // sorts before them) and taken with it; they go with that set.
+    VatCodeLocks(const std::vector<std::string>& codes, LockSet& into);
     ~VatCodeLocks();
     VatCodeLocks(const VatCodeLocks&) = delete;
     VatCodeLocks& operator=(const VatCodeLocks&) = delete;
     VmxStatus status() const { return m_status; }
     // The handle the look-up inside the group reads the table on.
     VmxHandle civa() const { return m_civa; }
+    // Marks the codes' locks as held for a long step (VmxMarkLongStep).
+    void markLongStep(bool on) { m_locks.markLongStep(on); }
 
 private:
     VmxHandle m_civa = 0;
@@ -119,6 +152,8 @@ class PaymentConditionLock {
 public:
     PaymentConditionLock() = default;
     explicit PaymentConditionLock(const QString& description);
+    // The same lock added to `into` and taken with it (as VatCodeLocks).
+    PaymentConditionLock(const QString& description, LockSet& into);
     ~PaymentConditionLock();
     PaymentConditionLock(const PaymentConditionLock&) = delete;
     PaymentConditionLock& operator=(const PaymentConditionLock&) = delete;

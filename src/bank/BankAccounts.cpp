@@ -3,7 +3,9 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/CounterRecord.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "common/Currency.h"
 #include "common/VbFunctions.h"
@@ -70,9 +72,10 @@ bool DescriptionTakenOnOpenCc(const QString& typed, const QString& ownCode)
 // The account's lock, released when left.
 class BankAccountLock {
 public:
-    explicit BankAccountLock(const QString& code) : m_code(code.toStdString())
+    explicit BankAccountLock(const QString& code)
     {
-        m_status = VmxLockWait(HandleCc, m_code);
+        m_locks.add(HandleCc, LockRank::BankAccount, code.toStdString());
+        m_status = m_locks.take();
         if (m_status != VmxStat::Ok) {
             ArchiveStatus = m_status;
             ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountLockAt);
@@ -80,14 +83,16 @@ public:
     }
     ~BankAccountLock()
     {
-        if (m_status == VmxStat::Ok) VmxUnlock(HandleCc, m_code);
+        const int status = ArchiveStatus;
+        m_locks.release();
+        ArchiveStatus = status;
     }
     BankAccountLock(const BankAccountLock&) = delete;
     BankAccountLock& operator=(const BankAccountLock&) = delete;
     VmxStatus status() const { return m_status; }
 
 private:
-    std::string m_code;
+    LockSet m_locks;
     VmxStatus m_status;
 };
 
@@ -235,28 +240,19 @@ BankAccountWrite ChangeBankAccount(const FoundBankAccount& loaded, const BankAcc
             // then the account's lock, both before the group (a lock waited
             // for inside a group would hold up the movements of the other
             // workstations).
-            if (renamed && LockCounter(kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
-                result.status = ArchiveStatus;
-                return LoadedRewrite::Failed;
-            }
-            const auto counterHeld = qScopeGuard([renamed] {
-                if (!renamed) return;
-                const int status = ArchiveStatus;
-                UnlockCounter(kAccountCounter);
-                ArchiveStatus = status;
-            });
-            const std::string key = loaded.code.toStdString();
-            ArchiveStatus = VmxLockWait(HandleCc, key);
+            // One set: a back-off lets go of both.
+            LockSet locks;
+            if (renamed) locks.add(HandlePr, LockRank::Counter, kAccountCounter.toStdString());
+            locks.add(HandleCc, LockRank::BankAccount, loaded.code.toStdString());
+            ArchiveStatus = locks.take();
             if (ArchiveStatus != VmxStat::Ok) {
                 result.status = ArchiveStatus;
-                later.noteFailure(ArchiveOp::Read, cc, kAccountLockAt);
+                if (locks.metRank() == LockRank::Counter)
+                    later.noteFailure(ArchiveOp::Read, CounterRecord::kArchiveNumber, kAccountCounterReadAt);
+                else
+                    later.noteFailure(ArchiveOp::Read, cc, kAccountLockAt);
                 return LoadedRewrite::Failed;
             }
-            const auto accountHeld = qScopeGuard([&key] {
-                const int status = ArchiveStatus;
-                VmxUnlock(HandleCc, key);
-                ArchiveStatus = status;
-            });
             // The description is checked and the account rewritten in one
             // group: no other workstation writes in between.
             VmxGroup group{HandleCc};

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "bank/BankMovements.h"
 #include "common/Currency.h"
 #include "common/Dates.h"
@@ -131,15 +132,13 @@ MovementDeletion DeleteCashMovement(const QString& movementKey)
         return read == VmxStat::NotFound ? MovementDeletion::NotFound : MovementDeletion::Failed;
     }
     const std::string account = first.AccountCode;
-    if (const VmxStatus locked = VmxLockWait(HandleCc, account); locked != VmxStat::Ok) {
+    LockSet locks;
+    locks.add(HandleCc, LockRank::BankAccount, account);
+    if (const VmxStatus locked = locks.take(); locked != VmxStat::Ok) {
         ArchiveStatus = locked;
         ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kDeletionAccountReadAt);
         return MovementDeletion::Failed;
     }
-    struct Unlock {
-        std::string code;
-        ~Unlock() { VmxUnlock(HandleCc, code); }
-    } unlock{account};
 
     VmxGroup group({HandleCx, HandleCc, HandleSd, HandleSf});
     if (group.Status() != VmxStat::Ok) {

@@ -3,7 +3,9 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/CounterRecord.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
@@ -56,30 +58,23 @@ public:
         m_cxOpen = true;
         // Always the counter first and the accounts in code order, the same
         // order in every writer, so that two workstations never wait on each
-        // other crosswise.
-        if (LockCounter(kMovementCounter, kCounterReadAt) != VmxStat::Ok) {
-            m_status = ArchiveStatus;
-            return;
-        }
-        m_counterLocked = true;
-        std::sort(codes.begin(), codes.end());
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        for (const QString& code : codes) {
-            const VmxStatus s = VmxLockWait(HandleCc, code.toStdString());
-            if (s != VmxStat::Ok) {
-                m_status = ArchiveStatus = s;
+        // other crosswise; one set, so that a back-off lets go of all.
+        m_locks.add(HandlePr, LockRank::Counter, kMovementCounter.toStdString());
+        for (const QString& code : codes) m_locks.add(HandleCc, LockRank::BankAccount, code.toStdString());
+        if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
+            m_status = ArchiveStatus = s;
+            if (m_locks.metRank() == LockRank::Counter)
+                ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, kCounterReadAt);
+            else
                 ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, kAccountReadAt);
-                return;
-            }
-            m_locked.push_back(code.toStdString());
+            return;
         }
     }
 
     ~BankSession()
     {
         const int status = ArchiveStatus;
-        for (const std::string& code : m_locked) VmxUnlock(HandleCc, code);
-        if (m_counterLocked) UnlockCounter(kMovementCounter);
+        m_locks.release();
         if (m_cxOpen) CloseCx();
         if (m_ccOpen) CloseCc();
         ArchiveStatus = status;
@@ -94,8 +89,7 @@ private:
     int m_status = VmxStat::Ok;
     bool m_ccOpen = false;
     bool m_cxOpen = false;
-    bool m_counterLocked = false;
-    std::vector<std::string> m_locked;
+    LockSet m_locks;
 };
 
 // Inserts the movement of one side under the next number of "mcc". Answers

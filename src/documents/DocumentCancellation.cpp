@@ -8,6 +8,7 @@
 #include "common/RunState.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentPosting.h"
+#include "documents/DocumentRevisionLock.h"
 #include "entries/EntryWrite.h"
 #include "warehouse/StockMovementWrite.h"
 #include "warehouse/StockTotals.h"
@@ -95,6 +96,13 @@ bool CancellationRefused(const QString& kind, const DocumentRecord& r)
     return false;
 }
 
+QString DocumentUnderRevisionMessage()
+{
+    return QStringLiteral("Il documento selezionato è in revisione su un'altra postazione o in un'altra finestra "
+                          "(Documenti > Revisione): non può essere annullato finché la revisione non è "
+                          "registrata o chiusa.");
+}
+
 DocumentCancellationResult CancelDocument(const QString& documentKey, const QString& kind, int number)
 {
     DocumentCancellationResult result;
@@ -126,6 +134,20 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     QStringList counters{QStringLiteral("xx")};
     if (invoice || creditNote) counters << QStringLiteral("iv");
     if (!locks.LockCounters(counters, kCancelArticleReadAt)) {
+        result.status = ArchiveStatus;
+        return result;
+    }
+    // A document under revision on another workstation (or in another
+    // window) is the reviser's until registered: refused, naming it; else
+    // its key is held to the end, so that no revision begins meanwhile.
+    if (DocumentRevisionLock::HeldElsewhere(xx.handle(), documentKey)) {
+        DocumentRefusal r;
+        r.text = DocumentUnderRevisionMessage();
+        r.title = QStringLiteral("Attenzione");
+        result.refusal = r;
+        return result;
+    }
+    if (!locks.LockDocument(xx.handle(), documentKey, kCancelArticleReadAt)) {
         result.status = ArchiveStatus;
         return result;
     }
@@ -162,6 +184,12 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     if (!codes.empty() && !locks.LockArticles(codes)) {
         result.status = ArchiveStatus;
         return result;
+    }
+    // The articles' wait let go of the lock the record was read under for a
+    // while: begun again, with nothing held.
+    if (locks.LetGoMeanwhile()) {
+        locks.ReleaseAll();
+        return CancelDocument(documentKey, kind, number);
     }
 
     bool written = false;

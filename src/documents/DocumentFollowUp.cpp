@@ -234,7 +234,9 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
 
     // Taken on another workstation since the question: every lock let go,
     // the registration begins again and asks with none held.
-    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), slot, *asked)) {
+    // The same when the codes' wait let go of the locks the source was read
+    // under.
+    if (locks.LetGoMeanwhile() || DocumentNumberTakenOn(xx.handle(), iv.handle(), slot, *asked)) {
         locks.ReleaseAll();
         FollowUpInput again = input;
         again.number = *asked;

@@ -22,8 +22,8 @@ bool IsArticleLine(const std::string& code)
 
 bool DocumentLocks::LockCounters(QStringList names, int position)
 {
-    for (const QString& name : names) m_counters.add(HandlePr, LockRank::Counter, name.toStdString());
-    if (const VmxStatus s = m_counters.take(); s != VmxStat::Ok) {
+    for (const QString& name : names) m_locks.add(HandlePr, LockRank::Counter, name.toStdString());
+    if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
         ArchiveStatus = s;
         m_told.noteFailure(ArchiveOp::Read, CounterRecord::kArchiveNumber, position);
         return false;
@@ -33,11 +33,23 @@ bool DocumentLocks::LockCounters(QStringList names, int position)
 
 bool DocumentLocks::LockArticles(const std::vector<std::string>& codes)
 {
-    m_articles = std::make_unique<ArticleLocks>(codes, false);
-    if (m_articles->status() == 0) return true;
-    ArchiveStatus = m_articles->status();
+    AddArticleLocks(m_locks, codes);
+    const VmxStatus s = m_locks.take();
+    if (s == VmxStat::Ok) return true;
+    ArchiveStatus = s;
     m_told.noteFailure(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
     return false;
+}
+
+bool DocumentLocks::LockDocument(VmxHandle xx, const QString& documentKey, int position)
+{
+    m_locks.add(xx, LockRank::Document, documentKey.toStdString());
+    if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
+        ArchiveStatus = s;
+        m_told.noteFailure(ArchiveOp::Read, DocumentRecord::kArchiveNumber, position);
+        return false;
+    }
+    return true;
 }
 
 bool DocumentLocks::LockRegistration(int xxPosition, const Needs& needs, const std::vector<std::string>& codes)
@@ -61,14 +73,14 @@ std::optional<std::int32_t> NumberAsked(VmxHandle xx, VmxHandle iv, int slot, st
 
 bool DocumentLocks::LockNamed(const std::vector<std::string>& vatCodes, const QString& paymentCondition, int position)
 {
-    m_vatCodes = std::make_unique<VatCodeLocks>(vatCodes);
+    m_vatCodes = std::make_unique<VatCodeLocks>(vatCodes, m_locks);
     if (m_vatCodes->status() != VmxStat::Ok) {
         ArchiveStatus = m_vatCodes->status();
         m_told.noteFailure(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, position);
         return false;
     }
     m_conditionName = paymentCondition;
-    m_condition = std::make_unique<PaymentConditionLock>(paymentCondition);
+    m_condition = std::make_unique<PaymentConditionLock>(paymentCondition, m_locks);
     if (m_condition->status() != VmxStat::Ok) {
         ArchiveStatus = m_condition->status();
         m_told.noteFailure(ArchiveOp::Read, PaymentConditionRecord::kArchiveNumber, position);
@@ -146,10 +158,9 @@ std::vector<std::string> VatCodeTexts(const std::vector<NamedVatCode>& codes)
 void DocumentLocks::ReleaseAll()
 {
     const int keep = ArchiveStatus;
+    m_locks.release();
     m_condition.reset();
     m_vatCodes.reset();
-    m_articles.reset();
-    m_counters.release();
     m_told.tell();
     ArchiveStatus = keep;
 }

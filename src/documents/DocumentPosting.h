@@ -55,6 +55,9 @@ public:
     bool LockCounters(QStringList names, int position);
     // The codes, in code order, on `ma` (HandleMa open).
     bool LockArticles(const std::vector<std::string>& codes);
+    // The document's primary key `documentKey` on `xx`, after the counters
+    // and before the articles (a revision's hold on it keeps it out).
+    bool LockDocument(VmxHandle xx, const QString& documentKey, int position);
     // The locks of a registration: the counters "xx" (a failure reported at
     // `xxPosition`), "mm" for stock movements, "iv" for the sales VAT
     // register, the customers' or suppliers' due-date counter, then the
@@ -87,10 +90,15 @@ public:
     // granted, a look-up that could not read): nothing is shown while a
     // lock is held.
     void ReleaseAll();
+    // Whether a later lock's wait let go, for a while, of the locks taken
+    // before it (all of them go together): what was read under them is read
+    // again, or the registration begins again.
+    bool LetGoMeanwhile() const { return m_locks.letGoOfEarlier(); }
 
 private:
-    LockSet m_counters;
-    std::unique_ptr<ArticleLocks> m_articles;
+    // Every lock of the registration, in the one order: a back-off lets go
+    // of all of them.
+    LockSet m_locks;
     std::unique_ptr<VatCodeLocks> m_vatCodes;
     std::unique_ptr<PaymentConditionLock> m_condition;
     QString m_conditionName;

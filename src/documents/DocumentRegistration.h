@@ -289,4 +289,7 @@ struct DocumentCancellationResult {
 // due dates of an invoice or credit note deleted, the delivery notes of a
 // summary invoice released, the slot emptied (the record deleted when no
 // document is left). No counter changes.
+// A document held in revision elsewhere is refused with
+// DocumentUnderRevisionMessage(), nothing written.
 DocumentCancellationResult CancelDocument(const QString& documentKey, const QString& kind, int number);
+QString DocumentUnderRevisionMessage();

@@ -52,3 +52,14 @@ void DocumentRevisionLock::Release()
     open_ = false;
     key_.clear();
 }
+
+bool DocumentRevisionLock::HeldElsewhere(VmxHandle xx, const QString& documentKey)
+{
+    if (KeysHeldHere().count(documentKey)) return true;
+    const std::string key = documentKey.toStdString();
+    if (VmxLock(xx, key) != VmxStat::RecordLocked) {
+        VmxUnlock(xx, key);
+        return false;
+    }
+    return true;
+}

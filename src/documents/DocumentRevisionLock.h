@@ -27,6 +27,12 @@ public:
     bool Holds(const QString& documentKey) const { return open_ && key_ == documentKey; }
     const QString& HeldKey() const { return key_; }
 
+    // Whether the document with this primary key is held for revision by
+    // another window of this process or by another process, asked without
+    // waiting on the caller's handle `xx` (a registration never holds a
+    // document's key, a revision holds it while the operator works).
+    static bool HeldElsewhere(VmxHandle xx, const QString& documentKey);
+
 private:
     VmxHandle handle_ = 0;
     bool open_ = false;

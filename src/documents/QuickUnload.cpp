@@ -118,14 +118,10 @@ QuickUnloadResult RegisterQuickUnload(const QStringList& lines, const QString& d
     StockWritePositions at;
     at.articleRead = kQuArticleReadAt;
     at.articleWrite = kQuArticleWriteAt;
-    if (LockCounter(kQuCounter, at.counterRead) != VmxStat::Ok) {
-        result.status = ArchiveStatus;
-        return result;
-    }
     {
         std::vector<std::string> codes;
         for (const QuickUnloadItem& item : items) codes.push_back(TrimmedArticleCode(item.code.toStdString()));
-        ArticleLocks locks(codes);
+        ArticleLocks locks(kQuCounter, at.counterRead, codes);
         if (locks.status() != VmxStat::Ok) {
             result.status = locks.status();
         } else {
@@ -208,8 +204,5 @@ QuickUnloadResult RegisterQuickUnload(const QStringList& lines, const QString& d
             }
         }
     }
-    const int status = ArchiveStatus;
-    UnlockCounter(kQuCounter);
-    ArchiveStatus = status;
     return result;
 }

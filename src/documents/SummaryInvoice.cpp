@@ -334,7 +334,9 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
     // in the sales VAT register. Taken on another workstation since the
     // question: every lock let go, the registration begins again and asks
     // with none held.
-    if (DocumentNumberTakenOn(xx.handle(), iv.handle(), 6, *asked)) {
+    // The same when the codes' wait let go of the locks the notes were read
+    // under.
+    if (locks.LetGoMeanwhile() || DocumentNumberTakenOn(xx.handle(), iv.handle(), 6, *asked)) {
         locks.ReleaseAll();
         SummaryInvoiceRequest again = request;
         again.number = *asked;

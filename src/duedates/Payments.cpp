@@ -3,8 +3,10 @@
 #include "archive/Archives.h"
 #include "archive/BankAccountRecord.h"
 #include "archive/CashMovementRecord.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Dates.h"
 #include "common/RunState.h"
 #include "common/ValueLimits.h"
@@ -146,9 +148,9 @@ PaymentResult RegisterPayment(const PaymentInput& in)
     const std::string account = in.movementAccount.toStdString();
     const std::string paymentDate = ConvertDateToKey(in.paymentDate).toStdString();
 
-    // Locks first: the counter, then the moved account, each waited for only
-    // while another workstation holds it.
-    if (LockCounter(QStringLiteral("mcc"), 1137) != VmxStat::Ok) return result;
+    // Locks first, in one set: the counter, then the moved account, each
+    // waited for only while another workstation holds it; a back-off lets go
+    // of both.
     OpenCc();
     OpenCx();
     if (in.supplier)
@@ -156,25 +158,32 @@ PaymentResult RegisterPayment(const PaymentInput& in)
     else
         OpenSd();
     const VmxHandle dueDates = in.supplier ? HandleSf : HandleSd;
+    LockSet locks;
     auto closeAll = [&] {
         const int keep = ArchiveStatus;
+        locks.release();
         if (in.supplier)
             CloseSf();
         else
             CloseSd();
         CloseCx();
         CloseCc();
-        UnlockCounter(QStringLiteral("mcc"));
         ArchiveStatus = keep;
     };
     if (!HandleCc || !HandleCx || !dueDates) {
         closeAll();
         return result;
     }
-    ArchiveStatus = VmxLockWait(HandleCc, account);
+    locks.add(HandlePr, LockRank::Counter, "mcc");
+    locks.add(HandleCc, LockRank::BankAccount, account);
+    ArchiveStatus = locks.take();
     if (ArchiveStatus != VmxStat::Ok) {
-        ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, 1147);
+        const bool counter = locks.metRank() == LockRank::Counter;
         closeAll();
+        if (counter)
+            ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, 1137);
+        else
+            ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, 1147);
         return result;
     }
 

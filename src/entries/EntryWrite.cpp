@@ -98,7 +98,9 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
                                       const std::function<bool(EntryWriteResult&)>& body, const EntryNamed& named)
 {
     EntryWriteResult result;
-    // The counters together, in the one order of the locks.
+    // The counters together, in the one order of the locks; the codes and
+    // the condition after them in the same set, so that a back-off lets go
+    // of all.
     LockSet counterLocks;
     auto release = [&] { counterLocks.release(); };
     for (const QString& counter : counters) counterLocks.add(HandlePr, LockRank::Counter, counter.toStdString());
@@ -118,14 +120,14 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
     std::vector<std::string> vatCodes;
     for (const EntryNamedVatCode& c : named.vatCodes) vatCodes.push_back(c.code.toStdString());
     std::optional<VatCodeLocks> vatLocks;
-    vatLocks.emplace(vatCodes);
+    vatLocks.emplace(vatCodes, counterLocks);
     std::optional<PaymentConditionLock> conditionLock;
-    if (vatLocks->status() == VmxStat::Ok) conditionLock.emplace(named.paymentCondition);
+    if (vatLocks->status() == VmxStat::Ok) conditionLock.emplace(named.paymentCondition, counterLocks);
     const VmxStatus namedStatus = vatLocks->status() != VmxStat::Ok ? vatLocks->status() : conditionLock->status();
     if (namedStatus != VmxStat::Ok) {
+        release();
         conditionLock.reset();
         vatLocks.reset();
-        release();
         ArchiveStatus = result.status = namedStatus;
         ReportArchiveError(ArchiveOp::Read, VatCodeRecord::kArchiveNumber, 246);
         return result;
@@ -153,9 +155,9 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
             group.Rollback();
         }
     }
+    release();
     conditionLock.reset();
     vatLocks.reset();
-    release();
     {
         const int status = ArchiveStatus;
         told.tell();

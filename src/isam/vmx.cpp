@@ -1181,6 +1181,33 @@ int SetRangeLock(int fd, off_t start, off_t length, short type)
     return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
+// The marks of a long step (VmxMarkLongStep), after the bytes of the keys:
+// the first stands for the lock on every key, then one byte per key at the
+// key's own offset from it.
+constexpr off_t kLongStepBase = kFirstKeyByte + kKeyBytes;
+
+off_t LongStepOffset(const std::string& pk)
+{
+    return kLongStepBase + LockOffset(pk);
+}
+
+// Whether another process marked as a long step the lock `whole`/`key`
+// stands in the way of.
+bool LongStepElsewhere(int fd, bool whole, const std::string& key)
+{
+    const auto marked = [fd](off_t start, off_t length) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = start;
+        fl.l_len = length;
+        fl.l_pid = 0;
+        return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    };
+    if (whole) return marked(kLongStepBase, kKeyBytes + 1);
+    return marked(kLongStepBase, 1) || marked(LongStepOffset(key), 1);
+}
+
 // Byte 0 of the lock file: held shared by every process with the archive
 // open (the keys start at byte 1).
 constexpr off_t kOpenByte = 0;
@@ -1224,6 +1251,7 @@ void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
         it->second.erase(h);
         if (it->second.empty()) {
             if (f.wholeLocks.empty()) SetLock(f.lockFd, it->first, F_UNLCK);
+            SetRangeLock(f.lockFd, LongStepOffset(it->first), 1, F_UNLCK);
             ForgetHeld(f.base, false, it->first);
             it = f.locks.erase(it);
         } else {
@@ -1232,6 +1260,7 @@ void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
     }
     if (f.wholeLocks.erase(h) && f.wholeLocks.empty()) {
         ReleaseWholeLock(f);
+        SetRangeLock(f.lockFd, kLongStepBase, 1, F_UNLCK);
         ForgetHeld(f.base, true, {});
     }
 }
@@ -1795,6 +1824,7 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
     if (!it->second.empty()) return VmxStat::Ok;
     // Under the lock on every key the byte stays locked with the others.
     if (f.wholeLocks.empty()) SetLock(f.lockFd, primaryKey, F_UNLCK);
+    SetRangeLock(f.lockFd, LongStepOffset(primaryKey), 1, F_UNLCK);
     f.locks.erase(it);
     ForgetHeld(f.base, false, primaryKey);
     return VmxStat::Ok;
@@ -1829,6 +1859,7 @@ VmxStatus VmxUnlockArchive(VmxHandle handle)
     OpenFile& f = *h->file;
     if (f.wholeLocks.erase(handle) && f.wholeLocks.empty()) {
         ReleaseWholeLock(f);
+        SetRangeLock(f.lockFd, kLongStepBase, 1, F_UNLCK);
         ForgetHeld(f.base, true, {});
     }
     return VmxStat::Ok;
@@ -1887,10 +1918,18 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
         }
         return s;
     };
+    // Held for another process's long step: a bounded wait does not wait.
+    auto longStep = [&] {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_files.find(asked.archive);
+        const std::shared_ptr<OpenFile> f = it == g_files.end() ? nullptr : it->second.lock();
+        return f && f->lockFd >= 0 && LongStepElsewhere(f->lockFd, asked.whole, asked.key);
+    };
     int pause = 1;
     for (;;) {
         VmxStatus s = attempt();
         if (s != VmxStat::RecordLocked) return finish(s);
+        if (bounded && limitMs != timeoutMs && longStep()) return finish(VmxStat::LongStep);
         if (limitMs >= 0 && elapsedMs() >= limitMs)
             return finish(limitMs == timeoutMs ? s : VmxStat::LockCycle);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -2002,6 +2041,38 @@ void VmxSetHeldLockWaitBound(int ms)
 {
     std::lock_guard lock(g_mutex);
     g_heldWaitBoundMs = ms;
+}
+
+void VmxMarkLongStep(VmxHandle handle, bool on)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return;
+    OpenFile& f = *h->file;
+    const short type = on ? F_WRLCK : F_UNLCK;
+    for (const auto& [key, holders] : f.locks)
+        if (holders.count(handle)) SetRangeLock(f.lockFd, LongStepOffset(key), 1, type);
+    if (f.wholeLocks.count(handle)) SetRangeLock(f.lockFd, kLongStepBase, 1, type);
+}
+
+namespace {
+std::function<void(const std::string&)> g_workWatch;
+}  // namespace
+
+void VmxSetWorkUnderLockWatch(std::function<void(const std::string& work)> watch)
+{
+    std::lock_guard lock(g_mutex);
+    g_workWatch = std::move(watch);
+}
+
+void VmxNoteWork(const std::string& work)
+{
+    std::function<void(const std::string&)> watch;
+    {
+        std::lock_guard lock(g_mutex);
+        watch = g_workWatch;
+    }
+    if (watch) watch(work);
 }
 
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook)

@@ -65,6 +65,9 @@ constexpr VmxStatus WaitCancelled = 86;  // a lock wait given up through the wai
                                          // "Annulla"): nothing was taken, nothing is to be reported
 constexpr VmxStatus LockCycle = 87;      // a wait made while holding other locks outlasted its bound: the
                                          // other process may be waiting for them (nothing was taken)
+constexpr VmxStatus LongStep = 88;       // a wait made while holding other locks met a lock another process
+                                         // holds for a long step (VmxMarkLongStep): answered at once, nothing
+                                         // taken; the caller lets go of what it holds and waits holding none
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -241,6 +244,24 @@ void VmxSetFreedHook(void (*hook)());
 // answers LockCycle without the lock, and the caller lets go of what it
 // holds and tries again, or tells the operator.
 void VmxSetHeldLockWaitBound(int ms);
+
+// Marks the locks `handle` holds now (its keys and its lock on every key)
+// as held for a long step of the holder's work (a walk of every company and
+// year, a final print's record), for every process to see; `on` false takes
+// the mark away, and so does letting go of the lock. Another process that
+// waits for a marked lock while holding others is not cut at the bound
+// above: its wait answers VmxStat::LongStep at once, and it lets go of what
+// it holds and waits for the lock holding nothing, as long as the step
+// lasts. Holding nothing, a wait waits as for any lock.
+void VmxMarkLongStep(VmxHandle handle, bool on);
+
+// Work that must not run while this process holds a counted lock or a
+// group (a log entry written, a message shown, a print): the watch
+// installed is called with what is done (tests fail on it when something
+// is held). Empty: nothing called.
+void VmxSetWorkUnderLockWatch(std::function<void(const std::string& work)> watch);
+// Tells the watch that `work` runs now.
+void VmxNoteWork(const std::string& work);
 
 // --- atomic groups ------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "common/StayAlive.h"
+#include "isam/vmx.h"
 #include "platform/OperatorWait.h"
 #include "platform/PrintSystem.h"
 
@@ -385,6 +386,8 @@ bool ChoosePrinter(QPrinter& printer, QWidget* parent)
 
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer)
 {
+    // A print waits for the print system and the operator: never under a lock.
+    VmxNoteWork("print");
     if (PrintOutputHooks().print) {
         // A hook that refuses notes its own outcome.
         const bool sent = PrintOutputHooks().print(doc, printer);
@@ -399,6 +402,7 @@ bool SendToPrinter(const PageDocument& doc, QPrinter* printer)
 
 bool SendToPrinterUncounted(const PageDocument& doc, QPrinter* printer)
 {
+    VmxNoteWork("print");
     if (PrintOutputHooks().print)
         return PrintOutputHooks().print(doc, printer);
     return HandOff(doc, printer) == PrintHandOff::Delivered;

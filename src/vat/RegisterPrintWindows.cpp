@@ -401,6 +401,9 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
                         MsgConfirmDefaultNo, QString()) != MsgYes)
             return;
         if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
+        // A long step (the month's rows read whole): a registration that
+        // meets it waits for it holding nothing.
+        VmxMarkLongStep(HandlePr, true);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
             unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;

@@ -185,6 +185,7 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
             outcome.notLocked = true;
             return outcome;
         }
+        VmxMarkLongStep(HandlePr, true);  // the registers read whole: a long step
     }
     outcome.result = ComputeSettlementFromArchives(options);
     if (final) UnlockCounter(kRegistrationsCounter);
@@ -231,6 +232,7 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
     if (!IsFinalSettlement(options)) return FinalSettlementRecord::NothingStored;
     if (LockCounter(kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok)
         return FinalSettlementRecord::NotRecorded;
+    VmxMarkLongStep(HandlePr, true);  // the registers read again whole: a long step
     // What the paper shows is what the archives give now: the same lines
     // (every sum, the balance carried in and the result) and the same store.
     const SettlementResult now = ComputeSettlementFromArchives(options);

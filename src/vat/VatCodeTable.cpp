@@ -419,8 +419,12 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         // window alive and outside any group.
         VatCodeUses uses;
         if (!asked.empty()) {
+            // A long step under the codes' locks: a registration naming one
+            // of them waits for it holding nothing, never cut into a refusal.
             AliveWhileWorking alive;
+            locks->markLongStep(true);
             RunBeside([&] { uses = VatCodeUsers(asked); });
+            locks->markLongStep(false);
         }
 
         bool walkedOther = false;

@@ -318,7 +318,8 @@ ArticleWrite ChangeArticle(const QString& code, const ArticleRecord& loaded, con
                     ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kArticleLockAt);
                     return LoadedRewrite::Failed;
                 }
-                const VatCodeLocks vatLock({mine.VatCode});
+                // In the same set: a back-off lets go of the article too.
+                const VatCodeLocks vatLock({mine.VatCode}, article);
                 if (vatLock.status() != VmxStat::Ok) {
                     ArchiveStatus = vatLock.status();
                     article.release();

@@ -4,6 +4,7 @@
 #include "common/ValueLimits.h"
 
 #include "archive/Archives.h"
+#include "archive/CounterRecord.h"
 #include "archive/Counters.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
@@ -55,7 +56,7 @@ private:
 
 }  // namespace
 
-ArticleLocks::ArticleLocks(std::vector<std::string> codes, bool report)
+void AddArticleLocks(LockSet& into, std::vector<std::string> codes)
 {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
@@ -63,12 +64,30 @@ ArticleLocks::ArticleLocks(std::vector<std::string> codes, bool report)
     // costs what one costs, where thousands of single locks would cost
     // seconds.
     if (codes.size() > kArticleLocksOneByOne)
-        m_locks.addWhole(HandleMa, LockRank::Article);
+        into.addWhole(HandleMa, LockRank::Article);
     else
-        for (const std::string& code : codes) m_locks.add(HandleMa, LockRank::Article, code);
+        for (const std::string& code : codes) into.add(HandleMa, LockRank::Article, code);
+}
+
+ArticleLocks::ArticleLocks(std::vector<std::string> codes, bool report)
+{
+    AddArticleLocks(m_locks, std::move(codes));
     if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
         m_status = ArchiveStatus = s;
         if (report) ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
+    }
+}
+
+ArticleLocks::ArticleLocks(const QString& counter, int counterRead, std::vector<std::string> codes)
+{
+    m_locks.add(HandlePr, LockRank::Counter, counter.toStdString());
+    AddArticleLocks(m_locks, std::move(codes));
+    if (const VmxStatus s = m_locks.take(); s != VmxStat::Ok) {
+        m_status = ArchiveStatus = s;
+        if (m_locks.metRank() == LockRank::Counter)
+            ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, counterRead);
+        else
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
     }
 }
 
@@ -140,12 +159,8 @@ StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, c
         result.status = archives.status();
         return result;
     }
-    if (LockCounter(kStockCounter, at.counterRead) != VmxStat::Ok) {
-        result.status = ArchiveStatus;
-        return result;
-    }
     {
-        ArticleLocks locks({TrimmedArticleCode(movement.ArticleCode)});
+        ArticleLocks locks(kStockCounter, at.counterRead, {TrimmedArticleCode(movement.ArticleCode)});
         if (locks.status() != VmxStat::Ok) {
             result.status = locks.status();
         } else {
@@ -175,8 +190,5 @@ StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, c
             if (!result.written) result.key.clear();
         }
     }
-    const int status = ArchiveStatus;
-    UnlockCounter(kStockCounter);
-    ArchiveStatus = status;
     return result;
 }

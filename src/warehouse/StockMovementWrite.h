@@ -40,6 +40,10 @@ public:
     // A lock not granted is reported, unless `report` is false (a caller
     // holding other locks tells it once it let go of them).
     explicit ArticleLocks(std::vector<std::string> codes, bool report = true);
+    // The counter `counter` of `pr` first, in the same set (a back-off lets
+    // go of it too); a lock not granted is reported, at `counterRead` when
+    // it is the counter's.
+    ArticleLocks(const QString& counter, int counterRead, std::vector<std::string> codes);
     ~ArticleLocks();
     ArticleLocks(const ArticleLocks&) = delete;
     ArticleLocks& operator=(const ArticleLocks&) = delete;
@@ -49,6 +53,10 @@ private:
     LockSet m_locks;
     int m_status = 0;
 };
+
+// The locks of ArticleLocks added to `into`, the caller's one set (taken by
+// its next take()).
+void AddArticleLocks(LockSet& into, std::vector<std::string> codes);
 
 // Inside the caller's group: stores `movement` (article code trimmed) under
 // the next free number of counter "mm" (a taken number is followed by the

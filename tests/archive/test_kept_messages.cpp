@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,4 +135,38 @@ TEST(KeptMessages, AHoldKeptWhileTheOperatorWorksDoesNotKeepThemAndAQuestionIsAs
     }
     VmxUnlock(a.h, "00000001");
     VmxClose(hold);
+}
+
+// The log entry of a failure under a lock is kept with its message and
+// written once the lock is let go (the log's turn may be waited for across
+// workstations): dated when it was reported, written once.
+TEST(KeptMessages, TheLogEntryOfAFailureUnderALockIsWrittenOnceTheLockIsLetGo)
+{
+    KeptArchive a("kept_messages_log");
+    ScriptedMessages messages;
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("kept_messages_log_folder"));
+    const QString oldFolder = DataFolder, oldYear = WorkingYear, oldCompany = CompanyCode;
+    DataFolder = folder;
+    WorkingYear = QStringLiteral("2024");
+    CompanyCode = QStringLiteral("AB");
+    SetLogClock([] { return QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0)); });
+    const auto logged = [] {
+        QFile f(LogFileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_EQ(VmxLockWait(a.h, "00000001"), VmxStat::Ok);
+    ArchiveStatus = 14;
+    ReportArchiveError(ArchiveOp::Write, 1, 4343);
+    SetLogClock([] { return QDateTime(QDate(2024, 3, 15), QTime(11, 0, 0)); });
+    EXPECT_EQ(logged(), QString()) << "the log written under the lock";
+    VmxUnlock(a.h, "00000001");
+    const QString log = logged();
+    EXPECT_EQ(log.count(QStringLiteral("Posizione:  4343")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("15/03/2024 10:30:00"))) << log.toStdString();
+    EXPECT_EQ(messages.Count(), 2);
+    SetLogClock({});
+    DataFolder = oldFolder;
+    WorkingYear = oldYear;
+    CompanyCode = oldCompany;
+    ArchiveStatus = 0;
 }

@@ -130,3 +130,185 @@ TEST(LockSet, AWaitCrosswiseWithAnotherWorkstationEndsWithBothLocksTaken)
     EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::RecordLocked);
     EXPECT_EQ(TriedInAChild(a.ma, "A1"), VmxStat::RecordLocked);
 }
+
+namespace {
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fd), 0); }
+    ~Pipe()
+    {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+};
+
+// Another process holding `key` of `name` (marked as a long step when
+// `longStep`) until the test writes to `letGo`; it tells 'h' on `held` once
+// it holds it.
+pid_t HoldElsewhere(const std::string& name, const std::string& key, bool longStep, Pipe& held, Pipe& letGo)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);  // never outlives the test
+        VmxHandle c = 0;
+        if (VmxOpen(name, 0, 3, c, kLockSetPassword) != 0) _exit(90);
+        if (VmxLock(c, key) != 0) _exit(91);
+        if (longStep) VmxMarkLongStep(c, true);
+        (void)!::write(held.fd[1], "h", 1);
+        char go = 0;
+        (void)!::read(letGo.fd[0], &go, 1);
+        VmxUnlock(c, key);
+        _exit(0);
+    }
+    char mark = 0;
+    EXPECT_EQ(::read(held.fd[0], &mark, 1), 1);
+    return pid;
+}
+
+struct ShortBound {
+    explicit ShortBound(int ms) { VmxSetHeldLockWaitBound(ms); }
+    ~ShortBound()
+    {
+        VmxSetHeldLockWaitBound(3000);
+        VmxSetWaitHook({});
+    }
+};
+
+}  // namespace
+
+// The other workstation holds A1 for a long step (as the VAT table's save
+// holds its codes while it walks their users): the set, holding "xx", is not
+// cut at the bound into a refusal; it lets go of "xx" at once, waits for A1
+// holding nothing (through the wait hook, where the program shows its wait
+// window), for as long as the other holds it, and then takes both again.
+TEST(LockSet, ALockHeldForALongStepIsWaitedForHoldingNothingAndThenEverythingIsTakenAgain)
+{
+    LockSetArchives a("lock_set_long_step");
+    const ShortBound bound(200);
+    Pipe held, letGo;
+    const pid_t other = HoldElsewhere(a.ma, "A1", true, held, letGo);
+
+    LockSet set;
+    set.add(a.hp, LockRank::Counter, "xx");
+    ASSERT_EQ(set.take(), VmxStat::Ok);
+    EXPECT_FALSE(set.letGoOfEarlier());
+
+    // Inside the wait: nothing held here, "xx" free to a third workstation.
+    // Past several bounds, the other lets go.
+    int ticks = 0;
+    bool heldNothing = false;
+    int xxElsewhere = -1;
+    VmxSetWaitHook([&](const VmxWaitTick& tick) {
+        if (tick.ended) return true;
+        if (++ticks == 1) {
+            heldNothing = !VmxHoldsAnything();
+            xxElsewhere = TriedInAChild(a.pr, "xx");
+        }
+        if (tick.elapsedMs > 1000) (void)!::write(letGo.fd[1], "g", 1);
+        return true;
+    });
+    set.add(a.hm, LockRank::Article, "A1");
+    EXPECT_EQ(set.take(), VmxStat::Ok);
+    VmxSetWaitHook({});
+    EXPECT_GT(ticks, 0) << "the wait never went through the wait hook";
+    EXPECT_TRUE(heldNothing) << "the set waited holding its counter";
+    EXPECT_EQ(xxElsewhere, VmxStat::Ok);
+    EXPECT_TRUE(set.letGoOfEarlier());
+    const int status = testsupport::WaitForChild(other, std::chrono::seconds(10));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::RecordLocked);
+    EXPECT_EQ(TriedInAChild(a.ma, "A1"), VmxStat::RecordLocked);
+}
+
+// The mark as the engine answers it: a wait holding another lock meets a
+// marked lock at once (LongStep, nothing taken), an unmarked one at the
+// bound (LockCycle); the mark goes when it is taken away or the lock is let
+// go. Holding nothing, a wait for a marked lock simply waits.
+TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
+{
+    LockSetArchives a("lock_set_long_mark");
+    const ShortBound bound(200);
+    VmxHandle mine = 0;
+    ASSERT_EQ(VmxOpen(a.ma, 0, 3, mine, kLockSetPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxLock(mine, "A1"), VmxStat::Ok);
+    ASSERT_EQ(VmxLock(mine, "B2"), VmxStat::Ok);
+    VmxMarkLongStep(mine, true);
+    // Another process holding "xx" asks, in turn through a pipe, for A1, for
+    // every key or for C3.
+    Pipe asked, answered;
+    const pid_t other = fork();
+    if (other == 0) {
+        alarm(60);
+        VmxHandle cp = 0, cm = 0;
+        if (VmxOpen(a.pr, 0, 3, cp, kLockSetPassword) != 0 || VmxOpen(a.ma, 0, 3, cm, kLockSetPassword) != 0)
+            _exit(90);
+        if (VmxLockWait(cp, "xx") != 0) _exit(91);
+        char what = 0;
+        while (::read(asked.fd[0], &what, 1) == 1) {
+            VmxStatus s = 0;
+            if (what == 'a') s = VmxLockWait(cm, "A1");
+            if (what == 'w') s = VmxLockArchiveWait(cm);
+            if (what == 'c') s = VmxLockWait(cm, "C3");
+            if (what == 'q') _exit(0);
+            if (s == VmxStat::Ok) {
+                VmxUnlock(cm, "A1");
+                VmxUnlock(cm, "C3");
+                VmxUnlockArchive(cm);
+            }
+            const char out = char(s);
+            (void)!::write(answered.fd[1], &out, 1);
+        }
+        _exit(92);
+    }
+    const auto ask = [&](char what) {
+        (void)!::write(asked.fd[1], &what, 1);
+        char out = 0;
+        EXPECT_EQ(::read(answered.fd[0], &out, 1), 1);
+        return int(static_cast<unsigned char>(out));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask('a'), VmxStat::LongStep);
+    EXPECT_EQ(ask('w'), VmxStat::LongStep);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "not answered at once";
+    EXPECT_EQ(ask('c'), VmxStat::Ok) << "a key not held is granted";
+    VmxMarkLongStep(mine, false);
+    EXPECT_EQ(ask('a'), VmxStat::LockCycle);
+    VmxMarkLongStep(mine, true);
+    VmxUnlock(mine, "A1");
+    ASSERT_EQ(VmxLock(mine, "A1"), VmxStat::Ok);  // taken again: unmarked
+    EXPECT_EQ(ask('a'), VmxStat::LockCycle);
+    EXPECT_EQ(ask('w'), VmxStat::LongStep) << "B2 is still marked";
+    (void)!::write(asked.fd[1], "q", 1);
+    const int status = testsupport::WaitForChild(other, std::chrono::seconds(10));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    VmxClose(mine);
+}
+
+// A true cycle that the tries never break is refused naming what was met.
+TEST(LockSet, ARefusalAfterTheTriesNamesWhatTheOtherWorkstationHeld)
+{
+    LockSetArchives a("lock_set_named");
+    const std::string civa = testsupport::FreshFolder("lock_set_named_civa") + "prova_civa";
+    ASSERT_EQ(VmxCreate(civa, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle hc = 0;
+    ASSERT_EQ(VmxOpen(civa, 0, 3, hc, kLockSetPassword), VmxStat::Ok);
+    const ShortBound bound(50);
+    Pipe held, letGo;
+    const pid_t other = HoldElsewhere(civa, VatCodeLockKey("22"), false, held, letGo);
+    TakeLockMetText();
+    {
+        LockSet set;
+        set.add(a.hp, LockRank::Counter, "xx");
+        set.add(hc, LockRank::VatCode, VatCodeLockKey("22"));
+        EXPECT_EQ(set.take(), VmxStat::LockCycle);
+        EXPECT_EQ(TakeLockMetText(), QStringLiteral("il codice IVA «22» è in uso su un'altra postazione"));
+        EXPECT_TRUE(TakeLockMetText().isEmpty());
+    }
+    EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::Ok) << "the refused set still holds its counter";
+    (void)!::write(letGo.fd[1], "g", 1);
+    testsupport::WaitForChild(other, std::chrono::seconds(10));
+    VmxClose(hc);
+}

@@ -1,0 +1,294 @@
+// Registrations of several workstations meeting each other's locks: one
+// held for a long step (as the VAT table's save holds a code while it walks
+// its users) is waited for holding nothing, with the wait window; a true
+// cycle is broken and both go through; a failure inside a registration's
+// group writes its log entry only once its locks are let go; a document
+// under revision on another workstation is not cancelled. The other
+// workstations are this test program started again.
+#include "registration_fixture.h"
+
+#include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
+#include "archive/VatCodeRecord.h"
+#include "common/LockWaitWindow.h"
+#include "documents/DocumentRevision.h"
+#include "shell/Startup.h"
+#include "warehouse/StockMovementWrite.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRevisedInvoice = 7;
+
+testsupport::Workstation StartChild(const std::string& role, const std::string& folder)
+{
+    return testsupport::Workstation::Spawn("LongHolderChild.Run",
+                                           {"ZUNDO_LONG_HOLDER_ROLE=" + role, "ZUNDO_LONG_HOLDER_FOLDER=" + folder});
+}
+
+QString LetGoFile()
+{
+    return DataFolder + QStringLiteral("let-go");
+}
+
+// Until the test makes LetGoFile() (a minute at most).
+void WaitToLetGo()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!QFile::exists(LetGoFile()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+DocumentDraft InvoiceOf(int number, const char* article, const char* vat)
+{
+    DocumentDraft d = RegistrationTest::Draft(DocumentKind::AccompanyingInvoice, number, "ROSSI MARIO SRL");
+    RegistrationTest::Line(d, 1, article, 2, 10, vat);
+    RegistrationTest::Summarise(d);
+    return d;
+}
+
+// A load of one A1, registered as the warehouse registers it.
+bool MoveA1()
+{
+    StockMovementRecord m;
+    m.ArticleCode = "A1";
+    m.MovementDate = "20240310";
+    m.MovementType = "ca";
+    m.Quantity = 1;
+    m.Value = 10;
+    return RegisterStockMovement(m).written;
+}
+
+}  // namespace
+
+// "code22": an invoice of A1 at VAT code 22, shown as the program shows a
+// wait (the wait window of LockWaitHookScope): tells 's' before, then 'v'
+// once the wait window is up while it holds nothing (ends with 30 when it
+// holds something then); 0 when stored. "code10": an invoice of A2 at code
+// 10. "counterFirst"/"articleFirst": the counter "mm" and the article A1
+// taken in one set, in that order (the second against the order, a cycle
+// with the first), then a stock movement of A1; 's' once the first is held,
+// then the second is asked once the test lets go. "failing": an invoice
+// whose document write fails inside its group ('s' before; 0 when not
+// stored). "revise": holds invoice 7 in revision ('s') until let go.
+TEST(LongHolderChild, Run)
+{
+    const char* role = std::getenv("ZUNDO_LONG_HOLDER_ROLE");
+    const char* folder = std::getenv("ZUNDO_LONG_HOLDER_FOLDER");
+    if (!role || !folder) GTEST_SKIP() << "started by the long holder tests only";
+    ScriptedMessages quiet;
+    RegistrationTest::OpenChildCompany(folder);
+    const std::string r = role;
+    if (r == "code22") {
+        LockWaitHookScope waits;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&look] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!qobject_cast<LockWaitWindow*>(w) || !w->isVisible()) continue;
+                if (VmxHoldsAnything()) _exit(30);
+                testsupport::TellParent('v');
+                look.stop();
+            }
+        });
+        look.start(20);
+        testsupport::TellParent('s');
+        _exit(RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written ? 0 : 10);
+    }
+    if (r == "code10") _exit(RegisterDocument(InvoiceOf(1, "A2", "10"), [](int, int) { return true; }).written ? 0 : 11);
+    if (r == "counterFirst" || r == "articleFirst") {
+        OpenMa();
+        OpenMm();
+        LockSet locks;
+        const bool counterFirst = r == "counterFirst";
+        if (counterFirst)
+            locks.add(HandlePr, LockRank::Counter, "mm");
+        else
+            locks.add(HandleMa, LockRank::Article, "A1");
+        if (locks.take() != VmxStat::Ok) _exit(12);
+        testsupport::TellParent('s');
+        WaitToLetGo();
+        if (counterFirst)
+            locks.add(HandleMa, LockRank::Article, "A1");
+        else
+            locks.add(HandlePr, LockRank::Counter, "mm");
+        VmxTakeLockOrderFaults();  // the second asks against the order on purpose
+        if (locks.take() != VmxStat::Ok) _exit(13);
+        _exit(MoveA1() ? 0 : 14);
+    }
+    if (r == "failing") {
+        VmxSetWriteFaultHook([](const std::string& archive, const std::string&) {
+            return archive.size() >= 2 && archive.compare(archive.size() - 2, 2, "xx") == 0 ? VmxStat::DiskError
+                                                                                             : VmxStat::Ok;
+        });
+        testsupport::TellParent('s');
+        _exit(RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written ? 15 : 0);
+    }
+    if (r == "revise") {
+        DocumentRevisionLock hold;
+        if (TakeDocumentForRevision(hold, DocumentKind::AccompanyingInvoice, kRevisedInvoice).refusal !=
+            RevisionRefusalKind::None)
+            _exit(16);
+        testsupport::TellParent('s');
+        WaitToLetGo();
+        _exit(0);
+    }
+    _exit(3);
+}
+
+class LongHolderProcessesTest : public RegistrationTest {
+protected:
+    void SetUp() override
+    {
+        RegistrationTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const auto& [code, rate] : {std::pair{"22", 22}, {"10", 10}}) {
+            VatCodeRecord vat;
+            vat.Code = code;
+            vat.Rate = rate;
+            vat.Description = std::string("Iva ") + code + "%";
+            ASSERT_EQ(WriteRecord("civa", code, vat), VmxStat::Ok);
+        }
+        QFile::remove(LetGoFile());
+    }
+
+    static void LetGo()
+    {
+        QFile f(LetGoFile());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+
+// Code 22 held elsewhere for a long step: the invoice naming it lets go of
+// its counters and articles and waits with the wait window, holding
+// nothing; meanwhile an invoice of code 10 goes through within seconds; let
+// go, the first is stored too, each under its own number.
+TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhileAnotherCodeGoesThrough)
+{
+    VmxHandle civa = 0;
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, civa, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxLock(civa, VatCodeLockKey("22")), VmxStat::Ok);
+    VmxMarkLongStep(civa, true);
+    ReleaseCompany();
+
+    auto waiting = StartChild("code22", folder);
+    ASSERT_TRUE(waiting.WaitForMark('s'));
+    ASSERT_TRUE(waiting.WaitForMark('v')) << "no wait window, or one shown holding locks";
+    const auto start = std::chrono::steady_clock::now();
+    auto other = StartChild("code10", folder);
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8))
+        << "the other code's invoice queued behind the waiting one";
+    VmxUnlock(civa, VatCodeLockKey("22"));
+    EXPECT_EQ(testsupport::ExitCode(waiting.Wait(std::chrono::seconds(30))), 0);
+    VmxClose(civa);
+    ReopenCompany();
+
+    const auto docs = Documents();
+    ASSERT_EQ(docs.size(), 2u);
+    std::set<std::string> numbers, codes;
+    for (const auto& [key, x] : docs) {
+        EXPECT_TRUE(numbers.insert(x.NumberSlot6).second) << x.NumberSlot6;
+        codes.insert(x.LineVatCodes[1]);
+    }
+    EXPECT_EQ(codes, (std::set<std::string>{"10", "22"}));
+    EXPECT_EQ(VatRows().size(), 2u);
+}
+
+// Two workstations each hold what the other asks next: both are cut at the
+// bound, let go of everything, and take all again in order; both stored.
+TEST_F(LongHolderProcessesTest, ATrueCycleIsBrokenAndBothAreStoredAfterTheRetry)
+{
+    const std::size_t movements = Movements().size();
+    ReleaseCompany();
+    auto first = StartChild("counterFirst", folder);
+    ASSERT_TRUE(first.WaitForMark('s'));
+    auto second = StartChild("articleFirst", folder);
+    ASSERT_TRUE(second.WaitForMark('s'));
+    const auto start = std::chrono::steady_clock::now();
+    LetGo();
+    EXPECT_EQ(testsupport::ExitCode(first.Wait(std::chrono::seconds(40))), 0);
+    EXPECT_EQ(testsupport::ExitCode(second.Wait(std::chrono::seconds(40))), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ReopenCompany();
+    EXPECT_EQ(Movements().size(), movements + 2);
+}
+
+// The log's turn held by another workstation: the registration that failed
+// inside its group lets go of its locks (counter "xx" free) while its log
+// entry waits for the turn, and writes it once the turn is given.
+TEST_F(LongHolderProcessesTest, AFailureInsideTheGroupLetsGoOfTheLocksBeforeItsLogEntryWaits)
+{
+    const QString log = LogFileName();
+    const int fd = ::open(log.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &turn), 0);
+    ReleaseCompany();
+
+    auto failing = StartChild("failing", folder);
+    ASSERT_TRUE(failing.WaitForMark('s'));
+    VmxHandle pr = 0;
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("pr"), 0, 3, pr, ArchivePassword), VmxStat::Ok);
+    // The counter is taken by the child, then let go with the group.
+    bool seenHeld = false, seenFree = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seenFree && std::chrono::steady_clock::now() < until) {
+        if (VmxLock(pr, "xx") == VmxStat::Ok) {
+            VmxUnlock(pr, "xx");
+            seenFree = seenHeld;
+        } else {
+            seenHeld = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    VmxClose(pr);
+    EXPECT_TRUE(seenFree) << "the counter stayed held while the log's turn was waited for";
+    QFile before(log);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(before.readAll().contains("Errore:")) << "written without the turn";
+    turn.l_type = F_UNLCK;
+    ::fcntl(fd, F_OFD_SETLK, &turn);
+    ::close(fd);
+    EXPECT_EQ(testsupport::ExitCode(failing.Wait(std::chrono::seconds(30))), 0);
+    ReopenCompany();
+    QFile after(log);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const QByteArray written = after.readAll();
+    EXPECT_TRUE(written.contains("Archivio: documenti Posizione:")) << "the failure's log entry was lost: " << written.toStdString();
+    EXPECT_TRUE(Documents().empty());
+}
+
+// Invoice 7 held in revision on another workstation: its cancellation is
+// refused naming the revision, nothing written; let go, it is cancelled.
+TEST_F(LongHolderProcessesTest, ADocumentUnderRevisionElsewhereIsNotCancelled)
+{
+    const DocumentRegistrationResult r = Register(InvoiceOf(kRevisedInvoice, "A1", "22"));
+    ASSERT_TRUE(r.written);
+    ReleaseCompany();
+    auto reviser = StartChild("revise", folder);
+    ASSERT_TRUE(reviser.WaitForMark('s'));
+    ReopenCompany();
+
+    const DocumentCancellationResult refused = CancelDocument(r.documentKey, QStringLiteral("fv"), kRevisedInvoice);
+    EXPECT_FALSE(refused.written);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->text, DocumentUnderRevisionMessage());
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(VatRows().size(), 1u);
+
+    LetGo();
+    EXPECT_EQ(testsupport::ExitCode(reviser.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(CancelDocument(r.documentKey, QStringLiteral("fv"), kRevisedInvoice).written);
+    EXPECT_TRUE(VatRows().empty());
+}
