@@ -26,15 +26,21 @@ target_precompile_headers(zundo_pch PRIVATE
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZundoWalls.cmake)
 
+# Folders that every test program links beside its own (through the shared
+# test main, tests/CMakeLists.txt): built, with what they use, wherever a
+# folder's tests are.
+set(ZUNDO_TEST_MAIN_FOLDERS isam)
+
 # Builds the library of every declared folder that has sources (`only` not
-# empty: the folders named and those they use). Sets, for the callers:
-# ZUNDO_FOLDERS (folders built), ZUNDO_TEST_FOLDERS (folders whose tests are
-# built) and ZUNDO_LIBS (the libraries, bottom layer first).
+# empty: the folders named, those they use, and those their tests link).
+# Sets, for the callers: ZUNDO_FOLDERS (folders built), ZUNDO_TEST_FOLDERS
+# (folders whose tests are built) and ZUNDO_LIBS (the libraries, bottom
+# layer first).
 function(zundo_build_folders only)
   get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
   if(only)
     set(wanted "")
-    foreach(folder IN LISTS only)
+    foreach(folder IN LISTS only ZUNDO_TEST_MAIN_FOLDERS)
       if(NOT folder IN_LIST declared)
         message(FATAL_ERROR "ZUNDO_ONLY_FOLDERS: ${folder} is not a folder of src/")
       endif()
@@ -152,4 +158,38 @@ function(zundo_test folder)
   target_precompile_headers(${target} REUSE_FROM zundo_pch)
   zundo_add_program_test(${folder} ${folder} ${target}
     "QT_QPA_PLATFORM=offscreen;ZUNDO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;ZUNDO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# zundo_check_linked_folders(): every library of a folder that a target of
+# the build links is built. Run once every target is made: a partial build
+# (ZUNDO_ONLY_FOLDERS) whose set misses a folder its targets link fails
+# here, naming both, rather than at the link ("cannot find -lzundo_...").
+function(zundo_check_linked_folders)
+  get_property(declared GLOBAL PROPERTY ZUNDO_DECLARED)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(faults "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      set(linked "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(linked ${target} LINK_LIBRARIES)
+      endif()
+      get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+      foreach(lib IN LISTS linked interface)
+        if(lib MATCHES "^zundo_(.+)$" AND CMAKE_MATCH_1 IN_LIST declared AND NOT TARGET ${lib})
+          list(APPEND faults "${target} links ${lib}, which this build leaves out")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(faults)
+    list(REMOVE_DUPLICATES faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Folders linked but not built (ZUNDO_TEST_MAIN_FOLDERS, cmake/Zundo.cmake):\n  ${text}")
+  endif()
 endfunction()

@@ -23,6 +23,17 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUNDO_LEAKS_COUNTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUNDO_LEAKS_COUNTED 1
+#endif
+#endif
+#ifdef ZUNDO_LEAKS_COUNTED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace testsupport {
@@ -388,6 +399,15 @@ std::string HeldAsMessageShown()
     if (VmxInGroup()) return "a write group";
     if (g_otherStationLocks > 0) return {};
     return VmxHeldLockName();
+}
+
+bool LeaksNow()
+{
+#ifdef ZUNDO_LEAKS_COUNTED
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace testsupport

@@ -123,6 +123,13 @@ private:
     bool active_ = false;
 };
 
+// Under LeakSanitizer (scripts/sanitize.sh): whether some memory the
+// program allocated is unreachable now, each such block reported on the
+// error output with where it was made (the libraries' own leaks named in
+// scripts/sanitize.supp left out). Elsewhere always false: only that build
+// can tell, and a test asking proves itself there.
+bool LeaksNow();
+
 // The decimal numbers written in an XML text that has a decimal comma where
 // a number belongs: values ("<v>1,5</v>") and attributes ("left=\"0,7\"").
 // Empty for a file written with the decimal point.

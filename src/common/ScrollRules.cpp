@@ -456,30 +456,32 @@ public:
     // focus is, unless it is wholly in view.
     void keyComing(QWidget* focus)
     {
-        if (!m_area || !m_area->isVisible())
+        if (!area() || !area()->isVisible())
             return;
         QWidget* window = windowHolding(focus);
         if (!window || !window->isVisible() || window == m_opening)
             return;
         QWidget* control = FocusedControl(focus);
-        if (control == window || m_area->viewport()->rect().contains(RectIn(control, m_area->viewport())))
+        if (control == window || area()->viewport()->rect().contains(RectIn(control, area()->viewport())))
             return;
         show(focus, window, false);
     }
 
 private:
+    QAbstractScrollArea* area() const { return qobject_cast<QAbstractScrollArea*>(m_area.data()); }
+
     // The window in the area that holds `w`: its frame in the work area, the
     // content of a window's own scroll area; null when `w` is elsewhere.
     QWidget* windowHolding(const QWidget* w) const
     {
-        if (auto* mdi = qobject_cast<QMdiArea*>(m_area.data())) {
+        if (auto* mdi = qobject_cast<QMdiArea*>(area())) {
             for (const QWidget* p = w; p; p = p->parentWidget()) {
                 if (auto* frame = qobject_cast<const QMdiSubWindow*>(p))
                     return frame->mdiArea() == mdi ? const_cast<QMdiSubWindow*>(frame) : nullptr;
             }
             return nullptr;
         }
-        if (auto* scroll = qobject_cast<QScrollArea*>(m_area.data())) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(area())) {
             QWidget* content = scroll->widget();
             return content && (content == w || content->isAncestorOf(w)) ? content : nullptr;
         }
@@ -490,7 +492,7 @@ private:
     {
         disconnect(m_following);
         m_focus = nullptr;
-        if (!m_area || !m_area->isVisible())
+        if (!area() || !area()->isVisible())
             return;
         QWidget* window = now ? windowHolding(now) : nullptr;
         if (opened && window != opened) {
@@ -520,7 +522,7 @@ private:
             m_opening = window;
             qApp->installEventFilter(this);
             QTimer::singleShot(0, this, [this, opened = QPointer<QWidget>(window)] {
-                if (opened && opened == m_opening && opened->isVisible() && m_area)
+                if (opened && opened == m_opening && opened->isVisible() && area())
                     showOpening(opened, QApplication::focusWidget());
             });
         }
@@ -583,8 +585,8 @@ private:
 
     void showTopLeft(QWidget* window)
     {
-        const QRect at = RectIn(window, m_area->viewport());
-        reveal(QRect(at.topLeft(), at.size().boundedTo(m_area->viewport()->size())), at);
+        const QRect at = RectIn(window, area()->viewport());
+        reveal(QRect(at.topLeft(), at.size().boundedTo(area()->viewport()->size())), at);
     }
 
     // `opening`: the first focus of a window that has just shown its
@@ -592,7 +594,7 @@ private:
     // of it.
     void show(QWidget* focus, QWidget* window, bool opening)
     {
-        QWidget* viewport = m_area->viewport();
+        QWidget* viewport = area()->viewport();
         const QSize view = viewport->size();
         QWidget* control = FocusedControl(focus);
         if (control == window)
@@ -633,18 +635,21 @@ private:
     // around it where the view has it, never past the window `bounds`.
     void reveal(const QRect& r, const QRect& bounds)
     {
-        const QRect shown = m_area->viewport()->rect();
+        const QRect shown = area()->viewport()->rect();
         QRect roomy = r.adjusted(-kRoom, -kRoom, kRoom, kRoom).intersected(bounds.united(r));
         if (roomy.width() > shown.width())
             roomy.setLeft(r.left()), roomy.setRight(r.right());
         if (roomy.height() > shown.height())
             roomy.setTop(r.top()), roomy.setBottom(r.bottom());
-        ScrollSpanIntoView(m_area->verticalScrollBar(), roomy.top(), roomy.bottom(), shown.top(), shown.bottom());
-        ScrollSpanIntoView(m_area->horizontalScrollBar(), roomy.left(), roomy.right(), shown.left(),
+        ScrollSpanIntoView(area()->verticalScrollBar(), roomy.top(), roomy.bottom(), shown.top(), shown.bottom());
+        ScrollSpanIntoView(area()->horizontalScrollBar(), roomy.left(), roomy.right(), shown.left(),
                            shown.right());
     }
 
-    QPointer<QAbstractScrollArea> m_area;
+    // The area as a plain widget: the focus may move while the area is being
+    // destroyed (a child losing it inside ~QWidget), when it is no longer a
+    // scroll area; area() is null then, as it is once the area is gone.
+    QPointer<QWidget> m_area;
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_opening;  // the window opening, until the operator acts
     bool m_retrying = false;

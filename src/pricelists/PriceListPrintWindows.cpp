@@ -48,7 +48,6 @@ PriceListPrintWindow::PriceListPrintWindow(bool computed, QWidget* parent) : Wor
     m_free1 = chosen.free1;
     m_free2 = chosen.free2;
 
-    auto* rounding = new QGridLayout;
     if (computed) {
         m_percents = NewPercentRow(this, fields, 4);
         m_heading = new QLineEdit(this);
@@ -97,6 +96,8 @@ PriceListPrintWindow::PriceListPrintWindow(bool computed, QWidget* parent) : Wor
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);
     if (computed) {
+        // Made only where it is placed: a layout never added has no owner.
+        auto* rounding = new QGridLayout;
         m_rounding = NewRoundingOptions(this, rounding, 0, 0);
         top->addSpacing(16);
         top->addLayout(rounding);

@@ -250,6 +250,23 @@ TEST_F(PriceListWindowTest, StoredListPrintedFromSTALIST)
     CloseMain();
 }
 
+// The print windows opened and closed leave nothing behind. Proven under
+// LeakSanitizer (scripts/sanitize.sh), where a part a window made and gave
+// no owner is memory nobody frees: the rounding options' layout of the
+// stored list's window was one.
+TEST_F(PriceListWindowTest, ThePrintWindowsOpenedAndClosedLeaveNoMemoryBehind)
+{
+    ASSERT_FALSE(testsupport::LeaksNow()) << "memory lost before the windows opened";
+    for (const auto& [key, name] : {std::pair{"sl2a", "STALIST"}, std::pair{"sl4a", "CALCLIST"}}) {
+        QPointer<PriceListPrintWindow> w = OpenWindow<PriceListPrintWindow>(key, name);
+        ASSERT_FALSE(w.isNull()) << name;
+        CloseMain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(w.isNull()) << name;
+        EXPECT_FALSE(testsupport::LeaksNow()) << name;
+    }
+}
+
 TEST_F(PriceListWindowTest, ComputedListPrintedFromCALCLISTChangesNoPrice)
 {
     const auto before = Articles();

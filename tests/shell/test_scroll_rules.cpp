@@ -322,3 +322,43 @@ TEST_F(ShellTest, TheNextKeyBringsBackTheFieldTheWheelScrolledAway)
     EXPECT_FALSE(fieldShown());
     EXPECT_EQ(QApplication::focusWidget(), own.first);
 }
+
+// A window whose content scrolls in its own area, destroyed inside the
+// window that holds it (as a window of the work area is) while a field in
+// the area has the focus: the field gives the focus up while the area itself
+// is being destroyed, no longer a scroll area, and what keeps the focus in
+// view there leaves it alone (under UndefinedBehaviorSanitizer,
+// scripts/sanitize.sh, taking it for a scroll area then stops the program).
+TEST_F(ShellTest, AWindowDestroyedWhileAFieldInItsScrollAreaHasTheFocus)
+{
+    QWidget holder;
+    holder.resize(500, 500);
+    auto* layout = new QVBoxLayout(&holder);
+    auto* own = new WheelWindow([](QWidget* p) { return new QLineEdit(p); });
+    own->setParent(&holder);
+    layout->addWidget(own);
+    KeepFocusInView(own->scroll);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    own->first->setFocus(Qt::TabFocusReason);
+    SettleScrolling();
+    ASSERT_EQ(QApplication::focusWidget(), own->first);
+
+    const QPointer<QObject> area(own->scroll);
+    const QWidget* field = own->first;
+    int lost = 0;
+    bool areaGoing = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget* old, QWidget*) {
+            if (old != field) return;
+            ++lost;
+            areaGoing = area && !qobject_cast<QAbstractScrollArea*>(area.data());
+        });
+    delete own;
+    QObject::disconnect(watch);
+    SettleScrolling();
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(areaGoing) << "the focus left the field before its area was being destroyed";
+    EXPECT_TRUE(area.isNull());
+}

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <memory>
 #include <QRadioButton>
 #include <QTest>
 
@@ -128,7 +129,9 @@ TEST_F(StockWindowTest, TheDeletionTakesTheSelectedMovementsBack)
     const QString other = Register(Movement("ca", "20240302", "A1", 1, 1));
     ASSERT_FALSE(other.isEmpty());
 
-    auto* w = new ANNMOVM;
+    // Owned here: freed on every way out of the case, a failed check's too.
+    const auto owned = std::make_unique<ANNMOVM>();
+    ANNMOVM* w = owned.get();
     w->show();
     QCoreApplication::processEvents();
     auto* list = Field<QListWidget>(w, "List1");
