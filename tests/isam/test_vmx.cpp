@@ -506,7 +506,7 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
         VmxHandle h;
         if (VmxOpen(a, 0, 3, h, kPassword) != VmxStat::Ok) return 3;
         testsupport::TellParent('o');
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until killed
     });
     ASSERT_TRUE(other.WaitForMark('o'));
     struct stat before {};
@@ -1104,6 +1104,7 @@ TEST(Groups, CrashLeavesEveryGroupWholeOrAbsent)
                 if (VmxCommitGroup()) _exit(3);
             }
         }
+        // Time itself: the kill lands at an arbitrary point of the writes.
         std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
         kill(child, SIGKILL);
         int status = 0;
