@@ -573,8 +573,30 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
             total = t;
             counts.push_back(done);
         });
+        // Another thread reads the count meanwhile, as a bar does: never
+        // back, never past the total it read first.
+        std::atomic<bool> ended{false};
+        bool readBackwards = false, readPast = false;
+        std::thread reader([&] {
+            long long readTotal = 0, last = -1;
+            while (!ended) {
+                const long long t = VmxWorkTotal();
+                const long long done = VmxWorkDone();
+                if (t > 0) {
+                    if (readTotal == t && done < last) readBackwards = true;
+                    if (done > t) readPast = true;
+                    readTotal = t;
+                    last = done;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));  // a bar's look, often
+            }
+        });
         const VmxStatus status = call();
+        ended = true;
+        reader.join();
         VmxSetWorkHook(nullptr);
+        EXPECT_FALSE(readBackwards);
+        EXPECT_FALSE(readPast);
         EXPECT_EQ(status, VmxStat::Ok);
         ASSERT_GT(total, 0);
         long long largest = counts.empty() ? total : counts.front();
