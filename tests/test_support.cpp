@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -252,6 +253,44 @@ bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
         if (n <= 0) return false;  // the child ended
         if (c == mark) return true;
     }
+}
+
+namespace {
+std::atomic<bool> g_lockWaitMarked{false};
+}
+
+LockWaitMark::LockWaitMark(std::string file) : m_file(std::move(file))
+{
+    g_lockWaitMarked = false;
+    ::unlink(m_file.c_str());
+    VmxSetWaitHook([file = m_file](const VmxWaitTick& tick) {
+        if (!tick.ended && !g_lockWaitMarked.exchange(true)) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+        return true;
+    });
+}
+
+LockWaitMark::~LockWaitMark()
+{
+    VmxSetWaitHook(nullptr);
+    ::unlink(m_file.c_str());
+}
+
+bool LockWaitMark::waited() const
+{
+    return g_lockWaitMarked.load();
+}
+
+bool WaitForFile(const std::string& file, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (::access(file.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 int WaitForChild(pid_t pid, std::chrono::milliseconds limit)

@@ -87,6 +87,27 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit = std::chron
 // forked, and waits for them all: their wait statuses, in order.
 std::vector<int> RunWorkstations(const std::vector<std::function<int()>>& works);
 
+// A lock wait of this process told to another workstation that holds the
+// lock until this process waits for it (a mark, not a pause): while the
+// object lives, the first lock wait (VmxLockWait, VmxLockArchiveWait) that
+// finds the lock held creates `file`. The process must have no wait hook
+// of its own meanwhile.
+class LockWaitMark {
+public:
+    explicit LockWaitMark(std::string file);
+    ~LockWaitMark();
+    LockWaitMark(const LockWaitMark&) = delete;
+    LockWaitMark& operator=(const LockWaitMark&) = delete;
+    // A wait began (and the file was made).
+    bool waited() const;
+
+private:
+    std::string m_file;
+};
+// Waits at most `timeout` until `file` exists (the other side's mark):
+// true when it does.
+bool WaitForFile(const std::string& file, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 // While alive: the locks this process holds belong to the other
 // workstation the test plays in this process (taken on handles of its own),
 // so a message shown meanwhile is not a message shown under a lock of the

@@ -2289,8 +2289,40 @@ int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m
 // thread, read by any. A call sets its done to 0 before its total, and its
 // total back to 0 when it ends, so that a reader that finds a total reads
 // the done of the same call.
-std::atomic<long long> g_workDone{0};
 std::atomic<long long> g_workTotal{0};
+
+// Called on the long call's thread each time its count moves (see
+// VmxSetWorkHook); set and read under the engine's mutex, which the long
+// call holds.
+std::function<void(long long done, long long total)> g_workHook;
+
+// The count of the long call in progress: an atomic the call writes and any
+// thread reads, telling the work hook each time it moves.
+class WorkDone {
+public:
+    WorkDone& operator=(long long value)
+    {
+        Moved(m_value.exchange(value), value);
+        return *this;
+    }
+    WorkDone& operator+=(long long more)
+    {
+        const long long before = m_value.fetch_add(more);
+        Moved(before, before + more);
+        return *this;
+    }
+    WorkDone& operator++() { return *this += 1; }
+    operator long long() const { return m_value.load(); }
+    long long load() const { return m_value.load(); }
+
+private:
+    static void Moved(long long before, long long after)
+    {
+        if (after != before && g_workHook) g_workHook(after, g_workTotal.load());
+    }
+    std::atomic<long long> m_value{0};
+};
+WorkDone g_workDone;
 
 // The total of the long call in progress back to 0 when it ends, however.
 struct WorkTotalReset {
@@ -2303,20 +2335,25 @@ constexpr int kProgressOps = 4096;
 // The work of one index's rebuild, counted in records: a REINDEX reads every
 // record into its sorter and writes every entry from it, a fixed number of
 // VM instructions per record (`perRecord`, estimated at first and then
-// measured on the indexes done). `base` is the work done before it.
+// measured on the indexes done). `base` is the work done before it. The
+// instructions run so far are counted by the progress handler's calls
+// (`steps`): SQLite adds a statement's own count of them
+// (SQLITE_STMTSTATUS_VM_STEP) only when its step returns, and a REINDEX
+// runs whole inside one step.
 struct ReindexWork {
     sqlite3_stmt* statement = nullptr;
     long long base = 0;
     long long records = 0;
     double perRecord = 10;
+    long long steps = 0;
 };
 
 int ReindexProgress(void* arg)
 {
-    const auto* w = static_cast<const ReindexWork*>(arg);
+    auto* w = static_cast<ReindexWork*>(arg);
+    w->steps += kProgressOps;
     if (w->statement && w->perRecord > 0) {
-        const long long steps = sqlite3_stmt_status(w->statement, SQLITE_STMTSTATUS_VM_STEP, 0);
-        const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
+        const long long records = std::min(w->records, static_cast<long long>(double(w->steps) / w->perRecord));
         if (w->base + records > g_workDone) g_workDone = w->base + records;
     }
     return 0;
@@ -2351,6 +2388,7 @@ int ReindexAll(sqlite3* db, long long records, long long base)
         std::string quoted = "\"";
         for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         quoted += '"';
+        work.steps = 0;
         rc = sqlite3_prepare_v2(db, ("REINDEX " + quoted).c_str(), -1, &work.statement, nullptr);
         if (rc == SQLITE_OK) {
             const int step = sqlite3_step(work.statement);
@@ -2918,6 +2956,12 @@ long long VmxWorkTotal()
     return g_workTotal.load();
 }
 
+void VmxSetWorkHook(std::function<void(long long done, long long total)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_workHook = std::move(hook);
+}
+
 bool VmxIsOpen(const std::string& fileName)
 {
     std::lock_guard lock(g_mutex);
@@ -2931,7 +2975,10 @@ namespace {
 // (counted by the pages read, `records` for the whole file), then goes
 // through the records one by one, checking each against its index entries
 // (counted by the steps of its program, `perRecord` steps a record, each
-// record weighing `weight`).
+// record weighing `weight`). The whole check is one step of the statement,
+// whose own count of its steps (SQLITE_STMTSTATUS_VM_STEP) moves only when
+// that step returns: the steps run so far are counted by the progress
+// handler's calls (`steps`), one every kProgressOps.
 struct VerifyWork {
     long long records = 0;
     long long fileBytes = 0;
@@ -2939,6 +2986,7 @@ struct VerifyWork {
     double perRecord = 0;
     long long weight = 1;
     sqlite3_stmt* statement = nullptr;
+    long long steps = 0;
 };
 
 void VerifyPagesRead(void* arg, long long bytesRead)
@@ -2951,9 +2999,10 @@ void VerifyPagesRead(void* arg, long long bytesRead)
 
 int VerifyProgress(void* arg)
 {
-    const auto* w = static_cast<const VerifyWork*>(arg);
+    auto* w = static_cast<VerifyWork*>(arg);
+    w->steps += kProgressOps;
     if (!w->statement || w->perRecord <= 0) return 0;
-    const long long steps = sqlite3_stmt_status(w->statement, SQLITE_STMTSTATUS_VM_STEP, 0) - w->stepsBefore;
+    const long long steps = w->steps - w->stepsBefore;
     if (steps <= 0) return 0;
     const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
     const long long done = w->records + records * w->weight;

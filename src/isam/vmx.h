@@ -430,3 +430,8 @@ long long VmxWorkDone();
 // 0 while no such call runs or it has not yet counted its work (VmxWorkDone
 // is then not yet that call's). Read it before VmxWorkDone.
 long long VmxWorkTotal();
+// Called on the long call's thread, inside the call, each time VmxWorkDone
+// moves, with the new count and VmxWorkTotal: for the tests that follow a
+// long call's count step by step, whatever the machine's speed (a hook that
+// waits holds the call there). Empty by default.
+void VmxSetWorkHook(std::function<void(long long done, long long total)> hook);

@@ -324,6 +324,7 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTells
                 if (kill.phase == 0 && step.done >= kill.at) ::kill(::getpid(), SIGKILL);
                 if (kill.phase == 1 && step.done == 0) {
                     std::thread([ms = kill.at] {
+                        // Time itself: a kill at a moment of a call that tells no steps.
                         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                         ::kill(::getpid(), SIGKILL);
                     }).detach();

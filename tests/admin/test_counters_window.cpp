@@ -4,7 +4,6 @@
 
 #include "admin/CountersWindow.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,12 +164,14 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
         if (IsOpen(*h)) VmxClose(*h);
 
     const std::string unlockedAt = (DataFolder + "unlocked-at").toStdString();
-    auto child = testsupport::Workstation::Fork([unlockedAt] {
+    const std::string waitingFile = (DataFolder + "waiting").toStdString();
+    // The other workstation keeps the lock until this one waits for it.
+    auto child = testsupport::Workstation::Fork([unlockedAt, waitingFile] {
         VmxHandle pr = 0;
         if (VmxOpen(EngineName(DataFolder + "2017ABpr"), 0, 3, pr, ArchivePassword) != 0) return 2;
         if (VmxLock(pr, "fv1") != 0) return 3;
         testsupport::TellParent('L');
-        usleep(400 * 1000);
+        if (!testsupport::WaitForFile(waitingFile)) return 4;
         CounterRecord c;
         c.Value = 120;
         c.Text = "20170420";
@@ -183,6 +184,7 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
         return 0;
     });
     ASSERT_TRUE(child.started());
+    testsupport::LockWaitMark waiting(waitingFile);
     OpenCurrentYear();
     OpenArchive(HandleDataz, "dataz", 1);
 
@@ -195,6 +197,7 @@ TEST_F(CountersTest, WaitsForTheLockOfAnotherWorkstation)
     const long long finished = MonotonicMicroseconds();
     const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(waiting.waited());
 
     // The registration ended only after the other workstation let the lock
     // go (a busy machine may delay either process, never this order).

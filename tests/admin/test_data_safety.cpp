@@ -577,6 +577,7 @@ TEST_F(DataSafetyTest, FolderListStartsAtHomeAndFollowsTypingAndEnter)
     dir1->setFocus();
     QTest::keyClicks(dir1, "br");
     EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Bravo");
+    // Time itself: a letter typed past the keyboard's interval starts a new search.
     QTest::qWait(QApplication::keyboardInputInterval() + 50);
     QTest::keyClicks(dir1, "c");
     EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Charlie");

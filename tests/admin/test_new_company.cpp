@@ -5,7 +5,6 @@
 #include "admin/NewCompanyWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -319,12 +318,14 @@ TEST_F(NewCompanyTest, ARegistrationWaitsWhileAnotherWorkstationHoldsTheRegistry
     for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCt, &HandleDataz})
         if (IsOpen(*h)) VmxClose(*h);
 
-    auto child = testsupport::Workstation::Fork([] {
+    // The other workstation keeps the registry until this one waits for it.
+    const std::string waitingFile = (DataFolder + "waiting").toStdString();
+    auto child = testsupport::Workstation::Fork([waitingFile] {
         OpenArchive(HandleDataz, "dataz", 1);
         if (ArchiveStatus != 0) return 2;
         if (VmxLock(HandleDataz, CompanyRegistryLockKey) != 0) return 3;
         testsupport::TellParent('L');
-        usleep(400 * 1000);
+        if (!testsupport::WaitForFile(waitingFile)) return 4;
         QString code;
         if (RegisterNewCompany("Prima", "", "", "", code) != CompanyRegistration::Registered) return 5;
         return code == "AD" ? 0 : 6;
@@ -332,12 +333,11 @@ TEST_F(NewCompanyTest, ARegistrationWaitsWhileAnotherWorkstationHoldsTheRegistry
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('L'));
 
+    testsupport::LockWaitMark waiting(waitingFile);
     OpenArchive(HandleDataz, "dataz", 1);
-    QElapsedTimer timer;
-    timer.start();
     QString code;
     EXPECT_EQ(RegisterNewCompany("Seconda", "", "", "", code), CompanyRegistration::Registered);
-    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_TRUE(waiting.waited()) << "the registration did not wait for the other workstation";
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The holder registered first; this registration took the next code.

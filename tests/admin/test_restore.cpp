@@ -9,7 +9,6 @@
 #include "archive/LastUsedRecord.h"
 #include "archive/StockMovementRecord.h"
 #include "event_loop_gaps.h"
-#include "test_watchdog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +17,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include <zip.h>
 
@@ -320,12 +321,17 @@ TEST_F(RestoreTest, ADuplicatedCompanyNeverOpenedIsBackedUpAndRestored)
     }
 }
 
-// A busy shop's year of stock movements, put in through the engine in
-// groups: the check of the unpacked archive alone is seconds of work.
+// A shop's stock movements, put in through the engine in groups. The check
+// of the unpacked movements is followed in twentieths of the engine's count
+// of it: at each the engine waits (on its own thread, bounded) until the
+// window has shown a bar above the one it showed at the twentieth before.
+// The bar moves at every one only when it follows the records the engine
+// has checked and the window turns its event loop meanwhile, whatever the
+// machine's speed; a check the bar does not follow passes its twentieths
+// in a jump.
 TEST_F(RestoreTest, WindowTurnsItsEventLoopThroughTheCheckAndThePuttingInPlace)
 {
-    testsupport::AllowTestTime(std::chrono::minutes(5));
-    constexpr int kMovements = 250000;
+    constexpr int kMovements = 50000;
     VmxHandle mm = 0;
     ASSERT_EQ(VmxOpen(EngineName(YearFile("AB", "2017", "mm")), 0, 3, mm, ArchivePassword), 0);
     for (int n = 1; n <= kMovements;) {
@@ -353,19 +359,64 @@ TEST_F(RestoreTest, WindowTurnsItsEventLoopThroughTheCheckAndThePuttingInPlace)
     w->findChild<QLineEdit*>("Text1")->setText(zip);
     auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
     // The bar while the unpacked archives are checked: between the unpacking
-    // and the putting in place.
+    // and the putting in place. `shown` is the bar as the window's thread
+    // last saw it, for the engine's thread.
     std::set<int> checking;
+    std::atomic<int> shown{-1};
     testsupport::EventLoopGaps gaps([&] {
+        shown = bar->value();
         if (bar->value() > 25 && bar->value() < 98) checking.insert(bar->value());
+    });
+    // The engine's count of the movements' check (the one call counting more
+    // than the movements), on its thread.
+    constexpr int kSteps = 20;
+    struct {
+        long long total = 0;
+        int next = 1;       // the twentieth to come
+        int reached = 0;    // twentieths the count reached one by one
+        int skipped = 0;    // passed in a jump of more than one
+        int moved = 0;      // the bar above the one before at a twentieth
+        int bar = 25;       // the bar at the twentieth before: the check begins at 25
+        bool over = false;
+        bool stalled = false;  // a wait ran out: no more waits
+    } follow;
+    VmxSetWorkHook([&](long long done, long long total) {
+        if (follow.over || total <= kMovements) return;
+        if (follow.total == 0) follow.total = total;
+        if (total != follow.total) return;
+        const int step = int(done * kSteps / total);
+        if (step < follow.next) return;
+        if (step >= kSteps) {
+            // The call's own end (its answer counts the whole).
+            follow.skipped += kSteps - follow.next;
+            follow.over = true;
+            return;
+        }
+        follow.skipped += step - follow.next;
+        follow.next = step + 1;
+        ++follow.reached;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!follow.stalled && shown.load() <= follow.bar) {
+            if (std::chrono::steady_clock::now() >= until) follow.stalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (shown.load() > follow.bar) ++follow.moved;
+        follow.bar = shown.load();
     });
     messages.Answer(MsgYes);
     gaps.Measure([&] { w->RunRestore(); });
+    VmxSetWorkHook(nullptr);
 
     EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
                                       << " ms of the " << gaps.TotalMs() << " ms of the restore";
-    // Two values at least: the bar moved while the archives were checked (a
-    // loaded machine may show fewer of its steps, never none of them).
-    EXPECT_GE(checking.size(), 2u) << "the bar took " << checking.size() << " values while the archives were checked";
+    EXPECT_GT(follow.total, kMovements) << "the check of the movements counted no work";
+    EXPECT_EQ(follow.reached, kSteps - 1) << "the check's count reached " << follow.reached << " of its "
+                                          << kSteps - 1 << " twentieths one by one (" << follow.skipped
+                                          << " in a jump)";
+    EXPECT_EQ(follow.moved, follow.reached) << "the bar moved at " << follow.moved << " of the " << follow.reached
+                                            << " twentieths of the check";
+    EXPECT_GE(checking.size(), std::size_t(kSteps - 1))
+        << "the bar took " << checking.size() << " values while the archives were checked";
     EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "mm")), movements);
     ExpectStandingArchivesOpen();

@@ -164,23 +164,26 @@ TEST_F(CompanyUseTest, NoWorkstationEntersWhileTheOperationRunsAndItsOwnPresence
 
     // Two operations started at once on two workstations: one of them (at
     // least) is told why, none waits.
+    // Each asks once both are in the company (the other's mark seen); one
+    // granted keeps it until the other has asked.
     LeaveCompany();
-    auto first = testsupport::Workstation::Fork([] {
+    const std::string entered = (DataFolder + QStringLiteral("entered")).toStdString();
+    const std::string asked = (DataFolder + QStringLiteral("asked")).toStdString();
+    auto first = testsupport::Workstation::Fork([&] {
         if (!EnterCompany("AB", "2024").isEmpty()) return 5;
         testsupport::TellParent('s');
-        std::this_thread::sleep_for(300ms);
+        if (!testsupport::WaitForFile(entered)) return 6;
         CompanyUseAlone alone({{"AB", "2024"}});
-        if (alone.granted()) {
-            std::this_thread::sleep_for(300ms);
-            return 0;
-        }
+        if (alone.granted()) return testsupport::WaitForFile(asked) ? 0 : 7;
         return alone.refusal().contains(QStringLiteral("AB")) ? 1 : 2;
     });
     ASSERT_TRUE(first.WaitForMark('s'));
     ASSERT_EQ(EnterCompany("AB", "2024"), QString());
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(QFile(QString::fromStdString(entered)).open(QIODevice::WriteOnly));
     CompanyUseAlone mine({{"AB", "2024"}});
+    ASSERT_TRUE(QFile(QString::fromStdString(asked)).open(QIODevice::WriteOnly));
     const int theirs = testsupport::ExitCode(first.Wait(30s));
+    EXPECT_TRUE(theirs == 0 || theirs == 1) << theirs;
     EXPECT_NE(theirs, 2);
     EXPECT_FALSE(mine.granted() && theirs == 0);
 }

@@ -160,7 +160,7 @@ TEST_F(YearlyDepreciation, AKilledRunLeavesEveryAssetOrNone)
         RunYearlyDepreciation({2024, "", ""}, DepreciationDirection::Register, [](int done) {
             if (done == 3) {
                 testsupport::TellParent('w');
-                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::this_thread::sleep_for(std::chrono::seconds(30));  // until killed
             }
         });
         return 0;

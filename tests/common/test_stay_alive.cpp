@@ -67,7 +67,7 @@ TEST(StayAlive, AStepBesideTheWindowLeavesTheTimersTurningAndTheOldWindowsDeaf)
         RunBeside(
             [&] {
                 stepThread = std::this_thread::get_id();
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));  // time itself: a long step
             },
             [&] { ++waited; });
         longest = std::max(longest, clock.elapsed() - last);

@@ -398,8 +398,8 @@ TEST_F(CounterSummaryTest, RiepdocFromItsMenuKeyListsOpensAndPrints)
 
     // "Solo con pagamento:" by its access key, the first payment type.
     QTest::keyClick(to, Qt::Key_P, Qt::AltModifier);
-    QTest::qWait(250);
-    EXPECT_TRUE(Field<QRadioButton>(w, "Option2")->isChecked());
+    // The access key clicks the option after its pressed look has shown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Field<QRadioButton>(w, "Option2")->isChecked(); }, 10000));
     EXPECT_TRUE(payment->isEnabled());
     EXPECT_EQ(payment->currentText(), "CONTANTI");
     auto* ok = Field<QPushButton>(w, "command1");
@@ -436,7 +436,7 @@ TEST_F(CounterSummaryTest, RiepdocFromItsMenuKeyListsOpensAndPrints)
     QTest::keyClick(to, Qt::Key_Return);
     Field<QTabWidget>(w, "TabPro1")->setCurrentIndex(1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed != 0; }, 10000));
     ASSERT_EQ(printed, 1);
     const QString text = OneBlank(PdfText(pdf));
     for (const char* expected :

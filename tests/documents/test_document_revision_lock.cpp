@@ -34,7 +34,7 @@ TEST_F(DocumentRevisionLockTest, AnotherWorkstationIsRefusedWhileTheFirstHoldsIt
         DocumentRevisionLock hold;
         if (!hold.Take(QStringLiteral("00000007"))) return 1;
         testsupport::TellParent();
-        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // held until the test kills it
         return 0;
     });
     ASSERT_TRUE(child.WaitForMark());

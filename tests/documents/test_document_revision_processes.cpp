@@ -72,7 +72,7 @@ TEST(DocumentRevisionChild, Run)
             TakeDocumentForRevision(hold, DocumentKind::AccompanyingInvoice, kRevisedInvoice);
         if (found.refusal != RevisionRefusalKind::None) _exit(20);
         testsupport::TellParent('s');
-        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // held until the test kills it
         _exit(0);
     }
     if (r == "revise") {

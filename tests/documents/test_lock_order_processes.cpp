@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +32,8 @@ QString RoundText(int round)
 
 // "document": an invoice of three A1 at 12,50 and VAT code 22, numbered
 // with the first free number; "card": A1's description set to the round's
-// text, as its card window saves it. Tells 's' before it writes; 0 when
-// written.
+// text, as its card window saves it. Tells 's' before it writes and 'W' as
+// it first waits for a lock another process holds; 0 when written.
 TEST(LockOrderWriter, Run)
 {
     const char* folder = std::getenv("ZUNDO_LOCK_ORDER_FOLDER");
@@ -43,6 +42,17 @@ TEST(LockOrderWriter, Run)
     if (!folder || !role || !round) GTEST_SKIP() << "started by the lock order tests only";
     ScriptedMessages quiet;
     RegistrationTest::OpenChildCompany(folder);
+    VmxSetWaitHook([](const VmxWaitTick& tick) {
+        if (!tick.ended) testsupport::TellParent('W');
+        return true;
+    });
+    // The article held while the VAT code is waited for stays held until
+    // the test lets go (a wait holding a lock otherwise gives up after a
+    // few seconds and tries again, which a loaded machine may reach before
+    // the test has seen the two writers wait crosswise). Were the order
+    // broken, the two writers would now wait for each other past the
+    // round's bound.
+    VmxSetHeldLockWaitBound(60000);
     const std::string r = role;
     if (r == "document") {
         DocumentDraft d = RegistrationTest::Draft(DocumentKind::AccompanyingInvoice, 1, "ROSSI MARIO SRL");
@@ -81,10 +91,12 @@ protected:
 
 // Many rounds, in both orders: a third process (this one) holds first the
 // article, then the VAT code, while both writers start and come to wait
-// for it; let go, the writers race for the article. Each round both end
-// within a bound, and each write is stored once: every invoice with its own
-// number, A1's totals moved by every invoice and its description the last
-// round's.
+// (each tells it as its wait begins). Holding the VAT code, the test sees
+// the crosswise wait: the article taken by one writer, waiting for the VAT
+// code, while the other waits too. Let go, the writers race for the
+// article. Each round both end within a bound, and each write is stored
+// once: every invoice with its own number, A1's totals moved by every
+// invoice and its description the last round's.
 TEST_F(LockOrderProcessesTest, ACardSavedWhileAnInvoiceOfItsArticleRegistersNeverWaitsWithoutEnd)
 {
     VmxHandle ma = 0, civa = 0;
@@ -109,7 +121,16 @@ TEST_F(LockOrderProcessesTest, ACardSavedWhileAnInvoiceOfItsArticleRegistersNeve
             ASSERT_TRUE(first.WaitForMark('s'));
             auto second = StartWriter(folder, cardFirst ? "document" : "card", round);
             ASSERT_TRUE(second.WaitForMark('s'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both come to wait
+            // Both come to wait.
+            EXPECT_TRUE(first.WaitForMark('W')) << "the first writer did not wait";
+            EXPECT_TRUE(second.WaitForMark('W')) << "the second writer did not wait";
+            if (held.handle == civa) {
+                // One writer holds the article, waiting for the VAT code; the
+                // other waits behind it.
+                const VmxStatus article = VmxLock(ma, "A1");
+                EXPECT_EQ(article, VmxStat::RecordLocked) << "no writer held the article while both waited";
+                if (article == VmxStat::Ok) VmxUnlock(ma, "A1");
+            }
             VmxUnlock(held.handle, held.key);
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(testsupport::ExitCode(first.Wait(std::chrono::seconds(30))), 0);

@@ -573,7 +573,23 @@ TEST_F(NamedDeletedMeanwhileTest, TheTablesSaveNeverHoldsARegistrationNamingAnot
     auto other = StartOther(folder, "empty 04");
     ASSERT_TRUE(other.started());
     ASSERT_TRUE(other.WaitForMark('s'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its walk under way
+    // Its walk under way: the save takes the lock of the code it removes
+    // just before it walks, and this process sees it taken.
+    {
+        VmxHandle civa = 0;
+        ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, civa, ArchivePassword), VmxStat::Ok);
+        const std::string key = VatCodeLockKey("04");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        VmxStatus probe = VmxLock(civa, key);
+        while (probe == VmxStat::Ok && std::chrono::steady_clock::now() < until) {
+            VmxUnlock(civa, key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            probe = VmxLock(civa, key);
+        }
+        if (probe == VmxStat::Ok) VmxUnlock(civa, key);
+        VmxClose(civa);
+        ASSERT_EQ(probe, VmxStat::RecordLocked) << "the save never took the lock of the code it removes";
+    }
     ReopenCompany();
     const auto start = std::chrono::steady_clock::now();
     const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(3, "22"), [](int, int) { return true; });

@@ -273,7 +273,8 @@ TEST_F(CounterSummaryTest, RegvelFromItsMenuKeyWithTheKeyboard)
     EXPECT_EQ(list->count(), 5);
     list->setCurrentRow(3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
-    QTest::qWait(250);
+    // The access key clicks the button after its pressed look has shown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() != 5; }, 10000));
     EXPECT_EQ(list->count(), 4);
     EXPECT_EQ(total->text(), "31,85");  // the removed line was the gadget at 0,00
     list->setCurrentRow(0);
@@ -283,7 +284,7 @@ TEST_F(CounterSummaryTest, RegvelFromItsMenuKeyWithTheKeyboard)
     // "&Registra": one movement per line, the list and the total emptied.
     Focus(barcode);
     QTest::keyClick(barcode, Qt::Key_R, Qt::AltModifier);
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() != 4; }, 10000));
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(total->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), barcode);

@@ -506,7 +506,7 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
         VmxHandle h;
         if (VmxOpen(a, 0, 3, h, kPassword) != VmxStat::Ok) return 3;
         testsupport::TellParent('o');
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until killed
     });
     ASSERT_TRUE(other.WaitForMark('o'));
     struct stat before {};
@@ -534,8 +534,10 @@ TEST(ArchiveFiles, NeitherReplacedNorRemovedWhileAnotherProcessHasItOpen)
 TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
 {
     // An archive large enough for its rebuild, its snapshot and its check
-    // to take a while: what another thread reads of their work meanwhile moves, never
-    // back and never past the total, and reaches the total at the end.
+    // to be hundreds of steps of their count: the count moves through the
+    // call in small steps (each move seen by the work hook, on the call's
+    // own thread, whatever the machine's speed), never back and never past
+    // the total, and reaches the total at the end.
     std::string dir = testsupport::FreshFolder("work-done");
     std::string a = dir + "2026ABxx";
     ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
@@ -558,33 +560,58 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
     };
     for (const auto& [what, call] : calls) {
         SCOPED_TRACE(what);
-        std::atomic<bool> ended{false};
-        VmxStatus status = VmxStat::Ok;
-        std::thread worker([&, call = call] {
-            status = call();
-            ended = true;
+        // The counts the call told with its total; those told before it had
+        // counted its work (total 0) are not yet its own.
+        std::vector<long long> counts;
+        long long total = 0;
+        bool backwards = false, past = false, totalChanged = false;
+        VmxSetWorkHook([&](long long done, long long t) {
+            if (t <= 0) return;
+            if (total != 0 && t != total) totalChanged = true;
+            if (!counts.empty() && done < counts.back()) backwards = true;
+            if (done > t) past = true;
+            total = t;
+            counts.push_back(done);
         });
-        std::set<long long> seen;
-        long long total = 0, last = -1;
-        bool backwards = false, past = false;
-        while (!ended) {
-            const long long t = VmxWorkTotal();
-            const long long done = VmxWorkDone();
-            if (t > 0) {
-                if (total == t && done < last) backwards = true;
-                if (done > t) past = true;
-                total = t;
-                last = done;
-                seen.insert(done);
+        // Another thread reads the count meanwhile, as a bar does: never
+        // back, never past the total it read first.
+        std::atomic<bool> ended{false};
+        bool readBackwards = false, readPast = false;
+        std::thread reader([&] {
+            long long readTotal = 0, last = -1;
+            while (!ended) {
+                const long long t = VmxWorkTotal();
+                const long long done = VmxWorkDone();
+                if (t > 0) {
+                    if (readTotal == t && done < last) readBackwards = true;
+                    if (done > t) readPast = true;
+                    readTotal = t;
+                    last = done;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));  // a bar's look, often
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        worker.join();
+        });
+        const VmxStatus status = call();
+        ended = true;
+        reader.join();
+        VmxSetWorkHook(nullptr);
+        EXPECT_FALSE(readBackwards);
+        EXPECT_FALSE(readPast);
         EXPECT_EQ(status, VmxStat::Ok);
-        EXPECT_GT(total, 0);
-        EXPECT_GE(seen.size(), 5u) << "the work read " << seen.size() << " values while the call ran";
+        ASSERT_GT(total, 0);
+        long long largest = counts.empty() ? total : counts.front();
+        for (std::size_t i = 1; i < counts.size(); ++i) largest = std::max(largest, counts[i] - counts[i - 1]);
+        EXPECT_GE(counts.size(), 5u) << "the count moved " << counts.size() << " times";
+        // The check (that of a restore, the longest step of its bar) moves
+        // through the records it checks, in its second part too, where
+        // SQLite checks each record's index entries inside a single step.
+        if (std::string_view(what) == "VmxVerify")
+            EXPECT_LE(largest, total / 50) << "the check's count moved by " << largest << " of " << total << " at once";
         EXPECT_FALSE(backwards);
         EXPECT_FALSE(past);
+        EXPECT_FALSE(totalChanged);
+        ASSERT_FALSE(counts.empty());
+        EXPECT_EQ(counts.back(), total);
         EXPECT_EQ(VmxWorkDone(), total);
         EXPECT_EQ(VmxWorkTotal(), 0);  // no call runs any longer
     }
@@ -1099,6 +1126,7 @@ TEST(Groups, CrashLeavesEveryGroupWholeOrAbsent)
                 if (VmxCommitGroup()) _exit(3);
             }
         }
+        // Time itself: the kill lands at an arbitrary point of the writes.
         std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
         kill(child, SIGKILL);
         int status = 0;

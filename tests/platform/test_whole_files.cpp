@@ -278,18 +278,23 @@ TEST(WholeFileSets, LeftoversOfASingleFileGoAtItsNextSave)
 
     // A save of the same file that is still running: its temporary file is
     // locked and stays.
+    // It stays at its rename until this process has saved and looked.
+    const std::string savedMark = testsupport::FreshFolder("platform-leftovers-mark") + "saved";
     testsupport::Workstation running = testsupport::Workstation::Fork([&] {
+        bool savedMeanwhile = false;
         SetWholeFileStepHook([&](const char* step, const QString&) {
-            if (QByteArray(step) == "rename") {
+            if (QByteArray(step) == "rename" && !savedMeanwhile) {
                 testsupport::TellParent('w');
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                savedMeanwhile = testsupport::WaitForFile(savedMark);
             }
         });
-        return SaveWholeFile(path, "altra postazione\r\n").isEmpty() ? 0 : 1;
+        if (!SaveWholeFile(path, "altra postazione\r\n").isEmpty()) return 1;
+        return savedMeanwhile ? 0 : 2;
     });
     ASSERT_TRUE(running.WaitForMark('w'));
     EXPECT_EQ(SaveWholeFile(path, "terzo\r\n"), QString());
     EXPECT_EQ(FolderNames(folder).size(), 2) << FolderNames(folder).join(' ').toStdString();
+    EXPECT_TRUE(QFile(QString::fromStdString(savedMark)).open(QIODevice::WriteOnly));
     EXPECT_EQ(testsupport::ExitCode(running.Wait()), 0);
     EXPECT_EQ(FileBytes(path), "altra postazione\r\n");
     EXPECT_EQ(FolderNames(folder), QStringList{"modulo.dat"});

@@ -8,10 +8,10 @@
 #include "archive/ErrorReport.h"
 #include "pricelists/PriceListUpdate.h"
 
-#include <QElapsedTimer>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -38,18 +38,20 @@ protected:
         PutArticle(h);
     }
 
-    // Another workstation that holds the lock of `code`, then adds a load
-    // of 7 pieces to its stock (reading it again under the lock) and lets go.
+    // Another workstation that holds the lock of `code` until this process
+    // waits for it (`waiting` tells it), then adds a load of 7 pieces to its
+    // stock (reading it again under the lock) and lets go.
     testsupport::Workstation LoadingWorkstation(const std::string& code)
     {
         CloseHandles();
         const std::string ma = Name("ma");
-        auto child = testsupport::Workstation::Fork([ma, code] {
+        const std::string file = Name("waiting");
+        auto child = testsupport::Workstation::Fork([ma, code, file] {
             VmxHandle h = 0;
             if (VmxOpen(ma, 0, 3, h, ArchivePassword) != 0) return 2;
             if (VmxLock(h, code) != 0) return 3;
             testsupport::TellParent('L');
-            usleep(400 * 1000);
+            if (!testsupport::WaitForFile(file)) return 6;
             std::string key = code, key2, primary;
             ArticleRecord a;
             if (VmxGet(h, 0, VmxOp::Find, key, key2, primary, a) != 0) return 4;
@@ -63,10 +65,13 @@ protected:
             VmxClose(h);
             return 0;
         });
+        waiting.emplace(file);
         Open(HandlePr, "pr");
         Open(HandlePc, "pc");
         return child;
     }
+
+    std::optional<testsupport::LockWaitMark> waiting;  // this process's wait, told
 };
 
 TEST_F(PriceListWriteTest, RecalculationChangesOnlyTheListOfTheFilteredArticles)
@@ -187,10 +192,8 @@ TEST_F(PriceListWriteTest, ChangeWaitsForAnotherWorkstationAndKeepsTheStockItWro
     auto child = LoadingWorkstation("A1");
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('L'));
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(ChangeListPrice("A1", 1, 12.5).outcome, ListPriceChangeOutcome::Written);
-    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_TRUE(waiting->waited()) << "the change did not wait for the other workstation's lock";
     const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const ArticleRecord a = Article("A1");
@@ -211,6 +214,7 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
     r.percents = {-10, 0, 0};
     r.rounding = ListRounding::Cents;
     EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
+    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
     const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const ArticleRecord b = Article("B2");
@@ -230,13 +234,11 @@ TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstatio
     auto child = LoadingWorkstation("B2");
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('L'));
-    QElapsedTimer timer;
-    timer.start();
     PriceListRecalculation r;
     r.list = 2;
     r.percents = {-10, 0, 0};
     EXPECT_EQ(RecalculatePriceList(r).rewritten, 304);
-    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
     const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const ArticleRecord b = Article("B2");
