@@ -6,6 +6,7 @@
 #include "print/PageModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct HandedJob {
     QString queue;
     int id = 0;
     QString title;
+    QStringList printerReasonsBefore;  // what the printer showed as it was sent
 };
 const std::vector<HandedJob>& JobsHandedOver();
 // Follows a job the print system took until it is printed (see
