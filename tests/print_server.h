@@ -141,6 +141,14 @@ public:
                                                                                : QStringLiteral("go"),
                                                           dir_ + QStringLiteral("/out"))});
     }
+    // The queue's device prints `pages` pages, one each `seconds` ("0.05"),
+    // telling each page as the printer's message, then writes the job.
+    bool pagesDevice(const QString& queue, int pages, const QString& seconds)
+    {
+        return admin(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                      QStringLiteral("zundopages:%1:%2:%3").arg(pages).arg(seconds, dir_ + QStringLiteral("/out"))});
+    }
     void release() const { Write(dir_ + QStringLiteral("/out/release"), QStringLiteral("1"), 0666); }
     // The queue's device jams on its first job, prints it and leaves the
     // jam on the queue ("media-jam-error"), as a printer mended afterwards
@@ -300,7 +308,20 @@ private:
             "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
             "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
             "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
-        if (!Write(d + QStringLiteral("/bin/backend/zundoreport"), reporting, 0700) ||
+        // A device that prints page after page: "zundopages:<pages>:<seconds>:<folder>".
+        const QString paging = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundopages \"Unknown\" \"Test pages\"'; exit 0; }\n"
+            "rest=\"${DEVICE_URI#zundopages:}\"\n"
+            "pages=\"${rest%%:*}\"; rest=\"${rest#*:}\"\n"
+            "pause=\"${rest%%:*}\"; dir=\"${rest#*:}\"\n"
+            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
+            "n=1; while [ $n -le $pages ]; do echo \"INFO: pagina $n di $pages\" >&2; sleep $pause; n=$((n+1)); done\n"
+            "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
+            "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        if (!Write(d + QStringLiteral("/bin/backend/zundopages"), paging, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundoreport"), reporting, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundojam"), jamming, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700) ||

@@ -469,7 +469,7 @@ int PrintJobWaitLimitMs()
     return PrintOutputHooks().jobWaitLimitMs > 0 ? PrintOutputHooks().jobWaitLimitMs : kJobWaitLimitMs;
 }
 
-PrintHandOff FollowHandedJob(const HandedJob& job)
+PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued)
 {
     std::atomic<bool> giveUp{false};
     std::mutex standingLock;
@@ -509,9 +509,9 @@ PrintHandOff FollowHandedJob(const HandedJob& job)
         TellJobStopped(job.queue, job.title, why);
         return PrintHandOff::Refused;
     case FollowEnd::Waiting:
-        if (!giveUp.load())
-            Tell(QStringLiteral("La stampante «%1» non ha ancora stampato il lavoro «%2»: %3.")
-                     .arg(job.queue, job.title, why));
+        // The caller's question names the job still in the queue.
+        if (stillQueued)
+            *stillQueued = true;
         return PrintHandOff::Unconfirmed;
     case FollowEnd::Gone:
         Tell(QStringLiteral("Il sistema di stampa non ha più notizia del lavoro «%1» (stampante «%2»): %3. Il "

@@ -361,10 +361,11 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         ANTEP::Surface().SetPreview(false);
 
     if (final)
-        recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), printedRows);
+        recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
 }
 
 void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
+                                              const std::optional<HandedJob>& stillQueued,
                                               const std::optional<std::string>& printedRows)
 {
     const RegisterPositions positions = RegisterPositionsOf(kind_);
@@ -374,7 +375,12 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
     // told, and prints the month again.
     const PrintRecordStep step = RecordStepFor(handedOver);
     if (step == PrintRecordStep::Skip) return;
-    if (step == PrintRecordStep::Ask &&
+    // A job still in the print system is named: NO cancels it, so that no
+    // final page comes out unrecorded.
+    if (step == PrintRecordStep::Ask && stillQueued &&
+        !AskToRecordQueuedJob(*stillQueued, QStringLiteral("la stampa definitiva di ") + MonthName(month)))
+        return;
+    if (step == PrintRecordStep::Ask && !stillQueued &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
                                    "stampa definitiva del mese di ") +
                         MonthName(month) + QStringLiteral("?"),

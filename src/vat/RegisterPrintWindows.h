@@ -50,6 +50,7 @@ private:
     // `handedOver`: what the print system made of the register's pages
     // (print/PrintJobWatch.h); only pages it took are recorded.
     void recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
+                          const std::optional<HandedJob>& stillQueued,
                           const std::optional<std::string>& printedRows);
 
     Kind kind_;

@@ -770,7 +770,7 @@ TEST_F(PrintSystemTest, JobForgottenByTheServerLeavesItToTheQuestion)
 
 // A recorded print waits for the printer with a line that says where the job
 // stands; "Non attendere" leaves it to the caller's question (Unconfirmed),
-// and so does the limit, told as still waiting.
+// and so does the limit for a job that does not move.
 TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
 {
     auto server = startServer({QStringLiteral("Lenta")});
@@ -798,14 +798,15 @@ TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
         << line.toStdString();
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
 
+    // At the limit (a job that does not move) the job is left to the
+    // caller's question, which names it.
     PrintOutputHooks().jobWaitLimitMs = 1500;
     const PrintJobWatch watch;
     ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA acquisti marzo 2024")), nullptr));
     EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_TRUE(messages.Last().text.startsWith(
-        QStringLiteral("La stampante «Lenta» non ha ancora stampato il lavoro «Registro IVA acquisti marzo 2024»: ")))
-        << messages.Last().text.toStdString();
+    ASSERT_TRUE(watch.stillQueued().has_value());
+    EXPECT_EQ(watch.stillQueued()->title, QStringLiteral("Registro IVA acquisti marzo 2024"));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
 }
 
 // Waits (bounded) until `done` holds, turning the event loop.
@@ -1081,6 +1082,71 @@ TEST_F(PrintSystemTest, TheFollowWindowFitsALongMessage)
     EXPECT_GE(line->height(), line->heightForWidth(line->width()));
     EXPECT_TRUE(window.rect().contains(line->geometry())) << line->geometry().height() << " in " << window.height();
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("In stampa su «Ufficio al primo piano»")));
+}
+
+// A final print of 150 pages on a printer that prints a page at a time:
+// followed as long as its pages move, past the limit for a job that does
+// not, and counted printed once it completes.
+TEST_F(PrintSystemTest, AJobWhosePagesMoveIsFollowedPastTheLimit)
+{
+    auto server = startServer({QStringLiteral("Pagine")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->pagesDevice(QStringLiteral("Pagine"), 150, QStringLiteral("0.03"))) << server->failure().toStdString();
+    PrintOutputHooks().jobWaitLimitMs = 1500;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(150, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
+    EXPECT_GT(elapsed.elapsed(), 1500);
+    RecordProperty("ms 150 pages", int(elapsed.elapsed()));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(server->jobs().size(), 1u);
+}
+
+// "Non attendere" on a slow queue: the job still in the print system is
+// named in the question; NO cancels it, YES records it and leaves it to
+// print; before the document is printed again, the job left is named.
+TEST_F(PrintSystemTest, AJobLeftInTheQueueIsNamedAndNoCancelsIt)
+{
+    auto server = startServer({QStringLiteral("Lenta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->slowDevice(QStringLiteral("Lenta"), 60)) << server->failure().toStdString();
+    const struct {
+        int answer;
+        bool recorded;
+        int state;  // the job's state afterwards: 7 cancelled; 5 printing, 3 pending
+    } cases[] = {{MsgNo, false, 7}, {MsgYes, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        messages.Clear();
+        OnJobWait([](QDialog* wait) { wait->findChild<QPushButton*>(QStringLiteral("stop"))->click(); });
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
+        ASSERT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+        const std::optional<HandedJob> left = watch.stillQueued();
+        ASSERT_TRUE(left.has_value());
+        messages.Answer(c.answer);
+        EXPECT_EQ(AskToRecordQueuedJob(*left, QStringLiteral("la stampa definitiva di dicembre")), c.recorded);
+        ASSERT_GE(messages.Count(), 1);
+        EXPECT_EQ(messages.All().front().text,
+                  QStringLiteral("Il lavoro «Registro IVA vendite dicembre 2024» è ancora in coda su «Lenta»: "
+                                 "registrare la stampa definitiva di dicembre?"));
+        if (c.state == 7) {
+            EXPECT_TRUE(WaitUntil([&] { return server->jobState(left->id) == 7; })) << server->jobState(left->id);
+        } else {
+            const int state = server->jobState(left->id);
+            EXPECT_TRUE(state == 3 || state == 5) << state;
+            // The document printed again: the job still there is named first.
+            messages.Clear();
+            messages.Answer(MsgNo);
+            EXPECT_FALSE(MayPrintAgain(*left));
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
+                "Il lavoro «Registro IVA vendite dicembre 2024» è ancora nel sistema di stampa su «Lenta» (")))
+                << messages.Last().text.toStdString();
+        }
+    }
 }
 
 }  // namespace
