@@ -472,6 +472,16 @@ inline std::vector<HeldQueueCase> HeldAndWorkingQueues()
         {"queue disabled",
          [](TestPrintServer& s, const QString& q) { return s.disableQueue(q, QStringLiteral("Carta inceppata")); },
          "Carta inceppata"},
+        {"jam while printing",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-jam-error"), true); },
+         "carta inceppata"},
         {"working", [](TestPrintServer&, const QString&) { return true; }, nullptr},
+        // A printer reporting a supply low or warning of paper out works.
+        {"toner low reported",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("toner-low-report")); },
+         nullptr},
+        {"paper out warned",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-empty-warning")); },
+         nullptr},
     };
 }

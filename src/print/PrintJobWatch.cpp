@@ -62,6 +62,11 @@ PrintHandOff PrintJobWatch::followed() const
     return PrintHandOff::Cancelled;
 }
 
+std::vector<HandedJob> PrintJobWatch::handedJobs() const
+{
+    return std::vector<HandedJob>(JobsHandedOver().begin() + qsizetype(jobs_), JobsHandedOver().end());
+}
+
 std::optional<HandedJob> PrintJobWatch::stillQueued() const
 {
     if (outcome() != PrintHandOff::Unconfirmed)

@@ -34,6 +34,9 @@ public:
     // same without following anything.
     PrintHandOff outcome() const;
     bool delivered() const { return outcome() == PrintHandOff::Delivered; }
+    // The jobs the print system took since the watch was made (nothing
+    // followed).
+    std::vector<HandedJob> handedJobs() const;
     // The job left in the print system, when the outcome is Unconfirmed
     // because the operator stopped waiting or the job did not move within
     // the limit (not one the server forgot).

@@ -6,6 +6,7 @@
 #include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PrintHooks.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrintJobTitles.h"
@@ -15,6 +16,8 @@
 #include "vat/RegisterPrintArchive.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
@@ -207,6 +210,9 @@ VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : Wor
     resize(520, 320);
 
     load();
+    // Once the window shows: a final print left unrecorded when the program
+    // ended is settled.
+    QTimer::singleShot(0, this, [this] { settlePendingFinalPrints(); });
 }
 
 void VatRegisterPrintWindow::load()
@@ -300,6 +306,18 @@ void STRIC::PrintTakingsVatRegister()
     });
 }
 
+namespace {
+
+// What stands for the month's rows in the file of prints not yet recorded.
+QByteArray RowsDigest(const std::optional<std::string>& rows)
+{
+    if (!rows)
+        return QByteArrayLiteral("-");
+    return QCryptographicHash::hash(QByteArray::fromStdString(*rows), QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
 void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
 {
     const RegisterPrintOptions o = options();
@@ -360,13 +378,51 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     else
         ANTEP::Surface().SetPreview(false);
 
-    if (final)
+    if (final) {
+        // Each job kept in the data folder until its outcome is recorded: a
+        // program ended meanwhile finds it when the window opens again.
+        const QString what = QStringLiteral("la stampa definitiva di ") + MonthName(o.month);
+        const QString data = QStringLiteral("%1;%2;%3")
+                                 .arg(o.month)
+                                 .arg(result.lastProgressive)
+                                 .arg(QString::fromLatin1(RowsDigest(printedRows)));
+        std::vector<HandedJob> kept;
+        for (const HandedJob& job : handOff.handedJobs())
+            if (KeepPendingFinalPrint({QLatin1String(RegisterPositionsOf(kind_).counter), job, what, data}).isEmpty())
+                kept.push_back(job);
         recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
+        for (const HandedJob& job : kept)
+            DropPendingFinalPrint(job);
+    }
+}
+
+void VatRegisterPrintWindow::settlePendingFinalPrints()
+{
+    if (!finalBox_)
+        return;
+    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    SettlePendingFinalPrints(QLatin1String(positions.counter), [this, positions](const PendingFinalPrint& p) {
+        const QStringList parts = p.data.split(QLatin1Char(';'));
+        if (parts.size() != 3)
+            return true;  // not this program's words: dropped
+        const int month = parts[0].toInt();
+        const int lastProgressive = parts[1].toInt();
+        // Recorded already (the program ended after the record was written).
+        const std::optional<RegisterFinalMark> current =
+            ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
+        if (current && current->monthKey == FinalPrintMonthKey(month) && current->progressive == lastProgressive)
+            return true;
+        recordFinalPrint(month, lastProgressive, PrintHandOff::Delivered, std::nullopt, std::nullopt,
+                         parts[2].toLatin1());
+        load();
+        return true;
+    });
 }
 
 void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
                                               const std::optional<HandedJob>& stillQueued,
-                                              const std::optional<std::string>& printedRows)
+                                              const std::optional<std::string>& printedRows,
+                                              const std::optional<QByteArray>& printedDigest)
 {
     const RegisterPositions positions = RegisterPositionsOf(kind_);
     const QString counter = QLatin1String(positions.counter);
@@ -409,7 +465,8 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
         if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
-            unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
+            const std::optional<std::string> rows = RegisterMonthRows(finalRegister(), monthKey);
+            unchanged = printedDigest ? RowsDigest(rows) == *printedDigest : rows == printedRows;
             if (unchanged)
                 WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
         }

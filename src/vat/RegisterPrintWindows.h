@@ -51,7 +51,12 @@ private:
     // (print/PrintJobWatch.h); only pages it took are recorded.
     void recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
                           const std::optional<HandedJob>& stillQueued,
-                          const std::optional<std::string>& printedRows);
+                          const std::optional<std::string>& printedRows,
+                          const std::optional<QByteArray>& printedDigest = std::nullopt);
+    // The final prints of this register sent and not recorded when the
+    // program ended (print/PendingFinalPrints.h), settled as the window
+    // opens.
+    void settlePendingFinalPrints();
 
     Kind kind_;
     QVector<QRadioButton*> months_;
