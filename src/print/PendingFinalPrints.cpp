@@ -9,88 +9,109 @@
 #include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <map>
+#include <optional>
+
 namespace {
 
-std::vector<PendingFinalPrint> ReadAll()
+// The files of the company and year in use.
+QStringList PendingPrintFiles()
 {
-    std::vector<PendingFinalPrint> out;
-    QFile file(PendingFinalPrintsPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    for (const QJsonValue& value : entries) {
-        const QJsonObject o = value.toObject();
-        PendingFinalPrint p;
-        p.kind = o.value(QStringLiteral("kind")).toString();
-        p.job.queue = o.value(QStringLiteral("queue")).toString();
-        p.job.id = o.value(QStringLiteral("job")).toInt();
-        p.job.title = o.value(QStringLiteral("title")).toString();
-        p.what = o.value(QStringLiteral("what")).toString();
-        p.data = o.value(QStringLiteral("data")).toString();
-        if (!p.kind.isEmpty() && p.job.id > 0)
-            out.push_back(p);
-    }
+    const QString prefix = WorkingYear + CompanyCode + QStringLiteral("SD-");
+    QStringList out;
+    for (const QString& name : QDir(DataFolder).entryList({prefix + QStringLiteral("*.DAT")}, QDir::Files, QDir::Name))
+        out.append(DataFolder + name);
     return out;
 }
 
-QString WriteAll(const std::vector<PendingFinalPrint>& all)
+std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
 {
-    if (all.empty()) {
-        QFile::remove(PendingFinalPrintsPath());
-        return QString();
-    }
-    QJsonArray entries;
-    for (const PendingFinalPrint& p : all)
-        entries.append(QJsonObject{{QStringLiteral("kind"), p.kind},   {QStringLiteral("queue"), p.job.queue},
-                                   {QStringLiteral("job"), p.job.id},   {QStringLiteral("title"), p.job.title},
-                                   {QStringLiteral("what"), p.what},    {QStringLiteral("data"), p.data}});
-    return SaveWholeFile(PendingFinalPrintsPath(), QJsonDocument(entries).toJson());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    PendingFinalPrint p;
+    p.kind = o.value(QStringLiteral("kind")).toString();
+    p.job.queue = o.value(QStringLiteral("queue")).toString();
+    p.job.id = o.value(QStringLiteral("job")).toInt();
+    p.job.title = o.value(QStringLiteral("title")).toString();
+    p.what = o.value(QStringLiteral("what")).toString();
+    p.data = o.value(QStringLiteral("data")).toString();
+    // Only a file that is what its name says counts.
+    if (p.kind.isEmpty() || p.job.id <= 0 || PendingFinalPrintPath(p.job) != path)
+        return std::nullopt;
+    return p;
 }
 
-bool SameJob(const HandedJob& a, const HandedJob& b)
+std::map<QString, std::function<void()>>& PendingPrintSettlers()
 {
-    return a.id == b.id && a.queue == b.queue;
+    static std::map<QString, std::function<void()>> settlers;
+    return settlers;
 }
+
+bool settlingPendingPrints = false;
 
 }  // namespace
 
-QString PendingFinalPrintsPath()
+QString PendingFinalPrintPath(const HandedJob& job)
 {
-    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SD.DAT");
+    QString printer = job.queue;
+    for (QChar& c : printer)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SD-") + printer + QLatin1Char('-') +
+           QString::number(job.id) + QStringLiteral(".DAT");
 }
 
 QString KeepPendingFinalPrint(const PendingFinalPrint& print)
 {
-    std::vector<PendingFinalPrint> all = ReadAll();
-    std::erase_if(all, [&](const PendingFinalPrint& p) { return SameJob(p.job, print.job); });
-    all.push_back(print);
-    return WriteAll(all);
+    const QJsonObject o{{QStringLiteral("kind"), print.kind},   {QStringLiteral("queue"), print.job.queue},
+                        {QStringLiteral("job"), print.job.id},   {QStringLiteral("title"), print.job.title},
+                        {QStringLiteral("what"), print.what},    {QStringLiteral("data"), print.data}};
+    return SaveWholeFile(PendingFinalPrintPath(print.job), QJsonDocument(o).toJson());
 }
 
 QString DropPendingFinalPrint(const HandedJob& job)
 {
-    std::vector<PendingFinalPrint> all = ReadAll();
-    const size_t before = all.size();
-    std::erase_if(all, [&](const PendingFinalPrint& p) { return SameJob(p.job, job); });
-    return all.size() == before ? QString() : WriteAll(all);
+    const QString path = PendingFinalPrintPath(job);
+    if (QFile::exists(path) && !QFile::remove(path) && QFile::exists(path))
+        return QStringLiteral("Impossibile eliminare il file ") + path;
+    return QString();
 }
 
 std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind)
 {
     std::vector<PendingFinalPrint> out;
-    for (const PendingFinalPrint& p : ReadAll())
-        if (p.kind == kind)
-            out.push_back(p);
+    for (const QString& path : PendingPrintFiles())
+        if (const std::optional<PendingFinalPrint> p = ReadPendingPrintFile(path); p && p->kind == kind)
+            out.push_back(*p);
     return out;
+}
+
+void SetPendingFinalPrintSettler(const QString& kind, std::function<void()> settle)
+{
+    PendingPrintSettlers()[kind] = std::move(settle);
+}
+
+void SettleCompanyPendingFinalPrints()
+{
+    for (const auto& [kind, settle] : PendingPrintSettlers())
+        if (settle && !PendingFinalPrints(kind).empty())
+            settle();
 }
 
 void SettlePendingFinalPrints(const QString& kind, const std::function<bool(const PendingFinalPrint&)>& record)
 {
+    if (settlingPendingPrints)
+        return;
+    settlingPendingPrints = true;
+    const auto done = qScopeGuard([] { settlingPendingPrints = false; });
     for (const PendingFinalPrint& p : PendingFinalPrints(kind)) {
         PrintJobState now;
         {

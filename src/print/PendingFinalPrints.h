@@ -22,8 +22,10 @@ struct PendingFinalPrint {
     QString data;    // what the caller needs to record it, in its own words
 };
 
-// The file: DataFolder + WorkingYear + CompanyCode + "SD.DAT".
-QString PendingFinalPrintsPath();
+// The file of one job: DataFolder + WorkingYear + CompanyCode + "SD-" +
+// the printer's name (each character but a letter, a digit, '-' and '_'
+// written as '_') + "-" + the job's id + ".DAT".
+QString PendingFinalPrintPath(const HandedJob& job);
 // Empty on success, else the reason (the file could not be saved).
 QString KeepPendingFinalPrint(const PendingFinalPrint& print);
 QString DropPendingFinalPrint(const HandedJob& job);
@@ -33,4 +35,13 @@ std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind);
 // (true when it did, or found it recorded already); the entry goes once
 // recorded, refused, cancelled or dropped by the operator, and stays when
 // the print system does not answer.
+// While one settlement runs (its questions open), another asked meanwhile
+// (a window opened under the question) does nothing.
 void SettlePendingFinalPrints(const QString& kind, const std::function<bool(const PendingFinalPrint&)>& record);
+
+// The settlement of the kinds whose owner does it outside its window: the
+// owner's folder installs it once (its window registrations), and the entry
+// into a company and year runs each one that has a print pending
+// (SettleCompanyPendingFinalPrints), with no lock held.
+void SetPendingFinalPrintSettler(const QString& kind, std::function<void()> settle);
+void SettleCompanyPendingFinalPrints();

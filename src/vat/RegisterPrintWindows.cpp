@@ -212,7 +212,12 @@ VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : Wor
     load();
     // Once the window shows: a final print left unrecorded when the program
     // ended is settled.
-    QTimer::singleShot(0, this, [this] { settlePendingFinalPrints(); });
+    QTimer::singleShot(0, this, [this] {
+        if (!finalBox_ || PendingFinalPrints(QLatin1String(RegisterPositionsOf(kind_).counter)).empty())
+            return;
+        SettlePendingFinalPrints(kind_);
+        load();
+    });
 }
 
 void VatRegisterPrintWindow::load()
@@ -351,7 +356,7 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         // A final print records the month's rows as they were before it
         // read them: its record is written only while they still are the
         // same.
-        if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
+        if (final) printedRows = RegisterMonthRows(FinalRegister(kind_), FinalPrintMonthKey(o.month));
         result = compose(o, company, vatSlots, note);
 
         PrintSurface& surface = ANTEP::Surface();
@@ -390,18 +395,18 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         for (const HandedJob& job : handOff.handedJobs())
             if (KeepPendingFinalPrint({QLatin1String(RegisterPositionsOf(kind_).counter), job, what, data}).isEmpty())
                 kept.push_back(job);
-        recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
+        RecordFinalPrint(kind_, o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
         for (const HandedJob& job : kept)
             DropPendingFinalPrint(job);
     }
 }
 
-void VatRegisterPrintWindow::settlePendingFinalPrints()
+void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
 {
-    if (!finalBox_)
-        return;
-    const RegisterPositions positions = RegisterPositionsOf(kind_);
-    SettlePendingFinalPrints(QLatin1String(positions.counter), [this, positions](const PendingFinalPrint& p) {
+    if (kind == Kind::Takings)
+        return;  // no final print
+    const RegisterPositions positions = RegisterPositionsOf(kind);
+    ::SettlePendingFinalPrints(QLatin1String(positions.counter), [kind, positions](const PendingFinalPrint& p) {
         const QStringList parts = p.data.split(QLatin1Char(';'));
         if (parts.size() != 3)
             return true;  // not this program's words: dropped
@@ -412,19 +417,18 @@ void VatRegisterPrintWindow::settlePendingFinalPrints()
             ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
         if (current && current->monthKey == FinalPrintMonthKey(month) && current->progressive == lastProgressive)
             return true;
-        recordFinalPrint(month, lastProgressive, PrintHandOff::Delivered, std::nullopt, std::nullopt,
+        RecordFinalPrint(kind, month, lastProgressive, PrintHandOff::Delivered, std::nullopt, std::nullopt,
                          parts[2].toLatin1());
-        load();
         return true;
     });
 }
 
-void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
+void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProgressive, PrintHandOff handedOver,
                                               const std::optional<HandedJob>& stillQueued,
                                               const std::optional<std::string>& printedRows,
                                               const std::optional<QByteArray>& printedDigest)
 {
-    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    const RegisterPositions positions = RegisterPositionsOf(kind);
     const QString counter = QLatin1String(positions.counter);
     const QString monthKey = FinalPrintMonthKey(month);
     // Pages the print system refused are no register: the operator has been
@@ -465,7 +469,7 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
         if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
-            const std::optional<std::string> rows = RegisterMonthRows(finalRegister(), monthKey);
+            const std::optional<std::string> rows = RegisterMonthRows(FinalRegister(kind), monthKey);
             unchanged = printedDigest ? RowsDigest(rows) == *printedDigest : rows == printedRows;
             if (unchanged)
                 WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
@@ -488,4 +492,9 @@ void RegisterVatRegisterWindows()
     Dispatcher::Register(QStringLiteral("e3"), Dispatcher::OpenRule::Modeless, [] { return new STRIV; });
     Dispatcher::Register(QStringLiteral("e4"), Dispatcher::OpenRule::Modeless, [] { return new STRIA; });
     Dispatcher::Register(QStringLiteral("e5"), Dispatcher::OpenRule::Modeless, [] { return new STRIC; });
+    // At the entry into a company and year: the final prints a program
+    // ended while following left unrecorded.
+    for (const VatRegisterPrintWindow::Kind kind : {VatRegisterPrintWindow::Kind::Purchases, VatRegisterPrintWindow::Kind::Sales})
+        SetPendingFinalPrintSettler(QLatin1String(RegisterPositionsOf(kind).counter),
+                                    [kind] { VatRegisterPrintWindow::SettlePendingFinalPrints(kind); });
 }
