@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -967,4 +968,143 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
         if (c.queue == QStringLiteral("Lenta"))
             EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
     }
+}
+
+// The other program: opens the company of ZUNDO_FINAL_PRINT_FOLDER, prints
+// March of the sales register final on the default printer and, once it
+// follows the job ("PrintJobWait" shown), tells 'w'; the test kills it there.
+TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
+{
+    const char* parentFolder = std::getenv("ZUNDO_FINAL_PRINT_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the killed final print's test only";
+    for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCiva}) {
+        if (*h) VmxClose(*h);
+        *h = 0;
+    }
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword),
+              VmxStat::Ok);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    PrintOutputHooks().print = nullptr;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
+                testsupport::TellParent('w');
+    });
+    poll->start();
+    STRIV w;
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(false);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    _exit(5);  // the follow ended before the kill: the test fails
+}
+
+// A program killed while it follows a register's final print leaves the job
+// in the data folder; the next entry into the company and year
+// (SettleCompanyPendingFinalPrints, run by the company choice) asks the print
+// system for it: a job still waiting at the printer is asked about naming
+// the printer, the job and the month, and NO cancels it; a job printed
+// since the kill is recorded with no question.
+TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-killed");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    // Prints each job only once released at the printer: the job stands
+    // while the other program follows it.
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true))
+        << server.failure().toStdString();
+    server.pointHere();
+    Dispatcher::ClearRegistrations();
+    RegisterVatRegisterWindows();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+
+    const struct {
+        const char* name;
+        bool releasedAfterTheKill;
+        bool recorded;
+    } cases[] = {{"still at the printer, NO", false, false}, {"printed after the kill", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
+                                                     {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        const int status = child.KillAfter(std::chrono::milliseconds(0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+        ASSERT_EQ(left.size(), 1u);
+        const HandedJob job = left.front().job;
+        EXPECT_EQ(job.queue, QStringLiteral("Ufficio"));
+        EXPECT_EQ(job.title, title);
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
+        if (c.releasedAfterTheKill) {
+            server.release();
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+        }
+
+        messages->Clear();
+        messages->Answer(MsgNo);
+        SettleCompanyPendingFinalPrints();
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        if (c.recorded) {
+            EXPECT_GT(Mark("regiv1").progressive, 0);
+            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            continue;
+        }
+        EXPECT_EQ(LastQuestion(), QStringLiteral("Il lavoro «") + title +
+                                      QStringLiteral("» è ancora in coda su «Ufficio»: registrare la stampa "
+                                                     "definitiva di ") +
+                                      MonthName(3) + QStringLiteral("?"));
+        EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+    }
+}
+
+// Two workstations keeping and letting go of final prints at the same
+// moment: each job's entry stays until its own workstation lets it go, and
+// none is lost to the other's save.
+TEST_F(RegisterWindowsTest, PendingFinalPrintsOfTwoWorkstationsAtOnce)
+{
+    auto keep = [](int first) {
+        return testsupport::Workstation::Fork([first] {
+            alarm(60);
+            for (int id = first; id < first + 40; ++id) {
+                const HandedJob job{QStringLiteral("Ufficio 2"), id, QStringLiteral("Registro"), {}};
+                if (!KeepPendingFinalPrint({QStringLiteral("regiv1"), job, QStringLiteral("la stampa"),
+                                            QStringLiteral("3;4;-")})
+                         .isEmpty())
+                    return 1;
+                // Every other one recorded at once.
+                if (id % 2 == 0 && !DropPendingFinalPrint(job).isEmpty())
+                    return 2;
+            }
+            return 0;
+        });
+    };
+    auto a = keep(1);
+    auto b = keep(101);
+    EXPECT_EQ(testsupport::ExitCode(a.Wait(std::chrono::seconds(60))), 0);
+    EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
+    std::vector<int> ids;
+    for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1"))) {
+        EXPECT_EQ(p.job.queue, QStringLiteral("Ufficio 2"));
+        ids.push_back(p.job.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<int> expected;
+    for (int id = 1; id < 141; id += 2)
+        if (id < 41 || id > 100)
+            expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+    // The file of a job is named after the printer and the job, in plain
+    // characters.
+    EXPECT_EQ(PendingFinalPrintPath({QStringLiteral("Ufficio 2/a"), 7, QString(), {}}),
+              folder + QStringLiteral("2024ABSD-Ufficio_2_a-7.DAT"));
 }
