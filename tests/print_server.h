@@ -129,6 +129,52 @@ public:
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
                                                  QStringLiteral("printer-op-policy=password")});
     }
+    // The queue's device tells the printer's reason `keyword` while it
+    // prints, then prints the job whole. With `waitForMark` it prints only
+    // once the file "release" is in the folder (`release`): the reason stands
+    // meanwhile, as on a printer that waits for someone.
+    bool reportingDevice(const QString& queue, const QString& keyword, bool waitForMark = false)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                                 QStringLiteral("zundoreport:%1:%2:%3")
+                                                     .arg(keyword, waitForMark ? QStringLiteral("wait")
+                                                                               : QStringLiteral("go"),
+                                                          dir_ + QStringLiteral("/out"))});
+    }
+    // The queue's device prints `pages` pages, one each `seconds` ("0.05"),
+    // telling each page as the printer's message, then writes the job.
+    bool pagesDevice(const QString& queue, int pages, const QString& seconds)
+    {
+        return admin(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                      QStringLiteral("zundopages:%1:%2:%3").arg(pages).arg(seconds, dir_ + QStringLiteral("/out"))});
+    }
+    void release() const { Write(dir_ + QStringLiteral("/out/release"), QStringLiteral("1"), 0666); }
+    // The queue's device jams on its first job, prints it and leaves the
+    // jam on the queue ("media-jam-error"), as a printer mended afterwards
+    // shows it until the next job's backend clears it a moment after it
+    // starts; it prints every job whole.
+    bool jamLeftByTheFirstJob(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                                 QStringLiteral("zundojam:") + dir_ + QStringLiteral("/out")});
+    }
+    // The queue holds every job by its policy until it is released at the
+    // printer (`lp -H resume`).
+    bool holdEveryJob(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                 QStringLiteral("job-hold-until-default=indefinite")});
+    }
+    bool releaseJob(int id) { return admin(QStringLiteral("lp"), {QStringLiteral("-i"), QString::number(id), QStringLiteral("-H"), QStringLiteral("resume")}); }
+    // A job sent as another program would (lp), named `title`.
+    bool printWithLp(const QString& queue, const QString& title, const QString& file)
+    {
+        return admin(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-t"), title, file});
+    }
+    // The state of a job as lpstat tells it (for the tests' own checks).
+    int jobState(int id) const { return ReadPrintJob(id).state; }
+
     bool removeQueue(const QString& queue) { return admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
 
     // The server stops answering (it keeps its socket), and comes back.
@@ -236,7 +282,48 @@ private:
             "[ -n \"$6\" ] || cat > /dev/null\n"
             "sleep \"${DEVICE_URI#zundoslow:}\"\n"
             "exit 0\n");
-        if (!Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
+        // A device that tells a reason while it prints: "zundoreport:<keyword>:<wait|go>:<folder>".
+        const QString reporting = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundoreport \"Unknown\" \"Test report\"'; exit 0; }\n"
+            "rest=\"${DEVICE_URI#zundoreport:}\"\n"
+            "keyword=\"${rest%%:*}\"; rest=\"${rest#*:}\"\n"
+            "mode=\"${rest%%:*}\"; dir=\"${rest#*:}\"\n"
+            "echo \"STATE: +$keyword\" >&2\n"
+            "touch \"$dir/reported-$1\"\n"
+            "if [ \"$mode\" = wait ]; then while [ ! -e \"$dir/release\" ]; do sleep 0.1; done; fi\n"
+            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
+            "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
+            "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        // A device that jams on its first job and leaves the jam behind; the
+        // next job clears it a moment after it starts.
+        const QString jamming = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundojam \"Unknown\" \"Test jam\"'; exit 0; }\n"
+            "dir=\"${DEVICE_URI#zundojam:}\"\n"
+            "if [ -e \"$dir/jammed-once\" ]; then sleep 1; echo 'STATE: -media-jam-error' >&2;\n"
+            "else touch \"$dir/jammed-once\"; echo 'STATE: +media-jam-error' >&2; fi\n"
+            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
+            "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
+            "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        // A device that prints page after page: "zundopages:<pages>:<seconds>:<folder>".
+        const QString paging = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundopages \"Unknown\" \"Test pages\"'; exit 0; }\n"
+            "rest=\"${DEVICE_URI#zundopages:}\"\n"
+            "pages=\"${rest%%:*}\"; rest=\"${rest#*:}\"\n"
+            "pause=\"${rest%%:*}\"; dir=\"${rest#*:}\"\n"
+            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
+            "n=1; while [ $n -le $pages ]; do echo \"INFO: pagina $n di $pages\" >&2; sleep $pause; n=$((n+1)); done\n"
+            "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
+            "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        if (!Write(d + QStringLiteral("/bin/backend/zundopages"), paging, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundoreport"), reporting, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundojam"), jamming, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundoslow"), slow, 0700))
             return fail(QStringLiteral("backend not written"));
@@ -385,6 +472,16 @@ inline std::vector<HeldQueueCase> HeldAndWorkingQueues()
         {"queue disabled",
          [](TestPrintServer& s, const QString& q) { return s.disableQueue(q, QStringLiteral("Carta inceppata")); },
          "Carta inceppata"},
+        {"jam while printing",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-jam-error"), true); },
+         "carta inceppata"},
         {"working", [](TestPrintServer&, const QString&) { return true; }, nullptr},
+        // A printer reporting a supply low or warning of paper out works.
+        {"toner low reported",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("toner-low-report")); },
+         nullptr},
+        {"paper out warned",
+         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-empty-warning")); },
+         nullptr},
     };
 }

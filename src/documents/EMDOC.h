@@ -11,6 +11,7 @@
 #include "common/EntryWidgets.h"
 #include "documents/DocumentDraft.h"
 #include "documents/DocumentEntryRules.h"
+#include "print/PrintHooks.h"
 
 #include <QPointer>
 #include <QString>
@@ -200,6 +201,10 @@ protected:
     std::string m_revisedAccountCode;
     int m_revisedDestination = 0;
     QString m_lastDocumentKey;
+    // The job of the document's print the operator stopped waiting for
+    // ("Non attendere"), still in the print system then, and its document.
+    std::optional<HandedJob> m_leftJob;
+    QString m_leftJobKey;
     double m_lastDocumentNumber = 0;  // its number, for the image offered after the print
     QString m_lastKindCode;
     TransportValues m_lastTransport;  // the transport data "&Stampa" prints with

@@ -176,8 +176,16 @@ void EMDOC::printDocument()
         request.documentKey = m_lastDocumentKey;
         request.kind = m_lastKindCode;
         request.transport = m_lastTransport;
+        // A print left in the print system is named before another goes.
+        if (m_leftJob && m_leftJobKey == m_lastDocumentKey && !MayPrintAgain(*m_leftJob)) {
+            m_print->setFocus();
+            return;
+        }
+        m_leftJob.reset();
         const PrintJobWatch handOff;
         PrintDocumentCopies(request, static_cast<int>(Val(m_copies->currentText())));
+        m_leftJob = handOff.stillQueued();
+        m_leftJobKey = m_lastDocumentKey;
         // The document stays offered for print, "Stampa" keeping the focus,
         // until a copy is on paper: a print the print system refused (told
         // to the operator) or that reached no printer is printed again from

@@ -453,8 +453,16 @@ void PREDOC::stampa()
     if (const FollowUpTarget* target = FollowUpTargetOf(selectedFollowUp()))
         m_printKind = QLatin1String(target->printKind);
     const int copies = int(Val(m_copies->currentText()));
+    // A print left in the print system is named before another goes.
+    if (m_leftJob && m_leftJobId == m_printedId && !MayPrintAgain(*m_leftJob)) {
+        m_print->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_leftJob.reset();
     const PrintJobWatch handOff;
     PrintStoredDocument(m_printedId, m_printKind, m_printFields, false, copies);
+    m_leftJob = handOff.stillQueued();
+    m_leftJobId = m_printedId;
     // Until a copy is on paper the document stays offered for print (the
     // print system's refusal has been told); the registration stands.
     if (!handOff.delivered()) {

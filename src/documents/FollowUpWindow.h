@@ -11,6 +11,7 @@
 // "Option2_4" to "Option2_7" (follow-up).
 #include "common/EntryWidgets.h"
 #include "documents/ShipmentFields.h"
+#include "print/PrintHooks.h"
 
 #include <QString>
 #include <array>
@@ -82,6 +83,10 @@ private:
     bool m_numberRefused = false;
     QString m_printKind;         // "bv", "fv", "fa", "bc"
     QString m_printedId;         // the chain registered last
+    // The job of its print the operator stopped waiting for, still in the
+    // print system then, and the chain it printed.
+    std::optional<HandedJob> m_leftJob;
+    QString m_leftJobId;
     double m_printedNumber = 0;  // its number, for the image offered after the print
     ShipmentFields m_printFields;  // the transport values of that registration
 };

@@ -18,11 +18,12 @@
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kAnswerBoundMs = 5000;
 constexpr int kJobFollowMs = 2000;
-constexpr int kJobPollMs = 150;
 
 // A server name no machine has: a socket under a device file.
 constexpr const char* kNoPrintServer = "/dev/null/no-print-server";
@@ -49,7 +50,8 @@ QString LastCupsError()
 // The server's addresses, looked up on a thread beside within `boundMs`: a
 // name service that does not answer is abandoned (the look-up ends on its
 // own later and frees what it found). Null when none was found in time.
-http_addrlist_t* AddressesWithin(const char* host, int port, int boundMs, bool* timedOut)
+http_addrlist_t* AddressesWithin(const char* host, int port, int boundMs, const std::atomic<bool>* giveUp,
+                                 bool* timedOut)
 {
     struct Lookup {
         std::mutex mutex;
@@ -73,7 +75,10 @@ http_addrlist_t* AddressesWithin(const char* host, int port, int boundMs, bool* 
         lookup->done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return lookup->finished; })) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!lookup->finished && std::chrono::steady_clock::now() < until && !(giveUp && giveUp->load()))
+        lookup->done.wait_for(lock, std::chrono::milliseconds(20));
+    if (!lookup->finished) {
         lookup->abandoned = true;
         *timedOut = true;
         return nullptr;
@@ -94,21 +99,27 @@ QString SilentServer(const QString& server)
     return QStringLiteral("il server di stampa %1 non ha risposto entro %2 secondi").arg(server).arg(kAnswerBoundMs / 1000);
 }
 
-// One connection to the print server, every wait on it bounded.
+// One connection to the print server, every call on it under a deadline for
+// the whole of it: a watcher beside shuts the connection once the deadline
+// has passed or the caller gave the call up, so that no wait inside libcups
+// (the connection, the handshake, an answer trickled a byte at a time)
+// outlasts it.
 class ServerConnection {
 public:
-    ServerConnection()
+    explicit ServerConnection(const std::atomic<bool>* giveUp = nullptr, int boundMs = kAnswerBoundMs)
+        : giveUp_(giveUp)
     {
         cupsSetPasswordCB2(NoPassword, &passwordAsked_);
         const char* server = cupsServer();
         server_ = QString::fromUtf8(server ? server : "");
-        QElapsedTimer elapsed;
-        elapsed.start();
+        arm(boundMs);
+        watcher_ = std::thread([this] { watch(); });
         bool lookupTimedOut = false;
-        http_addrlist_t* addresses = AddressesWithin(server, ippPort(), kAnswerBoundMs, &lookupTimedOut);
+        http_addrlist_t* addresses = AddressesWithin(server, ippPort(), boundMs, giveUp_, &lookupTimedOut);
         if (!addresses) {
             reach_ = lookupTimedOut ? PrintSystemReach::NoAnswer : PrintSystemReach::NoServer;
-            reason_ = lookupTimedOut
+            reason_ = given() ? GivenUp()
+                      : lookupTimedOut
                           ? QStringLiteral("il nome del server di stampa %1 non è stato risolto entro %2 secondi")
                                 .arg(server_)
                                 .arg(kAnswerBoundMs / 1000)
@@ -117,57 +128,74 @@ public:
         }
         // Made without connecting, so that the bound on every wait is set
         // before the connection (and an encrypted one's handshake) starts.
-        http_ = httpConnect2(server, ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            http_ = httpConnect2(server, ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+        }
         httpAddrFreeList(addresses);
         if (!http_) {
             reason_ = QStringLiteral("nessun server di stampa raggiungibile a %1 (%2)").arg(server_, LastCupsError());
             return;
         }
         httpSetTimeout(http_, kAnswerBoundMs / 1000.0, &ServerConnection::GiveUp, this);
-        const int left = std::max(1, int(kAnswerBoundMs - elapsed.elapsed()));
-        if (!connect(left)) {
+        if (!connect()) {
             // The reason is read before the connection is closed.
             const int error = httpError(http_);
-            if (error == ETIMEDOUT || timedOut_ || elapsed.elapsed() >= kAnswerBoundMs - 50) {
+            if (error == ETIMEDOUT || timedOut_.load()) {
                 reach_ = PrintSystemReach::NoAnswer;
-                reason_ = SilentServer(server_);
+                reason_ = given() ? GivenUp() : SilentServer(server_);
             } else {
                 reach_ = PrintSystemReach::NoServer;
                 reason_ = QStringLiteral("nessun server di stampa raggiungibile a %1 (%2)")
                               .arg(server_, error ? QString::fromLocal8Bit(std::strerror(error)) : LastCupsError());
             }
-            httpClose(http_);
-            http_ = nullptr;
+            close();
             return;
         }
         reach_ = PrintSystemReach::Answered;
     }
     ~ServerConnection()
     {
-        if (http_)
-            httpClose(http_);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        watcher_.join();
+        close();
         cupsSetPasswordCB2(NoPassword, nullptr);
     }
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
-    // The connection for the next request: made again, within the bound,
-    // when the server closed it (libcups would make it again itself, with a
-    // wait of its own of 30 s). Null when that failed.
+    // A new deadline from now for the next request (one that sends a large
+    // document gets the time to send it).
+    void arm(int boundMs)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!timedOut_.load())
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    }
+
+    // The connection for the next request: made again, within the
+    // deadline, when the server closed it (libcups would make it again
+    // itself, with a wait of its own of 30 s). Null once the deadline has
+    // passed or the connection is lost: the caller must not make a request
+    // then (libcups would take a connection of its own).
     http_t* http()
     {
-        if (!http_)
+        if (!http_ || timedOut_.load())
             return nullptr;
         const char* connection = httpGetField(http_, HTTP_FIELD_CONNECTION);
         if (httpGetFd(http_) < 0 || (connection && !strcasecmp(connection, "close"))) {
             httpClearFields(http_);
-            if (!connect(kAnswerBoundMs))
-                return http_;  // the request fails at once on the closed connection
+            if (!connect())
+                return nullptr;
         }
         return http_;
     }
     bool open() const { return http_ != nullptr; }
-    bool timedOut() const { return timedOut_; }
+    bool timedOut() const { return timedOut_.load(); }
     bool passwordAsked() const { return passwordAsked_; }
     PrintSystemReach reach() const { return reach_; }
     QString reason() const { return reason_; }
@@ -175,37 +203,101 @@ public:
     // After a request that got no answer: why.
     PrintSystemReach failedReach() const
     {
-        return timedOut_ ? PrintSystemReach::NoAnswer : PrintSystemReach::NoServer;
+        return timedOut_.load() ? PrintSystemReach::NoAnswer : PrintSystemReach::NoServer;
     }
     QString failedReason() const
     {
-        if (timedOut_)
-            return SilentServer(server_);
+        if (timedOut_.load())
+            return given() ? GivenUp() : SilentServer(server_);
         return LastCupsError();
     }
 
+    // A request made within the deadline; null when it had none in time
+    // (or the connection is gone).
+    ipp_t* request(ipp_t* request, const char* resource)
+    {
+        http_t* http = this->http();
+        if (!http) {
+            ippDelete(request);
+            return nullptr;
+        }
+        return cupsDoRequest(http, request, resource);
+    }
+
 private:
-    bool connect(int boundMs)
+    static QString GivenUp() { return QStringLiteral("attesa annullata"); }
+    bool given() const { return giveUp_ && giveUp_->load(); }
+
+    bool connect()
     {
         cancel_ = 0;
         errno = 0;
-        return httpReconnect2(http_, boundMs, &cancel_) == 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline() - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || timedOut_.load()) {
+            timedOut_.store(true);
+            return false;
+        }
+        return httpReconnect2(http_, int(left.count()), &cancel_) == 0;
     }
 
-    // The wait for the server's next word has lasted the bound: give up.
+    std::chrono::steady_clock::time_point deadline()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return deadline_;
+    }
+
+    void close()
+    {
+        http_t* http = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            std::swap(http, http_);
+        }
+        if (http)
+            httpClose(http);
+    }
+
+    // Beside the call: at the deadline, or once the caller gives up, the
+    // connection is shut (every wait on it ends at once) and stays so.
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ending_) {
+            if (std::chrono::steady_clock::now() >= deadline_ || given()) {
+                timedOut_.store(true);
+                cancel_ = 1;
+                if (http_ && httpGetFd(http_) >= 0)
+                    ::shutdown(httpGetFd(http_), SHUT_RDWR);
+                return;
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    // The wait for the server's next word: on while the deadline holds.
     static int GiveUp(http_t*, void* self)
     {
-        static_cast<ServerConnection*>(self)->timedOut_ = true;
-        return 0;
+        auto* me = static_cast<ServerConnection*>(self);
+        if (me->timedOut_.load() || std::chrono::steady_clock::now() >= me->deadline()) {
+            me->timedOut_.store(true);
+            return 0;
+        }
+        return 1;
     }
 
+    const std::atomic<bool>* giveUp_ = nullptr;
     http_t* http_ = nullptr;
     QString server_;
     PrintSystemReach reach_ = PrintSystemReach::NoServer;
     QString reason_;
-    bool timedOut_ = false;
+    std::atomic<bool> timedOut_{false};
     bool passwordAsked_ = false;
     int cancel_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool ending_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+    std::thread watcher_;
 };
 
 QString AttributeText(ipp_attribute_t* attr)
@@ -229,26 +321,14 @@ QByteArray PrinterUri(const QString& queue)
     return QByteArray(uri);
 }
 
-// What a stopped or troubled printer tells, in words; empty when it works.
-QString PrinterTrouble(int state, const QStringList& reasons, const QString& message)
-{
-    QStringList problems;
-    for (const QString& r : reasons)
-        if (IsPrinterProblem(r) || (state == IPP_PSTATE_STOPPED && r == QLatin1String("paused")))
-            problems << r;
-    if (state != IPP_PSTATE_STOPPED && problems.isEmpty())
-        return QString();
-    const QString lead = state == IPP_PSTATE_STOPPED ? QStringLiteral("la stampante è ferma")
-                                                      : QStringLiteral("la stampante segnala un problema");
-    return PrintReasonText(lead, problems, {message});
-}
-
 // The user's default destination (lpoptions, LPDEST, PRINTER, then the
 // server's default) or a named one with the options the user saved for it.
 // (cupsGetDefault2 reads no lpoptions: a default set there, as the desktop's
 // printer settings do, would be ignored.)
 cups_dest_t* UserDestination(http_t* http, const QString& queue)
 {
+    if (!http)
+        return nullptr;
     // A queue the server does not answer for on this connection is looked
     // for by libcups on the network, through a connection of its own with
     // waits of its own: on this thread that one goes nowhere.
@@ -260,10 +340,11 @@ cups_dest_t* UserDestination(http_t* http, const QString& queue)
     return dest;
 }
 
-PrintQueues ReadQueuesHere()
+PrintQueues ReadQueuesHere(const std::atomic<bool>* giveUp)
 {
     PrintQueues out;
-    ServerConnection server;
+    // One deadline for the whole reading: the queues and the default.
+    ServerConnection server(giveUp);
     out.reach = server.reach();
     out.reason = server.reason();
     if (!server.open())
@@ -276,7 +357,7 @@ PrintQueues ReadQueuesHere()
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(server.http(), request, "/");
+    ipp_t* response = server.request(request, "/");
     if (!response) {
         out.reach = server.failedReach();
         out.reason = server.failedReason();
@@ -339,7 +420,8 @@ PrintQueues ReadQueuesHere()
 
     // The user's default (lpoptions, LPDEST, PRINTER) or the server's.
     cups_dest_t* def = UserDestination(server.http(), QString());
-    if (!def && server.timedOut()) {
+    if (server.timedOut()) {
+        cupsFreeDests(def ? 1 : 0, def);
         out.reach = PrintSystemReach::NoAnswer;
         out.reason = server.failedReason();
         return out;
@@ -354,17 +436,12 @@ PrintQueues ReadQueuesHere()
     return out;
 }
 
-struct JobFacts {
-    PrintJobState told;
-    QStringList reasons;
-    QStringList messages;
-};
-
-JobFacts ReadJobOn(ServerConnection& server, int jobId)
+PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobId)
 {
-    JobFacts out;
+    PrintJobState out;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-name", "copies", "media",
-                                         "print-scaling", "job-printer-state-message", "job-state-message"};
+                                         "print-scaling", "job-printer-state-message", "job-state-message",
+                                         "job-hold-until", "job-impressions-completed"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
@@ -372,127 +449,87 @@ JobFacts ReadJobOn(ServerConnection& server, int jobId)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
-    ipp_t* response = cupsDoRequest(server.http(), request, "/");
+    ipp_t* response = server.request(request, "/");
     if (!response) {
-        out.told.reach = server.failedReach();
-        out.told.reasons = server.failedReason();
+        out.reach = server.failedReach();
+        out.reasons = server.failedReason();
         return out;
     }
-    out.told.reach = PrintSystemReach::Answered;
+    out.reach = PrintSystemReach::Answered;
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        out.told.reasons = LastCupsError();
+        out.reasons = LastCupsError();
         ippDelete(response);
         return out;
     }
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-        out.told.state = ippGetInteger(a, 0);
+        out.state = ippGetInteger(a, 0);
+    out.known = out.state != 0;
     if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
-        out.told.copies = ippGetInteger(a, 0);
-    out.told.name = AttributeText(ippFindAttribute(response, "job-name", IPP_TAG_ZERO));
-    out.told.media = AttributeText(ippFindAttribute(response, "media", IPP_TAG_ZERO));
-    out.told.scaling = AttributeText(ippFindAttribute(response, "print-scaling", IPP_TAG_ZERO));
-    out.reasons = Keywords(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD));
+        out.copies = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER))
+        out.impressions = ippGetInteger(a, 0);
+    out.name = AttributeText(ippFindAttribute(response, "job-name", IPP_TAG_ZERO));
+    out.media = AttributeText(ippFindAttribute(response, "media", IPP_TAG_ZERO));
+    out.scaling = AttributeText(ippFindAttribute(response, "print-scaling", IPP_TAG_ZERO));
+    out.holdUntil = AttributeText(ippFindAttribute(response, "job-hold-until", IPP_TAG_ZERO));
+    out.jobReasons = Keywords(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD));
     for (const char* attr : {"job-printer-state-message", "job-state-message"}) {
         const QString text = AttributeText(ippFindAttribute(response, attr, IPP_TAG_TEXT)).trimmed();
-        if (!text.isEmpty() && !out.messages.contains(text))
-            out.messages << text;
+        if (!text.isEmpty() && !out.jobMessages.contains(text))
+            out.jobMessages << text;
     }
-    out.told.reasons = PrintReasonText(QString(), out.reasons, out.messages);
+    out.reasons = PrintReasonText(QString(), out.jobReasons, out.jobMessages);
     ippDelete(response);
-    return out;
-}
+    if (queue.isEmpty() || !out.known)
+        return out;
 
-struct PrinterFacts {
-    bool answered = false;
-    QString trouble;  // empty: the printer works
-};
-
-PrinterFacts ReadPrinterOn(ServerConnection& server, const QString& queue)
-{
-    PrinterFacts out;
-    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    // The printer the job is on, as it stands now.
+    static const char* const printerWanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                                "job-hold-until-default"};
+    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(sizeof wanted / sizeof *wanted), nullptr, wanted);
-    ipp_t* response = cupsDoRequest(server.http(), request, "/");
-    if (!response)
+                  int(sizeof printerWanted / sizeof *printerWanted), nullptr, printerWanted);
+    response = server.request(request, "/");
+    if (!response) {
+        out.reach = server.failedReach();
+        out.reasons = server.failedReason();
         return out;
-    out.answered = true;
+    }
     if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
-        int state = 0;
         if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-            state = ippGetInteger(a, 0);
-        out.trouble = PrinterTrouble(state, Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)),
-                                     AttributeText(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)));
+            out.printerState = ippGetInteger(a, 0);
+        out.printerReasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
+        out.printerMessage = AttributeText(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)).trimmed();
+        out.queueHoldDefault = AttributeText(ippFindAttribute(response, "job-hold-until-default", IPP_TAG_ZERO));
     }
     ippDelete(response);
     return out;
 }
 
-void CancelJobOn(ServerConnection& server, const QString& queue, int jobId)
+// The printer's reasons as they stand (empty when not answered).
+QStringList PrinterReasonsOn(ServerConnection& server, const QString& queue)
 {
-    if (!server.timedOut() && jobId > 0)
-        cupsCancelJob2(server.http(), queue.toUtf8().constData(), jobId, 0);
+    static const char* const wanted[] = {"printer-state-reasons"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+    ipp_t* response = server.request(request, "/");
+    QStringList reasons;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING)
+        reasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
+    ippDelete(response);
+    return reasons;
 }
 
-// Follows a job on the connection until it ends, the limit passes or the
-// operator gives up (see FollowPrintJob).
-PrintJobFollow FollowOn(ServerConnection& server, const QString& queue, int jobId, int limitMs,
-                        const std::atomic<bool>* giveUp, const std::function<void(const QString&)>& standing)
+bool CancelJobOn(ServerConnection& server, const QString& queue, int jobId)
 {
-    PrintJobFollow out;
-    QElapsedTimer following;
-    following.start();
-    while (true) {
-        const JobFacts job = ReadJobOn(server, jobId);
-        if (job.told.reach != PrintSystemReach::Answered) {
-            out.end = job.told.reach == PrintSystemReach::NoAnswer ? PrintJobEnd::NoAnswer : PrintJobEnd::NoServer;
-            out.reason = job.told.reasons;
-            return out;
-        }
-        const int state = job.told.state;
-        if (state == IPP_JSTATE_COMPLETED) {
-            out.end = PrintJobEnd::Completed;
-            return out;
-        }
-        if (state == 0) {
-            out.end = PrintJobEnd::Gone;
-            out.reason = job.told.reasons;
-            return out;
-        }
-        if (state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED ||
-            state == IPP_JSTATE_ABORTED) {
-            out.end = PrintJobEnd::Failed;
-            out.reason = PrintReasonText(PrintJobStateWords(state), job.reasons, job.messages);
-            if (state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED)
-                CancelJobOn(server, queue, jobId);
-            return out;
-        }
-        // Pending or printing: the printer itself may have stopped or be in
-        // trouble (a disabled queue, a device that does not answer).
-        const PrinterFacts printer = ReadPrinterOn(server, queue);
-        if (!printer.trouble.isEmpty()) {
-            out.end = PrintJobEnd::Failed;
-            out.reason = printer.trouble;
-            CancelJobOn(server, queue, jobId);
-            return out;
-        }
-        out.end = PrintJobEnd::Waiting;
-        out.reason = PrintReasonText(PrintJobStateWords(state), QStringList(), job.messages);
-        if (standing)
-            standing(out.reason);
-        if (following.elapsed() >= limitMs)
-            return out;
-        for (int slept = 0; slept < kJobPollMs * 2; slept += 50) {
-            if (giveUp && giveUp->load())
-                return out;
-            if (following.elapsed() >= limitMs)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    http_t* http = server.http();
+    if (!http || jobId <= 0)
+        return false;
+    return cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0) == IPP_STATUS_OK;
 }
 
 PrintJobOutcome RefusalOf(ipp_status_t status)
@@ -504,40 +541,46 @@ PrintJobOutcome RefusalOf(ipp_status_t status)
     }
 }
 
-// The job of this title the user has on the queue (the newest, or the one
-// of `jobId` when known): its id and whether its document was received
-// whole. 0 when none is there or the server did not answer.
-struct FoundJob {
-    int id = 0;
-    bool whole = false;
-};
-FoundJob FindJobOn(ServerConnection& server, const QString& queue, const QString& title, int jobId)
+// The user's jobs on the queue named `title`, made since `sentAt` (the
+// server's clock, whole seconds) and still waiting for their document: the
+// ones a Create-Job whose answer was lost may have made. Those with their
+// document, or made before, are someone's earlier print.
+std::vector<int> JobsWithoutDocumentOn(ServerConnection& server, const QString& queue, const QString& title,
+                                       time_t sentAt, bool* answered)
 {
-    FoundJob out;
-    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons"};
+    std::vector<int> out;
+    *answered = false;
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons", "time-at-creation",
+                                         "job-originating-user-name"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
-    ipp_t* response = cupsDoRequest(server.http(), request, "/");
+    ipp_t* response = server.request(request, "/");
     if (!response)
         return out;
+    *answered = ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING ||
+                ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
+    const QString user = QString::fromUtf8(cupsUser());
     int id = 0;
     QString name;
+    QString owner;
     int state = 0;
     QStringList reasons;
+    time_t made = 0;
     auto take = [&] {
-        if (id > 0 && name == title && (jobId <= 0 || id == jobId) && id > out.id) {
-            out.id = id;
-            out.whole = state != IPP_JSTATE_HELD || !reasons.contains(QStringLiteral("job-incoming"));
-        }
+        if (id > 0 && name == title && (owner.isEmpty() || owner == user) && made + 1 >= sentAt &&
+            (state == IPP_JSTATE_HELD || state == IPP_JSTATE_PENDING) && reasons.contains(QStringLiteral("job-incoming")))
+            out.push_back(id);
         id = 0;
         name.clear();
+        owner.clear();
         state = 0;
         reasons.clear();
+        made = 0;
     };
     for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
         const char* attrName = ippGetName(attr);
@@ -549,21 +592,33 @@ FoundJob FindJobOn(ServerConnection& server, const QString& queue, const QString
             id = ippGetInteger(attr, 0);
         else if (!std::strcmp(attrName, "job-name"))
             name = AttributeText(attr);
+        else if (!std::strcmp(attrName, "job-originating-user-name"))
+            owner = AttributeText(attr);
         else if (!std::strcmp(attrName, "job-state"))
             state = ippGetInteger(attr, 0);
         else if (!std::strcmp(attrName, "job-state-reasons"))
             reasons = Keywords(attr);
+        else if (!std::strcmp(attrName, "time-at-creation"))
+            made = time_t(ippGetInteger(attr, 0));
     }
     take();
     ippDelete(response);
     return out;
 }
 
-// The options the user saved for the queue (lpoptions), without what the
-// print system adds of the printer's own description.
-void AddSavedOptions(http_t* http, const QString& queue, ipp_t* request)
+// The options the user saved for the queue (lpoptions), those of the
+// user's default instance when the queue is the default one ("lpoptions -d
+// Grezza/fronteretro", as lp without a printer named prints), without what
+// the print system adds of the printer's own description.
+void AddSavedOptions(ServerConnection& server, const QString& queue, ipp_t* request)
 {
-    cups_dest_t* dest = UserDestination(http, queue);
+    cups_dest_t* dest = UserDestination(server.http(), QString());
+    if (dest && QString::fromUtf8(dest->name) != queue) {
+        cupsFreeDests(1, dest);
+        dest = nullptr;
+    }
+    if (!dest)
+        dest = UserDestination(server.http(), queue);
     if (!dest)
         return;
     int count = 0;
@@ -598,10 +653,10 @@ void AddPaper(const PrintJobOrder& order, ipp_t* request)
     ippAddBoolean(request, IPP_TAG_JOB, "fit-to-page", 1);
 }
 
-PrintJobAnswer SubmitHere(const PrintJobOrder& order)
+PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* giveUp)
 {
     PrintJobAnswer out;
-    ServerConnection server;
+    ServerConnection server(giveUp);
     if (!server.open()) {
         out.outcome = server.reach() == PrintSystemReach::NoAnswer ? PrintJobOutcome::NoAnswer : PrintJobOutcome::NoServer;
         out.reason = server.reason();
@@ -630,32 +685,47 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order)
     const QByteArray resource = "/printers/" + queue;
     const QByteArray printerUri = PrinterUri(order.queue);
 
+    // What the printer shows before the job goes: an earlier job's reasons.
+    out.printerReasonsBefore = PrinterReasonsOn(server, order.queue);
+
     // Create-Job: the queue's word before the document goes.
     ipp_t* create = ippNewRequest(IPP_OP_CREATE_JOB);
     ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.constData());
     ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-    AddSavedOptions(server.http(), order.queue, create);
+    AddSavedOptions(server, order.queue, create);
     if (order.copies > 1)
         ippAddInteger(create, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", order.copies);
     AddPaper(order, create);
-    ipp_t* created = nullptr;
-    if (server.timedOut())
-        ippDelete(create);
-    else
-        created = cupsDoRequest(server.http(), create, resource.constData());  // frees the request
+    const time_t sentAt = time(nullptr);
+    server.arm(kAnswerBoundMs);
+    ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
         const ipp_status_t status = cupsLastError();
-        // The answer may be lost with the job made: one left without its
-        // document is cancelled when the server still answers.
-        if (!server.timedOut() && !server.passwordAsked()) {
-            ServerConnection again;
-            if (again.open()) {
-                const FoundJob found = FindJobOn(again, order.queue, order.title, 0);
-                CancelJobOn(again, order.queue, found.id);
+        failed(status);
+        // The answer may be lost with the job made. Only a job that is the
+        // program's own beyond doubt is cancelled: the user's job of this
+        // name made since, still without its document; an earlier print of
+        // the same title, or two that cannot be told apart, are left alone.
+        if (!server.passwordAsked() && !server.timedOut()) {
+            ServerConnection again(giveUp);
+            bool answered = false;
+            const std::vector<int> made =
+                again.open() ? JobsWithoutDocumentOn(again, order.queue, order.title, sentAt, &answered)
+                             : std::vector<int>();
+            if (made.size() == 1) {
+                CancelJobOn(again, order.queue, made.front());
+            } else if (made.size() > 1) {
+                QStringList ids;
+                for (int id : made)
+                    ids << QString::number(id);
+                out.outcome = PrintJobOutcome::Unsure;
+                out.reason = QStringLiteral("la risposta del sistema di stampa è andata persa e i lavori n. %1 di "
+                                            "questo nome sono in coda senza documento: non sono stati annullati")
+                                 .arg(ids.join(QStringLiteral(", ")));
             }
         }
-        return failed(status);
+        return out;
     }
     const ipp_status_t createStatus = ippGetStatusCode(created);
     ipp_attribute_t* jobAttr = ippFindAttribute(created, "job-id", IPP_TAG_INTEGER);
@@ -665,7 +735,8 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order)
         return failed(createStatus > IPP_STATUS_OK_CONFLICTING ? createStatus : IPP_STATUS_ERROR_INTERNAL);
     out.jobId = job;
 
-    // Send-Document with the PDF, then the server's word on it.
+    // Send-Document with the PDF, then the server's word on it; the
+    // deadline leaves the time to send the document (a second a megabyte).
     ipp_t* send = ippNewRequest(IPP_OP_SEND_DOCUMENT);
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.constData());
     ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
@@ -673,96 +744,89 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order)
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
     ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
+    server.arm(kAnswerBoundMs + int(order.pdf.size() / 1000));
     // The length is the whole body: the request and the document after it.
     const size_t body = ippLength(send) + size_t(order.pdf.size());
-    bool sent = cupsSendRequest(server.http(), send, resource.constData(), body) == HTTP_STATUS_CONTINUE;
+    http_t* http = server.http();
+    bool sent = http && cupsSendRequest(http, send, resource.constData(), body) == HTTP_STATUS_CONTINUE;
     constexpr qsizetype kChunk = 64 * 1024;
     for (qsizetype at = 0; sent && at < order.pdf.size(); at += kChunk) {
         const size_t length = size_t(std::min(kChunk, order.pdf.size() - at));
-        sent = cupsWriteRequestData(server.http(), order.pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
+        sent = cupsWriteRequestData(http, order.pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
     }
-    ipp_t* answer = server.timedOut() ? nullptr : cupsGetResponse(server.http(), resource.constData());
+    ipp_t* answer = !http || server.timedOut() ? nullptr : cupsGetResponse(http, resource.constData());
     ippDelete(send);
     const ipp_status_t sendStatus = answer ? ippGetStatusCode(answer) : cupsLastError();
     ippDelete(answer);
-    ServerConnection* following = &server;
-    std::unique_ptr<ServerConnection> again;
-    if (!sent || !answer || sendStatus > IPP_STATUS_OK_CONFLICTING) {
-        failed(answer ? sendStatus : (cupsLastError() > IPP_STATUS_OK_CONFLICTING ? cupsLastError()
-                                                                                    : IPP_STATUS_ERROR_INTERNAL));
-        bool whole = false;
-        if (!answer && !server.passwordAsked()) {
-            // The answer is lost: the print system is asked whether the job
-            // has its document (on a connection of its own, within the bound).
-            again = std::make_unique<ServerConnection>();
-            if (again->open()) {
-                const FoundJob found = FindJobOn(*again, order.queue, order.title, job);
-                whole = found.id == job && found.whole;
-            }
-        }
-        if (!whole) {
-            // A job left without its document is cancelled, when the server
-            // still answers (it would wait for the document otherwise).
-            if (again && again->open())
-                CancelJobOn(*again, order.queue, job);
-            else
-                CancelJobOn(server, order.queue, job);
-            return out;
-        }
-        following = again.get();
+    if (sent && answer && sendStatus <= IPP_STATUS_OK_CONFLICTING) {
+        out.outcome = PrintJobOutcome::Accepted;
         out.reason.clear();
+        return out;
     }
-
-    // Accepted: a job stopped at once (the device failing, the queue
-    // holding it, the printer stopped) is told now, while the operator is
-    // still there.
+    failed(answer ? sendStatus
+                  : (cupsLastError() > IPP_STATUS_OK_CONFLICTING ? cupsLastError() : IPP_STATUS_ERROR_INTERNAL));
+    if (answer || server.passwordAsked()) {
+        // Refused: the job left without its document is cancelled.
+        CancelJobOn(server, order.queue, job);
+        return out;
+    }
+    // The answer is lost: the job is read by its id (on a connection of its
+    // own, within its own deadline). A job that has its document is taken
+    // (printed already, or on its way); one still waiting for it is
+    // cancelled, so that it does not wait for ever.
+    ServerConnection again(giveUp);
+    if (!again.open())
+        return out;
+    const PrintJobState state = ReadJobOn(again, QString(), job);
+    if (state.reach != PrintSystemReach::Answered || !state.known)
+        return out;
+    const bool waitingForDocument =
+        state.state <= IPP_JSTATE_HELD && state.jobReasons.contains(QStringLiteral("job-incoming"));
+    if (waitingForDocument) {
+        CancelJobOn(again, order.queue, job);
+        return out;
+    }
     out.outcome = PrintJobOutcome::Accepted;
-    const PrintJobFollow followed = FollowOn(*following, order.queue, job, kJobFollowMs, nullptr, {});
-    if (followed.end == PrintJobEnd::Failed) {
-        out.outcome = PrintJobOutcome::Stopped;
-        out.reason = followed.reason;
-    }
+    out.reason.clear();
     return out;
 }
 
 }  // namespace
 
-PrintQueues ReadPrintQueues()
+PrintQueues ReadPrintQueues(const std::atomic<bool>* giveUp)
 {
-    return OnOwnThread([] { return ReadQueuesHere(); });
+    return OnOwnThread([&] { return ReadQueuesHere(giveUp); });
 }
 
-PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order)
+PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool>* giveUp)
 {
-    return OnOwnThread([&] { return SubmitHere(order); });
+    return OnOwnThread([&] { return SubmitHere(order, giveUp); });
 }
 
-PrintJobFollow FollowPrintJob(const QString& queue, int jobId, int limitMs, const std::atomic<bool>& giveUp,
-                              const std::function<void(const QString&)>& standing)
+PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp)
 {
     return OnOwnThread([&] {
-        ServerConnection server;
-        if (!server.open()) {
-            PrintJobFollow out;
-            out.end = server.reach() == PrintSystemReach::NoAnswer ? PrintJobEnd::NoAnswer : PrintJobEnd::NoServer;
-            out.reason = server.reason();
-            return out;
-        }
-        return FollowOn(server, queue, jobId, limitMs, &giveUp, standing);
-    });
-}
-
-PrintJobState ReadPrintJob(int jobId)
-{
-    return OnOwnThread([&] {
-        ServerConnection server;
+        ServerConnection server(giveUp);
         if (!server.open()) {
             PrintJobState out;
             out.reach = server.reach();
             out.reasons = server.reason();
             return out;
         }
-        return ReadJobOn(server, jobId).told;
+        return ReadJobOn(server, queue, jobId);
+    });
+}
+
+PrintJobState ReadPrintJob(int jobId)
+{
+    return ReadPrintJob(QString(), jobId);
+}
+
+bool CancelPrintJob(const QString& queue, int jobId)
+{
+    return OnOwnThread([&] {
+        ServerConnection server;
+        return server.open() && CancelJobOn(server, queue, jobId);
     });
 }
 

@@ -4,12 +4,15 @@
 //
 // Each call opens a connection of its own to the print server (the one the
 // desktop names: CUPS_SERVER, the client configuration, the local socket).
-// Every wait on it is bounded by `PrintSystemAnswerBoundMs`: the server's
-// name is looked up beside (and abandoned past the bound), the connection
-// (with an encrypted one's handshake) is made within it, a connection the
-// server closed is made again within it before the next request (never by
-// libcups with its own 30 s), and an answer is given up once the server has
-// been silent as long. A server that asks for a password gets none at once
+// Every call is bounded by one deadline for the whole of it
+// (`PrintSystemAnswerBoundMs`: the name look-up, the connection with an
+// encrypted one's handshake, the request and its whole answer, however
+// slowly the server trickles it): past it, or when the caller gives it up,
+// the connection is shut and the call told as a silent server. The server's
+// name is looked up beside (and abandoned past the deadline), and a
+// connection the server closed is made again within it before the next
+// request (never by libcups with its own 30 s). A server that asks for a
+// password gets none at once
 // (no prompt on any terminal): the call is told so. Each call runs on a
 // thread of its own, so that what libcups keeps for a thread never mixes
 // with the toolkit's. The call itself waits for that thread: a window keeps
@@ -29,6 +32,7 @@
 // read and used only through the calls below.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -59,7 +63,8 @@ struct PrintQueues {
 };
 
 // The print server's queues and the user's default queue (see above).
-PrintQueues ReadPrintQueues();
+// `giveUp` gives the call up at once.
+PrintQueues ReadPrintQueues(const std::atomic<bool>* giveUp = nullptr);
 
 struct PrintJobOrder {
     QString queue;
@@ -73,70 +78,71 @@ struct PrintJobOrder {
 };
 
 enum class PrintJobOutcome {
-    Accepted,      // the server took the job (and did not stop it at once)
+    Accepted,      // the server took the job with its document
     NotAccepting,  // the queue does not accept jobs
     NoSuchQueue,   // the queue is not (or no longer) there
     Refused,       // refused for another reason
-    Stopped,       // taken, then held, stopped, cancelled or aborted at once, or
-                   // its printer stopped or reporting a problem (the job is
-                   // then cancelled: it will not print later)
     NeedsPassword, // the server asked for a password (none is given)
     NoServer,      // no print server there
     NoAnswer,      // the server did not answer within the bound
+    Unsure,        // the answer to Create-Job was lost and more than one job
+                   // of the user could be the one made: none is cancelled,
+                   // `reason` names them
 };
 
 struct PrintJobAnswer {
     PrintJobOutcome outcome = PrintJobOutcome::NoServer;
     int jobId = 0;
     QString reason;  // the print system's words in Italian (or the connection's)
+    // The printer's reasons as they stood before the job was sent (what an
+    // earlier job left on it).
+    QStringList printerReasonsBefore;
 };
 
 // Hands the PDF to the queue as one job named after its title with the
-// copies asked and the queue's saved options, then follows the job's state
-// for about two seconds (while it is pending or processing) to tell a job
-// stopped at once. An answer lost on the way back is checked before it is
-// told: the user's jobs of that name are read, and a job there with its
-// document is followed as any other (one without it is cancelled).
-PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order);
+// copies asked and the queue's saved options (those of the user's saved
+// instance too). Each request has a whole-call deadline; `giveUp` gives it
+// up at once. An answer lost on the way back is checked before it is told:
+// the job made is read by its id (a job with its document is taken); where
+// no id came back, the user's jobs of that name without a document made
+// since it was sent are looked for: one alone is cancelled, several are left
+// as they are (Unsure). Nothing is followed here: where the job goes is read
+// with `ReadPrintJob`.
+PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool>* giveUp = nullptr);
 
-// Where a job stands after following it.
-enum class PrintJobEnd {
-    Completed,  // the print system says it is printed
-    Failed,     // held, stopped, cancelled, aborted, or its printer stopped or
-                // reporting a problem: the job is cancelled, `reason` says why
-    Waiting,    // still pending or printing when the follow ended (the limit,
-                // or `giveUp` set): `reason` says where it stands
-    Gone,       // the server no longer knows the job (a server that keeps no
-                // history of ended jobs): it may have printed
-    NoServer,   // the server went away
-    NoAnswer,   // the server did not answer within the bound
-};
-struct PrintJobFollow {
-    PrintJobEnd end = PrintJobEnd::NoServer;
-    QString reason;
-};
-// Follows the job until it ends, `limitMs` have passed or `giveUp` is set
-// (checked every twentieth of a second). `standing` is called with where
-// the job stands in words each time it is read, on the thread that follows
-// the job (not the caller's).
-PrintJobFollow FollowPrintJob(const QString& queue, int jobId, int limitMs, const std::atomic<bool>& giveUp,
-                              const std::function<void(const QString&)>& standing);
-
-// What the server says of a job, for whoever must look at one afterwards.
+// What the server says of a job and of its printer at one reading, as the
+// print system words it (what it means for the print is the program's
+// rule, print/PrintJobJudge.h).
 struct PrintJobState {
     PrintSystemReach reach = PrintSystemReach::NoServer;
-    int state = 0;  // IPP job-state: 3 pending … 9 completed
+    bool known = false;  // false: the server no longer knows the job
+    int state = 0;       // IPP job-state: 3 pending … 9 completed
     QString name;
     int copies = 0;
-    QString reasons;
+    QStringList jobReasons;    // job-state-reasons
+    QStringList jobMessages;   // the job's and its printer's messages
+    QString holdUntil;         // job-hold-until ("no-hold", "indefinite", …)
+    int impressions = -1;      // job-impressions-completed; -1: not told
     QString media;    // the paper the job names
     QString scaling;  // how the page is fitted to the printer's paper
+    int printerState = 0;          // 3 idle, 4 processing, 5 stopped; 0: not read
+    QStringList printerReasons;    // printer-state-reasons
+    QString printerMessage;
+    QString queueHoldDefault;      // the queue's job-hold-until-default
+    QString reasons;  // the job's reasons and messages in words, or why it
+                      // was not answered
 };
+PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp = nullptr);
 PrintJobState ReadPrintJob(int jobId);
 
-// The longest the program waits for the print server's next word.
+// Cancels the job (the program's own, known by its id); false when the
+// server did not take the cancellation.
+bool CancelPrintJob(const QString& queue, int jobId);
+
+// The longest one call to the print server lasts (the connection, the
+// request and its whole answer).
 int PrintSystemAnswerBoundMs();
-// The time it follows a job's state after submitting it.
+// The time a print that records nothing follows its job after submitting it.
 int PrintJobFollowMs();
 
 // Points the toolkit's print support, on the calling thread, away from the

@@ -133,7 +133,14 @@ QString PrintReasonText(const QString& lead, const QStringList& keywords, const 
     return text;
 }
 
-bool IsPrinterProblem(const QString& keyword)
+PrintReasonSeverity PrintReasonSeverityOf(const QString& keyword)
 {
-    return keyword.endsWith(QLatin1String("-error")) || keyword.endsWith(QLatin1String("-report"));
+    const QString word = keyword.trimmed();
+    if (word.endsWith(QLatin1String("-error")))
+        return PrintReasonSeverity::Error;
+    if (word.endsWith(QLatin1String("-warning")))
+        return PrintReasonSeverity::Warning;
+    if (word.endsWith(QLatin1String("-report")))
+        return PrintReasonSeverity::Report;
+    return PrintReasonSeverity::Unmarked;
 }

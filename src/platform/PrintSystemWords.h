@@ -20,6 +20,8 @@ QString PrintReasonWords(const QString& keyword);
 // a message that repeats another.
 QString PrintReasonText(const QString& lead, const QStringList& keywords, const QStringList& messages);
 
-// True for a printer reason that tells a problem: of "-error" or "-report"
-// severity (a warning, or a state of the work, is no problem).
-bool IsPrinterProblem(const QString& keyword);
+// The severity a printer reason keyword carries, as IPP orders them
+// (report < warning < error); `Unmarked` for one without a suffix (which
+// IPP reads as an error, while CUPS also names states of the work so).
+enum class PrintReasonSeverity { Report, Warning, Error, Unmarked };
+PrintReasonSeverity PrintReasonSeverityOf(const QString& keyword);

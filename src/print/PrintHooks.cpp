@@ -1,6 +1,7 @@
 #include "print/PrintHooks.h"
 
 #include "print/PageRenderer.h"
+#include "print/PrintJobJudge.h"
 #include "print/PrintJobWaitWindow.h"
 #include "print/PrinterChoice.h"
 
@@ -10,6 +11,7 @@
 #include "platform/OperatorWait.h"
 #include "platform/PrintSystem.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintEngine>
@@ -102,6 +104,10 @@ QString JobTitle(const PageDocument& doc)
     return doc.title.trimmed().isEmpty() ? QStringLiteral("Zundo 8") : doc.title.trimmed();
 }
 
+// How long a call to the print system runs before its window with
+// "Annulla" shows.
+constexpr int kCallWindowAfterMs = 300;
+
 // The print system's words, ready to be followed by the program's own.
 QString Reason(QString text)
 {
@@ -134,12 +140,35 @@ void TellJobStopped(const QString& queue, const QString& title, const QString& w
 // The queues and the default printer, read beside the window's thread: the
 // windows repaint and the timers run meanwhile, the operator's keys and
 // clicks are dropped; the read itself is bounded.
-PrintQueues ReadQueuesBeside()
+// The operator may give the reading up at once with "Annulla" in a small
+// window shown while it lasts (`PrintSystemWaitWindow`); `givenUp` tells so.
+PrintQueues ReadQueuesBeside(bool* givenUp = nullptr)
 {
     KeepToolkitOffPrintServer();
     PrintQueues queues;
-    const AliveWhileWorking alive;
-    RunBeside([&] { queues = ReadPrintQueues(); });
+    std::atomic<bool> giveUp{false};
+    {
+        const AliveWhileWorking alive;
+        // The window in front takes no click meanwhile: its buttons show it.
+        const ButtonsDisabledWhileWorking buttons(QApplication::activeWindow());
+        std::unique_ptr<PrintSystemWaitWindow> window;
+        QElapsedTimer waited;
+        waited.start();
+        const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+        RunBeside([&] { queues = ReadPrintQueues(&giveUp); },
+                  [&] {
+                      // Shown once the reading lasts: a quick one flashes nothing.
+                      if (windows && !window && waited.elapsed() >= kCallWindowAfterMs) {
+                          window = std::make_unique<PrintSystemWaitWindow>(
+                              QStringLiteral("Lettura delle stampanti in corso…"), QApplication::activeWindow());
+                          window->show();
+                      }
+                      if (window && window->cancelled())
+                          giveUp.store(true);
+                  });
+    }
+    if (givenUp)
+        *givenUp = giveUp.load();
     return queues;
 }
 
@@ -177,7 +206,10 @@ Choice ChooseInto(QPrinter& printer, QWidget* parent, const PrintQueues* known)
         const HourglassLifted lifted;  // the hook stands for a dialog
         return PrintOutputHooks().choosePrinter(printer, parent) ? Choice::Chosen : Choice::Cancelled;
     }
-    const PrintQueues queues = known ? *known : ReadQueuesBeside();
+    bool givenUp = false;
+    const PrintQueues queues = known ? *known : ReadQueuesBeside(&givenUp);
+    if (givenUp)
+        return Choice::Cancelled;
     if (queues.reach == PrintSystemReach::NoAnswer) {
         TellNoAnswer(queues.reason, QStringLiteral("Non è stato possibile leggere le stampanti."));
         return Choice::NoAnswer;
@@ -292,21 +324,39 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     QString error;
     bool composed = false;
     PrintJobAnswer answer;
+    JobFollow followed;
     {
         const DrawingPages drawing;
         composed = ComposeDocumentPdf(doc, &order.pdf, &error);
         if (composed)
             answer = SubmitBeside(order);
+        if (answer.outcome == PrintJobOutcome::Accepted) {
+            // A job stopped at once (the device failing, the queue holding
+            // it, the printer stopped) is told now, while the operator is
+            // there.
+            std::atomic<bool> never{false};
+            RunBeside([&] {
+                followed = FollowJob(queue, answer.jobId, answer.printerReasonsBefore, PrintJobFollowMs(), never, {},
+                                     PrintJobFollowMs());
+            });
+        }
     }
     if (!composed) {
         Tell(QStringLiteral("Impossibile preparare il documento per la stampante «%1»: %2. ").arg(queue, Reason(error)) +
              kNotPrinted);
         return PrintHandOff::Refused;
     }
+    if (answer.outcome == PrintJobOutcome::Accepted) {
+        if (followed.end == FollowEnd::Failed) {
+            TellJobStopped(queue, order.title, Reason(followed.words));
+            return PrintHandOff::Refused;
+        }
+        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore});
+        return PrintHandOff::Delivered;
+    }
     const QString why = Reason(answer.reason);
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:
-        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title});
         return PrintHandOff::Delivered;
     case PrintJobOutcome::NotAccepting:
         Tell(QStringLiteral("La stampante «%1» non accetta lavori: %2. ").arg(queue, why) + kNotPrinted);
@@ -317,9 +367,10 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     case PrintJobOutcome::Refused:
         Tell(QStringLiteral("La stampante «%1» ha rifiutato il documento: %2. ").arg(queue, why) + kNotPrinted);
         return PrintHandOff::Refused;
-    case PrintJobOutcome::Stopped:
-        TellJobStopped(queue, order.title, why);
-        return PrintHandOff::Refused;
+    case PrintJobOutcome::Unsure:
+        Tell(QStringLiteral("La stampante «%1» non ha confermato il lavoro «%2»: %3. Controllare la coda della stampante.")
+                 .arg(queue, order.title, why));
+        return PrintHandOff::NoAnswer;
     case PrintJobOutcome::NeedsPassword:
         Tell(QStringLiteral("La stampante «%1» richiede una password: %2. ").arg(queue, why) + kNotPrinted);
         return PrintHandOff::Refused;
@@ -351,7 +402,10 @@ PrintHandOff HandOff(const PageDocument& doc, QPrinter* printer, bool mayChoose 
     if (queue.isEmpty()) {
         // The default printer; where there is none (or no print server), the
         // printer choice, which offers the PDF file.
-        const PrintQueues queues = ReadQueuesBeside();
+        bool givenUp = false;
+        const PrintQueues queues = ReadQueuesBeside(&givenUp);
+        if (givenUp)
+            return PrintHandOff::Cancelled;
         if (queues.reach == PrintSystemReach::NoAnswer) {
             TellNoAnswer(queues.reason, kNotPrinted);
             return PrintHandOff::NoAnswer;
@@ -419,12 +473,12 @@ int PrintJobWaitLimitMs()
     return PrintOutputHooks().jobWaitLimitMs > 0 ? PrintOutputHooks().jobWaitLimitMs : kJobWaitLimitMs;
 }
 
-PrintHandOff FollowHandedJob(const HandedJob& job)
+PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued)
 {
     std::atomic<bool> giveUp{false};
     std::mutex standingLock;
     QString standing;
-    PrintJobFollow followed;
+    JobFollow followed;
     {
         const AliveWhileWorking alive;
         // Made inside the scope: the one window that takes keys meanwhile.
@@ -437,10 +491,11 @@ PrintHandOff FollowHandedJob(const HandedJob& job)
         }
         RunBeside(
             [&] {
-                followed = FollowPrintJob(job.queue, job.id, PrintJobWaitLimitMs(), giveUp, [&](const QString& now) {
-                    const std::lock_guard<std::mutex> lock(standingLock);
-                    standing = now;
-                });
+                followed = FollowJob(job.queue, job.id, job.printerReasonsBefore, PrintJobWaitLimitMs(), giveUp,
+                                     [&](const QString& now) {
+                                         const std::lock_guard<std::mutex> lock(standingLock);
+                                         standing = now;
+                                     });
             },
             [&] {
                 if (window && window->stopped())
@@ -450,29 +505,29 @@ PrintHandOff FollowHandedJob(const HandedJob& job)
                     window->setStanding(standing);
             });
     }
-    const QString why = Reason(followed.reason);
+    const QString why = Reason(followed.words);
     switch (followed.end) {
-    case PrintJobEnd::Completed:
+    case FollowEnd::Printed:
         return PrintHandOff::Delivered;
-    case PrintJobEnd::Failed:
+    case FollowEnd::Failed:
         TellJobStopped(job.queue, job.title, why);
         return PrintHandOff::Refused;
-    case PrintJobEnd::Waiting:
-        if (!giveUp.load())
-            Tell(QStringLiteral("La stampante «%1» non ha ancora stampato il lavoro «%2»: %3.")
-                     .arg(job.queue, job.title, why));
+    case FollowEnd::Waiting:
+        // The caller's question names the job still in the queue.
+        if (stillQueued)
+            *stillQueued = true;
         return PrintHandOff::Unconfirmed;
-    case PrintJobEnd::Gone:
+    case FollowEnd::Gone:
         Tell(QStringLiteral("Il sistema di stampa non ha più notizia del lavoro «%1» (stampante «%2»): %3. Il "
                             "documento potrebbe essere stato stampato.")
                  .arg(job.title, job.queue, why));
         return PrintHandOff::Unconfirmed;
-    case PrintJobEnd::NoServer:
+    case FollowEnd::NoServer:
         Tell(QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «%1»): %2. Il lavoro «%3» non risulta "
                             "stampato.")
                  .arg(job.queue, why, job.title));
         return PrintHandOff::NoAnswer;
-    case PrintJobEnd::NoAnswer:
+    case FollowEnd::NoAnswer:
         TellNoAnswer(QStringLiteral("la stampante «%1» non dice se ha stampato il lavoro «%2» (%3)")
                          .arg(job.queue, job.title, why),
                      QStringLiteral("Il documento non risulta stampato."));

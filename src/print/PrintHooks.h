@@ -6,6 +6,7 @@
 #include "print/PageModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -85,18 +86,22 @@ struct HandedJob {
     QString queue;
     int id = 0;
     QString title;
+    QStringList printerReasonsBefore;  // what the printer showed as it was sent
 };
 const std::vector<HandedJob>& JobsHandedOver();
 // Follows a job the print system took until it is printed (see
-// print/PrintJobWatch.h): Delivered once printed; Refused when it was held,
-// stopped, cancelled or aborted, or its printer stopped or reported a
-// problem (told with the reason); Unconfirmed when still pending or printing
-// as the operator stops waiting or the limit passes (told at the limit), or
-// no longer known to the print system (told);
+// print/PrintJobWatch.h, the rules in print/PrintJobJudge.h): Delivered once
+// printed; Refused when it failed (told with the reason, the job cancelled);
+// Unconfirmed when still pending or printing as the operator stops waiting
+// or when it has not moved for the limit, or no longer known to the print
+// system (told);
 // NoAnswer when the print system stopped answering (told).
-PrintHandOff FollowHandedJob(const HandedJob& job);
-// The longest FollowHandedJob waits (PrintHooks::jobWaitLimitMs, else two
-// minutes).
+// `stillQueued` is set when the job was left in the print system (the
+// operator stopped waiting, or it did not move within the limit).
+PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued = nullptr);
+// The longest FollowHandedJob waits for a job that does not move (its
+// state, its pages and the printer's message the same;
+// PrintHooks::jobWaitLimitMs, else two minutes).
 int PrintJobWaitLimitMs();
 // The printer choice: false when the operator cancels (noted Cancelled) or
 // the print system does not answer within the bound (told, noted NoAnswer).

@@ -1,5 +1,11 @@
 #include "print/PrintJobWatch.h"
 
+#include "print/PrintJobJudge.h"
+
+#include "common/Messages.h"
+#include "common/StayAlive.h"
+#include "platform/PrintSystem.h"
+
 PrintJobWatch::PrintJobWatch()
     : delivered_(DeliveredDocumentCount()), refused_(RefusedDocumentCount()),
       unanswered_(UnansweredDocumentCount()), jobs_(JobsHandedOver().size())
@@ -25,7 +31,11 @@ PrintHandOff PrintJobWatch::followed() const
     bool unanswered = UnansweredDocumentCount() > unanswered_;
     bool refused = RefusedDocumentCount() > refused_;
     for (const HandedJob& job : jobs) {
-        switch (FollowHandedJob(job)) {
+        bool queued = false;
+        const PrintHandOff followed = FollowHandedJob(job, &queued);
+        if (queued)
+            stillQueued_ = job;
+        switch (followed) {
         case PrintHandOff::Delivered:
             return PrintHandOff::Delivered;
         case PrintHandOff::Unconfirmed:
@@ -50,6 +60,83 @@ PrintHandOff PrintJobWatch::followed() const
     if (refused)
         return PrintHandOff::Refused;
     return PrintHandOff::Cancelled;
+}
+
+std::vector<HandedJob> PrintJobWatch::handedJobs() const
+{
+    return std::vector<HandedJob>(JobsHandedOver().begin() + qsizetype(jobs_), JobsHandedOver().end());
+}
+
+std::optional<HandedJob> PrintJobWatch::stillQueued() const
+{
+    if (outcome() != PrintHandOff::Unconfirmed)
+        return std::nullopt;
+    return stillQueued_;
+}
+
+namespace {
+
+// The job's state now, read beside the window's thread (bounded).
+PrintJobState ReadBeside(const HandedJob& job)
+{
+    PrintJobState state;
+    const AliveWhileWorking alive;
+    RunBeside([&] { state = ReadPrintJob(job.queue, job.id); });
+    return state;
+}
+
+bool CancelBeside(const HandedJob& job)
+{
+    bool cancelled = false;
+    const AliveWhileWorking alive;
+    RunBeside([&] { cancelled = CancelPrintJob(job.queue, job.id); });
+    return cancelled;
+}
+
+constexpr int kCompleted = 9;
+
+}  // namespace
+
+bool AskToRecordQueuedJob(const HandedJob& job, const QString& what)
+{
+    if (ShowMessage(QStringLiteral("Il lavoro «%1» è ancora in coda su «%2»: registrare %3?").arg(job.title, job.queue, what),
+                    MsgConfirmDefaultNo, QString()) == MsgYes)
+        return true;
+    if (CancelBeside(job))
+        return false;
+    // Not cancelled: it may have printed meanwhile; what is on paper is
+    // recorded.
+    const PrintJobState now = ReadBeside(job);
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kCompleted) {
+        ShowMessage(QStringLiteral("Il lavoro «%1» è stato stampato su «%2» prima che fosse annullato: la stampa viene "
+                                   "registrata.")
+                        .arg(job.title, job.queue),
+                    MsgInformation, QStringLiteral("Stampa"));
+        return true;
+    }
+    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Se viene stampato, "
+                               "ripetere la stampa e registrarla.")
+                    .arg(job.title, job.queue, now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
+                MsgWarning, QStringLiteral("Stampa"));
+    return false;
+}
+
+bool MayPrintAgain(const HandedJob& left)
+{
+    const PrintJobState now = ReadBeside(left);
+    if (now.reach != PrintSystemReach::Answered || !now.known)
+        return true;
+    PrintJobJudge judge;
+    const JobJudgement j = judge.judge(now);
+    QString text;
+    if (j.verdict == JobVerdict::Printed)
+        text = QStringLiteral("Il lavoro «%1» è già stato stampato su «%2»: stampare un'altra copia?").arg(left.title, left.queue);
+    else if (j.verdict == JobVerdict::Waiting)
+        text = QStringLiteral("Il lavoro «%1» è ancora nel sistema di stampa su «%2» (%3): stampare un'altra copia?")
+                   .arg(left.title, left.queue, j.words);
+    else
+        return true;
+    return ShowMessage(text, MsgConfirmDefaultNo, QStringLiteral("Stampa")) == MsgYes;
 }
 
 PrintRecordStep RecordStepFor(PrintHandOff outcome)

@@ -34,6 +34,13 @@ public:
     // same without following anything.
     PrintHandOff outcome() const;
     bool delivered() const { return outcome() == PrintHandOff::Delivered; }
+    // The jobs the print system took since the watch was made (nothing
+    // followed).
+    std::vector<HandedJob> handedJobs() const;
+    // The job left in the print system, when the outcome is Unconfirmed
+    // because the operator stopped waiting or the job did not move within
+    // the limit (not one the server forgot).
+    std::optional<HandedJob> stillQueued() const;
 
 private:
     PrintHandOff followed() const;
@@ -43,7 +50,20 @@ private:
     int unanswered_;
     size_t jobs_;
     mutable std::optional<PrintHandOff> outcome_;
+    mutable std::optional<HandedJob> stillQueued_;
 };
+
+// The question for a recorded print whose job is still in the print system:
+// "Il lavoro «…» è ancora in coda su «…»: registrare <what>?" (NO the
+// default). NO cancels the job, so that it cannot print later unrecorded;
+// a job the print system printed meanwhile is recorded (told so). True:
+// record.
+bool AskToRecordQueuedJob(const HandedJob& job, const QString& what);
+
+// Before a document is printed again after its earlier job was left in the
+// print system: a job still there, or printed meanwhile, is named and the
+// operator asked whether to print another copy (NO the default). True: print.
+bool MayPrintAgain(const HandedJob& left);
 
 // What a caller that records a print does after it.
 enum class PrintRecordStep {

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/WindowKit.h"
 #include "common/RunState.h"
+#include "print/PendingFinalPrints.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Registry.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -210,6 +212,11 @@ void SCELTA::closeEvent(QCloseEvent* event)
         EndProgramAtOnce();
     event->accept();
     WorkWindow::closeEvent(event);
+    // The company and year entered: the final prints a program ended while
+    // following left unrecorded are settled, once this window and its wait
+    // are gone and no lock is held (print/PendingFinalPrints.h).
+    if (m_choiceMade)
+        QTimer::singleShot(0, qApp, [] { SettleCompanyPendingFinalPrints(); });
     emit closed(m_choiceMade);
 }
 

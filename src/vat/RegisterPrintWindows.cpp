@@ -6,6 +6,7 @@
 #include "common/StayAlive.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PrintHooks.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrintJobTitles.h"
@@ -15,6 +16,8 @@
 #include "vat/RegisterPrintArchive.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
@@ -207,6 +210,14 @@ VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : Wor
     resize(520, 320);
 
     load();
+    // Once the window shows: a final print left unrecorded when the program
+    // ended is settled.
+    QTimer::singleShot(0, this, [this] {
+        if (!finalBox_ || PendingFinalPrints(QLatin1String(RegisterPositionsOf(kind_).counter)).empty())
+            return;
+        SettlePendingFinalPrints(kind_);
+        load();
+    });
 }
 
 void VatRegisterPrintWindow::load()
@@ -300,6 +311,18 @@ void STRIC::PrintTakingsVatRegister()
     });
 }
 
+namespace {
+
+// What stands for the month's rows in the file of prints not yet recorded.
+QByteArray RowsDigest(const std::optional<std::string>& rows)
+{
+    if (!rows)
+        return QByteArrayLiteral("-");
+    return QCryptographicHash::hash(QByteArray::fromStdString(*rows), QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
 void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
 {
     const RegisterPrintOptions o = options();
@@ -333,7 +356,7 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         // A final print records the month's rows as they were before it
         // read them: its record is written only while they still are the
         // same.
-        if (final) printedRows = RegisterMonthRows(finalRegister(), FinalPrintMonthKey(o.month));
+        if (final) printedRows = RegisterMonthRows(FinalRegister(kind_), FinalPrintMonthKey(o.month));
         result = compose(o, company, vatSlots, note);
 
         PrintSurface& surface = ANTEP::Surface();
@@ -360,21 +383,64 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     else
         ANTEP::Surface().SetPreview(false);
 
-    if (final)
-        recordFinalPrint(o.month, result.lastProgressive, handOff.outcome(), printedRows);
+    if (final) {
+        // Each job kept in the data folder until its outcome is recorded: a
+        // program ended meanwhile finds it when the window opens again.
+        const QString what = QStringLiteral("la stampa definitiva di ") + MonthName(o.month);
+        const QString data = QStringLiteral("%1;%2;%3")
+                                 .arg(o.month)
+                                 .arg(result.lastProgressive)
+                                 .arg(QString::fromLatin1(RowsDigest(printedRows)));
+        std::vector<HandedJob> kept;
+        for (const HandedJob& job : handOff.handedJobs())
+            if (KeepPendingFinalPrint({QLatin1String(RegisterPositionsOf(kind_).counter), job, what, data}).isEmpty())
+                kept.push_back(job);
+        RecordFinalPrint(kind_, o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
+        for (const HandedJob& job : kept)
+            DropPendingFinalPrint(job);
+    }
 }
 
-void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
-                                              const std::optional<std::string>& printedRows)
+void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
 {
-    const RegisterPositions positions = RegisterPositionsOf(kind_);
+    if (kind == Kind::Takings)
+        return;  // no final print
+    const RegisterPositions positions = RegisterPositionsOf(kind);
+    ::SettlePendingFinalPrints(QLatin1String(positions.counter), [kind, positions](const PendingFinalPrint& p) {
+        const QStringList parts = p.data.split(QLatin1Char(';'));
+        if (parts.size() != 3)
+            return true;  // not this program's words: dropped
+        const int month = parts[0].toInt();
+        const int lastProgressive = parts[1].toInt();
+        // Recorded already (the program ended after the record was written).
+        const std::optional<RegisterFinalMark> current =
+            ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
+        if (current && current->monthKey == FinalPrintMonthKey(month) && current->progressive == lastProgressive)
+            return true;
+        RecordFinalPrint(kind, month, lastProgressive, PrintHandOff::Delivered, std::nullopt, std::nullopt,
+                         parts[2].toLatin1());
+        return true;
+    });
+}
+
+void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProgressive, PrintHandOff handedOver,
+                                              const std::optional<HandedJob>& stillQueued,
+                                              const std::optional<std::string>& printedRows,
+                                              const std::optional<QByteArray>& printedDigest)
+{
+    const RegisterPositions positions = RegisterPositionsOf(kind);
     const QString counter = QLatin1String(positions.counter);
     const QString monthKey = FinalPrintMonthKey(month);
     // Pages the print system refused are no register: the operator has been
     // told, and prints the month again.
     const PrintRecordStep step = RecordStepFor(handedOver);
     if (step == PrintRecordStep::Skip) return;
-    if (step == PrintRecordStep::Ask &&
+    // A job still in the print system is named: NO cancels it, so that no
+    // final page comes out unrecorded.
+    if (step == PrintRecordStep::Ask && stillQueued &&
+        !AskToRecordQueuedJob(*stillQueued, QStringLiteral("la stampa definitiva di ") + MonthName(month)))
+        return;
+    if (step == PrintRecordStep::Ask && !stillQueued &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
                                    "stampa definitiva del mese di ") +
                         MonthName(month) + QStringLiteral("?"),
@@ -406,7 +472,8 @@ void VatRegisterPrintWindow::recordFinalPrint(int month, int lastProgressive, Pr
         VmxMarkLongStep(HandlePr, true);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
-            unchanged = RegisterMonthRows(finalRegister(), monthKey) == printedRows;
+            const std::optional<std::string> rows = RegisterMonthRows(FinalRegister(kind), monthKey);
+            unchanged = printedDigest ? RowsDigest(rows) == *printedDigest : rows == printedRows;
             if (unchanged)
                 WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
         }
@@ -428,4 +495,9 @@ void RegisterVatRegisterWindows()
     Dispatcher::Register(QStringLiteral("e3"), Dispatcher::OpenRule::Modeless, [] { return new STRIV; });
     Dispatcher::Register(QStringLiteral("e4"), Dispatcher::OpenRule::Modeless, [] { return new STRIA; });
     Dispatcher::Register(QStringLiteral("e5"), Dispatcher::OpenRule::Modeless, [] { return new STRIC; });
+    // At the entry into a company and year: the final prints a program
+    // ended while following left unrecorded.
+    for (const VatRegisterPrintWindow::Kind kind : {VatRegisterPrintWindow::Kind::Purchases, VatRegisterPrintWindow::Kind::Sales})
+        SetPendingFinalPrintSettler(QLatin1String(RegisterPositionsOf(kind).counter),
+                                    [kind] { VatRegisterPrintWindow::SettlePendingFinalPrints(kind); });
 }

@@ -29,6 +29,11 @@ public:
 
     QRadioButton* monthOption(int month) const { return months_.value(month - 1); }
 
+    // The final prints of the register of `kind` sent and not recorded when
+    // the program ended (print/PendingFinalPrints.h): settled as the
+    // register's window opens, and at the entry into the company and year.
+    static void SettlePendingFinalPrints(Kind kind);
+
 protected:
     VatRegisterPrintWindow(Kind kind, QWidget* parent);
 
@@ -46,11 +51,13 @@ private:
     void onSheetBox(bool ticked);
     RegisterPrintOptions options() const;
     // The register whose final prints are recorded ("ia" or "iv").
-    const char* finalRegister() const { return kind_ == Kind::Purchases ? "ia" : "iv"; }
+    static const char* FinalRegister(Kind kind) { return kind == Kind::Purchases ? "ia" : "iv"; }
     // `handedOver`: what the print system made of the register's pages
     // (print/PrintJobWatch.h); only pages it took are recorded.
-    void recordFinalPrint(int month, int lastProgressive, PrintHandOff handedOver,
-                          const std::optional<std::string>& printedRows);
+    static void RecordFinalPrint(Kind kind, int month, int lastProgressive, PrintHandOff handedOver,
+                                 const std::optional<HandedJob>& stillQueued,
+                                 const std::optional<std::string>& printedRows,
+                                 const std::optional<QByteArray>& printedDigest = std::nullopt);
 
     Kind kind_;
     QVector<QRadioButton*> months_;

@@ -270,6 +270,11 @@ QString SettlementPeriodText(const SettlementOptions& options)
 
 }  // namespace
 
+QString FinalSettlementRecordedWhat(const SettlementOptions& options)
+{
+    return QStringLiteral("la liquidazione definitiva ") + SettlementPeriodText(options);
+}
+
 QString FinalSettlementUnprintedQuestion(const SettlementOptions& options)
 {
     return QStringLiteral("La liquidazione non risulta stampata né salvata in PDF.\nRegistrare comunque la "

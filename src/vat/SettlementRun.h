@@ -76,6 +76,9 @@ QString FinalSettlementChangedMessage(const SettlementOptions& options);
 // preview closed unprinted, the printer choice cancelled, the print system
 // not answering) is recorded all the same: "SI" records it.
 QString FinalSettlementUnprintedQuestion(const SettlementOptions& options);
+// What the question for a run whose job is still in the print system asks
+// to record: "la liquidazione definitiva del mese di marzo".
+QString FinalSettlementRecordedWhat(const SettlementOptions& options);
 
 // The name of a run's print job: "Liquidazione IVA marzo 2024", "Liquidazione
 // IVA 1° trimestre 2024", "Liquidazione IVA annuale 2024".

@@ -174,6 +174,13 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     case PrintRecordStep::Skip:
         return;
     case PrintRecordStep::Ask:
+        // A job still in the print system is named: NO cancels it.
+        if (const std::optional<HandedJob> queued = handOff.stillQueued()) {
+            if (!AskToRecordQueuedJob(*queued, FinalSettlementRecordedWhat(options)))
+                return;
+            if (!outcome.result.storeSlot) return;
+            break;
+        }
         // A debt paid in the period stores nothing: nothing to ask about.
         if (!outcome.result.storeSlot) return;
         if (ShowMessage(FinalSettlementUnprintedQuestion(options), MsgConfirmDefaultNo, QString()) != MsgYes)

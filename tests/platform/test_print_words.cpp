@@ -30,10 +30,27 @@ TEST(PrintWords, KeywordsAndReasonsAreToldInItalian)
     EXPECT_EQ(PrintJobStateWords(4), QStringLiteral("trattenuto dalla stampante"));
 }
 
-TEST(PrintWords, OnlyErrorsAndReportsAreProblems)
+// IPP orders the severities report < warning < error; a keyword without a
+// suffix is left to the program's rules.
+TEST(PrintWords, SeveritiesAreReadFromTheSuffix)
 {
-    for (const char* problem : {"media-empty-error", "offline-report", "other-error"})
-        EXPECT_TRUE(IsPrinterProblem(QLatin1String(problem))) << problem;
-    for (const char* none : {"toner-low-warning", "none", "paused", "connecting-to-device"})
-        EXPECT_FALSE(IsPrinterProblem(QLatin1String(none))) << none;
+    const struct {
+        const char* keyword;
+        PrintReasonSeverity severity;
+    } cases[] = {
+        {"media-jam-error", PrintReasonSeverity::Error},
+        {"other-error", PrintReasonSeverity::Error},
+        {"media-empty-warning", PrintReasonSeverity::Warning},
+        {"toner-low-warning", PrintReasonSeverity::Warning},
+        {"toner-low-report", PrintReasonSeverity::Report},
+        {"marker-supply-low-report", PrintReasonSeverity::Report},
+        {"offline-report", PrintReasonSeverity::Report},
+        {"media-jam", PrintReasonSeverity::Unmarked},
+        {"none", PrintReasonSeverity::Unmarked},
+        {"connecting-to-device", PrintReasonSeverity::Unmarked},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintReasonSeverityOf(QLatin1String(c.keyword)), c.severity) << c.keyword;
+    EXPECT_EQ(PrintReasonWords(QStringLiteral("media-empty-warning")), QStringLiteral("carta esaurita"));
+    EXPECT_EQ(PrintReasonWords(QStringLiteral("toner-low-report")), QStringLiteral("toner quasi esaurito"));
 }

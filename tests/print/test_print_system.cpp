@@ -8,6 +8,7 @@
 #include "test_watchdog.h"
 
 #include "print/PageRenderer.h"
+#include "print/PrintJobWaitWindow.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 #include "platform/PrintSystem.h"
@@ -16,10 +17,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
 
 #include <QDir>
@@ -119,9 +122,17 @@ void OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
 // passes every connection through, but once a request carried a PDF
 // document, the server's answer to it is dropped and the connection closed
 // (the answer lost on the way back).
+//
+// With a marker, the answer dropped is the one to the request that carries
+// the marker (a job's title: its Create-Job). Trickling, it drops nothing
+// and passes every answer on one byte at a time, a tenth of a second apart
+// (a slow server).
 class AnswerDroppingProxy {
 public:
-    AnswerDroppingProxy(const QString& path, const QString& server) : server_(server.toStdString())
+    enum class Mode { DropAfterDocument, DropAfterMarker, Trickle };
+    AnswerDroppingProxy(const QString& path, const QString& server, Mode mode = Mode::DropAfterDocument,
+                        const QByteArray& marker = QByteArray("%PDF-"))
+        : server_(server.toStdString()), mode_(mode), marker_(mode == Mode::DropAfterDocument ? QByteArray("%PDF-") : marker)
     {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -195,9 +206,9 @@ private:
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
                 if (n <= 0 || ::write(server, buffer, size_t(n)) != n)
                     return;
-                if (!document) {
+                if (!document && mode_ != Mode::Trickle) {
                     sent.append(buffer, n);
-                    document = sent.contains("%PDF-");
+                    document = sent.contains(marker_);
                 }
             }
             if (both[1].revents) {
@@ -209,6 +220,14 @@ private:
                     dropped_.fetch_add(1);
                     return;
                 }
+                if (mode_ == Mode::Trickle) {
+                    for (ssize_t i = 0; i < n && !stop_.load(); ++i) {
+                        if (::write(client, buffer + i, 1) != 1)
+                            return;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                    continue;
+                }
                 if (::write(client, buffer, size_t(n)) != n)
                     return;
             }
@@ -216,6 +235,8 @@ private:
     }
 
     std::string server_;
+    Mode mode_;
+    QByteArray marker_;
     int listener_ = -1;
     bool ok_ = false;
     std::atomic<bool> stop_{false};
@@ -749,7 +770,7 @@ TEST_F(PrintSystemTest, JobForgottenByTheServerLeavesItToTheQuestion)
 
 // A recorded print waits for the printer with a line that says where the job
 // stands; "Non attendere" leaves it to the caller's question (Unconfirmed),
-// and so does the limit, told as still waiting.
+// and so does the limit for a job that does not move.
 TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
 {
     auto server = startServer({QStringLiteral("Lenta")});
@@ -777,14 +798,355 @@ TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
         << line.toStdString();
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
 
+    // At the limit (a job that does not move) the job is left to the
+    // caller's question, which names it.
     PrintOutputHooks().jobWaitLimitMs = 1500;
     const PrintJobWatch watch;
     ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA acquisti marzo 2024")), nullptr));
     EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+    ASSERT_TRUE(watch.stillQueued().has_value());
+    EXPECT_EQ(watch.stillQueued()->title, QStringLiteral("Registro IVA acquisti marzo 2024"));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+}
+
+// Waits (bounded) until `done` holds, turning the event loop.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A printer that reports a supply low or warns of paper out while it
+// prints is working: a report and a recorded print on it are taken and
+// counted printed, nothing told; the follow window shows the reason beside.
+TEST_F(PrintSystemTest, ReportsAndWarningsOfThePrinterNeverFailAJob)
+{
+    const struct {
+        const char* keyword;
+        const char* words;
+    } cases[] = {
+        {"toner-low-report", "toner quasi esaurito"},
+        {"marker-supply-low-report", "inchiostro quasi esaurito"},
+        {"media-empty-warning", "carta esaurita"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(server->reportingDevice(QStringLiteral("Ufficio"), QLatin1String(c.keyword), true))
+            << server->failure().toStdString();
+        // A report: the printer says so during the short follow.
+        EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+
+        // A recorded print: the window shows the reason; the printer then
+        // prints both.
+        QString line;
+        OnJobWait([&](QDialog* wait) {
+            auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
+            auto* poll = new QTimer(wait);
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, [&, label, poll, srv = server.get()] {
+                if (!label->text().contains(QString::fromUtf8(c.words)))
+                    return;
+                line = label->text();
+                poll->stop();
+                srv->release();
+            });
+            poll->start();
+        });
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite marzo 2024")), nullptr));
+        EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
+        EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Record);
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.words))) << line.toStdString();
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(server->waitForJobs(2)) << server->log().toStdString();
+    }
+}
+
+// A jam the printer reports while it prints the job fails it: told with the
+// reason, the job cancelled, nothing recorded.
+TEST_F(PrintSystemTest, AJamWhileTheJobPrintsFailsIt)
+{
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-jam-error"), true))
+        << server->failure().toStdString();
+    const PrintJobWatch watch;
+    SendToPrinter(NumberedDocument(1, QStringLiteral("Liquidazione IVA marzo 2024")), nullptr);
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Refused);
+    EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Skip);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_TRUE(messages.Last().text.startsWith(
-        QStringLiteral("La stampante «Lenta» non ha ancora stampato il lavoro «Registro IVA acquisti marzo 2024»: ")))
+    EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
+        "La stampante «Ufficio» ha interrotto il lavoro «Liquidazione IVA marzo 2024»: la stampante segnala un "
+        "problema: carta inceppata")))
         << messages.Last().text.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+}
+
+// The jam an earlier job left on the queue (mended since, cleared by the
+// next job's device a moment after it starts) fails no later job.
+TEST_F(PrintSystemTest, AJamTheEarlierJobLeftFailsNoLaterJob)
+{
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->jamLeftByTheFirstJob(QStringLiteral("Ufficio"))) << server->failure().toStdString();
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return server->jobState(1) == 9; }));
+    const PrintJobState after = ReadPrintJob(QStringLiteral("Ufficio"), 1);
+    EXPECT_TRUE(after.printerReasons.contains(QStringLiteral("media-jam-error")))
+        << after.printerReasons.join(QLatin1Char(' ')).toStdString();
+
+    messages.Clear();
+    for (const char* title : {"Elenco articoli", "Registro IVA acquisti marzo 2024"}) {
+        const PrintJobWatch watch;
+        EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QLatin1String(title)), nullptr)) << title;
+        EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered) << title;
+    }
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(server->waitForJobs(3));
+}
+
+// A queue that holds every job until it is released at the printer: the
+// report is taken, the recorded print followed as a pending job ("in attesa
+// di rilascio alla stampante") and counted printed once released.
+TEST_F(PrintSystemTest, AQueueHoldingEveryJobIsFollowedUntilReleased)
+{
+    auto server = startServer({QStringLiteral("Rilascio")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->holdEveryJob(QStringLiteral("Rilascio"))) << server->failure().toStdString();
+    EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server->releaseJob(1)) << server->failure().toStdString();
+    ASSERT_TRUE(server->waitForJobs(1));
+
+    QString line;
+    OnJobWait([&](QDialog* wait) {
+        auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
+        auto* poll = new QTimer(wait);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, label, poll, srv = server.get()] {
+            if (!label->text().contains(QStringLiteral("in attesa di rilascio alla stampante")))
+                return;
+            line = label->text();
+            poll->stop();
+            srv->releaseJob(JobsHandedOver().back().id);
+        });
+        poll->start();
+    });
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite maggio 2024")), nullptr));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
+    EXPECT_EQ(line, QStringLiteral("In stampa su «Rilascio»: «Registro IVA vendite maggio 2024», in attesa di "
+                                   "rilascio alla stampante"));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(server->waitForJobs(2));
+}
+
+// A server that answers one byte a tenth of a second: the printers' reading
+// is given up at the deadline, however much it keeps trickling; in the
+// printer choice "Annulla" gives it up at once, the window alive meanwhile.
+TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
+{
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    const QString proxyPath = server->folder() + QStringLiteral("/slow.sock");
+    AnswerDroppingProxy proxy(proxyPath, server->socket(), AnswerDroppingProxy::Mode::Trickle);
+    ASSERT_TRUE(proxy.ok());
+    setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+    const int bound = PrintSystemAnswerBoundMs();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const PrintQueues queues = ReadPrintQueues();
+    const qint64 took = elapsed.elapsed();
+    RecordProperty("ms trickling server", int(took));
+    EXPECT_EQ(queues.reach, PrintSystemReach::NoAnswer) << queues.reason.toStdString();
+    EXPECT_LT(took, bound + 2000);
+
+    qint64 clickedAt = -1;
+    OnPrinterChoice([&](PrinterChoiceDialog* choice) { EXPECT_EQ(choice, nullptr); });
+    bool sawWindow = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintSystemWait") && top->isVisible()) {
+                sawWindow = true;
+                poll->stop();
+                poll->deleteLater();
+                clickedAt = elapsed.elapsed();
+                top->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+                return;
+            }
+    });
+    poll->start();
+    messages.Clear();
+    const Counts before;
+    elapsed.restart();
+    QPrinter printer(QPrinter::HighResolution);
+    EXPECT_FALSE(ChoosePrinter(printer, nullptr));
+    const qint64 ended = elapsed.elapsed();
+    server->pointHere();
+    ASSERT_TRUE(sawWindow);
+    EXPECT_LT(ended - clickedAt, 1000) << "given up " << ended - clickedAt << " ms after Annulla";
+    RecordProperty("ms after Annulla", int(ended - clickedAt));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(UnansweredDocumentCount(), before.unanswered);
+}
+
+// The answer to Create-Job is lost while the user's earlier job of the same
+// title is printing: the program cancels only the job it made, never the
+// earlier one.
+TEST_F(PrintSystemTest, ALostCreateJobCancelsOnlyTheProgramsOwnJob)
+{
+    auto server = startServer({QStringLiteral("Lenta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->slowDevice(QStringLiteral("Lenta"), 60)) << server->failure().toStdString();
+    const QString title = QStringLiteral("Fattura n. 77 del 14/12/2026");
+    QByteArray pdf;
+    ASSERT_TRUE(ComposeDocumentPdf(NumberedDocument(1, title), &pdf));
+    const QString file = server->folder() + QStringLiteral("/earlier.pdf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    ASSERT_TRUE(server->printWithLp(QStringLiteral("Lenta"), title, file)) << server->failure().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return server->jobState(1) == 5; })) << server->jobState(1);
+
+    const QString proxyPath = server->folder() + QStringLiteral("/proxy.sock");
+    AnswerDroppingProxy proxy(proxyPath, server->socket(), AnswerDroppingProxy::Mode::DropAfterMarker, title.toUtf8());
+    ASSERT_TRUE(proxy.ok());
+    setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.printEngine()->setProperty(QPrintEngine::PPK_PrinterName, QStringLiteral("Lenta"));
+    EXPECT_FALSE(SendToPrinter(NumberedDocument(1, title), &printer));
+    server->pointHere();
+    EXPECT_EQ(proxy.dropped(), 1);
+    EXPECT_EQ(server->jobState(1), 5) << "the earlier job was touched";
+    EXPECT_TRUE(WaitUntil([&] { return server->jobState(2) == 7; })) << server->jobState(2);
+    ASSERT_EQ(messages.Count(), 1);
+}
+
+// A default saved as an instance ("lpoptions -d Grezza/fronteretro") takes
+// the print with the instance's options.
+TEST_F(PrintSystemTest, ASavedInstanceCarriesItsOptions)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home-instance"));
+    QDir().mkpath(myHome + QStringLiteral(".cups"));
+    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("Default Grezza/fronteretro sides=two-sided-long-edge\n");
+    options.close();
+    auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Grezza")});
+    ASSERT_TRUE(server->ok());
+    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+    const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 12")), nullptr);
+    setenv("HOME", home.constData(), 1);
+    EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    const TestPrintServer::Job job = server->jobs().front();
+    EXPECT_EQ(job.queue, QStringLiteral("Grezza"));
+    EXPECT_TRUE(job.options.contains(QStringLiteral("sides=two-sided-long-edge"))) << job.options.toStdString();
+}
+
+// The follow window with a printer's message four lines long: the line is
+// whole inside the window, the printer's name uncut.
+TEST_F(PrintSystemTest, TheFollowWindowFitsALongMessage)
+{
+    PrintJobWaitWindow window(QStringLiteral("Ufficio al primo piano"), QStringLiteral("Registro IVA vendite dicembre 2024"));
+    window.show();
+    QCoreApplication::processEvents();
+    auto* line = window.findChild<QLabel*>(QStringLiteral("line"));
+    const int firstHeight = window.height();
+    window.setStanding(QStringLiteral("in stampa: toner quasi esaurito; ") +
+                       QStringLiteral("La stampante segnala che il toner nero sta per esaurirsi e che il cassetto 2 "
+                                      "contiene carta di un formato diverso da quello richiesto dal lavoro; sostituire "
+                                      "la cartuccia entro i prossimi cento fogli e controllare il formato della carta "
+                                      "nel cassetto prima di riprendere la stampa del registro"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.height(), firstHeight);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_TRUE(window.rect().contains(line->geometry())) << line->geometry().height() << " in " << window.height();
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("In stampa su «Ufficio al primo piano»")));
+}
+
+// A final print of 150 pages on a printer that prints a page at a time:
+// followed as long as its pages move, past the limit for a job that does
+// not, and counted printed once it completes.
+TEST_F(PrintSystemTest, AJobWhosePagesMoveIsFollowedPastTheLimit)
+{
+    auto server = startServer({QStringLiteral("Pagine")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->pagesDevice(QStringLiteral("Pagine"), 150, QStringLiteral("0.03"))) << server->failure().toStdString();
+    PrintOutputHooks().jobWaitLimitMs = 1500;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const PrintJobWatch watch;
+    ASSERT_TRUE(SendToPrinter(NumberedDocument(150, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
+    EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
+    EXPECT_GT(elapsed.elapsed(), 1500);
+    RecordProperty("ms 150 pages", int(elapsed.elapsed()));
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(server->jobs().size(), 1u);
+}
+
+// "Non attendere" on a slow queue: the job still in the print system is
+// named in the question; NO cancels it, YES records it and leaves it to
+// print; before the document is printed again, the job left is named.
+TEST_F(PrintSystemTest, AJobLeftInTheQueueIsNamedAndNoCancelsIt)
+{
+    auto server = startServer({QStringLiteral("Lenta")});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(server->slowDevice(QStringLiteral("Lenta"), 60)) << server->failure().toStdString();
+    const struct {
+        int answer;
+        bool recorded;
+        int state;  // the job's state afterwards: 7 cancelled; 5 printing, 3 pending
+    } cases[] = {{MsgNo, false, 7}, {MsgYes, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        messages.Clear();
+        OnJobWait([](QDialog* wait) { wait->findChild<QPushButton*>(QStringLiteral("stop"))->click(); });
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
+        ASSERT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+        const std::optional<HandedJob> left = watch.stillQueued();
+        ASSERT_TRUE(left.has_value());
+        messages.Answer(c.answer);
+        EXPECT_EQ(AskToRecordQueuedJob(*left, QStringLiteral("la stampa definitiva di dicembre")), c.recorded);
+        ASSERT_GE(messages.Count(), 1);
+        EXPECT_EQ(messages.All().front().text,
+                  QStringLiteral("Il lavoro «Registro IVA vendite dicembre 2024» è ancora in coda su «Lenta»: "
+                                 "registrare la stampa definitiva di dicembre?"));
+        if (c.state == 7) {
+            EXPECT_TRUE(WaitUntil([&] { return server->jobState(left->id) == 7; })) << server->jobState(left->id);
+        } else {
+            const int state = server->jobState(left->id);
+            EXPECT_TRUE(state == 3 || state == 5) << state;
+            // The document printed again: the job still there is named first.
+            messages.Clear();
+            messages.Answer(MsgNo);
+            EXPECT_FALSE(MayPrintAgain(*left));
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
+                "Il lavoro «Registro IVA vendite dicembre 2024» è ancora nel sistema di stampa su «Lenta» (")))
+                << messages.Last().text.toStdString();
+        }
+    }
 }
 
 }  // namespace

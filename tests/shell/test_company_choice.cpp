@@ -18,6 +18,7 @@
 #include "shell/Registry.h"
 #include "archive/CompanyUse.h"
 #include "archive/InterruptedWork.h"
+#include "print/PendingFinalPrints.h"
 #include "test_support.h"
 #include "wheel_turning.h"
 
@@ -443,4 +444,55 @@ TEST_F(CompanyChoiceTest, EnteringAYearAfterAKilledCompactionTellsItInOneLine)
                          "(AB), anno " + year + ": l'archivio è integro, la copia temporanea è stata rimossa.";
     EXPECT_EQ(messages.Texts().count(told), 1) << messages.Texts().join("|").toStdString();
     for (const char* ext : {".ISD", ".ISM", ".ISF"}) EXPECT_FALSE(QFileInfo::exists(temp + ext)) << ext;
+}
+
+// A final print a program ended while following left in the data folder is
+// settled once the company and year are entered, after the choice has
+// closed; with none left, nothing runs.
+TEST_F(CompanyChoiceTest, EnteringAYearSettlesTheFinalPrintsLeftPending)
+{
+    WriteText(dataFolder + "www", "Azienda di prova\r\n");
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "a print left" : "none");
+        int settled = 0;
+        bool choiceGone = false;
+        QString company;
+        SetPendingFinalPrintSettler(QStringLiteral("regiv1"), [&] {
+            ++settled;
+            choiceGone = QApplication::activeModalWidget() == nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("SCELTA") && w->isVisible())
+                    choiceGone = false;
+            company = CompanyCode;
+            for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1")))
+                DropPendingFinalPrint(p.job);
+        });
+        if (left) {
+            CompanyCode = QStringLiteral("AB");
+            SetWorkingYear(year);
+            ASSERT_EQ(KeepPendingFinalPrint({QStringLiteral("regiv1"), {QStringLiteral("Ufficio"), 12, QStringLiteral("Registro"), {}},
+                                             QStringLiteral("la stampa definitiva di marzo"), QStringLiteral("3;4;-")}),
+                      QString());
+            CompanyCode.clear();
+        }
+        {
+            SCELTA window;
+            window.show();
+            PressOk(&window);
+            ASSERT_TRUE(window.choiceMade());
+        }
+        for (int turn = 0; turn < 50 && settled == 0; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(settled, left ? 1 : 0);
+        if (left) {
+            EXPECT_TRUE(choiceGone);
+            EXPECT_EQ(company, QStringLiteral("AB"));
+            EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        }
+        SetPendingFinalPrintSettler(QStringLiteral("regiv1"), {});
+        CloseArchive(HandlePc, AccountRecord::kArchiveNumber, 106);
+        CloseArchive(HandlePr, CounterRecord::kArchiveNumber, 107);
+        CloseArchive(HandleCt, YearStatusRecord::kArchiveNumber, 108);
+        LeaveCompany();
+    }
 }

@@ -11,6 +11,8 @@
 #include "common/RunState.h"
 #include "event_loop_gaps.h"
 #include "print/ANTEP.h"
+#include "print/PageRenderer.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
 #include "print_server.h"
@@ -23,6 +25,10 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
@@ -33,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -805,6 +812,7 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
         ASSERT_TRUE(c.spoil(server, queue)) << server.failure().toStdString();
         server.pointHere();
         messages->Clear();
+        SetMark("regiv1", 0, "");  // each case prints March from the start
 
         STRIV w;
         Month(&w, 3);
@@ -832,4 +840,271 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
         EXPECT_EQ(Mark("regiv1").progressive, 0);
         EXPECT_TRUE(server.jobs().empty());
     }
+}
+
+namespace {
+
+// Turns the event loop until `done` holds (bounded).
+bool TurnUntil(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A final print sent is kept in the data folder while its job is followed;
+// "Non attendere" on a slow queue names the job in the question, whose NO
+// cancels the job and records nothing. What a program ended meanwhile left
+// there is settled when the window opens again: a job printed since is
+// recorded, one still in the queue asked about (NO cancels it), one the
+// print system forgot asked about naming the printer and the job.
+TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWindowOpens)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-pending");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Lenta"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    ASSERT_TRUE(server.slowDevice(QStringLiteral("Lenta"), 60)) << server.failure().toStdString();
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+
+    // Kept while followed; "Non attendere", then NO.
+    bool keptWhileFollowed = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                const std::vector<PendingFinalPrint> kept = PendingFinalPrints(QStringLiteral("regiv1"));
+                keptWhileFollowed = kept.size() == 1 && kept.front().job.title == title;
+                top->findChild<QPushButton*>(QStringLiteral("stop"))->click();
+                return;
+            }
+    });
+    poll->start();
+    messages->Clear();
+    messages->Answer(MsgNo);
+    {
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+    }
+    EXPECT_TRUE(keptWhileFollowed);
+    EXPECT_EQ(LastQuestion(), QStringLiteral("Il lavoro «Registro IVA vendite marzo 2024» è ancora in coda su «Lenta»: "
+                                             "registrare la stampa definitiva di ") +
+                                  MonthName(3) + QStringLiteral("?"));
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_TRUE(TurnUntil([&] { return server.jobState(1) == 7; })) << server.jobState(1);
+
+    // Left by a program that ended while following them.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(RegisterMonthRows("iv", QStringLiteral("03")).value_or("")),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    auto submit = [&](const QString& queue) {
+        QByteArray pdf;
+        PageDocument doc;
+        doc.title = title;
+        doc.pages.resize(1);
+        EXPECT_TRUE(ComposeDocumentPdf(doc, &pdf));
+        PrintJobOrder order;
+        order.queue = queue;
+        order.title = title;
+        order.pdf = pdf;
+        const PrintJobAnswer answer = SubmitPrintJob(order);
+        EXPECT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
+        return HandedJob{queue, answer.jobId, title, {}};
+    };
+    const struct {
+        const char* name;
+        QString queue;  // empty: a job the print system does not know
+        int answer;
+        bool recorded;
+        const char* asked;
+    } cases[] = {
+        {"printed since", QStringLiteral("Ufficio"), MsgNo, true, nullptr},
+        {"still in the queue", QStringLiteral("Lenta"), MsgNo, false, "è ancora in coda su «Lenta»"},
+        {"forgotten", QString(), MsgYes, true, "non ne ha più notizia"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        HandedJob job{QStringLiteral("Ufficio"), 9999, title, {}};
+        if (!c.queue.isEmpty())
+            job = submit(c.queue);
+        if (c.queue == QStringLiteral("Ufficio"))
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; }));
+        ASSERT_EQ(KeepPendingFinalPrint({QStringLiteral("regiv1"), job,
+                                         QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                         QStringLiteral("3;4;") + QString::fromLatin1(digest)}),
+                  QString());
+        messages->Clear();
+        messages->Answer(c.answer);
+        STRIV w;
+        EXPECT_TRUE(TurnUntil([] { return PendingFinalPrints(QStringLiteral("regiv1")).empty(); }));
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        EXPECT_EQ(Mark("regiv1").progressive, c.recorded ? 4 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(LastQuestion().contains(QString::fromUtf8(c.asked))) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(title)) << LastQuestion().toStdString();
+        } else {
+            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        }
+        if (c.queue == QStringLiteral("Lenta"))
+            EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+    }
+}
+
+// The other program: opens the company of ZUNDO_FINAL_PRINT_FOLDER, prints
+// March of the sales register final on the default printer and, once it
+// follows the job ("PrintJobWait" shown), tells 'w'; the test kills it there.
+TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
+{
+    const char* parentFolder = std::getenv("ZUNDO_FINAL_PRINT_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the killed final print's test only";
+    for (VmxHandle* h : {&HandlePc, &HandlePr, &HandleCiva}) {
+        if (*h) VmxClose(*h);
+        *h = 0;
+    }
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword),
+              VmxStat::Ok);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    PrintOutputHooks().print = nullptr;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
+                testsupport::TellParent('w');
+    });
+    poll->start();
+    STRIV w;
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(false);
+    Box(&w, "Check1")->setChecked(true);
+    Ok(&w);
+    _exit(5);  // the follow ended before the kill: the test fails
+}
+
+// A program killed while it follows a register's final print leaves the job
+// in the data folder; the next entry into the company and year
+// (SettleCompanyPendingFinalPrints, run by the company choice) asks the print
+// system for it: a job still waiting at the printer is asked about naming
+// the printer, the job and the month, and NO cancels it; a job printed
+// since the kill is recorded with no question.
+TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-killed");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    // Prints each job only once released at the printer: the job stands
+    // while the other program follows it.
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true))
+        << server.failure().toStdString();
+    server.pointHere();
+    Dispatcher::ClearRegistrations();
+    RegisterVatRegisterWindows();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+
+    const struct {
+        const char* name;
+        bool releasedAfterTheKill;
+        bool recorded;
+    } cases[] = {{"still at the printer, NO", false, false}, {"printed after the kill", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
+                                                     {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        const int status = child.KillAfter(std::chrono::milliseconds(0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+        ASSERT_EQ(left.size(), 1u);
+        const HandedJob job = left.front().job;
+        EXPECT_EQ(job.queue, QStringLiteral("Ufficio"));
+        EXPECT_EQ(job.title, title);
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
+        if (c.releasedAfterTheKill) {
+            server.release();
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+        }
+
+        messages->Clear();
+        messages->Answer(MsgNo);
+        SettleCompanyPendingFinalPrints();
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        if (c.recorded) {
+            EXPECT_GT(Mark("regiv1").progressive, 0);
+            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            continue;
+        }
+        EXPECT_EQ(LastQuestion(), QStringLiteral("Il lavoro «") + title +
+                                      QStringLiteral("» è ancora in coda su «Ufficio»: registrare la stampa "
+                                                     "definitiva di ") +
+                                      MonthName(3) + QStringLiteral("?"));
+        EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+    }
+}
+
+// Two workstations keeping and letting go of final prints at the same
+// moment: each job's entry stays until its own workstation lets it go, and
+// none is lost to the other's save.
+TEST_F(RegisterWindowsTest, PendingFinalPrintsOfTwoWorkstationsAtOnce)
+{
+    auto keep = [](int first) {
+        return testsupport::Workstation::Fork([first] {
+            alarm(60);
+            for (int id = first; id < first + 40; ++id) {
+                const HandedJob job{QStringLiteral("Ufficio 2"), id, QStringLiteral("Registro"), {}};
+                if (!KeepPendingFinalPrint({QStringLiteral("regiv1"), job, QStringLiteral("la stampa"),
+                                            QStringLiteral("3;4;-")})
+                         .isEmpty())
+                    return 1;
+                // Every other one recorded at once.
+                if (id % 2 == 0 && !DropPendingFinalPrint(job).isEmpty())
+                    return 2;
+            }
+            return 0;
+        });
+    };
+    auto a = keep(1);
+    auto b = keep(101);
+    EXPECT_EQ(testsupport::ExitCode(a.Wait(std::chrono::seconds(60))), 0);
+    EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
+    std::vector<int> ids;
+    for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1"))) {
+        EXPECT_EQ(p.job.queue, QStringLiteral("Ufficio 2"));
+        ids.push_back(p.job.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<int> expected;
+    for (int id = 1; id < 141; id += 2)
+        if (id < 41 || id > 100)
+            expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+    // The file of a job is named after the printer and the job, in plain
+    // characters.
+    EXPECT_EQ(PendingFinalPrintPath({QStringLiteral("Ufficio 2/a"), 7, QString(), {}}),
+              folder + QStringLiteral("2024ABSD-Ufficio_2_a-7.DAT"));
 }
