@@ -418,10 +418,22 @@ bool DoorSyncFolder(const DoorFolder& folder)
 int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize)
 {
     if (path.empty() || path.find('\0') != std::string::npos) return Refuse(why, path, DoorFault::NotPlainName), -1;
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return Refuse(why, path, FaultOf(errno), errno), -1;
-    // Resolved once: what it names now must be the plain file itself.
-    const int fd = ::open(resolved, O_RDONLY | kLook);
+    // A link is resolved once, relative to its own folder: what it names
+    // must be the plain file itself (a link to a link is refused).
+    std::string target = path;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return Refuse(why, path, FaultOf(errno), errno), -1;
+    if (S_ISLNK(named.st_mode)) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || std::size_t(n) >= sizeof buffer) return Refuse(why, path, DoorFault::Failed, n < 0 ? errno : 0), -1;
+        target.assign(buffer, std::size_t(n));
+        if (target.front() != '/') {
+            const std::size_t slash = path.rfind('/');
+            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+    }
+    const int fd = ::open(target.c_str(), O_RDONLY | kLook);
     if (fd < 0) {
         const int error = errno;
         return Refuse(why, path, error == ELOOP ? DoorFault::Link : FaultOf(error), error), -1;

@@ -117,8 +117,8 @@ DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
 bool DoorSyncFolder(const DoorFolder& folder);
 
 // A file outside the folders the program owns (a picture, a label file the
-// operator chose): the link is resolved once, and what it leads to must be
-// a plain file, opened without waiting (no FIFO, no device) and checked on
+// operator chose): a link is resolved once, and what it leads to must be
+// a plain file (a link to a link is refused), opened without waiting (no FIFO, no device) and checked on
 // its descriptor; its size at most `maxSize`. The descriptor or -1.
 int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize = -1);
 // Reads such a file whole.

@@ -1,16 +1,15 @@
 #include "platform/NamedFile.h"
 
+#include "isam/file_door.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -40,49 +39,39 @@ int OpenNamedPlainFile(const QString& path, qint64 maxBytes, qint64& size, QStri
 {
     size = 0;
     const QByteArray name = QFile::encodeName(path);
-    QByteArray target = name;
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        reason = QStringLiteral("Impossibile aprire il file %1: %2").arg(Shown(path), QString::fromLocal8Bit(std::strerror(errno)));
-        return -1;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        // Resolved once, relative to the link's own folder.
-        std::vector<char> buffer(4096);
-        const ssize_t n = ::readlink(name.constData(), buffer.data(), buffer.size());
-        if (n <= 0 || std::size_t(n) >= buffer.size()) {
-            reason = QStringLiteral("Impossibile aprire il file %1: collegamento non leggibile").arg(Shown(path));
-            return -1;
+    DoorRefusal why;
+    const int fd = DoorOpenOutside(name.toStdString(), &why, maxBytes >= 0 ? off_t(maxBytes) : off_t(-1));
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            size = qint64(st.st_size);
+            return fd;
         }
-        target = QByteArray(buffer.data(), int(n));
-        if (!target.startsWith('/'))
-            target = QFile::encodeName(QFileInfo(path).absolutePath()) + '/' + target;
-    }
-    const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ELOOP) {
-            reason = NotPlain(path, KindOf(S_IFLNK));
-        } else {
-            reason = QStringLiteral("Impossibile aprire il file %1: %2").arg(Shown(path), QString::fromLocal8Bit(std::strerror(e)));
-        }
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = NotPlain(path, KindOf(st.st_mode));
+        why = DoorRefusal{name.toStdString(), DoorFault::Failed, errno};
         ::close(fd);
-        return -1;
     }
-    if (maxBytes >= 0 && st.st_size > maxBytes) {
+    struct stat st {};
+    switch (why.fault) {
+    case DoorFault::Link:
+        reason = NotPlain(path, KindOf(S_IFLNK));
+        break;
+    case DoorFault::NotPlainFile:
+        // What stands there, named for the operator: stat waits on nothing.
+        reason = NotPlain(path, ::stat(name.constData(), &st) == 0 ? KindOf(st.st_mode) : KindOf(0));
+        break;
+    case DoorFault::TooLarge: {
         const QLocale italian(QLocale::Italian);
+        const qint64 bytes = ::stat(name.constData(), &st) == 0 ? qint64(st.st_size) : maxBytes;
         reason = QStringLiteral("Il file %1 è troppo grande per il foglio elettronico (%2 MB, al massimo %3 MB): non "
                                 "è stato aperto.")
-                     .arg(Shown(path), italian.toString(qlonglong((st.st_size + (1 << 20) - 1) >> 20)),
+                     .arg(Shown(path), italian.toString(qlonglong((bytes + (1 << 20) - 1) >> 20)),
                           italian.toString(qlonglong(maxBytes >> 20)));
-        ::close(fd);
-        return -1;
+        break;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = qint64(st.st_size);
-    return fd;
+    default:
+        reason = why.error ? QStringLiteral("Impossibile aprire il file %1: %2")
+                                 .arg(Shown(path), QString::fromLocal8Bit(std::strerror(why.error)))
+                           : QStringLiteral("Impossibile aprire il file %1: collegamento non leggibile").arg(Shown(path));
+    }
+    return -1;
 }

@@ -3,6 +3,7 @@
 #include "print/PrintJobJudge.h"
 #include "print/PrintJobWatch.h"
 
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -32,10 +33,13 @@ QStringList PendingPrintFiles()
 
 std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the door: a link or a FIFO under the name is no pending
+    // print, and the file is a few hundred bytes.
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!DoorReadFile(path, &bytes, 64 * 1024, &why))
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     PendingFinalPrint p;
     p.kind = o.value(QStringLiteral("kind")).toString();
     p.job.queue = o.value(QStringLiteral("queue")).toString();
@@ -80,9 +84,12 @@ QString KeepPendingFinalPrint(const PendingFinalPrint& print)
 QString DropPendingFinalPrint(const HandedJob& job)
 {
     const QString path = PendingFinalPrintPath(job);
-    if (QFile::exists(path) && !QFile::remove(path) && QFile::exists(path))
-        return QStringLiteral("Impossibile eliminare il file ") + path;
-    return QString();
+    QString name;
+    DoorRefusal why;
+    const DoorFolder folder = OpenDoorParent(path, &name, &why);
+    if (folder.valid() && DoorRemove(folder, QFile::encodeName(name).toStdString(), &why)) return QString();
+    if (why.fault == DoorFault::Missing) return QString();
+    return QStringLiteral("Impossibile eliminare il file ") + path;
 }
 
 std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind)
