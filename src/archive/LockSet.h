@@ -8,8 +8,8 @@
 //   ("civa")  <  payment conditions ("cpag")  <  accounts ("pc")  <  bank
 //   accounts ("cc")  <  a lock taken alone (LockRank::Alone).
 // Two workstations that follow it never wait for each other. A LockSet takes
-// what it is given sorted so; a lock taken by hand must come after every
-// lock of a higher rank (or a higher key of its rank) it still holds. The
+// what it is given sorted so; a set of its own taken while the operation
+// holds another must ask only what sorts after all that is held. The
 // engine checks it (VmxSetLockRanks, installed with LockRankOfArchive): a
 // wait against the order is recorded and fails the tests.
 //
