@@ -281,7 +281,6 @@ AccountSaveResult SaveChangedAccount(const QString& code, const AccountRecord& l
             VmxGroup group{HandlePc};
             if (group.Status() != VmxStat::Ok) {
                 ArchiveStatus = group.Status();
-                VmxUnlock(HandlePc, code.toStdString());
                 told.noteFailure(ArchiveOp::Write, pc, rewritePosition);
                 return LoadedRewrite::Failed;
             }

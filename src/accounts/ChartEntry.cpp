@@ -61,7 +61,8 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
     }
 
     const QString counter = QString::fromLatin1(kAccountCounter);
-    if (LockCounter(counter, 189) != VmxStat::Ok) return ChartEntryResult::Failed;
+    LockSet locks;
+    if (LockCounter(locks, counter, 189) != VmxStat::Ok) return ChartEntryResult::Failed;
     ChartEntryResult result = ChartEntryResult::Failed;
     QString code;
     {
@@ -94,9 +95,7 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
             }
         }
     }
-    const int status = ArchiveStatus;
-    UnlockCounter(counter);
-    ArchiveStatus = status;
+    locks.release();  // keeps ArchiveStatus
     if (result == ChartEntryResult::Registered) {
         ArchiveStatus = VmxFlush(HandlePc);
         ReportArchiveError(ArchiveOp::Write, pc, 195);

@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "common/RunState.h"
@@ -120,13 +121,15 @@ void DUPLICA::RunDuplicate()
     OpenArchive(HandleCt, "ct", 772);
 
     if (!copied) {
-        ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
+        LockSet locks;
+        locks.add(HandleDataz, LockRank::Alone, CompanyRegistryLockKey);
+        ArchiveStatus = locks.take();
         ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, 654);
         if (ArchiveStatus == VmxStat::Ok) {
             WriteBufferDataz = before;
             ArchiveStatus = VmxPut(HandleDataz, newCode.toStdString(), WriteBufferDataz, VmxMode::Replace);
             ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, 654);
-            VmxUnlock(HandleDataz, CompanyRegistryLockKey);
+            locks.release();
         }
     }
     ReadCurrentCompanyAgain();

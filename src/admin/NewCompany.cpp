@@ -4,6 +4,7 @@
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -56,13 +57,13 @@ QString FindFreeCompanyCode(int& count)
 
 bool WithRegistryLock(int position, const std::function<void()>& body)
 {
-    ArchiveStatus = VmxLockWait(HandleDataz, CompanyRegistryLockKey);
+    LockSet locks;
+    locks.add(HandleDataz, LockRank::Alone, CompanyRegistryLockKey);
+    ArchiveStatus = locks.take();
     ReportArchiveError(ArchiveOp::Write, CompanyRecord::kArchiveNumber, position);
     if (ArchiveStatus != VmxStat::Ok) return false;
     body();
-    const int status = ArchiveStatus;
-    VmxUnlock(HandleDataz, CompanyRegistryLockKey);
-    ArchiveStatus = status;
+    locks.release();  // keeps ArchiveStatus
     return true;
 }
 

@@ -141,8 +141,8 @@ YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice,
     OpenXx();
     bool ok = ArchiveStatus == VmxStat::Ok;
     // The counter stays locked for the whole run, taken before the group.
-    bool locked = false;
-    if (ok) ok = locked = LockCounter(QStringLiteral("xx"), kDocTransferCounterReadPosition) == VmxStat::Ok;
+    LockSet locks;
+    if (ok) ok = LockCounter(locks, QStringLiteral("xx"), kDocTransferCounterReadPosition) == VmxStat::Ok;
 
     int count = 0;
     if (ok) {
@@ -156,7 +156,7 @@ YearTransferResult TransferPendingDocuments(const PendingTransferChoice& choice,
                                     kDocTransferStatusWritePosition);
     }
     const int finalStatus = ArchiveStatus;
-    if (locked) UnlockCounter(QStringLiteral("xx"));
+    locks.release();
     if (IsArchiveOpen(HandleXx)) CloseXx();
     ArchiveStatus = finalStatus;
     if (!ok) return YearTransferResult::Failed;

@@ -2,6 +2,7 @@
 #include "archive/AccountCopy.h"
 
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/RunState.h"
 
 #include <QFile>
@@ -361,9 +362,11 @@ void CreateNxIfMissing()
     const QString fileName = ArchiveFileName(QStringLiteral("nx"));
     const QString dataFile = fileName + QStringLiteral(".ISD");
     if (QFile::exists(dataFile)) return;
-    const std::string lockKey = "nx-create";
     const int status = ArchiveStatus;
-    if (const VmxStatus waited = VmxLockWait(HandlePr, lockKey); waited != VmxStat::Ok) {
+    // A key of "pr" of its own, ranked with the counters.
+    LockSet locks;
+    locks.add(HandlePr, LockRank::Counter, "nx-create");
+    if (const VmxStatus waited = locks.take(); waited != VmxStat::Ok) {
         // A wait the operator gave up stays told, so that what asked for
         // the archive stops without a word.
         ArchiveStatus = waited == VmxStat::WaitCancelled ? waited : status;
@@ -373,7 +376,7 @@ void CreateNxIfMissing()
         ArchiveStatus = CreateArchiveFile(*FindArchiveSpec(QStringLiteral("nx")), fileName);
         ReportArchiveError(ArchiveOp::Create, LastUsedRecord::kArchiveNumber, 4338);
     }
-    VmxUnlock(HandlePr, lockKey);
+    locks.release();
 }
 
 void OpenNx()

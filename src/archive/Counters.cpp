@@ -27,19 +27,15 @@ QString NumberTextKey(std::int64_t value)
     return Str(static_cast<long long>(value));
 }
 
-int LockCounter(const QString& name, int position)
+int LockCounter(LockSet& into, const QString& name, int position)
 {
-    const VmxStatus s = VmxLockWait(HandlePr, name.toStdString());
+    into.add(HandlePr, LockRank::Counter, name.toStdString());
+    const VmxStatus s = into.take();
     if (s != VmxStat::Ok) {
         ArchiveStatus = s;
         ReportArchiveError(ArchiveOp::Read, CounterRecord::kArchiveNumber, position);
     }
     return s;
-}
-
-void UnlockCounter(const QString& name)
-{
-    ArchiveStatus = VmxUnlock(HandlePr, name.toStdString());
 }
 
 bool AdvanceCounter(const QString& name, int readPosition, int writePosition, bool flush,
@@ -125,11 +121,10 @@ bool InsertUnderNextNumber(const QString& counter, int readPosition, int writePo
 
 bool TakeCounterNumber(const QString& name, int readPosition, int writePosition, std::int32_t& value)
 {
-    if (LockCounter(name, readPosition) != VmxStat::Ok) return false;
+    LockSet locks;
+    if (LockCounter(locks, name, readPosition) != VmxStat::Ok) return false;
     const bool ok = AdvanceCounter(name, readPosition, writePosition, true, value);
-    const int status = ArchiveStatus;
-    UnlockCounter(name);
-    ArchiveStatus = status;
+    locks.release();  // keeps ArchiveStatus
     return ok;
 }
 

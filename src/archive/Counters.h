@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include "archive/LockSet.h"
+
 #include <string>
 
 // Shared keys of the document and stock movement routines.
@@ -35,11 +37,11 @@ QString EightDigitKey(std::int64_t value);   // "00000152"
 QString FiveDigitKey(std::int64_t value);    // "00152"
 QString NumberTextKey(std::int64_t value);   // " 152" (number text)
 
-// Asks for the lock on the counter until granted (waiting only while another
-// process holds it). Any other answer is reported as "lettura dati" of
-// "progressivi" at `position` and returned.
-int LockCounter(const QString& name, int position);
-void UnlockCounter(const QString& name);
+// Adds the lock on the counter to `into` (the operation's one set) and takes
+// it, waiting as LockSet::take waits. Any other answer is reported as
+// "lettura dati" of "progressivi" at `position` and returned. The lock goes
+// with the set.
+int LockCounter(LockSet& into, const QString& name, int position);
 
 // Reads the counter into ReadBufferPr, adds one, copies the value into
 // WriteBufferPr and writes it back (mode 0), flushing `pr` when asked.

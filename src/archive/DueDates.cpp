@@ -137,7 +137,10 @@ int WriteSchedule(VmxHandle& handle, R& buffer, void (*insertWithNextNumber)(), 
                   const QString& documentDateKey)
 {
     const int archive = R::kArchiveNumber;
-    if (LockCounter(counter, at.counterRead) != VmxStat::Ok) return ArchiveStatus;
+    // A set of its own: a registration's set already holds this counter
+    // (taken again at once).
+    LockSet locks;
+    if (LockCounter(locks, counter, at.counterRead) != VmxStat::Ok) return ArchiveStatus;
 
     // The whole schedule is one unit: written whole or not at all. Inside a
     // registration's own group the caller decides.
@@ -147,7 +150,8 @@ int WriteSchedule(VmxHandle& handle, R& buffer, void (*insertWithNextNumber)(), 
         if (ArchiveStatus != VmxStat::Ok) {
             const int status = ArchiveStatus;
             ReportArchiveError(ArchiveOp::Write, archive, at.insert);
-            UnlockCounter(counter);
+            locks.release();
+            ArchiveStatus = VmxStat::Ok;
             return status;
         }
     }
@@ -189,7 +193,8 @@ int WriteSchedule(VmxHandle& handle, R& buffer, void (*insertWithNextNumber)(), 
             VmxRollbackGroup();
         }
     }
-    UnlockCounter(counter);
+    locks.release();
+    ArchiveStatus = VmxStat::Ok;  // as the counter's unlock always left it
     return result;
 }
 

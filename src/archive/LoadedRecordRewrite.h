@@ -27,6 +27,7 @@
 // Every window that loads a record and rewrites it whole keeps a copy of the
 // record as it loaded it and saves through LoadedRecordSave.
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -439,7 +440,11 @@ LoadedRewrite LockedAttempt(VmxHandle lockHandle, const std::string& key, const 
                             VmxStatus& status, bool& lockFailed, Step&& step)
 {
     lockFailed = false;
-    status = VmxLockWait(lockHandle, key);
+    // A set of its own, after whatever the caller holds (a caller that holds
+    // this very lock in its own set is granted it again).
+    LockSet locks;
+    locks.add(lockHandle, LockRank::Alone, key);
+    status = locks.take();
     if (status != VmxStat::Ok) {
         lockFailed = true;
         return LoadedRewrite::Failed;
@@ -455,7 +460,7 @@ LoadedRewrite LockedAttempt(VmxHandle lockHandle, const std::string& key, const 
         }
     }
     if (ownGroup && VmxInGroup()) VmxRollbackGroup();
-    VmxUnlock(lockHandle, key);
+    locks.release();
     return outcome;
 }
 
@@ -562,8 +567,8 @@ LoadedRewrite InsertFirstRecordIf(const LoadedRecordPlace& at, const R& record,
 // at writePosition); ArchiveStatus holds the engine's status.
 //
 // A caller that runs it inside a group of its own takes the record's lock
-// (VmxLockWait, or VmxLockArchiveWait for many records) before beginning the
-// group: a lock waited for inside a group would hold up the other
+// (in a LockSet: a key, or the whole archive for many records) before
+// beginning the group: a lock waited for inside a group would hold up the other
 // workstations, which take their locks first and then their groups. The lock
 // is let go here once the record is written; the group's write lock keeps
 // the others out until the caller commits.

@@ -88,6 +88,8 @@ QString LockMetText(const LockSet::Lock& l, bool longStep)
         return QStringLiteral("il conto %1 è in uso su un'altra postazione").arg(named(""));
     case LockRank::BankAccount:
         return QStringLiteral("il conto corrente %1 è in uso su un'altra postazione").arg(named(""));
+    case LockRank::Alone:
+        return QStringLiteral("gli stessi dati sono in uso su un'altra postazione");
     }
     return {};
 }
@@ -109,9 +111,10 @@ void PauseBeforeTryingAgain()
 // any wait, the wait window and its "Annulla" among it), then lets go of it
 // at once so that the set takes everything again in order. A wait cut again
 // (this process holds locks outside the set) pauses and lets the set try.
-VmxStatus WaitHoldingNothing(const LockSet::Lock& met)
+VmxStatus WaitHoldingNothing(const LockSet::Lock& met, int timeoutMs)
 {
-    const VmxStatus s = met.whole ? VmxLockArchiveWait(met.handle) : VmxLockWait(met.handle, met.key);
+    const VmxStatus s =
+        met.whole ? VmxLockArchiveWait(met.handle, timeoutMs) : VmxLockWait(met.handle, met.key, timeoutMs);
     if (s == VmxStat::Ok) {
         Let(met);
         return s;
@@ -161,10 +164,11 @@ void LockSet::addWhole(VmxHandle handle, LockRank rank)
     m_pending.push_back(Lock{handle, rank, true, {}});
 }
 
-VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks)
+VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks, int timeoutMs)
 {
     for (const Lock& l : locks) {
-        const VmxStatus s = l.whole ? VmxLockArchiveWait(l.handle) : VmxLockWait(l.handle, l.key);
+        const VmxStatus s =
+            l.whole ? VmxLockArchiveWait(l.handle, timeoutMs) : VmxLockWait(l.handle, l.key, timeoutMs);
         if (s != VmxStat::Ok) {
             m_met = l;
             return s;
@@ -174,11 +178,11 @@ VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks)
     return VmxStat::Ok;
 }
 
-VmxStatus LockSet::take()
+VmxStatus LockSet::take(int timeoutMs)
 {
     const std::vector<Lock> asked = SortedDistinct(std::exchange(m_pending, {}));
     const std::size_t before = m_held.size();
-    VmxStatus s = takeInOrder(asked);
+    VmxStatus s = takeInOrder(asked, timeoutMs);
     bool metLongStep = s == VmxStat::LongStep;
     for (int cycles = 1, longWaits = 0;
          (s == VmxStat::LockCycle && cycles < kTakeTries) || (s == VmxStat::LongStep && longWaits < kLongStepWaits);) {
@@ -198,10 +202,10 @@ VmxStatus LockSet::take()
             PauseBeforeTryingAgain();
         } else {
             ++longWaits;
-            s = WaitHoldingNothing(met);
+            s = WaitHoldingNothing(met, timeoutMs);
             if (s != VmxStat::Ok) break;
         }
-        s = takeInOrder(all);
+        s = takeInOrder(all, timeoutMs);
         metLongStep = metLongStep || s == VmxStat::LongStep;
         if (s == VmxStat::Ok) return s;
     }

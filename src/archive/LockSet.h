@@ -6,15 +6,16 @@
 // the lock on every key first, then the keys in byte order:
 //   counters ("pr")  <  documents ("xx")  <  articles ("ma")  <  VAT codes
 //   ("civa")  <  payment conditions ("cpag")  <  accounts ("pc")  <  bank
-//   accounts ("cc").
+//   accounts ("cc")  <  a lock taken alone (LockRank::Alone).
 // Two workstations that follow it never wait for each other. A LockSet takes
-// what it is given sorted so; a lock taken by hand must come after every
-// lock of a higher rank (or a higher key of its rank) it still holds. The
+// what it is given sorted so; a set of its own taken while the operation
+// holds another must ask only what sorts after all that is held. The
 // engine checks it (VmxSetLockRanks, installed with LockRankOfArchive): a
 // wait against the order is recorded and fails the tests.
 //
 // Every lock an operation takes goes into its one LockSet, so that letting
-// go of the set lets go of everything the operation holds.
+// go of the set lets go of everything the operation holds. Nothing outside
+// this file's LockSet waits for a lock (the check "locks" keeps it so).
 //
 // A wait made while holding other locks lasts a few seconds at most
 // (VmxSetHeldLockWaitBound): a LockSet that meets it lets go of all it took
@@ -38,6 +39,11 @@ enum class LockRank {
     PaymentCondition = 5,  // "cpag": PaymentConditionLockKey
     Account = 6,       // "pc"
     BankAccount = 7,   // "cc"
+    // A lock an operation takes in a set of its own, after all it holds: the
+    // company registry ("dataz"), the layout choice ("ssmod"), the VAT
+    // balances ("si"), a record saved through the shared save
+    // (LoadedRecordRewrite.h). The engine ranks it by its archive.
+    Alone = 8,
 };
 
 // The rank of the archive `engineName` (as the engine names it: the data
@@ -66,7 +72,9 @@ public:
     // everything taken again. Any
     // status other than Ok is answered (not reported); what this take()
     // could not take stays untaken, what the set held before stays held.
-    VmxStatus take();
+    // `timeoutMs` >= 0 bounds each wait as VmxLockWait's (RecordLocked
+    // after it).
+    VmxStatus take(int timeoutMs = -1);
     // Lets go of everything the set holds, in the reverse order.
     void release();
     bool empty() const { return m_held.empty() && m_pending.empty(); }
@@ -89,7 +97,7 @@ public:
     };
 
 private:
-    VmxStatus takeInOrder(const std::vector<Lock>& locks);
+    VmxStatus takeInOrder(const std::vector<Lock>& locks, int timeoutMs);
     std::vector<Lock> m_held;
     std::vector<Lock> m_pending;
     Lock m_met;  // the lock the last take() stopped on

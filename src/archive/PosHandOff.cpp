@@ -359,11 +359,12 @@ void SendDocumentToPos(const QString& documentKey)
 
     // Document registrations hold the lock on counter "xx": the tables are
     // not rewritten while a document is being registered.
-    if (LockCounter(QStringLiteral("xx"), kPosLockPosition) != VmxStat::Ok) return;
+    LockSet locks;
+    if (LockCounter(locks, QStringLiteral("xx"), kPosLockPosition) != VmxStat::Ok) return;
     const PosHandOffData data = BuildPosHandOff(ReadBufferXx, ReadBufferDataz, PosRegionalSettings());
     QString error;
     const bool written = WritePosDatabase(PosDatabasePath(), data, error);
-    UnlockCounter(QStringLiteral("xx"));
+    locks.release();
     if (!written) {
         QApplication::beep();
         ShowMessage(error, MsgWarning, QStringLiteral("Errore"));

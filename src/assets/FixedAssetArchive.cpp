@@ -189,7 +189,8 @@ AssetWrite RegisterNewAsset(VmxHandle ba, const FixedAssetRecord& record, const 
     if (w.refusal) return w;
     // The counter's lock is taken before the group (a lock waited for inside
     // a group would hold up the other workstations' counters).
-    w.status = LockCounter(QString::fromLatin1(kCounter), at.counterRead);
+    LockSet locks;
+    w.status = LockCounter(locks, QString::fromLatin1(kCounter), at.counterRead);
     if (w.status != VmxStat::Ok) return w;
     {
         VmxGroup group({HandlePr, ba});
@@ -211,7 +212,7 @@ AssetWrite RegisterNewAsset(VmxHandle ba, const FixedAssetRecord& record, const 
         }
     }
     const VmxStatus status = w.status;
-    UnlockCounter(QString::fromLatin1(kCounter));
+    locks.release();
     ArchiveStatus = status;
     return w;
 }

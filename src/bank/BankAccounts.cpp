@@ -138,7 +138,8 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
     // sharing a description.
     // Failures told once the lock is let go.
     LoadedRecordNotice told;
-    if (LockCounter(kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
+    LockSet locks;
+    if (LockCounter(locks, kAccountCounter, kAccountCounterReadAt) != VmxStat::Ok) {
         result.status = ArchiveStatus;
     } else {
         VmxGroup group{HandlePr, HandleCc};
@@ -174,7 +175,7 @@ BankAccountWrite RegisterBankAccount(const BankAccountData& data)
             }
         }
         const int status = ArchiveStatus;
-        UnlockCounter(kAccountCounter);
+        locks.release();
         told.tell();
         ArchiveStatus = status;
     }

@@ -32,6 +32,7 @@ bool DocumentRevisionLock::Take(const QString& documentKey)
     // The hold lasts while the operator revises: the window's messages are
     // shown under it (another workstation's revision is refused at once).
     VmxMarkHold(h);
+    // Tried once, never waited for, and held while the operator works: no LockSet.
     if (VmxLock(h, documentKey.toStdString()) != VmxStat::Ok) {
         VmxClose(h);
         return false;
@@ -57,6 +58,7 @@ bool DocumentRevisionLock::HeldElsewhere(VmxHandle xx, const QString& documentKe
 {
     if (KeysHeldHere().count(documentKey)) return true;
     const std::string key = documentKey.toStdString();
+    // A try that tells whether the key is held, let go at once: no LockSet.
     if (VmxLock(xx, key) != VmxStat::RecordLocked) {
         VmxUnlock(xx, key);
         return false;

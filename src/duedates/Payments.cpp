@@ -267,8 +267,7 @@ PaymentResult RegisterPayment(const PaymentInput& in)
             ArchiveStatus = keep;
         }
     }
-    VmxUnlock(HandleCc, account);
-    closeAll();
+    closeAll();  // lets go of the set
     result.outcome = written                    ? PaymentOutcome::Registered
                      : alreadyPaid              ? PaymentOutcome::AlreadyPaid
                      : !result.refusal.isEmpty() ? PaymentOutcome::Refused

@@ -26,13 +26,14 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
         out.beepOnly = true;
         return out;
     }
-    if (LockCounter(QStringLiteral("prot1"), 9268) != VmxStat::Ok) {
+    LockSet locks;
+    if (LockCounter(locks, QStringLiteral("prot1"), 9268) != VmxStat::Ok) {
         out.archiveFailure = true;
         return out;
     }
     OpenIa();
     if (ArchiveStatus != VmxStat::Ok) {
-        UnlockCounter(QStringLiteral("prot1"));
+        locks.release();
         out.archiveFailure = true;
         return out;
     }
@@ -40,7 +41,7 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
     // tells what became of the renumbering (archive/InterruptedWork.h).
     if (const QString refused = MarkRenumberingStarted(); !refused.isEmpty()) {
         CloseIa();
-        UnlockCounter(QStringLiteral("prot1"));
+        locks.release();
         out.message = refused;
         return out;
     }
@@ -49,7 +50,7 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
         MarkRenumberingEnded();
         ReportArchiveError(ArchiveOp::Write, PurchaseVatRecord::kArchiveNumber, 9268);
         CloseIa();
-        UnlockCounter(QStringLiteral("prot1"));
+        locks.release();
         out.archiveFailure = true;
         return out;
     }
@@ -66,7 +67,7 @@ PurchaseRenumberOutcome RenumberPurchaseProtocols(long long number)
         }
         MarkRenumberingEnded();
         CloseIa();
-        UnlockCounter(QStringLiteral("prot1"));
+        locks.release();
     };
 
     const std::string wanted = FiveDigitKey(number).toStdString();

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
+#include "archive/LockSet.h"
 #include "common/RunState.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
@@ -246,7 +247,9 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<Layou
                 // too: a layout deleted on another workstation is gone
                 // before the check (refused) or stays until the choice is
                 // stored.
-                ArchiveStatus = VmxLockWait(HandleSsmod, "1");
+                LockSet locks;
+                locks.add(HandleSsmod, LockRank::Alone, "1");
+                ArchiveStatus = locks.take();
                 if (ArchiveStatus != VmxStat::Ok) {
                     later.noteFailure(ArchiveOp::Read, LayoutChoiceRecord::kArchiveNumber, kWritePosition);
                     return LoadedRewrite::Failed;
@@ -272,9 +275,7 @@ int SaveLayoutChoice(const LayoutChoiceRecord& record, const std::optional<Layou
                         if (attempt != LoadedRewrite::Written) group.Rollback();
                     }
                 }
-                const int status = ArchiveStatus;
-                VmxUnlock(HandleSsmod, "1");
-                ArchiveStatus = status;
+                locks.release();  // keeps ArchiveStatus
                 return attempt;
             },
             &mine);

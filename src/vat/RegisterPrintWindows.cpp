@@ -466,10 +466,11 @@ void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProg
                             QStringLiteral(" come ultimo mese stampato?"),
                         MsgConfirmDefaultNo, QString()) != MsgYes)
             return;
-        if (LockCounter(QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
+        LockSet locks;
+        if (LockCounter(locks, QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
         // A long step (the month's rows read whole): a registration that
         // meets it waits for it holding nothing.
-        VmxMarkLongStep(HandlePr, true);
+        locks.markLongStep(true);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
             const std::optional<std::string> rows = RegisterMonthRows(FinalRegister(kind), monthKey);
@@ -477,9 +478,7 @@ void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProg
             if (unchanged)
                 WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
         }
-        const int status = ArchiveStatus;
-        UnlockCounter(QStringLiteral("iv"));
-        ArchiveStatus = status;
+        locks.release();  // keeps ArchiveStatus
         if (stillAsRead) break;
     }
     if (!unchanged)

@@ -178,17 +178,18 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
     }
     const bool yearly = options.kind == SettlementPeriodKind::Year;
     const bool final = IsFinalSettlement(options);
+    LockSet locks;
     if (final) {
         // Waited for while another workstation registers; the wait is shown
         // by the engine's wait hook and may be given up there.
-        if (LockCounter(kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok) {
+        if (LockCounter(locks, kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok) {
             outcome.notLocked = true;
             return outcome;
         }
-        VmxMarkLongStep(HandlePr, true);  // the registers read whole: a long step
+        locks.markLongStep(true);  // the registers read whole: a long step
     }
     outcome.result = ComputeSettlementFromArchives(options);
-    if (final) UnlockCounter(kRegistrationsCounter);
+    locks.release();
     const SettlementResult& r = outcome.result;
 
     // Each purchase whose code the table lacks is reported as the failed
@@ -230,9 +231,10 @@ bool IsFinalSettlement(const SettlementOptions& options)
 FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed)
 {
     if (!IsFinalSettlement(options)) return FinalSettlementRecord::NothingStored;
-    if (LockCounter(kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok)
+    LockSet locks;
+    if (LockCounter(locks, kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok)
         return FinalSettlementRecord::NotRecorded;
-    VmxMarkLongStep(HandlePr, true);  // the registers read again whole: a long step
+    locks.markLongStep(true);  // the registers read again whole: a long step
     // What the paper shows is what the archives give now: the same lines
     // (every sum, the balance carried in and the result) and the same store.
     const SettlementResult now = ComputeSettlementFromArchives(options);
@@ -253,7 +255,7 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
         }
     }
     const int status = ArchiveStatus;
-    UnlockCounter(kRegistrationsCounter);
+    locks.release();
     told.tell();
     ArchiveStatus = status;
     return record;

@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/LockSet.h"
 #include "common/RunState.h"
 #include "common/Currency.h"
 #include "common/ValueLimits.h"
@@ -88,15 +89,17 @@ SlotAttempt StoreSlotOnce(int slot, double amount, const std::optional<double>& 
         return SlotAttempt::Failed;
     }
     const VmxHandle h = HandleSi;
+    LockSet locks;
     auto finish = [&](SlotAttempt outcome) {
         const int keep = ArchiveStatus;
-        VmxUnlock(h, kVatBalanceKey);
+        locks.release();
         CloseSi();
         HandleSi = 0;
         ArchiveStatus = keep;
         return outcome;
     };
-    ArchiveStatus = VmxLockWait(h, kVatBalanceKey, kVatBalanceLockWaitMs);
+    locks.add(h, LockRank::Alone, kVatBalanceKey);
+    ArchiveStatus = locks.take(kVatBalanceLockWaitMs);
     if (ArchiveStatus != 0) {
         ReportArchiveError(ArchiveOp::Write, VatBalanceRecord::kArchiveNumber, writePosition);
         return finish(SlotAttempt::Failed);

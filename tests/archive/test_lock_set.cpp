@@ -312,3 +312,40 @@ TEST(LockSet, ARefusalAfterTheTriesNamesWhatTheOtherWorkstationHeld)
     testsupport::WaitForChild(other, std::chrono::seconds(10));
     VmxClose(hc);
 }
+
+// A take bounded by the caller (the VAT balances' store) answers
+// RecordLocked once the bound is past while another workstation holds the
+// lock, taking nothing, and takes it once let go.
+TEST(LockSet, ABoundedTakeGivesUpAtItsBoundAndTakesOnceLetGo)
+{
+    LockSetArchives a("lock_set_bounded");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        VmxHandle c = 0;
+        if (VmxOpen(a.ma, 0, 3, c, kLockSetPassword) != 0 || VmxLock(c, "A1") != 0) _exit(91);
+        char b = 'l';
+        if (::write(ready[1], &b, 1) != 1) _exit(92);
+        (void)::read(done[0], &b, 1);  // held until the parent lets it end
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    LockSet set;
+    set.add(a.hm, LockRank::Article, "A1");
+    set.add(a.hp, LockRank::Counter, "xx");
+    EXPECT_EQ(set.take(200), VmxStat::RecordLocked);
+    EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::Ok);  // what it took went again
+    ::close(done[1]);
+    const int status = testsupport::WaitForChild(other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    set.add(a.hm, LockRank::Article, "A1");
+    EXPECT_EQ(set.take(200), VmxStat::Ok);
+}

@@ -52,7 +52,8 @@ int RegisterRow(const Row& row, std::chrono::milliseconds hold = std::chrono::mi
         VmxStat::Ok)
         return 91;
     testsupport::TellParent('s');
-    if (LockCounter(QStringLiteral("iv"), 244) != VmxStat::Ok) return 92;
+    LockSet locks;
+    if (LockCounter(locks, QStringLiteral("iv"), 244) != VmxStat::Ok) return 92;
     testsupport::TellParent('l');
     {
         VmxGroup group({reg, HandlePr});
@@ -66,7 +67,7 @@ int RegisterRow(const Row& row, std::chrono::milliseconds hold = std::chrono::mi
         if (group.Commit() != VmxStat::Ok) return 96;
     }
     const int answer = landed ? landed() : 0;
-    UnlockCounter(QStringLiteral("iv"));
+    locks.release();
     testsupport::TellParent('w');
     return answer;
 }

@@ -615,9 +615,10 @@ TEST_F(RegisterWindowsTest, EarlierMonthAskedAgainWhenAnotherWorkstationRecorded
             if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("pr"))), 0, 3, HandlePr, ArchivePassword) !=
                 VmxStat::Ok)
                 return 90;
-            if (LockCounter(QStringLiteral("iv"), 244) != VmxStat::Ok) return 91;
+            LockSet locks;
+            if (LockCounter(locks, QStringLiteral("iv"), 244) != VmxStat::Ok) return 91;
             const bool written = WriteRegisterMark(QStringLiteral("regiv1"), RegisterFinalMark{40, "07"}, 244);
-            UnlockCounter(QStringLiteral("iv"));
+            locks.release();
             return written ? 0 : 92;
         });
         otherStatus = other.Wait(std::chrono::seconds(60));
