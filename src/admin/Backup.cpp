@@ -1,5 +1,6 @@
 #include "admin/Backup.h"
 
+#include "admin/DeflateSideBySide.h"
 #include "admin/EngineProgress.h"
 #include "admin/Restore.h"
 #include "admin/ZipFiles.h"
@@ -20,9 +21,13 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 const StandingArchivePositions kBackupArchivePositions = {{85, 86, 87, 88, 89},
                                                           {112, 113, 1304, 1305, 1302}};
@@ -192,56 +197,80 @@ QString StemOf(const QString& name)
 }
 
 // The shares of a backup's bar: the snapshot of the archives (a copy of
-// their pages, then their check) its first tenth, the zip's writing, which
-// compresses every byte, up to kZipWrittenPercent by the bytes read, and the
-// reading back of the written zip, which only unpacks, the rest.
+// their pages, then their check) its first tenth, the compression of every
+// byte up to kDeflatedPercent by the bytes read, the zip's writing of what
+// was compressed up to kZipWrittenPercent by those bytes, and the reading
+// back of the written zip, which only unpacks, the rest.
 constexpr int kSnapshotPercent = 10;
+constexpr int kDeflatedPercent = 80;
 constexpr int kZipWrittenPercent = 85;
 constexpr int kZipCheckedPercent = 99;
 
-// A file given to the zip through a source of our own that counts the bytes
-// libzip reads from it (the zip's writing runs beside the window, whose bar
-// reads the count): libzip's own progress moves by entries and by the
-// compressed bytes, so it stands still through a large entry that
-// compresses well.
-struct ZipByteCount {
-    std::atomic<qint64> read{0};
-    std::function<void()> counted;  // told of each read where the zip is written in place
-};
+// Opens one file the backup reads (an archive's copy or a file of the data
+// folder): the one place where the backup opens what it puts in the zip.
+int OpenBackupSource(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
 
-struct CountedFileSource {
-    zip_source_t* file = nullptr;
-    ZipByteCount* count = nullptr;
+// The deflated stream of one file, read from the spool by the zip, which
+// takes it as it stands (its method, checksum and sizes told by its stat)
+// and only copies it; the bytes copied are counted for the bar.
+struct DeflatedSource {
+    int spool = -1;
+    DeflatedFile file;
+    std::atomic<qint64>* copied = nullptr;
+    qint64 at = 0;
     zip_error_t error{};
 };
 
-zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+zip_int64_t DeflatedCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto* s = static_cast<CountedFileSource*>(state);
+    auto* s = static_cast<DeflatedSource*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        return zip_source_open(s->file) < 0 ? -1 : 0;
+        s->at = 0;
+        return 0;
     case ZIP_SOURCE_READ: {
-        const zip_int64_t n = zip_source_read(s->file, data, length);
-        if (n > 0) {
-            s->count->read.fetch_add(n);
-            if (s->count->counted) s->count->counted();
+        const qint64 want = std::min<qint64>(qint64(std::min<zip_uint64_t>(length, 1 << 20)), s->file.deflatedSize - s->at);
+        if (want <= 0) return 0;
+        ssize_t n;
+        do n = ::pread(s->spool, data, std::size_t(want), off_t(s->file.offset + s->at));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&s->error, ZIP_ER_READ, errno);
+            return -1;
         }
+        if (n == 0) {
+            zip_error_set(&s->error, ZIP_ER_EOF, 0);
+            return -1;
+        }
+        s->at += n;
+        s->copied->fetch_add(n);
         return n;
     }
     case ZIP_SOURCE_CLOSE:
-        return zip_source_close(s->file) < 0 ? -1 : 0;
-    case ZIP_SOURCE_STAT:
+        return 0;
+    case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) {
             zip_error_set(&s->error, ZIP_ER_INVAL, 0);
             return -1;
         }
-        return zip_source_stat(s->file, static_cast<zip_stat_t*>(data)) < 0 ? -1 : zip_int64_t(sizeof(zip_stat_t));
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD |
+                    ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(s->file.size);
+        st->comp_size = zip_uint64_t(s->file.deflatedSize);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = s->file.crc;
+        st->mtime = s->file.modified;
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(zip_error_code_zip(&s->error) != ZIP_ER_OK ? &s->error : zip_source_error(s->file),
-                                 data, length);
+        return zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        zip_source_free(s->file);
         zip_error_fini(&s->error);
         delete s;
         return 0;
@@ -254,21 +283,18 @@ zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip
     }
 }
 
-// The source of the file at `path` for `za`, counting into `count`; null with
-// the reason in `za`'s error.
-zip_source_t* CountedFileSourceOf(zip_t* za, const QString& path, ZipByteCount& count)
+// The source of one deflated file for `za`; null with the reason in `za`'s
+// error.
+zip_source_t* DeflatedSourceOf(zip_t* za, int spool, const DeflatedFile& file, std::atomic<qint64>& copied)
 {
-    zip_source_t* file = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, zip_get_error(za));
-    if (!file) return nullptr;
-    auto* state = new CountedFileSource{file, &count, {}};
+    auto* state = new DeflatedSource{spool, file, &copied, 0, {}};
     zip_error_init(&state->error);
-    zip_source_t* counted = zip_source_function(za, CountedFileCommand, state);
-    if (!counted) {
-        zip_source_free(file);
+    zip_source_t* source = zip_source_function(za, DeflatedCommand, state);
+    if (!source) {
         zip_error_fini(&state->error);
         delete state;
     }
-    return counted;
+    return source;
 }
 
 bool IsDiskFull(int systemError)
@@ -351,6 +377,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     QTemporaryDir snapshot;
     if (!snapshot.isValid()) return VolumeFull(QDir::tempPath()) ? kBackupDiskFull : ZIP_ER_TMPOPEN;
     std::vector<std::string> archives;
+    std::string snapshotFolder;
     QSet<QString> snapshotted;
     for (const QString& name : fileNames) {
         if (ExtensionOf(name) != QLatin1String("ISD")) continue;
@@ -363,9 +390,11 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         // The long steps that touch no window (the engine's copies, the check
         // and the flush of the zip) run beside a window kept alive
         // (common/StayAlive.h).
-        const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
+        snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
         VmxStatus s = VmxStat::Ok;
-        RunEngineCallBeside([&] { s = VmxSnapshot(archives, snapshotFolder); }, 0, kSnapshotPercent, progress, shown);
+        // The copies are checked while they are compressed (below).
+        RunEngineCallBeside([&] { s = VmxSnapshotUnchecked(archives, snapshotFolder); }, 0, kSnapshotPercent, progress,
+                            shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }
@@ -377,6 +406,49 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         return DataFolder + name;
     };
 
+    // Every file but the lock files, which hold no data and are never
+    // opened (so that no lock of this process on them is lost), deflated
+    // side by side into a spool beside the snapshot.
+    QStringList readPaths;
+    qint64 totalBytes = 0;
+    for (const QString& name : fileNames) {
+        if (ExtensionOf(name) == QLatin1String("ISF")) continue;
+        readPaths << sourceOf(name);
+        totalBytes += QFileInfo(readPaths.back()).size();
+    }
+    const QString spoolPath = snapshot.path() + QStringLiteral("/deflated.spool");
+    std::vector<DeflatedFile> deflated;
+    std::atomic<qint64> bytesRead{0};
+    FileStep("deflate");
+    int deflateError = 0;
+    QString failedPath;
+    VmxStatus copiesChecked = VmxStat::Ok;
+    RunCountedCallBeside(
+        [&](const std::function<void()>& counted) {
+            if (counted) counted();  // the start shown before the first file is opened
+            // The integrity check of the archives' copies runs beside their
+            // compression; a copy that fails it makes no backup.
+            std::thread checker;
+            if (!archives.empty()) checker = std::thread([&] { copiesChecked = VmxCheckCopies(archives, snapshotFolder); });
+            deflateError = DeflateFiles(readPaths, OpenBackupSource, spoolPath, DeflateThreads(), deflated, bytesRead,
+                                        counted, &failedPath);
+            if (checker.joinable()) checker.join();
+        },
+        [&] { return totalBytes > 0 ? double(bytesRead.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
+        kDeflatedPercent, progress, shown);
+    if (copiesChecked == VmxStat::DiskFull) return kBackupDiskFull;
+    if (copiesChecked != VmxStat::Ok) return ZIP_ER_READ;
+    if (deflateError != 0) {
+        if (IsDiskFull(deflateError)) return kBackupDiskFull;
+        return failedPath == spoolPath ? ZIP_ER_WRITE : ZIP_ER_READ;
+    }
+    const int spool = ::open(QFile::encodeName(spoolPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (spool < 0) return ZIP_ER_READ;
+    struct SpoolClosed {
+        int fd;
+        ~SpoolClosed() { ::close(fd); }
+    } spoolClosed{spool};
+
     const QString part = zipPath + QStringLiteral(".part");
     QFile::remove(part);
     int err = 0;
@@ -387,38 +459,31 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         QFile::remove(part);
         return result;
     };
-    // The bytes the zip will read, for its bar.
-    qint64 totalBytes = 0;
-    for (const QString& name : fileNames)
-        if (ExtensionOf(name) != QLatin1String("ISF")) totalBytes += QFileInfo(sourceOf(name)).size();
-    ZipByteCount bytes;
+    // The bytes the zip will copy, for its bar.
+    qint64 deflatedBytes = 0;
+    for (const DeflatedFile& f : deflated) deflatedBytes += f.deflatedSize;
+    std::atomic<qint64> copied{0};
+    std::size_t next = 0;
     for (const QString& name : fileNames) {
         zip_source_t* src;
-        if (ExtensionOf(name) == QLatin1String("ISF")) {
-            // A lock file holds no data: never opened, so that no lock of
-            // this process on it is lost.
-            src = zip_source_buffer(za, nullptr, 0, 0);
-        } else {
-            src = CountedFileSourceOf(za, sourceOf(name), bytes);
-        }
+        if (ExtensionOf(name) == QLatin1String("ISF")) src = zip_source_buffer(za, nullptr, 0, 0);
+        else src = DeflatedSourceOf(za, spool, deflated[next++], copied);
         if (!src) return abandon(ZipFailure(zip_get_error(za)));
         if (zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
             return abandon(ZipFailure(zip_get_error(za)));
         }
     }
-    // libzip compresses every entry inside zip_close: beside the window,
-    // which stays drawn meanwhile, its bar following the bytes read.
+    // libzip copies the deflated streams inside zip_close: beside the
+    // window, which stays drawn meanwhile.
     FileStep("write");
     int closed = 0;
     RunCountedCallBeside(
         [&](const std::function<void()>& counted) {
-            bytes.counted = counted;
-            if (counted) counted();  // the zip's start shown before its first file is opened
             closed = zip_close(za);
-            bytes.counted = {};
+            if (counted) counted();
         },
-        [&] { return totalBytes > 0 ? double(bytes.read.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
+        [&] { return deflatedBytes > 0 ? double(copied.load()) / double(deflatedBytes) : 1.0; }, kDeflatedPercent,
         kZipWrittenPercent, progress, shown);
     if (closed != 0) {
         int result = ZipFailure(zip_get_error(za));

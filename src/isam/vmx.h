@@ -328,8 +328,15 @@ VmxStatus VmxVerify(const std::string& fileName);
 // while they are copied, taken in the same order as the writers of a group
 // take theirs, so that a group committed by another process is in every copy
 // or in none; the journal of a write in progress is never copied. Each copy
-// passes the integrity check. DiskFull when the target has no room.
+// passes the integrity check. DiskFull when the target has no room. The
+// archives are copied side by side, then checked side by side.
 VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder);
+// The same without the check: the copies are made, and VmxCheckCopies must
+// pass on them before they are used (the caller may read them meanwhile).
+VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder);
+// The integrity check of archives copied by VmxSnapshotUnchecked (their
+// names as given to it, in `targetFolder`), side by side.
+VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder);
 
 // Copies every record of an archive into a new archive `targetName` of the same
 // layout and keys, compacted; the target is written under a temporary name and
