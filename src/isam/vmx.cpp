@@ -2480,13 +2480,25 @@ int CheckProgress(void* arg)
 
 }  // namespace
 
+// The most of a copy mapped for its check (the snapshot's copies, the copy a
+// compaction puts in place).
+constexpr long long kSnapshotMapBytes = 1LL << 32;
+
+// The cache of an archive written whole aside (VmxDeferSync), in KiB.
+constexpr long long kDeferredCacheKiB = 64 * 1024;
+
 VmxStatus VmxDeferSync(VmxHandle handle)
 {
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     h->file->deferSync = true;
-    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF"));
+    // Its journal kept in memory: a group still rolls back whole, and what a
+    // kill leaves of such an archive is never used (it is checked whole
+    // before it is put in place). The pages its groups touch again (those
+    // of its indexes) stay in a larger cache meanwhile.
+    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY; "
+                                      "PRAGMA main.cache_size = -" + std::to_string(kDeferredCacheKiB)));
 }
 
 namespace {
@@ -2562,6 +2574,8 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         }
         return s;
     };
+    // The copy is read through a mapping of it for its check.
+    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
     if (rc != SQLITE_OK) return fail(rc);
     WorkTotalReset resetTotal;
     g_workTotal = records;
@@ -2769,9 +2783,6 @@ std::size_t SnapshotThreads()
     if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
     return static_cast<std::size_t>(std::clamp(n, 1, 8));
 }
-
-// The most of a copy mapped for its check.
-constexpr long long kSnapshotMapBytes = 1LL << 32;
 
 // Runs `task` for every index of `weights` on up to `threads` threads, the
 // heaviest first; once a task has failed no other is started. The tasks

@@ -362,7 +362,9 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 // groups it is in) are no longer forced to the disk one by one, for as long
 // as this process has it open: for an archive no one else uses, written
 // whole and then put in place by VmxPutArchiveInPlace, which forces it to
-// the disk once. A kill still leaves every commit whole.
+// the disk once. Its journal is kept in memory meanwhile: a group still
+// rolls back whole, but what a kill leaves of the archive may be torn (it is
+// never put in place unless checked whole).
 VmxStatus VmxDeferSync(VmxHandle handle);
 
 // Puts the archive `sourceName`, just written whole by this process and
