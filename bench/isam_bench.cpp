@@ -20,6 +20,13 @@
 //     read before the check, the connection and the descriptor)
 //   microseconds check_beyond_descriptor_per_archive <t>
 //   microseconds open_close_per_archive <t>
+//
+// isam_bench single [writes] (default 20000): single writes, each its own
+// transaction (the archive's shape checked inside it), on an archive of
+// 10,000 records: a store over a record, an insert and a delete, in CPU time
+// per write, the commits not forced to the disk (VmxDeferSync), so that the
+// figure is the engine's own work:
+//   microseconds single_store|single_insert|single_delete <t>
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
@@ -445,10 +452,42 @@ int CheckBench(int rounds)
     return 0;
 }
 
+int SingleBench(int writes)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / ("isam-single-" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::create_directories(dir);
+    const std::string name = dir + "single";
+    VmxCreate(name, 8, 0, 0, 0, kLayout);
+    VmxHandle h;
+    if (VmxOpen(name, 0, 3, h, "ZUNDOARCHIVIO2026XY")) std::abort();
+    VmxDeferSync(h);
+    constexpr int kRecords = 10000;
+    PutInGroups(h, kRecords, Make);
+    double start = CpuSeconds();
+    for (int i = 0; i < writes; ++i)
+        if (VmxPut(h, Key(Scatter(i, kRecords)), Make(i), VmxMode::Store)) std::abort();
+    const double store = (CpuSeconds() - start) / writes;
+    start = CpuSeconds();
+    for (int i = 0; i < writes; ++i)
+        if (VmxPut(h, Key(kRecords + i), Make(kRecords + i), VmxMode::Insert)) std::abort();
+    const double insert = (CpuSeconds() - start) / writes;
+    start = CpuSeconds();
+    for (int i = 0; i < writes; ++i)
+        if (VmxDelete(h, Key(kRecords + i))) std::abort();
+    const double del = (CpuSeconds() - start) / writes;
+    VmxClose(h);
+    std::filesystem::remove_all(dir);
+    std::printf("microseconds single_store %.1f\n", store * 1e6);
+    std::printf("microseconds single_insert %.1f\n", insert * 1e6);
+    std::printf("microseconds single_delete %.1f\n", del * 1e6);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "single") return SingleBench(argc > 2 ? std::atoi(argv[2]) : 20000);
     if (argc > 1 && std::string(argv[1]) == "check") return CheckBench(argc > 2 ? std::atoi(argv[2]) : 200);
     if (argc > 1 && std::string(argv[1]) == "walk")
         return WalkBench(std::filesystem::read_symlink("/proc/self/exe").c_str(), argc > 2 ? std::atoi(argv[2]) : 20000);

@@ -5,7 +5,9 @@
 #include "admin/Restore.h"
 #include "admin/ZipFiles.h"
 #include "archive/Archives.h"
+#include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/WholeFile.h"
@@ -207,10 +209,23 @@ constexpr int kZipWrittenPercent = 85;
 constexpr int kZipCheckedPercent = 99;
 
 // Opens one file the backup reads (an archive's copy or a file of the data
-// folder): the one place where the backup opens what it puts in the zip.
-int OpenBackupSource(const QString& path)
+// folder): the one place where the backup opens what it puts in the zip,
+// through the door (common/DataFolderDoor.h), as a plain file of its folder
+// reached without following a link, never waited on. A descriptor, or -1
+// with errno set and what the door refused kept in `refused` (the first
+// only), in the operator's words.
+int OpenBackupSource(const QString& path, QString* refused)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QString name;
+    DoorRefusal why;
+    const DoorFolder folder = OpenDoorParent(path, &name, &why);
+    const int fd = folder.valid() ? DoorOpenFile(folder, QFile::encodeName(name).toStdString(), O_RDONLY, &why) : -1;
+    if (fd < 0) {
+        if (refused && refused->isEmpty())
+            *refused = DoorRefusalText(why, path) + QStringLiteral(" Il backup non è stato effettuato.");
+        errno = why.error ? why.error : (why.fault == DoorFault::Missing ? ENOENT : EIO);
+    }
+    return fd;
 }
 
 // The deflated stream of one file, read from the spool by the zip, which
@@ -396,6 +411,11 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         RunEngineCallBeside([&] { s = VmxSnapshotUnchecked(archives, snapshotFolder); }, 0, kSnapshotPercent, progress,
                             shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
+        if (s == VmxStat::NotAnArchive) {
+            // A descriptor under a link, a FIFO...: never copied.
+            if (refusal) *refusal = NotAnArchiveText() + QStringLiteral(". Il backup non è stato effettuato.");
+            return kBackupRefused;
+        }
         if (s != VmxStat::Ok) return ZIP_ER_READ;
     }
     auto sourceOf = [&](const QString& name) {
@@ -422,6 +442,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     FileStep("deflate");
     int deflateError = 0;
     QString failedPath;
+    QString refused;  // a source the door refused, named
     VmxStatus copiesChecked = VmxStat::Ok;
     RunCountedCallBeside(
         [&](const std::function<void()>& counted) {
@@ -430,8 +451,9 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
             // compression; a copy that fails it makes no backup.
             std::thread checker;
             if (!archives.empty()) checker = std::thread([&] { copiesChecked = VmxCheckCopies(archives, snapshotFolder); });
-            deflateError = DeflateFiles(readPaths, OpenBackupSource, spoolPath, DeflateThreads(), deflated, bytesRead,
-                                        counted, &failedPath);
+            deflateError = DeflateFiles(
+                readPaths, [&](const QString& path) { return OpenBackupSource(path, &refused); }, spoolPath,
+                DeflateThreads(), deflated, bytesRead, counted, &failedPath);
             if (checker.joinable()) checker.join();
         },
         [&] { return totalBytes > 0 ? double(bytesRead.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
@@ -439,10 +461,15 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     if (copiesChecked == VmxStat::DiskFull) return kBackupDiskFull;
     if (copiesChecked != VmxStat::Ok) return ZIP_ER_READ;
     if (deflateError != 0) {
+        // A link, a FIFO... under a name the backup takes: no zip is made.
+        if (!refused.isEmpty()) {
+            if (refusal) *refusal = refused;
+            return kBackupRefused;
+        }
         if (IsDiskFull(deflateError)) return kBackupDiskFull;
         return failedPath == spoolPath ? ZIP_ER_WRITE : ZIP_ER_READ;
     }
-    const int spool = ::open(QFile::encodeName(spoolPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int spool = OpenBackupSource(spoolPath, nullptr);
     if (spool < 0) return ZIP_ER_READ;
     struct SpoolClosed {
         int fd;

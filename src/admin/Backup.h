@@ -84,6 +84,9 @@ inline constexpr int kBackupDiskFull = -11;
 // company or year needs is missing from the data folder, a file is there
 // twice in different case): the message says what.
 inline constexpr int kBackupIncomplete = -12;
+// A file of the backup the door refused (a link, a FIFO, a descriptor under
+// a link): the Italian message naming it in `refusal`, no zip written.
+inline constexpr int kBackupRefused = -13;
 
 // Writes the zip of `fileNames` (names within the data folder, stored under
 // their plain names; archives as one consistent snapshot). 0 when written,

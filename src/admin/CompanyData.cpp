@@ -26,6 +26,9 @@ CompanyDataChange SaveCompanyData(const CompanyRecord& loaded, const QString& na
         .name(&C::Address, QStringLiteral("Indirizzo"))
         .name(&C::City, QStringLiteral("Città"))
         .name(&C::VatNumber, QStringLiteral("Partita iva"));
+    // The street and the city make one address: one changed here and the
+    // other elsewhere would store an address nobody typed.
+    rules.group(&C::Address, &C::City);
     LoadedRecordSave<C> save(loaded, rules, ask);
     bool nameTaken = false;
     // The name as it will be stored, under the registry lock.

@@ -176,12 +176,12 @@ int DeflateThreads()
     return std::clamp(n, 1, 16);
 }
 
-int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& open, const QString& spool, int threads,
+int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource, const QString& spool, int threads,
                  std::vector<DeflatedFile>& files, std::atomic<qint64>& bytesRead,
                  const std::function<void()>& counted, QString* failedPath)
 {
     files.assign(std::size_t(paths.size()), DeflatedFile{});
-    const int out = ::open(QFile::encodeName(spool).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = ::open(QFile::encodeName(spool).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         if (failedPath) *failedPath = spool;
         return errno;
@@ -234,7 +234,7 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& open, cons
     std::vector<unsigned char> window(kWindowBytes);
     for (std::size_t i = 0; i < files.size() && !error; ++i) {
         const QString& path = paths[qsizetype(i)];
-        const int fd = open(path);
+        const int fd = openSource(path);
         if (fd < 0) {
             error = errno ? errno : EIO;
             failed = path;

@@ -34,13 +34,15 @@ int DeflateThreads();
 // Opens one file to read: a descriptor, or -1 with errno set.
 using DeflateSourceOpener = std::function<int(const QString& path)>;
 
-// Deflates each of `paths`, in their order, into the file `spool` (made
-// new), on `threads` threads; at most two pieces a thread are held in memory
-// at a time. `files` receives one DeflatedFile per path; `bytesRead` counts
-// the bytes read as the work goes on, and `counted` (when given) is called
-// after each piece read, on the calling thread. 0 when done; otherwise the errno of
-// the failure (of the opening or reading of a file, or the spool's writing:
-// ENOSPC when the disk is full), with the path concerned in `failedPath`.
-int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& open, const QString& spool, int threads,
+// Deflates each of `paths`, in their order, each opened by `openSource`
+// (called on the calling thread), into the file `spool` (made new, a link
+// under its name refused), on `threads` threads; at most two pieces a
+// thread are held in memory at a time. `files` receives one DeflatedFile
+// per path; `bytesRead` counts the bytes read as the work goes on, and
+// `counted` (when given) is called after each piece read, on the calling
+// thread. 0 when done; otherwise the errno of the failure (of the opening
+// or reading of a file, or the spool's writing: ENOSPC when the disk is
+// full), with the path concerned in `failedPath`.
+int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource, const QString& spool, int threads,
                  std::vector<DeflatedFile>& files, std::atomic<qint64>& bytesRead,
                  const std::function<void()>& counted = {}, QString* failedPath = nullptr);

@@ -6,6 +6,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
 #include "common/Currency.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -151,6 +152,12 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
     return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition);
 }
 
+QString& LastRefusal()
+{
+    static QString refusal;
+    return refusal;
+}
+
 // Where the new year's `ct` is made before it takes its name.
 QString CtWorkFolder()
 {
@@ -165,8 +172,20 @@ bool MarkYearOpened(const QString& year)
     const ArchiveSpec& spec = *FindArchiveSpec(QStringLiteral("ct"));
     const QString finalName = ArchiveFileNameFor(QStringLiteral("ct"), year, CompanyCode);
     const QString workName = CtWorkFolder() + QFileInfo(finalName).fileName();
-    StepRemoveFolder(CtWorkFolder());
-    bool ok = QDir().mkpath(CtWorkFolder());
+    // The work folder is removed and made through the door: a link put
+    // under its name (to the data folder itself, to any folder) is refused
+    // and told, never emptied nor written through.
+    LastRefusal().clear();
+    if (QString refused; !StepRemoveFolder(CtWorkFolder(), &refused)) {
+        LastRefusal() = refused;
+        return false;
+    }
+    DoorRefusal why;
+    bool ok = OpenDoorFolder(CtWorkFolder(), &why, true).valid();
+    if (!ok) {
+        LastRefusal() = DoorRefusalText(why);
+        return false;
+    }
     FileStep("create");
     ArchiveStatus = ok ? CreateArchiveFile(spec, workName) : VmxStat::DiskError;
     ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
@@ -198,6 +217,11 @@ bool MarkYearOpened(const QString& year)
 }
 
 }  // namespace
+
+QString NewYearRefusal()
+{
+    return LastRefusal();
+}
 
 QString YearAfter(const QString& workingYear)
 {

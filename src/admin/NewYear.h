@@ -50,3 +50,7 @@ enum class NewYearResult {
 // open on HandlePr and HandlePc; `ma` and `cc` are opened and closed here).
 // Failures are reported through ReportArchiveError.
 NewYearResult OpenNewYear(const QString& newYear);
+// Why the last OpenNewYear failed when a file or folder of the data folder
+// was refused (a link under the work folder's name): the operator's words,
+// else "".
+QString NewYearRefusal();

@@ -65,7 +65,10 @@ void APANNO::apriAnno()
     alone.Release();  // the work is done: the others may come in while the outcome is read
     if (result == NewYearResult::Failed) {
         QApplication::beep();
-        ShowMessage(QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione"),
+        const QString refused = NewYearRefusal();
+        ShowMessage(refused.isEmpty()
+                        ? QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione")
+                        : QStringLiteral("L'apertura del nuovo anno non è stata completata: %1").arg(refused),
                     MsgWarning, QStringLiteral("Errore"));
     }
     close();

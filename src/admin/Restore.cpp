@@ -6,6 +6,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/WholeFile.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -21,7 +23,9 @@
 #include <limits>
 #include <optional>
 
+#include <cerrno>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -261,6 +265,18 @@ bool RoomForRestore(quint64 declared)
 // Lists the zip and checks its contents; `names` receives the files that go
 // into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
 // error, or kRestoreRefused with the message in `refusal`.
+// What goes away as the files `names` come back: the journal of each former
+// data file (it must not meet the new one) and `gone`.
+QStringList RemovedWithRestore(const QStringList& names, const QStringList& gone)
+{
+    QStringList removed;
+    for (const QString& name : names)
+        if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
+    for (const QString& name : gone)
+        if (!removed.contains(name)) removed << name;
+    return removed;
+}
+
 int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal,
                      quint64* declared = nullptr)
 {
@@ -368,32 +384,74 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     const QStringList gone = FilesGoneWithRestore(names);
     for (const QString& name : names + gone)
         if (IsArchiveData(name) && VmxIsOpen(EngineName(DataFolder + name.chopped(4)))) return ZIP_ER_INUSE;
+    // The journal that puts the files in place names every one of them: a
+    // list longer than the journal read back after a kill is refused before
+    // anything is unpacked.
+    const QStringList removed = RemovedWithRestore(names, gone);
+    if (!RestoreJournalHolds(names, removed)) {
+        if (refusal)
+            *refusal = QStringLiteral("Il file di backup contiene troppi file (%1) o nomi troppo lunghi: il loro elenco "
+                                      "supera i %2 MB che il ripristino può annotare. Il ripristino non è stato "
+                                      "effettuato.")
+                           .arg(QLocale(QLocale::Italian).toString(qlonglong(names.size())),
+                                QString::number(RestoreJournalLimit() >> 20));
+        return kRestoreRefused;
+    }
 
     // Unpacked whole into the work folder first, when the disk holds it: a
     // zip that declares more than the data folder's file system has free
     // is refused before a byte is written, and an entry that unpacks past
     // its declared size is stopped there (ReadZipEntries).
     bool cleared = false;
-    RunBeside([&] { cleared = StepRemoveFolder(RestoreWorkFolder()); });
-    if (!cleared) return ZIP_ER_TMPOPEN;
+    QString notCleared;
+    RunBeside([&] { cleared = StepRemoveFolder(RestoreWorkFolder(), &notCleared); });
+    if (!cleared) {
+        if (refusal && !notCleared.isEmpty())
+            *refusal = notCleared + QStringLiteral(" Il ripristino non è stato effettuato.");
+        return notCleared.isEmpty() ? ZIP_ER_TMPOPEN : kRestoreRefused;
+    }
     if (!RoomForRestore(declared)) {
         if (refusal) *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
         return ZIP_ER_WRITE;
     }
-    if (!QDir().mkpath(RestoreStagingFolder())) return ZIP_ER_TMPOPEN;
-    QFile out;
+    // The work folder and its staging folder are made through the door, and
+    // every entry is made new in it (O_EXCL): whatever another process puts
+    // under an entry's name meanwhile (a link to a file elsewhere) makes the
+    // unpacking stop, never written through.
+    DoorRefusal why;
+    const DoorFolder staging = OpenDoorFolder(RestoreStagingFolder(), &why, true);
+    if (!staging.valid()) {
+        if (refusal) *refusal = DoorRefusalText(why) + QStringLiteral(" Il ripristino non è stato effettuato.");
+        return kRestoreRefused;
+    }
+    int out = -1;
+    QString unpackRefusal;
     ZipEntryHandler handler;
     handler.begin = [&](const QString& entry) {
         const QString name = BackupFileName(entry);
         if (!installed(name)) return false;
-        out.setFileName(RestoreStagingFolder() + name);
         FileStep("write");
-        return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        DoorRefusal made;
+        out = DoorMakeFile(staging, QFile::encodeName(name).toStdString(), &made);
+        // One that cannot be made stops the unpacking (at its bytes or its
+        // end), never passed over.
+        if (out < 0) unpackRefusal = DoorRefusalText(made, RestoreStagingFolder() + name);
+        return true;
     };
-    handler.data = [&](const char* bytes, qint64 size) { return out.isOpen() && out.write(bytes, size) == size; };
+    handler.data = [&](const char* bytes, qint64 size) {
+        if (out < 0) return false;
+        while (size > 0) {
+            const ssize_t n = ::write(out, bytes, size_t(size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            size -= n;
+        }
+        return true;
+    };
     handler.end = [&] {
-        const bool ok = out.isOpen() && out.flush();
-        out.close();
+        const bool ok = out >= 0 && ::close(out) == 0;
+        out = -1;
         return ok;
     };
     // The bar: the unpacking, then the check of the archives (the longest
@@ -411,7 +469,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     RunBeside([&] { result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; }); },
               [&] { report(unpacked * kUnpackedPercent / 100); });
     report(unpacked * kUnpackedPercent / 100);
-    if (out.isOpen()) out.close();
+    if (out >= 0) ::close(out);
+    if (!unpackRefusal.isEmpty() && result != ZIP_ER_OK && refusal)
+        *refusal = unpackRefusal + QStringLiteral(" Il ripristino non è stato effettuato.");
     if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
         *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
 
@@ -463,11 +523,6 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // archive made on first use that the zip does not hold goes: the
     // company (or year) comes back as it was without it, and its counter in
     // the restored `pr` would not agree with the records of the one here.
-    QStringList removed;
-    for (const QString& name : names)
-        if (IsArchiveData(name)) removed << name + QStringLiteral("-journal");
-    for (const QString& name : gone)
-        if (!removed.contains(name)) removed << name;
     bool inPlace = false;
     RunBeside([&] { inPlace = InstallRestoredFiles(names, removed); });
     if (!inPlace) return ZIP_ER_RENAME;

@@ -1,5 +1,6 @@
 #include "archive/FileSteps.h"
 
+#include "common/DataFolderDoor.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -49,6 +50,18 @@ bool StepRename(const QString& from, const QString& to)
     return true;
 }
 
+bool StepRenameAt(const DoorFolder& fromFolder, const QString& from, const DoorFolder& toFolder, const QString& to,
+                  QString* refusal)
+{
+    FileStep("rename");
+    DoorRefusal why;
+    if (DoorRename(fromFolder, QFile::encodeName(from).toStdString(), toFolder, QFile::encodeName(to).toStdString(),
+                   &why))
+        return true;
+    if (refusal) *refusal = DoorRefusalText(why);
+    return false;
+}
+
 bool StepRemove(const QString& path)
 {
     FileStep("unlink");
@@ -67,12 +80,16 @@ bool StepWriteFile(const QString& path, const QByteArray& bytes)
         .isEmpty();
 }
 
-bool StepRemoveFolder(const QString& path)
+bool StepRemoveFolder(const QString& path, QString* refusal)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
     FileStep("unlink");
-    // A link under the folder's name goes itself: never what it leads to.
-    if (info.isSymLink() || !info.isDir()) return QFile::remove(path);
-    return QDir(path).removeRecursively();
+    // Walked by its descriptors from the data folder: a link under its name
+    // (or under a folder's name within it) is never followed, and one under
+    // the name itself, or a file, is refused and left as it is.
+    DoorRefusal why;
+    if (DoorRemoveFolderAt(path, &why)) return true;
+    if (refusal) *refusal = DoorRefusalText(why);
+    return false;
 }

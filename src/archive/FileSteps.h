@@ -3,6 +3,8 @@
 // (restore, new year, backup). Each operation is one numbered step: before
 // it runs, the step hook is called, so that a test can stop the process at
 // any chosen step and prove that what was interrupted is whole or recovered.
+#include "common/DataFolderDoor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -14,13 +16,21 @@ void FileStep(const char* step);
 
 // rename(2): `to` is replaced in one move. False on failure.
 bool StepRename(const QString& from, const QString& to);
+// renameat(2) through the door (common/DataFolderDoor.h): the plain file
+// `from` of `fromFolder` replaces `to` of `toFolder`; a link or anything but
+// a plain file under `from`, a folder under `to`, is refused, `refusal`
+// naming it.
+bool StepRenameAt(const DoorFolder& fromFolder, const QString& from, const DoorFolder& toFolder, const QString& to,
+                  QString* refusal = nullptr);
 // Removes a file; true when it is gone (also when it was not there).
 bool StepRemove(const QString& path);
 // Writes the file whole under a temporary name, forces it to the disk and
 // renames it onto `path`: the file holds the old bytes or the new ones.
 bool StepWriteFile(const QString& path, const QByteArray& bytes);
-// Removes a folder and everything in it; true when it is gone. A link (or a
-// file) under the folder's name is removed itself, never what it leads to.
-bool StepRemoveFolder(const QString& path);
+// Removes a folder and everything in it, walking descriptors from the data
+// folder (common/DataFolderDoor.h); true when it is gone. A link or a file
+// under the folder's name, or a link among the folders above it, is refused
+// and left, never followed: `refusal` names it in the operator's words.
+bool StepRemoveFolder(const QString& path, QString* refusal = nullptr);
 // Forces a file, or the entries of a folder, to the disk.
 bool SyncPath(const QString& path);

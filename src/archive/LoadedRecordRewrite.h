@@ -628,6 +628,14 @@ public:
     // rules' lines) rewritten from the record stored now and the window's.
     std::function<void(const R& stored, const R& mine, QStringList& fields)> describeClash;
 
+    // Lists within the record merged by their elements (ElementListMerge.h)
+    // rather than slot by slot: given the record as loaded, the window's and
+    // the one stored now, the list fields of `loaded` are set to the stored
+    // ones and those of `mine` to the merge (the window's element on a
+    // clash), so that the field-by-field merge finds them merged; `clash`
+    // receives the elements met on both sides, as the question names them.
+    std::function<void(R& loaded, R& mine, const R& stored, QStringList& clash)> mergeLists;
+
     // True: run() leaves what is to be told in notice() for the caller.
     bool holdNotice = false;
 
@@ -635,14 +643,19 @@ public:
     // ChangedElsewhere (a clash to ask about: the caller lets go of its
     // locks and group and returns), Refused. For a caller that reads and
     // writes the record itself, under its lock.
-    LoadedRewrite merge(const R& stored, const R& mine, R& merged)
+    LoadedRewrite merge(const R& stored, const R& window, R& merged)
     {
-        const LoadedRecordClash clash = ClashOf(m_loaded, mine, stored, m_rules);
-        if (clash.any() && !(m_overwriteSeen && loadedrecord::SameRecord(*m_overwriteSeen, stored))) {
+        R loaded = m_loaded;
+        R mine = window;
+        QStringList listClash;
+        if (mergeLists) mergeLists(loaded, mine, stored, listClash);
+        const LoadedRecordClash clash = ClashOf(loaded, mine, stored, m_rules);
+        const bool met = clash.any() || !listClash.isEmpty();
+        if (met && !(m_overwriteSeen && loadedrecord::SameRecord(*m_overwriteSeen, stored))) {
             // No question whose "SI" the record's checks would refuse: the
             // operator is told why instead, nothing written.
             if (check) {
-                if (auto refusal = check(MergeChangedFields(m_loaded, mine, stored, &clash))) {
+                if (auto refusal = check(MergeChangedFields(loaded, mine, stored, &clash))) {
                     m_refusal = *refusal;
                     return LoadedRewrite::Refused;
                 }
@@ -650,9 +663,10 @@ public:
             m_pending = stored;
             m_pendingFields = clash.fields;
             if (describeClash) describeClash(stored, mine, m_pendingFields);
+            m_pendingFields += listClash;
             return LoadedRewrite::ChangedElsewhere;
         }
-        merged = MergeChangedFields(m_loaded, mine, stored, clash.any() ? &clash : nullptr);
+        merged = MergeChangedFields(loaded, mine, stored, clash.any() ? &clash : nullptr);
         if (check) {
             if (auto refusal = check(merged)) {
                 m_refusal = *refusal;

@@ -172,11 +172,18 @@ public:
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) return Fail();
-        // Another program's file: written only when it holds the two tables
-        // and nothing else (a trigger could change what is handed off), and
-        // running none of the code its schema may carry.
+        // Another program's file: running none of the code its schema may
+        // carry.
         DefendConnection(m_db);
         sqlite3_busy_timeout(m_db, 10000);
+        return true;
+    }
+    // Written only when it holds the two tables and nothing else (a trigger
+    // could change what is handed off): checked inside the write's
+    // transaction, which keeps every other writer out until it ends.
+    bool HoldsItsTablesOnly()
+    {
+        const QString& path = m_path;
         int read = SQLITE_OK;
         const std::string beyond = ObjectsBeyondTables(m_db, {kHeaderTable, kLinesTable}, read);
         if (read != SQLITE_OK) return Fail();
@@ -203,6 +210,37 @@ public:
         const int rc = sqlite3_step(s);
         sqlite3_finalize(s);
         return rc == SQLITE_DONE || Fail();
+    }
+    // True when `table` holds exactly `rows`, in the order they were
+    // written, each value read back as the text written: a table declared to
+    // drop, replace or alter what it is given (a conflict clause, a default,
+    // a conversion) does not, and the document is not sent.
+    bool HoldsWhatWasWritten(const char* table, const QStringList& columns, const std::vector<QStringList>& rows)
+    {
+        QString sql = QStringLiteral("SELECT ");
+        for (int i = 0; i < columns.size(); ++i)
+            sql += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("\"%1\"").arg(columns[i]);
+        sql += QStringLiteral(" FROM \"%1\" ORDER BY rowid").arg(QLatin1String(table));
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) return Fail();
+        std::size_t n = 0;
+        bool same = true;
+        int rc;
+        while (same && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            same = n < rows.size();
+            for (int i = 0; same && i < columns.size(); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                same = text && QString::fromUtf8(text, sqlite3_column_bytes(s, i)) == rows[n][i];
+            }
+            ++n;
+        }
+        sqlite3_finalize(s);
+        if (same && rc != SQLITE_DONE) return Fail();
+        if (same && n == rows.size()) return true;
+        m_error = QStringLiteral("L'archivio del componente POS %1 non è valido: la tabella «%2» non conserva le "
+                                 "righe scritte. Il documento non è stato inviato.")
+                      .arg(m_path, QLatin1String(table));
+        return false;
     }
     void Rollback()
     {
@@ -233,24 +271,32 @@ private:
 bool WritePosDatabase(const QString& path, const PosHandOffData& data, QString& error)
 {
     PosDatabase db;
-    bool ok = db.Open(path) && db.Exec("BEGIN IMMEDIATE");
-    if (!ok) {
-        error = db.Error();
-        return false;
-    }
+    bool ok = db.Open(path) && db.Exec("BEGIN IMMEDIATE") && db.HoldsItsTablesOnly();
     const PosHeaderRow& h = data.header;
-    ok = db.Exec("DELETE FROM DocumentiIntestazione") &&
+    const QStringList headerColumns = {QStringLiteral("Dati azienda"), QStringLiteral("Numero documento"),
+                                       QStringLiteral("Data documento"), QStringLiteral("Totale"),
+                                       QStringLiteral("Imponibile"), QStringLiteral("Totale imposta")};
+    const QStringList header = {h.companyData, h.documentNumber, h.documentDate, h.total, h.taxable, h.vat};
+    ok = ok && db.Exec("DELETE FROM DocumentiIntestazione") &&
          db.Insert("INSERT INTO DocumentiIntestazione (\"Dati azienda\", \"Numero documento\", "
                    "\"Data documento\", \"Totale\", \"Imponibile\", \"Totale imposta\") "
                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                   {h.companyData, h.documentNumber, h.documentDate, h.total, h.taxable, h.vat}) &&
+                   header) &&
          db.Exec("DELETE FROM DocumentiDettagli");
-    for (std::size_t i = 0; ok && i < data.lines.size(); ++i) {
-        const PosLineRow& l = data.lines[i];
+    const QStringList lineColumns = {QStringLiteral("Codice"), QStringLiteral("Descrizione"),
+                                     QString::fromUtf8("Quantità"), QStringLiteral("Prezzo unitario"),
+                                     QStringLiteral("Importo")};
+    std::vector<QStringList> lines;
+    for (const PosLineRow& l : data.lines) lines.push_back({l.code, l.description, l.quantity, l.unitPrice, l.amount});
+    for (std::size_t i = 0; ok && i < lines.size(); ++i) {
         ok = db.Insert("INSERT INTO DocumentiDettagli (\"Codice\", \"Descrizione\", \"Quantità\", "
                        "\"Prezzo unitario\", \"Importo\") VALUES (?1, ?2, ?3, ?4, ?5)",
-                       {l.code, l.description, l.quantity, l.unitPrice, l.amount});
+                       lines[i]);
     }
+    // Read back before the commit: only what was written is sent.
+    if (ok)
+        ok = db.HoldsWhatWasWritten(kHeaderTable, headerColumns, {header}) &&
+             db.HoldsWhatWasWritten(kLinesTable, lineColumns, lines);
     if (ok) ok = db.Exec("COMMIT");
     if (!ok) {
         error = db.Error();

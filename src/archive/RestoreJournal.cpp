@@ -5,7 +5,6 @@
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -24,7 +23,8 @@ const QLatin1String kMoveAside("sposta");
 const QLatin1String kMoveIn("inserisci");
 const QLatin1String kUndo("annulla");
 const QLatin1String kEnd("fine");
-// A journal names at most the files of a data folder: far less than this.
+// The longest journal a restore writes (a restore whose list is longer is
+// refused before anything is unpacked), and so the longest one read.
 constexpr qint64 kJournalLimit = 4 * 1024 * 1024;
 
 QString AsideFolder()
@@ -36,13 +36,18 @@ using Journal = RestoreJournalContent;
 
 QStringList Everything(const Journal& j) { return j.names + j.removed; }
 
-bool WriteJournal(const Journal& j)
+QByteArray JournalText(const Journal& j)
 {
     QByteArray text = QByteArray(kHeader.data()) + "\nfase=" + j.phase.toUtf8() + "\n";
     for (const QString& n : j.names) text += "nuovo=" + n.toUtf8() + "\n";
     for (const QString& n : j.removed) text += "via=" + n.toUtf8() + "\n";
     text += QByteArray(kEnd.data()) + "\n";
-    return StepWriteFile(RestoreJournalPath(), text);
+    return text;
+}
+
+bool WriteJournal(const Journal& j)
+{
+    return StepWriteFile(RestoreJournalPath(), JournalText(j));
 }
 
 // What stands under the journal's name.
@@ -66,38 +71,80 @@ bool JournalStands()
     return info.exists() || info.isSymLink();
 }
 
-bool Exists(const QString& path)
+// What the door refused while the journal moved files: named to the
+// operator by the settling.
+QString& Refusal()
 {
-    return QFileInfo(path).isFile();
+    static QString refusal;
+    return refusal;
+}
+
+// A folder of the journal's moves, reached through the door from the data
+// folder (no link followed on the way); one missing holds nothing. False
+// when something else stands under its name or on its way.
+bool OpenMoveFolder(const QString& path, DoorFolder& folder)
+{
+    DoorRefusal why;
+    folder = OpenDoorFolder(path, &why);
+    if (folder.valid() || why.fault == DoorFault::Missing) return true;
+    Refusal() = DoorRefusalText(why);
+    return false;
+}
+
+// The data folder, the old files' folder and the new files' folder.
+struct MoveFolders {
+    DoorFolder data, aside, staging;
+    bool Open()
+    {
+        return OpenMoveFolder(DataFolder, data) && data.valid() && OpenMoveFolder(AsideFolder(), aside) &&
+               OpenMoveFolder(RestoreStagingFolder(), staging);
+    }
+};
+
+// A plain file stands under the name (a link does not count).
+bool Exists(const DoorFolder& folder, const QString& name)
+{
+    return folder.valid() && DoorKindOf(folder, QFile::encodeName(name).toStdString()) == DoorKind::File;
+}
+
+bool Move(const DoorFolder& from, const QString& name, const DoorFolder& to)
+{
+    QString refusal;
+    if (to.valid() && StepRenameAt(from, name, to, name, &refusal)) return true;
+    if (!refusal.isEmpty()) Refusal() = refusal;
+    return false;
 }
 
 // The old files go aside (each step may be repeated).
 bool MoveAside(const Journal& j)
 {
+    MoveFolders at;
+    if (!at.Open()) return false;
     for (const QString& n : Everything(j))
-        if (Exists(DataFolder + n) && !StepRename(DataFolder + n, AsideFolder() + n)) return false;
+        if (Exists(at.data, n) && !Move(at.data, n, at.aside)) return false;
     return true;
 }
 
 // The new files come in (each step may be repeated).
 bool MoveIn(const Journal& j)
 {
+    MoveFolders at;
+    if (!at.Open()) return false;
     for (const QString& n : j.names)
-        if (Exists(RestoreStagingFolder() + n) && !StepRename(RestoreStagingFolder() + n, DataFolder + n))
-            return false;
+        if (Exists(at.staging, n) && !Move(at.staging, n, at.data)) return false;
     return true;
 }
 
 // The new files go back to the staging folder and the old ones come back.
 bool PutBack(const Journal& j)
 {
+    MoveFolders at;
+    if (!at.Open()) return false;
     bool ok = true;
     for (const QString& n : j.names)
-        if (!Exists(RestoreStagingFolder() + n) && Exists(DataFolder + n) &&
-            !StepRename(DataFolder + n, RestoreStagingFolder() + n))
-            ok = false;
+        if (!Exists(at.staging, n) && Exists(at.data, n) && !Move(at.data, n, at.staging)) ok = false;
     for (const QString& n : Everything(j))
-        if (Exists(AsideFolder() + n) && !StepRename(AsideFolder() + n, DataFolder + n)) ok = false;
+        if (Exists(at.aside, n) && !Move(at.aside, n, at.data)) ok = false;
     return ok;
 }
 
@@ -105,7 +152,8 @@ bool Close()
 {
     if (!StepRemove(RestoreJournalPath())) return false;
     SyncPath(DataFolder);
-    StepRemoveFolder(RestoreWorkFolder());
+    QString refusal;
+    if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) Refusal() = refusal;
     return true;
 }
 
@@ -135,6 +183,17 @@ bool Carry(Journal j)
 
 }  // namespace
 
+bool RestoreJournalHolds(const QStringList& names, const QStringList& removed)
+{
+    // Written in its longest phase.
+    return JournalText(Journal{QString(kMoveIn), names, removed}).size() <= kJournalLimit;
+}
+
+qint64 RestoreJournalLimit()
+{
+    return kJournalLimit;
+}
+
 QString RestoreWorkFolder()
 {
     return DataFolder + QStringLiteral("ripristino-in-corso/");
@@ -152,7 +211,8 @@ QString RestoreJournalPath()
 
 bool InstallRestoredFiles(const QStringList& names, const QStringList& removed)
 {
-    if (!QDir().mkpath(AsideFolder())) return false;
+    DoorRefusal why;
+    if (!OpenDoorFolder(AsideFolder(), &why, true).valid()) return false;
     for (const QString& n : names) SyncPath(RestoreStagingFolder() + n);
     SyncPath(RestoreStagingFolder());
     Journal j{QString(kMoveAside), names, removed};
@@ -183,6 +243,7 @@ RestoreSettling FinishInterruptedRestore()
         }
     }
     RemoveWholeFileLeftovers(RestoreJournalPath());
+    Refusal().clear();
     Journal j;
     const JournalFound found = ReadJournal(j);
     if (found == JournalFound::None) {
@@ -190,13 +251,22 @@ RestoreSettling FinishInterruptedRestore()
         // killed while it unpacked or checked the backup left it, before
         // anything was put in place (what cannot be removed now goes at the
         // next try, and is told then).
-        const QFileInfo work(RestoreWorkFolder());
+        const QFileInfo work(RestoreWorkFolder().chopped(1));
         if (work.exists() || work.isSymLink()) {
-            const QStringList unpacked =
-                work.isSymLink() ? QStringList() : QDir(RestoreStagingFolder()).entryList(QDir::Files);
-            if (StepRemoveFolder(RestoreWorkFolder())) {
+            QStringList unpacked;
+            const DoorFolder staging = OpenDoorFolder(RestoreStagingFolder(), nullptr);
+            std::vector<std::string> files;
+            if (staging.valid() && DoorListFiles(staging, &files, nullptr))
+                for (const std::string& file : files) unpacked << QFile::decodeName(QByteArray::fromStdString(file));
+            QString refusal;
+            if (StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
                 settling.outcome = Outcome::Abandoned;
                 settling.scope = RestoreScopeOf(unpacked);
+            } else if (!refusal.isEmpty()) {
+                // Something else than the restore's folder stands under its
+                // name (a link to any folder): left as it is, and told.
+                settling.outcome = Outcome::Failed;
+                settling.refused = refusal;
             }
         }
         return settling;
@@ -223,6 +293,7 @@ RestoreSettling FinishInterruptedRestore()
     }
     if (JournalStands()) settling.outcome = Outcome::Failed;
     else settling.outcome = forward ? Outcome::Completed : Outcome::Undone;
+    if (settling.outcome == Outcome::Failed) settling.refused = Refusal();
     return settling;
 }
 
@@ -305,6 +376,14 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
         return QStringLiteral("Su un'altra postazione è in corso un ripristino %1: riprovare al suo termine.")
             .arg(archives);
     case Outcome::Failed:
+        if (!settling.refused.isEmpty() && settling.scope.companies.empty() && !settling.scope.installation)
+            return QStringLiteral("La cartella di lavoro dei ripristini non può essere usata: %1 Rimuoverlo dalla "
+                                  "cartella dei dati; fino ad allora non si può effettuare un ripristino.")
+                .arg(settling.refused);
+        if (!settling.refused.isEmpty())
+            return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e non può essere completato: "
+                                  "%2 Rimuoverlo dalla cartella dei dati, poi scegliere di nuovo l'azienda; %3.")
+                .arg(archives, settling.refused, where);
         if (settling.unreadable)
             return QStringLiteral("Un ripristino degli archivi è stato interrotto prima del termine, ma il file "
                                   "\"%1\" che lo descrive non può essere letto o è danneggiato: nessun file è stato "

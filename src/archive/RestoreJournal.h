@@ -36,6 +36,13 @@ struct RestoreJournalContent {
 // files). Nothing a damaged journal names is moved or deleted.
 bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal);
 
+// True when a journal naming `names` and `removed` is no longer than the
+// longest journal the settling reads (RestoreJournalLimit bytes): a restore
+// whose list does not fit is refused before anything is unpacked, so that
+// every journal written can be read back after a kill.
+bool RestoreJournalHolds(const QStringList& names, const QStringList& removed);
+qint64 RestoreJournalLimit();
+
 // Moves `names` from the staging folder into the data folder, replacing the
 // files of the same name, and takes `removed` (files that must not survive
 // next to the new ones) out of the data folder. True when done; false when a
@@ -69,6 +76,8 @@ struct RestoreSettling {
     Outcome outcome = Outcome::None;
     RestoreScope scope;       // what the journal names (nothing when it could not be read)
     bool unreadable = false;  // Failed because the journal could not be read
+    QString refused;          // Failed because of what stands under a name of the work folder
+                              // (a link, a file): the operator's words naming it
 
     // True when the journal names company `code` (or the installation).
     bool Concerns(const QString& code) const;

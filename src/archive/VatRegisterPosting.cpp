@@ -121,7 +121,7 @@ bool RecordSettledMonth(int lastMonth, int readPosition, int writePosition, Load
     return true;
 }
 
-QString SettledMonthNotice(const QStringList& months)
+QString SettledMonthNotice(const QStringList& months, SettledMonthChange change)
 {
     if (months.isEmpty() || HandlePr == 0) return QString();
     const ArchiveRead<CounterRecord> read = CounterByName(HandlePr, QString::fromLatin1(kFinalSettlementCounter));
@@ -129,9 +129,16 @@ QString SettledMonthNotice(const QStringList& months)
     for (const QString& m : months) {
         const int month = m.toInt();
         if (month < 1 || month > 12 || month > read.record->Value) continue;
-        return QStringLiteral("La liquidazione definitiva di %1 è già stata registrata: ripeterla per comprendere "
-                              "questa registrazione.")
-            .arg(MonthName(month).toLower());
+        QString repeat;
+        switch (change) {
+        case SettledMonthChange::Registration: repeat = QStringLiteral("comprendere questa registrazione"); break;
+        case SettledMonthChange::Cancellation:
+            repeat = QStringLiteral("escludere le righe del documento annullato");
+            break;
+        case SettledMonthChange::Deletion: repeat = QStringLiteral("escludere la registrazione eliminata"); break;
+        }
+        return QStringLiteral("La liquidazione definitiva di %1 è già stata registrata: ripeterla per %2.")
+            .arg(MonthName(month).toLower(), repeat);
     }
     return QString();
 }

@@ -81,10 +81,19 @@ void ForgetPostedVatMonths();
 QStringList PostedVatMonths();
 void NotePostedVatMonth(const std::string& month);
 
+// What put rows into a settled month or took them out of it, for the words
+// of SettledMonthNotice.
+enum class SettledMonthChange {
+    Registration,  // "... ripeterla per comprendere questa registrazione."
+    Cancellation,  // a document cancelled: "... per escludere le righe del documento annullato."
+    Deletion,      // a registration deleted: "... per escludere la registrazione eliminata."
+};
+
 // After a registration's commit, with no lock held: when a final settlement
 // has been recorded for a month of `months` (or a later one), the words to
 // tell its operator: "La liquidazione definitiva di dicembre è già stata
 // registrata: ripeterla per comprendere questa registrazione." (the first
-// such month), told alike after a registration that took rows out of it (a
-// cancellation, a deletion). Empty otherwise, or when `pr` cannot be read.
-QString SettledMonthNotice(const QStringList& months);
+// such month), told alike, in its own words, after a cancellation or a
+// deletion that took rows out of it. Empty otherwise, or when `pr` cannot
+// be read.
+QString SettledMonthNotice(const QStringList& months, SettledMonthChange change = SettledMonthChange::Registration);

@@ -1,4 +1,5 @@
 #include "common/SheetExport.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -46,7 +47,9 @@ bool DefaultLaunch(const QString& program, const QString& file)
 
 bool WriteSheet(SheetControl& sheet, const QString& path, QString* error = nullptr)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The data folder's Temp made through the door: a link put under its
+    // name is refused, nothing written where it leads.
+    if (!MakeDoorFolder(QFileInfo(path).absolutePath(), error)) return false;
     // The workbook's writer goes over every cell, which takes seconds for a
     // sheet of many rows: beside a window kept alive (it reads the sheet's
     // data only, which nothing changes meanwhile).

@@ -258,6 +258,6 @@ DocumentCancellationResult CancelDocument(const QString& documentKey, const QStr
     }
     result.written = written;
     if (!written) result.missingMovements.clear();
-    else result.settledNotice = SettledMonthNotice(PostedVatMonths());
+    else result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Cancellation);
     return result;
 }

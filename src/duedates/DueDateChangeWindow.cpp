@@ -212,6 +212,9 @@ void VARSCA::varia()
     switch (change.outcome) {
     case DueDateChangeOutcome::Changed:
         break;
+    case DueDateChangeOutcome::PaidMeanwhile:
+        ShowMessage(change.refusal, MsgWarning, QStringLiteral("Attenzione"));
+        [[fallthrough]];
     case DueDateChangeOutcome::Kept:
         // The due date as the other workstation left it, shown; a change
         // from here starts from it.

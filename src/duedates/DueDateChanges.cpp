@@ -137,12 +137,36 @@ DueDateChange ChangeOf(VmxHandle h, int archive, int readPosition, int writePosi
 {
     LoadedRecordSave<DueDateShown> save(ShownOf(loaded), DueDateShownRules(), ask);
     save.setRecordName(DueDateNamedToOperator(loaded, supplier));
+    R stored;
+    const DueDateShown was = ShownOf(loaded);
+    // A payment registered on another workstation since the list was read
+    // paid the amount stored then: the amount is no longer the window's to
+    // change (it would leave the due date asking less, or more, than was
+    // paid). Told, nothing written; a change of the date alone is asked
+    // about in words that say the payment stays.
+    const auto paidMeanwhile = [&](const DueDateShown& now) {
+        return !now.PaymentDate.empty() &&
+               (now.PaymentDate != was.PaymentDate || now.PaymentMovement != was.PaymentMovement);
+    };
+    save.check = [&](const DueDateShown& merged) -> std::optional<QString> {
+        const DueDateShown now = ShownOfRecord(stored);
+        if (!paidMeanwhile(now) || merged.Amount == now.Amount) return std::nullopt;
+        return DueDatePaidMeanwhileMessage(loaded, supplier, QString::fromStdString(now.PaymentDate),
+                                           Currency::FromDouble(now.Amount));
+    };
+    save.describeClash = [&](const DueDateShown& now, const DueDateShown&, QStringList& fields) {
+        if (!paidMeanwhile(now)) return;
+        const QString paid = QStringLiteral("Data pagamento: ");
+        for (QString& field : fields)
+            if (field.startsWith(paid))
+                field += QStringLiteral(" (pagata per %1: il pagamento resta registrato, si cambia solo la scadenza)")
+                             .arg(FormatAmount(Currency::FromDouble(now.Amount)));
+    };
     // The window's values; a field the operator left as listed stays as read
     // (the amount to the bit).
     DueDateShown mine = ShownOf(loaded);
     if (amount != loaded.amount) mine.Amount = amount.ToDouble();
     if (ConvertDateToKey(dueDate) != loaded.dueDate) mine.DueDate = dueDate.toStdString();
-    R stored;
     int failedPosition = 0;
     const LoadedRewrite outcome = save.run(
         [&] { return ChangeAttempt<R>(h, readPosition, writePosition, loaded.key, save, mine, stored, failedPosition); });
@@ -154,6 +178,11 @@ DueDateChange ChangeOf(VmxHandle h, int archive, int readPosition, int writePosi
         result.stored = EntryOf(loaded.key.toStdString(), stored);
         break;
     case LoadedRewrite::Gone: result.outcome = DueDateChangeOutcome::Gone; break;
+    case LoadedRewrite::Refused:
+        result.outcome = DueDateChangeOutcome::PaidMeanwhile;
+        result.refusal = save.refusal();
+        result.stored = EntryOf(loaded.key.toStdString(), stored);
+        break;
     default:
         if (failedPosition)
             ReportArchiveError(failedPosition == readPosition ? ArchiveOp::Read : ArchiveOp::Write, archive,
@@ -243,6 +272,18 @@ QString DueDateNamedToOperator(const DueDateEntry& e, bool supplier)
                        .arg(ConvertKeyToDate(e.dueDate), number, ConvertKeyToDate(e.documentDate));
     if (!e.accountName.trimmed().isEmpty()) text += QStringLiteral(", ") + e.accountName.trimmed();
     return text + QLatin1Char(')');
+}
+
+QString DueDatePaidMeanwhileMessage(const DueDateEntry& entry, bool supplier, const QString& paymentDate,
+                                    const Currency& paid)
+{
+    QString named = DueDateNamedToOperator(entry, supplier);
+    named[0] = named[0].toUpper();
+    return named + QStringLiteral(" è stata pagata il %1 su un'altra postazione dopo la lettura in questa finestra: "
+                                  "il pagamento di %2 resta registrato e l'importo della scadenza non può essere "
+                                  "cambiato; la modifica non è stata registrata. Per cambiare l'importo annullare "
+                                  "prima il pagamento.")
+                       .arg(paymentDate, FormatAmount(paid));
 }
 
 DueDateChange ChangeDueDate(bool supplier, const DueDateEntry& loaded, const Currency& amount,

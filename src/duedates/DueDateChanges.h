@@ -50,11 +50,20 @@ enum class DueDateChangeOutcome {
     Gone,      // deleted meanwhile: nothing written (the window tells, LoadedRecordGoneMessage)
     Refused,   // a date IsStorableDate refuses or an amount DueDateAmountRefusal refuses: nothing opened
     Failed,    // an archive failure, reported: nothing written
+    PaidMeanwhile,  // a payment registered elsewhere since the read: the amount not changed, nothing written
 };
 struct DueDateChange {
     DueDateChangeOutcome outcome = DueDateChangeOutcome::Failed;
-    DueDateEntry stored;  // Kept: the due date as stored now, for the window to show
+    DueDateEntry stored;  // Kept, PaidMeanwhile: the due date as stored now, for the window to show
+    QString refusal;      // PaidMeanwhile: what the window tells (DueDatePaidMeanwhileMessage)
 };
+
+// What the window tells when a payment registered on another workstation
+// since the list was read stops a change of the amount: "La scadenza del …
+// è stata pagata il 14/12/2026 su un'altra postazione …: il pagamento di
+// 22,57 resta registrato …". `paymentDate` as dd/mm/yyyy.
+QString DueDatePaidMeanwhileMessage(const DueDateEntry& entry, bool supplier, const QString& paymentDate,
+                                    const Currency& paid);
 
 // Changes the amount and the due date (and the account-and-due-date key) of
 // the due date the window listed as `loaded`, keeping everything else as
@@ -65,7 +74,10 @@ struct DueDateChange {
 // written before the operator answers `ask` (asked with nothing held),
 // which names the due date and the other's values: "SI" writes the window's
 // amount and due date (the payment stays as stored: this window never
-// writes it), "NO" writes nothing (Kept). Failures are reported (archive 17
+// writes it), "NO" writes nothing (Kept). A payment registered meanwhile
+// stops a change of the amount (PaidMeanwhile, told by the window, never
+// asked); over it a change of the due date alone is asked in words that
+// say the payment stays. Failures are reported (archive 17
 // or 19, positions 1801/1802 or 1805/1806) once the group and the lock are
 // let go.
 DueDateChange ChangeDueDate(bool supplier, const DueDateEntry& loaded, const Currency& amount,

@@ -524,12 +524,85 @@ EInvoiceData MergeEInvoiceData(const EInvoiceData& loaded, const EInvoiceData& m
     };
     EInvoiceData out = stored;
     clash.clear();
-    MergePart(&D::Transmitter, "Trasmittente", loaded, mine, stored, seen, out, clash);
-    MergePart(&D::Seller, "Cedente/prestatore", loaded, mine, stored, seen, out, clash);
-    MergePart(&D::Customer, "Cessionario/committente", loaded, mine, stored, seen, out, clash);
-    MergePart(&D::Document, "Dati del documento", loaded, mine, stored, seen, out, clash);
-    MergePart(&D::Withholding, "Ritenuta", loaded, mine, stored, seen, out, clash);
-    MergePart(&D::StampDuty, "Bollo", loaded, mine, stored, seen, out, clash);
+    const auto MergeFields = [&](auto part, const char* caption, const auto& fields) {
+        MergeLoadedFields(part, QString::fromUtf8(caption), fields, loaded, mine, stored, seen, out, clash);
+    };
+    // The parts of one form merge field by field, as the cards do: an
+    // address, a VAT number with its tax code, a choice made of two boxes
+    // and the totals each hang together.
+    using T = EInvoiceTransmitter;
+    MergeFields(&D::Transmitter, "Trasmittente",
+                std::vector<LoadedPartField<T>>{
+                    PartField(&T::TaxCode, QStringLiteral("C.F. del soggetto trasmittente")),
+                    PartField(&T::Phone, QStringLiteral("Telefono soggetto trasmittente")),
+                    PartField(&T::Email, QStringLiteral("Email soggetto trasmittente")),
+                    PartField(&T::SendingNumber, QStringLiteral("Progressivo invio")),
+                    PartField(&T::IssuerEntry, QStringLiteral("Soggetto emittente"))});
+    using S = EInvoiceSeller;
+    MergeFields(&D::Seller, "Cedente/prestatore",
+                std::vector<LoadedPartField<S>>{
+                    PartField(&S::LegalPerson, QStringLiteral("Persona giuridica"), 0),
+                    PartField(&S::NaturalPerson, QStringLiteral("Persona fisica"), 0),
+                    PartField(&S::VatNumber, QStringLiteral("Partita IVA"), 1),
+                    PartField(&S::TaxCode, QStringLiteral("Codice fiscale"), 1),
+                    PartField(&S::Name, QStringLiteral("Ragione sociale")),
+                    PartField(&S::Address, QStringLiteral("Indirizzo"), 2),
+                    PartField(&S::Postcode, QStringLiteral("CAP"), 2),
+                    PartField(&S::City, QStringLiteral("Città"), 2),
+                    PartField(&S::Province, QStringLiteral("Prov."), 2),
+                    PartField(&S::Phone, QStringLiteral("Telefono")),
+                    PartField(&S::Email, QStringLiteral("Email")),
+                    PartField(&S::AdministrationRef, QStringLiteral("Rif. amministrazione")),
+                    PartField(&S::RegimeEntry, QStringLiteral("Regime fiscale")),
+                    PartField(&S::Surname, QStringLiteral("Cognome")),
+                    PartField(&S::FirstName, QStringLiteral("Nome")),
+                    PartField(&S::RegisterName, QStringLiteral("Albo professionale")),
+                    PartField(&S::RegisterNumber, QStringLiteral("N. iscrizione albo")),
+                    PartField(&S::RegisterProvince, QStringLiteral("Provincia iscrizione")),
+                    PartField(&S::RegisterDate, QStringLiteral("Data iscrizione")),
+                    PartField(&S::ReaNumber, QStringLiteral("N. iscrizione REA")),
+                    PartField(&S::ReaOffice, QStringLiteral("Prov. iscrizione REA")),
+                    PartField(&S::ShareCapital, QStringLiteral("Capitale sociale")),
+                    PartField(&S::SoleShareholderEntry, QStringLiteral("Socio unico")),
+                    PartField(&S::LiquidationEntry, QStringLiteral("Stato liquidazione"))});
+    using C = EInvoiceCustomer;
+    MergeFields(&D::Customer, "Cessionario/committente",
+                std::vector<LoadedPartField<C>>{
+                    PartField(&C::VatNumber, QStringLiteral("Partita IVA"), 0),
+                    PartField(&C::TaxCode, QStringLiteral("Codice fiscale"), 0),
+                    PartField(&C::Name, QStringLiteral("Denominazione")),
+                    PartField(&C::Address, QStringLiteral("Indirizzo"), 1),
+                    PartField(&C::Postcode, QStringLiteral("CAP"), 1),
+                    PartField(&C::City, QStringLiteral("Città"), 1),
+                    PartField(&C::Province, QStringLiteral("Prov."), 1),
+                    PartField(&C::RecipientCode, QStringLiteral("Codice destinatario")),
+                    PartField(&C::RecipientPec, QStringLiteral("PEC destinatario"))});
+    using Doc = EInvoiceDocument;
+    MergeFields(&D::Document, "Dati del documento",
+                std::vector<LoadedPartField<Doc>>{
+                    PartField(&Doc::TypeEntry, QStringLiteral("Tipo documento")),
+                    PartField(&Doc::Number, QStringLiteral("Numero")),
+                    PartField(&Doc::Date, QStringLiteral("Data")),
+                    PartField(&Doc::RegisterNumber, QStringLiteral("Registro"), 0),
+                    PartField(&Doc::RegisterInNumber, QStringLiteral("Registro nel numero"), 0),
+                    PartField(&Doc::RegisteredTotal, QStringLiteral("Totale fattura")),
+                    PartField(&Doc::Reason, QStringLiteral("Causale")),
+                    PartField(&Doc::DeferredVat, QStringLiteral("Esigibilità IVA differita"), 1),
+                    PartField(&Doc::SplitPayment, QStringLiteral("Scissione dei pagamenti"), 1),
+                    PartField(&Doc::Art73, QStringLiteral("Art. 73"))});
+    using W = EInvoiceWithholding;
+    MergeFields(&D::Withholding, "Ritenuta",
+                std::vector<LoadedPartField<W>>{PartField(&W::Present, QStringLiteral("Ritenuta acconto")),
+                                                PartField(&W::TypeEntry, QStringLiteral("Tipo")),
+                                                PartField(&W::Amount, QStringLiteral("Importo")),
+                                                PartField(&W::Rate, QStringLiteral("Aliquota")),
+                                                PartField(&W::PaymentReason, QStringLiteral("Codice"))});
+    using B = EInvoiceStampDuty;
+    MergeFields(&D::StampDuty, "Bollo",
+                std::vector<LoadedPartField<B>>{PartField(&B::Present, QStringLiteral("Bollo")),
+                                                PartField(&B::Amount, QStringLiteral("Importo")),
+                                                PartField(&B::Number, QStringLiteral("Numero"))});
+    // The fund's amounts are worked out together.
     MergePart(&D::PensionFund, "Cassa previdenziale", loaded, mine, stored, seen, out, clash);
     MergePart(&D::Totals, "Riepilogo", loaded, mine, stored, seen, out, clash);
     MergePart(&D::Orders, "Dati ordine", loaded, mine, stored, seen, out, clash);

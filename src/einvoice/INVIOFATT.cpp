@@ -1,4 +1,5 @@
 #include "einvoice/INVIOFATT.h"
+#include "common/DataFolderDoor.h"
 
 #include "archive/Archives.h"
 #include "common/Messages.h"
@@ -227,7 +228,13 @@ bool INVIOFATT::SendRow(const InvoiceMailRow& row)
         return false;
     }
     const QString fileName = InvoicePdfFileName(row);
-    QDir().mkpath(TempFolder());
+    // The data folder's Temp made through the door: a link put under its
+    // name is refused, no PDF written where it leads.
+    if (QString refused; !MakeDoorFolder(TempFolder(), &refused)) {
+        Beep();
+        ShowMessage(refused + QStringLiteral(" L'email non viene preparata."), 48, QString());
+        return false;
+    }
     DocumentPrintRequest request;
     request.documentKey = row.documentKey;
     request.kind = row.kind;

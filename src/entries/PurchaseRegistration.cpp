@@ -595,6 +595,7 @@ PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
     PurchaseOutcome out = PurchaseOutcomeOf(written);
     out.registered = written.written && found;
     out.registrationId = registrationId;
+    if (out.registered) out.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
     return out;
 }
 

@@ -206,6 +206,7 @@ EntryWriteResult PurchaseEntryForm::deleteRegistration()
     result.written = !out.refusal && !out.archiveFailure;
     result.refusal = out.refusal;
     result.registrationId = out.registrationId;
+    result.settledNotice = out.settledNotice;
     return result;
 }
 

@@ -251,9 +251,12 @@ EntryWriteResult DeleteSalesRegistration(const QString& registrationId)
 {
     EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
     EntryArchive sd("sd", CustomerDueDateRecord::kArchiveNumber, 238);
-    return RunEntryRegistration({QStringLiteral("iv")}, {iv.handle, sd.handle}, [&](EntryWriteResult& out) {
-        return TakeOutSalesRegistration(iv.handle, sd.handle, registrationId, out);
-    });
+    EntryWriteResult result =
+        RunEntryRegistration({QStringLiteral("iv")}, {iv.handle, sd.handle}, [&](EntryWriteResult& out) {
+            return TakeOutSalesRegistration(iv.handle, sd.handle, registrationId, out);
+        });
+    if (result.written) result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
+    return result;
 }
 
 std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registrationId)

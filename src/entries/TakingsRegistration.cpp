@@ -237,14 +237,15 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
     return loaded;
 }
 
-bool DeleteTakings(const std::string& registrationId)
+EntryWriteResult DeleteTakings(const std::string& registrationId)
 {
     EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
-    return RunEntryRegistration({QStringLiteral("iv")}, {ic.handle}, [&](EntryWriteResult&) {
-               ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
-               if (ArchiveStatus == VmxStat::Ok) return true;
-               ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
-               return false;
-           })
-        .written;
+    EntryWriteResult result = RunEntryRegistration({QStringLiteral("iv")}, {ic.handle}, [&](EntryWriteResult&) {
+        ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
+        if (ArchiveStatus == VmxStat::Ok) return true;
+        ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+        return false;
+    });
+    if (result.written) result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
+    return result;
 }

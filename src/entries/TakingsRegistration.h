@@ -107,5 +107,6 @@ struct TakingsLoaded {
 TakingsLoaded LoadTakings(const std::string& registrationId);
 
 // Deletes the register rows of a registration in one group ("Elimina").
-// The typed rows stay. False on a failure (reported).
-bool DeleteTakings(const std::string& registrationId);
+// The typed rows stay. Not written on a failure (reported); written out of
+// a month a final settlement covers, the words to tell (SettledMonthNotice).
+EntryWriteResult DeleteTakings(const std::string& registrationId);

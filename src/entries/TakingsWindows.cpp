@@ -87,8 +87,7 @@ EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
 
 EntryWriteResult TakingsEntryForm::deleteRegistration()
 {
-    EntryWriteResult result;
-    result.written = DeleteTakings(m_revisedId.toStdString());
-    result.status = result.written ? 0 : ArchiveStatus;
+    EntryWriteResult result = DeleteTakings(m_revisedId.toStdString());
+    if (!result.written && !result.status) result.status = ArchiveStatus;
     return result;
 }

@@ -18,6 +18,7 @@
 // just read and a failed find leaves the walk where the key would stand.
 
 #include "isam/vmx.h"
+#include "isam/file_door.h"
 #include "isam/fold.h"
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
@@ -131,6 +132,9 @@ void AssignTextOfSortKey(std::string& out, const std::string& sk)
 // of this program (beside SQLite's own result codes, whose low byte never
 // has this value with these high bits).
 constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
+// A descriptor a snapshot copies is read whole up to this (the engine's own
+// are a few kilobytes).
+constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
 
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
@@ -185,6 +189,10 @@ VmxStatus StatusOfErrno(int e)
 // this program.
 constexpr int kMaxDescriptorNumber = 65535;
 
+// The longest descriptor the engine writes (VmxCreate, VmxDefineKey refuse
+// a longer one): a descriptor read is never longer.
+constexpr int kMaxDescriptorBytes = 65536;
+
 // A whole decimal number of `text` within [low, high]; false for anything else
 // (no sign but a leading "-", no space, no other character).
 bool ParseNumber(std::string_view text, long long low, long long high, int& value)
@@ -235,19 +243,26 @@ struct Meta {
         layout.clear();
         bool haveLayout = false;
         fault = "un descrittore non valido";
+        bool haveKeyLength = false, haveFlags = false;
         while (std::getline(in, line)) {
+            // Only the lines the engine writes, each once.
             auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
+            if (eq == std::string::npos) return false;
             std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+            if ((name == "layout" && haveLayout) || (name == "keylength" && haveKeyLength) ||
+                (name == "flags" && haveFlags))
+                return false;
             if (name == "layout") {
                 layoutText = value;
                 if (!VmxParseLayout(value, layout)) return false;
                 haveLayout = true;
             } else if (name == "keylength") {
                 if (!ParseNumber(value, 0, kMaxDescriptorNumber, maxKeyLength)) return false;
+                haveKeyLength = true;
             } else if (name == "flags") {
                 if (!ParseNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flagWord))
                     return false;
+                haveFlags = true;
             } else if (name == "key") {
                 auto colon = value.find(':');
                 if (colon == std::string::npos) return false;
@@ -264,7 +279,9 @@ struct Meta {
                     p = plus + 1;
                 }
                 k.column = "k" + std::to_string(k.number);
-                keys[k.number] = k;
+                if (!keys.emplace(k.number, k).second) return false;
+            } else {
+                return false;
             }
         }
         if (!haveLayout) return false;
@@ -299,6 +316,17 @@ struct Meta {
         }
     }
 };
+
+// The most keys an archive has: its records' table holds a column for each,
+// beside the primary key and the record.
+constexpr int kMaxKeys = 254;
+
+// True for a descriptor the engine may write: within the length and the
+// keys every connection is bounded to.
+bool WithinBounds(const Meta& m)
+{
+    return m.keys.size() <= std::size_t(kMaxKeys) && m.Serialize().size() <= std::size_t(kMaxDescriptorBytes);
+}
 
 // Finds the text fields of an encoded record; false when it does not match the
 // layout. texts[i] is field i+1's text (empty for fields that are not texts).
@@ -391,6 +419,23 @@ int BusyHandler(void*, int count)
     return 1;
 }
 
+// What one connection reads or builds, bounded below SQLite's own limits to
+// what the engine ever writes or runs: a file from elsewhere declaring more
+// is an error before its bytes are taken into memory.
+void BoundConnection(sqlite3* db)
+{
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 256 << 20);          // a record, a key value
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1 << 20);        // a statement, a schema object's text
+    sqlite3_limit(db, SQLITE_LIMIT_COLUMN, kMaxKeys + 2);       // pk, d and a column for each key
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 4);
+    sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 10);               // a group of eleven archives
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 256);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, kMaxKeys + 2);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+}
+
 // Every connection to an archive's data file: never through a symbolic link,
 // and running no code the file's schema may carry (isam/vmx_shape.h).
 int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags = SQLITE_OPEN_READWRITE,
@@ -400,6 +445,7 @@ int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags 
     int rc = sqlite3_open_v2(isd.c_str(), db, flags, vfs);
     if (rc != SQLITE_OK) return rc;
     DefendConnection(*db);
+    BoundConnection(*db);
     sqlite3_extended_result_codes(*db, 0);
     sqlite3_busy_handler(*db, BusyHandler, nullptr);
     return SQLITE_OK;
@@ -670,6 +716,12 @@ VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
 }
 
 std::function<VmxStatus(const std::string&, const std::string&)> g_writeFaultHook;
+std::function<void(const char*, const std::string&)> g_shapeCheckedHook;
+
+void ShapeChecked(const char* step, const std::string& base)
+{
+    if (g_shapeCheckedHook) g_shapeCheckedHook(step, fs::path(base).filename().string());
+}
 
 // The status the tests' hook gives the write of `primaryKey` into `f`.
 VmxStatus WriteFault(const OpenFile& f, const std::string& primaryKey)
@@ -853,6 +905,9 @@ std::function<std::string(const std::string&)>& ExpectedLayout()
 }
 
 VmxRefusal g_lastRefusal;
+// Held while g_lastRefusal is written: the snapshot's copies are made on
+// several threads at once.
+std::mutex g_refusalMutex;
 
 // The archive's file name without folder and extension.
 std::string ArchiveNameOf(const std::string& base)
@@ -863,8 +918,50 @@ std::string ArchiveNameOf(const std::string& base)
 // Records why the archive `base` is refused; the result code that says so.
 int Refuse(const std::string& base, std::string reason)
 {
+    std::lock_guard lock(g_refusalMutex);
     g_lastRefusal = VmxRefusal{ArchiveNameOf(base), std::move(reason)};
     return kNotAnArchiveRc;
+}
+
+// Reads the one row of the descriptor's table, its length known before a
+// byte of it is read (a blob handle reads the row's header only): SQLITE_OK,
+// an SQLite error, or kNotAnArchiveRc for a table holding anything else or a
+// descriptor longer than the engine ever writes.
+int ReadDescriptorText(sqlite3* db, const std::string& base, std::string& text)
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT rowid FROM meta LIMIT 2", -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    std::vector<sqlite3_int64> rows;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) return rc;
+    if (rows.empty()) return SQLITE_CORRUPT;
+    if (rows.size() > 1) return Refuse(base, "contiene righe in più nella tabella «meta»");
+    auto column = [&](const char* name, int bound, std::string& out) {
+        sqlite3_blob* blob = nullptr;
+        int r = sqlite3_blob_open(db, "main", "meta", name, rows[0], 0, &blob);
+        if (r == SQLITE_OK) {
+            const int bytes = sqlite3_blob_bytes(blob);
+            if (bytes > bound) {
+                sqlite3_blob_close(blob);
+                return -1;
+            }
+            out.assign(std::size_t(bytes), '\0');
+            r = bytes > 0 ? sqlite3_blob_read(blob, out.data(), bytes, 0) : SQLITE_OK;
+        }
+        sqlite3_blob_close(blob);
+        return r;
+    };
+    std::string key;
+    rc = column("k", 16, key);
+    if (rc == -1 || (rc == SQLITE_OK && key != "descriptor"))
+        return Refuse(base, "contiene righe in più nella tabella «meta»");
+    if (rc != SQLITE_OK) return rc;
+    rc = column("v", kMaxDescriptorBytes, text);
+    if (rc == -1)
+        return Refuse(base, "contiene un descrittore più lungo di " + std::to_string(kMaxDescriptorBytes) + " byte");
+    return rc;
 }
 
 // Reads the descriptor of the archive `base` open on `db`, once its files
@@ -880,17 +977,9 @@ int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
     for (const SchemaObject& o : objects)
         if (o.name == "meta" && o.sql != std::optional<std::string>(kMetaTableSql))
             return Refuse(base, "contiene una tabella «meta» diversa da quella del programma");
-    sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k = 'descriptor'", -1, &s, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(s);
     std::string text;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(s, 0);
-        text = t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(s, 0))) : "";
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    rc = ReadDescriptorText(db, base, text);
+    if (rc != SQLITE_OK) return rc;
     std::string fault;
     if (!m.Parse(text, fault)) return Refuse(base, "contiene " + fault);
     if (std::string shape = ShapeFault(objects, m); !shape.empty()) return Refuse(base, shape);
@@ -903,12 +992,16 @@ int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
     return SQLITE_OK;
 }
 
-// Before a write: the archive's schema changed since it was found the
-// engine's own shape (another program wrote into the file while it was
-// open) is checked again, and the write refused when it no longer is. Inside
-// a group the schema cannot change (the group holds the archives' write
+// Before a write, inside the write's own transaction (which holds the
+// archive's write lock, so that what is found holds when the write runs):
+// the archive's schema changed since it was found the engine's own shape
+// (another program wrote into the file while it was open) is checked again,
+// and the write refused when it no longer is. Within one connection the
+// schema cookie tells a change; `compareObjects` (a connection opened anew,
+// as a group's) compares the schema's objects whatever the cookie. Inside a
+// group the schema cannot change (the group holds the archives' write
 // locks): it was checked as the group began.
-VmxStatus StillOwnShape(OpenFile& f, const Exe& ex)
+VmxStatus StillOwnShape(OpenFile& f, const Exe& ex, bool compareObjects = false)
 {
     if (g_group && ex.db == g_group->db) return VmxStat::Ok;
     long long version = -1;
@@ -924,7 +1017,7 @@ VmxStatus StillOwnShape(OpenFile& f, const Exe& ex)
         rc = SchemaVersion(ex.db, ex.schema, version);
     }
     if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
-    if (version == f.schemaVersion) return VmxStat::Ok;
+    if (version == f.schemaVersion && !compareObjects) return VmxStat::Ok;
     std::vector<SchemaObject> objects;
     rc = ReadSchemaObjects(ex.db, objects, ex.schema);
     if (rc != SQLITE_OK) return StepStatus(ex.db, rc);
@@ -932,9 +1025,63 @@ VmxStatus StillOwnShape(OpenFile& f, const Exe& ex)
     if (!fault.empty()) fault = "contiene " + fault;
     else fault = ShapeFault(objects, f.meta);
     if (!fault.empty()) return StatusOf(Refuse(f.base, fault));
-    f.schemaVersion = version;
+    if (ex.stmts) f.schemaVersion = version;
     return VmxStat::Ok;
 }
+
+// A single write's transaction on the archive's own connection: begun with
+// the archive's write lock (BEGIN IMMEDIATE), so that the shape checked
+// inside it holds until the write is committed. Inside a group (or on a
+// connection already in a transaction) it does nothing: the group's own
+// transaction holds.
+class SingleWrite {
+public:
+    explicit SingleWrite(const Exe& ex) : m_ex(ex) {}
+    ~SingleWrite() { End(false); }
+    SingleWrite(const SingleWrite&) = delete;
+    SingleWrite& operator=(const SingleWrite&) = delete;
+
+    VmxStatus Begin()
+    {
+        if ((g_group && m_ex.db == g_group->db) || !sqlite3_get_autocommit(m_ex.db)) return VmxStat::Ok;
+        const int rc = Run("BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) return StepStatus(m_ex.db, rc);
+        m_open = true;
+        return VmxStat::Ok;
+    }
+    // Commits (or rolls back) the write; SQLITE_OK or the commit's error,
+    // the write then rolled back.
+    int End(bool commit)
+    {
+        if (!m_open) return SQLITE_OK;
+        m_open = false;
+        if (commit) {
+            const int rc = Run("COMMIT");
+            if (rc == SQLITE_OK) return SQLITE_OK;
+            m_sysErrno = sqlite3_system_errno(m_ex.db);
+            if (!sqlite3_get_autocommit(m_ex.db)) Run("ROLLBACK");
+            return rc;
+        }
+        if (!sqlite3_get_autocommit(m_ex.db)) Run("ROLLBACK");
+        return SQLITE_OK;
+    }
+    int SysErrno() const { return m_sysErrno; }
+
+private:
+    int Run(const char* sql)
+    {
+        int rc = SQLITE_OK;
+        sqlite3_stmt* s = m_ex.stmts->Get(sql, rc);
+        if (!s) return rc;
+        rc = sqlite3_step(s);
+        const int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_ex.db);
+        sqlite3_reset(s);
+        return err;
+    }
+    Exe m_ex;
+    bool m_open = false;
+    int m_sysErrno = 0;
+};
 
 // The data file of the archive `base` as the engine takes it: Ok for a
 // plain file, FileMissing, NotAnArchive (the reason in g_lastRefusal) for a
@@ -970,11 +1117,31 @@ void EnsureLockFile(const std::string& base)
     if (fd >= 0) ::close(fd);
 }
 
+// Set when WriteTextFile refused what stood under the descriptor's name
+// (the reason in g_lastRefusal): the caller answers NotAnArchive.
+thread_local bool t_textRefused = false;
+
+// Writes an archive's descriptor whole through the door (isam/file_door.h):
+// a new file beside it, forced to the disk, renamed over the name. A link,
+// a FIFO, a folder or a device under the name is refused (never written
+// through, never waited on) and the archive named in g_lastRefusal; errno
+// tells any other failure.
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
-    std::ofstream o(path, std::ios::binary | std::ios::trunc);
-    o << text;
-    return static_cast<bool>(o.flush());
+    t_textRefused = false;
+    const fs::path p(path);
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
+    if (folder.valid() && DoorWriteWhole(folder, p.filename().string(), text, &why)) return true;
+    if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
+        t_textRefused = true;
+        const std::string base = fs::path(p).replace_extension().string();
+        Refuse(base, "il suo file " + p.filename().string() + " non è un file normale");
+        errno = ELOOP;
+    } else {
+        errno = why.error ? why.error : EIO;
+    }
+    return false;
 }
 
 std::uint64_t KeyHash(const std::string& pk)
@@ -1163,6 +1330,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     m.maxKeyLength = maxKeyLength;
     m.flagWord = flagWord;
     m.AddLayoutKeys();
+    if (!WithinBounds(m)) return VmxStat::BadLayout;
     const std::string base = BaseName(fileName);
     if (OpenInProcess(base) || OpenElsewhere(base)) return VmxStat::FileBusy;
     // The lock file first: a name that holds a link or a FIFO refuses the
@@ -1192,7 +1360,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) {
         int e = errno;
         ::unlink(fresh.c_str());
-        return StatusOfErrno(e);
+        return t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(e);
     }
     ::unlink((base + ".ISD-journal").c_str());  // a journal of a former archive must not touch the new one
     if (::rename(fresh.c_str(), (base + ".ISD").c_str()) != 0) {
@@ -1319,6 +1487,10 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
     }
     KeyDef k{keyNumber, fields, "k" + std::to_string(keyNumber)};
     m.keys[keyNumber] = k;
+    if (!WithinBounds(m)) {
+        Exec(db, "ROLLBACK");
+        return finish(VmxStat::BadArgument);
+    }
     if (open) open->stmts->Clear();
     rc = Exec(db, "ALTER TABLE r ADD COLUMN " + k.column + " BLOB NOT NULL DEFAULT x''");
     // Fill the new column for the records already there.
@@ -1526,7 +1698,10 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (!KeyValues(f.meta, record, values)) return VmxStat::LayoutMismatch;
     if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    SingleWrite write(ex);
+    if (const VmxStatus begun = write.Begin(); begun != VmxStat::Ok) return begun;
     if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
+    ShapeChecked("write", f.base);
     const std::string table = ex.schema + ".r";
     std::string sql;
     if (mode == VmxMode::Replace) {
@@ -1558,6 +1733,7 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (err == SQLITE_CONSTRAINT) return VmxStat::DuplicateKey;
     if (err != SQLITE_OK) return StatusOf(err, sysErr);
     if (mode == VmxMode::Replace && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
+    if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
     return VmxStat::Ok;
 }
 
@@ -1569,7 +1745,10 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     OpenFile& f = *h->file;
     if (const VmxStatus fault = WriteFault(f, primaryKey); fault != VmxStat::Ok) return fault;
     Exe ex = ExecutorFor(f);
+    SingleWrite write(ex);
+    if (const VmxStatus begun = write.Begin(); begun != VmxStat::Ok) return begun;
     if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
+    ShapeChecked("write", f.base);
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
@@ -1581,7 +1760,9 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     sqlite3_clear_bindings(s);
     ++f.generation;
     if (err != SQLITE_OK) return StatusOf(err, sysErr);
-    return sqlite3_changes(ex.db) == 0 ? VmxStat::NotFound : VmxStat::Ok;
+    if (sqlite3_changes(ex.db) == 0) return VmxStat::NotFound;
+    if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
+    return VmxStat::Ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -1880,7 +2061,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     if (rc == SQLITE_OK) rc = Exec(g->db, "BEGIN IMMEDIATE");
     // Each archive's schema as it stands under the group's write locks.
     for (std::size_t i = 0; i < files.size() && rc == SQLITE_OK; ++i) {
-        const VmxStatus shape = StillOwnShape(*files[i], Exe{g->db, nullptr, g->schemas[files[i].get()]});
+        const VmxStatus shape = StillOwnShape(*files[i], Exe{g->db, nullptr, g->schemas[files[i].get()]}, true);
         if (shape != VmxStat::Ok) {
             Exec(g->db, "ROLLBACK");
             sqlite3_close_v2(g->db);
@@ -2013,13 +2194,24 @@ int CopyWhole(sqlite3* t, long long expected)
     return rc;
 }
 
-// Puts the copy `tmp` (its data file checked whole and closed) in the place
-// of the archive `dst`: its descriptor written beside it, then both renamed
-// into place, so that after a kill at any point the target's data file is
-// its old self or the whole copy.
+// The copy `tmp` open on `t` still has the shape and the descriptor `m` it
+// was made with: SQLITE_OK, an SQLite error or kNotAnArchiveRc.
+int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
+{
+    Meta found;
+    const int rc = ReadMeta(t, tmp, found);
+    if (rc != SQLITE_OK) return rc;
+    return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
+}
+
+// Puts the copy `tmp` (its data file checked whole, under its write lock)
+// in the place of the archive `dst`: its descriptor written beside it, then
+// both renamed into place, so that after a kill at any point the target's
+// data file is its old self or the whole copy.
 int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
 {
-    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return SQLITE_IOERR;
+    if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
+        return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
     if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
     ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
@@ -2218,8 +2410,17 @@ VmxStatus VmxRebuild(const std::string& fileName)
     if (rc != SQLITE_OK) return done(rc);
     if (!ok) return done(SQLITE_CORRUPT);
     g_workDone = records;
+    ShapeChecked("rebuild", base);
     rc = Exec(db, "BEGIN EXCLUSIVE");
     if (rc != SQLITE_OK) return done(rc);
+    // The check above ran without a lock (minutes on a large archive): the
+    // archive's shape and descriptor are read again under the exclusive
+    // lock, which nobody can change until the rebuild ends.
+    rc = ReadMeta(db, base, m);
+    if (rc != SQLITE_OK) {
+        Exec(db, "ROLLBACK");
+        return done(rc);
+    }
     // Recompute every key value from its record, then rebuild the indexes.
     // Only the records whose stored key values differ are written: a sound
     // archive is read, not rewritten.
@@ -2350,12 +2551,16 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 
     // Verify the copy as a whole before it replaces anything: every record
     // there, the file and its indexes whole.
-    rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
+    // Under the copy's write lock, held until the copy has the target's
+    // name: its shape and descriptor as made, checked again with it.
+    rc = Exec(t, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
+    if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
     if (rc != SQLITE_OK) return fail(rc);
+    Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
@@ -2437,12 +2642,16 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 
     // Checked whole before it replaces anything: every record there, the
     // file and its indexes sound.
-    rc = CopyWhole(t, expected);
+    // Under the copy's write lock, held until the copy has the target's
+    // name: its shape and descriptor as made, checked again with it.
+    rc = Exec(t, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
+    if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
     if (rc != SQLITE_OK) return fail(rc);
+    Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
     return VmxStat::Ok;
 }
 
@@ -2548,6 +2757,12 @@ void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook)
     g_putInPlaceStepHook = std::move(hook);
 }
 
+void VmxSetShapeCheckedHook(std::function<void(const char* step, const std::string& archive)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_shapeCheckedHook = std::move(hook);
+}
+
 VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string& targetName, long long records)
 {
     std::lock_guard lock(g_mutex);
@@ -2582,7 +2797,9 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // Checked whole, as it stands, before it replaces anything: every record
     // there, the file and its indexes sound (a journal left by a write that
     // did not end is rolled back first, and the count then fails).
-    rc = Exec(db, "BEGIN");
+    // The write lock is held from the check until the copy has taken the
+    // target's name: no one changes what was checked in between.
+    rc = Exec(db, "BEGIN IMMEDIATE");
     Meta m;
     if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
     CheckWork work;
@@ -2593,19 +2810,24 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         rc = CopyWhole(db, records);
         sqlite3_progress_handler(db, 0, nullptr, nullptr);
     }
-    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
     if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_close_v2(db);
-    db = nullptr;
     // The descriptor goes with the data file, written under the source's
     // name first (the engine reads the layout from the data file; the text
     // is for people and tools).
-    if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) return StatusOfErrno(errno);
+    if (!WriteTextFile(src + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) {
+        const int e = errno;
+        const bool refused = t_textRefused;
+        fail(SQLITE_OK);
+        return refused ? VmxStat::NotAnArchive : StatusOfErrno(e);
+    }
     // Its commits may not have been forced to the disk (VmxDeferSync): the
     // data file is, once, before it takes the target's name, and the folder
     // after, so that what the name holds after a crash of the system is
     // the whole copy too.
-    if (const int e = ForceToDisk(src + ".ISD", false)) return StatusOfErrno(e);
+    if (const int e = ForceToDisk(src + ".ISD", false)) {
+        fail(SQLITE_OK);
+        return StatusOfErrno(e);
+    }
     g_workDone = records;
     PutInPlaceStep("checked");
 
@@ -2616,7 +2838,15 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // was rolled back), so it goes first.
     ::unlink((dst + ".ISD-journal").c_str());
     ::unlink((src + ".ISD-journal").c_str());
-    if (::rename((src + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return StatusOfErrno(errno);
+    if (::rename((src + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) {
+        const int e = errno;
+        fail(SQLITE_OK);
+        return StatusOfErrno(e);
+    }
+    // Nothing was written under the lock: its end writes nothing.
+    Exec(db, "COMMIT");
+    sqlite3_close_v2(db);
+    db = nullptr;
     PutInPlaceStep("data in place");
     ::rename((src + ".ISM").c_str(), (dst + ".ISM").c_str());
     PutInPlaceStep("descriptor in place");
@@ -2904,9 +3134,15 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     // order is the one answered.
     const std::size_t threads = SnapshotThreads();
     std::vector<int> codes(bases.size(), SQLITE_OK), errors(bases.size(), 0);
+    // Why a copy was refused: told once the copies are done, for the
+    // failure answered.
+    std::vector<VmxRefusal> refusals(bases.size());
     auto firstFailure = [&]() -> std::optional<VmxStatus> {
-        for (std::size_t i = 0; i < codes.size(); ++i)
-            if (codes[i] != SQLITE_OK) return StatusOf(codes[i], errors[i]);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == SQLITE_OK) continue;
+            if (codes[i] == kNotAnArchiveRc) Refuse(refusals[i].archive, refusals[i].reason);
+            return StatusOf(codes[i], errors[i]);
+        }
         return std::nullopt;
     };
     SideBySide(pages, threads, [&](std::size_t i) {
@@ -2937,12 +3173,33 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
         errors[i] = dst ? sqlite3_system_errno(dst) : errno;
         sqlite3_close_v2(dst);
         if (code == SQLITE_OK) {
-            std::error_code ec;
-            fs::copy_file(fs::path(bases[i] + ".ISM"), fs::path(target + ".ISM"), fs::copy_options::overwrite_existing,
-                          ec);
-            if (ec && ec != std::errc::no_such_file_or_directory) {
+            // The descriptor is read and written through the door: a link
+            // under its name (to a file anywhere) is refused, never copied.
+            const fs::path from(bases[i] + ".ISM");
+            DoorRefusal why;
+            std::string text;
+            const DoorFolder at = DoorOpenFolder(from.parent_path().string(), "", &why);
+            if (!at.valid()) {
                 code = SQLITE_IOERR;
-                errors[i] = ec.value();
+                errors[i] = why.error;
+            } else if (DoorReadWhole(at, from.filename().string(), &text, kSnapshotDescriptorLimit, &why)) {
+                if (!WriteTextFile(target + ".ISM", text)) {
+                    errors[i] = errno;
+                    code = SQLITE_IOERR;
+                    if (t_textRefused) {
+                        code = kNotAnArchiveRc;
+                        refusals[i] = {ArchiveNameOf(target), "il suo file " + fs::path(target).filename().string() +
+                                                                  ".ISM non è un file normale"};
+                    }
+                }
+            } else if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile ||
+                       why.fault == DoorFault::TooLarge) {
+                code = kNotAnArchiveRc;
+                errors[i] = 0;
+                refusals[i] = {ArchiveNameOf(bases[i]), "il suo file " + from.filename().string() + " non è un file normale"};
+            } else if (why.fault != DoorFault::Missing) {
+                code = SQLITE_IOERR;
+                errors[i] = why.error;
             }
         }
         if (code == SQLITE_OK) {

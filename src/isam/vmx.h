@@ -398,6 +398,15 @@ void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, co
 // tests that stop a process at each step. Empty by default.
 void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook);
 
+// Called once an archive's shape has been checked under the lock that makes
+// the check hold, before what relies on it runs: "write" (a single write,
+// inside its transaction, before the record is written), "rebuild" (after
+// the rebuild's integrity check, before its exclusive lock is taken; the
+// shape is checked again under that lock), with the archive's file name
+// without folder and extension. For the tests that land another program's
+// change at that moment. Empty by default.
+void VmxSetShapeCheckedHook(std::function<void(const char* step, const std::string& archive)> hook);
+
 // The records the long call in progress, or the last one, has gone through
 // so far (VmxCompactCopy: copied; VmxReplaceArchive: copied, counted by their
 // pages; VmxRebuild: the records once for its integrity check, once for its

@@ -1,4 +1,5 @@
 #include "labels/LabelWindow.h"
+#include "common/DataFolderDoor.h"
 
 #include "accounts/SearchLists.h"
 #include "archive/ArchiveReads.h"
@@ -742,8 +743,9 @@ bool ETIC::loadPicture(const QString& path)
         m_imageView->clear();
         return true;
     }
-    QImageReader reader(path);
-    QImage image = reader.read();
+    // A file the operator or a label file names, anywhere: a link is
+    // resolved once, a FIFO or a device refused (never waited on).
+    const QImage image = ReadPictureFile(path);
     if (image.isNull()) return false;
     m_picture = image;
     m_imageView->setPixmap(QPixmap::fromImage(image.scaled(m_imageView->minimumSize(), Qt::KeepAspectRatio)));

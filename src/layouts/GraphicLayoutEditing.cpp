@@ -1,6 +1,7 @@
 #include "layouts/GraphicLayoutEditing.h"
 
 #include "archive/Archives.h"
+#include "archive/ElementListMerge.h"
 #include "archive/ErrorReport.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <type_traits>
 
 namespace graphic_layout_editing {
@@ -161,8 +163,12 @@ std::string ElementText(const std::optional<GraphicLayoutFieldRecord>& slot)
                                               : QStringLiteral("testo «%1»").arg(QString::fromStdString(e.FieldText).trimmed());
         shown = what + QStringLiteral(" (x %1, y %2)").arg(FormatAmount(e.FieldX), FormatAmount(e.FieldY));
     }
+    // The number is the element's slot as last saved, which every save
+    // renumbers: no part of what the element is.
+    GraphicLayoutFieldRecord unnumbered = e;
+    unnumbered.ElementNumber = 0;
     FieldsAsText text;
-    GraphicLayoutFieldRecord(e).visitFields(text);
+    unnumbered.visitFields(text);
     return shown.toStdString() + '\n' + text.out;
 }
 
@@ -175,11 +181,11 @@ std::string ColumnsText(const GraphicLayoutDraft& draft)
 }
 
 // A layout as the shared save of a loaded record compares it: the header
-// field by field; each element (field or line) by its slot, as the editor
-// numbers them from the load (a slot emptied or filled is a change of that
-// slot; the save renumbers the elements, so an element deleted elsewhere
-// shows as a change of every later slot); the body columns with their count
-// as one whole.
+// field by field; the elements (fields and lines) as one list merged by
+// each element's identity (MergeLayoutElements), since every save
+// renumbers them; the body columns with their count as one whole. The
+// elements' room holds a merge of both sides' additions, refused above
+// the layout's slots by the check.
 struct GraphicLayoutSnapshot {
     std::int16_t BodyRowsPerPage = 0;
     std::int16_t BodyColumnCount = 0;
@@ -187,7 +193,7 @@ struct GraphicLayoutSnapshot {
     double BodyY = 0;
     std::string BodyGridLines;
     double BodyBorderColor = 0;
-    std::array<std::string, kGraphicElementSlots + 1> Elements;
+    std::array<std::string, 2 * kGraphicElementSlots + 1> Elements;
     std::string Columns;
 
     template <class V>
@@ -209,8 +215,6 @@ GraphicLayoutSnapshot SnapshotOf(const GraphicLayoutDraft& d)
     return s;
 }
 
-const QString kElementCaption = QStringLiteral("Elemento");
-
 const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
 {
     using S = GraphicLayoutSnapshot;
@@ -222,7 +226,6 @@ const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
             .name(&S::BodyY, QStringLiteral("Righe centrali, posizione Y"))
             .name(&S::BodyGridLines, QStringLiteral("Griglia"))
             .nameWithoutValue(&S::BodyBorderColor, QStringLiteral("Colore del bordo"))
-            .name(&S::Elements, kElementCaption, 0)
             .nameWithoutValue(&S::Columns, QStringLiteral("Colonne delle righe centrali"));
         r.group(&S::BodyColumnCount, &S::Columns);
         return r;
@@ -230,32 +233,59 @@ const LoadedRecordRules<GraphicLayoutSnapshot>& GraphicLayoutRules()
     return rules;
 }
 
-// The question's line of an element as the operator reads it: "Elemento
-// n. 7: campo [001] (x 2,00, y 3,00)", without the exact fields.
-void DescribeElementsOfClash(const GraphicLayoutSnapshot&, const GraphicLayoutSnapshot&, QStringList& fields)
+// An element of the list the merge walks: its text (ElementText) is what
+// it is; the slot it had in the layout as loaded names it in the question.
+struct LayoutElement {
+    std::size_t slot = 0;
+    std::string text;
+};
+
+bool SameLayoutElement(const LayoutElement& a, const LayoutElement& b) { return a.text == b.text; }
+
+std::vector<LayoutElement> ElementList(const GraphicLayoutSnapshot& s)
 {
-    const QString row = kElementCaption + QStringLiteral(", riga ");
-    for (QString& field : fields) {
-        if (!field.startsWith(row))
-            continue;
-        field = kElementCaption + QStringLiteral(" n. ") + field.mid(row.size()).section(QLatin1Char('\n'), 0, 0);
+    std::vector<LayoutElement> list;
+    for (std::size_t n = 1; n < s.Elements.size(); ++n)
+        if (!s.Elements[n].empty()) list.push_back({n, s.Elements[n]});
+    return list;
+}
+
+// The elements of the three layouts merged as a list (ElementListMerge.h):
+// the window's elements are known by their slot, which the editor keeps
+// from the load (a deleted element leaves its slot empty); the stored ones,
+// renumbered by the other's save, by their content. A clash is named by the
+// element's number as loaded: "Elemento n. 7: campo [001] (x 2,00, y
+// 3,00)".
+void MergeLayoutElements(GraphicLayoutSnapshot& loaded, GraphicLayoutSnapshot& mine,
+                         const GraphicLayoutSnapshot& stored, QStringList& clash)
+{
+    const std::vector<LayoutElement> was = ElementList(loaded), window = ElementList(mine),
+                                     now = ElementList(stored);
+    std::vector<int> origin;
+    for (const LayoutElement& e : window) {
+        int from = -1;
+        for (std::size_t i = 0; i < was.size(); ++i)
+            if (was[i].slot == e.slot) from = int(i);
+        origin.push_back(from);
     }
+    const ElementListMerge<LayoutElement> merge = MergeElementLists(was, window, origin, now, SameLayoutElement);
+    for (const ElementListClash<LayoutElement>& met : merge.clashes)
+        clash << ElementClashLine(QStringLiteral("Elemento n. %1").arg(met.loaded.slot), met,
+                                  [](const LayoutElement& e) {
+                                      return QString::fromStdString(e.text).section(QLatin1Char('\n'), 0, 0);
+                                  });
+    loaded.Elements = stored.Elements;
+    mine.Elements = {};
+    for (std::size_t k = 0; k < merge.merged.size() && k + 1 < mine.Elements.size(); ++k)
+        mine.Elements[k + 1] = merge.merged[k].text;
 }
 
-int FilledSlots(const GraphicLayoutSnapshot& s)
-{
-    return int(std::count_if(s.Elements.begin(), s.Elements.end(), [](const std::string& e) { return !e.empty(); }));
-}
-
-// The draft the merged snapshot stands for: its header, each element slot
-// from the draft whose element the merge took, and the columns of the draft
-// whose whole it took. When the merge goes over an element the other
-// workstation changed (the operator said so) and the other added or removed
-// elements (so that its save renumbered them), the elements are the
-// window's, all of them: a slot of the window beside a renumbered one of
-// the other would store an element twice or lose one.
-GraphicLayoutDraft DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLayoutDraft& mine,
-                           const GraphicLayoutDraft& stored, const GraphicLayoutSnapshot& loaded)
+// The draft the merged snapshot stands for: its header, its elements (each
+// the window's or the stored one of that text) numbered from 1, and the
+// columns of the draft whose whole it took. Empty when the elements are
+// more than the layout's slots.
+std::optional<GraphicLayoutDraft> DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLayoutDraft& mine,
+                                          const GraphicLayoutDraft& stored)
 {
     GraphicLayoutDraft out = stored;
     out.Header.BodyRowsPerPage = merged.BodyRowsPerPage;
@@ -264,16 +294,21 @@ GraphicLayoutDraft DraftOf(const GraphicLayoutSnapshot& merged, const GraphicLay
     out.Header.BodyY = merged.BodyY;
     out.Header.BodyGridLines = merged.BodyGridLines;
     out.Header.BodyBorderColor = merged.BodyBorderColor;
-    const GraphicLayoutSnapshot now = SnapshotOf(stored);
-    bool overTheirs = false;
-    for (std::size_t n = 1; n < merged.Elements.size() && n < out.Elements.size(); ++n) {
-        if (merged.Elements[n] == now.Elements[n])
+    std::map<std::string, GraphicLayoutFieldRecord> records;
+    for (const GraphicLayoutDraft* d : {&stored, &mine})
+        for (const auto& slot : d->Elements)
+            if (slot) records.emplace(ElementText(slot), *slot);
+    std::fill(out.Elements.begin(), out.Elements.end(), std::nullopt);
+    std::size_t k = 0;
+    for (std::size_t n = 1; n < merged.Elements.size(); ++n) {
+        if (merged.Elements[n].empty())
             continue;
-        out.Elements[n] = mine.Elements[n];
-        overTheirs = overTheirs || now.Elements[n] != loaded.Elements[n];
+        if (++k >= out.Elements.size())
+            return std::nullopt;
+        const auto record = records.find(merged.Elements[n]);
+        if (record != records.end())
+            out.Elements[k] = record->second;
     }
-    if (overTheirs && FilledSlots(now) != FilledSlots(loaded))
-        out.Elements = mine.Elements;
     if (merged.Columns != ColumnsText(stored))
         out.Columns = mine.Columns;
     return out;
@@ -451,10 +486,13 @@ GraphicLayoutSaveResult SaveLoadedGraphicLayout(const QString& name, const Graph
         const GraphicLayoutSnapshot loadedSnapshot = SnapshotOf(loaded);
         LoadedRecordSave<GraphicLayoutSnapshot> save(loadedSnapshot, GraphicLayoutRules(), ask);
         save.setRecordName(GraphicLayoutNamedToOperator(name));
-        save.describeClash = DescribeElementsOfClash;
+        save.mergeLists = MergeLayoutElements;
         GraphicLayoutDraft stored, written;
         save.check = [&](const GraphicLayoutSnapshot& merged) -> std::optional<QString> {
-            written = DraftOf(merged, draft, stored, loadedSnapshot);
+            const std::optional<GraphicLayoutDraft> whole = DraftOf(merged, draft, stored);
+            if (!whole)
+                return QStringLiteral("Il modulo non può avere più di %1 elementi").arg(kGraphicElementSlots);
+            written = *whole;
             const QString refusal = GraphicLayoutDraftRefusal(written);
             if (refusal.isEmpty())
                 return std::nullopt;

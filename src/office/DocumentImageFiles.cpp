@@ -1,4 +1,5 @@
 #include "office/DocumentImageFiles.h"
+#include "common/DataFolderDoor.h"
 
 #include "common/VbFunctions.h"
 #include "platform/WholeFile.h"
@@ -134,12 +135,10 @@ bool WriteDocumentImage(const QImage& image, const QString& path, double imageFo
 
 QImage ReadDocumentImage(const QString& path, QString* error)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = reader.errorString();
-    return image;
+    // Through the door: a page of the data folder is a plain file reached
+    // without a link; one elsewhere is resolved once and must be a plain
+    // file (no FIFO waited on).
+    return ReadPictureFile(path, error);
 }
 
 QImage RotateDocumentImage(const QImage& image)

@@ -472,17 +472,34 @@ void Foglio::OpenSheetFile()
     if (!choice || choice->path.isEmpty())
         return;
     bool read = false;
-    {
-        // A workbook of many rows takes seconds to unpack and read: beside
-        // the window, kept alive with its buttons shown disabled; the sheet
-        // shown changes only once the file is read whole.
-        const AliveWhileWorking alive;
-        const ButtonsDisabledWhileWorking buttons(this);
-        read = m_sheet->ReadFile(choice->path, nullptr, nullptr,
-                                 [](const std::function<void()>& reading) { RunBeside(reading); });
-    }
-    if (!read)
+    QString error;
+    // A workbook of many rows takes seconds to unpack and read: beside the
+    // window, kept alive with its buttons shown disabled; the sheet shown
+    // changes only once the file is read whole. A file the sheet cannot hold
+    // whole is then opened in part or not at all, as the operator answers.
+    read = m_sheet->ReadFile(
+        choice->path, nullptr, &error,
+        [this](const std::function<void()>& reading) {
+            const AliveWhileWorking alive;
+            const ButtonsDisabledWhileWorking buttons(this);
+            RunBeside(reading);
+        },
+        [&](const SheetFileCut& cut) {
+            return ShowMessage(SheetPartOpenQuestion(choice->path, cut), MsgQuestionYesNo, QStringLiteral("Apri"))
+                   == MsgYes;
+        });
+    if (!read) {
+        // A file that is not read is told (a part refused says nothing).
+        if (!error.isEmpty()) {
+            const QString shown = QDir::toNativeSeparators(choice->path);
+            QApplication::beep();
+            ShowMessage(error.contains(shown) ? error
+                                              : QStringLiteral("Impossibile aprire il file ") + shown
+                                                    + QStringLiteral("\n") + error,
+                        MsgWarning, QStringLiteral("Errore"));
+        }
         return;
+    }
     // What the window shows stays the window's choice.
     zoomChosen(m_zoom->currentIndex());
     m_sheet->SetGridShown(m_gridShown);
@@ -495,12 +512,19 @@ void Foglio::SaveSheetFile()
     if (!choice || choice->path.isEmpty())
         return;
     // The question is about the file as it will be named: a name typed
-    // without its extension still replaces the file that has it.
-    if (QFileInfo::exists(choice->path)
-        && ShowMessage(QFileInfo(choice->path).fileName() + QStringLiteral(" esiste già.\nVuoi sostituirlo?"),
-                       MsgWarningDefaultNo, QStringLiteral("Salva"))
-               != MsgYes)
+    // without its extension still replaces the file that has it. A part of
+    // a file saved over that file names what would be lost.
+    if (m_sheet->SavesOverPart(choice->path)) {
+        if (ShowMessage(SheetPartSaveQuestion(choice->path, m_sheet->PartOfFile()->cut), MsgWarningDefaultNo,
+                        QStringLiteral("Salva"))
+            != MsgYes)
+            return;
+    } else if (QFileInfo::exists(choice->path)
+               && ShowMessage(QFileInfo(choice->path).fileName() + QStringLiteral(" esiste già.\nVuoi sostituirlo?"),
+                              MsgWarningDefaultNo, QStringLiteral("Salva"))
+                      != MsgYes) {
         return;
+    }
     QString error;
     bool written = false;
     {

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
@@ -372,6 +374,7 @@ void SheetControl::SetCellFormula(int row, int col, const QString& formula)
 
 void SheetControl::ClearSheet()
 {
+    part_.reset();
     sheet_.ClearAll();
     ChangedAll();
 }
@@ -800,7 +803,57 @@ bool SheetControl::WriteFile(const QString& path, int type, QString* error) cons
     return WriteSheetWorkbook(sheet_, path, error);
 }
 
-bool SheetControl::ReadFile(const QString& path, int* type, QString* error, const FileReading& reading)
+namespace {
+
+QString LeftOutText(const SheetFileCut& cut, bool kept)
+{
+    const QLocale italian(QLocale::Italian);
+    QStringList parts;
+    if (cut.rowsLeftOut > 0)
+        parts << (kept ? QStringLiteral("le prime %1 righe su %2 (%3 righe escluse)")
+                             .arg(italian.toString(SheetData::MaxRows), italian.toString(cut.rows),
+                                  italian.toString(cut.rowsLeftOut))
+                       : QStringLiteral("%1 righe").arg(italian.toString(cut.rowsLeftOut)));
+    if (cut.colsLeftOut > 0)
+        parts << (kept ? QStringLiteral("le prime %1 colonne su %2 (%3 colonne escluse)")
+                             .arg(italian.toString(SheetData::MaxCols), italian.toString(cut.cols),
+                                  italian.toString(cut.colsLeftOut))
+                       : QStringLiteral("%1 colonne").arg(italian.toString(cut.colsLeftOut)));
+    return parts.join(QStringLiteral(" e "));
+}
+
+}  // namespace
+
+QString SheetPartOpenQuestion(const QString& path, const SheetFileCut& cut)
+{
+    const QLocale italian(QLocale::Italian);
+    return QStringLiteral("Il foglio elettronico contiene al massimo %1 righe e %2 colonne: del file %3 saranno "
+                          "aperte solo %4.\n\nAprire la parte del file che il foglio contiene?")
+        .arg(italian.toString(SheetData::MaxRows), italian.toString(SheetData::MaxCols),
+             QDir::toNativeSeparators(path), LeftOutText(cut, true));
+}
+
+QString SheetPartSaveQuestion(const QString& path, const SheetFileCut& cut)
+{
+    return QStringLiteral("Il foglio contiene solo una parte del file %1: salvandolo su quel file andranno perse %2 "
+                          "che il foglio non ha aperto.\n\nSostituire il file con la parte aperta?")
+        .arg(QDir::toNativeSeparators(path), LeftOutText(cut, false));
+}
+
+bool SheetControl::SavesOverPart(const QString& path) const
+{
+    if (!part_)
+        return false;
+    const QFileInfo target(path);
+    const QFileInfo source(part_->path);
+    if (target.absoluteFilePath() == source.absoluteFilePath())
+        return true;
+    const QString canonical = target.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == source.canonicalFilePath();
+}
+
+bool SheetControl::ReadFile(const QString& path, int* type, QString* error, const FileReading& reading,
+                            const PartChoice& openPart)
 {
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
         || QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
@@ -808,8 +861,10 @@ bool SheetControl::ReadFile(const QString& path, int* type, QString* error, cons
     loaded.defaultFont = sheet_.defaultFont;
     bool read = false;
     QString why;
+    SheetFileCut cut;
+    SheetFileCut* const allowCut = openPart ? &cut : nullptr;
     const auto readFile = [&] {
-        read = csv ? ReadSheetCsv(loaded, path, &why) : ReadSheetWorkbook(loaded, path, &why);
+        read = csv ? ReadSheetCsv(loaded, path, &why, allowCut) : ReadSheetWorkbook(loaded, path, &why, allowCut);
     };
     if (reading)
         reading(readFile);
@@ -820,7 +875,17 @@ bool SheetControl::ReadFile(const QString& path, int* type, QString* error, cons
             *error = why;
         return false;
     }
+    // The operator chooses the part or nothing: nothing leaves the sheet as
+    // it was, with no reason to tell.
+    if (cut.Any() && !openPart(cut)) {
+        if (error)
+            error->clear();
+        return false;
+    }
     sheet_ = std::move(loaded);
+    part_.reset();
+    if (cut.Any())
+        part_ = PartOpened{QFileInfo(path).absoluteFilePath(), cut};
     if (type)
         *type = csv ? SheetFileTypeCsv : SheetFileTypeWorkbook;
     model_->SetZoom(sheet_.zoom);

@@ -167,9 +167,23 @@ public:
     // place only once read whole: `reading`, when given, runs that reading
     // (it touches nothing of the control), so that a window can run it
     // beside its thread.
+    // A file past the sheet's edges is opened in part only when
+    // `openPart`, asked on the calling thread once the file is read, says
+    // so; without it such a file is refused with the reason. A part opened
+    // is remembered (PartOpened) until the sheet is cleared or another file
+    // opened.
     using FileReading = std::function<void(const std::function<void()>& read)>;
+    using PartChoice = std::function<bool(const SheetFileCut& cut)>;
     bool ReadFile(const QString& path, int* type = nullptr, QString* error = nullptr,
-                  const FileReading& reading = {});
+                  const FileReading& reading = {}, const PartChoice& openPart = {});
+    struct PartOpened {
+        QString path;   // absolute
+        SheetFileCut cut;
+    };
+    const std::optional<PartOpened>& PartOfFile() const { return part_; }
+    // True when writing `path` would write the part opened over the file it
+    // was read from.
+    bool SavesOverPart(const QString& path) const;
     // The control's open and save dialogs; after a cancel nothing is read or
     // written and the result is false. A save over a file that exists
     // writes only when `mayReplace`, asked with the file's full name, says so.
@@ -204,6 +218,13 @@ private:
     void ChangedAll();
 
     SheetData sheet_;
+    std::optional<PartOpened> part_;
     SheetModel* model_ = nullptr;
     std::set<int> sizedRows_;   // rows whose section was given a height of its own
 };
+
+// The question asked before a file past the sheet's edges is opened in
+// part, naming what is left out, and the one asked before that part is
+// saved over the file it came from, naming what would be lost.
+QString SheetPartOpenQuestion(const QString& path, const SheetFileCut& cut);
+QString SheetPartSaveQuestion(const QString& path, const SheetFileCut& cut);

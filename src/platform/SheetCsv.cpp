@@ -1,13 +1,19 @@
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
+#include "platform/NamedFile.h"
 #include "platform/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace sheet_csv {
@@ -46,82 +52,181 @@ QString FieldOf(const SheetData& sheet, int row, int col)
     return QString();
 }
 
-QChar SeparatorOf(const QString& text)
-{
-    // The first line, outside quotes.
-    int semicolons = 0, tabs = 0, commas = 0;
-    bool quoted = false;
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!quoted && (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')))
-            break;
-        else if (!quoted && ch == QLatin1Char(';'))
-            ++semicolons;
-        else if (!quoted && ch == QLatin1Char('\t'))
-            ++tabs;
-        else if (!quoted && ch == QLatin1Char(','))
-            ++commas;
-    }
-    if (semicolons > 0)
-        return QLatin1Char(';');
-    if (tabs > 0)
-        return QLatin1Char('\t');
-    if (commas > 0)
-        return QLatin1Char(',');
-    return QLatin1Char(';');
-}
+// Splits text, given piece by piece, into rows of fields: the fields
+// inside the sheet are handed to `take`, those past its edges only counted
+// (a field past the last column counts when it holds something).
+class CsvSplitter {
+public:
+    CsvSplitter(QChar separator, SheetFileCut& extent) : separator_(separator), extent_(extent) {}
 
-// Splits the text into rows of fields. False on an unclosed quote.
-bool SplitRecords(const QString& text, QChar separator, std::vector<QStringList>& rows)
-{
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar ch = text[i];
-        if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
+    template <class Take>
+    void Feed(QStringView text, bool last, Take&& take)
+    {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar ch = text[i];
+            if (pendingQuote_) {
+                // A quote inside a quoted field, the character after it
+                // in the next piece.
+                pendingQuote_ = false;
+                if (ch == QLatin1Char('"')) {
+                    Add(ch);
+                    continue;
                 }
-            } else {
-                field += ch;
+                quoted_ = false;
             }
-            continue;
+            if (pendingCr_) {
+                pendingCr_ = false;
+                if (ch == QLatin1Char('\n'))
+                    continue;
+            }
+            if (quoted_) {
+                if (ch == QLatin1Char('"')) {
+                    if (i + 1 < n) {
+                        if (text[i + 1] == QLatin1Char('"')) {
+                            Add(ch);
+                            ++i;
+                        } else {
+                            quoted_ = false;
+                        }
+                    } else {
+                        pendingQuote_ = true;
+                    }
+                } else {
+                    Add(ch);
+                }
+                continue;
+            }
+            if (ch == QLatin1Char('"') && !fieldStarted_) {
+                quoted_ = true;
+                fieldStarted_ = true;
+            } else if (ch == separator_) {
+                EndField(take);
+            } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+                pendingCr_ = ch == QLatin1Char('\r');
+                EndField(take);
+                EndRow();
+            } else {
+                Add(ch);
+                fieldStarted_ = true;
+            }
         }
-        if (ch == QLatin1Char('"') && !fieldStarted) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (ch == separator) {
-            row << field;
-            field.clear();
-            fieldStarted = false;
-        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            row << field;
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            fieldStarted = false;
-        } else {
-            field += ch;
-            fieldStarted = true;
+        if (last) {
+            if (pendingQuote_) {
+                pendingQuote_ = false;
+                quoted_ = false;
+            }
+            if (!quoted_ && (fieldStarted_ || col_ > 0)) {
+                EndField(take);
+                EndRow();
+            }
         }
     }
-    if (quoted)
+    bool Unclosed() const { return quoted_; }
+
+private:
+    bool Kept() const { return row_ < SheetData::MaxRows && col_ < SheetData::MaxCols; }
+    void Add(QChar ch)
+    {
+        if (Kept())
+            field_ += ch;
+        else
+            outsideHolds_ = true;
+    }
+    template <class Take>
+    void EndField(Take&& take)
+    {
+        const bool holds = Kept() ? !field_.isEmpty() : outsideHolds_;
+        if (holds) {
+            rowHolds_ = true;
+            extent_.cols = std::max<long long>(extent_.cols, col_ + 1);
+            if (Kept())
+                take(int(row_) + 1, int(col_) + 1, field_);
+        }
+        field_.clear();
+        outsideHolds_ = false;
+        fieldStarted_ = false;
+        ++col_;
+    }
+    void EndRow()
+    {
+        // Trailing empty lines hold nothing; an empty line between rows
+        // keeps its place.
+        ++row_;
+        if (rowHolds_)
+            extent_.rows = row_;
+        rowHolds_ = false;
+        col_ = 0;
+    }
+
+    QChar separator_;
+    SheetFileCut& extent_;
+    QString field_;
+    long long row_ = 0;
+    long long col_ = 0;
+    bool quoted_ = false;
+    bool fieldStarted_ = false;
+    bool pendingQuote_ = false;
+    bool pendingCr_ = false;
+    bool outsideHolds_ = false;
+    bool rowHolds_ = false;
+};
+
+// The separator from the first line's bytes, outside quotes (the
+// separators and the quote are the same bytes in UTF-8 and Windows-1252).
+class SeparatorFinder {
+public:
+    void Feed(const char* bytes, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n && !done_; ++i) {
+            const char ch = bytes[i];
+            if (ch == '"')
+                quoted_ = !quoted_;
+            else if (!quoted_ && (ch == '\n' || ch == '\r'))
+                done_ = true;
+            else if (!quoted_ && ch == ';')
+                ++semicolons_;
+            else if (!quoted_ && ch == '\t')
+                ++tabs_;
+            else if (!quoted_ && ch == ',')
+                ++commas_;
+        }
+    }
+    QChar Separator() const
+    {
+        if (semicolons_ > 0)
+            return QLatin1Char(';');
+        if (tabs_ > 0)
+            return QLatin1Char('\t');
+        if (commas_ > 0)
+            return QLatin1Char(',');
+        return QLatin1Char(';');
+    }
+
+private:
+    bool quoted_ = false;
+    bool done_ = false;
+    long long semicolons_ = 0, tabs_ = 0, commas_ = 0;
+};
+
+// Reads the file of `fd` piece by piece from its start, handing each piece
+// to `take`; false on a read error.
+template <class Take>
+bool ReadPieces(int fd, Take&& take)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
         return false;
-    if (fieldStarted || !row.isEmpty()) {
-        row << field;
-        rows.push_back(row);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), std::size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        take(piece.constData(), qsizetype(got));
+        if (got == 0)
+            return true;
     }
-    return true;
 }
 
 void SetError(QString* error, const QString& text)
@@ -166,57 +271,85 @@ bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error)
     return true;
 }
 
-bool ReadSheetCsv(SheetData& sheet, const QString& path, QString* error)
+bool ReadSheetCsv(SheetData& sheet, const QString& path, QString* error, SheetFileCut* cut)
 {
     using namespace sheet_csv;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetError(error, file.errorString());
+    qint64 size = 0;
+    QString reason;
+    const int fd = OpenNamedPlainFile(path, MaxCsvBytes, size, reason);
+    if (fd < 0) {
+        SetError(error, reason);
         return false;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        SetError(error, file.errorString());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const auto readFailed = [&] {
+        SetError(error, QStringLiteral("Impossibile leggere il file %1: %2")
+                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
         return false;
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder windows("windows-1252");
-        text = windows.isValid() ? QString(windows.decode(bytes)) : QString::fromLatin1(bytes);
-    }
-    std::vector<QStringList> rows;
-    if (!SplitRecords(text, SeparatorOf(text), rows)) {
+    };
+
+    // First pass: the separator and whether the whole file is UTF-8 (a byte
+    // order mark skipped).
+    SeparatorFinder finder;
+    QStringDecoder check(QStringConverter::Utf8);
+    bool first = true;
+    const bool read = ReadPieces(fd, [&](const char* bytes, qsizetype n) {
+        if (first && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+            bytes += 3;
+            n -= 3;
+        }
+        first = false;
+        finder.Feed(bytes, n);
+        // At the end, a line break after the last byte finds a sequence
+        // left unfinished there.
+        if (!check.hasError()) {
+            const QString decoded = check.decode(n > 0 ? QByteArrayView(bytes, n) : QByteArrayView("\n", 1));
+            Q_UNUSED(decoded);
+        }
+    });
+    if (!read)
+        return readFailed();
+    const bool utf8 = !check.hasError();
+
+    // Second pass: the fields the sheet holds, decoded piece by piece.
+    SheetFileCut extent;
+    CsvSplitter splitter(finder.Separator(), extent);
+    SheetData loaded;
+    loaded.defaultFont = sheet.defaultFont;
+    const auto take = [&](int row, int col, const QString& field) { loaded.SetEntry(row, col, field); };
+    QStringDecoder decoder = utf8 ? QStringDecoder(QStringConverter::Utf8) : QStringDecoder("windows-1252");
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringConverter::Latin1);
+    first = true;
+    const bool again = ReadPieces(fd, [&](const char* bytes, qsizetype n) {
+        if (first && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+            bytes += 3;
+            n -= 3;
+        }
+        first = false;
+        const QString text = decoder.decode(QByteArrayView(bytes, n));
+        splitter.Feed(text, n == 0, take);
+    });
+    if (!again)
+        return readFailed();
+    if (splitter.Unclosed()) {
         SetError(error, QStringLiteral("Virgolette non chiuse nel file"));
         return false;
     }
-    // Trailing empty lines hold nothing.
-    while (!rows.empty() && rows.back().size() == 1 && rows.back().front().isEmpty())
-        rows.pop_back();
-    if (int(rows.size()) > SheetData::MaxRows) {
-        SetError(error, QStringLiteral("Il file ha più righe di quante il foglio ne contenga"));
+    extent.rowsLeftOut = std::max(0LL, extent.rows - SheetData::MaxRows);
+    extent.colsLeftOut = std::max(0LL, extent.cols - SheetData::MaxCols);
+    if (extent.Any() && !cut) {
+        SetError(error, extent.rowsLeftOut > 0 ? QStringLiteral("Il file ha più righe di quante il foglio ne contenga")
+                                               : QStringLiteral("Il file ha più colonne di quante il foglio ne contenga"));
         return false;
     }
-    for (const QStringList& row : rows)
-        if (row.size() > SheetData::MaxCols) {
-            bool extraEmpty = true;
-            for (int c = SheetData::MaxCols; c < row.size(); ++c)
-                extraEmpty = extraEmpty && row[c].isEmpty();
-            if (!extraEmpty) {
-                SetError(error, QStringLiteral("Il file ha più colonne di quante il foglio ne contenga"));
-                return false;
-            }
-        }
-    SheetData read;
-    read.defaultFont = sheet.defaultFont;
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < int(rows[r].size()) && c < SheetData::MaxCols; ++c)
-            if (!rows[r][c].isEmpty())
-                read.SetEntry(r + 1, c + 1, rows[r][c]);
+    if (cut)
+        *cut = extent;
     const QString name = QFileInfo(path).completeBaseName();
-    read.sheetName = name.isEmpty() ? QStringLiteral("Foglio1") : name.left(31);
-    sheet = std::move(read);
+    loaded.sheetName = name.isEmpty() ? QStringLiteral("Foglio1") : name.left(31);
+    sheet = std::move(loaded);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class SheetData;
+struct SheetFileCut;
 
 // File type of the CSV format.
 constexpr int SheetFileTypeCsv = 6;
@@ -22,10 +23,17 @@ bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error =
 // operator's typing would be ("=..." a formula, an Italian number a number,
 // anything else a text). The separator is ";" unless the first line holds
 // none and holds tabs or commas. The sheet takes the file's base name. A file
-// that is not UTF-8 is read as Windows-1252. On failure (unreadable file,
-// more rows or columns than the sheet holds, an unclosed quote) the sheet is
-// left as it was.
-bool ReadSheetCsv(SheetData& sheet, const QString& path, QString* error = nullptr);
+// that is not UTF-8 is read as Windows-1252. The file is opened as
+// OpenNamedPlainFile opens (no FIFO, no device; at most MaxCsvBytes) and read
+// piece by piece: only the fields the sheet holds are kept, those past its
+// last row or column counted. With `cut`, a file past the sheet's edges
+// gives the part that fits and says in `cut` what was left out; without,
+// it is refused. On failure (unreadable file, an unclosed quote) the sheet
+// is left as it was.
+bool ReadSheetCsv(SheetData& sheet, const QString& path, QString* error = nullptr, SheetFileCut* cut = nullptr);
+
+// The largest CSV file the sheet opens.
+constexpr qint64 MaxCsvBytes = qint64(128) << 20;
 
 // The text of a number as the CSV file holds it: every significant digit,
 // the decimal comma, no thousands separator ("-1234,5").

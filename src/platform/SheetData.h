@@ -61,6 +61,18 @@ struct SheetCell {
     SheetCellFormat format;
 };
 
+// What of a file the sheet does not hold, counted while it is read: the
+// rows past the sheet's last row and the columns past its last column that
+// hold something, and the file's extent (its last row and column holding
+// something).
+struct SheetFileCut {
+    long long rows = 0;
+    long long cols = 0;
+    long long rowsLeftOut = 0;
+    long long colsLeftOut = 0;
+    bool Any() const { return rowsLeftOut > 0 || colsLeftOut > 0; }
+};
+
 class SheetData {
 public:
     static constexpr int MaxRows = 16384;

@@ -1,5 +1,6 @@
 #include "platform/SheetXlsx.h"
 #include "platform/CNumbers.h"
+#include "platform/NamedFile.h"
 #include "platform/SheetData.h"
 #include "platform/WholeFile.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 QString WorksheetName(const QString& name)
@@ -336,10 +338,13 @@ double XmlNumber(const QString& text, bool* ok = nullptr)
 
 class ZipReader {
 public:
-    explicit ZipReader(const QString& path)
+    // `fd` is the zip's from then on, closed with it.
+    explicit ZipReader(int fd)
     {
         int err = 0;
-        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+        zip_ = zip_fdopen(fd, ZIP_RDONLY, &err);
+        if (!zip_)
+            ::close(fd);
     }
     ~ZipReader()
     {
@@ -356,7 +361,7 @@ public:
             return false;
         zip_stat_t st;
         if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-            || st.size > 256u * 1024u * 1024u)
+            || st.size > zip_uint64_t(MaxWorkbookPartBytes))
             return false;
         zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
         if (!file)
@@ -508,9 +513,11 @@ Styles ReadStyles(const QByteArray& xml, const SheetFont& defaultFont)
     return st;
 }
 
-QStringList ReadSharedStrings(const QByteArray& xml)
+// The shared texts, at most as many as the sheet has cells (a cell refers
+// to one by its number); false past that.
+bool ReadSharedStrings(const QByteArray& xml, QStringList& strings)
 {
-    QStringList strings;
+    strings.clear();
     QXmlStreamReader r(xml);
     QString current;
     bool inSi = false;
@@ -528,6 +535,8 @@ QStringList ReadSharedStrings(const QByteArray& xml)
             }
         } else if (r.isEndElement()) {
             if (r.name() == u"si") {
+                if (strings.size() >= qsizetype(SheetData::MaxRows) * SheetData::MaxCols)
+                    return false;
                 strings << current;
                 inSi = false;
             } else if (r.name() == u"rPh") {
@@ -535,7 +544,7 @@ QStringList ReadSharedStrings(const QByteArray& xml)
             }
         }
     }
-    return strings;
+    return true;
 }
 
 QString ResolveTarget(const QString& target)
@@ -547,14 +556,19 @@ QString ResolveTarget(const QString& target)
 
 } // namespace
 
-bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
+bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error, SheetFileCut* cut)
 {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    ZipReader zip(path);
+    qint64 size = 0;
+    QString reason;
+    const int fd = OpenNamedPlainFile(path, MaxWorkbookBytes, size, reason);
+    if (fd < 0)
+        return fail(reason);
+    ZipReader zip(fd);
     if (!zip.IsOpen())
         return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + path);
 
@@ -597,8 +611,12 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
     defaultFont.name = sheet.defaultFont.family();
     defaultFont.size = sheet.defaultFont.pointSizeF();
     const Styles styles = zip.Read(QStringLiteral("xl/styles.xml"), stylesXml) ? ReadStyles(stylesXml, defaultFont) : Styles{};
-    const QStringList strings = zip.Read(QStringLiteral("xl/sharedStrings.xml"), stringsXml) ? ReadSharedStrings(stringsXml) : QStringList{};
+    QStringList strings;
+    if (zip.Read(QStringLiteral("xl/sharedStrings.xml"), stringsXml) && !ReadSharedStrings(stringsXml, strings))
+        return fail(QStringLiteral("La cartella di lavoro contiene più testi di quante celle il foglio contenga: ") + path);
+    stringsXml.clear();
 
+    SheetFileCut extent;
     QXmlStreamReader r(sheetXml);
     int row = 0, col = 0, styleIndex = 0;
     QString type, value, formula, inlineText;
@@ -647,6 +665,12 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
                 ++nextRow;
             } else if (r.name() == u"c" && inCell) {
                 inCell = false;
+                // A cell past the sheet's edges is counted when it holds
+                // something, never kept.
+                if (!formula.isEmpty() || !value.isEmpty() || !inlineText.isEmpty()) {
+                    extent.rows = std::max<long long>(extent.rows, row);
+                    extent.cols = std::max<long long>(extent.cols, col);
+                }
                 if (!SheetData::Inside(row, col))
                     continue;
                 if (!formula.isEmpty()) {
@@ -685,6 +709,13 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error)
     }
     if (r.hasError())
         return fail(QStringLiteral("Il foglio del file non è leggibile: ") + r.errorString());
+    extent.rowsLeftOut = std::max(0LL, extent.rows - SheetData::MaxRows);
+    extent.colsLeftOut = std::max(0LL, extent.cols - SheetData::MaxCols);
+    if (extent.Any() && !cut)
+        return fail(extent.rowsLeftOut > 0 ? QStringLiteral("Il file ha più righe di quante il foglio ne contenga")
+                                           : QStringLiteral("Il file ha più colonne di quante il foglio ne contenga"));
+    if (cut)
+        *cut = extent;
     if (!sheetName.isEmpty())
         loaded.sheetName = sheetName;
     loaded.zoom = sheet.zoom;

@@ -1,4 +1,5 @@
 #include "print/GraphicLayoutPrint.h"
+#include "common/DataFolderDoor.h"
 
 #include "print/ANTEP.h"
 #include "print/GraphicFieldCodes.h"
@@ -161,7 +162,8 @@ private:
         cell.background = StoredColour(e.FieldBackColor);
         cell.align = AlignmentOf(e.FieldAlignment);
         if (e.FieldHasImage == 1 && !e.FieldImageFile.empty()) {
-            QImage picture(DataFolder + QStringLiteral("ImmaginiModuli/") + RecordText(e.FieldImageFile));
+            // Named by the layout: a plain name of the folder, a plain file.
+            const QImage picture = ReadNamedPicture(QStringLiteral("ImmaginiModuli"), RecordText(e.FieldImageFile));
             if (!picture.isNull()) {
                 cell.picture = picture;
                 cell.pictureAlign = cell.align;

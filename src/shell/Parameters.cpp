@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/ElementListMerge.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "archive/PosHandOff.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -89,6 +92,36 @@ void ReadParametersBack(int readBackPosition)
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kDocumentPaymentTypeCount = std::tuple_size_v<decltype(ParameterRecord::DocumentPaymentTypes)>;
+
+// The payment types merged by entry: an entry added on two workstations is
+// two entries, one removed on one and left on the other is gone. True when
+// the merge holds more entries than the record does.
+bool MergePaymentTypeLists(ParameterRecord& loaded, ParameterRecord& mine, const ParameterRecord& stored,
+                           QStringList& clash)
+{
+    const auto entries = [](const ParameterRecord& p) {
+        std::vector<std::string> list;
+        for (const std::string& type : p.DocumentPaymentTypes)
+            if (!type.empty()) list.push_back(type);
+        return list;
+    };
+    const ElementListMerge<std::string> merge =
+        MergeElementLists(entries(loaded), entries(mine), entries(stored), std::equal_to<std::string>());
+    for (const ElementListClash<std::string>& met : merge.clashes)
+        clash << ElementClashLine(QStringLiteral("Tipo pagamento (documento)"), met,
+                                  [](const std::string& type) { return QString::fromStdString(type).trimmed(); });
+    loaded.DocumentPaymentTypes = stored.DocumentPaymentTypes;
+    mine.DocumentPaymentTypes = {};
+    for (std::size_t i = 0; i < merge.merged.size() && i < mine.DocumentPaymentTypes.size(); ++i)
+        mine.DocumentPaymentTypes[i] = merge.merged[i];
+    return merge.merged.size() > kDocumentPaymentTypeCount;
+}
+
+}  // namespace
+
 const LoadedRecordRules<ParameterRecord>& ParameterRecordRules()
 {
     using P = ParameterRecord;
@@ -140,9 +173,8 @@ const LoadedRecordRules<ParameterRecord>& ParameterRecordRules()
             .name(&P::Reserved73, QStringLiteral("Calcolatrice"))
             .name(&P::Reserved74, QStringLiteral("Gestore report POS"))
             .name(&P::Reserved75, QStringLiteral("Programma di stampa POS"));
-        // The payment types are one list (an entry removed moves the ones
-        // after it), and the reminder letter's lines are one text.
-        r.group(&P::DocumentPaymentTypes);
+        // The payment types are merged as a list (MergePaymentTypeLists);
+        // the reminder letter's lines are one text.
         r.group(&P::ReminderLetterText);
         return r;
     }();
@@ -191,6 +223,13 @@ bool SaveParameters(const std::function<void(ParameterRecord&)>& setFields, int 
     setFields(mine);
     const LoadedRecordPlace place{HandleParam, "1", kParameterArchive, writePosition, 0, QStringLiteral("i parametri")};
     LoadedRecordSave<ParameterRecord> save(base, ParameterRecordRules(), ask);
+    bool overflow = false;
+    save.mergeLists = [&](ParameterRecord& was, ParameterRecord& window, const ParameterRecord& stored,
+                          QStringList& clash) { overflow = MergePaymentTypeLists(was, window, stored, clash); };
+    save.check = [&](const ParameterRecord&) -> std::optional<QString> {
+        if (!overflow) return std::nullopt;
+        return QStringLiteral("I tipi di pagamento (documento) non possono essere più di %1").arg(kDocumentPaymentTypeCount);
+    };
     // A first save inserts the record; one stored meanwhile on another
     // workstation is never overwritten whole.
     const LoadedRewrite outcome = loaded ? save.rewrite(place, mine) : save.insert(place, mine);

@@ -1,5 +1,7 @@
 #include "vat/VatCodeTable.h"
 
+#include "archive/ElementListMerge.h"
+
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/LoadedRecordRewrite.h"
@@ -156,10 +158,112 @@ const LoadedRecordRules<VatTableSnapshot>& VatTableRules()
             .name(&T::NonDeductible, QStringLiteral("Indetraibile"))
             .name(&T::Description, QStringLiteral("Descrizione"));
         r.rows(&T::Code, &T::Rate, &T::NonDeductible, &T::Description);
-        r.group(&T::Code);
+        r.group(&T::Code);  // rows are merged by code (MergeVatTableRows) before the fields
         return r;
     }();
     return rules;
+}
+
+bool SameVatCode(const std::string& a, const std::string& b)
+{
+    return !a.empty() && QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+QString VatRowText(const VatCodeRecord& r)
+{
+    const QString description = QString::fromStdString(r.Description).trimmed();
+    return QStringLiteral("«%1» aliquota %2%3")
+        .arg(QString::fromStdString(r.Code).trimmed(), FormatAmount(r.Rate),
+             description.isEmpty() ? QString() : QStringLiteral(", «%1»").arg(description));
+}
+
+// The rows merged by their code rather than by slot: a row the window
+// loaded is the stored row of the same code wherever it stands now; a row
+// added on either side is kept (the window's in its slot when free, else
+// in the first free one), so that two workstations each adding a code keep
+// both. A row changed here goes over the stored row of its code; one
+// changed (or deleted) on both sides differently is named in `clash`, the
+// window's taken. `loaded` becomes the stored table and `mine` the merge
+// (see LoadedRecordSave::mergeLists). False when an addition finds no free
+// slot.
+bool MergeVatTableRows(VatTableSnapshot& loaded, VatTableSnapshot& mine, const VatTableSnapshot& stored,
+                       QStringList& clash)
+{
+    VatTableSnapshot out = stored;
+    const auto storedSlotOf = [&](const std::string& code) {
+        for (int t = 0; t < kVatSlotCount; ++t)
+            if (SameVatCode(stored.Code[t], code)) return t;
+        return -1;
+    };
+    const auto met = [&](const VatCodeRecord& was, const std::optional<VatCodeRecord>& window,
+                         const std::optional<VatCodeRecord>& theirs) {
+        const auto named = [](const VatCodeRecord& r) { return r.Code.empty() ? std::optional<VatCodeRecord>() : std::optional(r); };
+        clash << ElementClashLine(QStringLiteral("Codice IVA"),
+                                  ElementListClash<VatCodeRecord>{was, window ? named(*window) : std::nullopt, theirs},
+                                  VatRowText);
+    };
+    std::vector<std::pair<int, VatCodeRecord>> toPlace;
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        const VatCodeRecord l = loaded.slot(s), m = mine.slot(s);
+        if (m == l) continue;
+        if (l.Code.empty()) {
+            // Added here (over an empty row).
+            if (m.Code.empty()) {
+                if (out.Code[s].empty()) out.set(s, m);
+                continue;
+            }
+            const int t = storedSlotOf(m.Code);
+            if (t < 0) {
+                toPlace.push_back({s, m});
+            } else if (!(stored.slot(t) == m)) {
+                met(m, m, stored.slot(t));
+                out.set(t, m);
+            }
+            continue;
+        }
+        const int t = storedSlotOf(l.Code);
+        if (t >= 0 && stored.slot(t) == m) continue;
+        if (t < 0 && m.Code.empty()) continue;  // deleted on both
+        if (t < 0) {
+            met(l, m, std::nullopt);
+            if (!m.Code.empty()) toPlace.push_back({s, m});
+            continue;
+        }
+        // The row of the code: field by field, whole when deleted here or
+        // when a field changed on both sides.
+        const VatCodeRecord theirs = stored.slot(t);
+        VatCodeRecord row = theirs;
+        bool both = m.Code.empty() && !(theirs == l);
+        const auto field = [&](auto member) {
+            if (m.*member == l.*member) return;
+            row.*member = m.*member;
+            if (!(theirs.*member == l.*member) && !(theirs.*member == m.*member)) both = true;
+        };
+        field(&VatCodeRecord::Code);
+        field(&VatCodeRecord::Rate);
+        field(&VatCodeRecord::NonDeductible);
+        field(&VatCodeRecord::Description);
+        if (both) {
+            met(l, m, theirs);
+            row = m;
+        }
+        out.set(t, m.Code.empty() ? m : row);
+    }
+    bool room = true;
+    for (const auto& [s, m] : toPlace) {
+        // Its own row when free, else the next empty one.
+        int slot = -1;
+        for (int k = 0; k < kVatSlotCount && slot < 0; ++k)
+            if (out.Code[(s + k) % kVatSlotCount].empty()) slot = (s + k) % kVatSlotCount;
+        if (slot < 0) {
+            room = false;
+            continue;
+        }
+        out.set(slot, m);
+    }
+    loaded = stored;
+    mine = out;
+    return room;
 }
 
 // The table as stored now: false after a failure, noted in `told`.
@@ -279,6 +383,9 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     });
     save.setRecordName(QStringLiteral("la tabella dei codici IVA"));
     save.holdNotice = true;
+    bool room = true;
+    save.mergeLists = [&](VatTableSnapshot& was, VatTableSnapshot& window, const VatTableSnapshot& stored,
+                          QStringList& clash) { room = MergeVatTableRows(was, window, stored, clash); };
     for (int round = 1; round <= kVatTableSaveRounds;) {
         askedAfterLettingGo = false;
         // The codes the save may remove or retax, from the table stored now
@@ -320,6 +427,9 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
         QString refusedCode;
         VatTableSnapshot storedNow;
         save.check = [&](const VatTableSnapshot& merged) -> std::optional<QString> {
+            if (!room)
+                return QStringLiteral("La tabella dei codici IVA non ha righe libere per i codici aggiunti in questa "
+                                      "finestra: la tabella non è stata registrata.");
             VatTable table;
             for (int s = 0; s < kVatSlotCount; ++s) table[s] = VatTableRowOf(merged.slot(s));
             if (const auto twice = FindVatCodeTwice(table)) return VatCodeTwiceMessage(*twice);

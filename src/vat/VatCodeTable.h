@@ -96,16 +96,17 @@ struct VatTableWrite {
 };
 
 // Rewrites the 25 slots from the rows as one atomic group: either all of
-// them are stored or none. A slot the window loaded (`loaded`) takes only
-// what its row changed since, over the slot as stored now, so a slot changed
+// them are stored or none. The rows are merged by their code, wherever each
+// stands now: a row the window loaded (`loaded`) takes only the fields it
+// changed since, over the stored row of its code, so a row changed
 // meanwhile on another workstation keeps that change where the row here was
-// left alone; a slot not loaded is stored whole from its row. A row's fields
-// hang together, and so do the codes of the whole table (they must stay
-// unique): when another workstation changed since the load a field this
-// window changed, a field of a row this window changed, or a code while this
-// window changed a code, nothing is written before `ask` answers: overwrite
-// (those rows and the codes from the window) or keep (Kept: nothing written,
-// `kept` holds the stored table). The table as it would be stored is
+// left alone; a code added on either side is kept (the window's in its own
+// row when free, else the next empty one); a slot not loaded is stored whole
+// from its row. When another workstation changed since the load a field of
+// a row this window changed (or deleted, or added the same code), nothing is
+// written before `ask` answers, naming the code: overwrite (those rows from
+// the window) or keep (Kept: nothing written, `kept` holds the stored
+// table). The table as it would be stored is
 // refused when a code repeats (Refused, VatCodeTwiceMessage), when it no
 // longer holds a code that an article, a document or a VAT register row of
 // any company and year names (VatCodeInUseMessage), and when it changes the

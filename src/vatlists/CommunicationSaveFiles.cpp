@@ -314,7 +314,50 @@ CommunicationData MergeCommunicationData(const CommunicationData& loaded, const 
     const auto part = [&](auto member, const char* caption) {
         MergeLoadedPart(member, QString::fromUtf8(caption), loaded, mine, stored, seen, out, clash);
     };
-    part(&D::form, "Frontespizio");
+    // The front page merges field by field, as the cards do: the kind of
+    // communication with its protocols, the taxpayer's kind, its VAT number
+    // with its tax code, and the intermediary's commitment with its date
+    // each hang together.
+    using F = CommunicationForm;
+    MergeLoadedFields(
+        &D::form, QStringLiteral("Frontespizio"),
+        std::vector<LoadedPartField<F>>{
+            PartField(&F::ordinary, QStringLiteral("Comunicazione ordinaria"), 0),
+            PartField(&F::replacing, QStringLiteral("Comunicazione sostitutiva"), 0),
+            PartField(&F::replacedProtocol, QStringLiteral("Protocollo comunicazione"), 0),
+            PartField(&F::replacedDocument, QStringLiteral("Protocollo documento"), 0),
+            PartField(&F::legalPerson, QStringLiteral("Persona giuridica"), 1),
+            PartField(&F::naturalPerson, QStringLiteral("Persona fisica"), 1),
+            PartField(&F::taxCode, QStringLiteral("Codice fiscale"), 2),
+            PartField(&F::vatNumber, QStringLiteral("Partita IVA"), 2),
+            PartField(&F::companyName, QStringLiteral("Ragione sociale")),
+            PartField(&F::activityCode, QStringLiteral("Codice attività ATECO")),
+            PartField(&F::telephone, QStringLiteral("Telefono")),
+            PartField(&F::email, QStringLiteral("Email")),
+            PartField(&F::surname, QStringLiteral("Cognome")),
+            PartField(&F::firstName, QStringLiteral("Nome")),
+            PartField(&F::birthDate, QStringLiteral("Data di nascita")),
+            PartField(&F::birthPlace, QStringLiteral("Comune di nascita")),
+            PartField(&F::birthProvince, QStringLiteral("Prov. di nascita")),
+            PartField(&F::sex, QStringLiteral("Sesso")),
+            PartField(&F::year, QStringLiteral("Anno")),
+            PartField(&F::intermediaryTaxCode, QStringLiteral("Codice fiscale dell'intermediario")),
+            PartField(&F::cafNumber, QStringLiteral("Numero di iscrizione all'albo del C.A.F.")),
+            PartField(&F::commitment, QStringLiteral("Impegno"), 3),
+            PartField(&F::commitmentDate, QStringLiteral("Data dell'impegno"), 3),
+            PartField(&F::declarantPresent, QStringLiteral("Dichiarante")),
+            PartField(&F::declarantTaxCode, QStringLiteral("Codice fiscale del dichiarante")),
+            PartField(&F::declarantStartDate, QStringLiteral("Data inizio procedura")),
+            PartField(&F::declarantEndDate, QStringLiteral("Data fine procedura")),
+            PartField(&F::declarantName, QStringLiteral("Denominazione del dichiarante")),
+            PartField(&F::declarantRole, QStringLiteral("Carica del dichiarante")),
+            PartField(&F::declarantSurname, QStringLiteral("Cognome del dichiarante")),
+            PartField(&F::declarantFirstName, QStringLiteral("Nome del dichiarante")),
+            PartField(&F::declarantSex, QStringLiteral("Sesso del dichiarante")),
+            PartField(&F::declarantBirthDate, QStringLiteral("Data nascita del dichiarante")),
+            PartField(&F::declarantBirthPlace, QStringLiteral("Comune nasc. del dichiarante")),
+            PartField(&F::declarantBirthProvince, QStringLiteral("Prov. di nascita del dichiarante"))},
+        loaded, mine, stored, seen, out, clash);
     part(&D::codes, "Codici IVA");
     part(&D::fe, "Fatture emesse");
     part(&D::fr, "Fatture ricevute");

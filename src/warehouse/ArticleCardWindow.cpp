@@ -1,4 +1,5 @@
 #include "warehouse/ArticleCardWindow.h"
+#include "common/DataFolderDoor.h"
 
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -340,9 +341,11 @@ void VISMAG::ShowArticle()
     resetStatistics();
     m_code->clear();
     m_code->setFocus();
-    QImage picture;
-    const QString path = ArticlePicturePath(QString::fromStdString(found->ImageFile));
-    if (path.isEmpty() || !picture.load(path))
+    // The record names the picture: a plain name of the folder, a plain
+    // file, read through the door (no link, no FIFO).
+    const QString file = QString::fromStdString(found->ImageFile);
+    const QImage picture = file.isEmpty() ? QImage() : ReadNamedPicture(QStringLiteral("ImmaginiArticoli"), file);
+    if (picture.isNull())
         m_picture->clear();
     else
         m_picture->setPixmap(QPixmap::fromImage(picture));

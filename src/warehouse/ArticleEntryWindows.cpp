@@ -1,4 +1,5 @@
 #include "warehouse/ArticleWindows.h"
+#include "common/DataFolderDoor.h"
 
 #include "common/EditPopup.h"
 #include "common/Messages.h"
@@ -206,9 +207,10 @@ void ArticleForm::pictureChosen()
         m_pictureBox->clear();
         return;
     }
-    QPixmap pixmap;
-    // A file that cannot be loaded leaves the box as it was.
-    if (pixmap.load(ArticlePicturePath(file))) m_pictureBox->setPixmap(pixmap);
+    // A file that cannot be loaded (or is no plain file: a link, a FIFO)
+    // leaves the box as it was.
+    const QImage picture = ReadNamedPicture(QStringLiteral("ImmaginiArticoli"), file);
+    if (!picture.isNull()) m_pictureBox->setPixmap(QPixmap::fromImage(picture));
 }
 
 ArticleData ArticleForm::data() const

@@ -1,4 +1,5 @@
 #include "warehouse/SpreadsheetWindowCopy.h"
+#include "common/DataFolderDoor.h"
 
 #include "archive/Archives.h"
 #include "common/Messages.h"
@@ -77,12 +78,13 @@ void EndSpreadsheetCopy()
     std::unique_ptr<SheetControl> sheet = std::move(LooseCopySheet());
     if (!sheet) return;
     const QString path = ListExportPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
     bool written = false;
-    // Beside a window kept alive, as the workbook's writer takes seconds for
-    // many rows (it only reads the sheet's data).
-    RunBeside([&] { written = sheet->WriteFile(path, SheetFileTypeWorkbook, &error); });
+    // The data folder's Temp made through the door (a link under its name
+    // refused); beside a window kept alive, as the workbook's writer takes
+    // seconds for many rows (it only reads the sheet's data).
+    if (MakeDoorFolder(QFileInfo(path).absolutePath(), &error))
+        RunBeside([&] { written = sheet->WriteFile(path, SheetFileTypeWorkbook, &error); });
     if (!written) {
         Beep();
         ShowMessage(QStringLiteral("Impossibile scrivere il file ") + QDir::toNativeSeparators(path) +

@@ -85,13 +85,13 @@ TEST_F(CompanyDataTest, KeepsWhatAnotherWorkstationSavedAfterTheWindowOpened)
 {
     Open();
     CompanyRecord elsewhere = RegistryEntry("AB");
-    elsewhere.Address = "Corso Italia 3";
+    elsewhere.VatNumber = "01234567890";
     PutRegistryEntry("AB", elsewhere);
     field("text3")->setText("Cuneo");
     clickOk();
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
     const CompanyRecord ab = RegistryEntry("AB");
-    EXPECT_EQ(ab.Address, "Corso Italia 3");
+    EXPECT_EQ(ab.VatNumber, "01234567890");
     EXPECT_EQ(ab.City, "Cuneo");
     EXPECT_EQ(ab.Name, "Azienda di prova");
     EXPECT_EQ(ab.Password, "SCRAMBLED");
@@ -212,6 +212,46 @@ TEST_F(CompanyDataTest, ThePasswordAndTheCompanyDataSavedOnTwoWorkstationsKeepEa
     EXPECT_TRUE(PasswordMatches("Terza3", StoredCompanyPassword()));
     EXPECT_EQ(RegistryEntry("AB").City, "Cuneo");
     EXPECT_EQ(messages.Texts(), QStringList{PasswordChangedElsewhereMessage()});
+}
+
+// The street changed on another workstation and the city here: the address
+// is one whole, so the save asks naming the other's street, and stores
+// either the other's address or this window's, never "Corso Italia 3,
+// Cuneo" that nobody typed.
+TEST_F(CompanyDataTest, TheStreetChangedElsewhereAndTheCityHereAreAskedAsOneAddress)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "SI" : "NO");
+        CompanyRecord start = RegistryEntry("AB");
+        start.Address = "Via Garibaldi 8";
+        start.City = "Alba";
+        PutRegistryEntry("AB", start);
+        messages.Clear();
+        Open();
+        ASSERT_EQ(OnAnotherRegistryWorkstation([] {
+                      const CompanyRecord loaded = StoredRegistryEntry("AB");
+                      return SaveCompanyData(loaded, QString::fromStdString(loaded.Name), "Corso Italia 3",
+                                             QString::fromStdString(loaded.City),
+                                             QString::fromStdString(loaded.VatNumber),
+                                             NoCompanyQuestion()) == CompanyDataChange::Saved;
+                  }),
+                  0);
+        messages.Answer(overwrite ? MsgYes : MsgNo);
+        field("text3")->setText("Cuneo");
+        clickOk();
+        ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(" | ").toStdString();
+        const QString asked = messages.Texts().first();
+        EXPECT_TRUE(asked.contains("Indirizzo: Corso Italia 3")) << asked.toStdString();
+        const CompanyRecord ab = RegistryEntry("AB");
+        if (overwrite) {
+            EXPECT_EQ(ab.Address, "Via Garibaldi 8");
+            EXPECT_EQ(ab.City, "Cuneo");
+        } else {
+            EXPECT_EQ(ab.Address, "Corso Italia 3");
+            EXPECT_EQ(ab.City, "Alba");
+        }
+        delete window.data();
+    }
 }
 
 // The company's entry deleted meanwhile: the message comes once the

@@ -16,12 +16,14 @@
 #include "shell/CompanyChoiceWindow.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 using namespace maint;
 
@@ -297,3 +299,67 @@ TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     EXPECT_EQ(ReadFolder(folder).count(QFileInfo(YearFile("AB", "2017", "pc")).fileName() + ".ISD"), 1u);
 }
+
+namespace {
+
+// A copy of the backup `from` with `count` more files of names `length`
+// characters long (notes a program beside this one left in the data folder).
+void AddLongNames(const QString& zipPath, int count, int length)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(zipPath).constData(), 0, &error);
+    ASSERT_NE(zip, nullptr);
+    for (int i = 0; i < count; ++i) {
+        QString name = QStringLiteral("nota-%1-").arg(i, 5, 10, QLatin1Char('0'));
+        name += QString(length - name.size() - 4, QLatin1Char('x')) + QStringLiteral(".txt");
+        zip_source_t* source = zip_source_buffer(zip, "n", 1, 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, 0), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+}  // namespace
+
+// A backup of 20,000 files of long names: its journal would be longer than
+// the settling reads after a kill, and it is refused before anything is
+// unpacked, the data folder as it was.
+TEST_F(InterruptedRestoreTest, ABackupWhoseListCannotBeJournaledIsRefusedBeforeUnpacking)
+{
+        const QString zip = out + "lunghi.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    AddLongNames(zip, 20000, 240);
+    CloseStandingArchives(kBackupArchivePositions);
+    const State before = ReadFolder(folder);
+    QString refusal;
+    EXPECT_EQ(RestoreBackupZip(zip, false, {}, &refusal), kRestoreRefused);
+    EXPECT_TRUE(refusal.startsWith("Il file di backup contiene troppi file (20.0")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(") o nomi troppo lunghi: il loro elenco supera i 4 MB che il ripristino può "
+                                 "annotare. Il ripristino non è stato effettuato."))
+        << refusal.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_EQ(ReadFolder(folder), before);
+}
+
+// A backup whose journal is as long as a restore may write (20,000 names of
+// 200 characters, about 4 MB), killed once its journal stands: the next
+// settling reads the journal and completes the restore.
+TEST_F(InterruptedRestoreTest, TheLongestJournalARestoreWritesIsSettledAfterAKill)
+{
+        const QString zip = out + "quasi.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    AddLongNames(zip, 20000, 200);
+    CloseStandingArchives(kBackupArchivePositions);
+    RestoreKilledAtARename(zip, YearFile("AB", "2017", "pc") + ".ISD");
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_GT(QFileInfo(RestoreJournalPath()).size(), 4000000);
+    const RestoreSettling settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Completed) << RestoreSettlingMessage(settling).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_TRUE(QFileInfo::exists(YearFile("AB", "2017", "pc") + ".ISD"));
+    int notes = 0;
+    for (QDirIterator it(folder, {QStringLiteral("nota-*.txt")}, QDir::Files); it.hasNext(); it.next()) ++notes;
+    EXPECT_EQ(notes, 20000);
+}
+

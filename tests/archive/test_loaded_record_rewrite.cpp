@@ -6,6 +6,7 @@
 #include "message_probe.h"
 
 #include "archive/AccountRecord.h"
+#include "archive/ElementListMerge.h"
 #include "archive/LoadedRecordRewrite.h"
 
 #include <array>
@@ -435,6 +436,69 @@ TEST_F(LoadedRecordRewriteTest, WhileTheMessageOfADeletedRecordIsOpenAnotherWork
     std::string k = "00061", k2, pk;
     AccountRecord theirs;
     EXPECT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, k, k2, pk, theirs), VmxStat::Ok);
+}
+
+}  // namespace
+
+// The merge of a list saved on two workstations, each element known by what
+// it is: deletions, changes and additions on either side, met or not.
+namespace {
+
+using MergedList = std::vector<std::string>;
+
+std::string ClashesText(const ElementListMerge<std::string>& merge)
+{
+    std::string out;
+    for (const auto& c : merge.clashes)
+        out += c.loaded + ":" + (c.mine ? *c.mine : "-") + "/" + (c.theirs ? *c.theirs : "-") + ";";
+    return out;
+}
+
+TEST(ElementListMerge, EachSideKeepsItsChangesAndMetOnesAreNamed)
+{
+    struct Case {
+        const char* what;
+        MergedList mine, theirs, merged;
+        const char* clashes;
+    };
+    const MergedList loaded{"a", "b", "c", "d"};
+    const Case cases[] = {
+        {"nothing changed", loaded, loaded, loaded, ""},
+        {"b deleted there, the last here", {"a", "b", "c"}, {"a", "c", "d"}, {"a", "c"}, ""},
+        {"the last deleted there, b here", {"a", "c", "d"}, {"a", "b", "c"}, {"a", "c"}, ""},
+        {"b deleted on both", {"a", "c", "d"}, {"a", "c", "d"}, {"a", "c", "d"}, ""},
+        {"b changed there, the last deleted here", {"a", "b", "c"}, {"a", "B", "c", "d"}, {"a", "B", "c"}, ""},
+        {"b deleted there, the last changed here", {"a", "b", "c", "D"}, {"a", "c", "d"}, {"a", "c", "D"}, ""},
+        {"b and c changed apart", {"a", "b", "C", "d"}, {"a", "B", "c", "d"}, {"a", "B", "C", "d"}, ""},
+        {"an addition on each", {"a", "b", "c", "d", "x"}, {"a", "b", "c", "d", "y"}, {"a", "b", "c", "d", "x", "y"},
+         ""},
+        {"the same addition on both", {"a", "b", "x", "c", "d"}, {"a", "b", "x", "c", "d"}, {"a", "b", "x", "c", "d"},
+         ""},
+        {"an addition here after b, the first deleted there", {"a", "b", "x", "c", "d"}, {"b", "c", "d"},
+         {"b", "x", "c", "d"}, ""},
+        {"b changed on both", {"a", "b1", "c", "d"}, {"a", "b2", "c", "d"}, {"a", "b1", "c", "d"}, "b:b1/b2;"},
+        {"b changed on both alike", {"a", "b1", "c", "d"}, {"a", "b1", "c", "d"}, {"a", "b1", "c", "d"}, ""},
+        {"b deleted here, changed there", {"a", "c", "d"}, {"a", "B", "c", "d"}, {"a", "c", "d"}, "b:-/B;"},
+        {"b changed here, deleted there", {"a", "B", "c", "d"}, {"a", "c", "d"}, {"a", "B", "c", "d"}, "b:B/-;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ElementListMerge<std::string> merge =
+            MergeElementLists(loaded, c.mine, c.theirs, std::equal_to<std::string>());
+        EXPECT_EQ(merge.merged, c.merged);
+        EXPECT_EQ(ClashesText(merge), c.clashes);
+    }
+}
+
+// Elements alike repeat (blank lines, two equal boxes): the match keeps
+// their order, so deleting one of two alike deletes one.
+TEST(ElementListMerge, AlikeElementsAreMatchedInOrder)
+{
+    const MergedList loaded{"x", "a", "x", "b"};
+    const auto merge =
+        MergeElementLists(loaded, MergedList{"x", "a", "b"}, MergedList{"x", "a", "x", "b", "c"}, std::equal_to<std::string>());
+    EXPECT_EQ(merge.merged, (MergedList{"x", "a", "b", "c"}));
+    EXPECT_TRUE(merge.clashes.empty());
 }
 
 }  // namespace

@@ -348,6 +348,55 @@ TEST_F(PosHandOffTest, DatabaseCarryingMoreThanItsTwoTablesIsNotWritten)
     }
 }
 
+// Tables declared to drop or replace what they are given (a conflict clause
+// on a column whose values repeat) would hand off a document with lines
+// missing: the rows are read back before the commit, and the document is
+// not sent. The tables stay as they were, no print.
+TEST_F(PosHandOffTest, TablesThatDoNotKeepWhatIsWrittenAreNotSent)
+{
+    struct Case {
+        const char* table;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"DocumentiDettagli",
+         "CREATE TABLE DocumentiDettagli (\"Codice\" TEXT, \"Descrizione\" TEXT, \"Quantità\" TEXT, "
+         "\"Prezzo unitario\" TEXT, \"Importo\" TEXT UNIQUE ON CONFLICT IGNORE)"},
+        {"DocumentiDettagli",
+         "CREATE TABLE DocumentiDettagli (\"Codice\" TEXT, \"Descrizione\" TEXT, "
+         "\"Quantità\" TEXT UNIQUE ON CONFLICT REPLACE, \"Prezzo unitario\" TEXT, \"Importo\" TEXT)"},
+        {"DocumentiIntestazione",
+         "CREATE TABLE DocumentiIntestazione (\"Dati azienda\" TEXT, \"Numero documento\" REAL, "
+         "\"Data documento\" TEXT, \"Totale\" TEXT, \"Imponibile\" TEXT, \"Totale imposta\" TEXT)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QFile::remove(database);
+        CreateTables();
+        launches.clear();
+        SendDocumentToPos(QStringLiteral("00000008"));
+        ASSERT_EQ(launches.size(), 1u);
+        // The table declared anew, its rows kept.
+        const std::string table = c.table;
+        Exec(("ALTER TABLE " + table + " RENAME TO vecchia; " + c.sql + "; INSERT INTO " + table +
+              " SELECT * FROM vecchia; DROP TABLE vecchia")
+                 .c_str());
+        const Rows header = Header();
+        const Rows lines = Lines();
+        // Document 7 repeats a quantity and an amount in its lines.
+        messages->Clear();
+        SendDocumentToPos(QStringLiteral("00000007"));
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text,
+                  QStringLiteral("L'archivio del componente POS %1 non è valido: la tabella «%2» non conserva le "
+                                 "righe scritte. Il documento non è stato inviato.")
+                      .arg(database, QLatin1String(c.table)));
+        EXPECT_EQ(Header(), header);
+        EXPECT_EQ(Lines(), lines);
+        EXPECT_EQ(launches.size(), 1u);
+    }
+}
+
 TEST_F(PosHandOffTest, MissingDatabaseIsNotCreated)
 {
     QFile::remove(database);

@@ -625,16 +625,19 @@ TEST_F(NamedDeletedMeanwhileTest, ACodeAddedMeanwhileChosenInADocumentIsComputed
 
 // A cancellation, or the deletion of a first-note registration, taking
 // register rows out of a month a final settlement covers is told as a
-// registration into it is; one in a later month is not.
+// registration into it is, in words that fit taking out; one in a later
+// month is not.
 TEST_F(NamedDeletedMeanwhileTest, ACancellationOrADeletionInASettledMonthIsTold)
 {
-    const QString told = QStringLiteral("La liquidazione definitiva di marzo è già stata registrata: ripeterla per "
-                                        "comprendere questa registrazione.");
+    const QString cancelledTold = QStringLiteral("La liquidazione definitiva di marzo è già stata registrata: "
+                                                 "ripeterla per escludere le righe del documento annullato.");
+    const QString deletedTold = QStringLiteral("La liquidazione definitiva di marzo è già stata registrata: "
+                                               "ripeterla per escludere la registrazione eliminata.");
     struct Case {
         int settledUpTo;
-        QString notice;
+        QString cancelled, deleted;
     };
-    const Case cases[] = {{0, QString()}, {2, QString()}, {3, told}};
+    const Case cases[] = {{0, {}, {}}, {2, {}, {}}, {3, cancelledTold, deletedTold}};
     int number = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settledUpTo);
@@ -647,10 +650,10 @@ TEST_F(NamedDeletedMeanwhileTest, ACancellationOrADeletionInASettledMonthIsTold)
         const DocumentCancellationResult cancelled =
             CancelDocument(invoice.documentKey, QStringLiteral("fv"), invoice.number);
         ASSERT_TRUE(cancelled.written);
-        EXPECT_EQ(cancelled.settledNotice, c.notice);
+        EXPECT_EQ(cancelled.settledNotice, c.cancelled);
         const EntryWriteResult deleted = DeleteSalesRegistration(sale.registrationId);
         ASSERT_TRUE(deleted.written);
-        EXPECT_EQ(deleted.settledNotice, c.notice);
+        EXPECT_EQ(deleted.settledNotice, c.deleted);
         ++number;
     }
     EXPECT_TRUE(VatRows().empty());

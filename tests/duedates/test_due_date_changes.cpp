@@ -192,16 +192,18 @@ TEST_F(DueDateChangesTest, WindowFromItsMenuKeyChangesAndDeletesThroughItsContro
     QCoreApplication::processEvents();
 }
 
-// The change of a due date listed before another workstation registered its
-// payment: "Varia" asks, naming the due date and the payment made, before
-// anything is written (the amount 22,57 became 20,00 without a word, the
-// book showing 20,00 due and 22,57 paid). "NO" writes nothing and the list
-// shows the due date as paid; changed again from there, no question. "SI"
-// writes the new amount and keeps the payment.
+// The change of a due date listed before another workstation (a process of
+// its own) registered its payment. A new amount is refused and told, naming
+// the payment that stays, with nothing written, and the list shows the due
+// date as paid (asked before, "SI" stored 20,00 due with 22,57 paid). A new
+// due date alone is asked about in words that say the payment stays: "NO"
+// writes nothing, "SI" the new date with the amount and payment as paid.
+// Changed again from what the list shows, no question.
 TEST_F(DueDateChangesTest, ADueDatePaidOnAnotherWorkstationIsAskedAboutBeforeItsAmountChanges)
 {
     Put("sd", "00000006", Due("00009", "20240201", "00060", 22.57, "20240320", ""));
     Put("sd", "00000007", Due("00010", "20240202", "00061", 22.57, "20240325", ""));
+    Put("sd", "00000008", Due("00011", "20240203", "00061", 22.57, "20240327", ""));
     OpenCc();  // the cash account the payments go through
     CloseCc();
     Dispatcher::ClearRegistrations();
@@ -221,14 +223,32 @@ TEST_F(DueDateChangesTest, ADueDatePaidOnAnotherWorkstationIsAskedAboutBeforeIts
     QCoreApplication::processEvents();
     amount->setFocus();
     QCoreApplication::processEvents();
-    ASSERT_EQ(list->count(), 4);  // 20/03, 25/03, 15/04/2024 and 2089
+    ASSERT_EQ(list->count(), 5);  // 20/03, 25/03, 27/03, 15/04/2024 and 2089
+    const auto rowOf = [&](const QString& key) {
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->text().endsWith(key)) return r;
+        return -1;
+    };
 
-    for (const bool overwrite : {false, true}) {
-        SCOPED_TRACE(overwrite ? "SI" : "NO");
+    auto* dueDate = w->findChild<DateField*>("text3");
+    ASSERT_NE(dueDate, nullptr);
+    struct Case {
+        const char* what;
+        const char* key;
+        bool newAmount;  // else a new due date
+        int answer;      // -1: no question (told)
+    };
+    const Case cases[] = {
+        {"a new amount", "00000006", true, -1},
+        {"a new due date, kept", "00000007", false, MsgNo},
+        {"a new due date, overwritten", "00000008", false, MsgYes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         messages->Clear();
-        const QString key = overwrite ? QStringLiteral("00000007") : QStringLiteral("00000006");
-        const int row = overwrite ? 1 : 0;
-        ASSERT_TRUE(list->item(row)->text().endsWith(key));
+        const QString key = QString::fromLatin1(c.key);
+        const int row = rowOf(key);
+        ASSERT_GE(row, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         EXPECT_EQ(amount->amount(), Currency::FromCents(2257));
 
@@ -252,42 +272,54 @@ TEST_F(DueDateChangesTest, ADueDatePaidOnAnotherWorkstationIsAskedAboutBeforeIts
         const CustomerDueDateRecord paid = All<CustomerDueDateRecord>("sd").at(key.toStdString());
         ASSERT_EQ(paid.PaymentDate, "20240318");
 
-        amount->setAmount(Currency::FromCents(2000));
-        messages->Answer(overwrite ? MsgYes : MsgNo);
+        if (c.newAmount) amount->setAmount(Currency::FromCents(2000));
+        else dueDate->setValue(QStringLiteral("30/04/2024"));
+        if (c.answer >= 0) messages->Answer(c.answer);
         QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
         ASSERT_EQ(messages->Count(), 1);
-        const QString question = messages->Last().text;
-        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
-        EXPECT_TRUE(question.contains(overwrite ? "la scadenza del 25/03/2024 (documento n. 10 del 02/02/2024, BIANCHI SPA)"
-                                                : "la scadenza del 20/03/2024 (documento n. 9 del 01/02/2024, ROSSI MARIO SRL)"))
-            << question.toStdString();
-        EXPECT_TRUE(question.contains("Data pagamento: 18/03/2024")) << question.toStdString();
+        const QString told = messages->Last().text;
         const CustomerDueDateRecord stored = All<CustomerDueDateRecord>("sd").at(key.toStdString());
-        if (overwrite) {
-            CustomerDueDateRecord expected = paid;
-            expected.Amount = 20;
-            EXPECT_EQ(stored, expected);  // the payment stays
-        } else {
+        if (c.answer < 0) {
+            EXPECT_EQ(messages->Last().style, MsgWarning);
+            EXPECT_EQ(told, DueDatePaidMeanwhileMessage(
+                                DueDateEntry{key, "00009", "20240201", "ROSSI MARIO SRL", {}, "20240320", {}, 0, {}},
+                                false, "18/03/2024", Currency::FromCents(2257)));
+            EXPECT_TRUE(told.contains("il pagamento di 22,57 resta registrato")) << told.toStdString();
             EXPECT_EQ(stored, paid);
-            // The list shows it paid, the amount as stored.
-            EXPECT_TRUE(list->item(row)->text().contains("18/03/2024")) << list->item(row)->text().toStdString();
-            EXPECT_EQ(amount->amount(), Currency::FromCents(2257));
-            // Changed again from what it shows: no question.
-            amount->setAmount(Currency::FromCents(2000));
-            QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
-            EXPECT_EQ(messages->Count(), 1);
+        } else {
+            EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+            EXPECT_TRUE(told.contains(c.answer == MsgYes
+                                          ? "la scadenza del 27/03/2024 (documento n. 11 del 03/02/2024, BIANCHI SPA)"
+                                          : "la scadenza del 25/03/2024 (documento n. 10 del 02/02/2024, BIANCHI SPA)"))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains("Data pagamento: 18/03/2024 (pagata per 22,57: il pagamento resta registrato, "
+                                      "si cambia solo la scadenza)"))
+                << told.toStdString();
             CustomerDueDateRecord expected = paid;
-            expected.Amount = 20;
-            EXPECT_EQ(All<CustomerDueDateRecord>("sd").at(key.toStdString()), expected);
+            if (c.answer == MsgYes) {
+                expected.DueDate = "20240430";
+                expected.AccountDueDateKey = expected.AccountCode + expected.DueDate;
+            }
+            EXPECT_EQ(stored, expected);  // the payment and its amount stay
+            if (c.answer == MsgYes) continue;
         }
-        ASSERT_EQ(list->count(), 4);
+        // The list shows it paid, the amount as stored; changed again from
+        // there, no question.
+        ASSERT_EQ(rowOf(key), row);
+        EXPECT_TRUE(list->item(row)->text().contains("18/03/2024")) << list->item(row)->text().toStdString();
+        EXPECT_EQ(amount->amount(), Currency::FromCents(2257));
+        dueDate->setValue(QStringLiteral("28/04/2024"));
+        QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton);
+        EXPECT_EQ(messages->Count(), 1);
+        EXPECT_EQ(All<CustomerDueDateRecord>("sd").at(key.toStdString()).DueDate, "20240428");
+        EXPECT_EQ(All<CustomerDueDateRecord>("sd").at(key.toStdString()).PaymentDate, "20240318");
     }
 
     // A due date whose other fields changed elsewhere (its document number)
     // takes this window's amount with no question, and keeps the other's change.
     messages->Clear();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    ASSERT_TRUE(list->item(2)->text().endsWith("00000003"));
+    ASSERT_GE(rowOf("00000003"), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(rowOf("00000003"))).center());
     CloseHandles();
     testsupport::Workstation other = testsupport::Workstation::Fork([] {
         VmxHandle h = 0;

@@ -365,21 +365,41 @@ TEST(EInvoiceSavedData, PlantedJournalsMoveNothing)
 
 // The saved data of one invoice open on two workstations: the other (a
 // process of its own) saves its change first. The save here goes over the
-// set as stored now part by part: a part only the other changed stays (the
-// whole set of this window replaced it, after a question that named
-// nothing); a part both changed is asked about, naming it, with nothing
-// held: "NO" saves nothing and hands back the set as stored, "SI" saves
-// this window's part.
+// set as stored now part by part, and within the form's parts field by
+// field: a part or field only the other changed stays (the whole set of
+// this window replaced it, after a question that named nothing; then the
+// whole part, so the other's postcode went with this one's telephone
+// number); a part or field both changed is asked about, naming it and the
+// other's value, with nothing held: "NO" saves nothing and hands back the
+// set as stored, "SI" saves this window's.
 TEST(EInvoiceSavedData, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbout)
 {
+    using Change = void (*)(EInvoiceData&);
     struct Case {
         const char* what;
-        bool theirLines;  // the other changes the lines (else the customer)
-        int answer;       // -1: no question; 0 "NO"; 1 "SI"
+        Change theirs, mine;
+        int answer;  // -1: no question; 0 "NO"; 1 "SI"
+        const char* named;
     } cases[] = {
-        {"the customer there, the lines here", false, -1},
-        {"the lines on both, kept", true, 0},
-        {"the lines on both, overwritten", true, 1},
+        {"the customer there, the lines here", [](EInvoiceData& d) { d.Customer.Name = "Cliente dell'altra"; },
+         [](EInvoiceData& d) { d.Lines[0].Description = "Righe di questa"; }, -1, nullptr},
+        {"the lines on both, kept", [](EInvoiceData& d) { d.Lines[0].Description = "Righe dell'altra"; },
+         [](EInvoiceData& d) { d.Lines[0].Description = "Righe di questa"; }, 0, "Righe della fattura"},
+        {"the lines on both, overwritten", [](EInvoiceData& d) { d.Lines[0].Description = "Righe dell'altra"; },
+         [](EInvoiceData& d) { d.Lines[0].Description = "Righe di questa"; }, 1, "Righe della fattura"},
+        {"the seller's e-mail there, its telephone here",
+         [](EInvoiceData& d) { d.Seller.Email = "altra@example.it"; },
+         [](EInvoiceData& d) { d.Seller.Phone = "0171 222222"; }, -1, nullptr},
+        {"the seller's telephone on both, kept", [](EInvoiceData& d) { d.Seller.Phone = "0171 111111"; },
+         [](EInvoiceData& d) { d.Seller.Phone = "0171 222222"; }, 0, "Cedente/prestatore, Telefono: 0171 111111"},
+        {"the seller's telephone on both, overwritten",
+         [](EInvoiceData& d) {
+             d.Seller.Phone = "0171 111111";
+             d.Seller.Email = "altra@example.it";
+         },
+         [](EInvoiceData& d) { d.Seller.Phone = "0171 222222"; }, 1, "Cedente/prestatore, Telefono: 0171 111111"},
+        {"the customer's postcode there, its street here", [](EInvoiceData& d) { d.Customer.Postcode = "12100"; },
+         [](EInvoiceData& d) { d.Customer.Address = "Via Nuova 1"; }, 0, "Cessionario/committente, CAP: 12100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,12 +407,11 @@ TEST(EInvoiceSavedData, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbou
         ASSERT_TRUE(SaveEInvoiceSet(FullInvoice(), folder));
         const EInvoiceData loaded = LoadEInvoiceSet(folder, "000017").data;
 
-        const bool lines = c.theirLines;
-        auto other = testsupport::Workstation::Fork([folder, lines] {
+        const Change change = c.theirs;
+        auto other = testsupport::Workstation::Fork([folder, change] {
             const EInvoiceData read = LoadEInvoiceSet(folder, "000017").data;
             EInvoiceData theirs = read;
-            if (lines) theirs.Lines[0].Description = "Righe dell'altra";
-            else theirs.Customer.Name = "Cliente dell'altra";
+            change(theirs);
             return SaveEInvoiceSetOver(read, theirs, folder, [](const ChangedElsewhere&) { return false; }).outcome ==
                            EInvoiceSetSave::Saved
                        ? 0
@@ -402,7 +421,7 @@ TEST(EInvoiceSavedData, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbou
         const EInvoiceData theirs = LoadEInvoiceSet(folder, "000017").data;
 
         EInvoiceData mine = loaded;
-        mine.Lines[0].Description = "Righe di questa";
+        c.mine(mine);
         std::vector<ChangedElsewhere> asked;
         const EInvoiceSetSave saved = SaveEInvoiceSetOver(loaded, mine, folder, [&](const ChangedElsewhere& changed) {
             asked.push_back(changed);
@@ -412,21 +431,25 @@ TEST(EInvoiceSavedData, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbou
         if (c.answer < 0) {
             EXPECT_TRUE(asked.empty());
             EXPECT_EQ(saved.outcome, EInvoiceSetSave::Saved);
-            EXPECT_EQ(now.Customer.Name, "Cliente dell'altra");
-            EXPECT_EQ(now.Lines[0].Description, "Righe di questa");
-            EXPECT_EQ(saved.data.Customer.Name, "Cliente dell'altra");  // shown in the window
+            EInvoiceData both = theirs;
+            c.mine(both);
+            EXPECT_EQ(now, both);
+            EXPECT_EQ(saved.data, both);  // shown in the window
             continue;
         }
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].record, "i dati salvati della fattura n. 17");
-        EXPECT_EQ(asked[0].fields, QStringList{"Righe della fattura"});
+        EXPECT_EQ(asked[0].fields, QStringList{QString::fromUtf8(c.named)});
         if (c.answer == 0) {
             EXPECT_EQ(saved.outcome, EInvoiceSetSave::Kept);
             EXPECT_EQ(now, theirs);
-            EXPECT_EQ(saved.data.Lines[0].Description, "Righe dell'altra");
+            EXPECT_EQ(saved.data, theirs);
         } else {
+            // This window's field, and what else the other changed.
             EXPECT_EQ(saved.outcome, EInvoiceSetSave::Saved);
-            EXPECT_EQ(now.Lines[0].Description, "Righe di questa");
+            EInvoiceData expected = theirs;
+            c.mine(expected);
+            EXPECT_EQ(now, expected);
         }
     }
 }

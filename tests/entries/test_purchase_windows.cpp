@@ -3,6 +3,8 @@
 // closed, or deleted; the panel of the non-deductible VAT; the protocol
 // renumbering.
 #include "accounts/AccountPanel.h"
+#include "archive/VatRegisterPosting.h"
+#include "common/RunState.h"
 #include "entries/PurchaseRenumberWindow.h"
 #include "entries/PurchaseWindows.h"
 #include "entry_form_fixture.h"
@@ -242,6 +244,34 @@ TEST_F(PurchaseWindowsTest, RevisionLoadsChangesAndRegistersOrDeletes)
     EXPECT_TRUE(All<SupplierDueDateRecord>("sf").empty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.isNull() || !w->isVisible());
+}
+
+// A purchase invoice deleted from the revision after a final settlement
+// covering its month was recorded: told once the deletion is done, in
+// words that fit a deletion (nothing was said).
+TEST_F(PurchaseWindowsTest, AnInvoiceDeletedInASettledMonthIsTold)
+{
+    const PurchaseOutcome reg =
+        RegisterPurchase(Entry(PurchaseWindow::Invoice, "12", "ROSSETTI SPA", {Row("SPESE VARIE", "100,00", "22", "22,00")}),
+                         {});
+    ASSERT_TRUE(reg.registered);
+    const std::string month = All<PurchaseVatRecord>("ia").at(0).second.Month;
+    ASSERT_TRUE(RecordSettledMonth(12, 1, 2));
+
+    const RevisionRequest revised{reg.registrationId};
+    QPointer<MCFA2> w = new MCFA2;
+    w->reviseRegistration(revised);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    messages->Clear();
+    messages->Answer(MsgYes);
+    QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());
+    EXPECT_EQ(messages->Texts(),
+              (QStringList{"Eliminare la registrazione?",
+                           QStringLiteral("La liquidazione definitiva di %1 è già stata registrata: ripeterla per "
+                                          "escludere la registrazione eliminata.")
+                               .arg(MonthName(QString::fromStdString(month).toInt()).toLower())}));
 }
 
 TEST_F(PurchaseWindowsTest, CreditNoteAndWithoutAccountsRevisionsFromTheSelectorKeys)

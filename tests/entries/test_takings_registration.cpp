@@ -253,7 +253,7 @@ TEST_F(TakingsRegistrationTest, RevisionLoadsWithoutWritingAndReplacesInOneStep)
     // The typed rows of the old id stay; the new id has its own.
     EXPECT_EQ(Rows<EntryRowRecord>().size(), 5u);
 
-    EXPECT_TRUE(DeleteTakings(out.registrationId));
+    EXPECT_TRUE(DeleteTakings(out.registrationId).written);
     EXPECT_TRUE(Rows<TakingsVatRecord>().empty());
     EXPECT_EQ(Rows<EntryRowRecord>().size(), 5u);
 }

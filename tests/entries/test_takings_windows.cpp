@@ -1,6 +1,7 @@
 // The takings, amounts-outside-VAT and intra-EU windows opened from their
 // menu keys, a registration typed through their controls, and the revisions:
 // loading changes nothing, "Registra" replaces, "Elimina" deletes.
+#include "archive/VatRegisterPosting.h"
 #include "entries/IntraEuWindow.h"
 #include "entries/NonVatWindows.h"
 #include "entries/TakingsRegistration.h"
@@ -213,6 +214,40 @@ TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)
     QCoreApplication::processEvents();
     EXPECT_TRUE(del.isNull());
     EXPECT_TRUE(Rows<TakingsVatRecord>().empty());
+}
+
+// Takings deleted from the revision after a final settlement covering their
+// month was recorded: told once the deletion is done, in words that fit a
+// deletion (nothing was said).
+TEST_F(TakingsWindowsTest, TakingsDeletedInASettledMonthAreTold)
+{
+    TakingsEntry e;
+    e.date = "15/03/2024";
+    e.description = "Incasso";
+    e.lines[0].account = "VENDITE MERCI";
+    e.lines[0].amountText = "81,97";
+    e.lines[0].amount = Euro("81,97");
+    e.lines[0].vatCode = "03";
+    e.lines[0].vatText = "18,03";
+    e.lines[0].vat = Euro("18,03");
+    const std::string id = RegisterTakings(e).registrationId;
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(RecordSettledMonth(3, 1, 2));
+
+    const RevisionRequest revised{QString::fromStdString(id)};
+    QPointer<mcco2> del = new mcco2;
+    del->reviseRegistration(revised);
+    del->setAttribute(Qt::WA_DeleteOnClose);
+    del->show();
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Click(del, "Command2");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(del.isNull());
+    EXPECT_TRUE(Rows<TakingsVatRecord>().empty());
+    EXPECT_EQ(messages->Texts(), (QStringList{"Eliminare la registrazione?",
+                                              "La liquidazione definitiva di marzo è già stata registrata: ripeterla "
+                                              "per escludere la registrazione eliminata."}));
 }
 
 TEST_F(TakingsWindowsTest, AmountOutsideVatAndItsRevision)

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace foreign_archives {
@@ -127,6 +129,15 @@ TEST(ForeignArchives, RefusedAtEveryOpeningNamedAndLeftAsTheyAre)
          "contiene un descrittore non valido"},
         {"negative key length", "UPDATE meta SET v = replace(v, 'keylength=5', 'keylength=-1')",
          "contiene un descrittore non valido"},
+        {"a line the engine never writes", "UPDATE meta SET v = v || 'junk' || char(10)",
+         "contiene un descrittore non valido"},
+        {"a second layout", "UPDATE meta SET v = v || 'layout=$' || char(10)", "contiene un descrittore non valido"},
+        {"a key declared twice", "UPDATE meta SET v = v || 'key=5:1' || char(10) || 'key=5:2' || char(10)",
+         "contiene un descrittore non valido"},
+        {"descriptor longer than the engine writes", "UPDATE meta SET v = v || printf('%.*c', 70000, 'x')",
+         "contiene un descrittore più lungo di 65536 byte"},
+        {"another row beside the descriptor", "INSERT INTO meta VALUES('altro', 'x')",
+         "contiene righe in più nella tabella «meta»"},
     };
     for (const ForeignCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,6 +246,150 @@ TEST(ForeignArchives, SchemaChangedWhileOpenIsFoundBeforeTheNextWrite)
     EXPECT_EQ(sqlite3_column_int(s, 0), 3);
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+// Another program's change tried from a connection of its own: SQLite's
+// answer (SQLITE_BUSY while the engine holds the archive's write lock).
+int TryTamper(const std::string& isd, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(isd.c_str(), &db) != SQLITE_OK) return -1;
+    const int rc = sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+int RecordCount(const std::string& isd)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(isd.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+const char* kThief = "CREATE TRIGGER ladri AFTER INSERT ON r BEGIN DELETE FROM r WHERE pk <> NEW.pk; END; "
+                     "CREATE TRIGGER ladri2 AFTER UPDATE ON r BEGIN DELETE FROM r WHERE pk <> NEW.pk; END; "
+                     "CREATE TRIGGER ladri3 AFTER DELETE ON r BEGIN DELETE FROM r; END";
+
+// A trigger another program commits between a single write's check and its
+// write: the check holds (the write's transaction keeps the change out until
+// it is committed), and the next write finds the trigger and refuses.
+TEST(ForeignArchives, TriggerLandedBetweenAWritesCheckAndItsWriteWaitsForIt)
+{
+    for (const int mode : {VmxMode::Insert, VmxMode::Store, VmxMode::Replace, -1 /* delete */}) {
+        SCOPED_TRACE(mode);
+        const std::string dir = testsupport::FreshFolder("CheckHoldsAtWrite");
+        const std::string name = MakeCustomers(dir);
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Napoli", 5}, VmxMode::Insert), VmxStat::Ok);
+        int landed = SQLITE_OK;
+        int calls = 0;
+        VmxSetShapeCheckedHook([&](const char* step, const std::string& archive) {
+            if (std::string(step) != "write" || archive != "2026ABcl" || calls++) return;
+            landed = TryTamper(name + ".ISD", kThief);
+        });
+        const VmxStatus written = mode < 0 ? VmxDelete(h, "3")
+                                           : VmxPut(h, mode == VmxMode::Insert ? "4" : "1",
+                                                    Customer{"Neri Srl", "Bari", 7}, mode);
+        VmxSetShapeCheckedHook(nullptr);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(written, VmxStat::Ok);
+        EXPECT_EQ(landed, SQLITE_BUSY) << "another program changed the schema inside the write's transaction";
+        EXPECT_EQ(RecordCount(name + ".ISD"), mode == VmxMode::Insert ? 4 : mode < 0 ? 2 : 3);
+
+        // Committed once the write is over, it is found by the next write.
+        ASSERT_EQ(TryTamper(name + ".ISD", kThief), SQLITE_OK);
+        EXPECT_EQ(VmxPut(h, "5", Customer{"Gialli Sas", "Pisa", 1}, VmxMode::Insert), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, "contiene un trigger «ladri»");
+        EXPECT_EQ(VmxDelete(h, "1"), VmxStat::NotAnArchive);
+        VmxClose(h);
+        EXPECT_EQ(RecordCount(name + ".ISD"), mode == VmxMode::Insert ? 4 : mode < 0 ? 2 : 3);
+    }
+}
+
+// The rebuild checks an archive's integrity for minutes without a lock: a
+// trigger committed meanwhile is found under its exclusive lock, before any
+// record is written.
+TEST(ForeignArchives, TriggerCommittedDuringTheRebuildsCheckIsFoundUnderItsLock)
+{
+    const std::string dir = testsupport::FreshFolder("RebuildCheckHolds");
+    const std::string name = MakeCustomers(dir);
+    // Key values to mend, so that the rebuild writes every record.
+    Tamper(name + ".ISD", "UPDATE r SET k1 = x''");
+    int landed = -1;
+    VmxSetShapeCheckedHook([&](const char* step, const std::string& archive) {
+        if (std::string(step) == "rebuild" && archive == "2026ABcl") landed = TryTamper(name + ".ISD", kThief);
+    });
+    const VmxStatus rebuilt = VmxRebuild(name);
+    VmxSetShapeCheckedHook(nullptr);
+    ASSERT_EQ(landed, SQLITE_OK);
+    EXPECT_EQ(rebuilt, VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().reason, "contiene un trigger «ladri»");
+    EXPECT_EQ(RecordCount(name + ".ISD"), 2);
+}
+
+// A group runs on a connection of its own, which reads the schema anew: a
+// trigger put in with the schema's cookie set back is found all the same.
+TEST(ForeignArchives, GroupComparesTheSchemaNotOnlyItsCookie)
+{
+    const std::string dir = testsupport::FreshFolder("GroupComparesSchema");
+    const std::string name = MakeCustomers(dir);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Napoli", 5}, VmxMode::Insert), VmxStat::Ok);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((name + ".ISD").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const long long cookie = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    Tamper(name + ".ISD", std::string(kThief) + "; PRAGMA schema_version = " + std::to_string(cookie));
+    {
+        VmxGroup group{h};
+        EXPECT_EQ(group.Status(), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, "contiene un trigger «ladri»");
+    }
+    EXPECT_FALSE(VmxInGroup());
+    VmxClose(h);
+    EXPECT_EQ(RecordCount(name + ".ISD"), 3);
+}
+
+// A descriptor of 100 MB is refused by its length, without being read: the
+// opening runs in a child whose memory is bounded to far less.
+TEST(ForeignArchives, HugeDescriptorIsRefusedWithoutReadingIt)
+{
+    const std::string dir = testsupport::FreshFolder("HugeDescriptor");
+    const std::string name = MakeCustomers(dir);
+    Tamper(name + ".ISD", "UPDATE meta SET v = v || zeroblob(100000000)");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The process as it stands, and 48 MB more.
+        long long vmKb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) vmKb = std::atoll(line.c_str() + 7);
+        struct rlimit bound {};
+        bound.rlim_cur = bound.rlim_max = rlim_t(vmKb + 48 * 1024) * 1024;
+        if (vmKb <= 0 || ::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(3);
+        VmxHandle h = 0;
+        const bool refused = VmxOpen(name, 0, 3, h, kCustomerPassword) == VmxStat::NotAnArchive &&
+                             VmxCheckArchive(name) == VmxStat::NotAnArchive &&
+                             VmxLastRefusal().reason == "contiene un descrittore più lungo di 65536 byte";
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the opening ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ForeignArchives, LockFileThatIsNoPlainFileIsRefusedByName)

@@ -411,8 +411,7 @@ TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChan
 
     // Element by element: another element changed there is kept beside
     // this one's; the same element changed on both asks, naming it and the
-    // other's element; a line deleted there renumbers the later elements,
-    // so a change here of one of them is asked about too (never mixed).
+    // other's element (deletions: ElementsDeletedAndChangedOnTwoWorkstations).
     struct Case {
         const char* what;
         std::function<void(GraphicLayoutDraft&)> theirs;
@@ -428,11 +427,6 @@ TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChan
         {"the same element there, overwritten",
          [](GraphicLayoutDraft& d) { d.Elements[1]->FieldY = 1.9; d.Header.BodyGridLines = "Colonne"; }, 1, 1,
          "Elemento n. 1: campo [011] (x 1,20, y 1,90)"},
-        {"a line deleted there, kept", [](GraphicLayoutDraft& d) { d.Elements[3].reset(); }, 4, 0,
-         "Elemento n. 4: (vuoto)"},
-        {"a line deleted there, overwritten",
-         [](GraphicLayoutDraft& d) { d.Elements[3].reset(); d.Header.BodyGridLines = "Colonne"; }, 4, 1,
-         "Elemento n. 4: (vuoto)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,4 +471,105 @@ TEST_F(GraphicLayoutStoreTest, ALayoutChangedOnTwoWorkstationsKeepsTheOthersChan
     EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), before);
     EXPECT_EQ(InsertGraphicLayout(QStringLiteral("BOLLA"), Sample()).outcome, GraphicLayoutSaveOutcome::Saved);
     EXPECT_TRUE(GraphicLayoutExists(QStringLiteral("BOLLA")));
+}
+
+namespace {
+
+// An element as the tests compare it: where it is and what it shows,
+// whatever number the last save gave it.
+std::vector<std::string> Shown(const GraphicLayoutDraft& d)
+{
+    std::vector<std::string> out;
+    for (const auto& e : d.Elements) {
+        if (!e)
+            continue;
+        const std::string what = e->FieldElementType == 2 ? std::string("linea") : e->FieldCode + e->FieldText;
+        out.push_back(what + " " + QString::number(e->FieldX).toStdString() + "/" +
+                      QString::number(e->FieldY).toStdString());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each save renumbers the elements, so the merge knows them by what they
+// are: element k deleted on one workstation and the last deleted on the
+// other are both gone (merged by slot, the last was stored again in the
+// other's renumbered slots), and so with changes, in both orders; an
+// element deleted on both is gone; one deleted on one side and changed on
+// the other is asked about, naming it. The other workstation is a process
+// of its own. Sample(): 1 the box of [011], 2 the text, 3 the line, 4 the
+// box of [100].
+TEST_F(GraphicLayoutStoreTest, ElementsDeletedAndChangedOnTwoWorkstations)
+{
+    using Change = std::function<void(GraphicLayoutDraft&)>;
+    const auto del = [](int n) -> Change { return [n](GraphicLayoutDraft& d) { d.Elements[size_t(n)].reset(); }; };
+    const auto move = [](int n) -> Change { return [n](GraphicLayoutDraft& d) { d.Elements[size_t(n)]->FieldY += 1; }; };
+    struct Case {
+        const char* what;
+        Change theirs, mine;
+        int answer;  // -1: no question; 0 "NO"; 1 "SI"
+        const char* named;
+        std::vector<std::string> stored;
+    };
+    const std::string box1 = "[011] 1.2/0.8", text = "Totale documento è 10.5/2.3", line = "linea 0/0",
+                      box4 = "[100] 3/27";
+    const Case cases[] = {
+        {"k deleted there, the last here", del(2), del(4), -1, nullptr, {box1, line}},
+        {"the last deleted there, k here", del(4), del(2), -1, nullptr, {box1, line}},
+        {"k deleted on both", del(2), del(2), -1, nullptr, {box1, line, box4}},
+        {"k changed there, the last deleted here", move(2), del(4), -1, nullptr,
+         {box1, "Totale documento è 10.5/3.3", line}},
+        {"the last deleted there, k changed here", del(4), move(2), -1, nullptr,
+         {box1, "Totale documento è 10.5/3.3", line}},
+        {"k deleted there, the last changed here", del(2), move(4), -1, nullptr, {box1, line, "[100] 3/28"}},
+        {"the last changed there, k deleted here", move(4), del(2), -1, nullptr, {box1, line, "[100] 3/28"}},
+        {"k changed there, the last changed here", move(2), move(4), -1, nullptr,
+         {box1, "Totale documento è 10.5/3.3", line, "[100] 3/28"}},
+        {"k changed there, deleted here, kept", move(2), del(2), 0,
+         "Elemento n. 2: testo «Totale documento è» (x 10,50, y 3,30) (cancellato in questa finestra)",
+         {box1, "Totale documento è 10.5/3.3", line, box4}},
+        {"k changed there, deleted here, overwritten", move(2), del(2), 1,
+         "Elemento n. 2: testo «Totale documento è» (x 10,50, y 3,30) (cancellato in questa finestra)",
+         {box1, line, box4}},
+        {"k deleted there, changed here, kept", del(2), move(2), 0,
+         "Elemento n. 2: cancellato, era testo «Totale documento è» (x 10,50, y 2,30)", {box1, line, box4}},
+        {"k deleted there, changed here, overwritten", del(2), move(2), 1,
+         "Elemento n. 2: cancellato, era testo «Totale documento è» (x 10,50, y 2,30)",
+         {box1, "Totale documento è 10.5/3.3", line, box4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("FATTURA"), Sample()).written);
+        GraphicLayoutDraft loaded;
+        ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("FATTURA"), loaded));
+        CloseHandles();
+        testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+            GraphicLayoutDraft theirs = loaded;
+            c.theirs(theirs);
+            const GraphicLayoutSaveResult r = SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, theirs,
+                                                                      [](const ChangedElsewhere&) { return false; });
+            return r.outcome == GraphicLayoutSaveOutcome::Saved ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        GraphicLayoutDraft mine = loaded;
+        c.mine(mine);
+        std::vector<ChangedElsewhere> asked;
+        const GraphicLayoutSaveResult r =
+            SaveLoadedGraphicLayout(QStringLiteral("FATTURA"), loaded, mine, [&](const ChangedElsewhere& changed) {
+                asked.push_back(changed);
+                return c.answer == 1;
+            });
+        GraphicLayoutDraft now;
+        ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("FATTURA"), now));
+        EXPECT_EQ(Shown(now), c.stored);
+        if (c.answer < 0) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(r.outcome, GraphicLayoutSaveOutcome::Saved);
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].fields, QStringList{QString::fromUtf8(c.named)});
+        EXPECT_EQ(r.outcome, c.answer == 1 ? GraphicLayoutSaveOutcome::Saved : GraphicLayoutSaveOutcome::Kept);
+    }
 }

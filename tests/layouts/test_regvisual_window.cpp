@@ -6,6 +6,7 @@
 #include "documents/document_entry_fixture.h"
 
 #include "common/WindowSupport.h"
+#include "layouts/GraphicLayoutEditing.h"
 #include "layouts/LayoutCanvas.h"
 #include "layouts/REGVISUAL.h"
 #include "print/PrintFonts.h"
@@ -404,6 +405,74 @@ TEST_F(RegvisualWindowTest, ElementsThePageDoesNotShowAreKeptBySaving)
     QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
     EXPECT_EQ(Rows<GraphicLayoutFieldRecord>("modulo2c"), elements);
     EXPECT_EQ(Rows<GraphicLayoutColumnRecord>("modulo2r"), columns);
+}
+
+// Element k deleted on another workstation (a process of its own) and the
+// last deleted in this window, and the other way round: both are gone, with
+// no question (merged by slot, the element deleted here was stored again in
+// the other's renumbered slots and printed on every document).
+TEST_F(RegvisualWindowTest, AnElementDeletedHereAndAnotherThereAreBothGone)
+{
+    struct Case {
+        int theirs, mine;  // the box deleted there and here
+        QStringList stored;
+    };
+    const Case cases[] = {{1, 3, {"Secondo"}}, {3, 1, {"Secondo"}}, {2, 2, {"Primo", "Terzo"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theirs * 10 + c.mine);
+        GraphicLayoutDraft d;
+        d.Header.BodyRowsPerPage = 10;
+        d.Header.BodyColumnCount = 1;
+        d.Columns[1].ColumnWidth = 5;
+        const char* texts[] = {"Primo", "Secondo", "Terzo"};
+        for (int n = 1; n <= 3; ++n) {
+            GraphicLayoutFieldRecord box;
+            box.FieldElementType = 1;
+            box.FieldPlacement = 1;
+            box.FieldX = 2;
+            box.FieldY = 1.0 * n;
+            box.FieldWidth = 4;
+            box.FieldHeight = 0.5;
+            box.FieldFontSize = "10";
+            box.FieldKind = 2;
+            box.FieldText = texts[n - 1];
+            d.Elements[size_t(n)] = box;
+        }
+        ASSERT_TRUE(SaveGraphicLayoutDraft(QStringLiteral("TRE"), d).written);
+
+        REGVISUAL* w = OpenEditor();
+        ASSERT_NE(w, nullptr);
+        Load(w, QStringLiteral("TRE"));
+        ASSERT_FALSE(w->Canvas()->fieldBox(3)->isHidden());
+
+        const int theirs = c.theirs;
+        auto other = testsupport::Workstation::Fork([theirs] {
+            GraphicLayoutDraft loaded;
+            if (!ReadGraphicLayoutDraft(QStringLiteral("TRE"), loaded)) return 2;
+            GraphicLayoutDraft changed = loaded;
+            changed.Elements[size_t(theirs)].reset();
+            return SaveLoadedGraphicLayout(QStringLiteral("TRE"), loaded, changed,
+                                           [](const ChangedElsewhere&) { return false; })
+                           .outcome == GraphicLayoutSaveOutcome::Saved
+                       ? 0
+                       : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+        messages->Clear();
+        QTest::mouseClick(w->Canvas()->fieldBox(c.mine), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(w->SelectedField(), c.mine);
+        QTest::mouseClick(Field<QPushButton>(w, "command6"), Qt::LeftButton);
+        QTest::mouseClick(Field<QPushButton>(w, "Command12"), Qt::LeftButton);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        GraphicLayoutDraft now;
+        ASSERT_TRUE(ReadGraphicLayoutDraft(QStringLiteral("TRE"), now));
+        QStringList stored;
+        for (const auto& e : now.Elements)
+            if (e) stored << QString::fromStdString(e->FieldText);
+        EXPECT_EQ(stored, c.stored);
+        CloseMain(w);
+    }
 }
 
 namespace {

@@ -18,6 +18,11 @@
 #include "test_watchdog.h"
 #include "wheel_turning.h"
 
+#include <xlsxwriter.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -945,6 +950,135 @@ TEST_F(FoglioWindowTest, SavingAndOpeningAFullSheetKeepTheWindowAlive)
         EXPECT_DOUBLE_EQ(last, kRows * 1.25 + kColumns);
         if (type == SheetFileTypeWorkbook) EXPECT_EQ(read.Data().NumberFormat(kRows, kColumns), "#.##0,00");
     }
+}
+
+// A workbook longer than the sheet (20,000 rows, made by another program):
+// "Apri" tells how many rows are left out and opens the part or nothing;
+// "Salva" of that part over its file asks first, naming what would be lost,
+// and "NO" leaves the file byte for byte.
+TEST_F(FoglioWindowTest, AFileLongerThanTheSheetIsOpenedInPartOnlyAtTheOperatorsWord)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lungo.xlsx");
+    {
+        lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+        ASSERT_NE(book, nullptr);
+        lxw_worksheet* ws = workbook_add_worksheet(book, "Lungo");
+        for (int row = 0; row < 20000; ++row) worksheet_write_number(ws, lxw_row_t(row), 0, row + 1, nullptr);
+        worksheet_write_string(ws, 0, 299, "ultima", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    const QByteArray before = FileBytes(path);
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 1, 1, "mio");
+    const QString expected = QStringLiteral(
+        "Il foglio elettronico contiene al massimo 16.384 righe e 256 colonne: del file %1 saranno aperte solo le "
+        "prime 16.384 righe su 20.000 (3.616 righe escluse) e le prime 256 colonne su 300 (44 colonne "
+        "escluse).\n\nAprire la parte del file che il foglio contiene?")
+                                 .arg(QDir::toNativeSeparators(path));
+
+    // "NO": nothing opened, nothing said after the question.
+    chosenPath = path;
+    messages->Clear();
+    messages->Answer(MsgNo);
+    Trigger(w, "p2");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text, expected);
+    EXPECT_EQ(messages->Last().title, "Apri");
+    EXPECT_EQ(w->sheet()->CellText(1, 1), "mio");
+    EXPECT_FALSE(w->sheet()->PartOfFile());
+
+    // "SI": the rows and columns that fit.
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Trigger(w, "p2");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(w->sheet()->LastRow(), 16384);
+    EXPECT_EQ(w->sheet()->CellText(16384, 1), "16384");
+    ASSERT_TRUE(w->sheet()->PartOfFile());
+
+    // Saved over its file: the question names the loss; "NO" keeps the file.
+    const QString loss = QStringLiteral("Il foglio contiene solo una parte del file %1: salvandolo su quel file "
+                                        "andranno perse 3.616 righe e 44 colonne che il foglio non ha aperto.\n\n"
+                                        "Sostituire il file con la parte aperta?")
+                             .arg(QDir::toNativeSeparators(path));
+    chosenType = SheetFileTypeWorkbook;
+    for (const int answer : {MsgNo, 0}) {
+        messages->Clear();
+        messages->Answer(answer);
+        Trigger(w, "p3");
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, loss);
+        EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
+        EXPECT_EQ(FileBytes(path), before);
+    }
+    // Under another name the part is saved as any sheet.
+    chosenPath = dir.filePath("parte.xlsx");
+    messages->Clear();
+    Trigger(w, "p3");
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(chosenPath));
+    // "SI" over the file: the part replaces it, as the operator chose.
+    chosenPath = path;
+    messages->Clear();
+    messages->Answer(MsgYes);
+    Trigger(w, "p3");
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_NE(FileBytes(path), before);
+    // A new sheet forgets the part.
+    messages->Answer(MsgYes);
+    Trigger(w, "p1");
+    EXPECT_FALSE(w->sheet()->PartOfFile());
+}
+
+// "Apri" of a FIFO, a device, a link to either, or a link to a link: told in
+// Italian at once (nothing waits on the FIFO), the sheet left as it was. A
+// link to a plain file is opened.
+TEST_F(FoglioWindowTest, OpenRefusesWhatIsNoPlainFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("tubo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString plain = dir.filePath("vero.csv");
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a;b\n");
+    }
+    auto link = [&](const QString& name, const QString& target) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        return path;
+    };
+    const QString toFifo = link("al-tubo.csv", fifo);
+    const QString toDevice = link("al-dispositivo.csv", "/dev/zero");
+    const QString toLink = link("al-collegamento.csv", toFifo);
+    const QString toPlain = link("al-vero.csv", "vero.csv");   // relative to its folder
+
+    Foglio* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    TypeIntoCell(w, 1, 1, "mio");
+    const struct {
+        QString path;
+        const char* kind;
+    } refused[] = {{fifo, "una FIFO"}, {toFifo, "una FIFO"}, {toDevice, "un dispositivo"},
+                   {toLink, "un collegamento a un altro collegamento"}, {QStringLiteral("/dev/null"), "un dispositivo"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        chosenPath = c.path;
+        messages->Clear();
+        Trigger(w, "p2");
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->Last().text, QStringLiteral("Il file %1 non è un file normale (è %2): non è stato aperto.")
+                                             .arg(QDir::toNativeSeparators(c.path), QString::fromUtf8(c.kind)));
+        EXPECT_EQ(w->sheet()->CellText(1, 1), "mio");
+    }
+    chosenPath = toPlain;
+    messages->Clear();
+    Trigger(w, "p2");
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(w->sheet()->CellText(1, 2), "b");
 }
 
 }  // namespace

@@ -373,41 +373,79 @@ TEST_F(ParametersTest, AFirstSaveNeverOverwritesParametersStoredMeanwhileOnAnoth
     EXPECT_EQ(archiveBeeps, 0);
 }
 
-// The payment types are one list: a type removed on another workstation
-// (the ones after it moving up) and one added here would merge, entry by
-// entry, into a list with a hole; the save asks first, naming the other's
-// list, and stores one list or the other whole.
-TEST_F(ParametersTest, ThePaymentTypesChangedOnBothSidesAreAskedAboutAsOneList)
+// The payment types are merged entry by entry, whatever row each stands
+// in: the other workstation (a process of its own) removes or adds an entry
+// while this one adds or changes another; two additions are both kept, an
+// entry removed there and left here is gone, and only an entry removed
+// there and changed here (or changed on both) is asked about, naming it.
+TEST_F(ParametersTest, ThePaymentTypesOfTwoWorkstationsAreMergedEntryByEntry)
 {
-    for (const bool overwrite : {false, true}) {
-        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
-        ParameterRecord start = StoredParameters();
-        for (std::string& type : start.DocumentPaymentTypes) type.clear();
-        start.DocumentPaymentTypes[0] = "Contanti";
-        start.DocumentPaymentTypes[1] = "Assegno";
-        start.DocumentPaymentTypes[2] = "Bonifico";
-        StoreParameters(start);
+    using Types = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Types theirs, mine;
+        int answer;  // -1: no question; else MsgYes / MsgNo
+        const char* named;
+        Types stored;
+    };
+    const Types start{"Contanti", "Assegno", "Bonifico"};
+    const Case cases[] = {
+        {"an addition on each", {"Contanti", "Assegno", "Bonifico", "Bancomat"},
+         {"Contanti", "Assegno", "Bonifico", "Carta"}, -1, nullptr,
+         {"Contanti", "Assegno", "Bonifico", "Carta", "Bancomat"}},
+        {"the same addition on both", {"Contanti", "Assegno", "Bonifico", "Carta"},
+         {"Contanti", "Assegno", "Bonifico", "Carta"}, -1, nullptr, {"Contanti", "Assegno", "Bonifico", "Carta"}},
+        {"removed there, added here", {"Contanti", "Bonifico"}, {"Contanti", "Assegno", "Bonifico", "Carta"}, -1,
+         nullptr, {"Contanti", "Bonifico", "Carta"}},
+        {"removed on both", {"Contanti", "Bonifico"}, {"Contanti", "Bonifico", "Carta"}, -1, nullptr,
+         {"Contanti", "Bonifico", "Carta"}},
+        {"removed there, changed here, kept", {"Contanti", "Bonifico"}, {"Contanti", "Assegno bancario", "Bonifico"},
+         MsgNo, "Tipo pagamento (documento): cancellato, era Assegno", {"Contanti", "Bonifico"}},
+        {"removed there, changed here, overwritten", {"Contanti", "Bonifico"},
+         {"Contanti", "Assegno bancario", "Bonifico"}, MsgYes, "Tipo pagamento (documento): cancellato, era Assegno",
+         {"Contanti", "Assegno bancario", "Bonifico"}},
+        {"changed there, removed here", {"Contanti", "Assegno circolare", "Bonifico"}, {"Contanti", "Bonifico"},
+         MsgYes, "Tipo pagamento (documento): Assegno circolare (cancellato in questa finestra)",
+         {"Contanti", "Bonifico"}},
+    };
+    const auto put = [](ParameterRecord& p, const Types& types) {
+        for (std::string& type : p.DocumentPaymentTypes) type.clear();
+        for (std::size_t i = 0; i < types.size(); ++i) p.DocumentPaymentTypes[i] = types[i];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParameterRecord first = StoredParameters();
+        put(first, start);
+        StoreParameters(first);
         LoadParameters(1);
         const ParameterRecord loaded = Parameters();
-        ParameterRecord other = loaded;
-        other.DocumentPaymentTypes[1] = "Bonifico";  // "Assegno" removed there
-        other.DocumentPaymentTypes[2].clear();
-        StoreParameters(other);
+        auto other = testsupport::Workstation::Fork([&] {
+            ParameterRecord was = loaded;
+            const bool written = SaveParameters([&](ParameterRecord& w) { put(w, c.theirs); }, 1, 2, was,
+                                                [](const ChangedElsewhere&) { return false; });
+            return written ? 0 : 3;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
 
         messages.Clear();
-        messages.Answer(overwrite ? MsgYes : MsgNo);
+        if (c.answer >= 0) messages.Answer(c.answer);
         bool kept = false;
-        const bool written = SaveParameters([&](ParameterRecord& w) { w.DocumentPaymentTypes[3] = "Carta"; }, 1, 2,
-                                            loaded, AskOverwriteChangedElsewhere, &kept);
-        EXPECT_EQ(written, overwrite);
-        EXPECT_EQ(kept, !overwrite);
-        ASSERT_EQ(messages.Count(), 1);
-        EXPECT_TRUE(messages.Last().text.contains("Tipo pagamento (documento), riga 2: Bonifico"))
-            << messages.Last().text.toStdString();
+        const bool written =
+            SaveParameters([&](ParameterRecord& w) { put(w, c.mine); }, 1, 2, loaded, AskOverwriteChangedElsewhere,
+                           &kept);
+        EXPECT_EQ(written, c.answer != MsgNo);
+        EXPECT_EQ(kept, c.answer == MsgNo);
+        if (c.answer < 0) {
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_TRUE(messages.Last().text.contains(QString::fromUtf8(c.named))) << messages.Last().text.toStdString();
+        }
         const ParameterRecord saved = StoredParameters();
-        const std::vector<std::string> types(saved.DocumentPaymentTypes.begin(), saved.DocumentPaymentTypes.begin() + 4);
-        if (overwrite) EXPECT_EQ(types, (std::vector<std::string>{"Contanti", "Assegno", "Bonifico", "Carta"}));
-        else EXPECT_EQ(types, (std::vector<std::string>{"Contanti", "Bonifico", "", ""}));
+        Types types;
+        for (const std::string& type : saved.DocumentPaymentTypes)
+            if (!type.empty()) types.push_back(type);
+        EXPECT_EQ(types, c.stored);
         EXPECT_EQ(Parameters(), saved);  // the loaded copy holds what is stored
     }
 }

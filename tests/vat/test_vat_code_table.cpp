@@ -211,10 +211,10 @@ TEST_F(VatCodeTable, SaveKeepsWhatAnotherWorkstationChangedInTheRowsLeftAlone)
 }
 
 // The same new code typed in row 16 here and in row 17 on another
-// workstation: the codes of the table hang together, so the save here asks
+// workstation: the rows are known by their code, so the save here asks
 // before writing, naming the other's row; "NO" leaves the other's table and
-// shows it, "SI" stores this window's codes (row 17 as this window has it).
-// Either way the code is stored once.
+// shows it, "SI" stores this window's row over the other's. Either way the
+// code is stored once.
 TEST_F(VatCodeTable, OneNewCodeInTwoRowsOnTwoWorkstationsIsAskedAndStoredOnce)
 {
     for (const bool overwrite : {false, true}) {
@@ -246,12 +246,13 @@ TEST_F(VatCodeTable, OneNewCodeInTwoRowsOnTwoWorkstationsIsAskedAndStoredOnce)
         window.registra();
         ASSERT_EQ(messages->Count(), 1);
         EXPECT_TRUE(messages->Last().text.contains("la tabella dei codici IVA")) << messages->Last().text.toStdString();
-        EXPECT_TRUE(messages->Last().text.contains("Codice, riga 17: W1")) << messages->Last().text.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains("Codice IVA: «W1» aliquota 7,00, «Altrove»"))
+            << messages->Last().text.toStdString();
         EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
         const auto stored = StoredTable();
         if (overwrite) {
-            EXPECT_EQ(stored[15].second, Vat("W1", 8, 0, "Qui"));
-            EXPECT_EQ(stored[16].second, VatCodeRecord{});
+            EXPECT_EQ(stored[15].second, VatCodeRecord{});
+            EXPECT_EQ(stored[16].second, Vat("W1", 8, 0, "Qui"));
         } else {
             EXPECT_EQ(stored, theirs);
             EXPECT_EQ(window.codeField(15)->text(), "");
@@ -261,6 +262,79 @@ TEST_F(VatCodeTable, OneNewCodeInTwoRowsOnTwoWorkstationsIsAskedAndStoredOnce)
         int w1 = 0;
         for (const auto& [key, record] : stored) w1 += record.Code == "W1";
         EXPECT_EQ(w1, 1);
+    }
+}
+
+// Two workstations each add a new code in the first empty row, and each
+// changes a different row: both codes are kept (the one saved second moves
+// to the next empty row) and both changes, with no question (merged by row
+// number, one addition was lost whichever the answer). A code deleted on
+// both is gone; one deleted there and changed here is asked about.
+TEST_F(VatCodeTable, TwoNewCodesOnTwoWorkstationsAreBothKept)
+{
+    struct Case {
+        const char* what;
+        std::function<void(VatTable&)> theirs;
+        std::function<void(rtiva&)> mine;
+        int answer;  // -1: no question
+        const char* named;
+        std::vector<std::pair<int, VatCodeRecord>> stored;  // slots checked
+    };
+    const Case cases[] = {
+        {"a new code on each",
+         [](VatTable& rows) {
+             rows[15] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")};
+             rows[1].description = QStringLiteral("Ridotta altrove");
+         },
+         [](rtiva& w) {
+             w.codeField(15)->setText("W2");
+             w.rateField(15)->setText("8");
+             w.descriptionField(15)->setText("Qui");
+             w.descriptionField(0)->setText("Ordinaria qui");
+         },
+         -1, nullptr,
+         {{15, Vat("W1", 7, 0, "Altrove")}, {16, Vat("W2", 8, 0, "Qui")}, {0, Vat("22", 22, 0, "Ordinaria qui")},
+          {1, Vat("10", 10, 0, "Ridotta altrove")}}},
+        {"a code deleted on both", [](VatTable& rows) { rows[4] = {}; }, [](rtiva& w) { w.codeField(4)->clear(); w.rateField(4)->clear(); w.descriptionField(4)->clear(); w.markBox(4)->setChecked(false); },
+         -1, nullptr, {{4, VatCodeRecord{}}}},
+        {"a code deleted there, changed here", [](VatTable& rows) { rows[4] = {}; },
+         [](rtiva& w) { w.descriptionField(4)->setText("Indetraibile qui"); }, MsgNo, "Codice IVA: cancellato, era «I22»",
+         {{4, VatCodeRecord{}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int slot : {15, 16}) PutSlot(slot, VatCodeRecord{});
+        PutSlot(1, Vat("10", 10, 0, "Iva 10%"));
+        PutSlot(4, Vat("I22", 22, 100, "Indetraibile"));
+        messages->Clear();
+        rtiva window;
+
+        VmxClose(HandleCiva);
+        HandleCiva = 0;
+        auto other = testsupport::Workstation::Fork([&] {
+            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
+            const VatLoadedTable loaded = ReadVatCodeTable(1);
+            VatTable rows;
+            for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+            c.theirs(rows);
+            return WriteVatCodeTable(loaded, rows, AskOverwriteChangedElsewhere).written() ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+        const auto theirs = StoredTable();
+
+        c.mine(window);
+        if (c.answer >= 0) messages->Answer(c.answer);
+        window.registra();
+        const auto stored = StoredTable();
+        if (c.answer < 0) {
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(messages->Count(), 1);
+            EXPECT_TRUE(messages->Last().text.contains(QString::fromUtf8(c.named))) << messages->Last().text.toStdString();
+            EXPECT_EQ(stored, theirs);
+        }
+        for (const auto& [slot, record] : c.stored) EXPECT_EQ(stored[size_t(slot)].second, record) << slot;
     }
 }
 

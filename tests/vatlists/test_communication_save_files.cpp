@@ -323,19 +323,21 @@ TEST(CommunicationSaveFiles, APlantedJournalTouchesNoArchive)
 
 // The saved data open on two workstations: the other (a process of its
 // own) saves its change first. The save here goes over the save as stored
-// now part by part: a list only the other changed stays; a part both
-// changed is asked about, naming it: "NO" saves nothing and hands back the
-// save as stored, "SI" saves this window's part.
+// now part by part, the front page field by field: a list or a field only
+// the other changed stays; a field both changed is asked about, naming it
+// and the other's value: "NO" saves nothing and hands back the save as
+// stored, "SI" saves this window's field.
 TEST(CommunicationSaveFiles, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAskedAbout)
 {
     struct Case {
         const char* what;
-        bool theirFrontPage;  // the other changes the front page (else the received invoices)
-        int answer;           // -1: no question; 0 "NO"; 1 "SI"
+        int theirs;  // what the other changes: 0 the received invoices, 1 the telephone, 2 the e-mail
+        int answer;  // -1: no question; 0 "NO"; 1 "SI"
     } cases[] = {
-        {"the received invoices there, the front page here", false, -1},
-        {"the front page on both, kept", true, 0},
-        {"the front page on both, overwritten", true, 1},
+        {"the received invoices there, the front page here", 0, -1},
+        {"the e-mail there, the telephone here", 2, -1},
+        {"the telephone on both, kept", 1, 0},
+        {"the telephone on both, overwritten", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,11 +345,12 @@ TEST(CommunicationSaveFiles, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAske
         ASSERT_TRUE(SaveCommunication(Sample(), kCodes, folder, "2024", "AB").isEmpty());
         const CommunicationData loaded = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
 
-        const bool frontPage = c.theirFrontPage;
-        auto other = testsupport::Workstation::Fork([folder, frontPage] {
+        const int change = c.theirs;
+        auto other = testsupport::Workstation::Fork([folder, change] {
             const CommunicationData read = RestoreCommunication(Sample(), kCodes, folder, "2024", "AB");
             CommunicationData theirs = read;
-            if (frontPage) theirs.form.telephone = QStringLiteral("0422 777777");
+            if (change == 1) theirs.form.telephone = QStringLiteral("0422 777777");
+            else if (change == 2) theirs.form.email = QStringLiteral("altra@example.it");
             else theirs.fr[0].invoiceNumber = QStringLiteral("B/99");
             return SaveCommunicationOver(read, theirs, kCodes, folder, "2024", "AB",
                                          [](const ChangedElsewhere&) { return false; })
@@ -370,14 +373,15 @@ TEST(CommunicationSaveFiles, DataSavedMeanwhileOnAnotherWorkstationAreKeptOrAske
         if (c.answer < 0) {
             EXPECT_TRUE(asked.empty());
             EXPECT_EQ(saved.outcome, CommunicationSave::Saved);
-            EXPECT_EQ(now.fr[0].invoiceNumber, "B/99");
-            EXPECT_EQ(now.form.telephone, "0422 111111");
-            EXPECT_EQ(saved.data.fr[0].invoiceNumber, "B/99");  // shown in the window
+            CommunicationData both = theirs;
+            both.form.telephone = QStringLiteral("0422 111111");
+            EXPECT_EQ(now, both);
+            EXPECT_EQ(saved.data, both);  // shown in the window
             continue;
         }
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].record, "i dati salvati della comunicazione");
-        EXPECT_EQ(asked[0].fields, QStringList{"Frontespizio"});
+        EXPECT_EQ(asked[0].fields, QStringList{"Frontespizio, Telefono: 0422 777777"});
         if (c.answer == 0) {
             EXPECT_EQ(saved.outcome, CommunicationSave::Kept);
             EXPECT_EQ(now, theirs);

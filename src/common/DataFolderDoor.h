@@ -1,0 +1,52 @@
+#pragma once
+// The door to the data folder (isam/file_door.h) as the program's windows
+// and routines use it: folders and files named by their full path under
+// DataFolder, refusals in the operator's words.
+#include "isam/file_door.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// The operator's words for a refusal: "Il file «…» è un collegamento
+// simbolico: non è stato seguito e nulla è stato cambiato." `shown`, when
+// not empty, names the file in place of the name the door refused.
+QString DoorRefusalText(const DoorRefusal& why, const QString& shown = QString());
+
+// The folder `path` (DataFolder itself or a folder beneath it, with or
+// without a final "/"), reached from DataFolder one plain name at a time,
+// following no link; made when `make`. A folder outside DataFolder is
+// opened from its own parent. Invalid and `why` filled on a refusal, its
+// name the full path of what was refused.
+DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make = false);
+// The folder holding the file `path` and the file's plain name in it.
+DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, bool make = false);
+
+// Makes the folder `path` (and those above it under DataFolder) through
+// the door: a link or a file under one of their names is refused, never
+// followed. False with the operator's words in `refusal`.
+bool MakeDoorFolder(const QString& path, QString* refusal = nullptr);
+
+// Whole-file reading and writing through the door, by full path.
+bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
+bool DoorWriteFile(const QString& path, const QByteArray& bytes, DoorRefusal* why);
+// Removes the folder `path` and what it holds (DoorRemoveFolder).
+bool DoorRemoveFolderAt(const QString& path, DoorRefusal* why);
+// A file named by a record or a setting, in the data folder's folder
+// `folder` (e.g. "ImmaginiArticoli"): `name` must be a plain name of it,
+// the file a plain file (no link, no FIFO). Its bytes, at most `maxSize`,
+// or false and `why`.
+bool ReadNamedDataFile(const QString& folder, const QString& name, QByteArray* bytes, qint64 maxSize,
+                       DoorRefusal* why);
+// A file outside the data folder (DoorReadOutside).
+bool ReadOutsideFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
+
+// A picture read through the door: a file of the data folder as
+// DoorReadFile, any other as ReadOutsideFile; decoded from its bytes. A
+// null image when refused or no picture, `refusal` saying why (the door's
+// words, or the reader's).
+QImage ReadPictureFile(const QString& path, QString* refusal = nullptr);
+// A picture a record or a setting names in the data folder's `folder`
+// ("ImmaginiArticoli", "ImmaginiModuli"): a plain name of it, a plain file.
+QImage ReadNamedPicture(const QString& folder, const QString& name, QString* refusal = nullptr);

@@ -1,0 +1,466 @@
+#include "isam/file_door.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLook = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// Folders nested deeper than this are not walked (a loop of bind mounts, a
+// tree made to exhaust the stack).
+constexpr int kDeepest = 64;
+
+bool Refuse(DoorRefusal* why, std::string_view name, DoorFault fault, int error = 0)
+{
+    if (why) *why = DoorRefusal{std::string(name), fault, error};
+    return false;
+}
+
+// The fault for a failed openat or fstatat of `name`.
+DoorFault FaultOf(int error)
+{
+    switch (error) {
+    case ELOOP: return DoorFault::Link;
+    case ENOENT: return DoorFault::Missing;
+    case ENOTDIR: return DoorFault::NotFolder;
+    case EEXIST: return DoorFault::Exists;
+    default: return DoorFault::Failed;
+    }
+}
+
+DoorKind KindAt(int fd, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DoorKind::Missing;
+    if (S_ISLNK(st.st_mode)) return DoorKind::Link;
+    if (S_ISREG(st.st_mode)) return DoorKind::File;
+    if (S_ISDIR(st.st_mode)) return DoorKind::Folder;
+    return DoorKind::Other;
+}
+
+// Back to blocking reads and writes on a descriptor known to be a plain file.
+void Blocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Empties the folder open on `fd` (owned here), removing links and files
+// themselves and walking subfolders by their descriptors.
+bool Empty(int fd, int depth, DoorRefusal* why)
+{
+    if (depth > kDeepest) {
+        ::close(fd);
+        return Refuse(why, "", DoorFault::Failed, ELOOP);
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return Refuse(why, "", DoorFault::Failed, errno);
+    }
+    bool ok = true;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    for (const std::string& name : names) {
+        if (KindAt(fd, name.c_str()) == DoorKind::Folder) {
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | kLook);
+            if (sub >= 0) {
+                if (!Empty(sub, depth + 1, why)) ok = false;
+                else if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                    ok = Refuse(why, name, DoorFault::Failed, errno);
+                continue;
+            }
+            // Put there meanwhile as something else: removed itself below.
+        }
+        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) ok = Refuse(why, name, DoorFault::Failed, errno);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+std::string TemporaryName(std::string_view name)
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out = "." + std::string(name) + ".";
+    for (int i = 0; i < 8; ++i) out += digits[random() % 36];
+    return out;
+}
+
+}  // namespace
+
+bool DoorIsPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+DoorFolder& DoorFolder::operator=(DoorFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+DoorFolder::~DoorFolder()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+DoorFolder DoorOpenSub(const DoorFolder& folder, std::string_view name, DoorRefusal* why, bool make)
+{
+    if (!DoorIsPlainName(name)) {
+        Refuse(why, name, DoorFault::NotPlainName);
+        return {};
+    }
+    const std::string n(name);
+    if (make && ::mkdirat(folder.fd(), n.c_str(), 0777) != 0 && errno != EEXIST) {
+        Refuse(why, name, FaultOf(errno), errno);
+        return {};
+    }
+    const int fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | O_DIRECTORY | kLook);
+    if (fd < 0) {
+        const int error = errno;
+        switch (KindAt(folder.fd(), n.c_str())) {
+        case DoorKind::Link: Refuse(why, name, DoorFault::Link, error); break;
+        case DoorKind::File:
+        case DoorKind::Other: Refuse(why, name, DoorFault::NotFolder, error); break;
+        default: Refuse(why, name, FaultOf(error), error);
+        }
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        Refuse(why, name, DoorFault::NotFolder);
+        return {};
+    }
+    return DoorFolder(fd);
+}
+
+DoorFolder DoorOpenFolder(const std::string& root, std::string_view rel, DoorRefusal* why, bool make)
+{
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        Refuse(why, root, FaultOf(errno), errno);
+        return {};
+    }
+    DoorFolder at(fd);
+    std::string walked;
+    size_t from = 0;
+    while (from < rel.size()) {
+        size_t slash = rel.find('/', from);
+        if (slash == std::string_view::npos) slash = rel.size();
+        const std::string_view part = rel.substr(from, slash - from);
+        from = slash + 1;
+        if (part.empty()) continue;
+        walked += walked.empty() ? std::string(part) : "/" + std::string(part);
+        DoorFolder next = DoorOpenSub(at, part, why, make);
+        if (!next.valid()) {
+            if (why) why->name = walked;
+            return {};
+        }
+        at = std::move(next);
+    }
+    return at;
+}
+
+bool DoorSplit(const std::string& root, const std::string& path, std::string* folders, std::string* name)
+{
+    std::string base = root;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0 ||
+        (base != "/" && path[base.size()] != '/'))
+        return false;
+    std::vector<std::string> parts;
+    size_t from = base.size();
+    while (from < path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        from = slash + 1;
+        if (part.empty()) continue;
+        if (!DoorIsPlainName(part)) return false;
+        parts.push_back(part);
+    }
+    if (parts.empty()) return false;
+    std::string joined;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) joined += (i ? "/" : "") + parts[i];
+    if (folders) *folders = joined;
+    if (name) *name = parts.back();
+    return true;
+}
+
+int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, DoorRefusal* why, off_t maxSize)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName), -1;
+    const std::string n(name);
+    const bool truncate = (flags & O_TRUNC) != 0;
+    const int access = flags & O_ACCMODE;
+    const int fd = ::openat(folder.fd(), n.c_str(), access | (flags & O_APPEND) | kLook);
+    if (fd < 0) {
+        const int error = errno;
+        const DoorKind kind = KindAt(folder.fd(), n.c_str());
+        // A FIFO without a reader refuses a writer with ENXIO: not a file either.
+        if (kind == DoorKind::Link) return Refuse(why, name, DoorFault::Link, error), -1;
+        if (kind == DoorKind::Folder || kind == DoorKind::Other)
+            return Refuse(why, name, DoorFault::NotPlainFile, error), -1;
+        return Refuse(why, name, FaultOf(error), error), -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != O_RDONLY && st.st_nlink > 1)) {
+        // A second name of a file elsewhere is not written through either.
+        ::close(fd);
+        return Refuse(why, name, DoorFault::NotPlainFile), -1;
+    }
+    if (maxSize >= 0 && st.st_size > maxSize) {
+        ::close(fd);
+        return Refuse(why, name, DoorFault::TooLarge), -1;
+    }
+    if (truncate && access != O_RDONLY && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Refuse(why, name, DoorFault::Failed, error), -1;
+    }
+    Blocking(fd);
+    return fd;
+}
+
+int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* why, mode_t mode)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName), -1;
+    const std::string n(name);
+    const int fd = ::openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST && KindAt(folder.fd(), n.c_str()) == DoorKind::Link)
+            return Refuse(why, name, DoorFault::Link, error), -1;
+        return Refuse(why, name, FaultOf(error), error), -1;
+    }
+    return fd;
+}
+
+bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string* bytes, off_t maxSize,
+                   DoorRefusal* why)
+{
+    const int fd = DoorOpenFile(folder, name, O_RDONLY, why, maxSize);
+    if (fd < 0) return false;
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return Refuse(why, name, DoorFault::Failed, error);
+        }
+        if (n == 0) break;
+        // It grew while read: the bound still holds.
+        if (maxSize >= 0 && off_t(out.size()) + n > maxSize) {
+            ::close(fd);
+            return Refuse(why, name, DoorFault::TooLarge);
+        }
+        out.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (bytes) *bytes = std::move(out);
+    return true;
+}
+
+bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName);
+    const std::string n(name);
+    switch (KindAt(folder.fd(), n.c_str())) {
+    case DoorKind::Link: return Refuse(why, name, DoorFault::Link);
+    case DoorKind::Folder:
+    case DoorKind::Other: return Refuse(why, name, DoorFault::NotPlainFile);
+    default: break;
+    }
+    std::string temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        temporary = TemporaryName(name);
+        DoorRefusal made;
+        fd = DoorMakeFile(folder, temporary, &made);
+        if (fd < 0 && made.fault != DoorFault::Exists && made.fault != DoorFault::Link)
+            return Refuse(why, name, DoorFault::Failed, made.error);
+    }
+    if (fd < 0) return Refuse(why, name, DoorFault::Exists, EEXIST);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::renameat(folder.fd(), temporary.c_str(), folder.fd(), n.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlinkat(folder.fd(), temporary.c_str(), 0);
+        return Refuse(why, name, DoorFault::Failed, error);
+    }
+    ::fsync(folder.fd());
+    return true;
+}
+
+bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
+                DoorRefusal* why)
+{
+    if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
+    if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
+    const std::string f(from), t(to);
+    switch (KindAt(fromFolder.fd(), f.c_str())) {
+    case DoorKind::File: break;
+    case DoorKind::Missing: return Refuse(why, from, DoorFault::Missing, ENOENT);
+    case DoorKind::Link: return Refuse(why, from, DoorFault::Link);
+    default: return Refuse(why, from, DoorFault::NotPlainFile);
+    }
+    if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+    if (::renameat(fromFolder.fd(), f.c_str(), toFolder.fd(), t.c_str()) != 0)
+        return Refuse(why, from, FaultOf(errno), errno);
+    ::fsync(toFolder.fd());
+    if (fromFolder.fd() != toFolder.fd()) ::fsync(fromFolder.fd());
+    return true;
+}
+
+bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName);
+    const std::string n(name);
+    const DoorKind kind = KindAt(folder.fd(), n.c_str());
+    if (kind == DoorKind::Missing) return true;
+    if (kind == DoorKind::Folder) return Refuse(why, name, DoorFault::NotPlainFile);
+    if (::unlinkat(folder.fd(), n.c_str(), 0) != 0 && errno != ENOENT) return Refuse(why, name, DoorFault::Failed, errno);
+    return true;
+}
+
+bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefusal* why)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName);
+    const std::string n(name);
+    switch (KindAt(folder.fd(), n.c_str())) {
+    case DoorKind::Missing: return true;
+    case DoorKind::Folder: break;
+    case DoorKind::Link: return Refuse(why, name, DoorFault::Link);
+    default: return Refuse(why, name, DoorFault::NotFolder);
+    }
+    const int fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | O_DIRECTORY | kLook);
+    if (fd < 0) {
+        const int error = errno;
+        return Refuse(why, name, KindAt(folder.fd(), n.c_str()) == DoorKind::Link ? DoorFault::Link : FaultOf(error),
+                      error);
+    }
+    DoorRefusal inner;
+    if (!Empty(fd, 1, &inner)) return Refuse(why, n + "/" + inner.name, inner.fault, inner.error);
+    if (::unlinkat(folder.fd(), n.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return Refuse(why, name, DoorFault::Failed, errno);
+    ::fsync(folder.fd());
+    return true;
+}
+
+bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why)
+{
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return Refuse(why, ".", DoorFault::Failed, errno);
+    }
+    std::vector<std::string> out;
+    while (dirent* e = ::readdir(dir))
+        if (KindAt(fd, e->d_name) == DoorKind::File) out.emplace_back(e->d_name);
+    ::closedir(dir);
+    if (names) *names = std::move(out);
+    return true;
+}
+
+DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name)
+{
+    if (!DoorIsPlainName(name)) return DoorKind::Missing;
+    return KindAt(folder.fd(), std::string(name).c_str());
+}
+
+bool DoorSyncFolder(const DoorFolder& folder)
+{
+    return ::fsync(folder.fd()) == 0;
+}
+
+int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize)
+{
+    if (path.empty() || path.find('\0') != std::string::npos) return Refuse(why, path, DoorFault::NotPlainName), -1;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return Refuse(why, path, FaultOf(errno), errno), -1;
+    // Resolved once: what it names now must be the plain file itself.
+    const int fd = ::open(resolved, O_RDONLY | kLook);
+    if (fd < 0) {
+        const int error = errno;
+        return Refuse(why, path, error == ELOOP ? DoorFault::Link : FaultOf(error), error), -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refuse(why, path, DoorFault::NotPlainFile), -1;
+    }
+    if (maxSize >= 0 && st.st_size > maxSize) {
+        ::close(fd);
+        return Refuse(why, path, DoorFault::TooLarge), -1;
+    }
+    Blocking(fd);
+    return fd;
+}
+
+bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why)
+{
+    const int fd = DoorOpenOutside(path, why, maxSize);
+    if (fd < 0) return false;
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return Refuse(why, path, DoorFault::Failed, error);
+        }
+        if (n == 0) break;
+        if (maxSize >= 0 && off_t(out.size()) + n > maxSize) {
+            ::close(fd);
+            return Refuse(why, path, DoorFault::TooLarge);
+        }
+        out.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (bytes) *bytes = std::move(out);
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The one door to the files of the data folder, the program's folder and the
+// folders under them. The folder may be on a share other computers write: a
+// name in it may be a symbolic link to anywhere, a FIFO that never answers,
+// a device. Every operation here works relative to a descriptor of a folder
+// reached one plain name at a time from a root the program was given
+// (openat with O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC for each name), checks on
+// the descriptor it opened that it holds what was expected (a plain file, a
+// folder), and refuses by name anything else: nothing is followed, nothing
+// waited on, nothing changed.
+//
+// Plain C++ and POSIX, so that the record engine uses it too; the folders
+// above turn a refusal into the operator's words.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Why the door refused.
+enum class DoorFault {
+    None,
+    NotPlainName,  // empty, ".", "..", holds "/" or a NUL
+    Link,          // a symbolic link stands under the name
+    NotPlainFile,  // a folder, a FIFO, a device, a socket where a file was expected
+    NotFolder,     // anything but a folder where a folder was expected
+    Missing,       // nothing under the name
+    Exists,        // something already under a name to be made new
+    TooLarge,      // a file past the size the caller allows
+    Failed,        // the system refused (errno in `error`)
+};
+
+// What a refused operation tells: the name refused (as the caller gave it,
+// folder included), the fault and the system's errno.
+struct DoorRefusal {
+    std::string name;
+    DoorFault fault = DoorFault::None;
+    int error = 0;
+    bool refused() const { return fault != DoorFault::None; }
+};
+
+// True for a plain name of a folder: not empty, not "." nor "..", no "/", no
+// NUL.
+bool DoorIsPlainName(std::string_view name);
+
+// A descriptor of a folder, closed with it.
+class DoorFolder {
+public:
+    DoorFolder() = default;
+    explicit DoorFolder(int fd) : m_fd(fd) {}
+    DoorFolder(DoorFolder&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    DoorFolder& operator=(DoorFolder&& other) noexcept;
+    DoorFolder(const DoorFolder&) = delete;
+    DoorFolder& operator=(const DoorFolder&) = delete;
+    ~DoorFolder();
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens the folder `root` (the data folder, the program's folder: the name
+// the program was given, which may itself be a link the installer made),
+// then each name of `rel` ("a/b", "" for the root itself) beneath it
+// without following a link. With `make`, missing folders of `rel` are made
+// (mode 0777 less the umask). Invalid and `why` filled on a refusal.
+DoorFolder DoorOpenFolder(const std::string& root, std::string_view rel, DoorRefusal* why, bool make = false);
+// One folder `name` beneath `folder`, made first when `make`.
+DoorFolder DoorOpenSub(const DoorFolder& folder, std::string_view name, DoorRefusal* why, bool make = false);
+
+// Splits `path` under `root` (both absolute, `root` may end with "/") into
+// the folders between them and the last name: "root/a/b/c" gives "a/b" and
+// "c". False when `path` is not beneath `root` or a part is no plain name.
+bool DoorSplit(const std::string& root, const std::string& path, std::string* folders, std::string* name);
+
+// Opens the plain file `name` of `folder` for reading (flags O_RDONLY) or
+// writing (O_WRONLY / O_RDWR, never O_CREAT: see DoorMakeFile); its size at
+// most `maxSize` (negative: no bound). The descriptor, blocking again, or -1
+// and `why`.
+int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, DoorRefusal* why, off_t maxSize = -1);
+// Makes the new file `name` (O_CREAT | O_EXCL: nothing may stand under the
+// name, a link neither); a descriptor open for writing, or -1 and `why`.
+int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* why, mode_t mode = 0666);
+
+// Reads the plain file `name` whole, at most `maxSize` bytes.
+bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string* bytes, off_t maxSize,
+                   DoorRefusal* why);
+// Writes `bytes` whole as `name`: a new temporary file beside it
+// (O_CREAT | O_EXCL), written, forced to the disk and renamed over the name
+// (a link under the name is replaced, never followed; a folder or anything
+// but a plain file or a link under the name is refused), then the folder
+// forced to the disk. The name holds the old bytes or the new ones.
+bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why);
+
+// Moves the plain file `from` of `fromFolder` over `to` of `toFolder`
+// (renameat: `to` replaced in one move, a link under it replaced itself).
+// The source must be a plain file; a folder under `to` is refused.
+bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
+                DoorRefusal* why);
+// Removes the file `name` (a link under it is removed itself); true when
+// gone, also when it was not there. A folder under the name is refused.
+bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
+// Removes the folder `name` and everything in it, walking descriptors; true
+// when gone, also when it was not there. A link or a file under the name is
+// refused and left (nothing followed, nothing removed); a link inside the
+// folder is removed itself.
+bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
+// The names of the plain files of `folder` (links, folders and the rest
+// left out), in no order.
+bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why);
+// What stands under `name` of `folder`, not followed.
+enum class DoorKind { Missing, File, Folder, Link, Other };
+DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
+// Forces the folder's entries to the disk.
+bool DoorSyncFolder(const DoorFolder& folder);
+
+// A file outside the folders the program owns (a picture, a label file the
+// operator chose): the link is resolved once, and what it leads to must be
+// a plain file, opened without waiting (no FIFO, no device) and checked on
+// its descriptor; its size at most `maxSize`. The descriptor or -1.
+int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize = -1);
+// Reads such a file whole.
+bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why);

@@ -1,0 +1,333 @@
+// The door to the data folder: every operation refuses, by name and changing
+// nothing, a name that is no plain name of its folder, a link, a FIFO or a
+// device where a plain file or folder is expected; nothing outside the
+// folder is read, written or removed, and no FIFO is waited on.
+#include "isam/file_door.h"
+#include "isam/vmx.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace file_door {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Every file and folder under `root`, with its kind and bytes, links not
+// followed: compared before and after an operation refused.
+std::map<std::string, std::string> Tree(const std::string& root)
+{
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        const auto status = fs::symlink_status(p);
+        std::string what;
+        if (fs::is_symlink(status)) what = "link:" + fs::read_symlink(p).string();
+        else if (fs::is_regular_file(status)) what = "file:" + Read(p.string());
+        else if (fs::is_directory(status)) what = "folder";
+        else what = "other";
+        out[p.string()] = what;
+    }
+    return out;
+}
+
+// A data folder "data/" with a file and a folder, and a canary folder
+// "outside/" with a file that nothing may touch.
+struct DoorFixture : ::testing::Test {
+    std::string top, data, outside;
+    void SetUp() override
+    {
+        top = testsupport::FreshFolder("file_door");
+        data = top + "data";
+        outside = top + "outside";
+        fs::create_directories(data + "/work/inner");
+        fs::create_directories(outside + "/sub");
+        Write(data + "/a.txt", "data a");
+        Write(data + "/work/inner/b.txt", "data b");
+        Write(outside + "/canary.txt", "canary");
+        Write(outside + "/sub/deep.txt", "deep");
+    }
+    DoorFolder Data() const { return DoorOpenFolder(data, "", nullptr); }
+};
+
+TEST(FileDoorNames, PlainNamesOnly)
+{
+    for (const char* bad : {"", ".", "..", "a/b", "/abs", "../x", "x/"}) EXPECT_FALSE(DoorIsPlainName(bad)) << bad;
+    EXPECT_FALSE(DoorIsPlainName(std::string_view("a\0b", 3)));
+    for (const char* good : {"a", "...", ".hidden", "2026ABma.ISM", "con spazio", "x..y"})
+        EXPECT_TRUE(DoorIsPlainName(good)) << good;
+    std::string folders, name;
+    EXPECT_TRUE(DoorSplit("/d/", "/d/a/b/c.txt", &folders, &name));
+    EXPECT_EQ(folders, "a/b");
+    EXPECT_EQ(name, "c.txt");
+    EXPECT_TRUE(DoorSplit("/d", "/d//c", &folders, &name));
+    EXPECT_EQ(folders, "");
+    EXPECT_FALSE(DoorSplit("/d", "/dx/c", &folders, &name));
+    EXPECT_FALSE(DoorSplit("/d", "/d/../etc/passwd", &folders, &name));
+    EXPECT_FALSE(DoorSplit("/d", "/d", &folders, &name));
+}
+
+// What stands under a name where the program expects its own file or folder.
+enum class Plant { Link, LinkToFolder, Fifo, Folder };
+
+void PlantAt(const std::string& path, Plant plant, const std::string& outside)
+{
+    fs::remove_all(path);
+    switch (plant) {
+    case Plant::Link: ASSERT_EQ(::symlink((outside + "/canary.txt").c_str(), path.c_str()), 0); break;
+    case Plant::LinkToFolder: ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0); break;
+    case Plant::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); break;
+    case Plant::Folder: fs::create_directories(path); break;
+    }
+}
+
+// Each operation on a name under which something else was planted: refused
+// by that name, the data folder and the canary unchanged, no wait.
+TEST_F(DoorFixture, RefusesWhatIsPlantedAndChangesNothing)
+{
+    struct Case {
+        const char* what;
+        Plant plant;
+        std::function<bool(const DoorFolder&, DoorRefusal*)> run;
+        DoorFault fault;
+    };
+    const std::vector<Case> cases = {
+        {"read a link", Plant::Link,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorReadWhole(d, "x", nullptr, 1 << 20, w); },
+         DoorFault::Link},
+        {"read a FIFO", Plant::Fifo,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorReadWhole(d, "x", nullptr, 1 << 20, w); },
+         DoorFault::NotPlainFile},
+        {"open a FIFO to write", Plant::Fifo,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorOpenFile(d, "x", O_WRONLY | O_TRUNC, w) >= 0; },
+         DoorFault::NotPlainFile},
+        {"write a link", Plant::Link,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorWriteWhole(d, "x", "new", w); }, DoorFault::Link},
+        {"write a FIFO", Plant::Fifo,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorWriteWhole(d, "x", "new", w); },
+         DoorFault::NotPlainFile},
+        {"write a folder", Plant::Folder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorWriteWhole(d, "x", "new", w); },
+         DoorFault::NotPlainFile},
+        {"make over a link", Plant::Link,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorMakeFile(d, "x", w) >= 0; }, DoorFault::Link},
+        {"remove a link to a folder as a folder", Plant::LinkToFolder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorRemoveFolder(d, "x", w); }, DoorFault::Link},
+        {"open a link to a folder as a folder", Plant::LinkToFolder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorOpenSub(d, "x", w).valid(); }, DoorFault::Link},
+        {"make a folder over a link", Plant::LinkToFolder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorOpenSub(d, "x", w, true).valid(); }, DoorFault::Link},
+        {"open a FIFO as a folder", Plant::Fifo,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorOpenSub(d, "x", w).valid(); }, DoorFault::NotFolder},
+        {"move a link", Plant::Link,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorRename(d, "x", d, "moved", w); }, DoorFault::Link},
+        {"move a FIFO", Plant::Fifo,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorRename(d, "x", d, "moved", w); },
+         DoorFault::NotPlainFile},
+        {"move over a folder", Plant::Folder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorRename(d, "a.txt", d, "x", w); },
+         DoorFault::NotPlainFile},
+        {"remove a folder as a file", Plant::Folder,
+         [](const DoorFolder& d, DoorRefusal* w) { return DoorRemove(d, "x", w); }, DoorFault::NotPlainFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantAt(data + "/x", c.plant, outside);
+        const auto dataBefore = Tree(data);
+        const auto outsideBefore = Tree(outside);
+        DoorRefusal why;
+        EXPECT_FALSE(c.run(Data(), &why));
+        EXPECT_EQ(why.fault, c.fault);
+        EXPECT_EQ(why.name, "x");
+        EXPECT_EQ(Tree(data), dataBefore);
+        EXPECT_EQ(Tree(outside), outsideBefore);
+    }
+}
+
+TEST_F(DoorFixture, NamesThatAreNoPlainNameAreRefused)
+{
+    const auto dataBefore = Tree(data);
+    const auto outsideBefore = Tree(outside);
+    for (const char* bad : {"..", "../outside/canary.txt", "work/inner", ""}) {
+        SCOPED_TRACE(bad);
+        DoorRefusal why;
+        EXPECT_FALSE(DoorReadWhole(Data(), bad, nullptr, 100, &why));
+        EXPECT_EQ(why.fault, DoorFault::NotPlainName);
+        EXPECT_FALSE(DoorWriteWhole(Data(), bad, "x", &why));
+        EXPECT_FALSE(DoorRemove(Data(), bad, &why));
+        EXPECT_FALSE(DoorRemoveFolder(Data(), bad, &why));
+        EXPECT_FALSE(DoorMakeFile(Data(), bad, &why) >= 0);
+    }
+    DoorRefusal why;
+    EXPECT_FALSE(DoorOpenFolder(data, "work/../../outside", &why).valid());
+    EXPECT_EQ(why.fault, DoorFault::NotPlainName);
+    EXPECT_EQ(Tree(data), dataBefore);
+    EXPECT_EQ(Tree(outside), outsideBefore);
+}
+
+// A link anywhere on the way to a folder stops the walk, named as far as it
+// got; the root itself may be a link (the installation's choice).
+TEST_F(DoorFixture, NoLinkOnTheWay)
+{
+    fs::create_directory_symlink(outside, data + "/work/away");
+    DoorRefusal why;
+    EXPECT_FALSE(DoorOpenFolder(data, "work/away/sub", &why, true).valid());
+    EXPECT_EQ(why.fault, DoorFault::Link);
+    EXPECT_EQ(why.name, "work/away");
+    EXPECT_FALSE(fs::exists(outside + "/sub/sub"));
+
+    fs::create_directory_symlink(data, top + "data-link");
+    const DoorFolder viaLink = DoorOpenFolder(top + "data-link", "work/inner", &why);
+    ASSERT_TRUE(viaLink.valid());
+    std::string bytes;
+    EXPECT_TRUE(DoorReadWhole(viaLink, "b.txt", &bytes, 100, &why));
+    EXPECT_EQ(bytes, "data b");
+}
+
+// A folder is removed walking its descriptors: links inside go themselves,
+// what they lead to stays.
+TEST_F(DoorFixture, RemovesAFolderWithoutFollowingLinksInside)
+{
+    fs::create_directory_symlink(outside, data + "/work/inner/to-outside");
+    fs::create_symlink(outside + "/canary.txt", data + "/work/canary-link");
+    ASSERT_EQ(::mkfifo((data + "/work/fifo").c_str(), 0666), 0);
+    const auto outsideBefore = Tree(outside);
+    DoorRefusal why;
+    EXPECT_TRUE(DoorRemoveFolder(Data(), "work", &why)) << why.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/work")));
+    EXPECT_TRUE(fs::exists(data + "/a.txt"));
+    EXPECT_EQ(Tree(outside), outsideBefore);
+    EXPECT_TRUE(DoorRemoveFolder(Data(), "work", &why));  // gone: nothing to do
+}
+
+TEST_F(DoorFixture, WritesWholeAndReadsBounded)
+{
+    DoorRefusal why;
+    ASSERT_TRUE(DoorWriteWhole(Data(), "a.txt", "new bytes", &why));
+    EXPECT_EQ(Read(data + "/a.txt"), "new bytes");
+    std::string bytes;
+    EXPECT_FALSE(DoorReadWhole(Data(), "a.txt", &bytes, 3, &why));
+    EXPECT_EQ(why.fault, DoorFault::TooLarge);
+    ASSERT_TRUE(DoorReadWhole(Data(), "a.txt", &bytes, 9, &why));
+    EXPECT_EQ(bytes, "new bytes");
+    // No temporary file left beside it.
+    std::vector<std::string> names;
+    ASSERT_TRUE(DoorListFiles(Data(), &names, &why));
+    EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+    // A second name of a file elsewhere is not written through.
+    ASSERT_EQ(::link((outside + "/canary.txt").c_str(), (data + "/hard").c_str()), 0);
+    EXPECT_LT(DoorOpenFile(Data(), "hard", O_WRONLY, &why), 0);
+    EXPECT_EQ(why.fault, DoorFault::NotPlainFile);
+    EXPECT_EQ(Read(outside + "/canary.txt"), "canary");
+}
+
+// Outside the folders the program owns: a link is resolved once, a FIFO or
+// a device refused at once.
+TEST_F(DoorFixture, OutsideFilesResolveOnceAndRefuseFifos)
+{
+    fs::create_symlink(outside + "/canary.txt", top + "link.txt");
+    ASSERT_EQ(::mkfifo((top + "fifo").c_str(), 0666), 0);
+    fs::create_symlink(top + "fifo", top + "link-to-fifo");
+    std::string bytes;
+    DoorRefusal why;
+    EXPECT_TRUE(DoorReadOutside(top + "link.txt", &bytes, 100, &why));
+    EXPECT_EQ(bytes, "canary");
+    for (const std::string& name : {top + "fifo", top + "link-to-fifo", std::string("/dev/zero"), outside}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(DoorReadOutside(name, &bytes, 100, &why));
+        EXPECT_EQ(why.fault, DoorFault::NotPlainFile);
+    }
+    EXPECT_FALSE(DoorReadOutside(top + "missing", &bytes, 100, &why));
+    EXPECT_EQ(why.fault, DoorFault::Missing);
+}
+
+// The engine writes an archive's descriptor through the door: a link or a
+// FIFO under the ".ISM" name at the creation of an archive, a key added and
+// a copy is refused (NotAnArchive, the archive named), never
+// written through and never waited on; the file the link leads to is
+// unchanged.
+namespace descriptor_writes {
+
+const char* kLayout = "x30$,$,#";
+
+std::string Made(const std::string& dir, const std::string& name)
+{
+    const std::string base = dir + name;
+    EXPECT_EQ(VmxCreate(base, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+    return base;
+}
+
+TEST(FileDoorDescriptors, ALinkOrAFifoUnderTheDescriptorIsRefused)
+{
+    struct Operation {
+        const char* what;
+        // The name whose ".ISM" is planted, then the engine call.
+        std::function<std::string(const std::string& dir)> prepare;
+        std::function<VmxStatus(const std::string& dir)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"creation", [](const std::string& dir) { return dir + "2026ABgg"; },
+         [](const std::string& dir) { return VmxCreate(dir + "2026ABgg", 5, 0, 0, 0, kLayout); }},
+        {"a key added",
+         [](const std::string& dir) { return Made(dir, "2026ABkk"); },
+         [](const std::string& dir) { return VmxDefineKey(dir + "2026ABkk", 58, {2, 1}); }},
+        {"a copy (the copy's work name)",
+         [](const std::string& dir) {
+             Made(dir, "2026ABsrc");
+             return dir + "2026ABdst.compact";
+         },
+         [](const std::string& dir) { return VmxReplaceArchive(dir + "2026ABsrc", dir + "2026ABdst"); }},
+    };
+    for (const Operation& op : operations) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(op.what) + (fifo ? " / FIFO" : " / link"));
+            const std::string top = testsupport::FreshFolder("file_door_ism");
+            const std::string dir = top + "data/";
+            fs::create_directories(dir);
+            Write(top + "canary", "the user's own file");
+            const std::string planted = op.prepare(dir) + ".ISM";
+            fs::remove(planted);
+            if (fifo) ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+            else fs::create_symlink(top + "canary", planted);
+            // A refusal, never a wait: the FIFO is never opened (a writer
+            // opening it would stop here for ever).
+            const VmxStatus status = op.run(dir);
+            if (std::string(op.what) == "a key added") {
+                // The key is in the data file; the descriptor beside it,
+                // text for people, is left as it stands.
+                EXPECT_TRUE(status == VmxStat::Ok || status == VmxStat::NotAnArchive) << int(status);
+            } else {
+                EXPECT_EQ(status, VmxStat::NotAnArchive);
+                EXPECT_NE(VmxLastRefusal().reason.find("non è un file normale"), std::string::npos)
+                    << VmxLastRefusal().reason;
+            }
+            EXPECT_EQ(Read(top + "canary"), "the user's own file");
+            // Left as it stands, or (the copy's own work name) removed itself.
+            const auto kind = fs::symlink_status(planted).type();
+            if (kind != fs::file_type::not_found) EXPECT_EQ(kind, fifo ? fs::file_type::fifo : fs::file_type::symlink);
+        }
+    }
+}
+
+}  // namespace descriptor_writes
+
+}  // namespace file_door
