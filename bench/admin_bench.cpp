@@ -19,6 +19,7 @@
 #include "common/RunState.h"
 
 #include "bench_company.h"
+#include "bench_documents.h"
 
 #include <sqlite3.h>
 
@@ -63,50 +64,6 @@ Run Median3(const std::function<void()>& run)
     return runs[1];
 }
 
-std::string Code5(int n)
-{
-    char b[8];
-    std::snprintf(b, sizeof b, "%05d", n);
-    return b;
-}
-
-// Document n: a delivery note of ten lines, every third one invoiced.
-DocumentRecord DocumentOf(int n)
-{
-    DocumentRecord r;
-    r.NumberSlot4 = Code5(n % 99999 + 1);
-    r.DateSlot4 = "2024" + Code5(n % 12 + 1).substr(3) + Code5(n % 28 + 1).substr(3);
-    r.AccountCode = Code5(n % 500 + 1);
-    if (n % 3 == 0) {
-        r.NumberSlot6 = r.NumberSlot4;
-        r.DateSlot6 = r.DateSlot4;
-    }
-    for (int e = 1; e <= 10; ++e) {
-        r.LineCodes[std::size_t(e)] = BenchArticleCode(n * 7 + e);
-        r.LineDescriptions[std::size_t(e)] = "ARTICOLO " + r.LineCodes[std::size_t(e)];
-        r.LineQuantities[std::size_t(e)] = e;
-        r.LineAmounts[std::size_t(e)] = e * 10.5;
-        r.GoodsAmountTotal += r.LineAmounts[std::size_t(e)];
-    }
-    r.VatSummaryTaxable[1] = r.GoodsAmountTotal;
-    r.VatSummaryVat[1] = r.GoodsAmountTotal * 0.22;
-    r.ShipCarrierName = "VETTORE";
-    return r;
-}
-
-// Adds documents `first`..`last` to `xx` in groups of 1,000.
-void Fill(int first, int last)
-{
-    OpenXx();
-    for (int n = first; n <= last;) {
-        VmxGroup group({HandleXx});
-        for (int end = std::min(last, n + 999); n <= end; ++n)
-            VmxPut(HandleXx, EightDigitKey(n).toStdString(), DocumentOf(n), VmxMode::Insert);
-        group.Commit();
-    }
-    CloseXx();
-}
-
 void Report(const std::string& op, const Run& compaction, const Run& vacuum, long long archiveBytes)
 {
     std::printf("seconds compaction_%s %.3f\n", op.c_str(), compaction.seconds);
@@ -130,7 +87,7 @@ int main(int argc, char** argv)
 
     int filled = 0;
     for (int size : {5000 * scale / 100, 20000 * scale / 100}) {
-        Fill(filled + 1, size);
+        FillBenchDocuments(filled + 1, size);
         filled = size;
         const Run compaction = Median3([] {
             if (!CompactArchive(QStringLiteral("xx"))) std::fprintf(stderr, "the compaction failed\n");

@@ -1,5 +1,6 @@
 #include "admin/Backup.h"
 
+#include "admin/DeflateSideBySide.h"
 #include "admin/EngineProgress.h"
 #include "admin/Restore.h"
 #include "admin/ZipFiles.h"
@@ -23,12 +24,12 @@
 #include <zip.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 const StandingArchivePositions kBackupArchivePositions = {{85, 86, 87, 88, 89},
                                                           {112, 113, 1304, 1305, 1302}};
@@ -198,99 +199,93 @@ QString StemOf(const QString& name)
 }
 
 // The shares of a backup's bar: the snapshot of the archives (a copy of
-// their pages, then their check) its first tenth, the zip's writing, which
-// compresses every byte, up to kZipWrittenPercent by the bytes read, and the
-// reading back of the written zip, which only unpacks, the rest.
+// their pages, then their check) its first tenth, the compression of every
+// byte up to kDeflatedPercent by the bytes read, the zip's writing of what
+// was compressed up to kZipWrittenPercent by those bytes, and the reading
+// back of the written zip, which only unpacks, the rest.
 constexpr int kSnapshotPercent = 10;
+constexpr int kDeflatedPercent = 80;
 constexpr int kZipWrittenPercent = 85;
 constexpr int kZipCheckedPercent = 99;
 
-// A file given to the zip through a source of our own that counts the bytes
-// libzip reads from it (the zip's writing runs beside the window, whose bar
-// reads the count): libzip's own progress moves by entries and by the
-// compressed bytes, so it stands still through a large entry that
-// compresses well.
-struct ZipByteCount {
-    std::atomic<qint64> read{0};
-    std::function<void()> counted;  // told of each read where the zip is written in place
-};
-
-// A file of the backup read through the door (common/DataFolderDoor.h):
-// opened when libzip first asks for it, as a plain file of its folder
-// reached without following a link, never by libzip from its name. What the
-// door refuses is kept in `refused`, in the operator's words.
-struct CountedFileSource {
-    QString path;
-    int fd = -1;
-    ZipByteCount* count = nullptr;
-    QString* refused = nullptr;
-    zip_error_t error{};
-};
-
-int OpenBackupSource(CountedFileSource* s)
+// Opens one file the backup reads (an archive's copy or a file of the data
+// folder): the one place where the backup opens what it puts in the zip,
+// through the door (common/DataFolderDoor.h), as a plain file of its folder
+// reached without following a link, never waited on. A descriptor, or -1
+// with errno set and what the door refused kept in `refused` (the first
+// only), in the operator's words.
+int OpenBackupSource(const QString& path, QString* refused)
 {
     QString name;
     DoorRefusal why;
-    const DoorFolder folder = OpenDoorParent(s->path, &name, &why);
+    const DoorFolder folder = OpenDoorParent(path, &name, &why);
     const int fd = folder.valid() ? DoorOpenFile(folder, QFile::encodeName(name).toStdString(), O_RDONLY, &why) : -1;
     if (fd < 0) {
-        if (s->refused && s->refused->isEmpty())
-            *s->refused = DoorRefusalText(why, s->path) + QStringLiteral(" Il backup non è stato effettuato.");
-        zip_error_set(&s->error, why.fault == DoorFault::Missing ? ZIP_ER_NOENT : ZIP_ER_OPEN, why.error);
+        if (refused && refused->isEmpty())
+            *refused = DoorRefusalText(why, path) + QStringLiteral(" Il backup non è stato effettuato.");
+        errno = why.error ? why.error : (why.fault == DoorFault::Missing ? ENOENT : EIO);
     }
     return fd;
 }
 
-zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+// The deflated stream of one file, read from the spool by the zip, which
+// takes it as it stands (its method, checksum and sizes told by its stat)
+// and only copies it; the bytes copied are counted for the bar.
+struct DeflatedSource {
+    int spool = -1;
+    DeflatedFile file;
+    std::atomic<qint64>* copied = nullptr;
+    qint64 at = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t DeflatedCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto* s = static_cast<CountedFileSource*>(state);
+    auto* s = static_cast<DeflatedSource*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        if (s->fd < 0) s->fd = OpenBackupSource(s);
-        return s->fd < 0 ? -1 : 0;
+        s->at = 0;
+        return 0;
     case ZIP_SOURCE_READ: {
+        const qint64 want = std::min<qint64>(qint64(std::min<zip_uint64_t>(length, 1 << 20)), s->file.deflatedSize - s->at);
+        if (want <= 0) return 0;
         ssize_t n;
-        do n = ::read(s->fd, data, length);
+        do n = ::pread(s->spool, data, std::size_t(want), off_t(s->file.offset + s->at));
         while (n < 0 && errno == EINTR);
         if (n < 0) {
             zip_error_set(&s->error, ZIP_ER_READ, errno);
             return -1;
         }
-        if (n > 0) {
-            s->count->read.fetch_add(n);
-            if (s->count->counted) s->count->counted();
+        if (n == 0) {
+            zip_error_set(&s->error, ZIP_ER_EOF, 0);
+            return -1;
         }
+        s->at += n;
+        s->copied->fetch_add(n);
         return n;
     }
     case ZIP_SOURCE_CLOSE:
-        if (s->fd >= 0) ::close(s->fd);
-        s->fd = -1;
         return 0;
     case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) {
             zip_error_set(&s->error, ZIP_ER_INVAL, 0);
             return -1;
         }
-        const int fd = s->fd >= 0 ? s->fd : OpenBackupSource(s);
-        if (fd < 0) return -1;
-        struct stat st {};
-        const bool known = ::fstat(fd, &st) == 0;
-        if (fd != s->fd) ::close(fd);
-        if (!known) {
-            zip_error_set(&s->error, ZIP_ER_READ, errno);
-            return -1;
-        }
-        auto* out = static_cast<zip_stat_t*>(data);
-        zip_stat_init(out);
-        out->size = zip_uint64_t(st.st_size);
-        out->mtime = st.st_mtime;
-        out->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD |
+                    ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(s->file.size);
+        st->comp_size = zip_uint64_t(s->file.deflatedSize);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = s->file.crc;
+        st->mtime = s->file.modified;
         return zip_int64_t(sizeof(zip_stat_t));
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        if (s->fd >= 0) ::close(s->fd);
         zip_error_fini(&s->error);
         delete s;
         return 0;
@@ -303,18 +298,18 @@ zip_int64_t CountedFileCommand(void* state, void* data, zip_uint64_t length, zip
     }
 }
 
-// The source of the file at `path` for `za`, counting into `count`; null with
-// the reason in `za`'s error.
-zip_source_t* CountedFileSourceOf(zip_t* za, const QString& path, ZipByteCount& count, QString* refused)
+// The source of one deflated file for `za`; null with the reason in `za`'s
+// error.
+zip_source_t* DeflatedSourceOf(zip_t* za, int spool, const DeflatedFile& file, std::atomic<qint64>& copied)
 {
-    auto* state = new CountedFileSource{path, -1, &count, refused, {}};
+    auto* state = new DeflatedSource{spool, file, &copied, 0, {}};
     zip_error_init(&state->error);
-    zip_source_t* counted = zip_source_function(za, CountedFileCommand, state);
-    if (!counted) {
+    zip_source_t* source = zip_source_function(za, DeflatedCommand, state);
+    if (!source) {
         zip_error_fini(&state->error);
         delete state;
     }
-    return counted;
+    return source;
 }
 
 bool IsDiskFull(int systemError)
@@ -397,6 +392,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     QTemporaryDir snapshot;
     if (!snapshot.isValid()) return VolumeFull(QDir::tempPath()) ? kBackupDiskFull : ZIP_ER_TMPOPEN;
     std::vector<std::string> archives;
+    std::string snapshotFolder;
     QSet<QString> snapshotted;
     for (const QString& name : fileNames) {
         if (ExtensionOf(name) != QLatin1String("ISD")) continue;
@@ -409,9 +405,11 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         // The long steps that touch no window (the engine's copies, the check
         // and the flush of the zip) run beside a window kept alive
         // (common/StayAlive.h).
-        const std::string snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
+        snapshotFolder = QFile::encodeName(snapshot.path()).toStdString();
         VmxStatus s = VmxStat::Ok;
-        RunEngineCallBeside([&] { s = VmxSnapshot(archives, snapshotFolder); }, 0, kSnapshotPercent, progress, shown);
+        // The copies are checked while they are compressed (below).
+        RunEngineCallBeside([&] { s = VmxSnapshotUnchecked(archives, snapshotFolder); }, 0, kSnapshotPercent, progress,
+                            shown);
         if (s == VmxStat::DiskFull) return kBackupDiskFull;
         if (s == VmxStat::NotAnArchive) {
             // A descriptor under a link, a FIFO...: never copied.
@@ -428,6 +426,56 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         return DataFolder + name;
     };
 
+    // Every file but the lock files, which hold no data and are never
+    // opened (so that no lock of this process on them is lost), deflated
+    // side by side into a spool beside the snapshot.
+    QStringList readPaths;
+    qint64 totalBytes = 0;
+    for (const QString& name : fileNames) {
+        if (ExtensionOf(name) == QLatin1String("ISF")) continue;
+        readPaths << sourceOf(name);
+        totalBytes += QFileInfo(readPaths.back()).size();
+    }
+    const QString spoolPath = snapshot.path() + QStringLiteral("/deflated.spool");
+    std::vector<DeflatedFile> deflated;
+    std::atomic<qint64> bytesRead{0};
+    FileStep("deflate");
+    int deflateError = 0;
+    QString failedPath;
+    QString refused;  // a source the door refused, named
+    VmxStatus copiesChecked = VmxStat::Ok;
+    RunCountedCallBeside(
+        [&](const std::function<void()>& counted) {
+            if (counted) counted();  // the start shown before the first file is opened
+            // The integrity check of the archives' copies runs beside their
+            // compression; a copy that fails it makes no backup.
+            std::thread checker;
+            if (!archives.empty()) checker = std::thread([&] { copiesChecked = VmxCheckCopies(archives, snapshotFolder); });
+            deflateError = DeflateFiles(
+                readPaths, [&](const QString& path) { return OpenBackupSource(path, &refused); }, spoolPath,
+                DeflateThreads(), deflated, bytesRead, counted, &failedPath);
+            if (checker.joinable()) checker.join();
+        },
+        [&] { return totalBytes > 0 ? double(bytesRead.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
+        kDeflatedPercent, progress, shown);
+    if (copiesChecked == VmxStat::DiskFull) return kBackupDiskFull;
+    if (copiesChecked != VmxStat::Ok) return ZIP_ER_READ;
+    if (deflateError != 0) {
+        // A link, a FIFO... under a name the backup takes: no zip is made.
+        if (!refused.isEmpty()) {
+            if (refusal) *refusal = refused;
+            return kBackupRefused;
+        }
+        if (IsDiskFull(deflateError)) return kBackupDiskFull;
+        return failedPath == spoolPath ? ZIP_ER_WRITE : ZIP_ER_READ;
+    }
+    const int spool = OpenBackupSource(spoolPath, nullptr);
+    if (spool < 0) return ZIP_ER_READ;
+    struct SpoolClosed {
+        int fd;
+        ~SpoolClosed() { ::close(fd); }
+    } spoolClosed{spool};
+
     const QString part = zipPath + QStringLiteral(".part");
     QFile::remove(part);
     int err = 0;
@@ -438,45 +486,33 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
         QFile::remove(part);
         return result;
     };
-    // The bytes the zip will read, for its bar.
-    qint64 totalBytes = 0;
-    for (const QString& name : fileNames)
-        if (ExtensionOf(name) != QLatin1String("ISF")) totalBytes += QFileInfo(sourceOf(name)).size();
-    ZipByteCount bytes;
-    QString refused;  // a source the door refused, named
+    // The bytes the zip will copy, for its bar.
+    qint64 deflatedBytes = 0;
+    for (const DeflatedFile& f : deflated) deflatedBytes += f.deflatedSize;
+    std::atomic<qint64> copied{0};
+    std::size_t next = 0;
     for (const QString& name : fileNames) {
         zip_source_t* src;
-        if (ExtensionOf(name) == QLatin1String("ISF")) {
-            // A lock file holds no data: never opened, so that no lock of
-            // this process on it is lost.
-            src = zip_source_buffer(za, nullptr, 0, 0);
-        } else {
-            src = CountedFileSourceOf(za, sourceOf(name), bytes, &refused);
-        }
+        if (ExtensionOf(name) == QLatin1String("ISF")) src = zip_source_buffer(za, nullptr, 0, 0);
+        else src = DeflatedSourceOf(za, spool, deflated[next++], copied);
         if (!src) return abandon(ZipFailure(zip_get_error(za)));
         if (zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
             return abandon(ZipFailure(zip_get_error(za)));
         }
     }
-    // libzip compresses every entry inside zip_close: beside the window,
-    // which stays drawn meanwhile, its bar following the bytes read.
+    // libzip copies the deflated streams inside zip_close: beside the
+    // window, which stays drawn meanwhile.
     FileStep("write");
     int closed = 0;
     RunCountedCallBeside(
         [&](const std::function<void()>& counted) {
-            bytes.counted = counted;
-            if (counted) counted();  // the zip's start shown before its first file is opened
             closed = zip_close(za);
-            bytes.counted = {};
+            if (counted) counted();
         },
-        [&] { return totalBytes > 0 ? double(bytes.read.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
+        [&] { return deflatedBytes > 0 ? double(copied.load()) / double(deflatedBytes) : 1.0; }, kDeflatedPercent,
         kZipWrittenPercent, progress, shown);
     if (closed != 0) {
-        if (!refused.isEmpty()) {
-            if (refusal) *refusal = refused;
-            return abandon(kBackupRefused);
-        }
         int result = ZipFailure(zip_get_error(za));
         if (result != kBackupDiskFull && VolumeFull(part)) result = kBackupDiskFull;
         return abandon(result);

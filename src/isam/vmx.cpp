@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -45,6 +46,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -903,6 +905,9 @@ std::function<std::string(const std::string&)>& ExpectedLayout()
 }
 
 VmxRefusal g_lastRefusal;
+// Held while g_lastRefusal is written: the snapshot's copies are made on
+// several threads at once.
+std::mutex g_refusalMutex;
 
 // The archive's file name without folder and extension.
 std::string ArchiveNameOf(const std::string& base)
@@ -913,6 +918,7 @@ std::string ArchiveNameOf(const std::string& base)
 // Records why the archive `base` is refused; the result code that says so.
 int Refuse(const std::string& base, std::string reason)
 {
+    std::lock_guard lock(g_refusalMutex);
     g_lastRefusal = VmxRefusal{ArchiveNameOf(base), std::move(reason)};
     return kNotAnArchiveRc;
 }
@@ -2792,13 +2798,25 @@ int CheckProgress(void* arg)
 
 }  // namespace
 
+// The most of a copy mapped for its check (the snapshot's copies, the copy a
+// compaction puts in place).
+constexpr long long kSnapshotMapBytes = 1LL << 32;
+
+// The cache of an archive written whole aside (VmxDeferSync), in KiB.
+constexpr long long kDeferredCacheKiB = 64 * 1024;
+
 VmxStatus VmxDeferSync(VmxHandle handle)
 {
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     h->file->deferSync = true;
-    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF"));
+    // Its journal kept in memory: a group still rolls back whole, and what a
+    // kill leaves of such an archive is never used (it is checked whole
+    // before it is put in place). The pages its groups touch again (those
+    // of its indexes) stay in a larger cache meanwhile.
+    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY; "
+                                      "PRAGMA main.cache_size = -" + std::to_string(kDeferredCacheKiB)));
 }
 
 namespace {
@@ -2880,6 +2898,8 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         }
         return s;
     };
+    // The copy is read through a mapping of it for its check.
+    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
     if (rc != SQLITE_OK) return fail(rc);
     WorkTotalReset resetTotal;
     g_workTotal = records;
@@ -3100,14 +3120,86 @@ VmxStatus VmxVerify(const std::string& fileName)
     return s;
 }
 
-VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder)
+namespace {
+
+// The threads a snapshot copies and checks its archives on: the processors
+// this process may run on, at most 8.
+std::size_t SnapshotThreads()
 {
-    std::lock_guard lock(g_mutex);
-    // The order of the writers' groups.
-    std::vector<std::string> bases;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp(n, 1, 8));
+}
+
+// Runs `task` for every index of `weights` on up to `threads` threads, the
+// heaviest first; once a task has failed no other is started. The tasks
+// touch nothing but their own connections and the atomic work counts.
+void SideBySide(const std::vector<long long>& weights, std::size_t threads, const std::function<bool(std::size_t)>& task)
+{
+    std::vector<std::size_t> order(weights.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t k; !failed && (k = next.fetch_add(1)) < order.size();)
+            if (!task(order[k])) failed = true;
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, order.size()); ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers) h.join();
+}
+
+}  // namespace
+
+namespace {
+
+// The archives of `fileNames` in the writers' order and their copies in
+// `targetFolder`.
+void SnapshotNames(const std::vector<std::string>& fileNames, const std::string& targetFolder,
+                   std::vector<std::string>& bases, std::vector<std::string>& copies)
+{
     for (const std::string& n : fileNames) bases.push_back(BaseName(n));
     std::sort(bases.begin(), bases.end());
     bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+    for (const std::string& base : bases) copies.push_back((fs::path(targetFolder) / fs::path(base).filename()).string());
+}
+
+// Checks the copies side by side, `pages` each (the work counted).
+VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages)
+{
+    std::vector<int> codes(copies.size(), SQLITE_OK), errors(copies.size(), 0);
+    SideBySide(pages, SnapshotThreads(), [&](std::size_t i) {
+        sqlite3* db = nullptr;
+        bool ok = false;
+        int code = OpenConnection(copies[i] + ".ISD", &db, false, SQLITE_OPEN_READONLY);
+        // The copy is this process's own: read through a mapping of it,
+        // without a copy of every page into SQLite's cache.
+        if (code == SQLITE_OK) code = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
+        if (code == SQLITE_OK) code = IntegrityOk(db, ok);
+        g_workDone += pages[i];
+        if (code == SQLITE_OK && !ok) code = SQLITE_CORRUPT;
+        errors[i] = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close_v2(db);
+        codes[i] = code;
+        return code == SQLITE_OK;
+    });
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (codes[i] != SQLITE_OK) return StatusOf(codes[i], errors[i]);
+    return VmxStat::Ok;
+}
+
+// Makes the copies; checks them when `check`.
+VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder, bool check)
+{
+    std::lock_guard lock(g_mutex);
+    // The order of the writers' groups.
+    std::vector<std::string> bases, copies;
+    SnapshotNames(fileNames, targetFolder, bases, copies);
 
     std::vector<sqlite3*> sources;
     int rc = SQLITE_OK;
@@ -3117,6 +3209,7 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
             Exec(db, "COMMIT");
             sqlite3_close_v2(db);
         }
+        sources.clear();
         return StatusOf(code, sysErr);
     };
     for (const std::string& base : bases) {
@@ -3154,70 +3247,136 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
         pages.push_back(n);
         allPages += n;
     }
-    g_workTotal = 2 * allPages;
-    std::vector<std::string> copies;
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        const std::string target = (fs::path(targetFolder) / fs::path(bases[i]).filename()).string();
-        copies.push_back(target);
+    g_workTotal = (check ? 2 : 1) * allPages;
+    // The archives are copied side by side, each on its own connections,
+    // every read transaction standing until the last copy is done; then the
+    // copies are checked side by side. The first failure in the archives'
+    // order is the one answered.
+    const std::size_t threads = SnapshotThreads();
+    std::vector<int> codes(bases.size(), SQLITE_OK), errors(bases.size(), 0);
+    // Why a copy was refused: told once the copies are done, for the
+    // failure answered.
+    std::vector<VmxRefusal> refusals(bases.size());
+    auto firstFailure = [&]() -> std::optional<VmxStatus> {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == SQLITE_OK) continue;
+            if (codes[i] == kNotAnArchiveRc) Refuse(refusals[i].archive, refusals[i].reason);
+            return StatusOf(codes[i], errors[i]);
+        }
+        return std::nullopt;
+    };
+    SideBySide(pages, threads, [&](std::size_t i) {
+        const std::string& target = copies[i];
         ::unlink((target + ".ISD").c_str());
         sqlite3* dst = nullptr;
-        rc = OpenConnection(target + ".ISD", &dst, true);
-        if (rc == SQLITE_OK) {
+        int code = OpenConnection(target + ".ISD", &dst, true);
+        // A copy aside, thrown away unless whole: its journal kept in memory
+        // and nothing forced to the disk.
+        if (code == SQLITE_OK) code = Exec(dst, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+        if (code == SQLITE_OK) {
             sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
             if (!b) {
-                rc = sqlite3_errcode(dst);
+                code = sqlite3_errcode(dst);
             } else {
-                const long long before = g_workDone;
+                long long counted = 0;
                 do {
-                    rc = sqlite3_backup_step(b, 1024);
-                    g_workDone = before + sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
-                } while (rc == SQLITE_OK);
-                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+                    code = sqlite3_backup_step(b, 1024);
+                    const long long copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                    g_workDone += copied - counted;
+                    counted = copied;
+                } while (code == SQLITE_OK);
+                if (code == SQLITE_DONE) code = SQLITE_OK;
                 const int fin = sqlite3_backup_finish(b);
-                if (rc == SQLITE_OK) rc = fin;
+                if (code == SQLITE_OK) code = fin;
             }
         }
-        err = dst ? sqlite3_system_errno(dst) : errno;
+        errors[i] = dst ? sqlite3_system_errno(dst) : errno;
         sqlite3_close_v2(dst);
-        if (rc != SQLITE_OK) return finish(rc, err);
-        // The descriptor is read and written through the door: a link under
-        // its name (to a file anywhere) is refused, never copied.
-        {
+        if (code == SQLITE_OK) {
+            // The descriptor is read and written through the door: a link
+            // under its name (to a file anywhere) is refused, never copied.
             const fs::path from(bases[i] + ".ISM");
             DoorRefusal why;
             std::string text;
             const DoorFolder at = DoorOpenFolder(from.parent_path().string(), "", &why);
-            if (!at.valid()) return finish(SQLITE_IOERR, why.error);
-            if (DoorReadWhole(at, from.filename().string(), &text, kSnapshotDescriptorLimit, &why)) {
-                if (!WriteTextFile(target + ".ISM", text)) return finish(t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR, errno);
+            if (!at.valid()) {
+                code = SQLITE_IOERR;
+                errors[i] = why.error;
+            } else if (DoorReadWhole(at, from.filename().string(), &text, kSnapshotDescriptorLimit, &why)) {
+                if (!WriteTextFile(target + ".ISM", text)) {
+                    errors[i] = errno;
+                    code = SQLITE_IOERR;
+                    if (t_textRefused) {
+                        code = kNotAnArchiveRc;
+                        refusals[i] = {ArchiveNameOf(target), "il suo file " + fs::path(target).filename().string() +
+                                                                  ".ISM non è un file normale"};
+                    }
+                }
             } else if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile ||
                        why.fault == DoorFault::TooLarge) {
-                return finish(Refuse(bases[i], "il suo file " + from.filename().string() + " non è un file normale"), 0);
+                code = kNotAnArchiveRc;
+                errors[i] = 0;
+                refusals[i] = {ArchiveNameOf(bases[i]), "il suo file " + from.filename().string() + " non è un file normale"};
             } else if (why.fault != DoorFault::Missing) {
-                return finish(SQLITE_IOERR, why.error);
+                code = SQLITE_IOERR;
+                errors[i] = why.error;
             }
         }
-        const int fd =
-            ::open((target + ".ISF").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (fd < 0) return finish(SQLITE_IOERR, errno);
-        ::close(fd);
+        if (code == SQLITE_OK) {
+            const int fd = ::open((target + ".ISF").c_str(),
+                                  O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            if (fd < 0) {
+                code = SQLITE_IOERR;
+                errors[i] = errno;
+            } else {
+                ::close(fd);
+            }
+        }
+        codes[i] = code;
+        return code == SQLITE_OK;
+    });
+    if (const auto failure = firstFailure()) {
+        finish(SQLITE_OK, 0);
+        return *failure;
     }
     finish(SQLITE_OK, 0);
-    sources.clear();
+    if (!check) return VmxStat::Ok;
     g_workDone = allPages;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const std::string& target = copies[i];
-        sqlite3* db = nullptr;
-        bool ok = false;
-        rc = OpenConnection(target + ".ISD", &db, false, SQLITE_OPEN_READONLY);
-        if (rc == SQLITE_OK) rc = IntegrityOk(db, ok);
-        g_workDone += pages[i];
-        if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
-        err = db ? sqlite3_system_errno(db) : 0;
-        sqlite3_close_v2(db);
-        if (rc != SQLITE_OK) return StatusOf(rc, err);
+    const VmxStatus checked = CheckCopies(copies, pages);
+    return checked;
+}
+
+}  // namespace
+
+VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder)
+{
+    std::lock_guard lock(g_mutex);
+    return TakeSnapshot(fileNames, targetFolder, true);
+}
+
+VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder)
+{
+    std::lock_guard lock(g_mutex);
+    return TakeSnapshot(fileNames, targetFolder, false);
+}
+
+VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder)
+{
+    std::lock_guard lock(g_mutex);
+    std::vector<std::string> bases, copies;
+    SnapshotNames(fileNames, targetFolder, bases, copies);
+    std::vector<long long> pages;
+    long long allPages = 0;
+    for (const std::string& copy : copies) {
+        struct stat st {};
+        if (::stat((copy + ".ISD").c_str(), &st) != 0) return StatusOfErrno(errno);
+        pages.push_back(static_cast<long long>(st.st_size));
+        allPages += pages.back();
     }
-    return VmxStat::Ok;
+    g_workDone = 0;
+    WorkTotalReset resetTotal;
+    g_workTotal = allPages;
+    return CheckCopies(copies, pages);
 }
 
 VmxRefusal VmxLastRefusal()

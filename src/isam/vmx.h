@@ -349,8 +349,15 @@ VmxStatus VmxVerify(const std::string& fileName);
 // while they are copied, taken in the same order as the writers of a group
 // take theirs, so that a group committed by another process is in every copy
 // or in none; the journal of a write in progress is never copied. Each copy
-// passes the integrity check. DiskFull when the target has no room.
+// passes the integrity check. DiskFull when the target has no room. The
+// archives are copied side by side, then checked side by side.
 VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder);
+// The same without the check: the copies are made, and VmxCheckCopies must
+// pass on them before they are used (the caller may read them meanwhile).
+VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder);
+// The integrity check of archives copied by VmxSnapshotUnchecked (their
+// names as given to it, in `targetFolder`), side by side.
+VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder);
 
 // Copies every record of an archive into a new archive `targetName` of the same
 // layout and keys, compacted; the target is written under a temporary name and
@@ -376,7 +383,9 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 // groups it is in) are no longer forced to the disk one by one, for as long
 // as this process has it open: for an archive no one else uses, written
 // whole and then put in place by VmxPutArchiveInPlace, which forces it to
-// the disk once. A kill still leaves every commit whole.
+// the disk once. Its journal is kept in memory meanwhile: a group still
+// rolls back whole, but what a kill leaves of the archive may be torn (it is
+// never put in place unless checked whole).
 VmxStatus VmxDeferSync(VmxHandle handle);
 
 // Puts the archive `sourceName`, just written whole by this process and

@@ -617,6 +617,43 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
     }
 }
 
+TEST(ArchiveFiles, ASnapshotWithADamagedPageIsRefusedCheckedNowOrAfterwards)
+{
+    // Two archives copied side by side; the second's last page overwritten
+    // (its schema still read): the copies are made, and their check fails,
+    // whether the snapshot runs it or VmxCheckCopies does afterwards.
+    std::string dir = testsupport::FreshFolder("snapshot-damaged");
+    std::vector<std::string> archives = {dir + "2026ABma", dir + "2026ABxx"};
+    for (const std::string& a : archives) {
+        ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+        ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+        VmxGroup g{h};
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i) + std::string(200, 'x')), 1), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+        VmxClose(h);
+    }
+    const std::string copies = testsupport::FreshFolder("snapshot-damaged-copy");
+    EXPECT_EQ(VmxSnapshot(archives, copies), VmxStat::Ok);
+    EXPECT_EQ(VmxSnapshotUnchecked(archives, copies), VmxStat::Ok);
+    EXPECT_EQ(VmxCheckCopies(archives, copies), VmxStat::Ok);
+    {
+        const auto size = std::filesystem::file_size(archives[1] + ".ISD");
+        std::FILE* f = std::fopen((archives[1] + ".ISD").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, long(size) - 4096, SEEK_SET);
+        const std::string garbage(4096, '\x5a');
+        std::fwrite(garbage.data(), 1, garbage.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(VmxSnapshot(archives, copies), VmxStat::DiskError);
+    ASSERT_EQ(VmxSnapshotUnchecked(archives, copies), VmxStat::Ok);
+    EXPECT_EQ(VmxCheckCopies({archives[0]}, copies), VmxStat::Ok);
+    EXPECT_EQ(VmxCheckCopies(archives, copies), VmxStat::DiskError);
+}
+
 TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
 {
     std::string dir = testsupport::FreshFolder("compact");
