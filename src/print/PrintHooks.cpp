@@ -133,12 +133,14 @@ void TellJobStopped(const QString& queue, const QString& title, const QString& w
 
 // The queues and the default printer, read beside the window's thread: the
 // windows repaint and the timers run meanwhile, the operator's keys and
-// clicks are dropped; the read itself is bounded.
+// clicks are dropped, so the buttons of the window in front are shown
+// disabled (a slow print server takes seconds); the read itself is bounded.
 PrintQueues ReadQueuesBeside()
 {
     KeepToolkitOffPrintServer();
     PrintQueues queues;
     const AliveWhileWorking alive;
+    const ButtonsDisabledWhileWorking buttons(QApplication::activeWindow());
     RunBeside([&] { queues = ReadPrintQueues(); });
     return queues;
 }
