@@ -4,11 +4,19 @@
 // twentieth of a second, and the longest time between two of its ticks (or
 // from the start to the first, from the last to the end) is measured. Each
 // tick may look at the windows too (`onTick`).
+//
+// A gap counts what the program did on that thread (running, or blocked in
+// a call of its own), not the time the thread stood ready while the machine
+// gave its cores to other processes (the kernel's run-queue wait of the
+// thread, /proc/thread-self/schedstat): on a busy machine a thread waits
+// for a core for a second at times, whatever the program does. Where the
+// kernel keeps no such count the gap is the plain time.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace testsupport {
@@ -30,29 +38,50 @@ public:
     {
         m_clock.start();
         m_last = 0;
+        m_lastWaited = ReadyWaitMs();
         m_timer.start();
         work();
         Mark();
         m_timer.stop();
     }
 
+    // The longest gap, the time the machine kept the thread from a core left
+    // out; the longest gap by the clock alone.
     qint64 LongestMs() const { return m_longest; }
+    qint64 LongestWallMs() const { return m_longestWall; }
     qint64 TotalMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     int Ticks() const { return m_ticks; }
 
 private:
+    // The time this thread has stood ready for a core (ms), or 0 where the
+    // kernel does not tell it.
+    static qint64 ReadyWaitMs()
+    {
+        std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+        if (!f) return 0;
+        unsigned long long running = 0, waiting = 0;
+        const bool read = std::fscanf(f, "%llu %llu", &running, &waiting) == 2;
+        std::fclose(f);
+        return read ? qint64(waiting / 1000000) : 0;
+    }
+
     void Mark()
     {
         const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        const qint64 waited = ReadyWaitMs();
+        m_longestWall = std::max(m_longestWall, now - m_last);
+        m_longest = std::max(m_longest, now - m_last - std::max<qint64>(0, waited - m_lastWaited));
         m_last = now;
+        m_lastWaited = waited;
     }
 
     std::function<void()> m_onTick;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastWaited = 0;
     qint64 m_longest = 0;
+    qint64 m_longestWall = 0;
     int m_ticks = 0;
 };
 

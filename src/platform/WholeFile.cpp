@@ -525,6 +525,7 @@ public:
                 if (!(openError == EACCES && LockOnFile(m_path).value_or(F_UNLCK) != F_UNLCK)) return openError;
                 m_unusable.clear();
                 if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
+                Step("wait", m_path);
                 std::this_thread::sleep_for(kRetryPause);
                 continue;
             }
@@ -539,6 +540,7 @@ public:
                 return 0;
             }
             if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
+            Step("wait", m_path);
             std::this_thread::sleep_for(kRetryPause);
         }
     }
@@ -1038,6 +1040,7 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
             }
         }
         if (std::chrono::steady_clock::now() > until) return BusyFailure(marker);
+        Step("wait", marker);
         std::this_thread::sleep_for(kReadingPause);
     }
 }
@@ -1106,6 +1109,7 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
         if (error != 0 && !HeldElsewhere(error)) break;  // no locks here: the cut-back checks the length
         ::close(fd);
         if (std::chrono::steady_clock::now() > until) return BusyFailure(path);
+        Step("wait", path);
         std::this_thread::sleep_for(kRetryPause);
     }
     struct stat st {};

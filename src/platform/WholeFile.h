@@ -140,7 +140,9 @@ QString DiskWriteFailure(int error, const QString& path);
 // For tests: called before each step of a save that changes a file or a
 // file's name ("lock", "create", "write", "sync", "rename", "unlink",
 // "unlock", "append"), with the file, so that a test can end the process at
-// any of them. Empty by default.
+// any of them; and "wait" before each pause of a save, a reading or an
+// append while another process holds the turn, so that a test sees the wait
+// begun. Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
 

@@ -139,7 +139,8 @@ void TellJobStopped(const QString& queue, const QString& title, const QString& w
 
 // The queues and the default printer, read beside the window's thread: the
 // windows repaint and the timers run meanwhile, the operator's keys and
-// clicks are dropped; the read itself is bounded.
+// clicks are dropped, so the buttons of the window in front are shown
+// disabled (a slow print server takes seconds); the read itself is bounded.
 // The operator may give the reading up at once with "Annulla" in a small
 // window shown while it lasts (`PrintSystemWaitWindow`); `givenUp` tells so.
 PrintQueues ReadQueuesBeside(bool* givenUp = nullptr)

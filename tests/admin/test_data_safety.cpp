@@ -146,12 +146,18 @@ protected:
     QString out;
 };
 
-TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
+// A restore killed at every step, in shares: share k of kRestoreShares
+// kills at steps k, k + kRestoreShares, k + 2 * kRestoreShares... until a
+// restore goes through, so that every step is killed in one share and each
+// share stays short on a busy machine (each restore is a process, and where
+// every write goes to a busy disk they take minutes together).
+constexpr int kRestoreShares = 4;
+
+class RestoreKilledTest : public DataSafetyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RestoreKilledTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
 {
-    // A restore for every step, each killed one step later than the one
-    // before: where every write goes to a busy disk (scratch folders outside
-    // memory) this takes minutes.
-    testsupport::AllowTestTime(std::chrono::minutes(10));
+    testsupport::AllowTestTime(std::chrono::minutes(5));
     const QString zip = MakeBackup();
     // The data changes after the backup: another account, another document.
     AccountRecord changed;
@@ -166,7 +172,7 @@ TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
     ASSERT_NE(before, after);
 
     int oldSeen = 0, newSeen = 0;
-    for (int step = 1;; ++step) {
+    for (int step = GetParam();; step += kRestoreShares) {
         ASSERT_LT(step, 2000);
         const int code = RunKilledAt(step, [&] { return RestoreBackupZip(zip, true) == 0 ? 0 : 1; });
         ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
@@ -191,6 +197,8 @@ TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
         }
         WriteState(folder, before);
     }
+    // Each share meets steps before the journal and after it (the set is
+    // put in place file by file, each in several steps).
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 1);  // killed after the journal was written: finished at the next start
 
@@ -199,6 +207,11 @@ TEST_F(DataSafetyTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc"), &s).size(), 12u);
     EXPECT_EQ(s, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, RestoreKilledTest, ::testing::Range(1, kRestoreShares + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "from_step_" + std::to_string(info.param);
+                         });
 
 TEST_F(DataSafetyTest, AnInterruptedRestoreIsFinishedByTheNextRestore)
 {

@@ -573,8 +573,10 @@ TEST_F(DocumentListWindowsTest, EldocCopyOfMoreDocumentsThanTheSheetHoldsIsToldF
     });
     copying.Measure([&] { buttons[1]->click(); });
     EXPECT_LT(copying.LongestMs(), 1000) << "the window did not turn its event loop for " << copying.LongestMs()
-                                         << " ms of the " << copying.TotalMs() << " ms of the copy";
+                                         << " ms of the " << copying.TotalMs() << " ms of the copy ("
+                                         << copying.LongestWallMs() << " ms by the clock)";
     RecordProperty("longest_gap_ms", int(copying.LongestMs()));
+    RecordProperty("longest_wall_gap_ms", int(copying.LongestWallMs()));
     RecordProperty("copy_ms", int(copying.TotalMs()));
     EXPECT_EQ(enabledTicks, 0) << "a button of the list was drawn enabled while it copied";
     ASSERT_EQ(messages->Count(), 1);

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
@@ -204,29 +205,38 @@ TEST(WholeFileSets, FirstSaveKilledLeavesNoSetOrTheWholeOne)
 }
 
 // A reading while another process is switching the set waits for the end of
-// the switch and reads the new set whole.
+// the switch and reads the new set whole. The switch is held until the
+// reading's wait has begun (its mark), so the wait is proved on any machine.
 TEST(WholeFileSets, ReadingWaitsForASwitchInProgress)
 {
     const QString folder = SetsFolder("platform-set-turns");
+    const QString waiting = folder + "lettura-in-attesa";
     const QList<WholeFileContent> earlier = Set(folder, "vecchio");
     const QList<WholeFileContent> later = Set(folder, "nuovo");
     ASSERT_EQ(SaveWholeFiles(earlier), QString());
     testsupport::Workstation saver = testsupport::Workstation::Fork([&] {
         int renames = 0;
+        bool readerWaited = false;
         SetWholeFileStepHook([&](const char* step, const QString&) {
             if (QByteArray(step) == "rename" && ++renames == 4) {  // the journal's, SP1's, SP2's, then SP3's
                 testsupport::TellParent('w');
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                readerWaited = testsupport::WaitForFile(waiting.toStdString());
             }
         });
-        return SaveWholeFiles(later).isEmpty() ? 0 : 1;
+        if (!SaveWholeFiles(later).isEmpty()) return 1;
+        return readerWaited ? 0 : 3;
     });
     ASSERT_TRUE(saver.WaitForMark('w'));
     // Two files of the new set have their names, two not yet.
+    SetWholeFileStepHook([&](const char* step, const QString&) {
+        if (QByteArray(step) == "wait") QFile(waiting).open(QIODevice::WriteOnly);
+    });
     QList<std::optional<QByteArray>> read;
     EXPECT_EQ(ReadWholeFiles(Paths(folder), read), QString());
+    SetWholeFileStepHook({});
+    EXPECT_TRUE(QFileInfo::exists(waiting)) << "the reading did not wait for the switch";
     EXPECT_EQ(read, Contents(later));
-    EXPECT_EQ(testsupport::ExitCode(saver.Wait()), 0);
+    EXPECT_EQ(testsupport::ExitCode(saver.Wait()), 0) << "3: the saver never saw the reading wait";
 }
 
 // A switch that cannot be completed (a file's name taken by a folder since
@@ -507,13 +517,15 @@ TEST(WholeFileLog, FailedAppendKeepsTheEntryOfAnotherWorkstation)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(earlier);
     }
-    // The second workstation appends once the first is inside its append.
+    const QString waiting = folder + "in-attesa";
+    // The second workstation appends once the first is inside its append,
+    // and tells when its append waits for the first's turn; the first holds
+    // its append until then.
     testsupport::Workstation other = testsupport::Workstation::Fork([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!QFile::exists(paused)) {
-            if (std::chrono::steady_clock::now() > until) return 2;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (!testsupport::WaitForFile(paused.toStdString())) return 2;
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            if (QByteArray(step) == "wait") QFile(waiting).open(QIODevice::WriteOnly);
+        });
         return AppendWholeEntry(log, second).isEmpty() ? 0 : 1;
     });
     const testsupport::FullDiskRun first =
@@ -521,10 +533,12 @@ TEST(WholeFileLog, FailedAppendKeepsTheEntryOfAnotherWorkstation)
             SetWholeFileStepHook([&](const char* step, const QString&) {
                 if (QByteArray(step) != "append") return;
                 QFile(paused).open(QIODevice::WriteOnly);
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                testsupport::WaitForFile(waiting.toStdString());
             });
             return AppendWholeEntry(log, QByteArray(4000, 'x'));
         });
+    // Only the first's turn can have kept the second waiting.
+    EXPECT_TRUE(QFileInfo::exists(waiting)) << "the second append did not wait for the first";
     EXPECT_TRUE(first.ended);
     EXPECT_TRUE(first.answer.contains("Spazio su disco insufficiente")) << first.answer.toStdString();
     EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
@@ -755,25 +769,32 @@ TEST(WholeFileSets, ALockAnotherUserHoldsIsWaitedFor)
     ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
     const QList<WholeFileContent> later = Set(folder, "nuovo");
 
+    const QString waiting = folder + "in-attesa";
     testsupport::Workstation holder = testsupport::Workstation::Fork([&] {
         ::umask(022);
         bool paused = false;
+        bool otherWaited = false;
         SetWholeFileStepHook([&](const char* step, const QString&) {
             if (QByteArray(step) != "create" || paused) return;
             paused = true;
             testsupport::TellParent('s');
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            // The turn held until the other user's save waits for it.
+            otherWaited = testsupport::WaitForFile(waiting.toStdString());
         });
-        return SaveWholeFiles(Set(folder, "intermedio")).isEmpty() ? 0 : 1;
+        if (!SaveWholeFiles(Set(folder, "intermedio")).isEmpty()) return 1;
+        return otherWaited ? 0 : 3;
     });
     ASSERT_TRUE(holder.WaitForMark('s'));
     testsupport::Workstation other = testsupport::WithoutWriteRights([&] {
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            if (QByteArray(step) == "wait") QFile(waiting).open(QIODevice::WriteOnly);
+        });
         const QString answer = SaveWholeFiles(later);
         if (!answer.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(answer));
         return answer.isEmpty() ? 0 : 1;
     });
     EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
-    EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0) << "3: the other user's save never waited for the turn";
     QList<std::optional<QByteArray>> read;
     ASSERT_EQ(ReadWholeFiles(Paths(folder), read), QString());
     EXPECT_EQ(read, Contents(later));

@@ -354,7 +354,10 @@ TEST_F(PrintSystemTest, DocumentReachesTheDefaultQueueWholeWithItsTitle)
 // A print of some 400 full pages (a busy month's register), handed to the
 // default queue and written to a PDF file chosen as printer: the windows turn
 // their event loop while the pages are drawn, the buttons of the window in
-// front drawn disabled; the whole document arrives.
+// front drawn disabled; the whole document arrives. Every turn of the event
+// loop during the print is counted, the read of the queues before the pages
+// too (on a busy machine it lasts past a tick): none shows the button
+// enabled, whatever the machine's speed.
 TEST_F(PrintSystemTest, ALongPrintKeepsTheWindowsAlive)
 {
     testsupport::AllowTestTime(std::chrono::minutes(3));
@@ -402,7 +405,7 @@ TEST_F(PrintSystemTest, ALongPrintKeepsTheWindowsAlive)
         RecordProperty(c.toFile ? "pdf_longest_gap_ms" : "queue_longest_gap_ms", int(gaps.LongestMs()));
         RecordProperty(c.toFile ? "pdf_ms" : "queue_ms", int(gaps.TotalMs()));
         EXPECT_GT(ticks, 0);
-        EXPECT_EQ(enabledTicks, 0) << "the window's button was drawn enabled while the pages were drawn";
+        EXPECT_EQ(enabledTicks, 0) << "the window's button was drawn enabled during the print";
         EXPECT_TRUE(ok->isEnabled());
     }
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
@@ -501,6 +504,16 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
     QPrinter printer(QPrinter::HighResolution);
     ASSERT_TRUE(ChooseQueue(printer, QStringLiteral("Ufficio")));
     const int bound = PrintSystemAnswerBoundMs();
+    // The window in front: its button shown disabled while the print system
+    // is waited for (the queues read or the job handed over), keys and
+    // clicks being dropped meanwhile.
+    QWidget window;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
 
     struct Step {
         const char* name;
@@ -522,10 +535,13 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
         SCOPED_TRACE(step.name);
         messages.Clear();
         const Counts before;
-        int ticks = 0;
+        int ticks = 0, enabledTicks = 0;
         QTimer timer;
         timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (ok->isEnabled()) ++enabledTicks;
+        });
         timer.start();
         server->stop();
         QElapsedTimer elapsed;
@@ -540,6 +556,8 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
         RecordProperty(std::string("ms ") + step.name, int(took));
         // The window's event loop turned all along (a tick every 50 ms).
         EXPECT_GT(ticks, int(took / 50 / 3)) << "ticks " << ticks << " in " << took << " ms";
+        EXPECT_EQ(enabledTicks, 0) << "the window's button was drawn enabled while the print system was waited for";
+        EXPECT_TRUE(ok->isEnabled());
         ASSERT_EQ(messages.Count(), 1);
         const QString told = messages.Last().text;
         EXPECT_TRUE(told.startsWith(QStringLiteral("Il sistema di stampa non risponde: "))) << told.toStdString();

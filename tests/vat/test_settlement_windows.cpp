@@ -557,18 +557,26 @@ protected:
 };
 
 // The other workstation is registering (it holds the lock) when "OK" is
-// pressed: the settlement waits for it and counts the invoice.
+// pressed: the settlement waits for it and counts the invoice. The other
+// workstation keeps its lock until the settlement's wait has begun (a mark).
 TEST_F(FinalRunBesideRegistrationTest, WaitsForARegistrationUnderWayAndCountsIt)
 {
     LIQIVA* w = MarchFinal();
     ASSERT_NE(w, nullptr);
-    auto child = testsupport::Workstation::Fork(
-        [] { return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(600), &WhenLanded); });
+    const std::string waited = testsupport::FreshFolder("vat-settlement-wait") + "attesa";
+    auto child = testsupport::Workstation::Fork([&waited] {
+        return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(0), &WhenLanded, waited);
+    });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('l'));
-    Click(w, "command1");
+    {
+        // Set once the child holds the lock: only the settlement waits.
+        const testsupport::LockWaitMark mark(waited);
+        Click(w, "command1");
+        EXPECT_TRUE(mark.waited()) << "the settlement did not wait for the registration's lock";
+    }
     const int landed = ExitOf(child);
-    EXPECT_EQ(landed, kLandedBeforeStore);
+    EXPECT_EQ(landed, kLandedBeforeStore) << "98: the registration never saw the settlement wait";
     ExpectWholeBeforeOrAfter(landed);
     EXPECT_TRUE(Printed(QStringLiteral("Iva a credito:               88,00")));
     EXPECT_EQ(prints, 1);

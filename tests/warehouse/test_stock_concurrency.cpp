@@ -16,13 +16,16 @@
 #include <cstdlib>
 #include <functional>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const char* const kWorkerVariable = "ZUNDO_STOCK_WORKER";
 const std::vector<std::string> kSharedArticles = {"A1", "B2", "C3"};
+// A workstation tells this mark once it has registered or deleted so many
+// movements, so that a kill lands while it is at work, whatever the speed.
+constexpr char kWorkDoneMark = 'm';
+constexpr int kMovesBeforeMark = 5;
 
 // Starts this program as a workstation: `order` is "register <station>
 // <rounds>" (rounds 0: without end) or "delete".
@@ -52,8 +55,10 @@ int RunWorker(const std::string& orders)
     if (words[0] == "register") {
         const int station = words[1].toInt();
         const int rounds = words[2].toInt();
-        for (int n = 0; rounds == 0 || n < rounds; ++n)
+        for (int n = 0; rounds == 0 || n < rounds; ++n) {
             if (!RegisterStockMovement(WorkerMovement(station, n)).written) return 10;
+            if (n + 1 == kMovesBeforeMark) testsupport::TellParent(kWorkDoneMark);
+        }
         return 0;
     }
     if (words[0] == "articles") {
@@ -77,8 +82,13 @@ int RunWorker(const std::string& orders)
         return 100 + written;
     }
     // Deletes every movement, the newest first, one group each.
-    for (int n = 1000; n > 0; --n)
-        if (DeleteStockMovement(EightDigitKey(n)) == StockMovementDeletion::Failed) return 11;
+    int deleted = 0;
+    for (int n = 1000; n > 0; --n) {
+        const StockMovementDeletion d = DeleteStockMovement(EightDigitKey(n));
+        if (d == StockMovementDeletion::Failed) return 11;
+        if (d == StockMovementDeletion::Deleted && ++deleted == kMovesBeforeMark)
+            testsupport::TellParent(kWorkDoneMark);
+    }
     return 0;
 }
 
@@ -108,15 +118,6 @@ protected:
             EXPECT_EQ(b.StockQuantity, article.StockQuantity) << code;
             EXPECT_EQ(b.AvailableQuantity, article.AvailableQuantity) << code;
         }
-    }
-
-    // Waits (at most 30 s) until the movement count passes `until`, so that
-    // the kill lands while the workstation is at work.
-    static void WaitWhileCount(const std::function<bool(std::size_t)>& stillWaiting)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (stillWaiting(Movements().size()) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     void SetUp() override
@@ -151,7 +152,10 @@ TEST_F(StockConcurrencyTest, AKilledRegistrationLeavesTotalsEqualToTheMovements)
         const std::size_t before = Movements().size();
         auto station = StartWorkstation(folder, "register " + std::to_string(round + 1) + " 0");
         ASSERT_TRUE(station.started());
-        WaitWhileCount([&](std::size_t n) { return n < before + 5; });
+        ASSERT_TRUE(station.WaitForMark(kWorkDoneMark, std::chrono::seconds(60)))
+            << "round " << round << ": the workstation did not tell it had registered " << kMovesBeforeMark
+            << " movements";
+        EXPECT_GE(Movements().size(), before + kMovesBeforeMark);
         const int status = station.KillAfter(std::chrono::milliseconds(3 + 7 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the workstation stopped by itself: " << status;
         ExpectTotalsEqualTheRebuild();
@@ -171,10 +175,15 @@ TEST_F(StockConcurrencyTest, AKilledDeletionLeavesTotalsEqualToTheMovements)
 {
     for (int n = 0; n < 300; ++n) ASSERT_FALSE(Register(WorkerMovement(n % 3, n)).isEmpty());
     std::size_t left = Movements().size();
-    for (int round = 0; round < 3 && left > 0; ++round) {
+    ASSERT_EQ(left, 300u);
+    // Each round leaves far more than the mark's movements for the next.
+    for (int round = 0; round < 3 && left > std::size_t(kMovesBeforeMark); ++round) {
         auto station = StartWorkstation(folder, "delete");
         ASSERT_TRUE(station.started());
-        WaitWhileCount([&](std::size_t n) { return n + 5 > left && n > 0; });
+        ASSERT_TRUE(station.WaitForMark(kWorkDoneMark, std::chrono::seconds(60)))
+            << "round " << round << ": the workstation did not tell it had deleted " << kMovesBeforeMark
+            << " movements";
+        EXPECT_LE(Movements().size() + kMovesBeforeMark, left) << "round " << round;
         station.KillAfter(std::chrono::milliseconds(3 + 7 * round));
         ExpectTotalsEqualTheRebuild();
         const std::size_t now = Movements().size();
