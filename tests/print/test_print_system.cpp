@@ -919,7 +919,18 @@ TEST_F(PrintSystemTest, AJamTheEarlierJobLeftFailsNoLaterJob)
     auto server = startServer({QStringLiteral("Ufficio")});
     ASSERT_TRUE(server->ok());
     ASSERT_TRUE(server->jamLeftByTheFirstJob(QStringLiteral("Ufficio"))) << server->failure().toStdString();
-    ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+    // The earlier job is another program's (lp): the program's own would be
+    // failed by the jam if it looked while the jam came up, which only the
+    // machine's speed decides.
+    QByteArray pdf;
+    ASSERT_TRUE(ComposeDocumentPdf(NumberedDocument(1, QStringLiteral("Elenco clienti")), &pdf));
+    const QString file = server->folder() + QStringLiteral("/earlier.pdf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    ASSERT_TRUE(server->printWithLp(QStringLiteral("Ufficio"), QStringLiteral("Elenco clienti"), file))
+        << server->failure().toStdString();
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return server->jobState(1) == 9; }));
     const PrintJobState after = ReadPrintJob(QStringLiteral("Ufficio"), 1);
