@@ -533,6 +533,11 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        // The window is in front again, as the window manager puts it back
+        // once the earlier step's wait window is gone.
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &window);
         messages.Clear();
         const Counts before;
         int ticks = 0, enabledTicks = 0;
