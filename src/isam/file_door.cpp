@@ -110,6 +110,32 @@ std::string TemporaryName(std::string_view name)
     return out;
 }
 
+// Reads the file open on `fd` whole and closes it; `name` is what a refusal
+// names. It grew while read past `maxSize`: refused, the bound still holds.
+bool ReadOpened(int fd, std::string_view name, std::string* bytes, off_t maxSize, DoorRefusal* why)
+{
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return Refuse(why, name, DoorFault::Failed, error);
+        }
+        if (n == 0) break;
+        if (maxSize >= 0 && off_t(out.size()) + n > maxSize) {
+            ::close(fd);
+            return Refuse(why, name, DoorFault::TooLarge);
+        }
+        out.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (bytes) *bytes = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 bool DoorIsPlainName(std::string_view name)
@@ -270,28 +296,7 @@ bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string*
                    DoorRefusal* why)
 {
     const int fd = DoorOpenFile(folder, name, O_RDONLY, why, maxSize);
-    if (fd < 0) return false;
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return Refuse(why, name, DoorFault::Failed, error);
-        }
-        if (n == 0) break;
-        // It grew while read: the bound still holds.
-        if (maxSize >= 0 && off_t(out.size()) + n > maxSize) {
-            ::close(fd);
-            return Refuse(why, name, DoorFault::TooLarge);
-        }
-        out.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    if (bytes) *bytes = std::move(out);
-    return true;
+    return fd >= 0 && ReadOpened(fd, name, bytes, maxSize, why);
 }
 
 bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why)
@@ -454,25 +459,5 @@ int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize)
 bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why)
 {
     const int fd = DoorOpenOutside(path, why, maxSize);
-    if (fd < 0) return false;
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return Refuse(why, path, DoorFault::Failed, error);
-        }
-        if (n == 0) break;
-        if (maxSize >= 0 && off_t(out.size()) + n > maxSize) {
-            ::close(fd);
-            return Refuse(why, path, DoorFault::TooLarge);
-        }
-        out.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    if (bytes) *bytes = std::move(out);
-    return true;
+    return fd >= 0 && ReadOpened(fd, path, bytes, maxSize, why);
 }
