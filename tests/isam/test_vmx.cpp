@@ -830,28 +830,17 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     ASSERT_EQ(VmxUnlock(h2, "xx"), VmxStat::Ok);
     EXPECT_EQ(childTries("xx"), VmxStat::Ok);
 
-    // A lock dies with its process.
-    pid_t holder = fork();
-    if (holder == 0) {
+    // A lock dies with its process. The holder tells once it holds the lock.
+    testsupport::Workstation holder = testsupport::Workstation::Fork([&] {
         VmxHandle c;
-        VmxOpen(a, 0, 3, c, kPassword);
-        VmxLock(c, "conto");
-        alarm(30);  // never outlives the test
+        if (VmxOpen(a, 0, 3, c, kPassword) != VmxStat::Ok || VmxLock(c, "conto") != VmxStat::Ok) return 91;
+        testsupport::TellParent('l');
+        alarm(60);  // never outlives the test
         pause();
-        _exit(0);
-    }
-    struct KillOnExit {
-        pid_t pid;
-        ~KillOnExit() { if (pid > 0) { kill(pid, SIGKILL); waitpid(pid, nullptr, 0); } }
-    } guard{holder};
-    // Wait until the child holds the lock.
-    VmxStatus s = VmxStat::Ok;
-    for (int i = 0; i < 500; ++i) {
-        s = VmxLock(h1, "conto");
-        if (s == VmxStat::RecordLocked) break;
-        VmxUnlock(h1, "conto");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitForMark('l', std::chrono::seconds(60))) << "the other process never held the lock";
+    const VmxStatus s = VmxLock(h1, "conto");
     ASSERT_EQ(s, VmxStat::RecordLocked);
     EXPECT_EQ(VmxLockWait(h1, "conto", 50), VmxStat::RecordLocked);
 
@@ -880,9 +869,7 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     VmxSetWaitHook([&](const VmxWaitTick& t) {
         ticks.push_back(t);
         if (!killed && t.elapsedMs >= 50) {
-            kill(holder, SIGKILL);
-            waitpid(holder, nullptr, 0);
-            guard.pid = 0;
+            holder.KillAfter(std::chrono::milliseconds(0));
             killed = true;
         }
         return t.elapsedMs < 10000;
