@@ -249,6 +249,12 @@ int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, Doo
     const std::string n(name);
     const bool truncate = (flags & O_TRUNC) != 0;
     const int access = flags & O_ACCMODE;
+    // What is not a plain file is refused by its kind before any open: a
+    // FIFO opened even without waiting would let its writer go.
+    const DoorKind before = KindAt(folder.fd(), n.c_str());
+    if (before == DoorKind::Link) return Refuse(why, name, DoorFault::Link, ELOOP), -1;
+    if (before == DoorKind::Folder || before == DoorKind::Other)
+        return Refuse(why, name, DoorFault::NotPlainFile), -1;
     const int fd = ::openat(folder.fd(), n.c_str(), access | (flags & O_APPEND) | kLook);
     if (fd < 0) {
         const int error = errno;
@@ -438,6 +444,10 @@ int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize)
             target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
         }
     }
+    struct stat seen {};
+    if (::lstat(target.c_str(), &seen) != 0) return Refuse(why, path, FaultOf(errno), errno), -1;
+    if (S_ISLNK(seen.st_mode)) return Refuse(why, path, DoorFault::Link, ELOOP), -1;
+    if (!S_ISREG(seen.st_mode)) return Refuse(why, path, DoorFault::NotPlainFile), -1;
     const int fd = ::open(target.c_str(), O_RDONLY | kLook);
     if (fd < 0) {
         const int error = errno;

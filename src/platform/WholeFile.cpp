@@ -242,6 +242,8 @@ bool Unheld(const QString& path)
 // such locks keeps the file.
 void RemoveWhenAbandoned(const QString& path)
 {
+    struct stat named {};
+    if (::lstat(Native(path).constData(), &named) != 0 || !S_ISREG(named.st_mode)) return;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     if (LockWhole(fd, F_RDLCK) == 0 && StillNamed(fd, path)) ::unlink(Native(path).constData());
