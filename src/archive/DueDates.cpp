@@ -137,8 +137,8 @@ int WriteSchedule(VmxHandle& handle, R& buffer, void (*insertWithNextNumber)(), 
                   const QString& documentDateKey)
 {
     const int archive = R::kArchiveNumber;
-    // A set of its own: a registration's set already holds this counter
-    // (taken again at once).
+    // A set of its own: where a registration's set already holds this
+    // counter, it stays that set's, held until the registration ends.
     LockSet locks;
     if (LockCounter(locks, counter, at.counterRead) != VmxStat::Ok) return ArchiveStatus;
 

@@ -441,7 +441,7 @@ LoadedRewrite LockedAttempt(VmxHandle lockHandle, const std::string& key, const 
 {
     lockFailed = false;
     // A set of its own, after whatever the caller holds (a caller that holds
-    // this very lock in its own set is granted it again).
+    // this very lock in its own set keeps it: this set leaves it alone).
     LockSet locks;
     locks.add(lockHandle, LockRank::Alone, key);
     status = locks.take();
@@ -570,8 +570,9 @@ LoadedRewrite InsertFirstRecordIf(const LoadedRecordPlace& at, const R& record,
 // (in a LockSet: a key, or the whole archive for many records) before
 // beginning the group: a lock waited for inside a group would hold up the other
 // workstations, which take their locks first and then their groups. The lock
-// is let go here once the record is written; the group's write lock keeps
-// the others out until the caller commits.
+// stays the caller's, let go when its set is; a lock taken here alone is let
+// go once the record is written, the group's write lock keeping the others
+// out until the caller commits.
 //
 // What is to be told (the record gone, a failure) is shown at the end, once
 // the record's lock and the group of its own are let go; a caller that

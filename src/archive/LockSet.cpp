@@ -167,6 +167,10 @@ void LockSet::addWhole(VmxHandle handle, LockRank rank)
 VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks, int timeoutMs)
 {
     for (const Lock& l : locks) {
+        // A lock its handle already holds belongs to whoever took it first
+        // (a registration's set, round a step that takes its own): this set
+        // neither takes it again nor lets it go.
+        if (VmxHandleHolds(l.handle, l.whole ? std::string() : l.key)) continue;
         const VmxStatus s =
             l.whole ? VmxLockArchiveWait(l.handle, timeoutMs) : VmxLockWait(l.handle, l.key, timeoutMs);
         if (s != VmxStat::Ok) {

@@ -2032,6 +2032,18 @@ bool VmxHoldsAnything()
     return g_group || !HeldLockNameLocked().empty();
 }
 
+bool VmxHandleHolds(VmxHandle handle, const std::string& primaryKey)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return false;
+    const OpenFile& f = *h->file;
+    if (f.wholeLocks.count(handle)) return true;
+    if (primaryKey.empty()) return false;
+    const auto it = f.locks.find(primaryKey);
+    return it != f.locks.end() && it->second.count(handle);
+}
+
 void VmxMarkHold(VmxHandle handle)
 {
     std::lock_guard lock(g_mutex);

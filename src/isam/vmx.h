@@ -226,6 +226,9 @@ std::vector<std::string> VmxTakeLockOrderFaults();
 std::string VmxHeldLockName();
 // A lock counted by VmxHeldLockName, or a group, is held now.
 bool VmxHoldsAnything();
+// Whether `handle` itself holds the key `primaryKey` (or every key, when
+// `primaryKey` is empty); a lock of another handle does not count.
+bool VmxHandleHolds(VmxHandle handle, const std::string& primaryKey);
 // The locks taken on `handle` mark a work the operator does for a while (a
 // document kept under revision from its load to its registration, which
 // another workstation's revision is refused at once): they are not counted

@@ -3,9 +3,14 @@
 
 #include "archive/Counters.h"
 #include "archive/DueDates.h"
+#include "archive/LockSet.h"
+#include "test_support.h"
 #include "common/VbFunctions.h"
 
 #include <limits>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,3 +248,29 @@ TEST_F(GenerateDueDatesTest, FailureHalfWayLeavesNothingWritten)
 }
 
 }  // namespace
+
+// A registration holds the due-date counter from before its group to its
+// end; the schedule written inside it takes the counter in a set of its own,
+// and letting go of that set must leave the registration's hold in place
+// (another workstation would otherwise number its due dates in between).
+TEST_F(GenerateDueDatesTest, TheRegistrationsHoldOnTheCounterOutlastsTheSchedule)
+{
+    const auto triedElsewhere = [] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            VmxHandle h = 0;
+            if (VmxOpen(Name("pr"), 0, 3, h, ArchivePassword) != VmxStat::Ok) _exit(90);
+            _exit(VmxLock(h, "scaclird"));
+        }
+        const int status = testsupport::WaitForChild(pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    LockSet registration;
+    ASSERT_EQ(LockCounter(registration, "scaclird", 66), VmxStat::Ok);
+    QString name = "Rossi Mario";
+    EXPECT_EQ(GenerateDueDates(name, 4.60, "00012", "20240131"), 0);
+    EXPECT_EQ(triedElsewhere(), VmxStat::RecordLocked);
+    registration.release();
+    EXPECT_EQ(triedElsewhere(), VmxStat::Ok);
+    EXPECT_EQ(Counter("scaclird"), 2);
+}

@@ -419,7 +419,9 @@ TEST_F(LoadedRecordRewriteTest, WhileTheMessageOfADeletedRecordIsOpenAnotherWork
             otherWrote = testsupport::ExitCode(other.Wait(std::chrono::seconds(8)));
         });
         const LoadedRewrite outcome = save.run([&] {
-            if (VmxLockWait(HandlePc, "00060") != VmxStat::Ok) return LoadedRewrite::Failed;
+            LockSet account;
+            account.add(HandlePc, LockRank::Account, "00060");
+            if (account.take() != VmxStat::Ok) return LoadedRewrite::Failed;
             VmxGroup group{HandlePc};
             if (group.Status() != VmxStat::Ok) return LoadedRewrite::Failed;
             const LoadedRewrite rewritten = save.rewrite(Place(), mine);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -90,6 +91,38 @@ TEST(LockSet, TakesWhatItIsGivenInTheOneOrderAndLetsItAllGo)
 // The other workstation holds article A1 and waits without bound for
 // counter "xx", which this one holds while it asks for A1: the set lets go
 // of "xx" past the bound, the other ends, and the set takes both.
+// A set of its own taken inside an operation that already holds one of its
+// locks (a step that takes the counter the registration holds) lets go only
+// of what it took itself.
+TEST(LockSet, ASetLetsGoOnlyOfWhatItTookItself)
+{
+    LockSetArchives a("lock_set_borrowed");
+    LockSet outer;
+    outer.add(a.hp, LockRank::Counter, "xx");
+    ASSERT_EQ(outer.take(), VmxStat::Ok);
+    {
+        LockSet inner;
+        inner.add(a.hp, LockRank::Counter, "xx");
+        inner.add(a.hm, LockRank::Article, "A1");
+        ASSERT_EQ(inner.take(), VmxStat::Ok);
+        EXPECT_EQ(TriedInAChild(a.ma, "A1"), VmxStat::RecordLocked);
+    }
+    EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::RecordLocked);
+    EXPECT_EQ(TriedInAChild(a.ma, "A1"), VmxStat::Ok);
+    // The same under a lock on every key of the archive.
+    outer.release();
+    outer.addWhole(a.hm, LockRank::Article);
+    ASSERT_EQ(outer.take(), VmxStat::Ok);
+    {
+        LockSet inner;
+        inner.add(a.hm, LockRank::Article, "B2");
+        ASSERT_EQ(inner.take(), VmxStat::Ok);
+    }
+    EXPECT_EQ(TriedInAChild(a.ma, "B2"), VmxStat::RecordLocked);
+    outer.release();
+    EXPECT_EQ(TriedInAChild(a.ma, "B2"), VmxStat::Ok);
+}
+
 TEST(LockSet, AWaitCrosswiseWithAnotherWorkstationEndsWithBothLocksTaken)
 {
     LockSetArchives a("lock_set_cycle");
@@ -245,8 +278,16 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
         if (VmxOpen(a.pr, 0, 3, cp, kLockSetPassword) != 0 || VmxOpen(a.ma, 0, 3, cm, kLockSetPassword) != 0)
             _exit(90);
         if (VmxLockWait(cp, "xx") != 0) _exit(91);
+        // The tries between which the wait went on: none for an answer
+        // given at once.
+        static int tries = 0;
+        VmxSetWaitHook([](const VmxWaitTick& tick) {
+            if (!tick.ended) ++tries;
+            return true;
+        });
         char what = 0;
         while (::read(asked.fd[0], &what, 1) == 1) {
+            tries = 0;
             VmxStatus s = 0;
             if (what == 'a') s = VmxLockWait(cm, "A1");
             if (what == 'w') s = VmxLockArchiveWait(cm);
@@ -257,21 +298,23 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
                 VmxUnlock(cm, "C3");
                 VmxUnlockArchive(cm);
             }
-            const char out = char(s);
-            (void)!::write(answered.fd[1], &out, 1);
+            const char out[2] = {char(s), char(std::min(tries, 100))};
+            (void)!::write(answered.fd[1], out, 2);
         }
         _exit(92);
     }
+    int waitedTries = 0;
     const auto ask = [&](char what) {
         (void)!::write(asked.fd[1], &what, 1);
-        char out = 0;
-        EXPECT_EQ(::read(answered.fd[0], &out, 1), 1);
-        return int(static_cast<unsigned char>(out));
+        char out[2] = {};
+        EXPECT_EQ(::read(answered.fd[0], out, 2), 2);
+        waitedTries = out[1];
+        return int(static_cast<unsigned char>(out[0]));
     };
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ask('a'), VmxStat::LongStep);
+    EXPECT_EQ(waitedTries, 0) << "not answered at once";
     EXPECT_EQ(ask('w'), VmxStat::LongStep);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "not answered at once";
+    EXPECT_EQ(waitedTries, 0) << "not answered at once";
     EXPECT_EQ(ask('c'), VmxStat::Ok) << "a key not held is granted";
     VmxMarkLongStep(mine, false);
     EXPECT_EQ(ask('a'), VmxStat::LockCycle);
