@@ -7,9 +7,10 @@
 // The program is not linked to libcups: CupsLibrary.cpp defines the libcups
 // functions the print system calls (platform/PrintSystem.cpp), under their
 // own names and with their own signatures (the libcups headers check them),
-// each passing the call on to the library loaded with dlopen. Before the
-// library is loaded, or where it cannot be, each of them does nothing and
-// answers as a call that failed (a null pointer, a zero, an error status).
+// each passing the call on to the library loaded with dlopen (loading it
+// first where it is not yet). Where it cannot be loaded, each of them does
+// nothing and answers as a call that failed (a null pointer, a zero, an
+// error status).
 #include <QString>
 
 // True once libcups is loaded, loading it at the first call (once for the
