@@ -3,43 +3,58 @@
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibrary>
 
-// Qt Multimedia is linked to this folder when the build found it (see the
-// top CMakeLists.txt); its headers are then on the include path.
-#if __has_include(<QtMultimedia/QSoundEffect>)
-#include <QUrl>
-#include <QtMultimedia/QSoundEffect>
-#define ZUNDO_COUNTER_SOUND_EFFECT 1
-#endif
-
+// The sound module, built beside the program when Qt Multimedia was found
+// (see the top CMakeLists.txt): loaded here, at the first counter window,
+// never at the program's start.
 struct CounterDocumentSound::Player {
-#ifdef ZUNDO_COUNTER_SOUND_EFFECT
-    std::unique_ptr<QSoundEffect> effect;
+    using Open = void* (*)(const char*);
+    using Play = bool (*)(void*);
+    using Close = void (*)(void*);
+    void* sound = nullptr;
+    Play play = nullptr;
+    Close close = nullptr;
+
+    explicit Player(const QString& file)
+    {
+#ifdef ZUNDO_COUNTER_SOUND_MODULE
+        if (!QFileInfo(file).isFile())
+            return;
+        // Never unloaded: the module's objects may outlive a window.
+        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUNDO_COUNTER_SOUND_MODULE));
+        module.setLoadHints(QLibrary::PreventUnloadHint);
+        const auto open = reinterpret_cast<Open>(module.resolve("ZundoCounterSoundOpen"));
+        play = reinterpret_cast<Play>(module.resolve("ZundoCounterSoundPlay"));
+        close = reinterpret_cast<Close>(module.resolve("ZundoCounterSoundClose"));
+        if (open && play && close)
+            sound = open(file.toUtf8().constData());
+#else
+        Q_UNUSED(file);
 #endif
+    }
+    ~Player()
+    {
+        if (sound)
+            close(sound);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 };
 
-CounterDocumentSound::CounterDocumentSound(QObject* parent) : QObject(parent), m_player(std::make_unique<Player>())
+CounterDocumentSound::CounterDocumentSound(QObject* parent)
+    : QObject(parent), m_player(std::make_unique<Player>(DataFolder + QStringLiteral("suono.wav")))
 {
     setObjectName(QStringLiteral("MMControl1"));
-#ifdef ZUNDO_COUNTER_SOUND_EFFECT
-    const QString file = DataFolder + QStringLiteral("suono.wav");
-    if (QFileInfo(file).isFile()) {
-        m_player->effect = std::make_unique<QSoundEffect>();
-        m_player->effect->setSource(QUrl::fromLocalFile(file));
-    }
-#endif
 }
 
 CounterDocumentSound::~CounterDocumentSound() = default;
 
 void CounterDocumentSound::play()
 {
-#ifdef ZUNDO_COUNTER_SOUND_EFFECT
-    if (m_player->effect && m_player->effect->status() != QSoundEffect::Error) {
-        m_player->effect->play();
+    if (m_player->sound && m_player->play(m_player->sound))
         return;
-    }
-#endif
     Beep();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The sound that confirms a line added at the counter: the file "suono.wav"
-// of the data folder, played through Qt Multimedia where the program is
-// built with it; the system beep otherwise, and when the file is missing or
-// cannot be played.
+// of the data folder, played through Qt Multimedia by the module
+// zundo8-sound.so beside the program (built where Qt Multimedia is
+// installed, loaded when the first counter window opens); the system beep
+// otherwise, and when the file is missing or cannot be played.
 #include <QObject>
 #include <memory>
 

@@ -11,6 +11,7 @@
 #include "common/WindowSupport.h"
 #include "labels/LabelSources.h"
 #include "print/ANTEP.h"
+#include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 #include "print/PrintHooks.h"
 
@@ -994,6 +995,7 @@ bool ETIC::printLabels()
     if (!fit.proceed) return refuse(fit.message);
     if (!withoutBarcode.empty()) ShowMessage(ArticlesWithoutBarcodeMessage(withoutBarcode), 48, QString());
 
+    KeepToolkitOffPrintServer();
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer, this)) return false;
     const WaitCursor wait;

@@ -1,5 +1,6 @@
 #include "platform/PrintSystem.h"
 
+#include "platform/CupsLibrary.h"
 #include "platform/PrintSystemWords.h"
 
 #include <QElapsedTimer>
@@ -109,6 +110,14 @@ public:
     explicit ServerConnection(const std::atomic<bool>* giveUp = nullptr, int boundMs = kAnswerBoundMs)
         : giveUp_(giveUp)
     {
+        // libcups is loaded at the first call; where it cannot be, the call
+        // is told as one the print system did not answer.
+        QString missing;
+        if (!CupsLibraryLoaded(&missing)) {
+            reach_ = PrintSystemReach::NoAnswer;
+            reason_ = QStringLiteral("la libreria del sistema di stampa non è disponibile (%1)").arg(missing);
+            return;
+        }
         cupsSetPasswordCB2(NoPassword, &passwordAsked_);
         const char* server = cupsServer();
         server_ = QString::fromUtf8(server ? server : "");
@@ -161,7 +170,8 @@ public:
             ending_ = true;
         }
         wake_.notify_all();
-        watcher_.join();
+        if (watcher_.joinable())
+            watcher_.join();
         close();
         cupsSetPasswordCB2(NoPassword, nullptr);
     }

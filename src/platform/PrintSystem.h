@@ -29,7 +29,13 @@
 // server makes it; `KeepToolkitOffPrintServer` points libcups, on the thread
 // that calls it, at a server that cannot exist, so the toolkit sees no
 // printer there and keeps to its PDF writer, and the program's printers are
-// read and used only through the calls below.
+// read and used only through the calls below. The toolkit asks the server as
+// a QPrinter is made: every QPrinter is made after a call to it on its
+// thread.
+//
+// libcups is loaded at the first of these calls, not at the program's start
+// (platform/CupsLibrary.h); where it cannot be loaded, each call is told as
+// one the print system did not answer, naming why.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "print/PrintHooks.h"
 #include "print/PrintJobTitles.h"
 
+#include "platform/PrintSystem.h"
 #include "platform/SheetControl.h"
 
 #include <QPrinter>
@@ -128,6 +129,7 @@ void InstallSheetPrinting()
         const PageDocument doc = SheetPageDocument(sheet, title);
         if (doc.pages.empty()) return false;
         if (!showDialog) return SendToPrinter(doc, nullptr);
+        KeepToolkitOffPrintServer();
         QPrinter printer(QPrinter::HighResolution);
         if (!ChoosePrinter(printer, &sheet)) {
             NoteHandOff(PrintHandOff::Cancelled);

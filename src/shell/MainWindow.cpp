@@ -356,6 +356,8 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         updateMdiBackground();
+    } else if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Show && m_backgroundStale) {
+        paintMdiBackground();
     } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&
                event->type() == QEvent::MouseButtonRelease) {
         ShowMessage(QStringLiteral("Codice azienda: ") + CompanyCode, 64, QString());
@@ -368,6 +370,16 @@ void MDIForm1::updateMdiBackground()
 {
     if (!m_mdi)
         return;
+    // The picture fills the whole area: made at the size the area shows,
+    // not at each size the layout passes through before the window is up.
+    m_backgroundStale = CurrentShellParameters().ShowBackgroundImage == 1 && !m_mdi->viewport()->isVisible();
+    if (!m_backgroundStale)
+        paintMdiBackground();
+}
+
+void MDIForm1::paintMdiBackground()
+{
+    m_backgroundStale = false;
     if (CurrentShellParameters().ShowBackgroundImage == 1) {
         const QSize size = m_mdi->viewport()->size();
         m_mdi->setBackground(QBrush(MainBackgroundPicture(size.isEmpty() ? QSize(1024, 640) : size)));

@@ -127,6 +127,7 @@ private:
     void buildStatusBar();
     void layoutStatusBar();
     void updateMdiBackground();
+    void paintMdiBackground();
     bool startProgram(const QString& command);
     void showLoadFailure(int number);
 
@@ -143,4 +144,5 @@ private:
     std::function<bool()> m_exitSteps;
     std::function<void()> m_programEnd;
     bool m_fitWhenExposed = false;
+    bool m_backgroundStale = false;  // the picture is made once the area shows
 };

@@ -259,10 +259,6 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 
 bool PrinterAvailable()
 {
-    // From here on the toolkit's print support keeps off the print server
-    // (it would wait on it without a bound); printers are asked through
-    // platform/PrintSystem.h, within its bound.
-    KeepToolkitOffPrintServer();
     // The PDF writer is a printer that is always there; it is asked first
     // because the print system's server need not be waited for at start-up.
     {
@@ -503,7 +499,6 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     AccountToOpen.clear();
 
     // The print font check: prints need a printer to ask for its fonts.
-    KeepToolkitOffPrintServer();
     const bool printer = hooks.printerAvailable ? hooks.printerAvailable() : PrinterAvailable();
     if (!printer) {
         hourglass.Restore();

@@ -1,5 +1,6 @@
 #include "common/RunState.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/main/Registrations.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
     app.setWindowIcon(ProductIcon());
     InstallItalianTranslations();
