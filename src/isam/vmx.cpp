@@ -506,10 +506,15 @@ struct OpenFile {
     int handles = 0;
     bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
     long long schemaVersion = -1;                       // of the schema found the engine's own shape
+    // The connection of the last group of this archive alone, kept between
+    // its groups while it defers its commits (no one else uses it): the next
+    // group finds its pages in the cache instead of a cache to fill anew.
+    sqlite3* groupDb = nullptr;
 
     ~OpenFile()
     {
         stmts.reset();
+        if (groupDb) sqlite3_close_v2(groupDb);
         if (db) sqlite3_close_v2(db);
         if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
     }
@@ -2106,15 +2111,27 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->base < b->base; });
 
     auto g = std::make_unique<Group>();
-    int rc = OpenConnection(files[0]->base + ".ISD", &g->db, false);
-    if (rc != SQLITE_OK) {
-        int e = g->db ? sqlite3_system_errno(g->db) : 0;
-        sqlite3_close_v2(g->db);
-        return StatusOf(rc, e);
+    int rc = SQLITE_OK;
+    if (files.size() == 1 && files[0]->groupDb) {
+        // The archive's own group connection, kept since its last group.
+        g->db = files[0]->groupDb;
+        files[0]->groupDb = nullptr;
+        g->schemas[files[0].get()] = "main";
+    } else {
+        rc = OpenConnection(files[0]->base + ".ISD", &g->db, false);
+        if (rc != SQLITE_OK) {
+            int e = g->db ? sqlite3_system_errno(g->db) : 0;
+            sqlite3_close_v2(g->db);
+            return StatusOf(rc, e);
+        }
+        g->schemas[files[0].get()] = "main";
+        rc = Exec(g->db, LargeCacheSql("main"));
+        if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
+        // Alone in its group, such an archive keeps its group's journal in
+        // memory too (see VmxDeferSync).
+        if (rc == SQLITE_OK && files[0]->deferSync && files.size() == 1)
+            rc = Exec(g->db, "PRAGMA main.journal_mode = MEMORY");
     }
-    g->schemas[files[0].get()] = "main";
-    rc = Exec(g->db, LargeCacheSql("main"));
-    if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -2165,7 +2182,10 @@ VmxStatus VmxCommitGroup()
     }
     for (auto& f : g_group->files) ++f->generation;
     g_group->stmts.reset();
-    sqlite3_close_v2(g_group->db);
+    if (g_group->files.size() == 1 && g_group->files[0]->deferSync && !g_group->files[0]->groupDb)
+        g_group->files[0]->groupDb = g_group->db;  // kept for its next group
+    else
+        sqlite3_close_v2(g_group->db);
     g_group.reset();
     return VmxStat::Ok;
 }
@@ -3059,6 +3079,22 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     rc = Exec(db, "BEGIN IMMEDIATE");
     Meta m;
     if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
+    // Its commits may not have been forced to the disk (VmxDeferSync): the
+    // data file is, once, before it takes the target's name, and the folder
+    // after, so that what the name holds after a crash of the system is
+    // the whole copy too. From here on the file stands as it will be put in
+    // place (any journal rolled back, the write lock held): it is forced to
+    // the disk beside its check.
+    int synced = 0;
+    std::thread syncing;
+    if (rc == SQLITE_OK) syncing = std::thread([&synced, data = src + ".ISD"] { synced = ForceToDisk(data, false); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{syncing};
     // The check reads the copy on a connection of its own, which counts
     // what it reads, beside the write lock held here; its work moves short
     // of the whole until it has answered.
@@ -3091,11 +3127,8 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         fail(SQLITE_OK);
         return refused ? VmxStat::NotAnArchive : StatusOfErrno(e);
     }
-    // Its commits may not have been forced to the disk (VmxDeferSync): the
-    // data file is, once, before it takes the target's name, and the folder
-    // after, so that what the name holds after a crash of the system is
-    // the whole copy too.
-    if (const int e = ForceToDisk(src + ".ISD", false)) {
+    if (syncing.joinable()) syncing.join();
+    if (const int e = synced) {
         fail(SQLITE_OK);
         return StatusOfErrno(e);
     }
