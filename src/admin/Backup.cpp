@@ -444,20 +444,41 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     QString failedPath;
     QString refused;  // a source the door refused, named
     VmxStatus copiesChecked = VmxStat::Ok;
+    // The check of the copies counts its work in their bytes, as the
+    // compression does: the bar goes by the bytes both have gone through,
+    // so that it keeps moving with whichever of them ends last.
+    qint64 checkBytes = 0;
+    for (const QString& name : fileNames)
+        if (ExtensionOf(name) == QLatin1String("ISD") && snapshotted.contains(StemOf(name)))
+            checkBytes += QFileInfo(sourceOf(name)).size();
+    std::atomic<bool> checkEnded{archives.empty()};
+    auto bytesChecked = [&]() -> qint64 {
+        if (checkEnded) return checkBytes;
+        if (VmxWorkTotal() <= 0) return 0;  // not yet counting: see VmxWorkTotal
+        return std::min<qint64>(checkBytes, VmxWorkDone());
+    };
     RunCountedCallBeside(
         [&](const std::function<void()>& counted) {
             if (counted) counted();  // the start shown before the first file is opened
             // The integrity check of the archives' copies runs beside their
             // compression; a copy that fails it makes no backup.
             std::thread checker;
-            if (!archives.empty()) checker = std::thread([&] { copiesChecked = VmxCheckCopies(archives, snapshotFolder); });
+            if (!archives.empty())
+                checker = std::thread([&] {
+                    copiesChecked = VmxCheckCopies(archives, snapshotFolder);
+                    checkEnded = true;
+                });
             deflateError = DeflateFiles(
                 readPaths, [&](const QString& path) { return OpenBackupSource(path, &refused); }, spoolPath,
                 DeflateThreads(), deflated, bytesRead, counted, &failedPath);
             if (checker.joinable()) checker.join();
+            if (counted) counted();
         },
-        [&] { return totalBytes > 0 ? double(bytesRead.load()) / double(totalBytes) : 1.0; }, kSnapshotPercent,
-        kDeflatedPercent, progress, shown);
+        [&] {
+            const qint64 all = totalBytes + checkBytes;
+            return all > 0 ? double(bytesRead.load() + bytesChecked()) / double(all) : 1.0;
+        },
+        kSnapshotPercent, kDeflatedPercent, progress, shown);
     if (copiesChecked == VmxStat::DiskFull) return kBackupDiskFull;
     if (copiesChecked != VmxStat::Ok) return ZIP_ER_READ;
     if (deflateError != 0) {

@@ -506,10 +506,15 @@ struct OpenFile {
     int handles = 0;
     bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
     long long schemaVersion = -1;                       // of the schema found the engine's own shape
+    // The connection of the last group of this archive alone, kept between
+    // its groups while it defers its commits (no one else uses it): the next
+    // group finds its pages in the cache instead of a cache to fill anew.
+    sqlite3* groupDb = nullptr;
 
     ~OpenFile()
     {
         stmts.reset();
+        if (groupDb) sqlite3_close_v2(groupDb);
         if (db) sqlite3_close_v2(db);
         if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
     }
@@ -2118,15 +2123,27 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->base < b->base; });
 
     auto g = std::make_unique<Group>();
-    int rc = OpenConnection(files[0]->base + ".ISD", &g->db, false);
-    if (rc != SQLITE_OK) {
-        int e = g->db ? sqlite3_system_errno(g->db) : 0;
-        sqlite3_close_v2(g->db);
-        return StatusOf(rc, e);
+    int rc = SQLITE_OK;
+    if (files.size() == 1 && files[0]->groupDb) {
+        // The archive's own group connection, kept since its last group.
+        g->db = files[0]->groupDb;
+        files[0]->groupDb = nullptr;
+        g->schemas[files[0].get()] = "main";
+    } else {
+        rc = OpenConnection(files[0]->base + ".ISD", &g->db, false);
+        if (rc != SQLITE_OK) {
+            int e = g->db ? sqlite3_system_errno(g->db) : 0;
+            sqlite3_close_v2(g->db);
+            return StatusOf(rc, e);
+        }
+        g->schemas[files[0].get()] = "main";
+        rc = Exec(g->db, LargeCacheSql("main"));
+        if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
+        // Alone in its group, such an archive keeps its group's journal in
+        // memory too (see VmxDeferSync).
+        if (rc == SQLITE_OK && files[0]->deferSync && files.size() == 1)
+            rc = Exec(g->db, "PRAGMA main.journal_mode = MEMORY");
     }
-    g->schemas[files[0].get()] = "main";
-    rc = Exec(g->db, LargeCacheSql("main"));
-    if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
@@ -2177,7 +2194,10 @@ VmxStatus VmxCommitGroup()
     }
     for (auto& f : g_group->files) ++f->generation;
     g_group->stmts.reset();
-    sqlite3_close_v2(g_group->db);
+    if (g_group->files.size() == 1 && g_group->files[0]->deferSync && !g_group->files[0]->groupDb)
+        g_group->files[0]->groupDb = g_group->db;  // kept for its next group
+    else
+        sqlite3_close_v2(g_group->db);
     g_group.reset();
     return VmxStat::Ok;
 }
@@ -2347,8 +2367,171 @@ struct WorkTotalReset {
     ~WorkTotalReset() { g_workTotal = 0; }
 };
 
+// The most of a copy mapped for its check (the snapshot's copies, the copy a
+// compaction puts in place).
+constexpr long long kSnapshotMapBytes = 1LL << 32;
+
 // The VM instructions between two looks at the work of a running statement.
 constexpr int kProgressOps = 4096;
+
+// The work of SQLite's integrity check over one data file, counted in
+// records: the check first walks every page of the file within one step of
+// its program (counted by the pages read, `records` for the whole file),
+// then goes through the records one by one, checking each against its index
+// entries (counted by the steps of its program, `perRecord` steps a record,
+// each record weighing `weight`). The whole check is one step of the
+// statement, whose own count of its steps (SQLITE_STMTSTATUS_VM_STEP) moves
+// only when that step returns: the steps run so far are counted by the
+// progress handler's calls (`steps`), one every kProgressOps. `moved` is
+// told each time the work done goes up, on the checking thread.
+struct CheckCount {
+    long long records = 0;
+    long long fileBytes = 0;
+    long long stepsBefore = 0;  // the steps of the program that are no record's
+    double perRecord = 0;
+    long long weight = 1;
+    sqlite3_stmt* statement = nullptr;
+    long long steps = 0;
+    long long done = 0;
+    const std::function<void(long long done)>* moved = nullptr;
+
+    long long Total() const { return records * (1 + (perRecord > 0 ? weight : 0)); }
+    void Tell(long long work)
+    {
+        if (work <= done) return;
+        done = work;
+        if (moved && *moved) (*moved)(work);
+    }
+};
+
+void CheckPagesRead(void* arg, long long bytesRead)
+{
+    auto* w = static_cast<CheckCount*>(arg);
+    if (w->fileBytes <= 0) return;
+    w->Tell(std::min(w->records, w->records * std::min(bytesRead, w->fileBytes) / w->fileBytes));
+}
+
+int CheckStepsRun(void* arg)
+{
+    auto* w = static_cast<CheckCount*>(arg);
+    w->steps += kProgressOps;
+    if (!w->statement || w->perRecord <= 0) return 0;
+    const long long steps = w->steps - w->stepsBefore;
+    if (steps <= 0) return 0;
+    const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
+    w->Tell(w->records + records * w->weight);
+    return 0;
+}
+
+// The steps of the integrity check's program over an archive of the
+// descriptor `m` holding `rows` records: counted on an empty archive of the
+// same descriptor made in memory by the engine itself, so that the count is
+// that of the SQLite in use (nothing of the archive's file is run there).
+long long IntegritySteps(const Meta& m, int rows)
+{
+    sqlite3* db = nullptr;
+    long long steps = -1;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return steps;
+    }
+    int rc = CreateSchema(db, m);
+    // `rows` records: the primary key distinct, every other column an empty
+    // value.
+    if (rc == SQLITE_OK && rows > 0) {
+        std::string select = "CAST(i AS BLOB), x''";
+        for (std::size_t k = 0; k < m.keys.size(); ++k) select += ", x''";
+        rc = Exec(db, "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
+                          ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
+    }
+    sqlite3_stmt* s = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    return steps;
+}
+
+// How a counted check opens the file and what it answers.
+struct CountedCheckOptions {
+    bool mapped = false;        // read through a mapping of the file (a copy of this process's own)
+    bool descriptorNeeded = true;  // a descriptor the engine refuses fails the check
+};
+
+// SQLite's integrity check of the data file of the archive `base`, on a
+// connection of its own, read-only, opened through the layer that counts
+// what it reads: `started` is told the work in all (CheckCount's units)
+// before anything of it is done, `moved` the work done each time it goes
+// up, both on this thread. `records` answers the records in the file.
+// SQLITE_OK when the file is sound, SQLITE_CORRUPT when the check fails, or
+// the error that stopped it (the system's error in `sysErr`). Without a
+// descriptor (when not needed) the pages alone are counted.
+int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& options,
+                          const std::function<void(long long total)>& started,
+                          const std::function<void(long long done)>& moved, long long& records, int& sysErr)
+{
+    records = 0;
+    sysErr = 0;
+    struct stat st {};
+    if (::stat((base + ".ISD").c_str(), &st) != 0) {
+        sysErr = errno;
+        return SQLITE_CANTOPEN;
+    }
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY, ReadCountingVfs());
+    if (rc == SQLITE_OK && options.mapped) rc = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
+    Meta m;
+    bool described = false;
+    if (rc == SQLITE_OK) {
+        const int read = ReadMeta(db, base, m);
+        described = read == SQLITE_OK;
+        if (!described && options.descriptorNeeded) rc = read;
+    }
+    CheckCount work;
+    work.moved = &moved;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* c = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) work.records = sqlite3_column_int64(c, 0);
+        else if (rc == SQLITE_OK) rc = sqlite3_errcode(db);
+        sqlite3_finalize(c);
+        work.fileBytes = static_cast<long long>(st.st_size);
+        const long long none = described ? IntegritySteps(m, 0) : -1;
+        const long long some = described ? IntegritySteps(m, 64) : -1;
+        if (none >= 0 && some > none) {
+            work.stepsBefore = none;
+            work.perRecord = double(some - none) / 64.0;
+            // About twenty steps of the program cost what the check of a
+            // record's pages costs.
+            work.weight = std::max(1LL, static_cast<long long>(work.perRecord / 20.0 + 0.5));
+        }
+        if (started) started(work.Total());
+    }
+    bool ok = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &work.statement, nullptr);
+        if (rc == SQLITE_OK) {
+            ReadCountScope counting(CheckPagesRead, &work);
+            sqlite3_progress_handler(db, kProgressOps, CheckStepsRun, &work);
+            if (sqlite3_step(work.statement) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(work.statement, 0);
+                ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+            }
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        }
+        sqlite3_finalize(work.statement);
+        work.statement = nullptr;
+    }
+    if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    if (rc != SQLITE_OK) sysErr = db ? sqlite3_system_errno(db) : 0;
+    records = work.records;
+    sqlite3_close_v2(db);
+    return rc;
+}
 
 // The work of one index's rebuild, counted in records: a REINDEX reads every
 // record into its sorter and writes every entry from it, a fixed number of
@@ -2526,10 +2709,24 @@ VmxStatus VmxRebuild(const std::string& fileName)
         if (rc != SQLITE_OK) return done(rc);
     }
     g_workTotal = records * (2 + recordIndexes);
-    bool ok = false;
-    rc = IntegrityOk(db, ok);
-    if (rc != SQLITE_OK) return done(rc);
-    if (!ok) return done(SQLITE_CORRUPT);
+    // The integrity check, on a connection of its own that counts what it
+    // reads, moves through the first `records` of the work.
+    {
+        long long checkTotal = 0, checked = 0;
+        int sysErr = 0;
+        rc = CountedIntegrityCheck(
+            base, {}, [&](long long total) { checkTotal = total; },
+            [&](long long work) {
+                const long long share = checkTotal > 0 ? records * std::min(work, checkTotal) / checkTotal : 0;
+                if (share > g_workDone) g_workDone = share;
+            },
+            checked, sysErr);
+        if (rc != SQLITE_OK) {
+            const VmxStatus s = StatusOf(rc, sysErr);
+            sqlite3_close_v2(db);
+            return s;
+        }
+    }
     g_workDone = records;
     ShapeChecked("rebuild", base);
     rc = Exec(db, "BEGIN EXCLUSIVE");
@@ -2785,34 +2982,7 @@ void PutInPlaceStep(const char* step)
     if (g_putInPlaceStepHook) g_putInPlaceStepHook(step);
 }
 
-// The work of the check of an archive, counted in records: the integrity
-// check and the count go through a fixed number of VM instructions per
-// record, about `perRecord` (measured on the documents archive), so that the
-// share done moves with them; it stops short of the whole until the check
-// has answered.
-struct CheckWork {
-    sqlite3* db = nullptr;
-    long long records = 0;
-    double perRecord = 85;
-    long long steps = 0;
-};
-
-int CheckProgress(void* arg)
-{
-    auto* w = static_cast<CheckWork*>(arg);
-    w->steps += kProgressOps;
-    if (w->records > 0) {
-        const long long done = std::min(w->records - 1, static_cast<long long>(double(w->steps) / w->perRecord));
-        if (done > g_workDone) g_workDone = done;
-    }
-    return 0;
-}
-
 }  // namespace
-
-// The most of a copy mapped for its check (the snapshot's copies, the copy a
-// compaction puts in place).
-constexpr long long kSnapshotMapBytes = 1LL << 32;
 
 // The cache of an archive written whole aside (VmxDeferSync), in KiB.
 constexpr long long kDeferredCacheKiB = 64 * 1024;
@@ -2910,8 +3080,6 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         }
         return s;
     };
-    // The copy is read through a mapping of it for its check.
-    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
     if (rc != SQLITE_OK) return fail(rc);
     WorkTotalReset resetTotal;
     g_workTotal = records;
@@ -2923,13 +3091,43 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     rc = Exec(db, "BEGIN IMMEDIATE");
     Meta m;
     if (rc == SQLITE_OK) rc = ReadMeta(db, src, m);
-    CheckWork work;
-    work.db = db;
-    work.records = records;
+    // Its commits may not have been forced to the disk (VmxDeferSync): the
+    // data file is, once, before it takes the target's name, and the folder
+    // after, so that what the name holds after a crash of the system is
+    // the whole copy too. From here on the file stands as it will be put in
+    // place (any journal rolled back, the write lock held): it is forced to
+    // the disk beside its check.
+    int synced = 0;
+    std::thread syncing;
+    if (rc == SQLITE_OK) syncing = std::thread([&synced, data = src + ".ISD"] { synced = ForceToDisk(data, false); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{syncing};
+    // The check reads the copy on a connection of its own, which counts
+    // what it reads, beside the write lock held here; its work moves short
+    // of the whole until it has answered.
     if (rc == SQLITE_OK) {
-        sqlite3_progress_handler(db, kProgressOps, CheckProgress, &work);
-        rc = CopyWhole(db, records);
-        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        long long checkTotal = 0, found = 0;
+        int sysErr = 0;
+        CountedCheckOptions options;
+        options.mapped = true;
+        rc = CountedIntegrityCheck(
+            src, options, [&](long long total) { checkTotal = total; },
+            [&](long long work) {
+                const long long share = checkTotal > 0 ? records * std::min(work, checkTotal) / checkTotal : 0;
+                if (std::min(share, records - 1) > g_workDone) g_workDone = std::min(share, records - 1);
+            },
+            found, sysErr);
+        if (rc == SQLITE_OK && found != records) rc = SQLITE_CORRUPT;
+        if (rc != SQLITE_OK && rc != SQLITE_CORRUPT) {
+            const VmxStatus s = StatusOf(rc, sysErr);
+            fail(SQLITE_OK);
+            return s;
+        }
     }
     if (rc != SQLITE_OK) return fail(rc);
     // The descriptor goes with the data file, written under the source's
@@ -2941,11 +3139,8 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
         fail(SQLITE_OK);
         return refused ? VmxStat::NotAnArchive : StatusOfErrno(e);
     }
-    // Its commits may not have been forced to the disk (VmxDeferSync): the
-    // data file is, once, before it takes the target's name, and the folder
-    // after, so that what the name holds after a crash of the system is
-    // the whole copy too.
-    if (const int e = ForceToDisk(src + ".ISD", false)) {
+    if (syncing.joinable()) syncing.join();
+    if (const int e = synced) {
         fail(SQLITE_OK);
         return StatusOfErrno(e);
     }
@@ -3000,83 +3195,6 @@ bool VmxIsOpen(const std::string& fileName)
     return OpenInProcess(BaseName(fileName));
 }
 
-namespace {
-
-// The work of VmxVerify's integrity check, counted in records: SQLite's
-// check first walks every page of the file within one step of its program
-// (counted by the pages read, `records` for the whole file), then goes
-// through the records one by one, checking each against its index entries
-// (counted by the steps of its program, `perRecord` steps a record, each
-// record weighing `weight`). The whole check is one step of the statement,
-// whose own count of its steps (SQLITE_STMTSTATUS_VM_STEP) moves only when
-// that step returns: the steps run so far are counted by the progress
-// handler's calls (`steps`), one every kProgressOps.
-struct VerifyWork {
-    long long records = 0;
-    long long fileBytes = 0;
-    long long stepsBefore = 0;  // the steps of the program that are no record's
-    double perRecord = 0;
-    long long weight = 1;
-    sqlite3_stmt* statement = nullptr;
-    long long steps = 0;
-};
-
-void VerifyPagesRead(void* arg, long long bytesRead)
-{
-    const auto* w = static_cast<const VerifyWork*>(arg);
-    if (w->fileBytes <= 0) return;
-    const long long records = std::min(w->records, w->records * std::min(bytesRead, w->fileBytes) / w->fileBytes);
-    if (records > g_workDone) g_workDone = records;
-}
-
-int VerifyProgress(void* arg)
-{
-    auto* w = static_cast<VerifyWork*>(arg);
-    w->steps += kProgressOps;
-    if (!w->statement || w->perRecord <= 0) return 0;
-    const long long steps = w->steps - w->stepsBefore;
-    if (steps <= 0) return 0;
-    const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
-    const long long done = w->records + records * w->weight;
-    if (done > g_workDone) g_workDone = done;
-    return 0;
-}
-
-// The steps of the integrity check's program over an archive of the
-// descriptor `m` holding `rows` records: counted on an empty archive of the
-// same descriptor made in memory by the engine itself, so that the count is
-// that of the SQLite in use (nothing of the archive's file is run there).
-long long IntegritySteps(const Meta& m, int rows)
-{
-    sqlite3* db = nullptr;
-    long long steps = -1;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return steps;
-    }
-    int rc = CreateSchema(db, m);
-    // `rows` records: the primary key distinct, every other column an empty
-    // value.
-    if (rc == SQLITE_OK && rows > 0) {
-        std::string select = "CAST(i AS BLOB), x''";
-        for (std::size_t k = 0; k < m.keys.size(); ++k) select += ", x''";
-        rc = Exec(db, "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
-                          ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
-    }
-    sqlite3_stmt* s = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-    if (rc == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-        }
-        steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close_v2(db);
-    return steps;
-}
-
-}  // namespace
-
 VmxStatus VmxVerify(const std::string& fileName)
 {
     std::lock_guard lock(g_mutex);
@@ -3086,50 +3204,16 @@ VmxStatus VmxVerify(const std::string& fileName)
     if (::stat((base + ".ISD").c_str(), &st) != 0) return StatusOfErrno(errno);
     g_workDone = 0;
     WorkTotalReset resetTotal;
-    sqlite3* db = nullptr;
-    // Opened through the layer that counts what it reads: the check of the
-    // pages runs inside one step of SQLite's program.
-    int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY, ReadCountingVfs());
-    bool ok = false;
-    Meta m;
-    if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
-    VerifyWork work;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* c = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr) == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW)
-            work.records = sqlite3_column_int64(c, 0);
-        work.fileBytes = static_cast<long long>(st.st_size);
-        sqlite3_finalize(c);
-        const long long none = IntegritySteps(m, 0);
-        const long long some = IntegritySteps(m, 64);
-        if (none >= 0 && some > none) {
-            work.stepsBefore = none;
-            work.perRecord = double(some - none) / 64.0;
-            // About twenty steps of the program cost what the check of a
-            // record's pages costs.
-            work.weight = std::max(1LL, static_cast<long long>(work.perRecord / 20.0 + 0.5));
-        }
-        g_workTotal = work.records * (1 + (work.perRecord > 0 ? work.weight : 0));
-    }
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &work.statement, nullptr);
-        if (rc == SQLITE_OK) {
-            ReadCountScope counting(VerifyPagesRead, &work);
-            sqlite3_progress_handler(db, kProgressOps, VerifyProgress, &work);
-            if (sqlite3_step(work.statement) == SQLITE_ROW) {
-                const unsigned char* t = sqlite3_column_text(work.statement, 0);
-                ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
-            }
-            sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        }
-        sqlite3_finalize(work.statement);
-        work.statement = nullptr;
-    }
-    if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    long long records = 0;
+    int sysErr = 0;
+    const int rc = CountedIntegrityCheck(
+        base, {}, [](long long total) { g_workTotal = total; },
+        [](long long done) {
+            if (done > g_workDone) g_workDone = done;
+        },
+        records, sysErr);
     if (rc == SQLITE_OK) g_workDone = g_workTotal.load();
-    const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
-    sqlite3_close_v2(db);
-    return s;
+    return StatusOf(rc, sysErr);
 }
 
 namespace {
@@ -3186,17 +3270,24 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
 {
     std::vector<int> codes(copies.size(), SQLITE_OK), errors(copies.size(), 0);
     SideBySide(pages, SnapshotThreads(), [&](std::size_t i) {
-        sqlite3* db = nullptr;
-        bool ok = false;
-        int code = OpenConnection(copies[i] + ".ISD", &db, false, SQLITE_OPEN_READONLY);
         // The copy is this process's own: read through a mapping of it,
-        // without a copy of every page into SQLite's cache.
-        if (code == SQLITE_OK) code = Exec(db, "PRAGMA mmap_size = " + std::to_string(kSnapshotMapBytes));
-        if (code == SQLITE_OK) code = IntegrityOk(db, ok);
-        g_workDone += pages[i];
-        if (code == SQLITE_OK && !ok) code = SQLITE_CORRUPT;
-        errors[i] = db ? sqlite3_system_errno(db) : 0;
-        sqlite3_close_v2(db);
+        // without a copy of every page into SQLite's cache. Its check moves
+        // its share of the work, `pages[i]`, as it goes.
+        CountedCheckOptions options;
+        options.mapped = true;
+        options.descriptorNeeded = false;
+        long long checkTotal = 0, counted = 0, records = 0;
+        const int code = CountedIntegrityCheck(
+            copies[i], options, [&](long long total) { checkTotal = total; },
+            [&](long long work) {
+                const long long share = checkTotal > 0 ? pages[i] * std::min(work, checkTotal) / checkTotal : 0;
+                if (share > counted) {
+                    g_workDone += share - counted;
+                    counted = share;
+                }
+            },
+            records, errors[i]);
+        g_workDone += pages[i] - counted;
         codes[i] = code;
         return code == SQLITE_OK;
     });

@@ -388,14 +388,16 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
 // whole and then put in place by VmxPutArchiveInPlace, which forces it to
 // the disk once. Its journal is kept in memory meanwhile: a group still
 // rolls back whole, but what a kill leaves of the archive may be torn (it is
-// never put in place unless checked whole).
+// never put in place unless checked whole). A group of this archive alone
+// keeps its journal in memory too, and its connection (with the pages in its
+// cache) is kept for the archive's next group, until the archive is closed.
 VmxStatus VmxDeferSync(VmxHandle handle);
 
 // Puts the archive `sourceName`, just written whole by this process and
 // closed (the compaction's temporary archive), in the place of the archive
 // `targetName`, writing nothing of its records again: the source is checked
-// whole (the integrity check, `records` records in it), forced to the disk,
-// and its files are then renamed into the target's names, the data file first, so that after a kill
+// whole (the integrity check, `records` records in it) and forced to the
+// disk, the two side by side, and its files are then renamed into the target's names, the data file first, so that after a kill
 // at any point the target is its old self or the whole source. The source's
 // names are left free (its lock file removed). FileBusy, moving nothing,
 // while this or another process has either archive open: the engine never

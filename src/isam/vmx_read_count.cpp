@@ -6,11 +6,12 @@
 
 namespace {
 
-// The call counting its reads, and what it has read so far. Only one call
-// counts at a time (the engine's mutex); the hook runs on its thread.
-ReadCountHook g_readHook = nullptr;
-void* g_readContext = nullptr;
-long long g_bytesRead = 0;
+// The call counting its reads on this thread, and what it has read so far:
+// a connection is used on the thread that opened it, so that checks side by
+// side, each on its own thread, count each its own reads.
+thread_local ReadCountHook g_readHook = nullptr;
+thread_local void* g_readContext = nullptr;
+thread_local long long g_bytesRead = 0;
 
 sqlite3_vfs* g_base = nullptr;
 sqlite3_vfs g_counting;
@@ -96,10 +97,32 @@ int CountDeviceCharacteristics(sqlite3_file* f)
     return b->pMethods->xDeviceCharacteristics(b);
 }
 
-// Version 1 of the methods: no shared memory (never WAL) and no memory map
-// (every read goes through xRead, where it is counted).
+// A page read through a mapping of the file (PRAGMA mmap_size) is counted
+// as it is handed out; a page the base layer does not map is read through
+// xRead instead, and counted there.
+int CountFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
+{
+    sqlite3_file* b = Counting(f)->base();
+    *out = nullptr;
+    if (b->pMethods->iVersion < 3 || !b->pMethods->xFetch) return SQLITE_OK;
+    const int rc = b->pMethods->xFetch(b, offset, amount, out);
+    if (g_readHook && rc == SQLITE_OK && *out) {
+        g_bytesRead += amount;
+        g_readHook(g_readContext, g_bytesRead);
+    }
+    return rc;
+}
+int CountUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page)
+{
+    sqlite3_file* b = Counting(f)->base();
+    if (b->pMethods->iVersion < 3 || !b->pMethods->xUnfetch) return SQLITE_OK;
+    return b->pMethods->xUnfetch(b, offset, page);
+}
+
+// Version 3 of the methods without shared memory (never WAL): every read
+// goes through xRead or xFetch, where it is counted.
 const sqlite3_io_methods kCountingMethods = {
-    1,
+    3,
     CountClose,
     CountRead,
     CountWrite,
@@ -112,7 +135,9 @@ const sqlite3_io_methods kCountingMethods = {
     CountFileControl,
     CountSectorSize,
     CountDeviceCharacteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+    CountFetch,
+    CountUnfetch,
 };
 
 int CountOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the engine: a file system layer over SQLite's own that counts the
 // bytes read through it, so that a long read-only call (the integrity check
-// of VmxVerify) can tell how far it is while SQLite works inside a single
+// of VmxVerify, VmxRebuild, VmxCheckCopies...) can tell how far it is while SQLite works inside a single
 // step of its program.
 
 #include <sqlite3.h>
@@ -12,8 +12,8 @@
 const char* ReadCountingVfs();
 
 // Called with the bytes read so far through the counting layer on this
-// thread's connection, after each read: set by the one call in progress
-// (the engine's mutex keeps it to one), cleared when it ends.
+// thread's connections, after each read: set on its thread by the call in
+// progress there, cleared when it ends. Each thread counts its own.
 using ReadCountHook = void (*)(void* context, long long bytesRead);
 class ReadCountScope {
 public:

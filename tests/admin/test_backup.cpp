@@ -5,6 +5,7 @@
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
 #include "common/StayAlive.h"
+#include "engine_count_followed.h"
 #include "event_loop_gaps.h"
 #include "full_disk.h"
 #include "test_watchdog.h"
@@ -19,6 +20,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <functional>
@@ -305,6 +307,39 @@ TEST_F(BackupTest, TheWindowStaysDrawnThroughTheZipOfALargeCompany)
     bool ok = false;
     EXPECT_TRUE(ZipMembers(out + "Backup archivi Azienda di prova 2017.zip", &ok).contains("2017ABxx.ISD"));
     EXPECT_TRUE(ok);
+}
+
+// The check of the archives' copies runs beside their compression: the
+// bar goes by the bytes both went through. Followed in twentieths of the
+// check's count (engine_count_followed.h), the bar moves at each, and stays
+// short of the compression's end until the check has ended, whichever of the
+// two ends first.
+TEST_F(BackupTest, BarFollowsTheCheckOfTheCopies)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(3));
+    FillDocuments(5000);
+    const qint64 archiveBytes = QFileInfo(YearFile("AB", "2017", "xx") + ".ISD").size();
+    BACK1* w = OpenWindow();
+    auto* bar = w->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::atomic<int> shown{-1};
+    testsupport::EventLoopGaps gaps([&] { shown = bar->value(); });
+    constexpr int kCompressionEnds = 80;  // the bar at the end of the compression and the check
+    {
+        // The check counts the bytes of the copies (the snapshot counts
+        // their pages, thousands of times fewer).
+        testsupport::EngineCountFollowed follow([&](long long total) { return total >= archiveBytes; },
+                                                [](long long total) { return total; }, shown, 10);
+        gaps.Measure([&] { QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton); });
+        EXPECT_TRUE(follow.seen) << "the check counted no work";
+        EXPECT_EQ(follow.reached, follow.kSteps - 1)
+            << "the count reached " << follow.reached << " twentieths one by one (" << follow.skipped << " in a jump)";
+        EXPECT_EQ(follow.moved, follow.reached)
+            << "the bar moved at " << follow.moved << " of the " << follow.reached << " twentieths";
+        for (int value : follow.bars) EXPECT_LT(value, kCompressionEnds);
+    }
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs() << " ms";
+    EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
 }
 
 // A zip the restore would refuse is no backup: the window names what is

@@ -3,6 +3,9 @@
 // on real and damaged archives, those kept open during the work included.
 #include "maintenance_fixture.h"
 
+#include "engine_count_followed.h"
+#include "event_loop_gaps.h"
+
 #include "admin/Compaction.h"
 #include "admin/IndexRebuildWindow.h"
 #include "archive/ArchiveReads.h"
@@ -15,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <set>
 
@@ -256,6 +260,55 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
     EXPECT_EQ(messages.Last().text, "La ricostruzione degli indici è stata effettuata");
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
     ExpectStandingArchivesOpen();
+}
+
+// The engine's two integrity checks of the documents archive in a run, its
+// rebuild's and that of its compacted copy before it takes the archive's
+// place, followed in twentieths of their counts (engine_count_followed.h):
+// the bar moves at each, whatever the machine's speed.
+TEST_F(RebuildTest, BarFollowsTheEnginesChecksOfTheDocumentsArchive)
+{
+    FillDocuments(4000);
+    const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
+    const auto records = static_cast<long long>(before.size());
+    ASSERT_GE(records, 4000);
+    struct Check {
+        const char* what;
+        std::function<bool(long long total)> followed;  // the call, by the total it counts
+    };
+    const Check checks[] = {
+        // The rebuild counts the records once for its check, then for its
+        // walk and each index: its check is the first of them.
+        {"the rebuild's check", [&](long long total) { return total > records && total % records == 0; }},
+        // The copy's check counts the records it holds.
+        {"the check of the compacted copy", [&](long long total) { return total == records; }},
+    };
+    for (const Check& check : checks) {
+        SCOPED_TRACE(check.what);
+        messages.Clear();
+        auto* w = Keep(new VALL2);
+        w->show();
+        auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
+        ASSERT_NE(bar, nullptr);
+        std::atomic<int> shown{-1};
+        testsupport::EventLoopGaps gaps([&] { shown = bar->value(); });
+        int barBefore = 0;
+        {
+            testsupport::EngineCountFollowed follow(check.followed, [&](long long) { return records; }, shown,
+                                                    barBefore);
+            gaps.Measure([&] { w->RunRebuild(); });
+            EXPECT_TRUE(follow.seen) << "the check counted no work";
+            EXPECT_EQ(follow.reached, follow.kSteps - 1)
+                << "the count reached " << follow.reached << " twentieths one by one (" << follow.skipped
+                << " in a jump)";
+            EXPECT_EQ(follow.moved, follow.reached)
+                << "the bar moved at " << follow.moved << " of the " << follow.reached << " twentieths";
+        }
+        EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs() << " ms";
+        EXPECT_EQ(messages.Last().text, "La ricostruzione degli indici è stata effettuata");
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
+        ExpectStandingArchivesOpen();
+    }
 }
 
 TEST_F(RebuildTest, EngineRebuildsRealArchivesAndFindsADamagedOne)

@@ -553,12 +553,25 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
     }
     VmxClose(h);
     const std::string snapshots = testsupport::FreshFolder("work-done-copy");
-    const std::vector<std::pair<const char*, std::function<VmxStatus()>>> calls = {
-        {"VmxRebuild", [&] { return VmxRebuild(a); }},
-        {"VmxSnapshot", [&] { return VmxSnapshot({a}, snapshots); }},
-        {"VmxVerify", [&] { return VmxVerify(a); }},
+    // Copies made beforehand, for the check of copies alone.
+    const std::string unchecked = testsupport::FreshFolder("work-done-unchecked");
+    ASSERT_EQ(VmxSnapshotUnchecked({a}, unchecked), VmxStat::Ok);
+    // `checkOnly`: the call is an integrity check all through (or begins
+    // with one), which moves through the records it checks, in its second
+    // part too, where SQLite checks each record's index entries inside a
+    // single step; a snapshot's copy moves by a thousand pages.
+    struct Call {
+        const char* what;
+        std::function<VmxStatus()> call;
+        bool checkOnly;
     };
-    for (const auto& [what, call] : calls) {
+    const std::vector<Call> calls = {
+        {"VmxRebuild", [&] { return VmxRebuild(a); }, true},
+        {"VmxSnapshot", [&] { return VmxSnapshot({a}, snapshots); }, false},
+        {"VmxVerify", [&] { return VmxVerify(a); }, true},
+        {"VmxCheckCopies", [&] { return VmxCheckCopies({a}, unchecked); }, true},
+    };
+    for (const auto& [what, call, checkOnly] : calls) {
         SCOPED_TRACE(what);
         // The counts the call told with its total; those told before it had
         // counted its work (total 0) are not yet its own.
@@ -602,10 +615,7 @@ TEST(ArchiveFiles, LongCallsCountTheirWorkWhileTheyRun)
         long long largest = counts.empty() ? total : counts.front();
         for (std::size_t i = 1; i < counts.size(); ++i) largest = std::max(largest, counts[i] - counts[i - 1]);
         EXPECT_GE(counts.size(), 5u) << "the count moved " << counts.size() << " times";
-        // The check (that of a restore, the longest step of its bar) moves
-        // through the records it checks, in its second part too, where
-        // SQLite checks each record's index entries inside a single step.
-        if (std::string_view(what) == "VmxVerify")
+        if (checkOnly)
             EXPECT_LE(largest, total / 50) << "the check's count moved by " << largest << " of " << total << " at once";
         EXPECT_FALSE(backwards);
         EXPECT_FALSE(past);
