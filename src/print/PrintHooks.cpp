@@ -1,8 +1,10 @@
 #include "print/PrintHooks.h"
 
+#include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobJudge.h"
 #include "print/PrintJobWaitWindow.h"
+#include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 
 #include "common/Messages.h"
@@ -353,6 +355,11 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
             return PrintHandOff::Refused;
         }
         HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore});
+        // A print that records nothing is not left at the short follow: a
+        // job not yet printed is followed beside the windows, and its
+        // failure told (a recorded print's watch follows its own).
+        if (followed.end != FollowEnd::Printed && followed.end != FollowEnd::Gone && !PrintJobWatched())
+            FollowJobBeside(HandedJobs().back());
         return PrintHandOff::Delivered;
     }
     const QString why = Reason(answer.reason);

@@ -7,6 +7,7 @@
 #include "event_loop_gaps.h"
 #include "test_watchdog.h"
 
+#include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobWaitWindow.h"
 #include "print/PrintJobWatch.h"
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
@@ -286,6 +288,8 @@ protected:
     // A server with the queues named, the first the default one.
     std::unique_ptr<TestPrintServer> startServer(const QStringList& queues)
     {
+        // A job followed beside the windows belonged to the server before.
+        EndFollowsBeside();
         auto server = std::make_unique<TestPrintServer>("print-server");
         EXPECT_TRUE(server->ok()) << server->failure().toStdString();
         for (int i = 0; i < queues.size(); ++i)
@@ -915,6 +919,52 @@ TEST_F(PrintSystemTest, AJamWhileTheJobPrintsFailsIt)
         "problema: carta inceppata")))
         << messages.Last().text.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+}
+
+// A report's job still printing when the short follow ends is followed
+// beside the windows: aborted by the printer afterwards (paper out warned,
+// then nothing printed) it is told naming the document, the printer and the
+// reason; completed, nothing more is said.
+TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
+{
+    SetJobFollowBesideEveryMs(100);
+    const auto everyAgain = qScopeGuard([] { SetJobFollowBesideEveryMs(0); });
+    const struct {
+        const char* name;
+        bool fails;
+    } cases[] = {{"aborted at the end", true}, {"completed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(c.fails ? server->failingAtTheEnd(QStringLiteral("Ufficio"))
+                            : server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-empty-warning"), true))
+            << server->failure().toStdString();
+        EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+        EXPECT_EQ(JobsFollowedBeside(), 1);
+        // No window waits for it.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+        server->release();
+        ASSERT_TRUE(WaitUntil([] { return JobsFollowedBeside() == 0; }));
+        if (c.fails) {
+            ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+            const QString told = messages.Last().text;
+            EXPECT_TRUE(told.startsWith(QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Elenco clienti»: ")))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("carta esaurita"))) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QStringLiteral("Il documento non è stato stampato."))) << told.toStdString();
+            EXPECT_EQ(server->jobState(1), 8);
+            EXPECT_TRUE(server->jobs().empty());
+        } else {
+            EXPECT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+            EXPECT_EQ(server->jobState(1), 9);
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }
 
 // The jam an earlier job left on the queue (mended since, cleared by the
