@@ -271,6 +271,42 @@ void OnJobWait(std::function<void(QDialog*)> act)
     poll->start();
 }
 
+// A HOME of the test's own holding the user's saved printer options
+// (".cups/lpoptions", as lpoptions writes them); `enter` makes it the
+// program's HOME, `leave` (or the end of the object) gives the earlier back.
+class UserOptionsHome {
+public:
+    UserOptionsHome(const char* folder, const QByteArray& lpoptions)
+        : earlier_(qgetenv("HOME")), home_(QString::fromStdString(testsupport::FreshFolder(folder)))
+    {
+        QDir().mkpath(home_ + QStringLiteral(".cups"));
+        QFile options(home_ + QStringLiteral(".cups/lpoptions"));
+        ok_ = options.open(QIODevice::WriteOnly) && options.write(lpoptions) == lpoptions.size();
+    }
+    ~UserOptionsHome() { leave(); }
+    UserOptionsHome(const UserOptionsHome&) = delete;
+    UserOptionsHome& operator=(const UserOptionsHome&) = delete;
+
+    bool ok() const { return ok_; }
+    void enter()
+    {
+        setenv("HOME", home_.toLocal8Bit().constData(), 1);
+        entered_ = true;
+    }
+    void leave()
+    {
+        if (entered_)
+            setenv("HOME", earlier_.constData(), 1);
+        entered_ = false;
+    }
+
+private:
+    QByteArray earlier_;
+    QString home_;
+    bool ok_ = false;
+    bool entered_ = false;
+};
+
 class PrintSystemTest : public PrintTest {
 protected:
     void SetUp() override
@@ -635,17 +671,12 @@ TEST_F(PrintSystemTest, DisabledQueueIsToldInWordsAndTheJobCancelled)
 // choice opens on it, and marks a disabled queue with its reason.
 TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home"));
-    QDir().mkpath(myHome + QStringLiteral(".cups"));
-    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("Default Secondo sides=two-sided-long-edge\n");
-    options.close();
+    UserOptionsHome home("print-home", "Default Secondo sides=two-sided-long-edge\n");
+    ASSERT_TRUE(home.ok());
     auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Secondo"), QStringLiteral("Rotta")});
     ASSERT_TRUE(server->ok());
     ASSERT_TRUE(server->disableQueue(QStringLiteral("Rotta"), QStringLiteral("Carta inceppata")));
-    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+    home.enter();
 
     const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 10")), nullptr);
     QString opened;
@@ -660,7 +691,7 @@ TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
     });
     QPrinter printer(QPrinter::HighResolution);
     ChoosePrinter(printer, nullptr);
-    setenv("HOME", home.constData(), 1);
+    home.leave();
 
     EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
@@ -1128,18 +1159,13 @@ TEST_F(PrintSystemTest, ALostCreateJobCancelsOnlyTheProgramsOwnJob)
 // the print with the instance's options.
 TEST_F(PrintSystemTest, ASavedInstanceCarriesItsOptions)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home-instance"));
-    QDir().mkpath(myHome + QStringLiteral(".cups"));
-    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("Default Grezza/fronteretro sides=two-sided-long-edge\n");
-    options.close();
+    UserOptionsHome home("print-home-instance", "Default Grezza/fronteretro sides=two-sided-long-edge\n");
+    ASSERT_TRUE(home.ok());
     auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Grezza")});
     ASSERT_TRUE(server->ok());
-    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+    home.enter();
     const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 12")), nullptr);
-    setenv("HOME", home.constData(), 1);
+    home.leave();
     EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
     const TestPrintServer::Job job = server->jobs().front();
