@@ -11,6 +11,7 @@
 // test harness does for a private server) and as a normal user alike; every
 // wait is bounded.
 #include "platform/PrintSystem.h"
+#include "print/JobFollowBeside.h"
 #include "test_support.h"
 
 #include <QByteArray>
@@ -59,6 +60,9 @@ public:
 
     ~TestPrintServer()
     {
+        // A job of this server followed beside the windows ends with it: a
+        // later server's job of the same id is another.
+        EndFollowsBeside();
         shutDown();
         if (pointed_)
             unsetenv("CUPS_SERVER");

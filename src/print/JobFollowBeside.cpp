@@ -1,6 +1,7 @@
 #include "print/JobFollowBeside.h"
 
 #include "print/PrintJobJudge.h"
+#include "print/PrintJobWatch.h"
 
 #include "common/Messages.h"
 #include "common/StayAlive.h"
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -56,6 +58,17 @@ public:
     }
 
     int count() const { return int(follows_.size()); }
+    int failed() const
+    {
+        return int(std::count_if(follows_.begin(), follows_.end(), [](const auto& f) { return !f->failure.isEmpty(); }));
+    }
+
+    void end(const HandedJob& job)
+    {
+        for (const auto& f : std::vector<std::shared_ptr<BesideFollow>>(follows_))
+            if (f->job.queue == job.queue && f->job.id == job.id)
+                drop(f);
+    }
 
     void endAll()
     {
@@ -146,10 +159,11 @@ private:
     }
 
     // Told once the window's thread is free: not in the middle of a long
-    // operation nor under a lock.
+    // operation nor under a lock, and no watch alive that may follow the
+    // job itself.
     void tellWhenFree(const std::shared_ptr<BesideFollow>& f)
     {
-        if (WorkingNow() || VmxHoldsAnything())
+        if (WorkingNow() || VmxHoldsAnything() || PrintJobWatched())
             return;
         const HandedJob job = f->job;
         const QString why = f->failure;
@@ -180,10 +194,22 @@ void FollowJobBeside(const HandedJob& job)
         f->add(job);
 }
 
+void EndFollowBeside(const HandedJob& job)
+{
+    if (Follows* f = TheFollows(false))
+        f->end(job);
+}
+
 int JobsFollowedBeside()
 {
     const Follows* f = TheFollows(false);
     return f ? f->count() : 0;
+}
+
+int JobFailuresWaitingBeside()
+{
+    const Follows* f = TheFollows(false);
+    return f ? f->failed() : 0;
 }
 
 void EndFollowsBeside()

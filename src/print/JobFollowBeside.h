@@ -8,13 +8,20 @@
 // printed ends the follow without a word; a job that fails (aborted by the
 // printer, stopped, cancelled) is cancelled where it still stands and told,
 // naming the document, the printer and the reason. The word waits while
-// the window's thread works (AliveWhileWorking) or a lock is held.
+// the window's thread works (AliveWhileWorking), a lock is held, or a print
+// that records may follow the job itself (see EndFollowBeside).
 #include "print/PrintHooks.h"
 
 // Starts the follow of `job` (nothing without an application object).
 void FollowJobBeside(const HandedJob& job);
-// The jobs followed beside now.
+// Ends the follow of `job` without a word: a print that records follows it
+// itself (FollowHandedJob). While such a print's watch is alive
+// (PrintJobWatched) a failure waits to be told, so that it is told once.
+void EndFollowBeside(const HandedJob& job);
+// The jobs followed beside now, and those among them found failed and
+// waiting to be told.
 int JobsFollowedBeside();
+int JobFailuresWaitingBeside();
 // Ends every follow beside without a word (the print server changed, the
 // end of a test).
 void EndFollowsBeside();

@@ -4,7 +4,6 @@
 #include "print/PageRenderer.h"
 #include "print/PrintJobJudge.h"
 #include "print/PrintJobWaitWindow.h"
-#include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 
 #include "common/Messages.h"
@@ -355,10 +354,10 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
             return PrintHandOff::Refused;
         }
         HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore});
-        // A print that records nothing is not left at the short follow: a
-        // job not yet printed is followed beside the windows, and its
-        // failure told (a recorded print's watch follows its own).
-        if (followed.end != FollowEnd::Printed && followed.end != FollowEnd::Gone && !PrintJobWatched())
+        // A job not yet printed is not left at the short follow: it is
+        // followed beside the windows and its failure told, unless a print
+        // that records follows it itself (FollowHandedJob).
+        if (followed.end != FollowEnd::Printed && followed.end != FollowEnd::Gone)
             FollowJobBeside(HandedJobs().back());
         return PrintHandOff::Delivered;
     }
@@ -483,6 +482,7 @@ int PrintJobWaitLimitMs()
 
 PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued)
 {
+    EndFollowBeside(job);
     std::atomic<bool> giveUp{false};
     std::mutex standingLock;
     QString standing;

@@ -61,9 +61,9 @@ private:
     mutable std::optional<HandedJob> stillQueued_;
 };
 
-// True while a watch is alive: the jobs handed over meanwhile are the
-// watch's to follow, not the follow beside the windows
-// (print/JobFollowBeside.h).
+// True while a watch is alive: it may follow the jobs handed over since it
+// was made, so the follow beside the windows (print/JobFollowBeside.h)
+// keeps what it found to tell until the watch is gone or took the job.
 bool PrintJobWatched();
 
 // The question for a recorded print whose job is still in the print system:

@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -963,7 +964,12 @@ TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
     const struct {
         const char* name;
         bool fails;
-    } cases[] = {{"aborted at the end", true}, {"completed", false}};
+        bool watched;  // printed under a watch never asked (a run not final)
+    } cases[] = {
+        {"aborted at the end", true, false},
+        {"completed", false, false},
+        {"aborted at the end, a watch never asked", true, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
@@ -972,12 +978,24 @@ TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
         ASSERT_TRUE(c.fails ? server->failingAtTheEnd(QStringLiteral("Ufficio"))
                             : server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-empty-warning"), true))
             << server->failure().toStdString();
-        EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
-        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
-        ASSERT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
-        EXPECT_EQ(JobsFollowedBeside(), 1);
-        // No window waits for it.
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        {
+            std::optional<PrintJobWatch> watch;
+            if (c.watched)
+                watch.emplace();
+            EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+            EXPECT_EQ(JobsFollowedBeside(), 1);
+            // No window waits for it.
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            if (c.watched) {
+                // Failed while the watch lives: kept until it is gone.
+                server->release();
+                ASSERT_TRUE(WaitUntil([] { return JobFailuresWaitingBeside() == 1; }));
+                EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+                EXPECT_EQ(JobsFollowedBeside(), 1);
+            }
+        }
 
         server->release();
         ASSERT_TRUE(WaitUntil([] { return JobsFollowedBeside() == 0; }));

@@ -13,6 +13,7 @@
 #include "print/PendingFinalPrints.h"
 
 #include <QTimer>
+#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -324,6 +325,8 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetBalances(VatBalanceRecord{});
+        // The printer holds the next job until released again.
+        QFile::remove(server.folder() + QStringLiteral("/out/release"));
         auto child = testsupport::Workstation::Spawn("SettlementWindowsTest.FinalSettlementChildFollowing",
                                                      {"ZUNDO_FINAL_SETTLEMENT_FOLDER=" + folder});
         ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
