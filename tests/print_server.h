@@ -11,6 +11,7 @@
 // test harness does for a private server) and as a normal user alike; every
 // wait is bounded.
 #include "platform/PrintSystem.h"
+#include "print/JobFollowBeside.h"
 #include "test_support.h"
 
 #include <QByteArray>
@@ -59,6 +60,9 @@ public:
 
     ~TestPrintServer()
     {
+        // A job of this server followed beside the windows ends with it: a
+        // later server's job of the same id is another.
+        EndFollowsBeside();
         shutDown();
         if (pointed_)
             unsetenv("CUPS_SERVER");
@@ -148,6 +152,15 @@ public:
         return admin(QStringLiteral("lpadmin"),
                      {QStringLiteral("-p"), queue, QStringLiteral("-v"),
                       QStringLiteral("zundopages:%1:%2:%3").arg(pages).arg(seconds, dir_ + QStringLiteral("/out"))});
+    }
+    // The queue's device warns of paper out ("media-empty-warning") as it
+    // starts, waits for the file "release" (`release`), then gives the job
+    // up with nothing printed, and the queue aborts the job.
+    bool failingAtTheEnd(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                                 QStringLiteral("zundolatefail:") + dir_ + QStringLiteral("/out"),
+                                                 QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
     }
     void release() const { Write(dir_ + QStringLiteral("/out/release"), QStringLiteral("1"), 0666); }
     // The queue's device jams on its first job, prints it and leaves the
@@ -296,6 +309,18 @@ private:
             "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
             "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
             "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.pdf\"\n");
+        // A device that warns of paper out, waits for the release and
+        // fails the job: "zundolatefail:<folder>".
+        const QString failingLate = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundolatefail \"Unknown\" \"Test late failure\"'; exit 0; }\n"
+            "dir=\"${DEVICE_URI#zundolatefail:}\"\n"
+            "[ -n \"$6\" ] || cat > /dev/null\n"
+            "echo 'STATE: +media-empty-warning' >&2\n"
+            "touch \"$dir/reported-$1\"\n"
+            "while [ ! -e \"$dir/release\" ]; do sleep 0.1; done\n"
+            "echo 'ERROR: carta esaurita' >&2\n"
+            "exit 1\n");
         // A device that jams on its first job and leaves the jam behind; the
         // next job clears it a moment after it starts.
         const QString jamming = QStringLiteral(
@@ -323,6 +348,7 @@ private:
         if (!Write(d + QStringLiteral("/bin/backend/zundopages"), paging, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundoreport"), reporting, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundojam"), jamming, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundolatefail"), failingLate, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundoslow"), slow, 0700))

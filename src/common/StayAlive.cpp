@@ -148,6 +148,11 @@ bool RunsBeside()
     return st.depth != 0 && !st.processing && st.filter && OnWindowThread();
 }
 
+bool WorkingNow()
+{
+    return State().depth != 0 && OnWindowThread();
+}
+
 void RunBeside(const std::function<void()>& step, const std::function<void()>& whileWaiting)
 {
     if (!RunsBeside()) {

@@ -52,6 +52,10 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
 // its work reports it itself.
 bool RunsBeside();
 
+// True while an AliveWhileWorking is held on the window's thread: what a
+// timer would tell the operator then waits for the operation's end.
+bool WorkingNow();
+
 // True for the events by which the operator acts on a window: keys, mouse
 // buttons, the wheel, touches, a context menu, input methods, and the window
 // manager's close.

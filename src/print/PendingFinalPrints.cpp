@@ -19,6 +19,11 @@
 #include <map>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The files of the company and year in use.
@@ -61,6 +66,85 @@ std::map<QString, std::function<void()>>& PendingPrintSettlers()
 
 bool settlingPendingPrints = false;
 
+// The claims this process holds: for each pending file it keeps (its job
+// followed here) or settles, an open description of the file holding a lock
+// on the whole of it. Another process (on this workstation or another)
+// finds the lock and leaves the file alone; the lock ends when the file is
+// let go, and with the process: a file a program killed meanwhile left is
+// free for the next to settle.
+std::map<QString, int>& Claims()
+{
+    static std::map<QString, int> claims;
+    return claims;
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// 0 when the lock on the whole of `fd` is granted, else the error.
+int LockWhole(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+bool StillNamed(int fd, const QString& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(Native(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void LetGo(const QString& path)
+{
+    const auto it = Claims().find(path);
+    if (it == Claims().end())
+        return;
+    ::close(it->second);
+    Claims().erase(it);
+}
+
+enum class Claim { Taken, Elsewhere, Gone };
+
+// Claims the pending file `path`: Elsewhere when another process holds it,
+// Gone when it is no longer there. One this process holds already is its
+// own to settle (the follow that kept it shows the only window that takes
+// keys, so no settlement starts here while it lasts).
+Claim ClaimPendingFile(const QString& path)
+{
+    if (Claims().count(path))
+        return Claim::Taken;
+    // Never through a link, never held by a FIFO.
+    const int fd = ::open(Native(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Claim::Gone : Claim::Elsewhere;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Claim::Gone;
+    }
+    const int error = LockWhole(fd);
+    if (error == EAGAIN || error == EACCES) {
+        ::close(fd);
+        return Claim::Elsewhere;
+    }
+    // Any other refusal: a file system that keeps no such locks; the file
+    // is settled unclaimed. Settled and removed by the holder meanwhile:
+    // gone.
+    if (!StillNamed(fd, path)) {
+        ::close(fd);
+        return Claim::Gone;
+    }
+    Claims()[path] = fd;
+    return Claim::Taken;
+}
+
 }  // namespace
 
 QString PendingFinalPrintPath(const HandedJob& job)
@@ -78,7 +162,28 @@ QString KeepPendingFinalPrint(const PendingFinalPrint& print)
     const QJsonObject o{{QStringLiteral("kind"), print.kind},   {QStringLiteral("queue"), print.job.queue},
                         {QStringLiteral("job"), print.job.id},   {QStringLiteral("title"), print.job.title},
                         {QStringLiteral("what"), print.what},    {QStringLiteral("data"), print.data}};
-    return SaveWholeFile(PendingFinalPrintPath(print.job), QJsonDocument(o).toJson());
+    const QString path = PendingFinalPrintPath(print.job);
+    LetGo(path);
+    // Claimed as it takes its name, so that no other workstation settles a
+    // job this one follows: the file is opened before its rename, and
+    // locked as the save lets go of its own lock on it (the save holds the
+    // file as its own until it has its name).
+    int claim = -1;
+    const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary) {
+        claim = ::open(Native(temporary).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        return QString();
+    });
+    if (!saved.isEmpty()) {
+        if (claim >= 0)
+            ::close(claim);
+        return saved;
+    }
+    // Not claimed (a file system that keeps no locks): kept all the same.
+    if (claim >= 0 && LockWhole(claim) == 0)
+        Claims()[path] = claim;
+    else if (claim >= 0)
+        ::close(claim);
+    return QString();
 }
 
 QString DropPendingFinalPrint(const HandedJob& job)
@@ -86,6 +191,8 @@ QString DropPendingFinalPrint(const HandedJob& job)
     const QString path = PendingFinalPrintPath(job);
     QString name;
     DoorRefusal why;
+    // Removed before the claim is let go: the next to claim it finds it gone.
+    const auto letGo = qScopeGuard([&path] { LetGo(path); });
     const DoorFolder folder = OpenDoorParent(path, &name, &why);
     if (folder.valid() && DoorRemove(folder, QFile::encodeName(name).toStdString(), &why)) return QString();
     if (why.fault == DoorFault::Missing) return QString();
@@ -120,6 +227,12 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<bool(cons
     settlingPendingPrints = true;
     const auto done = qScopeGuard([] { settlingPendingPrints = false; });
     for (const PendingFinalPrint& p : PendingFinalPrints(kind)) {
+        // One workstation settles a job: one settling it or following it
+        // elsewhere has it claimed, and nothing is said here.
+        const QString path = PendingFinalPrintPath(p.job);
+        if (ClaimPendingFile(path) != Claim::Taken)
+            continue;
+        const auto letGo = qScopeGuard([&path] { LetGo(path); });
         PrintJobState now;
         {
             const AliveWhileWorking alive;

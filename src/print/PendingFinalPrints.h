@@ -8,6 +8,10 @@
 // recorded (printed), told (failed), or asked about naming the printer, the
 // job and what it would record (still in the queue: NO cancels it; no longer
 // known to the print system).
+// One workstation settles a job: the process that keeps a file (following
+// its job) or settles it holds a lock on it; another finds it held and
+// leaves it without a word. The lock ends with the process, so a file a
+// program killed meanwhile left is free for the next to settle.
 #include "print/PrintHooks.h"
 
 #include <QString>
@@ -36,7 +40,8 @@ std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind);
 // recorded, refused, cancelled or dropped by the operator, and stays when
 // the print system does not answer.
 // While one settlement runs (its questions open), another asked meanwhile
-// (a window opened under the question) does nothing.
+// (a window opened under the question) does nothing; a file held by another
+// process (see above) is left alone.
 void SettlePendingFinalPrints(const QString& kind, const std::function<bool(const PendingFinalPrint&)>& record);
 
 // The settlement of the kinds whose owner does it outside its window: the

@@ -1,5 +1,6 @@
 #include "print/PrintHooks.h"
 
+#include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobJudge.h"
 #include "print/PrintJobWaitWindow.h"
@@ -353,6 +354,11 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
             return PrintHandOff::Refused;
         }
         HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore});
+        // A job not yet printed is not left at the short follow: it is
+        // followed beside the windows and its failure told, unless a print
+        // that records follows it itself (FollowHandedJob).
+        if (followed.end != FollowEnd::Printed && followed.end != FollowEnd::Gone)
+            FollowJobBeside(HandedJobs().back());
         return PrintHandOff::Delivered;
     }
     const QString why = Reason(answer.reason);
@@ -476,6 +482,7 @@ int PrintJobWaitLimitMs()
 
 PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued)
 {
+    EndFollowBeside(job);
     std::atomic<bool> giveUp{false};
     std::mutex standingLock;
     QString standing;

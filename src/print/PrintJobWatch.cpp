@@ -6,6 +6,30 @@
 #include "common/StayAlive.h"
 #include "platform/PrintSystem.h"
 
+namespace {
+int g_watchesAlive = 0;
+}  // namespace
+
+PrintJobWatch::Alive::Alive()
+{
+    ++g_watchesAlive;
+}
+
+PrintJobWatch::Alive::Alive(const Alive&)
+{
+    ++g_watchesAlive;
+}
+
+PrintJobWatch::Alive::~Alive()
+{
+    --g_watchesAlive;
+}
+
+bool PrintJobWatched()
+{
+    return g_watchesAlive > 0;
+}
+
 PrintJobWatch::PrintJobWatch()
     : delivered_(DeliveredDocumentCount()), refused_(RefusedDocumentCount()),
       unanswered_(UnansweredDocumentCount()), jobs_(JobsHandedOver().size())
@@ -93,7 +117,7 @@ bool CancelBeside(const HandedJob& job)
     return cancelled;
 }
 
-constexpr int kCompleted = 9;
+constexpr int kJobCompleted = 9;
 
 }  // namespace
 
@@ -107,7 +131,7 @@ bool AskToRecordQueuedJob(const HandedJob& job, const QString& what)
     // Not cancelled: it may have printed meanwhile; what is on paper is
     // recorded.
     const PrintJobState now = ReadBeside(job);
-    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kCompleted) {
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kJobCompleted) {
         ShowMessage(QStringLiteral("Il lavoro «%1» è stato stampato su «%2» prima che fosse annullato: la stampa viene "
                                    "registrata.")
                         .arg(job.title, job.queue),

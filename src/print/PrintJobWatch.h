@@ -45,6 +45,14 @@ public:
 private:
     PrintHandOff followed() const;
 
+    // Counts the watches alive (see PrintJobWatched).
+    struct Alive {
+        Alive();
+        Alive(const Alive&);
+        Alive& operator=(const Alive&) { return *this; }
+        ~Alive();
+    } alive_;
+
     int delivered_;
     int refused_;
     int unanswered_;
@@ -52,6 +60,11 @@ private:
     mutable std::optional<PrintHandOff> outcome_;
     mutable std::optional<HandedJob> stillQueued_;
 };
+
+// True while a watch is alive: it may follow the jobs handed over since it
+// was made, so the follow beside the windows (print/JobFollowBeside.h)
+// keeps what it found to tell until the watch is gone or took the job.
+bool PrintJobWatched();
 
 // The question for a recorded print whose job is still in the print system:
 // "Il lavoro «…» è ancora in coda su «…»: registrare <what>?" (NO the

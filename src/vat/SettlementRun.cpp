@@ -11,6 +11,11 @@
 #include "print/PrintJobTitles.h"
 #include "vat/VatBalanceStore.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -228,7 +233,19 @@ bool IsFinalSettlement(const SettlementOptions& options)
     return options.definitive && options.kind != SettlementPeriodKind::Year;
 }
 
-FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed)
+namespace {
+
+// What the paper of a final run shows and what it stores: every line (every
+// sum, the balance carried in and the result) and the store.
+QByteArray PrintedDigest(const SettlementResult& r)
+{
+    QByteArray words = r.lines.join(QLatin1Char('\n')).toUtf8();
+    words += "\n|" + (r.storeSlot ? QByteArray::number(*r.storeSlot) + '|' + QByteArray::number(r.storeAmount, 'g', 17)
+                                  : QByteArray("-"));
+    return QCryptographicHash::hash(words, QCryptographicHash::Sha256).toHex();
+}
+
+FinalSettlementRecord RecordPrinted(const SettlementOptions& options, const QByteArray& printed)
 {
     if (!IsFinalSettlement(options)) return FinalSettlementRecord::NothingStored;
     LockSet locks;
@@ -238,8 +255,7 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
     // What the paper shows is what the archives give now: the same lines
     // (every sum, the balance carried in and the result) and the same store.
     const SettlementResult now = ComputeSettlementFromArchives(options);
-    const bool unchanged = now.lines == printed.lines && now.storeSlot == printed.storeSlot &&
-                           (!now.storeSlot || now.storeAmount == printed.storeAmount);
+    const bool unchanged = PrintedDigest(now) == printed;
     FinalSettlementRecord record = FinalSettlementRecord::Changed;
     // The settled months' counter's failure, told once "iv" is let go.
     LoadedRecordNotice told;
@@ -259,6 +275,90 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
     told.tell();
     ArchiveStatus = status;
     return record;
+}
+
+QJsonObject OptionsObject(const SettlementOptions& o)
+{
+    return QJsonObject{{QStringLiteral("kind"), int(o.kind)},
+                       {QStringLiteral("month"), o.month},
+                       {QStringLiteral("quarter"), o.quarter},
+                       {QStringLiteral("year"), o.workingYear},
+                       {QStringLiteral("heading"), o.companyHeading},
+                       {QStringLiteral("company"), QJsonArray::fromStringList(o.companyLines)},
+                       {QStringLiteral("skip"), o.skipLines},
+                       {QStringLiteral("descriptions"), o.descriptions},
+                       {QStringLiteral("ventilation"), o.ventilation},
+                       {QStringLiteral("takings"), o.takingsAmount},
+                       {QStringLiteral("excluded"), QJsonArray::fromStringList(o.excludedCodes)},
+                       {QStringLiteral("wholeEuro"), o.wholeEuro},
+                       {QStringLiteral("proRata"), o.proRata},
+                       {QStringLiteral("proRataPercent"), o.proRataPercent},
+                       {QStringLiteral("interest"), o.interest},
+                       {QStringLiteral("interestPercent"), o.interestPercent},
+                       {QStringLiteral("note1"), o.note1},
+                       {QStringLiteral("note2"), o.note2},
+                       {QStringLiteral("definitive"), o.definitive},
+                       {QStringLiteral("minimumDebt"), o.MinimumVatDebt}};
+}
+
+QStringList Texts(const QJsonValue& v)
+{
+    QStringList out;
+    for (const QJsonValue& t : v.toArray()) out << t.toString();
+    return out;
+}
+
+std::optional<SettlementOptions> OptionsOf(const QJsonObject& j)
+{
+    const int kind = j.value(QStringLiteral("kind")).toInt(-1);
+    if (kind < int(SettlementPeriodKind::Monthly) || kind > int(SettlementPeriodKind::Year)) return std::nullopt;
+    SettlementOptions o;
+    o.kind = SettlementPeriodKind(kind);
+    o.month = j.value(QStringLiteral("month")).toInt();
+    o.quarter = j.value(QStringLiteral("quarter")).toInt();
+    if (o.month < 1 || o.month > 12 || o.quarter < 1 || o.quarter > 4) return std::nullopt;
+    o.workingYear = j.value(QStringLiteral("year")).toString();
+    o.companyHeading = j.value(QStringLiteral("heading")).toBool();
+    o.companyLines = Texts(j.value(QStringLiteral("company")));
+    o.skipLines = j.value(QStringLiteral("skip")).toInt();
+    o.descriptions = j.value(QStringLiteral("descriptions")).toBool();
+    o.ventilation = j.value(QStringLiteral("ventilation")).toBool();
+    o.takingsAmount = j.value(QStringLiteral("takings")).toDouble();
+    o.excludedCodes = Texts(j.value(QStringLiteral("excluded")));
+    o.wholeEuro = j.value(QStringLiteral("wholeEuro")).toBool();
+    o.proRata = j.value(QStringLiteral("proRata")).toBool();
+    o.proRataPercent = j.value(QStringLiteral("proRataPercent")).toDouble();
+    o.interest = j.value(QStringLiteral("interest")).toBool();
+    o.interestPercent = j.value(QStringLiteral("interestPercent")).toDouble();
+    o.note1 = j.value(QStringLiteral("note1")).toString();
+    o.note2 = j.value(QStringLiteral("note2")).toString();
+    o.definitive = j.value(QStringLiteral("definitive")).toBool();
+    o.MinimumVatDebt = j.value(QStringLiteral("minimumDebt")).toDouble();
+    return o;
+}
+
+}  // namespace
+
+FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed)
+{
+    return RecordPrinted(options, PrintedDigest(printed));
+}
+
+QString FinalSettlementPendingData(const SettlementOptions& options, const SettlementResult& printed)
+{
+    const QJsonObject o{{QStringLiteral("options"), OptionsObject(options)},
+                        {QStringLiteral("printed"), QString::fromLatin1(PrintedDigest(printed))}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<FinalSettlementRecord> RecordPendingFinalSettlement(const QString& data, SettlementOptions* options)
+{
+    const QJsonObject o = QJsonDocument::fromJson(data.toUtf8()).object();
+    const std::optional<SettlementOptions> run = OptionsOf(o.value(QStringLiteral("options")).toObject());
+    const QByteArray printed = o.value(QStringLiteral("printed")).toString().toLatin1();
+    if (!run || !IsFinalSettlement(*run) || printed.size() != 64) return std::nullopt;
+    if (options) *options = *run;
+    return RecordPrinted(*run, printed);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "vat/SettlementComputation.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The VAT table by slot, read from "civa" (the shared handle when open,
@@ -67,6 +68,14 @@ enum class FinalSettlementRecord {
 // made on any workstation between the run and the end of its print (which
 // the paper does not show) leave the balance as it was: Changed.
 FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, const SettlementResult& printed);
+
+// A final run whose print is followed is kept in the data folder until its
+// outcome is recorded (print/PendingFinalPrints.h): its options and what it
+// printed, in words of its own (a digest of the lines and of the store).
+QString FinalSettlementPendingData(const SettlementOptions& options, const SettlementResult& printed);
+// Records the run kept as `data` as RecordFinalSettlement does, the options
+// set; nothing (and no record) when `data` are not such words.
+std::optional<FinalSettlementRecord> RecordPendingFinalSettlement(const QString& data, SettlementOptions* options);
 
 // The message of a final run that the registers changed under its print,
 // naming its month ("del mese di Marzo") or quarter ("del 1° trimestre").

@@ -5,6 +5,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/ANTEP.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrintSettings.h"
 #include "shell/Dispatcher.h"
@@ -15,6 +16,8 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,6 +136,25 @@ QStringList SettlementExcludedTexts(const std::array<QLineEdit*, 5>& boxes)
     return out;
 }
 
+// The final settlements whose print was followed when the program ended
+// (print/PendingFinalPrints.h).
+const QString kPendingSettlementKind = QStringLiteral("liqiva");
+
+// Records each one kept: printed since, or confirmed by the operator.
+void SettlePendingFinalSettlements()
+{
+    SettlePendingFinalPrints(kPendingSettlementKind, [](const PendingFinalPrint& p) {
+        SettlementOptions options;
+        const std::optional<FinalSettlementRecord> record = RecordPendingFinalSettlement(p.data, &options);
+        if (!record) return true;  // not this program's words: dropped
+        if (*record == FinalSettlementRecord::Changed)
+            ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
+        // Not recorded (the lock not had, the store failed: told): asked
+        // again next time.
+        return *record != FinalSettlementRecord::NotRecorded;
+    });
+}
+
 // A run of the settlement windows: the settlement computed, the run's
 // messages, then the lines on the print window's surface and the preview;
 // a final run is recorded once its print is done, and only when the
@@ -167,6 +189,17 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
         surface.SetPreview(false);
 
     if (!IsFinalSettlement(options)) return;
+    // Each job kept in the data folder until its outcome is recorded: a
+    // program ended meanwhile finds it at the next entry into the company
+    // or when a settlement window opens.
+    std::vector<HandedJob> kept;
+    const QString data = FinalSettlementPendingData(options, outcome.result);
+    for (const HandedJob& job : handOff.handedJobs())
+        if (KeepPendingFinalPrint({kPendingSettlementKind, job, FinalSettlementRecordedWhat(options), data}).isEmpty())
+            kept.push_back(job);
+    const auto settled = qScopeGuard([&kept] {
+        for (const HandedJob& job : kept) DropPendingFinalPrint(job);
+    });
     // Only a settlement on paper (or in a PDF file) is recorded: one the
     // print system refused has been told and is run again; one that reached
     // no printer is recorded when the operator says so.
@@ -308,6 +341,11 @@ SettlementFormBase::SettlementFormBase(bool alternative, QWidget* parent)
     m_option1->setChecked(true);
     optionMonthly();
     resize(640, 560);
+    // Once the window shows: a final settlement left unrecorded when the
+    // program ended is settled.
+    QTimer::singleShot(0, this, [] {
+        if (!PendingFinalPrints(kPendingSettlementKind).empty()) SettlePendingFinalSettlements();
+    });
 }
 
 void SettlementFormBase::setGrey(QWidget* field, bool enabled) { SetSettlementFieldColour(field, enabled); }
@@ -624,6 +662,9 @@ void RegisterVatSettlementWindows()
 {
     using Dispatcher::OpenRule;
     Dispatcher::Register(QStringLiteral("e6"), OpenRule::Modeless, [] { return new LIQIVA; });
+    // At the entry into a company and year: the final settlements a
+    // program ended while following left unrecorded.
+    SetPendingFinalPrintSettler(kPendingSettlementKind, [] { SettlePendingFinalSettlements(); });
     Dispatcher::Register(QLatin1String(Dispatcher::kAlternativeVatSettlementKey), OpenRule::Modeless,
                          [] { return new LIQIVAXX; });
     Dispatcher::Register(QStringLiteral("e7"), OpenRule::Modal, [] { return new LIQIVA1; });

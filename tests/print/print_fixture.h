@@ -2,6 +2,7 @@
 // Shared pieces of the print tests: a fixture that gives every test a fresh
 // print window, default settings and hooks that never block.
 #include "print/ANTEP.h"
+#include "print/JobFollowBeside.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
 #include "common/Messages.h"
@@ -61,6 +62,7 @@ protected:
     void TearDown() override
     {
         DiscardWindow();
+        EndFollowsBeside();
         PrintOutputHooks() = PrintHooks();
     }
 

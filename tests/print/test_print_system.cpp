@@ -7,6 +7,7 @@
 #include "event_loop_gaps.h"
 #include "test_watchdog.h"
 
+#include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobWaitWindow.h"
 #include "print/PrintJobWatch.h"
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
@@ -37,6 +39,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -269,6 +272,42 @@ void OnJobWait(std::function<void(QDialog*)> act)
     poll->start();
 }
 
+// A HOME of the test's own holding the user's saved printer options
+// (".cups/lpoptions", as lpoptions writes them); `enter` makes it the
+// program's HOME, `leave` (or the end of the object) gives the earlier back.
+class UserOptionsHome {
+public:
+    UserOptionsHome(const char* folder, const QByteArray& lpoptions)
+        : earlier_(qgetenv("HOME")), home_(QString::fromStdString(testsupport::FreshFolder(folder)))
+    {
+        QDir().mkpath(home_ + QStringLiteral(".cups"));
+        QFile options(home_ + QStringLiteral(".cups/lpoptions"));
+        ok_ = options.open(QIODevice::WriteOnly) && options.write(lpoptions) == lpoptions.size();
+    }
+    ~UserOptionsHome() { leave(); }
+    UserOptionsHome(const UserOptionsHome&) = delete;
+    UserOptionsHome& operator=(const UserOptionsHome&) = delete;
+
+    bool ok() const { return ok_; }
+    void enter()
+    {
+        setenv("HOME", home_.toLocal8Bit().constData(), 1);
+        entered_ = true;
+    }
+    void leave()
+    {
+        if (entered_)
+            setenv("HOME", earlier_.constData(), 1);
+        entered_ = false;
+    }
+
+private:
+    QByteArray earlier_;
+    QString home_;
+    bool ok_ = false;
+    bool entered_ = false;
+};
+
 class PrintSystemTest : public PrintTest {
 protected:
     void SetUp() override
@@ -286,6 +325,8 @@ protected:
     // A server with the queues named, the first the default one.
     std::unique_ptr<TestPrintServer> startServer(const QStringList& queues)
     {
+        // A job followed beside the windows belonged to the server before.
+        EndFollowsBeside();
         auto server = std::make_unique<TestPrintServer>("print-server");
         EXPECT_TRUE(server->ok()) << server->failure().toStdString();
         for (int i = 0; i < queues.size(); ++i)
@@ -631,17 +672,12 @@ TEST_F(PrintSystemTest, DisabledQueueIsToldInWordsAndTheJobCancelled)
 // choice opens on it, and marks a disabled queue with its reason.
 TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home"));
-    QDir().mkpath(myHome + QStringLiteral(".cups"));
-    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("Default Secondo sides=two-sided-long-edge\n");
-    options.close();
+    UserOptionsHome home("print-home", "Default Secondo sides=two-sided-long-edge\n");
+    ASSERT_TRUE(home.ok());
     auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Secondo"), QStringLiteral("Rotta")});
     ASSERT_TRUE(server->ok());
     ASSERT_TRUE(server->disableQueue(QStringLiteral("Rotta"), QStringLiteral("Carta inceppata")));
-    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+    home.enter();
 
     const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 10")), nullptr);
     QString opened;
@@ -656,7 +692,7 @@ TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
     });
     QPrinter printer(QPrinter::HighResolution);
     ChoosePrinter(printer, nullptr);
-    setenv("HOME", home.constData(), 1);
+    home.leave();
 
     EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
@@ -917,6 +953,69 @@ TEST_F(PrintSystemTest, AJamWhileTheJobPrintsFailsIt)
     EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
 }
 
+// A report's job still printing when the short follow ends is followed
+// beside the windows: aborted by the printer afterwards (paper out warned,
+// then nothing printed) it is told naming the document, the printer and the
+// reason; completed, nothing more is said.
+TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
+{
+    SetJobFollowBesideEveryMs(100);
+    const auto everyAgain = qScopeGuard([] { SetJobFollowBesideEveryMs(0); });
+    const struct {
+        const char* name;
+        bool fails;
+        bool watched;  // printed under a watch never asked (a run not final)
+    } cases[] = {
+        {"aborted at the end", true, false},
+        {"completed", false, false},
+        {"aborted at the end, a watch never asked", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(c.fails ? server->failingAtTheEnd(QStringLiteral("Ufficio"))
+                            : server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-empty-warning"), true))
+            << server->failure().toStdString();
+        {
+            std::optional<PrintJobWatch> watch;
+            if (c.watched)
+                watch.emplace();
+            EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+            ASSERT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+            EXPECT_EQ(JobsFollowedBeside(), 1);
+            // No window waits for it.
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            if (c.watched) {
+                // Failed while the watch lives: kept until it is gone.
+                server->release();
+                ASSERT_TRUE(WaitUntil([] { return JobFailuresWaitingBeside() == 1; }));
+                EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+                EXPECT_EQ(JobsFollowedBeside(), 1);
+            }
+        }
+
+        server->release();
+        ASSERT_TRUE(WaitUntil([] { return JobsFollowedBeside() == 0; }));
+        if (c.fails) {
+            ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+            const QString told = messages.Last().text;
+            EXPECT_TRUE(told.startsWith(QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Elenco clienti»: ")))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("carta esaurita"))) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QStringLiteral("Il documento non è stato stampato."))) << told.toStdString();
+            EXPECT_EQ(server->jobState(1), 8);
+            EXPECT_TRUE(server->jobs().empty());
+        } else {
+            EXPECT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+            EXPECT_EQ(server->jobState(1), 9);
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
 // The jam an earlier job left on the queue (mended since, cleared by the
 // next job's device a moment after it starts) fails no later job.
 TEST_F(PrintSystemTest, AJamTheEarlierJobLeftFailsNoLaterJob)
@@ -1078,18 +1177,13 @@ TEST_F(PrintSystemTest, ALostCreateJobCancelsOnlyTheProgramsOwnJob)
 // the print with the instance's options.
 TEST_F(PrintSystemTest, ASavedInstanceCarriesItsOptions)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QString myHome = QString::fromStdString(testsupport::FreshFolder("print-home-instance"));
-    QDir().mkpath(myHome + QStringLiteral(".cups"));
-    QFile options(myHome + QStringLiteral(".cups/lpoptions"));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("Default Grezza/fronteretro sides=two-sided-long-edge\n");
-    options.close();
+    UserOptionsHome home("print-home-instance", "Default Grezza/fronteretro sides=two-sided-long-edge\n");
+    ASSERT_TRUE(home.ok());
     auto server = startServer({QStringLiteral("Ufficio"), QStringLiteral("Grezza")});
     ASSERT_TRUE(server->ok());
-    setenv("HOME", myHome.toLocal8Bit().constData(), 1);
+    home.enter();
     const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 12")), nullptr);
-    setenv("HOME", home.constData(), 1);
+    home.leave();
     EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
     const TestPrintServer::Job job = server->jobs().front();

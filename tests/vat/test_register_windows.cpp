@@ -1068,6 +1068,106 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
     }
 }
 
+// The other workstation of the claim's test: settles the sales register's
+// pending final prints of ZUNDO_PENDING_CLAIM_FOLDER. A question it is
+// asked tells 'q', waits for the file ZUNDO_PENDING_CLAIM_MARK and is
+// answered NO. ZUNDO_PENDING_CLAIM_EXPECT says whether it is asked
+// ("asked", the entry then gone) or leaves the entry alone ("silent").
+TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
+{
+    const char* parentFolder = std::getenv("ZUNDO_PENDING_CLAIM_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the pending final print's claim test only";
+    const std::string mark = std::getenv("ZUNDO_PENDING_CLAIM_MARK");
+    const bool asked = std::string(std::getenv("ZUNDO_PENDING_CLAIM_EXPECT")) == "asked";
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    int shown = 0;
+    SetMessageResponder([&](const QString&, int, const QString&) {
+        ++shown;
+        testsupport::TellParent('q');
+        EXPECT_TRUE(testsupport::WaitForFile(mark, std::chrono::seconds(50)));
+        return MsgNo;
+    });
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return true;
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(shown, asked ? 1 : 0);
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).empty(), asked);
+}
+
+// A pending final print is settled by one workstation: one that follows
+// its job keeps it from every other, and while one settles it (its question
+// open) another says nothing and leaves it; a claim of a program that ended
+// holds nothing back.
+TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
+{
+    TestPrintServer server("vatreg-claim");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    // The job stands at the printer until released, which never comes.
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true))
+        << server.failure().toStdString();
+    server.pointHere();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    QByteArray pdf;
+    PageDocument doc;
+    doc.title = title;
+    doc.pages.resize(1);
+    ASSERT_TRUE(ComposeDocumentPdf(doc, &pdf));
+    PrintJobOrder order;
+    order.queue = QStringLiteral("Ufficio");
+    order.title = title;
+    order.pdf = pdf;
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    ASSERT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
+    const HandedJob job{QStringLiteral("Ufficio"), answer.jobId, title, {}};
+    const PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                    QStringLiteral("3;4;-")};
+    const std::string mark = folder.toStdString() + "claim-answered";
+    auto other = [&](const char* expect) {
+        return testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherWorkstation",
+                                               {"ZUNDO_PENDING_CLAIM_FOLDER=" + folder.toStdString(),
+                                                "ZUNDO_PENDING_CLAIM_MARK=" + mark,
+                                                std::string("ZUNDO_PENDING_CLAIM_EXPECT=") + expect});
+    };
+
+    // Followed here: the other leaves it alone.
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    {
+        auto b = other("silent");
+        EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
+    }
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    ASSERT_EQ(DropPendingFinalPrint(job), QString());
+
+    // Kept by a program that ended while following it.
+    {
+        auto keeper = testsupport::Workstation::Fork([&] { return KeepPendingFinalPrint(pending).isEmpty() ? 0 : 1; });
+        ASSERT_EQ(testsupport::ExitCode(keeper.Wait(std::chrono::seconds(60))), 0);
+    }
+    ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    // The other settles it and asks; meanwhile this one says nothing.
+    auto b = other("asked");
+    ASSERT_TRUE(b.WaitForMark('q', std::chrono::seconds(50)));
+    messages->Clear();
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return true;
+    });
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    QFile answered(QString::fromStdString(mark));
+    ASSERT_TRUE(answered.open(QIODevice::WriteOnly));
+    answered.close();
+    EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+}
+
 // Two workstations keeping and letting go of final prints at the same
 // moment: each job's entry stays until its own workstation lets it go, and
 // none is lost to the other's save.

@@ -10,8 +10,13 @@
 #include "shell/ShellParameters.h"
 #include "vat/SettlementRun.h"
 #include "vat/SettlementWindows.h"
+#include "print/PendingFinalPrints.h"
 
 #include <QTimer>
+#include <QFile>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -85,6 +90,19 @@ protected:
     {
         QLineEdit* e = Child<QLineEdit>(w, name);
         e->setText(text);
+    }
+
+    // Turns the event loop until `done` holds (bounded).
+    static bool TurnUntil(const std::function<bool()>& done, int limitMs = 20000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > limitMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        return true;
     }
 
     // Whether a printed line holds the text.
@@ -241,6 +259,112 @@ TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
         EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
         EXPECT_TRUE(server.jobs().empty());
+    }
+}
+
+// The other program: opens the company of ZUNDO_FINAL_SETTLEMENT_FOLDER,
+// runs March's final settlement on the default printer and, once it follows
+// the job ("PrintJobWait" shown), tells 'w'; the test kills it there.
+TEST_F(SettlementWindowsTest, FinalSettlementChildFollowing)
+{
+    const char* parentFolder = std::getenv("ZUNDO_FINAL_SETTLEMENT_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the killed final settlement's test only";
+    CloseHandles();
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    Open(HandleCiva, "civa");
+    Open(HandlePr, "pr");
+    PrintOutputHooks().print = nullptr;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
+                testsupport::TellParent('w');
+    });
+    poll->start();
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "mese3", true);
+    Tick(w, "Check1", true);
+    Tick(w, "Check3", false);
+    Click(w, "command1");
+    _exit(5);  // the follow ended before the kill: the test fails
+}
+
+// A program killed while it follows a final settlement's print leaves the
+// job in the data folder; the next entry into the company (or the opening
+// of a settlement window) asks the print system for it: a job still at the
+// printer is asked about naming the printer, the job and the period, and NO
+// cancels it; a job printed since the kill stores the balance with no
+// question.
+TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
+{
+    Purchase("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    TestPrintServer server("settlement-killed");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    // Prints each job only once released at the printer: the job stands
+    // while the other program follows it.
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true))
+        << server.failure().toStdString();
+    server.pointHere();
+    const QString title = QStringLiteral("Liquidazione IVA marzo 2024");
+    const QString kind = QStringLiteral("liqiva");
+
+    const struct {
+        const char* name;
+        bool releasedAfterTheKill;
+        bool byTheWindow;  // settled as a settlement window opens, else at the company's entry
+        bool stored;
+    } cases[] = {
+        {"still at the printer, NO", false, false, false},
+        {"printed after the kill", true, false, true},
+        {"printed after the kill, the window opened", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBalances(VatBalanceRecord{});
+        // The printer holds the next job until released again.
+        QFile::remove(server.folder() + QStringLiteral("/out/release"));
+        auto child = testsupport::Workstation::Spawn("SettlementWindowsTest.FinalSettlementChildFollowing",
+                                                     {"ZUNDO_FINAL_SETTLEMENT_FOLDER=" + folder});
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        const int status = child.KillAfter(std::chrono::milliseconds(0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(kind);
+        ASSERT_EQ(left.size(), 1u);
+        const HandedJob job = left.front().job;
+        EXPECT_EQ(job.queue, QStringLiteral("Ufficio"));
+        EXPECT_EQ(job.title, title);
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
+        if (c.releasedAfterTheKill) {
+            server.release();
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+        }
+
+        messages->Clear();
+        messages->Answer(MsgNo);
+        if (c.byTheWindow) {
+            LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(TurnUntil([&] { return PendingFinalPrints(kind).empty(); }));
+            Click(w, "Command2");
+        } else {
+            SettleCompanyPendingFinalPrints();
+        }
+        EXPECT_TRUE(PendingFinalPrints(kind).empty());
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], c.stored ? 110 : 0);
+        if (c.stored) {
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(messages->Last().text, QStringLiteral("Il lavoro «") + title +
+                                             QStringLiteral("» è ancora in coda su «Ufficio»: registrare la "
+                                                            "liquidazione definitiva del mese di Marzo?"));
+        EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
     }
 }
 

@@ -1,0 +1,226 @@
+#include "print/JobFollowBeside.h"
+
+#include "print/PrintJobJudge.h"
+#include "print/PrintJobWatch.h"
+
+#include "common/Messages.h"
+#include "common/StayAlive.h"
+#include "isam/vmx.h"
+#include "platform/PrintSystem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kEveryMs = 1500;
+int g_everyMs = 0;
+
+struct BesideFollow {
+    HandedJob job;
+    PrintJobJudge judge;  // used by one reading at a time
+    std::atomic<bool> ended{false};
+    bool reading = false;
+    QElapsedTimer still;  // since the job last moved
+    QString failure;      // the reason, once it failed: told when the program may speak
+
+    explicit BesideFollow(const HandedJob& j) : job(j), judge(j.printerReasonsBefore) { still.start(); }
+};
+
+struct Reading {
+    PrintSystemReach reach = PrintSystemReach::NoServer;
+    JobJudgement judgement;
+};
+
+class Follows : public QObject {
+public:
+    Follows() : QObject(qApp)
+    {
+        timer_.setParent(this);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void add(const HandedJob& job)
+    {
+        for (const auto& f : follows_)
+            if (f->job.queue == job.queue && f->job.id == job.id)
+                return;
+        follows_.push_back(std::make_shared<BesideFollow>(job));
+        timer_.start(g_everyMs > 0 ? g_everyMs : kEveryMs);
+    }
+
+    int count() const { return int(follows_.size()); }
+    int failed() const
+    {
+        return int(std::count_if(follows_.begin(), follows_.end(), [](const auto& f) { return !f->failure.isEmpty(); }));
+    }
+
+    void end(const HandedJob& job)
+    {
+        for (const auto& f : std::vector<std::shared_ptr<BesideFollow>>(follows_))
+            if (f->job.queue == job.queue && f->job.id == job.id)
+                drop(f);
+    }
+
+    void endAll()
+    {
+        for (const auto& f : follows_)
+            f->ended.store(true);
+        follows_.clear();
+        timer_.stop();
+    }
+
+    void setEvery(int ms)
+    {
+        if (timer_.isActive())
+            timer_.start(ms > 0 ? ms : kEveryMs);
+    }
+
+private:
+    void drop(const std::shared_ptr<BesideFollow>& f)
+    {
+        f->ended.store(true);
+        std::erase(follows_, f);
+        if (follows_.empty())
+            timer_.stop();
+    }
+
+    void tick()
+    {
+        // Copied: a word told turns the event loop, and a print meanwhile
+        // adds a follow.
+        const std::vector<std::shared_ptr<BesideFollow>> now = follows_;
+        for (const auto& f : now) {
+            if (f->ended.load())
+                continue;
+            if (!f->failure.isEmpty()) {
+                tellWhenFree(f);
+                continue;
+            }
+            if (f->reading)
+                continue;
+            f->reading = true;
+            QPointer<Follows> self(this);
+            QThreadPool::globalInstance()->start([f, self] {
+                Reading r;
+                const PrintJobState state = ReadPrintJob(f->job.queue, f->job.id, &f->ended);
+                r.reach = state.reach;
+                if (state.reach == PrintSystemReach::Answered) {
+                    r.judgement = f->judge.judge(state);
+                    if (r.judgement.verdict == JobVerdict::Failed && r.judgement.cancel && !f->ended.load())
+                        CancelPrintJob(f->job.queue, f->job.id);
+                }
+                if (self)
+                    QMetaObject::invokeMethod(self.data(), [f, self, r] {
+                        if (self)
+                            self->read(f, r);
+                    }, Qt::QueuedConnection);
+            });
+        }
+    }
+
+    void read(const std::shared_ptr<BesideFollow>& f, const Reading& r)
+    {
+        f->reading = false;
+        if (f->ended.load())
+            return;
+        if (r.reach == PrintSystemReach::Answered) {
+            switch (r.judgement.verdict) {
+            case JobVerdict::Printed:
+            case JobVerdict::Gone:
+                drop(f);
+                return;
+            case JobVerdict::Failed:
+                f->failure = r.judgement.words.trimmed();
+                while (f->failure.endsWith(QLatin1Char('.')))
+                    f->failure.chop(1);
+                if (f->failure.isEmpty())
+                    f->failure = QStringLiteral("nessuna spiegazione");
+                tellWhenFree(f);
+                return;
+            case JobVerdict::Waiting:
+                if (r.judgement.moved)
+                    f->still.restart();
+                break;
+            }
+        }
+        // A job that does not move (or a print system that does not answer)
+        // is left to the print system at the limit.
+        if (f->still.elapsed() >= PrintJobWaitLimitMs())
+            drop(f);
+    }
+
+    // Told once the window's thread is free: not in the middle of a long
+    // operation nor under a lock, and no watch alive that may follow the
+    // job itself.
+    void tellWhenFree(const std::shared_ptr<BesideFollow>& f)
+    {
+        if (WorkingNow() || VmxHoldsAnything() || PrintJobWatched())
+            return;
+        const HandedJob job = f->job;
+        const QString why = f->failure;
+        drop(f);
+        ShowMessage(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non è stato "
+                                   "stampato.")
+                        .arg(job.queue, job.title, why),
+                    MsgWarning, QStringLiteral("Stampa"));
+    }
+
+    QTimer timer_;
+    std::vector<std::shared_ptr<BesideFollow>> follows_;
+};
+
+Follows* TheFollows(bool make)
+{
+    static QPointer<Follows> follows;
+    if (!follows && make && qApp)
+        follows = new Follows;
+    return follows.data();
+}
+
+}  // namespace
+
+void FollowJobBeside(const HandedJob& job)
+{
+    if (Follows* f = TheFollows(true))
+        f->add(job);
+}
+
+void EndFollowBeside(const HandedJob& job)
+{
+    if (Follows* f = TheFollows(false))
+        f->end(job);
+}
+
+int JobsFollowedBeside()
+{
+    const Follows* f = TheFollows(false);
+    return f ? f->count() : 0;
+}
+
+int JobFailuresWaitingBeside()
+{
+    const Follows* f = TheFollows(false);
+    return f ? f->failed() : 0;
+}
+
+void EndFollowsBeside()
+{
+    if (Follows* f = TheFollows(false))
+        f->endAll();
+}
+
+void SetJobFollowBesideEveryMs(int ms)
+{
+    g_everyMs = ms;
+    if (Follows* f = TheFollows(false))
+        f->setEvery(ms);
+}
