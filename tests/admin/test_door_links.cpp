@@ -10,6 +10,9 @@
 #include "admin/Restore.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "shell/CompanyChoiceWindow.h"
+
+#include <QComboBox>
 
 #include <QCryptographicHash>
 
@@ -138,6 +141,40 @@ TEST_F(DoorLinksTest, ALinkUnderAWorkFolderNameEmptiesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
+// The same link found at the company choice: told by name as a warning,
+// the link left, nothing it leads to emptied, the data folder as it was; the
+// company is entered all the same (nothing was followed or moved).
+TEST_F(DoorLinksTest, ALinkUnderTheRestoreWorkFolderIsToldAtTheCompanyChoice)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenArchive(HandleDataz, "dataz", 1);
+    OpenArchive(HandleCiva, "civa", 1);
+    for (const QString& target : {folder.chopped(1), outside.chopped(1)}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = folder + "ripristino-in-corso";
+        Link(target, link);
+        const Tree data = DataState();
+        const Tree out = WalkFolder(outside);
+        {
+            SCELTA choice;
+            messages.Clear();
+            auto* combo1 = choice.findChild<QComboBox*>("Combo1");
+            combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
+            const QString told = messages.Texts().join(u'\n');
+            EXPECT_TRUE(told.contains(link)) << told.toStdString();
+            EXPECT_TRUE(told.contains("collegamento simbolico")) << told.toStdString();
+            // Not barred: the company's years are offered.
+            EXPECT_GE(choice.findChild<QComboBox*>("Combo2")->findText("2017"), 0);
+        }
+        EXPECT_EQ(DataState(), data);
+        EXPECT_EQ(WalkFolder(outside), out);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        ::unlink(QFile::encodeName(link).constData());
+    }
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
 // A journal of plain names over a work folder whose "vecchi" or "nuovi" is
 // a link (to a folder outside, to the data folder): nothing is moved through
 // them, the settling is refused naming the link, the journal stays.
@@ -170,35 +207,54 @@ TEST_F(DoorLinksTest, AJournalOverLinkedWorkFoldersMovesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
-// A link put under the name of an entry the restore is about to unpack (as
-// another process would, in the instant before): the entry is made new and
-// refuses it; the file it leads to keeps its bytes, the data folder its
-// files, and the operator is told the name.
+// A link put under the name of every entry the restore has not unpacked
+// yet, by another process while the restore unpacks: the restore marks the
+// instant of its second entry with a file, the other process plants the
+// links and marks back. Each entry is made new and refuses the link; the
+// file it leads to keeps its bytes, the data folder its files, and the
+// operator is told the name.
 TEST_F(DoorLinksTest, ALinkPlantedUnderTheNextEntryIsNeverWrittenThrough)
 {
     CloseStandingArchives(kBackupArchivePositions);
     const Tree data = DataState();
     const Tree out = WalkFolder(outside);
-    int writes = 0;
-    QString planted;
-    SetFileStepHook([&](const char* step) {
-        // At the second entry's making: a link under every name not yet
-        // unpacked.
-        if (std::strcmp(step, "write") != 0 || ++writes != 2) return;
-        for (const QString& name : SelectBackupFiles(BackupPatterns("2017", "AB", false))) {
-            const QString at = RestoreStagingFolder() + name;
-            if (!QFileInfo::exists(at) && ::symlink(QFile::encodeName(outside + "canary.txt").constData(),
-                                                    QFile::encodeName(at).constData()) == 0 &&
-                planted.isEmpty())
-                planted = at;
+    const QString marks = QString::fromStdString(testsupport::FreshFolder("adminB-door-marks"));
+    const QString unpacking = marks + "unpacking", planted = marks + "planted";
+    const QStringList names = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    const QString staging = RestoreStagingFolder();
+    const QString canary = outside + "canary.txt";
+
+    auto planter = testsupport::Workstation::Fork([&] {
+        if (!testsupport::WaitForFile(unpacking.toStdString())) return 2;
+        int links = 0;
+        for (const QString& name : names) {
+            const QString at = staging + name;
+            if (!QFileInfo::exists(at) &&
+                ::symlink(QFile::encodeName(canary).constData(), QFile::encodeName(at).constData()) == 0)
+                ++links;
         }
+        QFile mark(planted);
+        mark.open(QIODevice::WriteOnly);
+        return links > 0 ? 0 : 3;
+    });
+    int writes = 0;
+    bool answered = false;
+    SetFileStepHook([&](const char* step) {
+        if (std::strcmp(step, "write") != 0 || ++writes != 2) return;
+        QFile mark(unpacking);
+        mark.open(QIODevice::WriteOnly);
+        mark.close();
+        answered = testsupport::WaitForFile(planted.toStdString());
     });
     QString refusal;
     const int result = RestoreBackupZip(zip, false, {}, &refusal);
     SetFileStepHook({});
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(testsupport::ExitCode(planter.Wait()), 0);
     EXPECT_NE(result, 0);
     EXPECT_TRUE(refusal.contains("collegamento simbolico") || refusal.contains("esiste già"))
         << refusal.toStdString();
+    EXPECT_EQ(FileBytes(canary), "the user's own file");
     EXPECT_EQ(DataState(), data);
     EXPECT_EQ(WalkFolder(outside), out);
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
