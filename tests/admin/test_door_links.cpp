@@ -141,18 +141,37 @@ TEST_F(DoorLinksTest, ALinkUnderAWorkFolderNameEmptiesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
-// The same link found at the company choice: told by name as a warning,
-// the link left, nothing it leads to emptied, the data folder as it was; the
-// company is entered all the same (nothing was followed or moved).
+// The same links found at the company choice: the work folder itself a
+// link (to the data folder, to a folder outside), or its "vecchi" or
+// "nuovi" a link under a journal standing. Told by name as a warning, the
+// link and the journal left, nothing they lead to emptied or moved, the
+// data folder as it was. A link with no journal keeps no company closed
+// (nothing was followed or moved): the company's years are offered.
 TEST_F(DoorLinksTest, ALinkUnderTheRestoreWorkFolderIsToldAtTheCompanyChoice)
 {
+    struct Case {
+        const char* linked;  // under the data folder
+        bool outsideTarget;
+        bool journal;
+    };
+    const Case cases[] = {{"ripristino-in-corso", false, false},
+                          {"ripristino-in-corso", true, false},
+                          {"ripristino-in-corso/vecchi", true, true},
+                          {"ripristino-in-corso/nuovi", false, true}};
     CloseStandingArchives(kBackupArchivePositions);
     OpenArchive(HandleDataz, "dataz", 1);
     OpenArchive(HandleCiva, "civa", 1);
-    for (const QString& target : {folder.chopped(1), outside.chopped(1)}) {
-        SCOPED_TRACE(target.toStdString());
-        const QString link = folder + "ripristino-in-corso";
-        Link(target, link);
+    WriteFile(folder + "evil.desktop", "[Desktop Entry]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + (c.outsideTarget ? " -> outside" : " -> the data folder"));
+        const QString link = folder + c.linked;
+        if (c.journal) {
+            QDir().mkpath(folder + "ripristino-in-corso/vecchi");
+            QDir().mkpath(folder + "ripristino-in-corso/nuovi");
+            QDir(link).removeRecursively();
+            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nvia=evil.desktop\nfine\n");
+        }
+        Link(c.outsideTarget ? outside.chopped(1) : folder.chopped(1), link);
         const Tree data = DataState();
         const Tree out = WalkFolder(outside);
         {
@@ -162,14 +181,18 @@ TEST_F(DoorLinksTest, ALinkUnderTheRestoreWorkFolderIsToldAtTheCompanyChoice)
             combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
             const QString told = messages.Texts().join(u'\n');
             EXPECT_TRUE(told.contains(link)) << told.toStdString();
-            EXPECT_TRUE(told.contains("collegamento simbolico")) << told.toStdString();
-            // Not barred: the company's years are offered.
-            EXPECT_GE(choice.findChild<QComboBox*>("Combo2")->findText("2017"), 0);
+            if (!c.journal) {
+                EXPECT_TRUE(told.contains("collegamento simbolico")) << told.toStdString();
+                EXPECT_GE(choice.findChild<QComboBox*>("Combo2")->findText("2017"), 0);
+            }
         }
         EXPECT_EQ(DataState(), data);
         EXPECT_EQ(WalkFolder(outside), out);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo::exists(RestoreJournalPath()), c.journal);
+        QFile::remove(RestoreJournalPath());
         ::unlink(QFile::encodeName(link).constData());
+        QDir(folder + "ripristino-in-corso").removeRecursively();
     }
     CloseStandingArchives(kBackupArchivePositions);
     OpenStandingArchives(kBackupArchivePositions);
