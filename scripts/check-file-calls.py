@@ -24,7 +24,8 @@ import re
 import sys
 from collections import defaultdict
 
-SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
+import source_checks
+
 EXEMPT = {'src/isam/file_door.cpp', 'src/isam/file_door.h'}
 
 # (call name, pattern) over the text with comments, texts and preprocessor
@@ -73,12 +74,9 @@ def blank(text):
             return '""' + '\n' * s.count('\n')
         return ' ' + '\n' * s.count('\n')
     text = STRIP_RE.sub(keep_lines, text)
-    out, continued = [], False
-    for line in text.split('\n'):
-        directive = continued or line.lstrip().startswith('#')
-        continued = directive and line.endswith('\\')
-        out.append('' if directive else line)
-    return '\n'.join(out)
+    lines = text.split('\n')
+    return '\n'.join('' if directive else line
+                     for line, directive in zip(lines, source_checks.directive_lines(text)))
 
 
 def calls_in(text):
@@ -96,18 +94,11 @@ def scan(src_dir):
     from the tree's top ("src/...")."""
     top = os.path.dirname(os.path.abspath(src_dir))
     sites = defaultdict(list)
-    for root, dirs, files in os.walk(src_dir):
-        dirs.sort()
-        for f in sorted(files):
-            if not f.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(root, f)
-            rel = os.path.relpath(path, top).replace(os.sep, '/')
-            if rel in EXEMPT:
-                continue
-            with open(path, encoding='utf-8', errors='replace') as fh:
-                for line, call in calls_in(fh.read()):
-                    sites[(rel, call)].append(line)
+    for rel, text in source_checks.sources(src_dir, top):
+        if rel in EXEMPT:
+            continue
+        for line, call in calls_in(text):
+            sites[(rel, call)].append(line)
     return sites
 
 
@@ -229,20 +220,15 @@ src/admin/Listed.cpp QSaveFile
     return 0 if ok else 1
 
 
-def main(argv):
-    if argv[1:] == ['--self-test']:
-        return self_test()
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    faults = check(argv[1], argv[2])
+def tell(faults):
     for f in faults:
         print(f)
-    if faults:
-        print(f'{len(faults)} fault(s)')
-        return 1
-    print('every call by path is listed with its reason')
-    return 0
+    print(f'{len(faults)} fault(s)')
+
+
+def main(argv):
+    return source_checks.main(argv, __doc__, 2, check, self_test, tell,
+                              'every call by path is listed with its reason')
 
 
 if __name__ == '__main__':

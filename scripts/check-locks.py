@@ -18,7 +18,8 @@ import os
 import re
 import sys
 
-SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
+import source_checks
+
 LOCKERS = ('VmxLock', 'VmxLockWait', 'VmxLockArchive', 'VmxLockArchiveWait', 'VmxUnlock', 'VmxUnlockArchive')
 ENGINE = 'src/isam/'
 ALLOWED = {
@@ -41,22 +42,14 @@ def _tokens():
 def check(root, src):
     tokens = _tokens()
     faults = []
-    for folder, dirs, files in os.walk(src):
-        dirs.sort()
-        for name in sorted(files):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, root).replace(os.sep, '/')
-            if rel.startswith(ENGINE):
-                continue
-            allowed = ALLOWED.get(rel, (set(), ''))[0]
-            with open(path, encoding='utf-8', errors='replace') as f:
-                text = f.read()
-            found = [(line, value) for kind, value, line in tokens(text)
-                     if kind == 'id' and value in LOCKERS and value not in allowed]
-            found += [(line, value) for line, value in in_directives(text) if value not in allowed]
-            faults += [f'{rel}:{line}: {value} outside LockSet' for line, value in sorted(found)]
+    for rel, text in source_checks.sources(src, root):
+        if rel.startswith(ENGINE):
+            continue
+        allowed = ALLOWED.get(rel, (set(), ''))[0]
+        found = [(line, value) for kind, value, line in tokens(text)
+                 if kind == 'id' and value in LOCKERS and value not in allowed]
+        found += [(line, value) for line, value in in_directives(text) if value not in allowed]
+        faults += [f'{rel}:{line}: {value} outside LockSet' for line, value in sorted(found)]
     return faults
 
 
@@ -66,10 +59,9 @@ LOCKER_RE = re.compile(r'\b(' + '|'.join(LOCKERS) + r')\b')
 def in_directives(text):
     """(line, name) of the lock calls a preprocessor line names (a macro that
     would hide a call), the tokenizer leaving those lines out."""
-    out, continued = [], False
-    for number, line in enumerate(text.split('\n'), 1):
-        directive = continued or line.lstrip().startswith('#')
-        continued = directive and line.endswith('\\')
+    out = []
+    lines = text.split('\n')
+    for number, (line, directive) in enumerate(zip(lines, source_checks.directive_lines(text)), 1):
         if directive:
             out += [(number, m.group(1)) for m in LOCKER_RE.finditer(line.split('//')[0])]
     return out
@@ -112,23 +104,22 @@ def self_test():
     return 0
 
 
+def tell(faults):
+    print('Engine lock calls outside LockSet (archive/LockSet.h):')
+    for fault in faults:
+        print('  ' + fault)
+    print('Add the lock to the operation\'s LockSet; a lock that cannot be in one goes in ALLOWED of '
+          'scripts/check-locks.py with its reason.')
+
+
+def check_tree(src):
+    src = os.path.abspath(src)
+    return check(os.path.dirname(src), src)
+
+
 def main(argv):
-    if argv[1:] == ['--self-test']:
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    src = os.path.abspath(argv[1])
-    faults = check(os.path.dirname(src), src)
-    if faults:
-        print('Engine lock calls outside LockSet (archive/LockSet.h):')
-        for fault in faults:
-            print('  ' + fault)
-        print('Add the lock to the operation\'s LockSet; a lock that cannot be in one goes in ALLOWED of '
-              'scripts/check-locks.py with its reason.')
-        return 1
-    print('Every lock outside the engine is taken through LockSet')
-    return 0
+    return source_checks.main(argv, __doc__, 1, check_tree, self_test, tell,
+                              'Every lock outside the engine is taken through LockSet')
 
 
 if __name__ == '__main__':

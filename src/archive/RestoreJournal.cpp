@@ -299,7 +299,15 @@ RestoreSettling FinishInterruptedRestore()
 
 RestoreSettling SettleStandingRestore()
 {
-    if (DataFolder.isEmpty() || !JournalStands()) return RestoreSettling{};
+    if (DataFolder.isEmpty()) return RestoreSettling{};
+    if (!JournalStands()) {
+        // No journal: only what is no folder under the work folder's name
+        // (a link to any folder, a file) is looked at, and told.
+        DoorRefusal why;
+        const DoorFolder data = OpenDoorFolder(DataFolder, &why);
+        const DoorKind work = data.valid() ? DoorKindOf(data, "ripristino-in-corso") : DoorKind::Missing;
+        if (work == DoorKind::Missing || work == DoorKind::Folder) return RestoreSettling{};
+    }
     return FinishInterruptedRestore();
 }
 

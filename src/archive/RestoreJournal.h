@@ -96,8 +96,9 @@ struct RestoreSettling {
 // it names files of the installation); a journal whose companies others are
 // in is left for the next try.
 RestoreSettling FinishInterruptedRestore();
-// At the company choice: the same, only while a journal stands (None at
-// once otherwise).
+// At the company choice: the same, only while a journal stands or something
+// else than a folder (a link, a file) stands under the work folder's name
+// (None at once otherwise).
 RestoreSettling SettleStandingRestore();
 // What the operator is told of `settling`, in Italian, naming the companies
 // by name and code; "" when there is nothing to tell (no journal). Waiting,

@@ -1,6 +1,14 @@
 #include "common/RunState.h"
 
+#include "platform/WholeFile.h"
+
 QString DataFolder;
+
+namespace {
+// The saved files of the data folder are reached from it one plain name at
+// a time (platform/WholeFile.h).
+const bool kWholeFileRootSet = (SetWholeFileRoot([] { return DataFolder; }), true);
+}  // namespace
 QString OsName = QStringLiteral("Linux");
 QString Today;
 double LireEuroRate = 1936.27;

@@ -1149,6 +1149,25 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     return false;
 }
 
+// Whether the descriptor `path` can be written through the door: nothing,
+// or a plain file, under its name. A link, a FIFO, a folder or a device is
+// refused as WriteTextFile refuses it (the archive named in g_lastRefusal),
+// before the caller changes anything.
+bool TextFileWritable(const std::string& path)
+{
+    const fs::path p(path);
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
+    if (!folder.valid()) return true;  // the write itself tells why
+    switch (DoorKindOf(folder, p.filename().string())) {
+    case DoorKind::Missing:
+    case DoorKind::File: return true;
+    default: break;
+    }
+    Refuse(fs::path(p).replace_extension().string(), "il suo file " + p.filename().string() + " non è un file normale");
+    return false;
+}
+
 std::uint64_t KeyHash(const std::string& pk)
 {
     std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
@@ -1498,6 +1517,9 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
         if (own) sqlite3_close_v2(own);
         return s;
     };
+    // The descriptor is rewritten with the new key: what stands under its
+    // name is refused before the key is added, as at the creation.
+    if (!TextFileWritable(base + ".ISM")) return finish(VmxStat::NotAnArchive);
     Meta m;
     int rc = Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return finish(StatusOf(rc, sqlite3_system_errno(db)));

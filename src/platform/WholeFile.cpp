@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "isam/file_door.h"
+
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
@@ -39,9 +41,121 @@ void Step(const char* step, const QString& path)
     if (StepHook()) StepHook()(step, path);
 }
 
+WholeFileRoot& RootHook()
+{
+    static WholeFileRoot root;
+    return root;
+}
+
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+// The folder `folder` (absolute, clean) through the door: beneath the root
+// (the data folder) reached from it one plain name at a time, so that a
+// link along the way is refused, never followed; any other folder opened
+// by its own name.
+DoorFolder OpenFolder(const QString& folder, DoorRefusal* why)
+{
+    QString root;
+    if (RootHook()) {
+        const QString given = RootHook()();
+        if (!given.isEmpty()) root = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    }
+    if (!root.isEmpty() && root != u'/' && (folder == root || folder.startsWith(root + u'/')))
+        return DoorOpenFolder(Native(root).toStdString(), Native(folder.mid(root.size() + 1)).toStdString(), why);
+    return DoorOpenFolder(Native(folder).toStdString(), "", why);
+}
+
+// The folder of the file `path`, opened through the door, and the file's
+// plain name in it: every step on a file is taken on these two, never on
+// the path.
+struct Place {
+    DoorFolder folder;
+    std::string name;
+    DoorRefusal why;  // why the folder could not be opened
+    bool valid() const { return folder.valid(); }
+    const char* c() const { return name.c_str(); }
+};
+
+Place PlaceOf(const QString& path)
+{
+    Place place;
+    const QFileInfo info(path);
+    place.name = Native(info.fileName()).toStdString();
+    place.folder = OpenFolder(QDir::cleanPath(info.absolutePath()), &place.why);
+    return place;
+}
+
+// The system's error a refusal of the door stands for.
+int ErrorOf(const DoorRefusal& why)
+{
+    switch (why.fault) {
+    case DoorFault::None: return 0;
+    case DoorFault::Missing: return ENOENT;
+    case DoorFault::NotFolder: return ENOTDIR;
+    case DoorFault::Link: return ELOOP;
+    case DoorFault::Exists: return EEXIST;
+    case DoorFault::NotPlainFile: return why.error ? why.error : EISDIR;
+    default: return why.error ? why.error : EIO;
+    }
+}
+
+// The status of what stands under the name of `path`, never followed: 0,
+// or the system's error (ELOOP for a folder on the way that is a link).
+int Lstat(const QString& path, struct stat* st)
+{
+    const Place place = PlaceOf(path);
+    if (!place.valid()) return ErrorOf(place.why);
+    if (!DoorIsPlainName(place.name)) return ENOENT;
+    return ::fstatat(place.folder.fd(), place.c(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// The plain file `path` opened through the door (O_RDONLY, O_WRONLY or
+// O_RDWR, O_APPEND): -1 and `why` filled when refused.
+int OpenPlain(const QString& path, int flags, DoorRefusal* why, qint64 limit = -1)
+{
+    const Place place = PlaceOf(path);
+    if (!place.valid()) {
+        if (why) *why = place.why;
+        return -1;
+    }
+    return DoorOpenFile(place.folder, place.name, flags, why, off_t(limit));
+}
+
+// Removes the file `path` through the door (a link under it removed
+// itself); 0, or the system's error.
+int Remove(const QString& path)
+{
+    const Place place = PlaceOf(path);
+    if (!place.valid()) return ErrorOf(place.why) == ENOENT ? 0 : ErrorOf(place.why);
+    DoorRefusal why;
+    return DoorRemove(place.folder, place.name, &why) ? 0 : ErrorOf(why);
+}
+
+// Moves the plain file `from` over `to`, both in one folder, through the
+// door; 0, or the system's error (EISDIR for a folder under `to`).
+int Rename(const QString& from, const QString& to)
+{
+    const Place place = PlaceOf(to);
+    if (!place.valid()) return ErrorOf(place.why);
+    DoorRefusal why;
+    const std::string name = Native(QFileInfo(from).fileName()).toStdString();
+    if (DoorRename(place.folder, name, place.folder, place.name, &why)) return 0;
+    return why.fault == DoorFault::NotPlainFile && why.name == place.name ? EISDIR : ErrorOf(why);
+}
+
+// The plain files of the folder `folder`.
+QStringList ListPlainFiles(const QString& folder)
+{
+    DoorRefusal why;
+    const DoorFolder opened = OpenFolder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), &why);
+    std::vector<std::string> names;
+    if (!opened.valid() || !DoorListFiles(opened, &names, &why)) return {};
+    QStringList out;
+    for (const std::string& name : names) out << QFile::decodeName(QByteArray::fromStdString(name));
+    return out;
 }
 
 // Writes every byte, going on after a short write; false with errno set.
@@ -70,10 +184,9 @@ bool WriteAll(int fd, const QByteArray& bytes, qint64* done = nullptr)
 
 void SyncFolder(const QString& folder)
 {
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    DoorRefusal why;
+    const DoorFolder opened = OpenFolder(QDir::cleanPath(folder), &why);
+    if (opened.valid()) DoorSyncFolder(opened);
 }
 
 void SyncFolderOf(const QString& path)
@@ -116,20 +229,27 @@ bool HeldElsewhere(int error)
 bool StillNamed(int fd, const QString& path)
 {
     struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(Native(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return ::fstat(fd, &opened) == 0 && Lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 bool Exists(const QString& path)
 {
     struct stat st {};
-    return ::lstat(Native(path).constData(), &st) == 0;
+    return Lstat(path, &st) == 0;
 }
 
 QString BusyFailure(const QString& path)
 {
     return QStringLiteral("Il file %1 è in uso da un'altra postazione: riprovare fra qualche istante")
         .arg(QDir::toNativeSeparators(path));
+}
+
+// Why nothing could be written in the folder of `path`: the door refused
+// to open it.
+QString FolderFailure(const DoorRefusal& why, const QString& path)
+{
+    return DiskWriteFailure(ErrorOf(why), path);
 }
 
 QString ReadFailure(const QString& path)
@@ -165,9 +285,7 @@ bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
 // then).
 std::optional<short> LockOnFile(const QString& path)
 {
-    struct stat named {};
-    if (::lstat(Native(path).constData(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenPlain(path, O_RDONLY, nullptr);
     if (fd < 0) return std::nullopt;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -199,35 +317,48 @@ int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
 {
     error = 0;
     why.clear();
-    const QByteArray native = Native(path);
-    struct stat named {};
-    if (::lstat(native.constData(), &named) == 0 && !(why = OddKind(named.st_mode)).isEmpty()) {
+    const Place place = PlaceOf(path);
+    if (!place.valid()) {
+        error = ErrorOf(place.why);  // ELOOP for a link on the way: told by DiskWriteFailure
+        return -1;
+    }
+    // What stands under the name before it is opened: what is no plain file
+    // is never opened.
+    const auto oddKind = [&]() -> QString {
+        struct stat named {};
+        if (::fstatat(place.folder.fd(), place.c(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if (QString odd = OddKind(named.st_mode); !odd.isEmpty()) return odd;
+        return named.st_nlink > 1 ? QStringLiteral("è un secondo nome di un altro file") : QString();
+    };
+    if (!(why = oddKind()).isEmpty()) {
         error = EINVAL;
         return -1;
     }
-    const int fd = ::open(native.constData(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        if (::lstat(native.constData(), &named) == 0) {
-            why = OddKind(named.st_mode);
-            if (why.isEmpty())
-                why = error == EACCES || error == EPERM
-                          ? QStringLiteral("questo utente non ha i permessi per usarlo")
-                          : QStringLiteral("errore di sistema %1").arg(error);
+    for (int tries = 0; tries < 8; ++tries) {
+        DoorRefusal made;
+        int fd = DoorMakeFile(place.folder, place.name, &made, 0666);
+        if (fd >= 0) {
+            if (flags & O_APPEND) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+            return fd;
         }
+        if (made.fault != DoorFault::Exists) {
+            error = ErrorOf(made);
+            if (made.fault == DoorFault::Link) why = OddKind(S_IFLNK);
+            return -1;
+        }
+        DoorRefusal opened;
+        fd = DoorOpenFile(place.folder, place.name, flags & (O_ACCMODE | O_APPEND), &opened);
+        if (fd >= 0) return fd;
+        if (opened.fault == DoorFault::Missing) continue;  // removed meanwhile: made anew
+        error = opened.fault == DoorFault::Failed ? opened.error : EINVAL;
+        why = oddKind();
+        if (why.isEmpty())
+            why = error == EACCES || error == EPERM ? QStringLiteral("questo utente non ha i permessi per usarlo")
+                                                    : QStringLiteral("errore di sistema %1").arg(error);
         return -1;
     }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        error = EINVAL;
-        why = OddKind(opened.st_mode);
-        if (why.isEmpty()) why = QStringLiteral("errore di sistema %1").arg(errno);
-        ::close(fd);
-        return -1;
-    }
-    // A plain file: its reads and writes wait as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    error = EAGAIN;
+    return -1;
 }
 
 // Whether the file `path` exists and no process holds a lock on it.
@@ -242,11 +373,9 @@ bool Unheld(const QString& path)
 // such locks keeps the file.
 void RemoveWhenAbandoned(const QString& path)
 {
-    struct stat named {};
-    if (::lstat(Native(path).constData(), &named) != 0 || !S_ISREG(named.st_mode)) return;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenPlain(path, O_RDONLY, nullptr);
     if (fd < 0) return;
-    if (LockWhole(fd, F_RDLCK) == 0 && StillNamed(fd, path)) ::unlink(Native(path).constData());
+    if (LockWhole(fd, F_RDLCK) == 0 && StillNamed(fd, path)) Remove(path);
     ::close(fd);
 }
 
@@ -261,11 +390,10 @@ QStringList TemporariesOf(const QStringList& paths, bool ofSet)
     }
     QStringList found;
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
-        const QDir folder(it.key());
-        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString& name : ListPlainFiles(it.key()))
             for (const QString& fileName : it.value())
                 if (IsTemporaryOf(name, fileName, ofSet)) {
-                    found << folder.filePath(name);
+                    found << it.key() + u'/' + name;
                     break;
                 }
     }
@@ -306,8 +434,10 @@ public:
     QString Create()
     {
         const QFileInfo info(m_target);
+        const Place place = PlaceOf(m_target);
+        if (!place.valid()) return FolderFailure(place.why, m_target);
         struct stat st {};
-        const bool found = ::stat(Native(m_target).constData(), &st) == 0;
+        const bool found = ::fstatat(place.folder.fd(), place.c(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (found && S_ISDIR(st.st_mode)) return DiskWriteFailure(EISDIR, m_target);
         const bool existing = found && S_ISREG(st.st_mode);
         const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
@@ -316,10 +446,12 @@ public:
                                  QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) +
                                  (m_ofSet ? kSetTag + kTemporaryEnd : QString(kTemporaryEnd));
             Step("create", name);
-            const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            DoorRefusal why;
+            const int fd =
+                DoorMakeFile(place.folder, Native(QFileInfo(name).fileName()).toStdString(), &why, mode);
             if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return DiskWriteFailure(errno, m_target);
+                if (why.fault == DoorFault::Exists || why.fault == DoorFault::Link) continue;
+                return DiskWriteFailure(ErrorOf(why), m_target);
             }
             if (!HoldAsOwn(fd, name)) {
                 ::close(fd);
@@ -347,8 +479,9 @@ public:
         int fd = m_fd;
         if (m_writer) {
             // The writer may have put a new file under the name.
-            fd = ::open(Native(m_temporary).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return DiskWriteFailure(errno, m_target);
+            DoorRefusal why;
+            fd = OpenPlain(m_temporary, O_RDONLY, &why);
+            if (fd < 0) return DiskWriteFailure(ErrorOf(why), m_target);
         }
         const int synced = ::fsync(fd);
         const int syncError = errno;
@@ -363,8 +496,8 @@ public:
     QString Rename(bool syncFolder = true)
     {
         Step("rename", m_target);
-        if (std::rename(Native(m_temporary).constData(), Native(m_target).constData()) != 0)
-            return DiskWriteFailure(errno, m_target);
+        if (const int error = whole_file::Rename(m_temporary, m_target); error != 0)
+            return DiskWriteFailure(error, m_target);
         m_temporary.clear();
         Close();
         if (syncFolder) SyncFolderOf(m_target);
@@ -380,7 +513,7 @@ public:
 
     void Discard()
     {
-        if (!m_temporary.isEmpty()) ::unlink(Native(m_temporary).constData());
+        if (!m_temporary.isEmpty()) Remove(m_temporary);
         m_temporary.clear();
         Close();
     }
@@ -463,7 +596,9 @@ QString SwitchWaitsForWriter(const QString& marker)
 // of `path`.
 bool MayWrite(const QString& path)
 {
-    return ::access(Native(FolderOf(path)).constData(), W_OK) == 0;
+    DoorRefusal why;
+    const DoorFolder folder = OpenFolder(FolderOf(path), &why);
+    return folder.valid() && ::faccessat(folder.fd(), ".", W_OK, 0) == 0;
 }
 
 using Got = PlainFileRead;
@@ -538,7 +673,7 @@ public:
             }
             ::close(fd);
             if (error != 0 && !HeldElsewhere(error)) {
-                ::unlink(Native(m_path).constData());
+                Remove(m_path);
                 return 0;
             }
             if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
@@ -563,7 +698,7 @@ public:
     {
         if (m_fd < 0) return;
         Step("unlock", m_path);
-        ::unlink(Native(m_path).constData());
+        Remove(m_path);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -602,14 +737,14 @@ public:
     // a link is never followed.
     int Take()
     {
-        if (::lstat(Native(m_marker).constData(), &m_named) != 0) {
-            if (errno != ENOENT) return errno;
+        if (const int error = Lstat(m_marker, &m_named); error != 0) {
+            if (error != ENOENT) return error;
             m_state = State::Missing;  // no set yet
             return 0;
         }
         m_state = State::Unlocked;
         if (!S_ISREG(m_named.st_mode)) return 0;
-        m_fd = ::open(Native(m_marker).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        m_fd = OpenPlain(m_marker, O_RDONLY, nullptr);
         if (m_fd < 0) return 0;
         m_state = State::Locked;
         LockWhole(m_fd, F_RDLCK);  // no writer locks the marker itself; see above
@@ -624,7 +759,7 @@ public:
         switch (m_state) {
         case State::Locked: return StillNamed(m_fd, m_marker);
         case State::Missing: return !Exists(m_marker);
-        case State::Unlocked: return ::lstat(Native(m_marker).constData(), &now) == 0 && SameFile(now, m_named);
+        case State::Unlocked: return Lstat(m_marker, &now) == 0 && SameFile(now, m_named);
         }
         return false;
     }
@@ -748,7 +883,7 @@ JournalLook LookAtJournal(const QStringList& paths)
         // that file into the set.
         for (const Move& move : *moves) {
             struct stat st {};
-            if (::lstat(Native(move.temporary).constData(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+            if (Lstat(move.temporary, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
                 look.state = JournalLook::Damaged;
         }
         look.moves = std::move(*moves);
@@ -772,12 +907,12 @@ QString FinishHeld(const QStringList& paths)
         for (const Move& move : look.moves) {
             if (!Exists(move.temporary)) continue;  // it has its name already
             Step("rename", move.target);
-            if (std::rename(Native(move.temporary).constData(), Native(move.target).constData()) != 0)
-                return DiskWriteFailure(errno, move.target);
+            if (const int error = Rename(move.temporary, move.target); error != 0)
+                return DiskWriteFailure(error, move.target);
         }
         SyncFoldersOf(paths);
         Step("unlink", journal);
-        if (::unlink(Native(journal).constData()) != 0 && errno != ENOENT) return DiskWriteFailure(errno, journal);
+        if (const int error = Remove(journal); error != 0) return DiskWriteFailure(error, journal);
         SyncFolderOf(journal);
     }
     RemoveTemporariesOf(paths, true);
@@ -858,6 +993,10 @@ QString DiskWriteFailure(int error, const QString& path)
         return QStringLiteral("Il nome del file %1 è occupato da una cartella").arg(name);
     case EIO:
         return QStringLiteral("Errore di scrittura sul disco per il file %1").arg(name);
+    case ELOOP:
+        return QStringLiteral("Il percorso del file %1 passa per un collegamento simbolico: non è stato seguito e "
+                              "nulla è stato cambiato")
+            .arg(name);
     default:
         return QStringLiteral("Impossibile scrivere il file %1 (errore di sistema %2)").arg(name).arg(error);
     }
@@ -866,6 +1005,11 @@ QString DiskWriteFailure(int error, const QString& path)
 void SetWholeFileStepHook(WholeFileStepHook hook)
 {
     StepHook() = std::move(hook);
+}
+
+void SetWholeFileRoot(WholeFileRoot root)
+{
+    RootHook() = std::move(root);
 }
 
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check)
@@ -978,7 +1122,7 @@ QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
     }
     SyncFoldersOf(paths);
     Step("unlink", journal);
-    ::unlink(Native(journal).constData());
+    Remove(journal);
     SyncFolderOf(journal);
     return {};
 }
@@ -1074,7 +1218,7 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
 {
     const QDir dir(folder);
     const QLatin1String end(".journal");
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : ListPlainFiles(folder)) {
         if (!name.startsWith(u'.') || !name.endsWith(end) || name.size() <= end.size() + 1) continue;
         const QString markerName = name.mid(1, name.size() - 1 - end.size());
         const QStringList paths = setOf(markerName);
@@ -1141,20 +1285,35 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit)
 {
     bytes.clear();
+    const Place place = PlaceOf(path);
+    if (!place.valid()) {
+        switch (place.why.fault) {
+        case DoorFault::Missing:
+        case DoorFault::NotFolder: return PlainFileRead::Missing;
+        case DoorFault::Link: return PlainFileRead::NotPlain;
+        default: return PlainFileRead::Failed;
+        }
+    }
+    if (!DoorIsPlainName(place.name)) return PlainFileRead::Missing;
     struct stat named {};
-    if (::lstat(Native(path).constData(), &named) != 0)
+    if (::fstatat(place.folder.fd(), place.c(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? PlainFileRead::Missing : PlainFileRead::Failed;
     if (!S_ISREG(named.st_mode)) return PlainFileRead::NotPlain;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? PlainFileRead::Missing
-               : errno == ELOOP ? PlainFileRead::NotPlain
-                                : PlainFileRead::Failed;
+    DoorRefusal why;
+    const int fd = DoorOpenFile(place.folder, place.name, O_RDONLY, &why);
+    if (fd < 0) {
+        switch (why.fault) {
+        case DoorFault::Missing: return PlainFileRead::Missing;
+        case DoorFault::Link:
+        case DoorFault::NotPlainFile: return PlainFileRead::NotPlain;
+        default: return PlainFileRead::Failed;
+        }
+    }
     struct stat st {};
     PlainFileRead got = PlainFileRead::Read;
     if (::fstat(fd, &st) != 0) got = PlainFileRead::Failed;
-    else if (!S_ISREG(st.st_mode) || !SameFile(st, named) || (limit >= 0 && st.st_size > limit))
-        got = S_ISREG(st.st_mode) && SameFile(st, named) ? PlainFileRead::TooLarge : PlainFileRead::NotPlain;
+    else if (!SameFile(st, named)) got = PlainFileRead::NotPlain;
+    else if (limit >= 0 && st.st_size > limit) got = PlainFileRead::TooLarge;
     char buffer[65536];
     while (got == PlainFileRead::Read) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

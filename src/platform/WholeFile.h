@@ -137,6 +137,16 @@ void RemoveWholeFileLeftovers(const QString& path);
 // file past the allowed size.
 QString DiskWriteFailure(int error, const QString& path);
 
+// The folder beneath which the folders of saved files are reached one plain
+// name at a time (the data folder, asked at each save and reading): a
+// symbolic link on the way is refused, never followed. Every step of a save,
+// a reading or an append (making the temporary file, writing it, forcing it
+// to the disk, renaming it, removing, locking) is taken on a descriptor of
+// the file's folder and the file's plain name (isam/file_door.h), never on
+// its path. A folder elsewhere is opened by its own name.
+using WholeFileRoot = std::function<QString()>;
+void SetWholeFileRoot(WholeFileRoot root);
+
 // For tests: called before each step of a save that changes a file or a
 // file's name ("lock", "create", "write", "sync", "rename", "unlink",
 // "unlock", "append"), with the file, so that a test can end the process at

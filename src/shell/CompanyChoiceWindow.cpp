@@ -39,9 +39,12 @@ bool RestoreLetsIn(const QString& code)
     const bool barred = settling.Bars(code);
     const bool settled = settling.outcome == RestoreSettling::Outcome::Completed ||
                          settling.outcome == RestoreSettling::Outcome::Undone;
-    if (barred || settled)
-        ShowMessage(RestoreSettlingMessage(settling), barred ? MsgWarning : MsgInformation,
-                    barred ? QStringLiteral("Attenzione") : QString());
+    // What stands under a name of the work folder (a link) is told to every
+    // choice, but keeps no company closed: nothing was followed or moved.
+    const bool refused = !settling.refused.isEmpty();
+    if (barred || settled || refused)
+        ShowMessage(RestoreSettlingMessage(settling), barred || refused ? MsgWarning : MsgInformation,
+                    barred || refused ? QStringLiteral("Attenzione") : QString());
     return !barred;
 }
 

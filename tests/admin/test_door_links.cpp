@@ -10,6 +10,9 @@
 #include "admin/Restore.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "shell/CompanyChoiceWindow.h"
+
+#include <QComboBox>
 
 #include <QCryptographicHash>
 
@@ -138,6 +141,63 @@ TEST_F(DoorLinksTest, ALinkUnderAWorkFolderNameEmptiesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
+// The same links found at the company choice: the work folder itself a
+// link (to the data folder, to a folder outside), or its "vecchi" or
+// "nuovi" a link under a journal standing. Told by name as a warning, the
+// link and the journal left, nothing they lead to emptied or moved, the
+// data folder as it was. A link with no journal keeps no company closed
+// (nothing was followed or moved): the company's years are offered.
+TEST_F(DoorLinksTest, ALinkUnderTheRestoreWorkFolderIsToldAtTheCompanyChoice)
+{
+    struct Case {
+        const char* linked;  // under the data folder
+        bool outsideTarget;
+        bool journal;
+    };
+    const Case cases[] = {{"ripristino-in-corso", false, false},
+                          {"ripristino-in-corso", true, false},
+                          {"ripristino-in-corso/vecchi", true, true},
+                          {"ripristino-in-corso/nuovi", false, true}};
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenArchive(HandleDataz, "dataz", 1);
+    OpenArchive(HandleCiva, "civa", 1);
+    WriteFile(folder + "evil.desktop", "[Desktop Entry]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + (c.outsideTarget ? " -> outside" : " -> the data folder"));
+        const QString link = folder + c.linked;
+        if (c.journal) {
+            QDir().mkpath(folder + "ripristino-in-corso/vecchi");
+            QDir().mkpath(folder + "ripristino-in-corso/nuovi");
+            QDir(link).removeRecursively();
+            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nvia=evil.desktop\nfine\n");
+        }
+        Link(c.outsideTarget ? outside.chopped(1) : folder.chopped(1), link);
+        const Tree data = DataState();
+        const Tree out = WalkFolder(outside);
+        {
+            SCELTA choice;
+            messages.Clear();
+            auto* combo1 = choice.findChild<QComboBox*>("Combo1");
+            combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
+            const QString told = messages.Texts().join(u'\n');
+            EXPECT_TRUE(told.contains(link)) << told.toStdString();
+            if (!c.journal) {
+                EXPECT_TRUE(told.contains("collegamento simbolico")) << told.toStdString();
+                EXPECT_GE(choice.findChild<QComboBox*>("Combo2")->findText("2017"), 0);
+            }
+        }
+        EXPECT_EQ(DataState(), data);
+        EXPECT_EQ(WalkFolder(outside), out);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo::exists(RestoreJournalPath()), c.journal);
+        QFile::remove(RestoreJournalPath());
+        ::unlink(QFile::encodeName(link).constData());
+        QDir(folder + "ripristino-in-corso").removeRecursively();
+    }
+    CloseStandingArchives(kBackupArchivePositions);
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
 // A journal of plain names over a work folder whose "vecchi" or "nuovi" is
 // a link (to a folder outside, to the data folder): nothing is moved through
 // them, the settling is refused naming the link, the journal stays.
@@ -170,35 +230,54 @@ TEST_F(DoorLinksTest, AJournalOverLinkedWorkFoldersMovesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
-// A link put under the name of an entry the restore is about to unpack (as
-// another process would, in the instant before): the entry is made new and
-// refuses it; the file it leads to keeps its bytes, the data folder its
-// files, and the operator is told the name.
+// A link put under the name of every entry the restore has not unpacked
+// yet, by another process while the restore unpacks: the restore marks the
+// instant of its second entry with a file, the other process plants the
+// links and marks back. Each entry is made new and refuses the link; the
+// file it leads to keeps its bytes, the data folder its files, and the
+// operator is told the name.
 TEST_F(DoorLinksTest, ALinkPlantedUnderTheNextEntryIsNeverWrittenThrough)
 {
     CloseStandingArchives(kBackupArchivePositions);
     const Tree data = DataState();
     const Tree out = WalkFolder(outside);
-    int writes = 0;
-    QString planted;
-    SetFileStepHook([&](const char* step) {
-        // At the second entry's making: a link under every name not yet
-        // unpacked.
-        if (std::strcmp(step, "write") != 0 || ++writes != 2) return;
-        for (const QString& name : SelectBackupFiles(BackupPatterns("2017", "AB", false))) {
-            const QString at = RestoreStagingFolder() + name;
-            if (!QFileInfo::exists(at) && ::symlink(QFile::encodeName(outside + "canary.txt").constData(),
-                                                    QFile::encodeName(at).constData()) == 0 &&
-                planted.isEmpty())
-                planted = at;
+    const QString marks = QString::fromStdString(testsupport::FreshFolder("adminB-door-marks"));
+    const QString unpacking = marks + "unpacking", planted = marks + "planted";
+    const QStringList names = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    const QString staging = RestoreStagingFolder();
+    const QString canary = outside + "canary.txt";
+
+    auto planter = testsupport::Workstation::Fork([&] {
+        if (!testsupport::WaitForFile(unpacking.toStdString())) return 2;
+        int links = 0;
+        for (const QString& name : names) {
+            const QString at = staging + name;
+            if (!QFileInfo::exists(at) &&
+                ::symlink(QFile::encodeName(canary).constData(), QFile::encodeName(at).constData()) == 0)
+                ++links;
         }
+        QFile mark(planted);
+        mark.open(QIODevice::WriteOnly);
+        return links > 0 ? 0 : 3;
+    });
+    int writes = 0;
+    bool answered = false;
+    SetFileStepHook([&](const char* step) {
+        if (std::strcmp(step, "write") != 0 || ++writes != 2) return;
+        QFile mark(unpacking);
+        mark.open(QIODevice::WriteOnly);
+        mark.close();
+        answered = testsupport::WaitForFile(planted.toStdString());
     });
     QString refusal;
     const int result = RestoreBackupZip(zip, false, {}, &refusal);
     SetFileStepHook({});
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(testsupport::ExitCode(planter.Wait()), 0);
     EXPECT_NE(result, 0);
     EXPECT_TRUE(refusal.contains("collegamento simbolico") || refusal.contains("esiste già"))
         << refusal.toStdString();
+    EXPECT_EQ(FileBytes(canary), "the user's own file");
     EXPECT_EQ(DataState(), data);
     EXPECT_EQ(WalkFolder(outside), out);
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));

@@ -310,16 +310,14 @@ TEST(FileDoorDescriptors, ALinkOrAFifoUnderTheDescriptorIsRefused)
             else fs::create_symlink(top + "canary", planted);
             // A refusal, never a wait: the FIFO is never opened (a writer
             // opening it would stop here for ever).
+            const std::string data = planted.substr(0, planted.size() - 4) + ".ISD";
+            const std::string dataBefore = fs::exists(data) ? Read(data) : std::string();
             const VmxStatus status = op.run(dir);
-            if (std::string(op.what) == "a key added") {
-                // The key is in the data file; the descriptor beside it,
-                // text for people, is left as it stands.
-                EXPECT_TRUE(status == VmxStat::Ok || status == VmxStat::NotAnArchive) << int(status);
-            } else {
-                EXPECT_EQ(status, VmxStat::NotAnArchive);
-                EXPECT_NE(VmxLastRefusal().reason.find("non è un file normale"), std::string::npos)
-                    << VmxLastRefusal().reason;
-            }
+            EXPECT_EQ(status, VmxStat::NotAnArchive);
+            // Refused before anything changed: the data file as it was.
+            if (!dataBefore.empty()) EXPECT_EQ(Read(data), dataBefore);
+            EXPECT_NE(VmxLastRefusal().reason.find("non è un file normale"), std::string::npos)
+                << VmxLastRefusal().reason;
             EXPECT_EQ(Read(top + "canary"), "the user's own file");
             // Left as it stands, or (the copy's own work name) removed itself.
             const auto kind = fs::symlink_status(planted).type();

@@ -3,6 +3,7 @@
 // page files written whole, at 24 bits per pixel, in the configured format.
 #include <gtest/gtest.h>
 
+#include "common/RunState.h"
 #include "office/DocumentImageFiles.h"
 #include "test_support.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <unistd.h>
 
 namespace {
 
@@ -210,3 +213,48 @@ TEST(DocumentImageRead, TiffPagesAndAQuarterTurn)
 }
 
 }  // namespace
+
+// A stored page is saved through the door: its folder beneath the data
+// folder reached one plain name at a time. A pages folder that is a link to
+// a folder outside is refused and named, nothing is written there; a link
+// under the page's own name is replaced, and what it led to stays.
+TEST(DocumentImageWrite, APagesFolderThatIsALinkIsNeverFollowed)
+{
+    const QString data = Fresh("door_data") + "/";
+    const QString outside = Fresh("door_outside") + "/";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(outside + "2024AB-A-000001-0.jpg", "canary");
+    write(outside + "target.jpg", "canary");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(data + "Archivio").constData()), 0);
+    QDir().mkpath(data + "Pagine");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "target.jpg").constData(),
+                        QFile::encodeName(data + "Pagine/2024AB-A-000002-0.jpg").constData()),
+              0);
+    const QString keptData = DataFolder;
+    DataFolder = data;
+
+    QImage page(20, 10, QImage::Format_RGB32);
+    page.fill(Qt::blue);
+    QString error;
+    EXPECT_FALSE(WriteDocumentImage(page, data + "Archivio/2024AB-A-000001-0.jpg", 1, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("collegamento simbolico"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(data + "Archivio")) << error.toStdString();
+
+    const QString second = data + "Pagine/2024AB-A-000002-0.jpg";
+    EXPECT_TRUE(WriteDocumentImage(page, second, 1, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(second).isSymLink());
+    EXPECT_EQ(QImageReader(second).size(), QSize(20, 10));
+    DataFolder = keptData;
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files, QDir::Name),
+              (QStringList{"2024AB-A-000001-0.jpg", "target.jpg"}));
+    for (const QString& name : QDir(outside).entryList(QDir::Files)) {
+        QFile f(outside + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "canary") << name.toStdString();
+    }
+}

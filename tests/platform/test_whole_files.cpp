@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -798,4 +799,80 @@ TEST(WholeFileSets, ALockAnotherUserHoldsIsWaitedFor)
     QList<std::optional<QByteArray>> read;
     ASSERT_EQ(ReadWholeFiles(Paths(folder), read), QString());
     EXPECT_EQ(read, Contents(later));
+}
+
+// Beneath the data folder every folder of a saved file is reached one plain
+// name at a time: a subfolder that is a link to a folder outside (or to the
+// data folder itself) is refused by every save, set, append and reading,
+// naming the link; nothing is written through it and the folder it leads
+// to keeps its files byte for byte. Outside the data folder, or with the
+// folder a real one, the same calls work.
+TEST(WholeFileDoor, AFolderThatIsALinkBeneathTheDataFolderIsNeverFollowed)
+{
+    const QString data = SetsFolder("platform-door-data");
+    const QString outside = SetsFolder("platform-door-outside");
+    {
+        QFile canary(outside + "canary.txt");
+        ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+        canary.write("canary\n");
+    }
+    QDir().mkpath(data + "Real");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(data + "Out").constData()), 0);
+    ASSERT_EQ(::symlink(".", QFile::encodeName(data + "Self").constData()), 0);
+    SetWholeFileRoot([data] { return data; });
+    const QMap<QString, QByteArray> outsideBefore = FolderFiles(outside);
+
+    struct Road {
+        const char* name;
+        std::function<QString(const QString& folder)> save;
+    };
+    const Road roads[] = {
+        {"single", [](const QString& f) { return SaveWholeFile(f + "/canary.txt", "taken\n"); }},
+        {"writer",
+         [](const QString& f) {
+             return SaveWholeFileWith(f + "/new.txt", [](const QString&) { return QString(); });
+         }},
+        {"set", [](const QString& f) { return SaveWholeFiles(Set(f + "/", "new")); }},
+        {"over",
+         [](const QString& f) {
+             return SaveWholeFilesOver(Paths(f + "/"), [](const QList<std::optional<QByteArray>>&) {
+                 return std::optional<QList<QByteArray>>(QList<QByteArray>{"a", "b", "c", "d"});
+             });
+         }},
+        {"append", [](const QString& f) { return AppendWholeEntry(f + "/canary.txt", "entry\n"); }},
+    };
+    for (const char* link : {"Out", "Self"}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(link) + " " + road.name);
+            const QMap<QString, QByteArray> dataBefore = FolderFiles(data);
+            const QString reason = road.save(data + link);
+            EXPECT_TRUE(reason.contains(QStringLiteral("collegamento"))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(data + link)) << reason.toStdString();
+            EXPECT_EQ(FolderFiles(outside), outsideBefore);
+            EXPECT_EQ(FolderFiles(data), dataBefore);
+            EXPECT_EQ(FolderNames(outside), QStringList{"canary.txt"});
+        }
+        QByteArray bytes;
+        EXPECT_EQ(ReadPlainFile(data + link + "/canary.txt", bytes), PlainFileRead::NotPlain);
+        QList<std::optional<QByteArray>> contents;
+        ReadWholeFiles(Paths(data + link + "/"), contents);
+        for (const std::optional<QByteArray>& file : contents) EXPECT_FALSE(file.has_value());
+        RemoveWholeFileLeftovers(data + link + "/canary.txt");
+        FinishWholeFileSetsIn(data + link, SetOf(data + link + "/"));
+        EXPECT_EQ(FolderFiles(outside), outsideBefore);
+    }
+
+    // A real folder beneath the data folder, and the outside folder by its
+    // own name: saved as always.
+    for (const QString& folder : {data + "Real", outside.chopped(1)}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(SaveWholeFile(folder + "/one.txt", "one\n"), QString());
+        EXPECT_EQ(SaveWholeFiles(Set(folder + "/", "new")), QString());
+        EXPECT_EQ(AppendWholeEntry(folder + "/log.txt", "entry\n"), QString());
+        QList<std::optional<QByteArray>> contents;
+        EXPECT_EQ(ReadWholeFiles(Paths(folder + "/"), contents), QString());
+        EXPECT_EQ(contents, Contents(Set(folder + "/", "new")));
+        EXPECT_EQ(FileBytes(folder + "/one.txt"), "one\n");
+    }
+    SetWholeFileRoot({});
 }
