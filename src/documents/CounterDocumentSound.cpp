@@ -26,11 +26,11 @@ struct CounterDocumentSound::Player {
         // Never unloaded: the module's objects may outlive a window.
         QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUNDO_COUNTER_SOUND_MODULE));
         module.setLoadHints(QLibrary::PreventUnloadHint);
-        const auto open = reinterpret_cast<Open>(module.resolve("ZundoCounterSoundOpen"));
+        const auto openSound = reinterpret_cast<Open>(module.resolve("ZundoCounterSoundOpen"));
         play = reinterpret_cast<Play>(module.resolve("ZundoCounterSoundPlay"));
         close = reinterpret_cast<Close>(module.resolve("ZundoCounterSoundClose"));
-        if (open && play && close)
-            sound = open(file.toUtf8().constData());
+        if (openSound && play && close)
+            sound = openSound(file.toUtf8().constData());
 #else
         Q_UNUSED(file);
 #endif

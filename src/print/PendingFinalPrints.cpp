@@ -112,6 +112,16 @@ void LetGo(const QString& path)
 
 enum class Claim { Taken, Elsewhere, Gone };
 
+// The pending file `path` opened for reading and writing through the door
+// (a plain file of its folder, reached following no link): -1 and `why`
+// on a refusal.
+int OpenPendingFile(const QString& path, DoorRefusal* why)
+{
+    QString name;
+    const DoorFolder folder = OpenDoorParent(path, &name, why);
+    return folder.valid() ? DoorOpenFile(folder, name.toStdString(), O_RDWR, why) : -1;
+}
+
 // Claims the pending file `path`: Elsewhere when another process holds it,
 // Gone when it is no longer there. One this process holds already is its
 // own to settle (the follow that kept it shows the only window that takes
@@ -120,15 +130,12 @@ Claim ClaimPendingFile(const QString& path)
 {
     if (Claims().count(path))
         return Claim::Taken;
-    // Never through a link, never held by a FIFO.
-    const int fd = ::open(Native(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Through the door: never through a link, never held by a FIFO.
+    DoorRefusal why;
+    const int fd = OpenPendingFile(path, &why);
     if (fd < 0)
-        return errno == ENOENT ? Claim::Gone : Claim::Elsewhere;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Claim::Gone;
-    }
+        return why.fault == DoorFault::Missing || why.fault == DoorFault::NotPlainFile ? Claim::Gone
+                                                                                         : Claim::Elsewhere;
     const int error = LockWhole(fd);
     if (error == EAGAIN || error == EACCES) {
         ::close(fd);
@@ -170,7 +177,7 @@ QString KeepPendingFinalPrint(const PendingFinalPrint& print)
     // file as its own until it has its name).
     int claim = -1;
     const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary) {
-        claim = ::open(Native(temporary).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        claim = OpenPendingFile(temporary, nullptr);
         return QString();
     });
     if (!saved.isEmpty()) {
