@@ -52,7 +52,7 @@ public:
                     std::lock_guard lock(m_mutex);
                     if (!m_opened.contains(fifo)) m_opened << fifo;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));  // between looks: a reader gives no sign
             }
         });
     }

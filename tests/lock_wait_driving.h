@@ -23,7 +23,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -59,9 +58,7 @@ inline Workstation HoldCounterElsewhere(const char* counter)
         OpenArchive(HandlePr, "pr", 1);
         if (VmxLock(HandlePr, counter) != VmxStat::Ok) return 2;
         TellParent('s');
-        const auto until = std::chrono::steady_clock::now() + kLockHeldAtMost;
-        while (!QFile::exists(release) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitForFile(release.toStdString(), kLockHeldAtMost);
         VmxUnlock(HandlePr, counter);
         return 0;
     });

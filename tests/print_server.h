@@ -55,6 +55,10 @@ public:
         dir_ = QString::fromStdString(testsupport::FreshFolder(name));
         if (dir_.endsWith(QLatin1Char('/')))
             dir_.chop(1);
+        // A socket's path has room for 107 bytes, fewer than the test's folder
+        // may take under a deep build folder: the socket has a short folder.
+        char socketDir[] = "/tmp/zundo-cups-XXXXXX";
+        socketDir_ = mkdtemp(socketDir) ? QString::fromLocal8Bit(socketDir) : dir_;
         start();
     }
 
@@ -66,6 +70,8 @@ public:
         shutDown();
         if (pointed_)
             unsetenv("CUPS_SERVER");
+        if (socketDir_ != dir_)
+            QDir(socketDir_).removeRecursively();
     }
 
     TestPrintServer(const TestPrintServer&) = delete;
@@ -73,7 +79,7 @@ public:
 
     bool ok() const { return pid_ > 0 && failure_.isEmpty(); }
     QString failure() const { return failure_; }
-    QString socket() const { return dir_ + QStringLiteral("/cups.sock"); }
+    QString socket() const { return socketDir_ + QStringLiteral("/cups.sock"); }
     QString folder() const { return dir_; }
     pid_t pid() const { return pid_; }
 
@@ -377,7 +383,7 @@ private:
                              .arg(QString::fromLocal8Bit(me->pw_name), QString::fromLocal8Bit(myGroup->gr_name));
         }
         const QString conf = QStringLiteral(
-                                 "Listen %1/cups.sock\nBrowsing Off\nLogLevel info\nWebInterface No\n"
+                                 "Listen %1\nBrowsing Off\nLogLevel info\nWebInterface No\n"
                                  "DefaultAuthType None\n%2"
                                  "<Location />\nOrder Allow,Deny\nAllow all\n</Location>\n"
                                  "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n"
@@ -386,7 +392,7 @@ private:
                                  "<Limit Create-Job Print-Job Print-URI Send-Document Validate-Job>\n"
                                  "AuthType Basic\nRequire valid-user\nOrder Deny,Allow\n</Limit>\n"
                                  "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
-                                 .arg(d, keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
+                                 .arg(socket(), keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
         if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||
             !Write(d + QStringLiteral("/cupsd.conf"), conf, 0644))
             return fail(QStringLiteral("configuration not written"));
@@ -476,6 +482,7 @@ private:
     }
 
     QString dir_;
+    QString socketDir_;  // where the server's socket is
     bool keepsHistory_ = true;
     pid_t pid_ = 0;
     QString failure_;

@@ -241,8 +241,9 @@ bool Workstation::WaitForMark(char mark, std::chrono::milliseconds timeout)
     WaitingForChild watched(pid_);
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        // Past the time, what the child told already is still read.
+        const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                       end - std::chrono::steady_clock::now()));
         pollfd ready{marks_, POLLIN, 0};
         const int r = ::poll(&ready, 1, int(left.count()));
         if (r < 0 && errno == EINTR) continue;
@@ -288,7 +289,7 @@ bool WaitForFile(const std::string& file, std::chrono::milliseconds timeout)
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (::access(file.c_str(), F_OK) != 0) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the mark
     }
     return true;
 }
@@ -306,7 +307,7 @@ int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
             return -1;
         }
         if (std::chrono::steady_clock::now() >= end) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // between two looks at its end
     }
     ADD_FAILURE() << "the child " << pid << " did not end within "
                   << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " s: killed";
@@ -356,7 +357,7 @@ int Workstation::Wait(std::chrono::milliseconds limit)
 
 int Workstation::KillAfter(std::chrono::milliseconds delay)
 {
-    std::this_thread::sleep_for(delay);
+    std::this_thread::sleep_for(delay);  // time itself: the kill lands at a moment of the child's work
     if (pid_ > 0) ::kill(pid_, SIGKILL);
     return Wait();
 }

@@ -51,7 +51,8 @@ public:
     bool started() const { return pid_ > 0; }
 
     // Waits at most `timeout` until the child tells `mark`; false when it
-    // ended or the time ran out first.
+    // ended or the time ran out first (with no time: whether it told it
+    // already).
     bool WaitForMark(char mark = 'w', std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits for the child's end (WaitForChild): its wait status.
     int Wait(std::chrono::milliseconds limit = std::chrono::seconds(120));

@@ -234,7 +234,7 @@ std::string StacksOfEveryThread()
         const auto end = Clock::now() + std::chrono::seconds(2);
         int n = -1;
         while ((n = depth.load(std::memory_order_acquire)) < 0 && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // between two looks at its answer
         // The first two frames are the handler and the kernel's return from it.
         text += n < 0 ? std::string("    (no answer: the thread blocks the signal)\n")
                       : StackText(frames + std::min(n, 2), n - std::min(n, 2));

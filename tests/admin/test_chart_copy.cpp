@@ -197,8 +197,7 @@ TEST_F(ChartCopyTest, WindowOffersOtherCompaniesAndStaysOpenWithoutArchives)
 
     combo2->setCurrentIndex(0);
     QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-    QTest::qWait(10);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard && !guard->isVisible(); }, 10000));
     EXPECT_EQ(ReadAll<AccountRecord>(Target("pc")).size(), 4u);
     EXPECT_EQ(messages.Count(), 1);
     delete guard.data();

@@ -330,7 +330,7 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTells
                     }).detach();
                 }
             });
-            std::this_thread::sleep_for(std::chrono::seconds(5));  // the kill lands first
+            std::this_thread::sleep_for(std::chrono::seconds(5));  // until killed: the kill lands first
             return 0;
         });
         ASSERT_TRUE(child.started());

@@ -69,7 +69,9 @@ protected:
     void clickOk()
     {
         QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-        QTest::qWait(10);
+        // The save runs on the click; the closed window goes on its posted deletion.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString companyLabel() { return main->findChild<QLabel*>("Label4")->text(); }
 
@@ -375,8 +377,8 @@ TEST_F(CompanyDataTest, MenuKeysOpenTheWindowsWithTheirRules)
 
     // With the main window alone the new year opens modally.
     main->mdiArea()->closeAllSubWindows();
-    QTest::qWait(20);
-    ASSERT_EQ(main->OtherVisibleWindowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return main->OtherVisibleWindowCount() == 0; }, 10000))
+        << main->OtherVisibleWindowCount();
     messages.Clear();
     bool sawModal = false;
     QTimer::singleShot(50, [&] {

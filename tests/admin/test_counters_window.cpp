@@ -94,16 +94,14 @@ TEST_F(CountersTest, OkWithoutVariazioneAndAnnullaWriteNothing)
     const auto before = ReadAll<CounterRecord>(DataFolder + "2017ABpr");
     Open();
     click("command2");
-    QTest::qWait(10);
-    EXPECT_FALSE(window);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000)) << "the window stayed";
     EXPECT_EQ(ReadAll<CounterRecord>(DataFolder + "2017ABpr"), before);
 
     Open();
     click("Command1");
     field("fv")->setText("100");
     click("Command3");
-    QTest::qWait(10);
-    EXPECT_FALSE(window);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000)) << "the window stayed";
     EXPECT_EQ(ReadAll<CounterRecord>(DataFolder + "2017ABpr"), before);
 }
 
@@ -119,9 +117,8 @@ TEST_F(CountersTest, WritesOnlyTheChangedCountersKeepingTheirTexts)
     SetCounter("fv1", 120, "20170321");
 
     click("command2");
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000)) << "the window stayed";
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
-    EXPECT_FALSE(window);
     EXPECT_EQ(Counter("fv1").Value, 100);
     EXPECT_EQ(Counter("fv1").Text, "20170321");  // the text as it stood at the write
     EXPECT_EQ(Counter("prot1").Value, 32);
@@ -258,7 +255,9 @@ TEST_F(CountersTest, ACounterChangedOnAnotherWorkstationIsAskedAbout)
 
         if (c.answer) messages.Answer(c.answer);
         click("command2");
-        QTest::qWait(10);
+        // The write runs on the click; a window closed goes on its posted deletion.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(Counter("fv1").Value, c.stored);
         if (!c.answer) {
             EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();

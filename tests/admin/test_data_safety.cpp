@@ -328,7 +328,7 @@ TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatA
             if (VmxPut(xx, number, document, VmxMode::Insert) != 0) continue;
             if (VmxPut(iv, number, SalesVatRecord{}, VmxMode::Insert) != 0) continue;
             if (VmxPut(pr, "zz", counter, VmxMode::Store) != 0) continue;
-            group.Commit();
+            if (group.Commit() == VmxStat::Ok) testsupport::TellParent('w');
         }
     });
     // (A failed assertion leaves the writer to the helper, which kills it.)
@@ -339,7 +339,7 @@ TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatA
             if (key == "zz") return true;
         return false;
     };
-    for (int i = 0; i < 500 && !registered(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(writer.WaitForMark('w', std::chrono::seconds(60))) << "the writer registered nothing";
     ASSERT_TRUE(registered());
 
     QStringList zips;

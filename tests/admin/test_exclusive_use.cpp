@@ -33,7 +33,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -425,7 +424,7 @@ TEST_F(ExclusiveUseTest, ASecondRebuildStartedWhileOneRunsIsToldWhyOnce)
         tools.rebuild = [&, rebuild](const QString& file, QString& text) {
             if (++calls == 1) {
                 testsupport::TellParent('r');
-                for (int i = 0; i < 600 && !QFileInfo::exists(go); ++i) std::this_thread::sleep_for(50ms);
+                testsupport::WaitForFile(go.toStdString(), 30s);
             }
             return rebuild(file, text);
         };

@@ -153,13 +153,12 @@ TEST_F(APRIAZTest, AYearOutsideTheRangeKeepsTheFocus)
         year->setText(typed);
         year->setFocus();
         field("Text1")->setFocus();
-        QTest::qWait(20);
-        EXPECT_TRUE(year->hasFocus()) << typed;
+        EXPECT_TRUE(QTest::qWaitFor([year] { return year->hasFocus(); }, 10000)) << typed;
     }
     year->setText("1990");
     year->setFocus();
     field("Text1")->setFocus();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // a focus sent back would be on its way
     EXPECT_TRUE(field("Text1")->hasFocus());
 }
 
@@ -185,7 +184,9 @@ TEST_F(APRIAZTest, RefusalsWriteNothing)
         field("Text1")->setText(QString::fromUtf8(c.name));
         field("text5")->setText(c.year);
         clickOk();
-        QTest::qWait(10);
+        // The refusal is shown on the click; a window closed would go on its posted deletion.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (*c.message) {
             ASSERT_EQ(messages.Count(), 1);
             EXPECT_EQ(messages.Last().text, QString::fromUtf8(c.message));
@@ -222,10 +223,8 @@ TEST_F(APRIAZTest, CreatesTheCompanyForTheTypedYearAndStaysOnTheCurrentOne)
     field("text4")->setText("IT01234567890");
     field("text5")->setText("2016");
     clickOk();
-    QTest::qWait(20);
-
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000)) << "the window stayed";
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
-    EXPECT_FALSE(window);  // closed
     EXPECT_EQ(RegistryEntry("AD").Name, "Rossi Srl");
     EXPECT_EQ(RegistryEntry("AD").VatNumber, "IT01234567890");
     EXPECT_TRUE(ArchiveFilesExist(DataFolder + "2016ADct"));

@@ -310,8 +310,7 @@ TEST_F(NewYearTest, WindowShowsTheNewYearAndRefusesAnOpenedOne)
     EXPECT_EQ(window->windowTitle(), "Apertura archivi nuovo anno");
     EXPECT_EQ(window->findChild<QLabel*>("Label1")->text(), "Nuovo anno contabile 2018");
     QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-    QTest::qWait(10);
-    EXPECT_FALSE(guard);
+    EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 10000)) << "the window stayed";
     EXPECT_TRUE(messages.All().empty());
     ExpectCompleteYear();
 
@@ -320,8 +319,7 @@ TEST_F(NewYearTest, WindowShowsTheNewYearAndRefusesAnOpenedOne)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-    QTest::qWait(10);
-    EXPECT_FALSE(guard);
+    EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 10000)) << "the window stayed";
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Last().text, "Archivi già aperti");
     EXPECT_EQ(messages.Last().style, 48);
@@ -335,8 +333,7 @@ TEST_F(NewYearTest, WindowTellsWhenTheYearWasNotOpened)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-    QTest::qWait(10);
-    ASSERT_GE(messages.Count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return messages.Count() >= 2; }, 10000)) << messages.Count();
     EXPECT_TRUE(messages.Last().text.contains("ripetere l'operazione"));
     EXPECT_FALSE(YearArchivesExist("2018", "AB"));
 }

@@ -74,8 +74,7 @@ TEST_F(SampleChartCopyTest, ANewCompanyTakesTheSampleChartWithCopiaArchivi)
         window->findChild<QLineEdit*>("Text1")->setText("Commerciale Verdi S.r.l.");
         window->findChild<QLineEdit*>("text5")->setText("2017");
         QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-        QTest::qWait(20);
-        EXPECT_FALSE(guard);  // closed: created
+        EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 10000));  // closed: created
         delete guard.data();
     }
     QString newCode;
@@ -106,8 +105,7 @@ TEST_F(SampleChartCopyTest, ANewCompanyTakesTheSampleChartWithCopiaArchivi)
         years->setCurrentIndex(years->findText("2017"));
         ASSERT_EQ(years->currentText(), "2017");
         QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-        QTest::qWait(20);
-        EXPECT_FALSE(guard && guard->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&guard] { return !guard || !guard->isVisible(); }, 10000));
         delete guard.data();
     }
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(" | ").toStdString();

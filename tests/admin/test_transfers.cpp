@@ -213,7 +213,7 @@ TEST_F(TransferTest, WindowsShowTheYearsAndRefuseWithoutThePreviousYear)
         EXPECT_EQ(window->findChild<QLabel*>("Label6")->text(), "2017");
         window->show();
         QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return messages.Count() > 0; }, 10000));
         EXPECT_EQ(messages.Texts(), QStringList{"Archivi anno precedente non presenti"});
         EXPECT_EQ(messages.Last().style, MsgWarning);
         EXPECT_EQ(messages.Last().title, "Errore");

@@ -37,7 +37,7 @@ protected:
         return testsupport::Workstation::Fork([code, year] {
             if (!EnterInstallation().isEmpty() || !EnterCompany(code, year).isEmpty()) return 3;
             testsupport::TellParent('s');
-            for (;;) std::this_thread::sleep_for(50ms);
+            for (;;) std::this_thread::sleep_for(50ms);  // until killed
         });
     }
 };

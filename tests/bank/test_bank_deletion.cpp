@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 void RegisterBankWindows();
@@ -147,14 +146,15 @@ TEST_F(BankDeletionTest, AKilledDeletionIsWholeOrAbsent)
     }
     ClosePr();
     auto child = testsupport::Workstation::Fork([] {
-        for (int n = 1; n <= kMovements; ++n)
+        for (int n = 1; n <= kMovements; ++n) {
             if (DeleteCashMovement(QString::asprintf("%08d", n)) != MovementDeletion::Deleted) return 3;
+            testsupport::TellParent('w');
+        }
         return 0;
     });
     ASSERT_TRUE(child.started());
     // Once the deletions are under way, kill it in the middle of one.
-    for (int wait = 0; wait < 1000 && Movements().size() == std::size_t(kMovements); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(child.WaitForMark('w')) << "the child deleted nothing";
     const int status = child.KillAfter(std::chrono::milliseconds(37));
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
     OpenPr();

@@ -43,9 +43,7 @@ QString LetGoFile()
 // Until the test makes LetGoFile() (a minute at most).
 void WaitToLetGo()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!QFile::exists(LetGoFile()) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::WaitForFile(LetGoFile().toStdString(), std::chrono::seconds(60));
 }
 
 DocumentDraft InvoiceOf(int number, const char* article, const char* vat)
@@ -78,8 +76,8 @@ bool MoveA1()
 // taken in one set, in that order (the second against the order, a cycle
 // with the first), then a stock movement of A1; 's' once the first is held,
 // then the second is asked once the test lets go. "failing": an invoice
-// whose document write fails inside its group ('s' before; 0 when not
-// stored). "revise": holds invoice 7 in revision ('s') until let go.
+// whose document write fails inside its group ('s' before; 'h' at that
+// write, which fails once the test lets go; 0 when not stored). "revise": holds invoice 7 in revision ('s') until let go.
 TEST(LongHolderChild, Run)
 {
     const char* role = std::getenv("ZUNDO_LONG_HOLDER_ROLE");
@@ -126,8 +124,10 @@ TEST(LongHolderChild, Run)
     }
     if (r == "failing") {
         VmxSetWriteFaultHook([](const std::string& archive, const std::string&) {
-            return archive.size() >= 2 && archive.compare(archive.size() - 2, 2, "xx") == 0 ? VmxStat::DiskError
-                                                                                             : VmxStat::Ok;
+            if (archive.size() < 2 || archive.compare(archive.size() - 2, 2, "xx") != 0) return VmxStat::Ok;
+            testsupport::TellParent('h');  // inside the group, its counter held
+            WaitToLetGo();
+            return VmxStat::DiskError;
         });
         testsupport::TellParent('s');
         _exit(RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written ? 15 : 0);
@@ -240,17 +240,21 @@ TEST_F(LongHolderProcessesTest, AFailureInsideTheGroupLetsGoOfTheLocksBeforeItsL
     ASSERT_TRUE(failing.WaitForMark('s'));
     VmxHandle pr = 0;
     ASSERT_EQ(VmxOpen(testsupport::ArchiveName("pr"), 0, 3, pr, ArchivePassword), VmxStat::Ok);
-    // The counter is taken by the child, then let go with the group.
-    bool seenHeld = false, seenFree = false;
+    // The counter is held by the child at its failing write, then let go
+    // with the group while the log's turn is still held here.
+    ASSERT_TRUE(failing.WaitForMark('h')) << "the document write never came";
+    const VmxStatus held = VmxLock(pr, "xx");
+    if (held == VmxStat::Ok) VmxUnlock(pr, "xx");
+    EXPECT_EQ(held, VmxStat::RecordLocked) << "the counter was not held at the write";
+    LetGo();
+    bool seenFree = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!seenFree && std::chrono::steady_clock::now() < until) {
-        if (VmxLock(pr, "xx") == VmxStat::Ok) {
+        seenFree = VmxLock(pr, "xx") == VmxStat::Ok;
+        if (seenFree)
             VmxUnlock(pr, "xx");
-            seenFree = seenHeld;
-        } else {
-            seenHeld = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the lock
     }
     VmxClose(pr);
     EXPECT_TRUE(seenFree) << "the counter stayed held while the log's turn was waited for";

@@ -583,7 +583,7 @@ TEST_F(NamedDeletedMeanwhileTest, TheTablesSaveNeverHoldsARegistrationNamingAnot
         VmxStatus probe = VmxLock(civa, key);
         while (probe == VmxStat::Ok && std::chrono::steady_clock::now() < until) {
             VmxUnlock(civa, key);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the lock
             probe = VmxLock(civa, key);
         }
         if (probe == VmxStat::Ok) VmxUnlock(civa, key);

@@ -1,14 +1,13 @@
 // The mail hand-off: what each mail mode starts, with the launchers stubbed.
 #include "einvoice/MailHandOff.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -220,9 +219,7 @@ TEST_F(MailHandOffTest, TheDesktopWithoutAMailProgramStartsNothing)
     EXPECT_FALSE(SendMail(m, 1, QString()));
     qputenv("ZUNDO_MAILTO_HANDLER", "thunderbird.desktop");
     EXPECT_TRUE(SendMail(m, 1, QString()));
-    QDeadlineTimer deadline(5000);
-    while (!QFileInfo::exists(mark) && !deadline.hasExpired()) QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(mark));
+    EXPECT_TRUE(testsupport::WaitForFile(mark.toStdString())) << "the mail program was not started";
 
     qputenv("PATH", path);
     qunsetenv("ZUNDO_MAILTO_HANDLER");

@@ -157,19 +157,21 @@ void ExpectWholeOrAbsent(bool orphanTypedRows)
     EXPECT_EQ(Counter("prot1"), highestProtocol);
 }
 
-// Registers invoice i of the round and, when asked, revises it at once.
-void RegisterAndRevise(int round, int i, bool revise)
+// Registers invoice i of the round and, when asked, revises it at once:
+// whether it was registered.
+bool RegisterAndRevise(int round, int i, bool revise)
 {
     PurchaseInput in = ProcessThreeRowPurchase(i % 3 ? PurchaseWindow::Invoice : PurchaseWindow::CreditNote,
                                                QStringLiteral("K%1-%2").arg(round).arg(i));
     const PurchaseOutcome out = RegisterPurchase(in, {});
-    if (!out.registered || !revise) return;
+    if (!out.registered || !revise) return out.registered;
     in.window = in.window == PurchaseWindow::Invoice ? PurchaseWindow::InvoiceRevision : PurchaseWindow::CreditNoteRevision;
     in.rows[0].taxable = Currency::FromCents(1100);
     in.rows[0].taxableText = FormatAmount(in.rows[0].taxable);
     in.total += Currency::FromCents(100);
     in.totalText = FormatAmount(in.total);
     RegisterPurchase(in, out.registrationId);
+    return true;
 }
 
 // Runs a child that registers (and revises) in a loop, and kills it.
@@ -178,20 +180,15 @@ void KillRegisteringChild(int round, bool revise, int afterMs)
     auto child = testsupport::Workstation::Fork([round, revise] {
         OpenCompanyArchives();
         testsupport::TellParent('s');
-        for (int i = 0;; ++i) RegisterAndRevise(round, i, revise);
+        for (int i = 0, registered = 0;; ++i)
+            if (RegisterAndRevise(round, i, revise) && ++registered == 12) testsupport::TellParent('r');
         return 0;
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('s'));
     // However slow the machine, the child has registered a few times before
     // it is killed at a moment of its work that changes from round to round.
-    OpenArchive(HandlePr, "pr", 1);
-    const std::int32_t from = Counter("iv");
-    QElapsedTimer waited;
-    waited.start();
-    while (Counter("iv") < from + 12 && waited.elapsed() < 30000) usleep(10000);
-    VmxClose(HandlePr);
-    HandlePr = 0;
+    ASSERT_TRUE(child.WaitForMark('r', std::chrono::seconds(60))) << "the child registered fewer than 12 times";
     const int status = child.KillAfter(std::chrono::milliseconds(afterMs));
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
 }

@@ -1146,25 +1146,23 @@ TEST(Groups, CrashLeavesEveryGroupWholeOrAbsent)
     std::vector<std::string> names{dir + "2026ABxx", dir + "2026ABmm", dir + "2026ABiv"};
     for (const auto& n : names) ASSERT_EQ(VmxCreate(n, 8, 0, 0, 0, kLayout), VmxStat::Ok);
     for (int round = 0; round < 4; ++round) {
-        pid_t child = fork();
-        if (child == 0) {
+        auto child = testsupport::Workstation::Fork([&names, round] {
             std::vector<VmxHandle> hs(3);
             for (int i = 0; i < 3; ++i)
-                if (VmxOpen(names[static_cast<std::size_t>(i)], 0, 3, hs[static_cast<std::size_t>(i)], kPassword)) _exit(1);
+                if (VmxOpen(names[static_cast<std::size_t>(i)], 0, 3, hs[static_cast<std::size_t>(i)], kPassword)) return 1;
             for (int n = 0;; ++n) {
                 std::string id = std::to_string(round) + "-" + std::to_string(n);
-                if (VmxBeginGroup(hs)) _exit(2);
+                if (VmxBeginGroup(hs)) return 2;
                 for (int i = 0; i < 3; ++i)
                     for (int line = 0; line < 3; ++line)
                         VmxPut(hs[static_cast<std::size_t>(i)], id + "/" + std::to_string(line), Rec(id), VmxMode::Insert);
-                if (VmxCommitGroup()) _exit(3);
+                if (VmxCommitGroup()) return 3;
+                testsupport::TellParent('w');
             }
-        }
+        });
+        ASSERT_TRUE(child.WaitForMark('w')) << "the child committed no group";
         // Time itself: the kill lands at an arbitrary point of the writes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = child.KillAfter(std::chrono::milliseconds(150 + 70 * round));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
     }
     std::vector<std::map<std::string, int>> perArchive(3);

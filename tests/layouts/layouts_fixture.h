@@ -115,7 +115,7 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         if (w) {
             QApplication::setActiveWindow(w->window());
-            QTest::qWait(20);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w->window())) << name;
         }
         return w;
     }

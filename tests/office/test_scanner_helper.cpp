@@ -115,11 +115,8 @@ TEST_F(ScannerHelperTest, AHelperThatFailsIsEndedWithItsReason)
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     const pid_t orphan = pid_t(started.readAll().trimmed().toInt());
     ASSERT_GT(orphan, 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (::kill(orphan, 0) == 0 && clock.elapsed() < 3000)
-        QTest::qWait(20);
-    EXPECT_NE(::kill(orphan, 0), 0) << "the helper's own child outlived it";
+    EXPECT_TRUE(QTest::qWaitFor([orphan] { return ::kill(orphan, 0) != 0; }, 30000))
+        << "the helper's own child outlived it";
 }
 
 // The capture window names a helper that is missing or fails instead of

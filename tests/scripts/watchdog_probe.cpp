@@ -15,7 +15,7 @@ namespace {
 
 [[gnu::noinline]] void SleepingBeside()
 {
-    std::this_thread::sleep_for(std::chrono::hours(1));
+    std::this_thread::sleep_for(std::chrono::hours(1));  // a second thread whose stack the watchdog shows
 }
 
 }  // namespace
@@ -34,5 +34,5 @@ TEST(WatchdogProbe, HangsWaitingForAChild)
 TEST(WatchdogProbe, LongCaseDeclaresItsTime)
 {
     testsupport::AllowTestTime(std::chrono::seconds(20));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // time itself: past the 1 s limit the script sets
 }

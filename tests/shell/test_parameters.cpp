@@ -729,15 +729,16 @@ TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
     // Folders first, then the programs, as the dialog lists them.
     const QStringList listed = {"zeta", "zeta-collegata", "collegamento", "programma"};
     const QModelIndex root = files->index(folder.path);
-    QStringList names;
-    for (int i = 0; i < 500 && names != listed; ++i) {
-        QTest::qWait(10);
+    const auto names = [&] {
         const QModelIndex shownRoot = shown->mapFromSource(root);
-        names.clear();
+        QStringList out;
         for (int row = 0; row < shown->rowCount(shownRoot); ++row)
-            names << shown->index(row, 0, shownRoot).data().toString();
-    }
-    EXPECT_EQ(names.join(", ").toStdString(), listed.join(", ").toStdString());
+            out << shown->index(row, 0, shownRoot).data().toString();
+        return out;
+    };
+    // The model reads the folder on a thread of its own.
+    QTest::qWaitFor([&] { return names() == listed; }, 30000);
+    EXPECT_EQ(names().join(", ").toStdString(), listed.join(", ").toStdString());
     EXPECT_EQ(files->rowCount(root), 5);  // the text file is there, not listed
 }
 

@@ -11,10 +11,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace registerworkstation {
 
@@ -35,14 +33,13 @@ Row RegisteredRow(const char* month, double taxable, const char* code, double va
 }
 
 // In the child: tells 's' before asking for the lock, 'l' once it holds
-// it; commits `hold` later, or once file `holdUntil` exists when it is named
+// it; commits at once, or once file `holdUntil` exists when it is named
 // (the other process's mark that it waits for the lock, LockWaitMark; 98
 // when it never comes); then, still under the lock, runs `landed` (whose
 // answer is the child's exit code, 0 without it), lets the lock go and tells
 // 'w'. A failure ends the child with 90 and above.
 template <typename Row>
-int RegisterRow(const Row& row, std::chrono::milliseconds hold = std::chrono::milliseconds(0),
-                const std::function<int()>& landed = {}, const std::string& holdUntil = {})
+int RegisterRow(const Row& row, const std::function<int()>& landed = {}, const std::string& holdUntil = {})
 {
     alarm(60);
     // Each process opens its own archives.
@@ -65,7 +62,6 @@ int RegisterRow(const Row& row, std::chrono::milliseconds hold = std::chrono::mi
         Row posted = row;
         posted.RegistrationId = id->toStdString();
         if (!PostVatRow(reg, posted, {244, 245, 246})) return 95;
-        std::this_thread::sleep_for(hold);
         if (!holdUntil.empty() && !testsupport::WaitForFile(holdUntil)) return 98;
         if (group.Commit() != VmxStat::Ok) return 96;
     }

@@ -26,8 +26,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDate>
@@ -848,15 +846,7 @@ namespace {
 // Turns the event loop until `done` holds (bounded).
 bool TurnUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, limitMs);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ protected:
         // A window closed before is gone, as it is by the time the operator
         // opens it again.
         QPointer<QWidget> closed = Dispatcher::Instance(QLatin1String(name));
-        for (int i = 0; closed && !closed->isVisible() && i < 200; ++i) QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&closed] { return !closed || closed->isVisible(); }, 10000))
+            << name << " closed and never deleted";
         // A modal window is taken out of its wait as soon as it shows, and
         // shown again without the wait, so that the test can drive it.
         QPointer<W> modal;
@@ -689,7 +690,7 @@ TEST_F(FinalRunBesideRegistrationTest, WaitsForARegistrationUnderWayAndCountsIt)
     ASSERT_NE(w, nullptr);
     const std::string waited = testsupport::FreshFolder("vat-settlement-wait") + "attesa";
     auto child = testsupport::Workstation::Fork([&waited] {
-        return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(0), &WhenLanded, waited);
+        return registerworkstation::RegisterRow(Invoice(), &WhenLanded, waited);
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('l'));
@@ -713,19 +714,24 @@ TEST_F(FinalRunBesideRegistrationTest, RegistrationDuringTheRunLandsAfterTheStor
 {
     LIQIVA* w = MarchFinal();
     ASSERT_NE(w, nullptr);
+    const std::string waiting = testsupport::FreshFolder("vat-settlement-store") + "attesa";
     std::optional<testsupport::Workstation> child;
-    bool landedDuringRun = false;
+    bool sawItWait = false, landedDuringRun = false;
     SetSettlementStoreHook([&] {
-        child.emplace(testsupport::Workstation::Fork(
-            [] { return registerworkstation::RegisterRow(Invoice(), std::chrono::milliseconds(0), &WhenLanded); }));
+        child.emplace(testsupport::Workstation::Fork([&waiting] {
+            const testsupport::LockWaitMark mark(waiting);
+            return registerworkstation::RegisterRow(Invoice(), &WhenLanded);
+        }));
         if (!child->WaitForMark('s')) return;
-        // Without the lock the registration is through in a moment.
-        landedDuringRun = child->WaitForMark('w', std::chrono::milliseconds(800));
+        // The registration meets the settlement's lock and waits for it.
+        sawItWait = testsupport::WaitForFile(waiting);
+        landedDuringRun = child->WaitForMark('w', std::chrono::milliseconds(0));
     });
     Click(w, "command1");
     SetSettlementStoreHook({});
     ASSERT_TRUE(child && child->started());
     const int landed = ExitOf(*child);
+    EXPECT_TRUE(sawItWait) << "the registration never waited for the settlement's lock";
     EXPECT_FALSE(landedDuringRun);
     EXPECT_EQ(landed, kLandedAfterStore);
     ExpectWholeBeforeOrAfter(landed);
@@ -770,8 +776,7 @@ TEST_P(FinalRunPrintedTest, ARegistrationDuringThePrintIsToldAndTheRunNotRecorde
     auto registerMeanwhile = [&landed, month = c.month] {
         auto child = testsupport::Workstation::Fork([month] {
             return registerworkstation::RegisterRow(
-                registerworkstation::RegisteredRow<SalesVatRecord>(month, 100, "22", 22), std::chrono::milliseconds(0),
-                &WhenLanded);
+                registerworkstation::RegisteredRow<SalesVatRecord>(month, 100, "22", 22), &WhenLanded);
         });
         if (child.started()) landed = ExitOf(child);
     };
