@@ -229,7 +229,8 @@ TEST(LockSet, ALockHeldForALongStepIsWaitedForHoldingNothingAndThenEverythingIsT
 TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
 {
     LockSetArchives a("lock_set_long_mark");
-    const ShortBound bound(200);
+    constexpr auto heldBound = std::chrono::milliseconds(1000);
+    const ShortBound bound(int(heldBound.count()));
     VmxHandle mine = 0;
     ASSERT_EQ(VmxOpen(a.ma, 0, 3, mine, kLockSetPassword), VmxStat::Ok);
     ASSERT_EQ(VmxLock(mine, "A1"), VmxStat::Ok);
@@ -268,11 +269,15 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
         EXPECT_EQ(::read(answered.fd[0], &out, 1), 1);
         return int(static_cast<unsigned char>(out));
     };
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask('a'), VmxStat::LongStep);
-    EXPECT_EQ(ask('w'), VmxStat::LongStep);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "not answered at once";
+    // The first answer also tells that the other process has opened its
+    // archives and holds "xx": only from there is an answer's time its wait.
     EXPECT_EQ(ask('c'), VmxStat::Ok) << "a key not held is granted";
+    // At once: an answer at the bound would have taken the bound at least.
+    for (const char what : {'a', 'w'}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ask(what), VmxStat::LongStep) << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, heldBound) << what << ": not answered at once";
+    }
     VmxMarkLongStep(mine, false);
     EXPECT_EQ(ask('a'), VmxStat::LockCycle);
     VmxMarkLongStep(mine, true);
