@@ -314,7 +314,12 @@ void AddLongNames(const QString& zipPath, int count, int length)
         name += QString(length - name.size() - 4, QLatin1Char('x')) + QStringLiteral(".txt");
         zip_source_t* source = zip_source_buffer(zip, "n", 1, 0);
         ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, 0), 0);
+        const zip_int64_t index = zip_file_add(zip, name.toUtf8().constData(), source, 0);
+        ASSERT_GE(index, 0);
+        // Stored, not deflated: a compressor set up and torn down for each
+        // one-byte note made the fixture itself take minutes where each
+        // allocation is watched (AddressSanitizer).
+        ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
     }
     ASSERT_EQ(zip_close(zip), 0);
 }

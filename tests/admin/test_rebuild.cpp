@@ -9,13 +9,12 @@
 #include "admin/Compaction.h"
 #include "admin/IndexRebuildWindow.h"
 #include "archive/ArchiveReads.h"
+#include "event_loop_gaps.h"
 
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -213,26 +212,19 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
     auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
     ASSERT_TRUE(list && bar);
 
-    // A timer of the window's thread: the longest time between two of its
-    // ticks is the longest time the window did not turn its event loop.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
+    // The window's thread turns its event loop: the longest time between two
+    // ticks of a timer of that thread (the time the machine kept the thread
+    // from a core left out).
     int compactingTicks = 0;
     std::set<int> compactingBar;
     std::set<int> lineCounts;
+    std::set<int> rebuildingBar;
     // The documents archive is the twelfth rebuilt: eleven lines while it runs.
     const int documentsStep = int(std::find_if(RebuildSequence().begin(), RebuildSequence().end(),
                                                [](const RebuildStep& s) { return s.suffix == QString("xx"); }) -
                                   RebuildSequence().begin());
     ASSERT_EQ(documentsStep, 11);
-    std::set<int> rebuildingBar;
-    QTimer timer;
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
+    testsupport::EventLoopGaps gaps([&] {
         lineCounts.insert(list->count());
         if (list->count() == documentsStep) rebuildingBar.insert(bar->value());
         if (list->count() == 19) {  // the rebuilds done: the compaction runs
@@ -240,13 +232,10 @@ TEST_F(RebuildTest, WindowStaysAliveWhileItCompactsADocumentsArchive)
             compactingBar.insert(bar->value());
         }
     });
-    timer.start();
-    last = clock.elapsed();
-    w->RunRebuild();
-    longest = std::max(longest, clock.elapsed() - last);
-    timer.stop();
+    gaps.Measure([&] { w->RunRebuild(); });
 
-    EXPECT_LT(longest, 1000) << "the window did not turn its event loop for " << longest << " ms";
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                      << " ms of the " << gaps.TotalMs() << " ms of the rebuild";
     // The bar moved while the documents were compacted.
     EXPECT_GE(compactingTicks, 2);
     EXPECT_GE(compactingBar.size(), 2u);

@@ -278,6 +278,9 @@ int RunStress(const QString& folder, int rounds)
             return 3;
         if (!save())
             return 4;
+        // A mark for each tenth of the rounds: the test bounds each stretch,
+        // not the whole run, whose length is the machine's and the build's.
+        if ((i + 1) % (rounds / 10) == 0) testsupport::TellParent(char('A' + (i + 1) / (rounds / 10) - 1));
     }
     if (!configure(kSlowScan))
         return 2;
@@ -319,8 +322,14 @@ TEST(ScannerStress, JammedAndCancelledScansNeverStopTheProgram)
         testsupport::Workstation::Spawn("ScannerStressChild.Run", {std::string(kStressVariable) + "=" + folder});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.WaitForMark('s', std::chrono::seconds(30))) << "the child did not start";
-    ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(150)))
-        << "220 failed scans with a workbook save after each did not end within 150 s: something hangs";
+    // Twenty jammed scans, each with a workbook save, then the cancelled ones:
+    // each stretch within its bound, or something hangs.
+    for (char mark = 'A'; mark <= 'J'; ++mark)
+        ASSERT_TRUE(child.WaitForMark(mark, std::chrono::seconds(60)))
+            << "the jammed scans " << (mark - 'A') * 20 + 1 << " to " << (mark - 'A' + 1) * 20
+            << ", with a workbook save after each, did not end within 60 s: something hangs";
+    ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(60)))
+        << "20 cancelled scans with a workbook save after each did not end within 60 s: something hangs";
     EXPECT_EQ(child.Wait(), 0);
 }
 
