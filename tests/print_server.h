@@ -80,6 +80,9 @@ public:
     bool ok() const { return pid_ > 0 && failure_.isEmpty(); }
     QString failure() const { return failure_; }
     QString socket() const { return socketDir_ + QStringLiteral("/cups.sock"); }
+    // A socket of the test's own (a go-between's) beside the server's, in
+    // the same short folder.
+    QString socketBeside(const QString& name) const { return socketDir_ + QLatin1Char('/') + name; }
     QString folder() const { return dir_; }
     pid_t pid() const { return pid_; }
 

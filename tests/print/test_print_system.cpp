@@ -788,7 +788,7 @@ TEST_F(PrintSystemTest, LostAnswerIsCheckedAndTheJobFollowed)
 {
     auto server = startServer({QStringLiteral("Ufficio")});
     ASSERT_TRUE(server->ok());
-    const QString proxyPath = server->folder() + QStringLiteral("/proxy.sock");
+    const QString proxyPath = server->socketBeside(QStringLiteral("proxy.sock"));
     AnswerDroppingProxy proxy(proxyPath, server->socket());
     ASSERT_TRUE(proxy.ok());
     setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
@@ -1094,7 +1094,7 @@ TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
 {
     auto server = startServer({QStringLiteral("Ufficio")});
     ASSERT_TRUE(server->ok());
-    const QString proxyPath = server->folder() + QStringLiteral("/slow.sock");
+    const QString proxyPath = server->socketBeside(QStringLiteral("slow.sock"));
     AnswerDroppingProxy proxy(proxyPath, server->socket(), AnswerDroppingProxy::Mode::Trickle);
     ASSERT_TRUE(proxy.ok());
     setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
@@ -1158,7 +1158,7 @@ TEST_F(PrintSystemTest, ALostCreateJobCancelsOnlyTheProgramsOwnJob)
     ASSERT_TRUE(server->printWithLp(QStringLiteral("Lenta"), title, file)) << server->failure().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return server->jobState(1) == 5; })) << server->jobState(1);
 
-    const QString proxyPath = server->folder() + QStringLiteral("/proxy.sock");
+    const QString proxyPath = server->socketBeside(QStringLiteral("proxy.sock"));
     AnswerDroppingProxy proxy(proxyPath, server->socket(), AnswerDroppingProxy::Mode::DropAfterMarker, title.toUtf8());
     ASSERT_TRUE(proxy.ok());
     setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
