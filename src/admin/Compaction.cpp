@@ -66,9 +66,11 @@ bool CompactOne(const char* suffix, const Positions& pos, const CompactionProgre
     const std::string tempName = EngineName(tempFile);
     bool complete = true;
 
-    // 1-3: a fresh temporary archive with the archive's own parameters.
+    // 1-3: a fresh temporary archive with the archive's own parameters,
+    // made without forcing it to the disk: the whole copy is forced once,
+    // before it takes the archive's place.
     VmxKill(tempName);
-    ArchiveStatus = CreateArchiveFile(spec, tempFile);
+    ArchiveStatus = CreateArchiveFile(spec, tempFile, true);
     ReportArchiveError(ArchiveOp::Create, spec.number, pos.create);
     complete = complete && ArchiveStatus == 0;
     VmxHandle temp = 0;

@@ -209,15 +209,15 @@ VmxStatus OpenOwn(const std::string& name, VmxHandle& handle)
 
 // --- creation ---------------------------------------------------------------
 
-VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName)
+VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName, bool deferSync)
 {
     const std::string name = EngineName(fileName);
-    VmxStatus s = VmxCreate(name, spec.maxKeyLength, spec.flagWord, 0, 0, spec.layout);
+    VmxStatus s = VmxCreate(name, spec.maxKeyLength, spec.flagWord, 0, 0, spec.layout, deferSync);
     if (s == VmxStat::Ok && QLatin1String(spec.suffix) == QLatin1String("pc"))
-        s = VmxDefineKey(name, 58, {11, 1});  // the account kind followed by the name
+        s = VmxDefineKey(name, 58, {11, 1}, deferSync);  // the account kind followed by the name
     if (QLatin1String(spec.suffix) == QLatin1String("xx"))
         for (int slot : kDocumentDateKeySlots)  // the date of a kind, for the lists of a period
-            if (s == VmxStat::Ok) s = VmxDefineKey(name, DocumentDateKey(slot), {slot + 12});
+            if (s == VmxStat::Ok) s = VmxDefineKey(name, DocumentDateKey(slot), {slot + 12}, deferSync);
     return s;
 }
 

@@ -73,8 +73,10 @@ constexpr int DocumentDateKey(int slot) { return 100 + slot; }
 // Creates one empty archive with the catalogue's key length, flag word and
 // layout; `pc` also gets its compound key 58 (kind followed by name), `xx`
 // the keys of the dates of kDocumentDateKeySlots.
-// Answers the engine's status; reports nothing.
-VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName);
+// Answers the engine's status; reports nothing. `deferSync`: an archive
+// written whole aside and forced to the disk once before it is used (the
+// compaction's copy), made without forcing its files (see VmxCreate).
+VmxStatus CreateArchiveFile(const ArchiveSpec& spec, const QString& fileName, bool deferSync = false);
 
 // Creates one archive of a company's set for `year` and `code` and writes
 // what a new archive of that kind holds: record "1" of `ct`, `si` and `fx`,

@@ -305,7 +305,8 @@ bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string*
     return fd >= 0 && ReadOpened(fd, name, bytes, maxSize, why);
 }
 
-bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why)
+bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
+                    bool forced)
 {
     if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName);
     const std::string n(name);
@@ -325,7 +326,7 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
             return Refuse(why, name, DoorFault::Failed, made.error);
     }
     if (fd < 0) return Refuse(why, name, DoorFault::Exists, EEXIST);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!forced || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -339,7 +340,7 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
         ::unlinkat(folder.fd(), temporary.c_str(), 0);
         return Refuse(why, name, DoorFault::Failed, error);
     }
-    ::fsync(folder.fd());
+    if (forced) ::fsync(folder.fd());
     return true;
 }
 

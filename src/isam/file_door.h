@@ -92,7 +92,10 @@ bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string*
 // (a link under the name is replaced, never followed; a folder or anything
 // but a plain file or a link under the name is refused), then the folder
 // forced to the disk. The name holds the old bytes or the new ones.
-bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why);
+// Unless `forced` (a file that is forced to the disk later, whole, by its
+// caller), neither the file nor the folder is forced.
+bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
+                    bool forced = true);
 
 // Moves the plain file `from` of `fromFolder` over `to` of `toFolder`
 // (renameat: `to` replaced in one move, a link under it replaced itself).

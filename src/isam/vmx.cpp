@@ -510,10 +510,15 @@ struct OpenFile {
     // its groups while it defers its commits (no one else uses it): the next
     // group finds its pages in the cache instead of a cache to fill anew.
     sqlite3* groupDb = nullptr;
+    // Its data file, while it defers its commits: after each group the
+    // system is told to start writing it back, so that the one forced write
+    // at the end finds little left to write.
+    int writeBackFd = -1;
 
     ~OpenFile()
     {
         stmts.reset();
+        if (writeBackFd >= 0) ::close(writeBackFd);
         if (groupDb) sqlite3_close_v2(groupDb);
         if (db) sqlite3_close_v2(db);
         if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
@@ -1131,13 +1136,13 @@ thread_local bool t_textRefused = false;
 // a FIFO, a folder or a device under the name is refused (never written
 // through, never waited on) and the archive named in g_lastRefusal; errno
 // tells any other failure.
-bool WriteTextFile(const std::string& path, const std::string& text)
+bool WriteTextFile(const std::string& path, const std::string& text, bool forced = true)
 {
     t_textRefused = false;
     const fs::path p(path);
     DoorRefusal why;
     const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
-    if (folder.valid() && DoorWriteWhole(folder, p.filename().string(), text, &why)) return true;
+    if (folder.valid() && DoorWriteWhole(folder, p.filename().string(), text, &why, forced)) return true;
     if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
         t_textRefused = true;
         const std::string base = fs::path(p).replace_extension().string();
@@ -1373,7 +1378,7 @@ const std::vector<VmxField>* VmxLayoutOf(VmxHandle handle)
 // Archives
 
 VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int, int,
-                    const std::string& layout)
+                    const std::string& layout, bool deferSync)
 {
     std::lock_guard lock(g_mutex);
     if (fileName.empty()) return VmxStat::BadArgument;
@@ -1401,6 +1406,9 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     sqlite3* db = nullptr;
     int rc = OpenConnection(fresh, &db, true);
     int err = db ? sqlite3_system_errno(db) : 0;
+    // Written whole aside and forced once before it is used: its making is
+    // not forced to the disk, and its journal is kept in memory.
+    if (rc == SQLITE_OK && deferSync) rc = Exec(db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY");
     if (rc == SQLITE_OK) {
         rc = CreateSchema(db, m);
         err = sqlite3_system_errno(db);
@@ -1410,7 +1418,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
         ::unlink(fresh.c_str());
         return StatusOf(rc, err);
     }
-    if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize())) {
+    if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize(), !deferSync)) {
         int e = errno;
         ::unlink(fresh.c_str());
         return t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(e);
@@ -1492,7 +1500,7 @@ VmxStatus VmxKill(const std::string& fileName)
     return VmxStat::Ok;
 }
 
-VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields)
+VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields, bool deferSync)
 {
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
@@ -1507,6 +1515,10 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
         struct stat st {};
         if (::stat((base + ".ISD").c_str(), &st) != 0) return VmxStat::FileMissing;
         int rc = OpenConnection(base + ".ISD", &own, false);
+        // An archive written whole aside (see VmxCreate): the key's commit
+        // is not forced to the disk, its journal kept in memory.
+        if (rc == SQLITE_OK && deferSync)
+            rc = Exec(own, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY");
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(own);
             return StatusOf(rc);
@@ -1596,7 +1608,7 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
         Exec(db, "ROLLBACK");
         return finish(StatusOf(rc));
     }
-    WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize());
+    WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize(), !deferSync);
     if (open) {
         open->meta = m;
         ++open->generation;
@@ -2214,7 +2226,11 @@ VmxStatus VmxCommitGroup()
         DoRollbackGroup();
         return s;
     }
-    for (auto& f : g_group->files) ++f->generation;
+    for (auto& f : g_group->files) {
+        ++f->generation;
+        // Started, not awaited: an error shows when the file is forced.
+        if (f->writeBackFd >= 0) ::sync_file_range(f->writeBackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     g_group->stmts.reset();
     if (g_group->files.size() == 1 && g_group->files[0]->deferSync && !g_group->files[0]->groupDb)
         g_group->files[0]->groupDb = g_group->db;  // kept for its next group
@@ -3015,6 +3031,8 @@ VmxStatus VmxDeferSync(VmxHandle handle)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     h->file->deferSync = true;
+    if (h->file->writeBackFd < 0)
+        h->file->writeBackFd = ::open((h->file->base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     // Its journal kept in memory: a group still rolls back whole, and what a
     // kill leaves of such an archive is never used (it is checked whole
     // before it is put in place). The pages its groups touch again (those

@@ -89,9 +89,11 @@ constexpr int Replace = 2;  // replace; KeyMissing when the key does not exist
 
 // Creates an empty archive (the three files). An archive of that name that
 // exists already is replaced by the empty one, unless a process has it open
-// (FileBusy, nothing changed).
+// (FileBusy, nothing changed). `deferSync`: an archive to be written whole
+// aside (see VmxDeferSync), whose files are not forced to the disk as it is
+// made; VmxPutArchiveInPlace forces it once, whole, before it is used.
 VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int reserved1,
-                    int reserved2, const std::string& layout);
+                    int reserved2, const std::string& layout, bool deferSync = false);
 
 // Opens an archive; FileMissing (13) when it does not exist, and then nothing
 // is created. The open mode and the password are accepted and not checked.
@@ -117,8 +119,10 @@ VmxStatus VmxKill(const std::string& fileName);
 
 // Adds key `keyNumber` made of the given text fields joined with no separator
 // (for instance the kind followed at once by the name). Idempotent; existing
-// records are indexed at once.
-VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields);
+// records are indexed at once. `deferSync`: as for VmxCreate, the archive is
+// one written whole aside, and the key's commit is not forced to the disk.
+VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields,
+                       bool deferSync = false);
 
 // Writes pending changes to disk. Every write outside a group is already
 // durable when its call returns, so this only answers 0.

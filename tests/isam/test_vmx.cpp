@@ -740,12 +740,12 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     std::string copy = dir + "2026ABtempma";
     std::string target = dir + "2026ABma";
     ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
-    ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
-    ASSERT_EQ(VmxDefineKey(copy, 58, {2, 1}), VmxStat::Ok);
+    // Made and written as the compaction makes and writes its copy: its
+    // making and its commits not forced to the disk one by one.
+    ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout, true), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(copy, 58, {2, 1}, true), VmxStat::Ok);
     VmxHandle h;
     ASSERT_EQ(VmxOpen(copy, 0, 3, h, kPassword), VmxStat::Ok);
-    // Written as the compaction writes its copy: its commits not forced to
-    // the disk one by one.
     ASSERT_EQ(VmxDeferSync(h), VmxStat::Ok);
     EXPECT_EQ(VmxDeferSync(h + 1000), VmxStat::BadHandle);
     for (int from : {0, 150}) {
