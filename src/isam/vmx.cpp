@@ -3031,8 +3031,17 @@ VmxStatus VmxDeferSync(VmxHandle handle)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     h->file->deferSync = true;
-    if (h->file->writeBackFd < 0)
-        h->file->writeBackFd = ::open((h->file->base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (h->file->writeBackFd < 0) {
+        // Only to start the write-back of the data file: a name that is no
+        // longer a plain file is left alone (its forcing at the end fails).
+        int& fd = h->file->writeBackFd;
+        fd = ::open((h->file->base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     // Its journal kept in memory: a group still rolls back whole, and what a
     // kill leaves of such an archive is never used (it is checked whole
     // before it is put in place). The pages its groups touch again (those
