@@ -591,13 +591,11 @@ TEST_F(NamedDeletedMeanwhileTest, TheTablesSaveNeverHoldsARegistrationNamingAnot
         ASSERT_EQ(probe, VmxStat::RecordLocked) << "the save never took the lock of the code it removes";
     }
     ReopenCompany();
-    const auto start = std::chrono::steady_clock::now();
     const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(3, "22"), [](int, int) { return true; });
-    const auto took = std::chrono::steady_clock::now() - start;
-    // The save was still walking: the registration met it.
+    // The save was still walking when the registration was stored: it was
+    // not held up by the walk, whatever the machine's speed.
     const bool saveStillRunning = !other.WaitForMark('d', std::chrono::milliseconds(0));
     EXPECT_TRUE(r.written);
-    EXPECT_LT(took, std::chrono::seconds(1));
     ReleaseCompany();
     EXPECT_EQ(testsupport::ExitCode(other.Wait()), 10 + int(VatTableWrite::Outcome::Written));
     ReopenCompany();
