@@ -46,8 +46,11 @@ long long BytesHandedToWrite()
     return -1;
 }
 
+struct CompactionKill;
+
 class CompactionTest : public MaintenanceTest {
 protected:
+    void KillAtEach(std::initializer_list<CompactionKill> kills);
     void SetUp() override
     {
         MaintenanceTest::SetUp();
@@ -281,38 +284,29 @@ TEST_F(CompactionTest, ArchiveWrittenBetweenTheGroupsIsNotReplaced)
     EXPECT_EQ(TempFilesOf("xx"), "");
 }
 
-TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTellsIt)
+// What the next entry into the year says after a compaction killed.
+enum class KillTold { Found, Either, Nothing };
+struct CompactionKill {
+    int phase;         // killed in this phase of the compaction (2: at a step of the putting in place)
+    long long at;      // phase 0: after this many records told; phase 1: so many ms after it began
+    const char* step;  // phase 2: the step
+    KillTold told;     // what the next entry into the year says
+};
+
+// Some thousands of documents (several groups of the copy into the
+// temporary archive, then the engine's check of the copy and its steps into
+// the archive's place), a compaction killed at each of `kills` in a process
+// of its own: the archive is left whole, the next entry tells it, and the
+// next compaction completes. In shares, each under a minute on a busy
+// machine.
+void CompactionTest::KillAtEach(std::initializer_list<CompactionKill> kills)
 {
     testsupport::AllowTestTime(std::chrono::seconds(240));
-    // Some thousands of documents: several groups of the copy into the
-    // temporary archive, then the engine's check of the copy and its steps
-    // into the archive's place.
     FillDocuments(2500);
     const Dump before = DumpArchive(YearFile("AB", "2017", "xx"));
     ASSERT_GE(before.size(), 2500u);
-
-    enum class Told { Found, Either, Nothing };
-    struct Kill {
-        int phase;         // killed in this phase of the compaction (2: at a step of the putting in place)
-        long long at;      // phase 0: after this many records told; phase 1: so many ms after it began
-        const char* step;  // phase 2: the step
-        Told told;         // what the next entry into the year says
-    };
-    const Kill kills[] = {{0, 0, "", Told::Found},
-                          {0, 999, "", Told::Found},
-                          {0, 1000, "", Told::Found},
-                          {0, 1001, "", Told::Found},
-                          {0, 2400, "", Told::Found},
-                          {1, 0, "", Told::Either},
-                          {1, 5, "", Told::Either},
-                          {1, 20, "", Told::Either},
-                          {1, 50, "", Told::Either},
-                          {1, 120, "", Told::Either},
-                          {2, 0, "checked", Told::Found},
-                          {2, 0, "data in place", Told::Found},
-                          {2, 0, "descriptor in place", Told::Found},
-                          {2, 0, "done", Told::Nothing}};
-    for (const Kill& kill : kills) {
+    using Told = KillTold;
+    for (const CompactionKill& kill : kills) {
         SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at) + " " + kill.step);
         auto child = testsupport::Workstation::Fork([&] {
             if (kill.phase == 2)
@@ -362,6 +356,32 @@ TEST_F(CompactionTest, KilledAtAnyPointLeavesTheArchiveWholeAndTheNextEntryTells
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
     EXPECT_EQ(TempFilesOf("xx"), "");
     EXPECT_FALSE(QFileInfo::exists(YearFile("AB", "2017", "xx") + ".compact.ISD"));
+}
+
+TEST_F(CompactionTest, KilledWhileCopyingLeavesTheArchiveWholeAndTheNextEntryTellsIt)
+{
+    KillAtEach({{0, 0, "", KillTold::Found},
+                {0, 999, "", KillTold::Found},
+                {0, 1000, "", KillTold::Found},
+                {0, 1001, "", KillTold::Found},
+                {0, 2400, "", KillTold::Found}});
+}
+
+TEST_F(CompactionTest, KilledWhileCheckingTheCopyLeavesTheArchiveWholeAndTheNextEntryTellsIt)
+{
+    KillAtEach({{1, 0, "", KillTold::Either},
+                {1, 5, "", KillTold::Either},
+                {1, 20, "", KillTold::Either},
+                {1, 50, "", KillTold::Either},
+                {1, 120, "", KillTold::Either}});
+}
+
+TEST_F(CompactionTest, KilledWhilePuttingTheCopyInPlaceLeavesTheArchiveWholeAndTheNextEntryTellsIt)
+{
+    KillAtEach({{2, 0, "checked", KillTold::Found},
+                {2, 0, "data in place", KillTold::Found},
+                {2, 0, "descriptor in place", KillTold::Found},
+                {2, 0, "done", KillTold::Nothing}});
 }
 
 }  // namespace
