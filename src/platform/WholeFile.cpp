@@ -973,6 +973,18 @@ const char kNotPlainFiles[] = "non sono file di dati leggibili (una cartella, un
 
 using namespace whole_file;
 
+WholeFileLock LockWholeFile(int fd, short type)
+{
+    const int error = LockWhole(fd, type);
+    return error == 0 ? WholeFileLock::Claimed : HeldElsewhere(error) ? WholeFileLock::HeldElsewhere
+                                                                        : WholeFileLock::Unlocked;
+}
+
+bool FileStillNamed(int fd, const QString& path)
+{
+    return StillNamed(fd, path);
+}
+
 QString DiskWriteFailure(int error, const QString& path)
 {
     const QString name = QDir::toNativeSeparators(path);

@@ -132,6 +132,17 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes);
 // process holds a lock on it) is left alone.
 void RemoveWholeFileLeftovers(const QString& path);
 
+// A lock on the whole of the file open on `fd`, held by its open file
+// description (F_WRLCK or F_RDLCK, never waited for): Claimed when granted,
+// HeldElsewhere when another description holds one, Unlocked when the file
+// system keeps no such locks.
+enum class WholeFileLock { Claimed, HeldElsewhere, Unlocked };
+WholeFileLock LockWholeFile(int fd, short type);
+
+// Whether `fd` is still the file named `path` (not removed or replaced
+// since it was opened), the name looked at through the door.
+bool FileStillNamed(int fd, const QString& path);
+
 // The reason of a failed write of the file `path`, from the system's error
 // number: "Spazio su disco insufficiente..." for a full disk, a quota or a
 // file past the allowed size.

@@ -19,9 +19,7 @@
 #include <map>
 #include <optional>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,29 +76,6 @@ std::map<QString, int>& Claims()
     return claims;
 }
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// 0 when the lock on the whole of `fd` is granted, else the error.
-int LockWhole(int fd)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
-}
-
-bool StillNamed(int fd, const QString& path)
-{
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(Native(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 void LetGo(const QString& path)
 {
     const auto it = Claims().find(path);
@@ -136,15 +111,14 @@ Claim ClaimPendingFile(const QString& path)
     if (fd < 0)
         return why.fault == DoorFault::Missing || why.fault == DoorFault::NotPlainFile ? Claim::Gone
                                                                                          : Claim::Elsewhere;
-    const int error = LockWhole(fd);
-    if (error == EAGAIN || error == EACCES) {
+    if (LockWholeFile(fd, F_WRLCK) == WholeFileLock::HeldElsewhere) {
         ::close(fd);
         return Claim::Elsewhere;
     }
     // Any other refusal: a file system that keeps no such locks; the file
     // is settled unclaimed. Settled and removed by the holder meanwhile:
     // gone.
-    if (!StillNamed(fd, path)) {
+    if (!FileStillNamed(fd, path)) {
         ::close(fd);
         return Claim::Gone;
     }
@@ -186,7 +160,7 @@ QString KeepPendingFinalPrint(const PendingFinalPrint& print)
         return saved;
     }
     // Not claimed (a file system that keeps no locks): kept all the same.
-    if (claim >= 0 && LockWhole(claim) == 0)
+    if (claim >= 0 && LockWholeFile(claim, F_WRLCK) == WholeFileLock::Claimed)
         Claims()[path] = claim;
     else if (claim >= 0)
         ::close(claim);
