@@ -13,6 +13,7 @@
 // the engine, each in one group; the fill times go to stderr.
 // Usage: pricelists_bench [movements] [articles] [accounts]. Run a Release build.
 #include "bench_company.h"
+#include "bench_documents.h"
 
 #include "archive/Archives.h"
 #include "archive/Counters.h"
@@ -42,21 +43,11 @@ std::string BenchAccountCode(int i)
     return b;
 }
 
+// Movement i of the benchmark's movements, on one of its `accounts` accounts.
 StockMovementRecord BenchMovement(int i, int articles, int accounts)
 {
-    static const char* types[] = {"sc", "sc", "ca", "sc", "rc", "sg", "sc", "rf"};
-    StockMovementRecord m;
-    m.MovementType = types[i % 8];
-    char date[9];
-    std::snprintf(date, sizeof date, "2024%02d%02d", (i / 7) % 12 + 1, i % 28 + 1);
-    m.MovementDate = date;
-    m.DocumentNumber = std::to_string(i % 997);
-    m.ArticleCode = BenchArticleCode(int((static_cast<long long>(i) * 7919) % articles));
-    m.Quantity = 1 + i % 13;
-    m.Value = (1 + i % 13) * (2.5 + i % 50);
+    StockMovementRecord m = BenchStockMovement(i, articles);
     m.AccountCode = BenchAccountCode(i % accounts);
-    m.Province = "MI";
-    m.ArticleCategory = "CAT";
     return m;
 }
 

@@ -14,6 +14,7 @@
 #include "print/JobFollowBeside.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -520,4 +523,18 @@ inline std::vector<HeldQueueCase> HeldAndWorkingQueues()
          [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-empty-warning")); },
          nullptr},
     };
+}
+
+// In a child program that follows a print for a test that kills it there:
+// tells the parent `mark` once the follow's window ("PrintJobWait") is shown.
+inline void TellParentWhileFollowing(char mark)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [mark] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
+                testsupport::TellParent(mark);
+    });
+    poll->start();
 }

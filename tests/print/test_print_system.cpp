@@ -121,6 +121,17 @@ void OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
     poll->start();
 }
 
+// Puts `window` in front, as the window manager does: true once it is the
+// active window.
+bool InFront(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    return QApplication::activeWindow() == &window;
+}
+
 // A go-between on a socket of its own in front of the print server: it
 // passes every connection through, but once a request carried a PDF
 // document, the server's answer to it is dropped and the connection closed
@@ -415,11 +426,7 @@ TEST_F(PrintSystemTest, ALongPrintKeepsTheWindowsAlive)
         }
     QWidget window;
     auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), &window);
+    ASSERT_TRUE(InFront(window));
 
     const QString pdfFile = server->folder() + QStringLiteral("/registro.pdf");
     struct Case {
@@ -550,11 +557,7 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
     // clicks being dropped meanwhile.
     QWidget window;
     auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), &window);
+    ASSERT_TRUE(InFront(window));
 
     struct Step {
         const char* name;
@@ -576,9 +579,7 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
         SCOPED_TRACE(step.name);
         // The window is in front again, as the window manager puts it back
         // once the earlier step's wait window is gone.
-        QApplication::setActiveWindow(&window);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(QApplication::activeWindow(), &window);
+        ASSERT_TRUE(InFront(window));
         messages.Clear();
         const Counts before;
         int ticks = 0, enabledTicks = 0;

@@ -978,14 +978,7 @@ TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
     PrintOutputHooks().print = nullptr;
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
-                testsupport::TellParent('w');
-    });
-    poll->start();
+    TellParentWhileFollowing('w');
     STRIV w;
     Month(&w, 3);
     Box(&w, "Check2")->setChecked(false);

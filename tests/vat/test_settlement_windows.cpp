@@ -275,14 +275,7 @@ TEST_F(SettlementWindowsTest, FinalSettlementChildFollowing)
     Open(HandleCiva, "civa");
     Open(HandlePr, "pr");
     PrintOutputHooks().print = nullptr;
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
-                testsupport::TellParent('w');
-    });
-    poll->start();
+    TellParentWhileFollowing('w');
     LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
     ASSERT_NE(w, nullptr);
     Tick(w, "mese3", true);
