@@ -242,7 +242,7 @@ public:
         while (jobs().size() < count) {
             if (waited.elapsed() > limitMs)
                 return false;
-            QThread::msleep(50);
+            QThread::msleep(50);  // between two looks at the backend's files
         }
         return true;
     }
@@ -440,7 +440,7 @@ private:
                 answered = true;
                 break;
             }
-            QThread::msleep(50);
+            QThread::msleep(50);  // between two looks at the server's socket
         }
         if (hadEarlier)
             setenv("CUPS_SERVER", earlier.constData(), 1);

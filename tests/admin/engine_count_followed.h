@@ -66,7 +66,7 @@ private:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!stalled_ && shown_.load() <= bar_) {
             if (std::chrono::steady_clock::now() >= until) stalled_ = true;  // no more waits
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the bar
         }
         if (shown_.load() > bar_) ++moved;
         bar_ = shown_.load();

@@ -398,7 +398,7 @@ TEST_F(RestoreTest, WindowTurnsItsEventLoopThroughTheCheckAndThePuttingInPlace)
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!follow.stalled && shown.load() <= follow.bar) {
             if (std::chrono::steady_clock::now() >= until) follow.stalled = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the bar
         }
         if (shown.load() > follow.bar) ++follow.moved;
         follow.bar = shown.load();

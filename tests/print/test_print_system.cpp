@@ -238,7 +238,7 @@ private:
                     for (ssize_t i = 0; i < n && !stop_.load(); ++i) {
                         if (::write(client, buffer + i, 1) != 1)
                             return;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time itself: a slow answer
                     }
                     continue;
                 }
@@ -878,7 +878,7 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
         if (waited.elapsed() > limitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
+        QThread::msleep(20);  // between two looks at `done`
     }
     return true;
 }

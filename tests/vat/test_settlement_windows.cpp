@@ -101,7 +101,7 @@ protected:
         while (!done()) {
             if (waited.elapsed() > limitMs) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
+            QThread::msleep(20);  // between two looks at `done`
         }
         return true;
     }
