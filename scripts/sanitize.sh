@@ -26,7 +26,14 @@ cmake --build build-sanitize -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Leaks are counted at every program's exit; a report ends the program with
 # an error (a forked workstation that leaves through _exit reports nothing).
-export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0
+# The allocator keeps the memory freed for later allocations instead of
+# handing it back to the system every few seconds: handing it back (madvise,
+# each call making every core the program runs on drop its cached
+# mappings) runs inside whichever free comes next, on the window's thread
+# too, and on a busy machine held it for seconds at a time, failing the
+# tests that bound a window's pauses for the sanitizer's own sake. The
+# checks are the same either way.
+export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0:allocator_release_to_os_interval_ms=-1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-sanitize

@@ -152,12 +152,20 @@ protected:
 // share stays short on a busy machine (each restore is a process, and where
 // every write goes to a busy disk they take minutes together).
 constexpr int kRestoreShares = 4;
+// A share's time: each restore is a process of its own, and under
+// AddressSanitizer each starts and runs several times slower (a share took
+// up to four minutes on a busy machine there).
+#ifdef ZUNDO_SANITIZE
+constexpr std::chrono::minutes kRestoreShareTime{10};
+#else
+constexpr std::chrono::minutes kRestoreShareTime{5};
+#endif
 
 class RestoreKilledTest : public DataSafetyTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RestoreKilledTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
 {
-    testsupport::AllowTestTime(std::chrono::minutes(5));
+    testsupport::AllowTestTime(kRestoreShareTime);
     const QString zip = MakeBackup();
     // The data changes after the backup: another account, another document.
     AccountRecord changed;

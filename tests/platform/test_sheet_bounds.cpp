@@ -6,6 +6,7 @@
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +27,8 @@ void WriteBytes(const QString& path, const std::string& bytes)
 }
 
 // Runs `body` in a child whose address space may grow by `extraMb` at most
-// from what the process has now; the child's exit status (0: body true).
+// from what the process has now; the child's exit status (0: body true, 128
+// and more: ended by a signal, or killed when it ran past two minutes).
 int InBoundedChild(int extraMb, const std::function<bool()>& body)
 {
     const pid_t child = ::fork();
@@ -42,10 +43,17 @@ int InBoundedChild(int extraMb, const std::function<bool()>& body)
         if (vmKb <= 0 || ::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(3);
         ::_exit(body() ? 0 : 1);
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return testsupport::ExitCode(testsupport::WaitForChild(child));
 }
+
+// AddressSanitizer keeps the memory freed lately mapped, out of use, in its
+// quarantine (256 MB unless told otherwise): under it a bound on the address
+// space is that much larger.
+#ifdef ZUNDO_SANITIZE
+constexpr int kFreedKeptMb = 256;
+#else
+constexpr int kFreedKeptMb = 0;
+#endif
 
 // One line of 100 million fields (100 MB, a few hundred KB zipped as it
 // comes by mail): read in a child whose memory may grow by 64 MB, far less
@@ -67,7 +75,7 @@ TEST(SheetBounds, ALineOfAHundredMillionFieldsIsReadWithinABoundOfMemory)
         }
         out << "ultimo\r\n";
     }
-    const int status = InBoundedChild(64, [&] {
+    const int status = InBoundedChild(64 + kFreedKeptMb, [&] {
         SheetData sheet;
         SheetFileCut cut;
         QString error;

@@ -412,7 +412,13 @@ TEST_F(PrintSystemTest, DocumentReachesTheDefaultQueueWholeWithItsTitle)
 // enabled, whatever the machine's speed.
 TEST_F(PrintSystemTest, ALongPrintKeepsTheWindowsAlive)
 {
+    // Under AddressSanitizer each page's stream is a fresh mapping of its
+    // own, and on a busy machine the pages took three minutes there.
+#ifdef ZUNDO_SANITIZE
+    testsupport::AllowTestTime(std::chrono::minutes(8));
+#else
     testsupport::AllowTestTime(std::chrono::minutes(3));
+#endif
     auto server = startServer({QStringLiteral("Ufficio")});
     ASSERT_TRUE(server->ok());
     constexpr int kPages = 400;
