@@ -16,6 +16,7 @@
 #include "platform/WholeFile.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Parameters.h"
@@ -104,6 +105,7 @@ void EndProgramAtOnce()
         ProgramEndHook()();
         return;
     }
+    WaitImageFormatsBeside();
     std::exit(0);
 }
 
