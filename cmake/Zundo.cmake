@@ -13,7 +13,7 @@ find_package(ZLIB REQUIRED)
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zundo_deps INTERFACE
-  Qt6::Widgets Qt6::PrintSupport Qt6::Charts SQLite::SQLite3
+  Qt6::Widgets Qt6::PrintSupport SQLite::SQLite3
   PkgConfig::LIBZIP ZLIB::ZLIB PkgConfig::XLSXWRITER ${ZINT_LIBRARY} Threads::Threads)
 
 # One precompiled header for every target: built once, reused. It holds what
