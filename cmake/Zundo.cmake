@@ -12,9 +12,12 @@ find_package(ZLIB REQUIRED)
 
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
+# libzip and libxlsxwriter are not linked: src/platform loads them at their
+# first call (platform/LoadedLibrary.h), so only their headers are used.
+target_include_directories(zundo_deps SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS} ${XLSXWRITER_INCLUDE_DIRS})
 target_link_libraries(zundo_deps INTERFACE
-  Qt6::Widgets Qt6::PrintSupport Qt6::Charts SQLite::SQLite3
-  PkgConfig::LIBZIP ZLIB::ZLIB PkgConfig::XLSXWRITER ${ZINT_LIBRARY} Threads::Threads)
+  Qt6::Widgets Qt6::PrintSupport SQLite::SQLite3
+  ZLIB::ZLIB ${ZINT_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 
 # One precompiled header for every target: built once, reused. It holds what
 # most units include and no more: the Qt umbrella headers would double its

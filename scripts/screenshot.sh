@@ -18,6 +18,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/program" "$work/data"
 cp "$build/zundo8" "$build/zundo8-scan" "$work/program/"
+# The modules the program loads beside it (the article card's chart, the
+# counter's sound).
+for module in "$build"/zundo8-*.so; do
+  [ -e "$module" ] && cp "$module" "$work/program/"
+done
 "$build/zundo8-setup" "$work/data/" "$work/program" >/dev/null
 
 if [ "${1:-}" = "--windows" ]; then

@@ -1,4 +1,6 @@
 #include "platform/SheetXlsx.h"
+#include "platform/WorkbookLibrary.h"
+#include "platform/ZipLibrary.h"
 #include "platform/CNumbers.h"
 #include "platform/NamedFile.h"
 #include "platform/SheetData.h"
@@ -211,6 +213,9 @@ QString WriteWorkbookFile(const SheetData& sheet, const QString& temporary, cons
     // The writer prints every number of the file (values, widths, margins)
     // through the C library: with the decimal point, whatever the desktop.
     const CNumbersScope cNumbers;
+    QString missing;
+    if (!WorkbookLibraryLoaded(&missing))
+        return QStringLiteral("La scrittura delle cartelle di lavoro non è disponibile (%1): ").arg(missing) + path;
     lxw_workbook* book = workbook_new(QFile::encodeName(temporary).constData());
     if (!book)
         return QStringLiteral("Impossibile creare il file ") + path;
@@ -563,6 +568,9 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error, Sh
             *error = why;
         return false;
     };
+    QString missing;
+    if (!ZipLibraryLoaded(&missing))
+        return fail(QStringLiteral("La lettura delle cartelle di lavoro non è disponibile (%1): ").arg(missing) + path);
     qint64 size = 0;
     QString reason;
     const int fd = OpenNamedPlainFile(path, MaxWorkbookBytes, size, reason);

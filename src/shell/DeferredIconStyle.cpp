@@ -1,9 +1,15 @@
 #include "shell/DeferredIconStyle.h"
 
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
+#include <QThreadPool>
+
+#include <chrono>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -63,6 +69,10 @@ private:
     QIcon icon_;
 };
 
+// The load of the image format plugins, once started.
+std::mutex imageFormatsStart;
+std::shared_future<void> imageFormatsLoaded;
+
 }  // namespace
 
 DeferredIconStyle::DeferredIconStyle() = default;
@@ -74,4 +84,28 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap which, const QStyleOption* 
     if (option && option->type != QStyleOption::SO_Default)
         return QProxyStyle::standardIcon(which, option, widget);
     return QIcon(new DeferredStandardIcon(baseStyle(), which, option, widget));
+}
+
+void LoadImageFormatsBeside()
+{
+    const std::lock_guard<std::mutex> lock(imageFormatsStart);
+    if (imageFormatsLoaded.valid())
+        return;
+    auto load = std::make_shared<std::packaged_task<void()>>([] {
+        // Asking every plugin what it reads loads each of them.
+        QImageReader::supportedImageFormats();
+    });
+    imageFormatsLoaded = load->get_future().share();
+    QThreadPool::globalInstance()->start([load] { (*load)(); });
+}
+
+void WaitImageFormatsBeside()
+{
+    std::shared_future<void> loaded;
+    {
+        const std::lock_guard<std::mutex> lock(imageFormatsStart);
+        loaded = imageFormatsLoaded;
+    }
+    if (loaded.valid())
+        loaded.wait_for(std::chrono::seconds(10));
 }

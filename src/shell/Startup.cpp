@@ -16,6 +16,7 @@
 #include "platform/WholeFile.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Parameters.h"
@@ -104,6 +105,7 @@ void EndProgramAtOnce()
         ProgramEndHook()();
         return;
     }
+    WaitImageFormatsBeside();
     std::exit(0);
 }
 
@@ -526,6 +528,10 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
 
     hourglass.Restore();
     UserName = QStringLiteral("amministratore");
+    // Fitted before it shows, as far as the screen is known without the
+    // frame (the window is not laid out and drawn at a size it then leaves),
+    // and again once shown, with the frame the desktop gave it.
+    main.FitToScreen();
     main.show();
     main.FitToScreen();
     if (splashGuard)

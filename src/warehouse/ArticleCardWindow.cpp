@@ -9,34 +9,26 @@
 #include "print/PrintSurface.h"
 #include "print/ReportPrint.h"
 #include "warehouse/ArticleCard.h"
+#include "warehouse/ArticleChart.h"
 #include "warehouse/ArticlePickers.h"
 #include "warehouse/Articles.h"
 #include "warehouse/SpreadsheetWindowCopy.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace {
@@ -247,9 +239,8 @@ QWidget* VISMAG::buildCharts()
     options->addWidget(m_valueChart);
     options->addStretch();
     layout->addLayout(options);
-    m_chartView = new QChartView(new QChart, page);
+    m_chartView = NewArticleChartView(page);
     m_chartView->setObjectName(QStringLiteral("VtChart1"));
-    m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(600, 340);
     SetFieldPopup(m_chartView, kChartPopup);
     layout->addWidget(m_chartView, 1);
@@ -425,81 +416,34 @@ void VISMAG::SetChartType(int type)
 
 void VISMAG::drawChart()
 {
-    auto* chart = new QChart;
-    chart->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
-    chart->setLocalizeNumbers(true);
     QStringList months;
     for (int m = 1; m <= 12; ++m) months << MonthName(m).left(3);
-    const QString names[2] = {m_yearLabel->text(), m_previousYearLabel->text()};
-    double low = 0, high = 0;
-    for (size_t m = 1; m <= 12; ++m)
-        for (size_t s = 0; s < 2; ++s) {
-            low = std::min(low, m_points[m][s]);
-            high = std::max(high, m_points[m][s]);
-        }
-    if (high == low) high = low + 1;
-    auto* categories = new QBarCategoryAxis;
-    categories->append(months);
-    auto* values = new QValueAxis;
-    values->setRange(low, high);
-    values->applyNiceNumbers();
-    chart->addAxis(categories, Qt::AlignBottom);
-    chart->addAxis(values, Qt::AlignLeft);
-    if (m_chartType == 3) {
-        for (size_t s = 0; s < 2; ++s) {
-            auto* line = new QLineSeries;
-            line->setName(names[s]);
-            for (size_t m = 1; m <= 12; ++m) line->append(double(m - 1), m_points[m][s]);
-            chart->addSeries(line);
-            line->attachAxis(categories);
-            line->attachAxis(values);
-        }
-    } else {
-        auto* bars = new QBarSeries;
-        for (size_t s = 0; s < 2; ++s) {
-            auto* set = new QBarSet(names[s]);
-            for (size_t m = 1; m <= 12; ++m) set->append(m_points[m][s]);
-            bars->append(set);
-        }
-        chart->addSeries(bars);
-        bars->attachAxis(categories);
-        bars->attachAxis(values);
-    }
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    QChart* old = m_chartView->chart();
-    m_chartView->setChart(chart);
-    delete old;
+    DrawArticleChart(m_chartView, m_chartType, months, {m_yearLabel->text(), m_previousYearLabel->text()},
+                     m_points);
 }
 
 QImage VISMAG::ChartPicture()
 {
-    // The chart is drawn at the size of its view, or at a size of its own
-    // while its tab has never been shown.
-    QSize size = m_chartView->viewport()->size();
-    if (!m_chartView->isVisible() || size.width() < 200 || size.height() < 150) size = QSize(640, 360);
-    QChart* chart = m_chartView->chart();
-    const QRectF shown = chart->geometry();
-    chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
-    if (chart->layout()) chart->layout()->activate();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart->geometry());
-    painter.end();
-    if (m_chartView->isVisible()) chart->setGeometry(shown);
-    return image;
+    return ArticleChartPicture(m_chartView);
 }
 
 void VISMAG::CopyChart()
 {
-    QApplication::clipboard()->setImage(ChartPicture());
+    const QImage picture = ChartPicture();
+    if (picture.isNull()) {
+        ShowMessage(ArticleChartMissing(), MsgWarning, QString());
+        return;
+    }
+    QApplication::clipboard()->setImage(picture);
 }
 
 void VISMAG::PrintChart()
 {
     const QImage picture = ChartPicture();
+    if (picture.isNull()) {
+        ShowMessage(ArticleChartMissing(), MsgWarning, QString());
+        return;
+    }
     ReportPrint report(true);
     PrintSurface& surface = report.Surface();
     PagePictureItem item;

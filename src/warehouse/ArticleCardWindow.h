@@ -1,7 +1,8 @@
 #pragma once
 // The article card "Scheda articolo del magazzino" (VISMAG): one article at
 // a time, read-only, with its monthly sales and purchase statistics and
-// their chart.
+// their chart (drawn by a module loaded with the first card window:
+// warehouse/ArticleChart.h).
 #include "common/EntryWidgets.h"
 #include "warehouse/ArticleStatistics.h"
 
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <array>
 
-class QChart;
-class QChartView;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
@@ -35,7 +34,8 @@ public:
     void ShowValueChart();
     void CopyArticleStatisticsToSheet();
 
-    // The chart: type 1 bars, 3 lines; its picture; copy and print.
+    // The chart: type 1 bars, 3 lines; its picture (null where the chart's
+    // module is missing); copy and print (telling the module missing).
     void SetChartType(int type);
     int ChartType() const { return m_chartType; }
     double ChartPoint(int month, int series) const { return m_points[size_t(month)][size_t(series)]; }
@@ -78,7 +78,7 @@ private:
     std::array<std::array<QLabel*, 14>, 4> m_table{};  // A1, B1, A2, B2; items 1..13
     QRadioButton* m_quantityChart = nullptr;
     QRadioButton* m_valueChart = nullptr;
-    QChartView* m_chartView = nullptr;
+    QWidget* m_chartView = nullptr;
     int m_chartType = 1;
     std::array<std::array<double, 2>, 13> m_points{};  // months 1..12, series 0 and 1
 

@@ -4,6 +4,8 @@
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
+#include "platform/WorkbookLibrary.h"
+#include "platform/ZipLibrary.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -11,8 +13,10 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -378,5 +382,61 @@ TEST(Workbook, AFormulaNestedTooDeepIsAnErrorOfItsCell)
         EXPECT_EQ(sheet->Formula(deep.first, deep.second).size(), 120001);
         EXPECT_EQ(sheet->Text(usual.first, usual.second), "-2");
         EXPECT_EQ(sheet->Text(plain.first, plain.second), "4");
+    }
+}
+
+// libxlsxwriter and libzip are loaded at their first call. Where one cannot
+// be loaded, the write and the read fail naming why, the file in place and
+// the sheet stay as they were, and nothing crashes. Each case runs in a
+// process of its own (a death test re-executes the test program), since a
+// process loads each library at most once.
+TEST(Workbook, AMissingLibraryIsToldAndLeavesEverythingAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("workbook-missing"));
+    const QString path = folder + "Foglio1.xlsx";
+    // Written without the libraries: the child runs this again before its
+    // case, and must not load them here.
+    const QByteArray before("PK\x03\x04 una cartella di lavoro di prima");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(before), before.size());
+    file.close();
+
+    const struct {
+        const char* what;
+        void (*name)(const char*);
+        const char* missing;
+        bool write;
+    } cases[] = {
+        {"writer", SetWorkbookLibraryFile, "libxlsxwriter-assente.so.4", true},
+        {"zip", SetZipLibraryFile, "libzip-assente.so.4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                c.name(c.missing);
+                QString error;
+                bool done = false;
+                SheetData sheet;
+                sheet.SetText(1, 1, "Intatto");
+                if (c.write) {
+                    SheetData other;
+                    other.SetText(1, 1, "Nuovo");
+                    done = WriteSheetWorkbook(other, path, &error);
+                } else {
+                    done = ReadSheetWorkbook(sheet, path, &error);
+                }
+                QFile after(path);
+                const bool same = after.open(QIODevice::ReadOnly) && after.readAll() == before;
+                const bool told = error.contains(QStringLiteral("non è disponibile")) &&
+                                  error.contains(QLatin1String(c.missing)) && error.contains(path);
+                std::fprintf(stderr, "done %d same %d sheet %s told %d: %s\n", done, same,
+                             sheet.Text(1, 1).toUtf8().constData(), told, error.toUtf8().constData());
+                std::fflush(stderr);
+                _exit(!done && same && sheet.Text(1, 1) == "Intatto" && told ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "done 0 same 1 sheet Intatto told 1");
     }
 }

@@ -138,6 +138,8 @@ int main(int argc, char** argv)
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
+    // Beside the start-up: the first image file read would load them.
+    LoadImageFormatsBeside();
     QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
     app.setWindowIcon(ProductIcon());
