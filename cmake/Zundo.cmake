@@ -7,14 +7,16 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
-# zlib comes with libzip: the backup deflates its entries itself, side by side.
+# zlib comes with libzip; the backup deflates its entries itself, side by
+# side, with libdeflate, and reads them back with zlib.
 find_package(ZLIB REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport Qt6::Charts SQLite::SQLite3
-  PkgConfig::LIBZIP ZLIB::ZLIB PkgConfig::XLSXWRITER ${ZINT_LIBRARY} Threads::Threads)
+  PkgConfig::LIBZIP ZLIB::ZLIB PkgConfig::LIBDEFLATE PkgConfig::XLSXWRITER ${ZINT_LIBRARY} Threads::Threads)
 
 # One precompiled header for every target: built once, reused. It holds what
 # most units include and no more: the Qt umbrella headers would double its
