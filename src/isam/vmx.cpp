@@ -2461,11 +2461,12 @@ int CheckStepsRun(void* arg)
     return 0;
 }
 
-// The steps of the integrity check's program over an archive of the
-// descriptor `m` holding `rows` records: counted on an empty archive of the
-// same descriptor made in memory by the engine itself, so that the count is
-// that of the SQLite in use (nothing of the archive's file is run there).
-long long IntegritySteps(const Meta& m, int rows)
+// The steps of the integrity check's program (`check`: its PRAGMA) over an
+// archive of the descriptor `m` holding `rows` records: counted on an empty
+// archive of the same descriptor made in memory by the engine itself, so
+// that the count is that of the SQLite in use (nothing of the archive's file
+// is run there).
+long long IntegritySteps(const Meta& m, int rows, const char* check)
 {
     sqlite3* db = nullptr;
     long long steps = -1;
@@ -2483,7 +2484,7 @@ long long IntegritySteps(const Meta& m, int rows)
                           ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
     }
     sqlite3_stmt* s = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, check, -1, &s, nullptr);
     if (rc == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
         }
@@ -2498,6 +2499,10 @@ long long IntegritySteps(const Meta& m, int rows)
 struct CountedCheckOptions {
     bool mapped = false;        // read through a mapping of the file (a copy of this process's own)
     bool descriptorNeeded = true;  // a descriptor the engine refuses fails the check
+    // The structure alone (SQLite's quick check: every page, every record's
+    // form, the pages used once each), not each record against its
+    // indexes.
+    bool quick = false;
 };
 
 // SQLite's integrity check of the data file of the archive `base`, on a
@@ -2514,6 +2519,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
 {
     records = 0;
     sysErr = 0;
+    const char* check = options.quick ? "PRAGMA quick_check" : "PRAGMA integrity_check";
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) {
         sysErr = errno;
@@ -2538,8 +2544,8 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
         else if (rc == SQLITE_OK) rc = sqlite3_errcode(db);
         sqlite3_finalize(c);
         work.fileBytes = static_cast<long long>(st.st_size);
-        const long long none = described ? IntegritySteps(m, 0) : -1;
-        const long long some = described ? IntegritySteps(m, 64) : -1;
+        const long long none = described ? IntegritySteps(m, 0, check) : -1;
+        const long long some = described ? IntegritySteps(m, 64, check) : -1;
         if (none >= 0 && some > none) {
             work.stepsBefore = none;
             work.perRecord = double(some - none) / 64.0;
@@ -2551,7 +2557,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
     }
     bool ok = false;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &work.statement, nullptr);
+        rc = sqlite3_prepare_v2(db, check, -1, &work.statement, nullptr);
         if (rc == SQLITE_OK) {
             ReadCountScope counting(CheckPagesRead, &work);
             sqlite3_progress_handler(db, kProgressOps, CheckStepsRun, &work);
@@ -3314,8 +3320,9 @@ void SnapshotNames(const std::vector<std::string>& fileNames, const std::string&
     for (const std::string& base : bases) copies.push_back((fs::path(targetFolder) / fs::path(base).filename()).string());
 }
 
-// Checks the copies side by side, `pages` each (the work counted).
-VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages)
+// Checks the copies side by side, `pages` each (the work counted); their
+// structure alone when `quick`.
+VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages, bool quick)
 {
     std::vector<int> codes(copies.size(), SQLITE_OK), errors(copies.size(), 0);
     SideBySide(pages, SnapshotThreads(), [&](std::size_t i) {
@@ -3325,6 +3332,7 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
         CountedCheckOptions options;
         options.mapped = true;
         options.descriptorNeeded = false;
+        options.quick = quick;
         long long checkTotal = 0, counted = 0, records = 0;
         const int code = CountedIntegrityCheck(
             copies[i], options, [&](long long total) { checkTotal = total; },
@@ -3494,7 +3502,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     finish(SQLITE_OK, 0);
     if (!check) return VmxStat::Ok;
     g_workDone = allPages;
-    const VmxStatus checked = CheckCopies(copies, pages);
+    const VmxStatus checked = CheckCopies(copies, pages, false);
     return checked;
 }
 
@@ -3528,7 +3536,7 @@ VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::s
     g_workDone = 0;
     WorkTotalReset resetTotal;
     g_workTotal = allPages;
-    return CheckCopies(copies, pages);
+    return CheckCopies(copies, pages, true);
 }
 
 VmxRefusal VmxLastRefusal()
