@@ -3353,6 +3353,87 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
     return VmxStat::Ok;
 }
 
+// Copies the data file of `db` (a connection holding its read transaction,
+// which keeps every writer out of the file), `from`, into the new file `to`
+// as it lies on the disk: its first `pages` pages, counted in g_workDone a
+// thousand at a time. SQLITE_OK, or SQLITE_IOERR with the system's error in
+// `sysErr`; SQLITE_NOTFOUND, nothing made, when the file is not a plain file
+// in the engine's own journal mode (SQLite's copy takes it then).
+int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string& to, long long pages, int& sysErr)
+{
+    long long pageSize = 0;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        pageSize = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    if (pageSize <= 0 || pages < 0) return SQLITE_NOTFOUND;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return SQLITE_NOTFOUND;
+    struct Closed {
+        int fd;
+        ~Closed() { ::close(fd); }
+    } inClosed{in};
+    // A rollback journal (the file format's bytes 18 and 19 at 1), never WAL.
+    struct stat st {};
+    unsigned char header[20] = {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(in, header, sizeof header, 0) != ssize_t(sizeof header) ||
+        header[18] != 1 || header[19] != 1)
+        return SQLITE_NOTFOUND;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        sysErr = errno;
+        return SQLITE_IOERR;
+    }
+    const off_t total = off_t(pages * pageSize);
+    const off_t chunk = off_t(1024 * pageSize);
+    off_t at = 0;
+    long long counted = 0;
+    bool inKernel = true;  // copy_file_range, until the system refuses it for these files
+    std::vector<char> buffer;
+    int error = 0;
+    while (at < total && !error) {
+        const std::size_t want = std::size_t(std::min(chunk, total - at));
+        ssize_t n = -1;
+        if (inKernel) {
+            off_t inAt = at, outAt = at;
+            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(want);
+            n = ::pread(in, buffer.data(), want, at);
+            for (ssize_t put = 0; n > 0 && put < n;) {
+                const ssize_t w = ::pwrite(out, buffer.data() + put, std::size_t(n - put), at + put);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    n = -1;
+                    break;
+                }
+                put += w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno ? errno : EIO;
+            break;
+        }
+        if (n == 0) break;  // the file ends before its last page: SQLite reads nothing there either
+        at += n;
+        const long long copied = at / pageSize;
+        g_workDone += copied - counted;
+        counted = copied;
+    }
+    if (::close(out) != 0 && !error) error = errno;
+    g_workDone += pages - counted;
+    if (error) {
+        sysErr = error;
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
 // Makes the copies; checks them when `check`.
 VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder, bool check)
 {
@@ -3428,30 +3509,36 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     SideBySide(pages, threads, [&](std::size_t i) {
         const std::string& target = copies[i];
         ::unlink((target + ".ISD").c_str());
-        sqlite3* dst = nullptr;
-        int code = OpenConnection(target + ".ISD", &dst, true);
-        // A copy aside, thrown away unless whole: its journal kept in memory
-        // and nothing forced to the disk.
-        if (code == SQLITE_OK) code = Exec(dst, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
-        if (code == SQLITE_OK) {
-            sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
-            if (!b) {
-                code = sqlite3_errcode(dst);
-            } else {
-                long long counted = 0;
-                do {
-                    code = sqlite3_backup_step(b, 1024);
-                    const long long copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
-                    g_workDone += copied - counted;
-                    counted = copied;
-                } while (code == SQLITE_OK);
-                if (code == SQLITE_DONE) code = SQLITE_OK;
-                const int fin = sqlite3_backup_finish(b);
-                if (code == SQLITE_OK) code = fin;
+        // The data file copied as it lies, under the read transaction; one
+        // of another journal mode through SQLite's copy, page by page.
+        int code = CopyDataFileAsItLies(sources[i], bases[i] + ".ISD", target + ".ISD", pages[i], errors[i]);
+        if (code == SQLITE_NOTFOUND) {
+            errors[i] = 0;
+            sqlite3* dst = nullptr;
+            code = OpenConnection(target + ".ISD", &dst, true);
+            // A copy aside, thrown away unless whole: its journal kept in
+            // memory and nothing forced to the disk.
+            if (code == SQLITE_OK) code = Exec(dst, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+            if (code == SQLITE_OK) {
+                sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
+                if (!b) {
+                    code = sqlite3_errcode(dst);
+                } else {
+                    long long counted = 0;
+                    do {
+                        code = sqlite3_backup_step(b, 1024);
+                        const long long copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                        g_workDone += copied - counted;
+                        counted = copied;
+                    } while (code == SQLITE_OK);
+                    if (code == SQLITE_DONE) code = SQLITE_OK;
+                    const int fin = sqlite3_backup_finish(b);
+                    if (code == SQLITE_OK) code = fin;
+                }
             }
+            errors[i] = dst ? sqlite3_system_errno(dst) : errno;
+            sqlite3_close_v2(dst);
         }
-        errors[i] = dst ? sqlite3_system_errno(dst) : errno;
-        sqlite3_close_v2(dst);
         if (code == SQLITE_OK) {
             // The descriptor is read and written through the door: a link
             // under its name (to a file anywhere) is refused, never copied.

@@ -351,8 +351,9 @@ bool VmxIsOpen(const std::string& fileName);
 VmxStatus VmxVerify(const std::string& fileName);
 
 // Copies the archives as they stand at one single moment into `targetFolder`
-// (each under its own file name: the database page by page, the descriptor,
-// an empty lock file). A read transaction is held on every archive at once
+// (each under its own file name: the database file as it lies on the disk,
+// or page by page through SQLite when it is not in the engine's journal
+// mode; the descriptor; an empty lock file). A read transaction is held on every archive at once
 // while they are copied, taken in the same order as the writers of a group
 // take theirs, so that a group committed by another process is in every copy
 // or in none; the journal of a write in progress is never copied. Each copy

@@ -1,6 +1,6 @@
 // Files deflated side by side: each stream, its pieces compressed on several
-// threads, inflates to exactly the file's bytes with the checksum and sizes
-// told; a file that cannot be read is named.
+// threads and joined, inflates to exactly the file's bytes with the checksums
+// and sizes told; a file that cannot be read is named.
 #include "admin/DeflateSideBySide.h"
 
 #include "test_support.h"
@@ -92,7 +92,9 @@ TEST(DeflateSideBySide, EveryStreamInflatesToItsFileWithItsChecksum)
             EXPECT_EQ(f.size, bytes.size());
             EXPECT_EQ(f.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
             ASSERT_LE(f.offset + f.deflatedSize, all.size());
-            const std::optional<QByteArray> inflated = Inflate(all.mid(f.offset, f.deflatedSize));
+            const QByteArray stream = all.mid(f.offset, f.deflatedSize);
+            EXPECT_EQ(f.deflatedCrc, crc32(0, reinterpret_cast<const Bytef*>(stream.data()), uInt(stream.size())));
+            const std::optional<QByteArray> inflated = Inflate(stream);
             ASSERT_TRUE(inflated.has_value());
             EXPECT_TRUE(*inflated == bytes);
             total += bytes.size();
