@@ -7,11 +7,13 @@
 //   seconds backup <wall seconds>       seconds zip6 <wall seconds>
 //   bytes backup_zip <size>              bytes zip6_zip <size>
 //   ratio backup <backup / zip -6, wall time>
-// Times are wall time, the median of three runs of each, taken in turn.
+// Times are wall time, the median of three runs of each, taken in turn; the
+// time of each step of the backup goes to the standard error.
 // Run a Release build: build/bench/backup_bench [documents] [movements];
 // `taskset -c 0 build/bench/backup_bench` for one core.
 #include "admin/Backup.h"
 #include "archive/Archives.h"
+#include "archive/FileSteps.h"
 #include "common/RunState.h"
 
 #include "bench_company.h"
@@ -73,12 +75,26 @@ int main(int argc, char** argv)
     const QString ours = out + QStringLiteral("backup.zip");
     const QString theirs = out + QStringLiteral("zip6.zip");
     std::vector<double> backup, zip6;
+    // The time of each step of the backup, from one step's mark to the next.
+    std::vector<std::pair<std::string, Clock::time_point>> marks;
+    SetFileStepHook([&](const char* step) { marks.emplace_back(step, Clock::now()); });
     for (int run = 0; run < 3; ++run) {
         QFile::remove(ours);
+        marks.clear();
         t0 = Clock::now();
+        marks.emplace_back("start", t0);
         QString refusal;
         const int result = WriteBackupZip(ours, files, {}, &refusal);
         backup.push_back(Seconds(t0));
+        marks.emplace_back("end", Clock::now());
+        std::string steps;
+        for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+            char b[64];
+            std::snprintf(b, sizeof b, " %s %.2f", marks[i].first.c_str(),
+                          std::chrono::duration<double>(marks[i + 1].second - marks[i].second).count());
+            steps += b;
+        }
+        std::fprintf(stderr, "run %d steps:%s\n", run + 1, steps.c_str());
         if (result != 0) {
             std::fprintf(stderr, "the backup failed: %d %s\n", result, qPrintable(refusal));
             return 1;

@@ -7,8 +7,10 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
-# zlib comes with libzip: the backup deflates its entries itself, side by side.
+# zlib comes with libzip; the backup deflates its entries itself, side by
+# side, with libdeflate, and reads them back with zlib.
 find_package(ZLIB REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -17,7 +19,7 @@ target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(zundo_deps SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS} ${XLSXWRITER_INCLUDE_DIRS})
 target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport SQLite::SQLite3
-  ZLIB::ZLIB ${ZINT_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
+  ZLIB::ZLIB PkgConfig::LIBDEFLATE ${ZINT_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 
 # One precompiled header for every target: built once, reused. It holds what
 # most units include and no more: the Qt umbrella headers would double its

@@ -21,7 +21,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   # outside libraries (libsane-dev brings libsane1, whose "test" backend the
   # scanning tests use)
-  libsqlite3-dev libzip-dev zlib1g-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
+  libsqlite3-dev libzip-dev zlib1g-dev libdeflate-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial";
   # DejaVu is the desktop's sans-serif for the windows (without it fontconfig

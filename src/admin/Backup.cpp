@@ -3,7 +3,6 @@
 #include "admin/DeflateSideBySide.h"
 #include "admin/EngineProgress.h"
 #include "admin/Restore.h"
-#include "admin/ZipFiles.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
@@ -22,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,7 +202,7 @@ QString StemOf(const QString& name)
 // their pages, then their check) its first tenth, the compression of every
 // byte up to kDeflatedPercent by the bytes read, the zip's writing of what
 // was compressed up to kZipWrittenPercent by those bytes, and the reading
-// back of the written zip, which only unpacks, the rest.
+// back of the written zip's bytes the rest.
 constexpr int kSnapshotPercent = 10;
 constexpr int kDeflatedPercent = 80;
 constexpr int kZipWrittenPercent = 85;
@@ -325,23 +325,80 @@ int ZipFailure(zip_error_t* error)
     return code != ZIP_ER_OK ? code : ZIP_ER_INTERNAL;
 }
 
-// Reads the written zip back whole: the entries are exactly `names` and each
-// one reads to its end with a matching checksum. `entries` receives the
-// names the zip holds; `progress` 0..100 by the bytes read.
-int VerifyZip(const QString& path, const QStringList& names, QStringList& entries,
-              const std::function<void(int)>& progress)
+// Reads the written zip back from the disk: it opens as a zip whose
+// directory and entries' own headers agree, it holds exactly `names` in
+// their order, each entry declaring the size and checksum of its file (the
+// lock files empty), and each deflated entry holds on the disk the very
+// bytes that were deflated and inflated back to the file's bytes (their
+// count and checksum). `entries` receives the names the zip holds;
+// `progress` 0..100 by the bytes read.
+int CheckWrittenZip(const QString& path, const QStringList& names, const std::vector<DeflatedFile>& deflated,
+                    QStringList& entries, const std::function<void(int)>& progress)
 {
-    QSet<QString> expected(names.begin(), names.end());
-    bool unexpected = false;
-    ZipEntryHandler check;
-    check.begin = [&](const QString& name) {
-        entries << name;
-        if (!expected.remove(name)) unexpected = true;
-        return false;
+    int result = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &result);
+    if (!za) return result ? result : ZIP_ER_OPEN;
+    struct Discarded {
+        zip_t* za;
+        ~Discarded() { zip_discard(za); }
+    } discarded{za};
+    auto failure = [&] {
+        const int code = zip_error_code_zip(zip_get_error(za));
+        return code != ZIP_ER_OK ? code : ZIP_ER_READ;
     };
-    const int result = ReadZipEntries(path, check, progress);
-    if (result != ZIP_ER_OK) return result;
-    return unexpected || entries.size() != names.size() || !expected.isEmpty() ? ZIP_ER_INCONS : ZIP_ER_OK;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    qint64 total = 0, done = 0;
+    for (const DeflatedFile& f : deflated) total += f.deflatedSize;
+    int shown = -1;
+    std::vector<char> buffer(1 << 20);
+    std::size_t next = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) return failure();
+        const QString name = QString::fromUtf8(st.name);
+        entries << name;
+        if (i >= names.size() || name != names[qsizetype(i)]) return ZIP_ER_INCONS;
+        const DeflatedFile* f = nullptr;
+        if (ExtensionOf(name) != QLatin1String("ISF")) {
+            if (next >= deflated.size()) return ZIP_ER_INCONS;
+            f = &deflated[next++];
+        }
+        const zip_uint64_t size = f ? zip_uint64_t(f->size) : 0;
+        const zip_uint64_t stored = f ? zip_uint64_t(f->deflatedSize) : 0;
+        const quint32 crc = f ? f->crc : 0;
+        const zip_uint64_t told = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        if ((st.valid & told) != told || st.size != size || st.crc != crc) return ZIP_ER_INCONS;
+        if (f && (st.comp_size != stored || st.comp_method != ZIP_CM_DEFLATE)) return ZIP_ER_INCONS;
+        // The bytes as they lie in the zip: the deflated stream, or the empty
+        // lock file.
+        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), f ? ZIP_FL_COMPRESSED : 0);
+        if (!zf) return failure();
+        zip_uint64_t read = 0;
+        uLong sum = crc32(0, nullptr, 0);
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+            if (n < 0) {
+                result = zip_error_code_zip(zip_file_get_error(zf));
+                if (result == ZIP_ER_OK) result = ZIP_ER_READ;
+                break;
+            }
+            if (n == 0) break;
+            read += zip_uint64_t(n);
+            if (read > (f ? stored : size)) {
+                result = ZIP_ER_INCONS;
+                break;
+            }
+            sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+            done += n;
+            const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
+            if (percent != shown && progress) progress(shown = percent);
+        }
+        if (zip_fclose(zf) != 0 && result == ZIP_ER_OK) result = ZIP_ER_READ;
+        if (result != ZIP_ER_OK) return result;
+        if (read != (f ? stored : size) || (f && quint32(sum) != f->deflatedCrc)) return ZIP_ER_INCONS;
+    }
+    return count == names.size() && next == deflated.size() ? ZIP_ER_OK : ZIP_ER_INCONS;
 }
 
 // Why the restore would refuse a zip of these entries, as the backup tells
@@ -540,9 +597,10 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     }
     QStringList entries;
     std::atomic<int> checked{0};
+    FileStep("check");
     RunCountedCallBeside(
         [&](const std::function<void()>& counted) {
-            err = VerifyZip(part, fileNames, entries, [&](int percent) {
+            err = CheckWrittenZip(part, fileNames, deflated, entries, [&](int percent) {
                 checked = percent;
                 if (counted) counted();
             });

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <sched.h>
@@ -21,53 +22,112 @@
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;  // the bytes of a file compressed as one piece
-constexpr std::size_t kWindowBytes = 32768;   // deflate's window: what primes the next piece
+// An empty stored block: what ends a piece that is not its file's last, on a
+// byte boundary, as a sync flush of zlib would.
+constexpr unsigned char kEmptyStoredBlock[] = {0x00, 0x00, 0xff, 0xff};
 
 struct Piece {
     std::size_t file = 0;
-    std::vector<unsigned char> input;  // the window before the piece, then its bytes
-    std::size_t primed = 0;            // how many of `input` are the window
-    std::size_t length = 0;            // the piece's own bytes
+    std::vector<unsigned char> input;  // the piece's bytes
+    std::size_t length = 0;            // how many of `input` are used
     bool last = false;                 // the file's last piece: the stream ends with it
     std::vector<unsigned char> output;
     std::size_t deflated = 0;
-    uLong crc = 0;
-    bool failed = false;  // zlib refused (out of memory)
+    uLong crc = 0;          // of the piece's bytes
+    uLong deflatedCrc = 0;  // of its deflated bytes, as they go into the spool
+    bool failed = false;    // out of memory, or the stream did not give the bytes back
     bool done = false;
 };
 
-// Compresses `p` with the stream `z` (reset for it): Z_SYNC_FLUSH ends a
-// piece that is not the last on a byte boundary, leaving the stream open.
-void Compress(z_stream& z, Piece& p)
+// What one compressing thread holds: the compressor, and the inflater with
+// its room that read each stream back.
+struct Compressor {
+    libdeflate_compressor* deflater = nullptr;
+    z_stream inflater{};
+    bool inflaterReady = false;
+    std::vector<unsigned char> back;  // a piece inflated back, and one byte more
+    Compressor()
+    {
+        deflater = libdeflate_alloc_compressor(kDeflateLevel);
+        inflaterReady = inflateInit2(&inflater, -15) == Z_OK;
+        back.resize(kPieceBytes + 1);
+    }
+    ~Compressor()
+    {
+        if (deflater) libdeflate_free_compressor(deflater);
+        if (inflaterReady) inflateEnd(&inflater);
+    }
+    bool Ready() const { return deflater && inflaterReady; }
+};
+
+// Inflates the whole raw stream `in` of `size` bytes back into `c.back`:
+// true when it ends exactly with its last byte and gives back `original`
+// (its `length` bytes). `lastHeader` receives the bit where the header of its
+// last block begins (counted from the first bit of `in`), `unused` the bits
+// of its last byte left after the stream's end.
+bool InflateBack(Compressor& c, const unsigned char* in, std::size_t size, const unsigned char* original,
+                 std::size_t length, std::size_t& lastHeader, int& unused)
 {
-    p.crc = crc32(crc32(0, nullptr, 0), p.input.data() + p.primed, uInt(p.length));
-    if (deflateReset(&z) != Z_OK ||
-        (p.primed && deflateSetDictionary(&z, p.input.data(), uInt(p.primed)) != Z_OK)) {
+    z_stream& z = c.inflater;
+    if (inflateReset(&z) != Z_OK) return false;
+    z.next_in = const_cast<unsigned char*>(in);
+    z.avail_in = uInt(size);
+    z.next_out = c.back.data();
+    z.avail_out = uInt(c.back.size());
+    lastHeader = 0;  // the first block's header: the stream's first bit
+    unused = -1;
+    for (;;) {
+        // Z_BLOCK stops at every edge between blocks, where data_type tells
+        // the bits left unread in the last byte taken (at the stream's end
+        // they are dropped: they are told only at the edge after its last
+        // block).
+        const int rc = inflate(&z, Z_BLOCK);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK || z.avail_out == 0) return false;
+        if (z.data_type & 128) {
+            const int left = z.data_type & 7;
+            if (z.data_type & 64) {
+                unused = left;  // after the last block
+            } else {
+                // Between two blocks: the next one's header begins after
+                // the bits read.
+                lastHeader = (size - z.avail_in) * 8 - std::size_t(left);
+            }
+        }
+        // A stream that stops short ends in Z_BUF_ERROR at the next call.
+    }
+    const std::size_t produced = c.back.size() - z.avail_out;
+    return unused >= 0 && z.avail_in == 0 && produced == length && std::memcmp(c.back.data(), original, length) == 0;
+}
+
+// Compresses `p` into one raw stream, read back whole to prove it gives the
+// piece's bytes again. A piece that is not its file's last is then made to
+// run on into the next: its last block is no longer marked the last one, and
+// an empty stored block brings it to a byte boundary.
+void Compress(Compressor& c, Piece& p)
+{
+    p.crc = crc32(crc32(0, nullptr, 0), p.input.data(), uInt(p.length));
+    const std::size_t bound = libdeflate_deflate_compress_bound(c.deflater, p.length) + 8;
+    if (p.output.size() < bound) p.output.resize(bound);
+    std::size_t size = libdeflate_deflate_compress(c.deflater, p.input.data(), p.length, p.output.data(), bound);
+    std::size_t lastHeader = 0;
+    int unused = 0;
+    if (size == 0 || !InflateBack(c, p.output.data(), size, p.input.data(), p.length, lastHeader, unused)) {
         p.failed = true;
         return;
     }
-    const std::size_t bound = deflateBound(&z, uLong(p.length)) + 64;
-    if (p.output.size() < bound) p.output.resize(bound);
-    z.next_in = p.input.data() + p.primed;
-    z.avail_in = uInt(p.length);
-    z.next_out = p.output.data();
-    z.avail_out = uInt(p.output.size());
-    const int flush = p.last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        const int rc = deflate(&z, flush);
-        if (rc == Z_STREAM_ERROR) {
-            p.failed = true;
-            return;
-        }
-        const bool finished = p.last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0);
-        if (finished) break;
-        // More room than the bound said: grow and go on.
-        const std::size_t used = p.output.size() - z.avail_out;
-        p.output.resize(p.output.size() * 2);
-        z.next_out = p.output.data() + used;
-        z.avail_out = uInt(p.output.size() - used);
+    if (!p.last) {
+        unsigned char* out = p.output.data();
+        out[lastHeader / 8] &= static_cast<unsigned char>(~(1u << (lastHeader % 8)));
+        out[size - 1] &= static_cast<unsigned char>((0x100u >> unused) - 1);  // the bits after the end clear
+        // The stored block's three header bits: in the last byte when it has
+        // room for them, else spilling into one byte more.
+        if (unused < 3) out[size++] = 0;
+        std::memcpy(out + size, kEmptyStoredBlock, sizeof kEmptyStoredBlock);
+        size += sizeof kEmptyStoredBlock;
     }
-    p.deflated = p.output.size() - z.avail_out;
+    p.deflated = size;
+    p.deflatedCrc = crc32(crc32(0, nullptr, 0), p.output.data(), uInt(size));
 }
 
 // The threads that compress the pieces handed to them, in any order.
@@ -104,8 +164,8 @@ public:
 private:
     void Work()
     {
-        z_stream z{};
-        const bool ready = deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        Compressor c;
+        const bool ready = c.Ready();
         for (;;) {
             Piece* p = nullptr;
             {
@@ -115,7 +175,7 @@ private:
                 p = m_queue.front();
                 m_queue.pop_front();
             }
-            if (ready) Compress(z, *p);
+            if (ready) Compress(c, *p);
             else p->failed = true;
             {
                 std::lock_guard lock(m_mutex);
@@ -123,7 +183,6 @@ private:
             }
             m_finished.notify_all();
         }
-        if (ready) deflateEnd(&z);
     }
 
     std::mutex m_mutex;
@@ -203,7 +262,7 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
         order.pop_front();
         compressors.WaitFor(p);
         if (!error && p->failed) {
-            error = ENOMEM;
+            error = EIO;
             failed = paths[qsizetype(p->file)];
         }
         if (!error) {
@@ -213,6 +272,7 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
             } else {
                 DeflatedFile& f = files[p->file];
                 f.crc = quint32(crc32_combine(uLong(f.crc), p->crc, z_off_t(p->length)));
+                f.deflatedCrc = quint32(crc32_combine(uLong(f.deflatedCrc), p->deflatedCrc, z_off_t(p->deflated)));
                 f.size += qint64(p->length);
                 f.deflatedSize += qint64(p->deflated);
             }
@@ -222,7 +282,7 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
     auto takePiece = [&]() -> Piece* {
         if (free.empty() && pieces.size() < inFlight) {
             pieces.push_back(std::make_unique<Piece>());
-            pieces.back()->input.resize(kWindowBytes + kPieceBytes);
+            pieces.back()->input.resize(kPieceBytes);
             return pieces.back().get();
         }
         while (free.empty()) writeOldest();
@@ -231,7 +291,6 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
         return p;
     };
 
-    std::vector<unsigned char> window(kWindowBytes);
     for (std::size_t i = 0; i < files.size() && !error; ++i) {
         const QString& path = paths[qsizetype(i)];
         const int fd = openSource(path);
@@ -242,7 +301,6 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
         }
         struct stat st {};
         if (::fstat(fd, &st) == 0) files[i].modified = st.st_mtime;
-        std::size_t primed = 0;
         for (;;) {
             Piece* p = takePiece();
             if (error) {
@@ -250,9 +308,7 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
                 break;
             }
             p->file = i;
-            p->primed = primed;
-            std::memcpy(p->input.data(), window.data(), primed);
-            const ssize_t n = ReadFully(fd, p->input.data() + primed, kPieceBytes);
+            const ssize_t n = ReadFully(fd, p->input.data(), kPieceBytes);
             if (n < 0) {
                 error = errno ? errno : EIO;
                 failed = path;
@@ -263,11 +319,6 @@ int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource
             p->last = p->length < kPieceBytes;
             bytesRead.fetch_add(n);
             if (counted) counted();
-            // The window of the next piece: the last 32 KB of this one and
-            // of the window before it.
-            const std::size_t all = primed + p->length;
-            primed = std::min(kWindowBytes, all);
-            std::memcpy(window.data(), p->input.data() + all - primed, primed);
             order.push_back(p);
             compressors.Hand(p);
             if (p->last) break;

@@ -1,11 +1,13 @@
 #pragma once
 // Files deflated side by side for a zip: each file becomes one raw deflate
 // stream (what a zip entry of method "deflate" holds), its pieces of a
-// megabyte compressed on several threads at once, each piece primed with the
-// 32 KB before it and ended on a byte boundary, so that the pieces laid end
-// to end make the same kind of stream one thread would have written. The
-// streams go one after the other into a spool file; the zip then takes each
-// one whole, as already compressed data, with its checksum and sizes.
+// megabyte compressed on several threads at once (libdeflate), each piece
+// inflated back and compared with its bytes, then ended on a byte boundary
+// without closing the stream, so that the pieces laid end to end make one
+// stream. The streams go one after the other into a spool file; the zip then
+// takes each one whole, as already compressed data, with its checksum and
+// sizes, and the checksum of the deflated bytes proves the zip written holds
+// the very streams that were read back.
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +23,12 @@ struct DeflatedFile {
     qint64 deflatedSize = 0;  // how many there are
     qint64 size = 0;          // the bytes read from the file
     quint32 crc = 0;          // their CRC-32
+    quint32 deflatedCrc = 0;  // the CRC-32 of the deflated bytes
     std::time_t modified = 0; // the file's modification time when opened
 };
 
-// The compression level: that of `zip -6`, zlib's default.
+// The compression level: that of `zip -6` (libdeflate's level 6, which
+// makes smaller streams than zlib's).
 inline constexpr int kDeflateLevel = 6;
 
 // The threads that compress: the processors this process may run on, at
@@ -42,7 +46,8 @@ using DeflateSourceOpener = std::function<int(const QString& path)>;
 // `counted` (when given) is called after each piece read, on the calling
 // thread. 0 when done; otherwise the errno of the failure (of the opening
 // or reading of a file, or the spool's writing: ENOSPC when the disk is
-// full), with the path concerned in `failedPath`.
+// full; EIO when a piece did not inflate back to its bytes), with the path
+// concerned in `failedPath`.
 int DeflateFiles(const QStringList& paths, const DeflateSourceOpener& openSource, const QString& spool, int threads,
                  std::vector<DeflatedFile>& files, std::atomic<qint64>& bytesRead,
                  const std::function<void()>& counted = {}, QString* failedPath = nullptr);

@@ -1,6 +1,5 @@
 #pragma once
-// Reading a zip file: the one loop that the backup (to check the zip it
-// wrote) and the restore (to unpack) share.
+// Reading a zip file: the restore's loop that unpacks it.
 #include <QString>
 #include <QList>
 #include <QStringList>

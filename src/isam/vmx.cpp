@@ -2461,11 +2461,12 @@ int CheckStepsRun(void* arg)
     return 0;
 }
 
-// The steps of the integrity check's program over an archive of the
-// descriptor `m` holding `rows` records: counted on an empty archive of the
-// same descriptor made in memory by the engine itself, so that the count is
-// that of the SQLite in use (nothing of the archive's file is run there).
-long long IntegritySteps(const Meta& m, int rows)
+// The steps of the integrity check's program (`check`: its PRAGMA) over an
+// archive of the descriptor `m` holding `rows` records: counted on an empty
+// archive of the same descriptor made in memory by the engine itself, so
+// that the count is that of the SQLite in use (nothing of the archive's file
+// is run there).
+long long IntegritySteps(const Meta& m, int rows, const char* check)
 {
     sqlite3* db = nullptr;
     long long steps = -1;
@@ -2483,7 +2484,7 @@ long long IntegritySteps(const Meta& m, int rows)
                           ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
     }
     sqlite3_stmt* s = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, check, -1, &s, nullptr);
     if (rc == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
         }
@@ -2498,6 +2499,10 @@ long long IntegritySteps(const Meta& m, int rows)
 struct CountedCheckOptions {
     bool mapped = false;        // read through a mapping of the file (a copy of this process's own)
     bool descriptorNeeded = true;  // a descriptor the engine refuses fails the check
+    // The structure alone (SQLite's quick check: every page, every record's
+    // form, the pages used once each), not each record against its
+    // indexes.
+    bool quick = false;
 };
 
 // SQLite's integrity check of the data file of the archive `base`, on a
@@ -2514,6 +2519,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
 {
     records = 0;
     sysErr = 0;
+    const char* check = options.quick ? "PRAGMA quick_check" : "PRAGMA integrity_check";
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) {
         sysErr = errno;
@@ -2538,8 +2544,8 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
         else if (rc == SQLITE_OK) rc = sqlite3_errcode(db);
         sqlite3_finalize(c);
         work.fileBytes = static_cast<long long>(st.st_size);
-        const long long none = described ? IntegritySteps(m, 0) : -1;
-        const long long some = described ? IntegritySteps(m, 64) : -1;
+        const long long none = described ? IntegritySteps(m, 0, check) : -1;
+        const long long some = described ? IntegritySteps(m, 64, check) : -1;
         if (none >= 0 && some > none) {
             work.stepsBefore = none;
             work.perRecord = double(some - none) / 64.0;
@@ -2551,7 +2557,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
     }
     bool ok = false;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &work.statement, nullptr);
+        rc = sqlite3_prepare_v2(db, check, -1, &work.statement, nullptr);
         if (rc == SQLITE_OK) {
             ReadCountScope counting(CheckPagesRead, &work);
             sqlite3_progress_handler(db, kProgressOps, CheckStepsRun, &work);
@@ -3314,8 +3320,9 @@ void SnapshotNames(const std::vector<std::string>& fileNames, const std::string&
     for (const std::string& base : bases) copies.push_back((fs::path(targetFolder) / fs::path(base).filename()).string());
 }
 
-// Checks the copies side by side, `pages` each (the work counted).
-VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages)
+// Checks the copies side by side, `pages` each (the work counted); their
+// structure alone when `quick`.
+VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages, bool quick)
 {
     std::vector<int> codes(copies.size(), SQLITE_OK), errors(copies.size(), 0);
     SideBySide(pages, SnapshotThreads(), [&](std::size_t i) {
@@ -3325,6 +3332,7 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
         CountedCheckOptions options;
         options.mapped = true;
         options.descriptorNeeded = false;
+        options.quick = quick;
         long long checkTotal = 0, counted = 0, records = 0;
         const int code = CountedIntegrityCheck(
             copies[i], options, [&](long long total) { checkTotal = total; },
@@ -3343,6 +3351,87 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
     for (std::size_t i = 0; i < codes.size(); ++i)
         if (codes[i] != SQLITE_OK) return StatusOf(codes[i], errors[i]);
     return VmxStat::Ok;
+}
+
+// Copies the data file of `db` (a connection holding its read transaction,
+// which keeps every writer out of the file), `from`, into the new file `to`
+// as it lies on the disk: its first `pages` pages, counted in g_workDone a
+// thousand at a time. SQLITE_OK, or SQLITE_IOERR with the system's error in
+// `sysErr`; SQLITE_NOTFOUND, nothing made, when the file is not a plain file
+// in the engine's own journal mode (SQLite's copy takes it then).
+int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string& to, long long pages, int& sysErr)
+{
+    long long pageSize = 0;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        pageSize = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    if (pageSize <= 0 || pages < 0) return SQLITE_NOTFOUND;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return SQLITE_NOTFOUND;
+    struct Closed {
+        int fd;
+        ~Closed() { ::close(fd); }
+    } inClosed{in};
+    // A rollback journal (the file format's bytes 18 and 19 at 1), never WAL.
+    struct stat st {};
+    unsigned char header[20] = {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(in, header, sizeof header, 0) != ssize_t(sizeof header) ||
+        header[18] != 1 || header[19] != 1)
+        return SQLITE_NOTFOUND;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        sysErr = errno;
+        return SQLITE_IOERR;
+    }
+    const off_t total = off_t(pages * pageSize);
+    const off_t chunk = off_t(1024 * pageSize);
+    off_t at = 0;
+    long long counted = 0;
+    bool inKernel = true;  // copy_file_range, until the system refuses it for these files
+    std::vector<char> buffer;
+    int error = 0;
+    while (at < total && !error) {
+        const std::size_t want = std::size_t(std::min(chunk, total - at));
+        ssize_t n = -1;
+        if (inKernel) {
+            off_t inAt = at, outAt = at;
+            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(want);
+            n = ::pread(in, buffer.data(), want, at);
+            for (ssize_t put = 0; n > 0 && put < n;) {
+                const ssize_t w = ::pwrite(out, buffer.data() + put, std::size_t(n - put), at + put);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    n = -1;
+                    break;
+                }
+                put += w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno ? errno : EIO;
+            break;
+        }
+        if (n == 0) break;  // the file ends before its last page: SQLite reads nothing there either
+        at += n;
+        const long long copied = at / pageSize;
+        g_workDone += copied - counted;
+        counted = copied;
+    }
+    if (::close(out) != 0 && !error) error = errno;
+    g_workDone += pages - counted;
+    if (error) {
+        sysErr = error;
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
 }
 
 // Makes the copies; checks them when `check`.
@@ -3420,30 +3509,36 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     SideBySide(pages, threads, [&](std::size_t i) {
         const std::string& target = copies[i];
         ::unlink((target + ".ISD").c_str());
-        sqlite3* dst = nullptr;
-        int code = OpenConnection(target + ".ISD", &dst, true);
-        // A copy aside, thrown away unless whole: its journal kept in memory
-        // and nothing forced to the disk.
-        if (code == SQLITE_OK) code = Exec(dst, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
-        if (code == SQLITE_OK) {
-            sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
-            if (!b) {
-                code = sqlite3_errcode(dst);
-            } else {
-                long long counted = 0;
-                do {
-                    code = sqlite3_backup_step(b, 1024);
-                    const long long copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
-                    g_workDone += copied - counted;
-                    counted = copied;
-                } while (code == SQLITE_OK);
-                if (code == SQLITE_DONE) code = SQLITE_OK;
-                const int fin = sqlite3_backup_finish(b);
-                if (code == SQLITE_OK) code = fin;
+        // The data file copied as it lies, under the read transaction; one
+        // of another journal mode through SQLite's copy, page by page.
+        int code = CopyDataFileAsItLies(sources[i], bases[i] + ".ISD", target + ".ISD", pages[i], errors[i]);
+        if (code == SQLITE_NOTFOUND) {
+            errors[i] = 0;
+            sqlite3* dst = nullptr;
+            code = OpenConnection(target + ".ISD", &dst, true);
+            // A copy aside, thrown away unless whole: its journal kept in
+            // memory and nothing forced to the disk.
+            if (code == SQLITE_OK) code = Exec(dst, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+            if (code == SQLITE_OK) {
+                sqlite3_backup* b = sqlite3_backup_init(dst, "main", sources[i], "main");
+                if (!b) {
+                    code = sqlite3_errcode(dst);
+                } else {
+                    long long counted = 0;
+                    do {
+                        code = sqlite3_backup_step(b, 1024);
+                        const long long copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                        g_workDone += copied - counted;
+                        counted = copied;
+                    } while (code == SQLITE_OK);
+                    if (code == SQLITE_DONE) code = SQLITE_OK;
+                    const int fin = sqlite3_backup_finish(b);
+                    if (code == SQLITE_OK) code = fin;
+                }
             }
+            errors[i] = dst ? sqlite3_system_errno(dst) : errno;
+            sqlite3_close_v2(dst);
         }
-        errors[i] = dst ? sqlite3_system_errno(dst) : errno;
-        sqlite3_close_v2(dst);
         if (code == SQLITE_OK) {
             // The descriptor is read and written through the door: a link
             // under its name (to a file anywhere) is refused, never copied.
@@ -3494,7 +3589,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     finish(SQLITE_OK, 0);
     if (!check) return VmxStat::Ok;
     g_workDone = allPages;
-    const VmxStatus checked = CheckCopies(copies, pages);
+    const VmxStatus checked = CheckCopies(copies, pages, false);
     return checked;
 }
 
@@ -3528,7 +3623,7 @@ VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::s
     g_workDone = 0;
     WorkTotalReset resetTotal;
     g_workTotal = allPages;
-    return CheckCopies(copies, pages);
+    return CheckCopies(copies, pages, true);
 }
 
 VmxRefusal VmxLastRefusal()

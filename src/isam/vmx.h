@@ -351,8 +351,9 @@ bool VmxIsOpen(const std::string& fileName);
 VmxStatus VmxVerify(const std::string& fileName);
 
 // Copies the archives as they stand at one single moment into `targetFolder`
-// (each under its own file name: the database page by page, the descriptor,
-// an empty lock file). A read transaction is held on every archive at once
+// (each under its own file name: the database file as it lies on the disk,
+// or page by page through SQLite when it is not in the engine's journal
+// mode; the descriptor; an empty lock file). A read transaction is held on every archive at once
 // while they are copied, taken in the same order as the writers of a group
 // take theirs, so that a group committed by another process is in every copy
 // or in none; the journal of a write in progress is never copied. Each copy
@@ -362,8 +363,11 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
 // The same without the check: the copies are made, and VmxCheckCopies must
 // pass on them before they are used (the caller may read them meanwhile).
 VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder);
-// The integrity check of archives copied by VmxSnapshotUnchecked (their
-// names as given to it, in `targetFolder`), side by side.
+// The check of archives copied by VmxSnapshotUnchecked (their names as
+// given to it, in `targetFolder`), side by side: their structure (SQLite's
+// quick check: every page read, every record's form, each page used once),
+// not each record against its indexes, which the copy of the pages keeps as
+// they were.
 VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder);
 
 // Copies every record of an archive into a new archive `targetName` of the same

@@ -312,6 +312,59 @@ TEST_F(DataSafetyTest, BackupKilledAtEveryStepKeepsThePreviousZip)
     }
 }
 
+// The zip is read back from the disk before it takes its name: one damaged
+// after it was written (a byte changed among the deflated data or in its
+// directory, the file cut short) is no backup, and the previous zip stays.
+TEST_F(DataSafetyTest, AZipDamagedOnTheDiskBeforeItsCheckIsNoBackup)
+{
+    const QString zip = out + "b.zip";
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    ASSERT_EQ(WriteBackupZip(zip, files), 0);
+    const QByteArray previous = FileBytes(zip);
+    auto flip = [](QFile& f, qint64 at) {
+        char c = 0;
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_TRUE(f.getChar(&c));
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_TRUE(f.putChar(char(c ^ 0x5a)));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QFile&)> damage;
+    };
+    const Case cases[] = {
+        {"a byte amid the data", [&](QFile& f) { flip(f, f.size() / 2); }},
+        {"a byte of the first entry's data",
+         [&](QFile& f) {
+             // After the local header (30 bytes), its name and its extra field.
+             ASSERT_TRUE(f.seek(26));
+             const QByteArray lengths = f.read(4);
+             ASSERT_EQ(lengths.size(), 4);
+             const auto u16 = [&](int i) { return qint64(quint8(lengths[i])) | qint64(quint8(lengths[i + 1])) << 8; };
+             flip(f, 30 + u16(0) + u16(2) + 3);
+         }},
+        {"a byte of the directory", [&](QFile& f) { flip(f, f.size() - 22 - 30); }},
+        {"the last kilobyte cut", [&](QFile& f) { ASSERT_TRUE(f.resize(f.size() - 1024)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool damaged = false;
+        SetFileStepHook([&](const char* step) {
+            if (std::strcmp(step, "check") != 0) return;
+            QFile f(zip + ".part");
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.damage(f);
+            damaged = true;
+        });
+        const int result = WriteBackupZip(zip, files);
+        SetFileStepHook({});
+        EXPECT_TRUE(damaged);
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(FileBytes(zip), previous);
+        EXPECT_FALSE(QFileInfo::exists(zip + ".part"));
+    }
+}
+
 TEST_F(DataSafetyTest, BackupWhileAnotherProcessRegistersGivesWholeArchivesThatAgree)
 {
     // The other workstation: each registration writes a document, its VAT

@@ -1,6 +1,6 @@
 // Files deflated side by side: each stream, its pieces compressed on several
-// threads, inflates to exactly the file's bytes with the checksum and sizes
-// told; a file that cannot be read is named.
+// threads and joined, inflates to exactly the file's bytes with the checksums
+// and sizes told; a file that cannot be read is named.
 #include "admin/DeflateSideBySide.h"
 
 #include "test_support.h"
@@ -55,12 +55,15 @@ TEST(DeflateSideBySide, EveryStreamInflatesToItsFileWithItsChecksum)
     std::mt19937 random(85);
     QStringList paths;
     QList<QByteArray> contents;
-    const qsizetype sizes[] = {0, 1, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345};
+    // The many pieces of the last size end their streams at every bit of a
+    // byte, where the next piece's stream is joined on.
+    const qsizetype sizes[] = {0, 1, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345, 20 * kPiece + 7};
     for (qsizetype size : sizes) {
         for (bool compressible : {true, false}) {
             QByteArray bytes(size, Qt::Uninitialized);
             for (qsizetype i = 0; i < size; ++i)
-                bytes[i] = compressible ? char("ARTICOLO 000123 DESCRIZIONE "[(i * 7 / 5) % 28] + (i / 4096) % 3)
+                bytes[i] = compressible ? char("ARTICOLO 000123 DESCRIZIONE "[(i * 7 / 5) % 28] + (i / 4096) % 3 +
+                                               (i / 65536) % 7 * (i % 3))
                                         : char(random());
             const QString path = folder + QStringLiteral("f%1%2").arg(size).arg(compressible ? "c" : "r");
             QFile f(path);
@@ -89,7 +92,9 @@ TEST(DeflateSideBySide, EveryStreamInflatesToItsFileWithItsChecksum)
             EXPECT_EQ(f.size, bytes.size());
             EXPECT_EQ(f.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
             ASSERT_LE(f.offset + f.deflatedSize, all.size());
-            const std::optional<QByteArray> inflated = Inflate(all.mid(f.offset, f.deflatedSize));
+            const QByteArray stream = all.mid(f.offset, f.deflatedSize);
+            EXPECT_EQ(f.deflatedCrc, crc32(0, reinterpret_cast<const Bytef*>(stream.data()), uInt(stream.size())));
+            const std::optional<QByteArray> inflated = Inflate(stream);
             ASSERT_TRUE(inflated.has_value());
             EXPECT_TRUE(*inflated == bytes);
             total += bytes.size();
