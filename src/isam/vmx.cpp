@@ -468,6 +468,13 @@ void BindBlob(sqlite3_stmt* s, int i, std::string_view v)
     sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+// Binds bytes that stay as they are until the statement has run and its
+// bindings are cleared: not copied (a record may weigh tens of kB).
+void BindKeptBlob(sqlite3_stmt* s, int i, std::string_view v)
+{
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
 // ---------------------------------------------------------------------------
 // Open archives
 
@@ -1805,9 +1812,9 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     int rc;
     sqlite3_stmt* s = ex.stmts->Get(sql, rc);
     if (!s) return StepStatus(ex.db, rc);
-    BindBlob(s, 1, primaryKey);
-    BindBlob(s, 2, record);
-    for (std::size_t i = 0; i < values.size(); ++i) BindBlob(s, static_cast<int>(i + 3), values[i]);
+    BindKeptBlob(s, 1, primaryKey);
+    BindKeptBlob(s, 2, record);
+    for (std::size_t i = 0; i < values.size(); ++i) BindKeptBlob(s, static_cast<int>(i + 3), values[i]);
     rc = sqlite3_step(s);
     int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     int sysErr = sqlite3_system_errno(ex.db);

@@ -168,8 +168,9 @@ TEST(Layout, StoredFieldsReadInPlace)
     ASSERT_TRUE(fields.Locate(bytes, 3));
     EXPECT_EQ(fields.Number(3), -12.3456);
     EXPECT_EQ(fields.Text(7), "");
-    // Cut inside a text, inside a number: refused, and nothing reads.
-    for (std::size_t cut : {std::size_t(2), bytes.size() - 4}) {
+    // Cut anywhere (inside a text, a number, an array of either): refused,
+    // and nothing reads.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(fields.Locate(std::string_view(bytes).substr(0, cut), 8)) << cut;
         EXPECT_EQ(fields.Text(1), "");
     }
