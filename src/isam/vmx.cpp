@@ -468,6 +468,13 @@ void BindBlob(sqlite3_stmt* s, int i, std::string_view v)
     sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+// Binds bytes that stay as they are until the statement has run and its
+// bindings are cleared: not copied (a record may weigh tens of kB).
+void BindKeptBlob(sqlite3_stmt* s, int i, std::string_view v)
+{
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
 // ---------------------------------------------------------------------------
 // Open archives
 
@@ -587,6 +594,22 @@ constexpr int kMaxBatch = 256;
 std::string LargeCacheSql(const std::string& schema)
 {
     return "PRAGMA " + schema + ".cache_size = -65536";
+}
+
+// The page cache of an archive written whole aside (VmxDeferSync), in KiB.
+// Its records are written once and never read again while it is written:
+// their pages only pass through the cache, and a group larger than it
+// writes its oldest ones out before its commit (the journal, in memory,
+// still rolls the group back whole). What stays is what its groups touch
+// again, the pages of its indexes and the last of its records' table. A
+// cache as large as a group of big records costs more than it saves: every
+// page of it is allocated afresh, where a full cache reuses the memory of
+// the pages already written.
+constexpr long long kDeferredCacheKiB = 16 * 1024;
+
+std::string DeferredCacheSql()
+{
+    return "PRAGMA main.cache_size = -" + std::to_string(kDeferredCacheKiB);
 }
 
 std::string BaseName(const std::string& fileName)
@@ -1789,9 +1812,9 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     int rc;
     sqlite3_stmt* s = ex.stmts->Get(sql, rc);
     if (!s) return StepStatus(ex.db, rc);
-    BindBlob(s, 1, primaryKey);
-    BindBlob(s, 2, record);
-    for (std::size_t i = 0; i < values.size(); ++i) BindBlob(s, static_cast<int>(i + 3), values[i]);
+    BindKeptBlob(s, 1, primaryKey);
+    BindKeptBlob(s, 2, record);
+    for (std::size_t i = 0; i < values.size(); ++i) BindKeptBlob(s, static_cast<int>(i + 3), values[i]);
     rc = sqlite3_step(s);
     int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     int sysErr = sqlite3_system_errno(ex.db);
@@ -2174,9 +2197,9 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
         rc = Exec(g->db, LargeCacheSql("main"));
         if (rc == SQLITE_OK && files[0]->deferSync) rc = Exec(g->db, "PRAGMA main.synchronous = OFF");
         // Alone in its group, such an archive keeps its group's journal in
-        // memory too (see VmxDeferSync).
+        // memory too, and its connection's cache is that of VmxDeferSync.
         if (rc == SQLITE_OK && files[0]->deferSync && files.size() == 1)
-            rc = Exec(g->db, "PRAGMA main.journal_mode = MEMORY");
+            rc = Exec(g->db, "PRAGMA main.journal_mode = MEMORY; " + DeferredCacheSql());
     }
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
@@ -3028,9 +3051,6 @@ void PutInPlaceStep(const char* step)
 
 }  // namespace
 
-// The cache of an archive written whole aside (VmxDeferSync), in KiB.
-constexpr long long kDeferredCacheKiB = 64 * 1024;
-
 VmxStatus VmxDeferSync(VmxHandle handle)
 {
     std::lock_guard lock(g_mutex);
@@ -3050,10 +3070,9 @@ VmxStatus VmxDeferSync(VmxHandle handle)
     }
     // Its journal kept in memory: a group still rolls back whole, and what a
     // kill leaves of such an archive is never used (it is checked whole
-    // before it is put in place). The pages its groups touch again (those
-    // of its indexes) stay in a larger cache meanwhile.
-    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY; "
-                                      "PRAGMA main.cache_size = -" + std::to_string(kDeferredCacheKiB)));
+    // before it is put in place).
+    return StatusOf(Exec(h->file->db, "PRAGMA main.synchronous = OFF; PRAGMA main.journal_mode = MEMORY; " +
+                                      DeferredCacheSql()));
 }
 
 namespace {

@@ -208,24 +208,28 @@ public:
         const std::size_t count = std::min(m_layout.size(), static_cast<std::size_t>(std::max(last, 0)));
         for (std::size_t i = 0; i < count; ++i) {
             const VmxField& f = m_layout[i];
+            if (f.count <= 0) continue;
+            std::size_t width = 0;
+            switch (f.type) {
+            case '$': break;
+            case '#': width = 8; break;
+            case '%': width = 2; break;
+            case '&': width = 4; break;
+            default: return Fail();
+            }
+            if (width > 0) {
+                // Numbers lie one after the other, an array of them at once.
+                const std::size_t size = width * static_cast<std::size_t>(f.count);
+                if (in.size() - m_pos < size) return Fail();
+                if (!f.isArray) m_spans[i] = {m_pos, width};
+                m_pos += size;
+                continue;
+            }
             for (int e = 0; e < f.count; ++e) {
-                std::size_t start = m_pos, size = 0;
-                switch (f.type) {
-                case '$': {
-                    std::uint32_t n;
-                    if (!vmxdetail::GetVarint(in, m_pos, n) || in.size() - m_pos < n) return Fail();
-                    start = m_pos;
-                    size = n;
-                    break;
-                }
-                case '#': size = 8; break;
-                case '%': size = 2; break;
-                case '&': size = 4; break;
-                default: return Fail();
-                }
-                if (in.size() - start < size) return Fail();
-                m_pos = start + size;
-                if (!f.isArray) m_spans[i] = {start, size};
+                std::uint32_t n;
+                if (!vmxdetail::GetVarint(in, m_pos, n) || in.size() - m_pos < n) return Fail();
+                if (!f.isArray) m_spans[i] = {m_pos, n};
+                m_pos += n;
             }
         }
         m_located = count;

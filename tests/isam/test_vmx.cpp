@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -167,8 +168,9 @@ TEST(Layout, StoredFieldsReadInPlace)
     ASSERT_TRUE(fields.Locate(bytes, 3));
     EXPECT_EQ(fields.Number(3), -12.3456);
     EXPECT_EQ(fields.Text(7), "");
-    // Cut inside a text, inside a number: refused, and nothing reads.
-    for (std::size_t cut : {std::size_t(2), bytes.size() - 4}) {
+    // Cut anywhere (inside a text, a number, an array of either): refused,
+    // and nothing reads.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(fields.Locate(std::string_view(bytes).substr(0, cut), 8)) << cut;
         EXPECT_EQ(fields.Text(1), "");
     }
@@ -801,6 +803,91 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     VmxClose(h);
     EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 0), VmxStat::FileMissing);
     EXPECT_EQ(VmxCommittedWrites(copy, writes), VmxStat::FileMissing);
+}
+
+TEST(ArchiveFiles, DeferredArchiveGroupsLargerThanTheirCacheStayAtomic)
+{
+    // An archive written whole aside in groups of big records, each group
+    // larger than the archive's cache, so that a group's first pages reach
+    // the file before its commit: a group rolled back after that (records
+    // added, changed and removed) leaves the archive as the groups committed
+    // before it made it, every key answering, and the archive is then put in
+    // place whole.
+    std::string dir = testsupport::FreshFolder("deferred-large-groups");
+    std::string copy = dir + "2026ABtempma";
+    std::string target = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxCreate(copy, 5, 5120, 0, 0, kLayout, true), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(copy, 0, 3, h, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDeferSync(h), VmxStat::Ok);
+    constexpr int kRecords = 1000;
+    auto key = [](int i) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%05d", i);
+        return std::string(b);
+    };
+    // About 40 kB each, their names in another order than their keys.
+    auto record = [](int i, char version) {
+        TestRecord r = Rec("N" + std::to_string(i * 7919 % (3 * kRecords)) + version, std::string(1, version), i);
+        r.Lines[1] = std::string(40000, version) + std::to_string(i);
+        return r;
+    };
+    auto fileSize = [&] { return std::filesystem::file_size(copy + ".ISD"); };
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < kRecords; ++i) ASSERT_EQ(VmxPut(h, key(i), record(i, 'a'), VmxMode::Insert), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    const auto committed = fileSize();
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < kRecords / 2; ++i) ASSERT_EQ(VmxPut(h, key(i), record(i, 'b'), VmxMode::Replace), VmxStat::Ok);
+        for (int i = kRecords / 2; i < kRecords * 3 / 5; ++i) ASSERT_EQ(VmxDelete(h, key(i)), VmxStat::Ok);
+        for (int i = kRecords; i < 2 * kRecords; ++i)
+            ASSERT_EQ(VmxPut(h, key(i), record(i, 'b'), VmxMode::Insert), VmxStat::Ok);
+        // The premise: the group no longer fits in the cache.
+        ASSERT_GT(fileSize(), committed);
+        g.Rollback();
+    }
+    VmxArchiveInfo info;
+    ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+    EXPECT_EQ(info.recordCount, kRecords);
+    // Walked on one handle, found by the other keys on another.
+    VmxHandle finds;
+    ASSERT_EQ(VmxOpen(copy, 0, 3, finds, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxBOF(h, 0), VmxStat::Ok);
+    std::string k, k2, p;
+    TestRecord r;
+    for (int i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(VmxGet(h, 0, VmxOp::Next, k, k2, p, r), VmxStat::Ok) << i;
+        EXPECT_EQ(p, key(i));
+        EXPECT_TRUE(r == record(i, 'a')) << i;
+        for (int keyNumber : {1, 2}) {
+            std::string found = keyNumber == 1 ? record(i, 'a').Name : "a", k2b, pb;
+            TestRecord rb;
+            EXPECT_EQ(VmxGet(finds, keyNumber, VmxOp::Find, found, k2b, pb, rb), VmxStat::Ok) << i;
+            if (keyNumber == 1) EXPECT_EQ(pb, key(i));
+        }
+    }
+    EXPECT_EQ(VmxGet(h, 0, VmxOp::Next, k, k2, p, r), VmxStat::NotFound);
+    std::string b = "b", bk2, bp;
+    EXPECT_EQ(VmxGet(finds, 2, VmxOp::Find, b, bk2, bp, r), VmxStat::NotFound);
+    VmxClose(finds);
+    // The next group goes on from there.
+    {
+        VmxGroup g{h};
+        for (int i = kRecords; i < kRecords + 100; ++i)
+            ASSERT_EQ(VmxPut(h, key(i), record(i, 'a'), VmxMode::Insert), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    VmxClose(h);
+    ASSERT_EQ(VmxPutArchiveInPlace(copy, target, kRecords + 100), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    std::string last = record(kRecords + 99, 'a').Name;
+    EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, last, k2, p, r), VmxStat::Ok);
+    EXPECT_EQ(p, key(kRecords + 99));
+    VmxClose(h);
 }
 
 // What another process answers when it asks for the lock of `key` of the
