@@ -2522,10 +2522,6 @@ long long IntegritySteps(const Meta& m, int rows, const char* check)
 struct CountedCheckOptions {
     bool mapped = false;        // read through a mapping of the file (a copy of this process's own)
     bool descriptorNeeded = true;  // a descriptor the engine refuses fails the check
-    // The structure alone (SQLite's quick check: every page, every record's
-    // form, the pages used once each), not each record against its
-    // indexes.
-    bool quick = false;
 };
 
 // SQLite's integrity check of the data file of the archive `base`, on a
@@ -2542,7 +2538,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
 {
     records = 0;
     sysErr = 0;
-    const char* check = options.quick ? "PRAGMA quick_check" : "PRAGMA integrity_check";
+    const char* check = "PRAGMA integrity_check";
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) {
         sysErr = errno;
@@ -3339,9 +3335,8 @@ void SnapshotNames(const std::vector<std::string>& fileNames, const std::string&
     for (const std::string& base : bases) copies.push_back((fs::path(targetFolder) / fs::path(base).filename()).string());
 }
 
-// Checks the copies side by side, `pages` each (the work counted); their
-// structure alone when `quick`.
-VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages, bool quick)
+// Checks the copies side by side, `pages` each (the work counted).
+VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<long long>& pages)
 {
     std::vector<int> codes(copies.size(), SQLITE_OK), errors(copies.size(), 0);
     SideBySide(pages, SnapshotThreads(), [&](std::size_t i) {
@@ -3351,7 +3346,6 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
         CountedCheckOptions options;
         options.mapped = true;
         options.descriptorNeeded = false;
-        options.quick = quick;
         long long checkTotal = 0, counted = 0, records = 0;
         const int code = CountedIntegrityCheck(
             copies[i], options, [&](long long total) { checkTotal = total; },
@@ -3608,7 +3602,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     finish(SQLITE_OK, 0);
     if (!check) return VmxStat::Ok;
     g_workDone = allPages;
-    const VmxStatus checked = CheckCopies(copies, pages, false);
+    const VmxStatus checked = CheckCopies(copies, pages);
     return checked;
 }
 
@@ -3642,7 +3636,7 @@ VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::s
     g_workDone = 0;
     WorkTotalReset resetTotal;
     g_workTotal = allPages;
-    return CheckCopies(copies, pages, true);
+    return CheckCopies(copies, pages);
 }
 
 VmxRefusal VmxLastRefusal()

@@ -363,11 +363,10 @@ VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::stri
 // The same without the check: the copies are made, and VmxCheckCopies must
 // pass on them before they are used (the caller may read them meanwhile).
 VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder);
-// The check of archives copied by VmxSnapshotUnchecked (their names as
-// given to it, in `targetFolder`), side by side: their structure (SQLite's
-// quick check: every page read, every record's form, each page used once),
-// not each record against its indexes, which the copy of the pages keeps as
-// they were.
+// The integrity check of archives copied by VmxSnapshotUnchecked (their
+// names as given to it, in `targetFolder`), side by side: every page and
+// record, and each record against its indexes, so that an archive damaged
+// in place is told at the backup, not at the restore that needs it.
 VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder);
 
 // Copies every record of an archive into a new archive `targetName` of the same

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -664,6 +665,46 @@ TEST(ArchiveFiles, ASnapshotWithADamagedPageIsRefusedCheckedNowOrAfterwards)
     ASSERT_EQ(VmxSnapshotUnchecked(archives, copies), VmxStat::Ok);
     EXPECT_EQ(VmxCheckCopies({archives[0]}, copies), VmxStat::Ok);
     EXPECT_EQ(VmxCheckCopies(archives, copies), VmxStat::DiskError);
+}
+
+TEST(ArchiveFiles, ACopyWhoseIndexDisagreesWithItsRecordsFailsItsCheck)
+{
+    // Every page and record of the copy is sound, but its key index no longer
+    // holds what its records say: the check of the copies reads each record
+    // against its indexes, so the backup tells such an archive at once and
+    // never zips one that the restore would refuse.
+    std::string dir = testsupport::FreshFolder("snapshot-index");
+    const std::string a = dir + "2026ABma";
+    ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(1000 - i)), 1), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    VmxClose(h);
+    const std::string copies = testsupport::FreshFolder("snapshot-index-copy");
+    ASSERT_EQ(VmxSnapshotUnchecked({a}, copies), VmxStat::Ok);
+    ASSERT_EQ(VmxCheckCopies({a}, copies), VmxStat::Ok);
+    {
+        // The index's definition turned to another column: its entries stay
+        // in order and well formed, and no longer match the records.
+        const std::string copy = (std::filesystem::path(copies) / "2026ABma.ISD").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_master SET sql = 'CREATE INDEX ' || name || ' ON r(pk, pk)' "
+                               "WHERE type = 'index' AND sql IS NOT NULL;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_GT(sqlite3_changes(db), 0);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(VmxCheckCopies({a}, copies), VmxStat::DiskError);
 }
 
 TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
