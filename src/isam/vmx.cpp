@@ -605,7 +605,7 @@ std::string LargeCacheSql(const std::string& schema)
 // cache as large as a group of big records costs more than it saves: every
 // page of it is allocated afresh, where a full cache reuses the memory of
 // the pages already written.
-constexpr long long kDeferredCacheKiB = 16 * 1024;
+constexpr long long kDeferredCacheKiB = 24 * 1024;
 
 std::string DeferredCacheSql()
 {
