@@ -33,7 +33,12 @@ export QT_QPA_PLATFORM=offscreen
 # too, and on a busy machine held it for seconds at a time, failing the
 # tests that bound a window's pauses for the sanitizer's own sake. The
 # checks are the same either way.
-export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0:allocator_release_to_os_interval_ms=-1
+# The thread-local blocks of libraries loaded at their first use (libcups)
+# are not followed one by one (intercept_tls_get_addr=0): clang 14's leak
+# check, with glibc 2.36, read a stale entry of that bookkeeping at exit and
+# crashed after every case had passed. The blocks are still scanned as the
+# threads' own memory, so no leak is hidden.
+export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0:allocator_release_to_os_interval_ms=-1:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-sanitize
