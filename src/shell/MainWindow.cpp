@@ -335,7 +335,16 @@ QRect FitFrameIntoArea(const QRect& frame, const QRect& client, const QRect& ava
 void MDIForm1::FitToScreen()
 {
     if (QScreen* where = screen()) {
-        const QRect fitted = FitFrameIntoArea(frameGeometry(), geometry(), where->availableGeometry());
+        // Before the window shows, its frame is known only to its native
+        // window (made here, as showing would), where the platform tells it
+        // that early.
+        QRect frame = frameGeometry();
+        if (!isVisible()) {
+            create();
+            if (windowHandle())
+                frame = geometry().marginsAdded(windowHandle()->frameMargins());
+        }
+        const QRect fitted = FitFrameIntoArea(frame, geometry(), where->availableGeometry());
         if (fitted != geometry())
             setGeometry(fitted);
     }

@@ -528,9 +528,10 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
 
     hourglass.Restore();
     UserName = QStringLiteral("amministratore");
-    // Fitted before it shows, as far as the screen is known without the
-    // frame (the window is not laid out and drawn at a size it then leaves),
-    // and again once shown, with the frame the desktop gave it.
+    // Fitted before it shows, with the frame where the platform tells it
+    // that early (the window is not laid out, and its background picture
+    // not made, at a size it then leaves), and again once shown, with the
+    // frame the desktop gave it.
     main.FitToScreen();
     main.show();
     main.FitToScreen();

@@ -372,6 +372,30 @@ TEST_F(ShellTest, TheMainWindowFitsTheScreenWithItsStatusLine)
     EXPECT_TRUE(available.contains(QRect(year->mapToGlobal(QPoint(0, 0)), year->size())));
 }
 
+// Fitted before it shows, the main window keeps its size once shown: the
+// frame the platform gives its native window early counts in the first fit,
+// so that the window is not laid out and drawn at a size it then leaves.
+TEST(MainWindowFit, TheFitBeforeShowingHoldsOnceShown)
+{
+    Dispatcher::ClearRegistrations();
+    CurrentShellParameters() = ShellParameters{};
+    auto* main = new MDIForm1(false);
+    main->SetProgramEnd([] {});
+    const QRect available = main->screen()->availableGeometry();
+    main->resize(available.width() + 200, available.height() + 200);
+    main->FitToScreen();
+    const QRect before = main->geometry();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_TRUE(available.contains(main->frameGeometry()));
+    main->FitToScreen();
+    EXPECT_EQ(main->geometry(), before);
+    EXPECT_TRUE(available.contains(main->frameGeometry()));
+    delete main;
+    Dispatcher::ClearRegistrations();
+    QCoreApplication::processEvents();
+}
+
 TEST(CascadePositions, StepsAndStartsAgainAtTheEdges)
 {
     const QSize area(600, 400);
