@@ -1,15 +1,12 @@
 #include "platform/CupsLibrary.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
-#include <string>
-
-#include <dlfcn.h>
 
 // Every libcups function the print system calls.
 #define ZUNDO_CUPS_FUNCTIONS(X) \
@@ -69,68 +66,34 @@ enum CupsFunction {
 #define ZUNDO_CUPS_ENUM(name) k_##name,
     ZUNDO_CUPS_FUNCTIONS(ZUNDO_CUPS_ENUM)
 #undef ZUNDO_CUPS_ENUM
-        kCupsFunctionCount
 };
 
-const char* const kCupsFunctionNames[] = {
+LoadedLibrary& CupsTable()
+{
+    static LoadedLibrary library("libcups.so.2", {
 #define ZUNDO_CUPS_NAME(name) #name,
-    ZUNDO_CUPS_FUNCTIONS(ZUNDO_CUPS_NAME)
+        ZUNDO_CUPS_FUNCTIONS(ZUNDO_CUPS_NAME)
 #undef ZUNDO_CUPS_NAME
-};
-
-// The library's functions, all found before `loaded` is set; never
-// unloaded.
-void* cupsFunctions[kCupsFunctionCount] = {};
-std::atomic<bool> cupsLoaded{false};
-std::mutex cupsLoading;
-std::string cupsLibraryFile = "libcups.so.2";
+    });
+    return library;
+}
 
 template <class Function>
 Function Real(CupsFunction which)
 {
-    return reinterpret_cast<Function>(cupsFunctions[which]);
+    return reinterpret_cast<Function>(CupsTable().Function(which));
 }
 
 }  // namespace
 
 bool CupsLibraryLoaded(QString* why)
 {
-    if (cupsLoaded.load(std::memory_order_acquire))
-        return true;
-    const std::lock_guard<std::mutex> lock(cupsLoading);
-    if (cupsLoaded.load(std::memory_order_relaxed))
-        return true;
-    // A library that cannot be loaded is tried again at the next call: one
-    // installed meanwhile is found.
-    void* library = dlopen(cupsLibraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        if (why) {
-            const char* error = dlerror();
-            *why = QString::fromLocal8Bit(error ? error : cupsLibraryFile.c_str());
-        }
-        return false;
-    }
-    void* found[kCupsFunctionCount] = {};
-    for (int i = 0; i < kCupsFunctionCount; ++i) {
-        found[i] = dlsym(library, kCupsFunctionNames[i]);
-        if (!found[i]) {
-            if (why)
-                *why = QStringLiteral("%1: manca la funzione %2")
-                           .arg(QString::fromStdString(cupsLibraryFile), QString::fromLatin1(kCupsFunctionNames[i]));
-            dlclose(library);
-            return false;
-        }
-    }
-    for (int i = 0; i < kCupsFunctionCount; ++i)
-        cupsFunctions[i] = found[i];
-    cupsLoaded.store(true, std::memory_order_release);
-    return true;
+    return CupsTable().Loaded(why);
 }
 
 void SetCupsLibraryFile(const char* file)
 {
-    const std::lock_guard<std::mutex> lock(cupsLoading);
-    cupsLibraryFile = file ? file : "";
+    CupsTable().SetFile(file);
 }
 
 // The functions themselves (see the header): each answers as a failed call

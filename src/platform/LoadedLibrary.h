@@ -6,8 +6,8 @@
 // functions the program calls, under their own names and with their own
 // signatures (the library's headers check them), each passing the call on
 // through the table below (platform/ZipLibrary.cpp,
-// platform/WorkbookLibrary.cpp); where the library cannot be loaded, each
-// answers as a call that failed.
+// platform/WorkbookLibrary.cpp, platform/CupsLibrary.cpp); where the
+// library cannot be loaded, each answers as a call that failed.
 #include <QString>
 
 #include <atomic>
