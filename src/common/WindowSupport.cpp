@@ -3,6 +3,7 @@
 #include "common/RunState.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,6 +30,13 @@ QPixmap*& BackgroundSlot()
 {
     static QPixmap* picture = nullptr;
     return picture;
+}
+
+// The painter of a background set but not yet asked for.
+std::function<QPixmap()>& BackgroundPainter()
+{
+    static std::function<QPixmap()> paint;
+    return paint;
 }
 
 bool Inside(const QWidget* widget, const QWidget* window)
@@ -81,12 +89,27 @@ double TwipsPerPixel()
 
 void SetWindowBackgroundPicture(const QPixmap& picture)
 {
+    BackgroundPainter() = nullptr;
     delete BackgroundSlot();
     BackgroundSlot() = picture.isNull() ? nullptr : new QPixmap(picture);
 }
 
+void SetWindowBackgroundPainter(std::function<QPixmap()> paint)
+{
+    delete BackgroundSlot();
+    BackgroundSlot() = nullptr;
+    BackgroundPainter() = std::move(paint);
+}
+
+bool HasWindowBackground()
+{
+    return BackgroundSlot() || BackgroundPainter();
+}
+
 QPixmap WindowBackgroundPicture()
 {
+    if (BackgroundPainter())
+        SetWindowBackgroundPicture(std::exchange(BackgroundPainter(), nullptr)());
     return BackgroundSlot() ? *BackgroundSlot() : QPixmap();
 }
 

@@ -12,6 +12,11 @@ class QWidget;
 // main window sets it when the display parameters are applied.
 void SetWindowBackgroundPicture(const QPixmap& picture);
 QPixmap WindowBackgroundPicture();
+// The same, painted by `paint` when first asked for (the start shows no
+// window that takes it).
+void SetWindowBackgroundPainter(std::function<QPixmap()> paint);
+// Whether a background is set (painted or not yet).
+bool HasWindowBackground();
 
 // Places the window in the middle of its whole screen:
 // PlaceWindow(window, WindowTop::ScreenCentre()).

@@ -7,6 +7,7 @@
 #include "print/SheetPrint.h"
 #include "shell/Dispatcher.h"
 #include "shell/MenuBar.h"
+#include "shell/PaintedBeside.h"
 #include "shell/Parameters.h"
 #include "shell/PopupMenus.h"
 #include "shell/PosComponent.h"
@@ -23,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -64,6 +67,72 @@ const ToolButtonDef kToolButtons[] = {
     {19, 7920, "Corrispettivo", "b5", "Co", 0x229954},
     {20, 8415, "Importi fuori Iva", "b8", "FI", 0x7b7d7d},
 };
+
+// The buttons' pictures, in their order, and the program's icon last.
+std::vector<QImage> ToolbarImages()
+{
+    std::vector<QImage> images;
+    for (const ToolButtonDef& def : kToolButtons)
+        images.push_back(ToolbarImage(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
+    images.push_back(ProductImage());
+    return images;
+}
+
+std::shared_ptr<PaintedBeside<std::vector<QImage>>>& ToolbarBeside()
+{
+    static std::shared_ptr<PaintedBeside<std::vector<QImage>>> beside;
+    return beside;
+}
+
+}  // namespace
+
+// The work area: its picture, when there is one, painted over the
+// background colour; one painted beside the start is taken as the area
+// first paints (the window is shown, and the company choice made, while the
+// thread paints it).
+class MainWorkArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+    void setPicture(const QPixmap& picture)
+    {
+        m_beside.reset();
+        m_picture = picture;
+        viewport()->update();
+    }
+    void setPictureBeside(std::shared_ptr<PaintedBeside<QImage>> beside)
+    {
+        m_beside = std::move(beside);
+        m_picture = QPixmap();
+        viewport()->update();
+    }
+    void clearPicture() { setPicture(QPixmap()); }
+    // The picture as painted (taken now if still beside).
+    QPixmap picture()
+    {
+        if (m_beside)
+            m_picture = QPixmap::fromImage(std::exchange(m_beside, nullptr)->take());
+        return m_picture;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // As the area paints its background brush: the picture is made at
+        // the area's size.
+        const QPixmap shown = picture();
+        const QBrush brush = shown.isNull() ? background() : QBrush(shown);
+        QPainter painter(viewport());
+        for (const QRect& exposed : event->region())
+            painter.fillRect(exposed, brush);
+    }
+
+private:
+    std::shared_ptr<PaintedBeside<QImage>> m_beside;
+    QPixmap m_picture;
+};
+
+namespace {
 
 const ToolButtonDef* ToolButton(int index)
 {
@@ -170,7 +239,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_mdi = new QMdiArea(central);
+    m_mdi = new MainWorkArea(central);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     // Closing the window in front brings back the one used before it.
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
@@ -186,8 +255,8 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     setCentralWidget(central);
 
     // The current window background starts as "Stile 1".
-    if (WindowBackgroundPicture().isNull())
-        SetWindowBackgroundPicture(WindowStylePicture(1));
+    if (!HasWindowBackground())
+        SetWindowBackgroundPainter([] { return WindowStylePicture(1); });
 
     ApplyDisplaySettings();
     connect(Dispatcher::Changes(), &Dispatcher::Notifier::registrationsChanged, this,
@@ -232,12 +301,14 @@ void MDIForm1::buildToolbar()
         palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
         canvas->setPalette(palette);
     }
+    const std::shared_ptr<PaintedBeside<std::vector<QImage>>> beside = std::exchange(ToolbarBeside(), nullptr);
+    const std::vector<QImage> images = beside ? beside->take() : ToolbarImages();
     for (const ToolButtonDef& def : kToolButtons) {
         auto* button = new QToolButton(canvas);
         button->setObjectName(QStringLiteral("Button"));
         button->setProperty("index", def.index);
         button->setToolTip(QString::fromUtf8(def.tooltip));
-        button->setIcon(ToolbarIcon(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
+        button->setIcon(QIcon(QPixmap::fromImage(images.at(std::size_t(&def - kToolButtons)))));
         button->setIconSize(QSize(side - 6, side - 6));
         button->setAutoRaise(true);
         // Picture buttons, clicked with the mouse: they never take the focus,
@@ -250,6 +321,8 @@ void MDIForm1::buildToolbar()
     }
     m_toolbar->addWidget(canvas);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
+    // The program's icon, on every window.
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(images.back())));
 }
 
 void MDIForm1::buildStatusBar()
@@ -366,7 +439,8 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
     if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         updateMdiBackground();
     } else if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Show && m_backgroundStale) {
-        paintMdiBackground();
+        // Painted while the rest of the window shows.
+        paintMdiBackground(true);
     } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&
                event->type() == QEvent::MouseButtonRelease) {
         ShowMessage(QStringLiteral("Codice azienda: ") + CompanyCode, 64, QString());
@@ -386,15 +460,38 @@ void MDIForm1::updateMdiBackground()
         paintMdiBackground();
 }
 
-void MDIForm1::paintMdiBackground()
+void MDIForm1::paintMdiBackground(bool beside)
 {
     m_backgroundStale = false;
+    m_mdi->setBackground(QBrush(m_backgroundColor));
     if (CurrentShellParameters().ShowBackgroundImage == 1) {
-        const QSize size = m_mdi->viewport()->size();
-        m_mdi->setBackground(QBrush(MainBackgroundPicture(size.isEmpty() ? QSize(1024, 640) : size)));
+        QSize size = m_mdi->viewport()->size();
+        if (size.isEmpty())
+            size = QSize(1024, 640);
+        if (beside)
+            m_mdi->setPictureBeside(PaintedBeside<QImage>::Start(
+                [size, format = ScreenPictureFormat()] { return MainBackgroundImage(size, format); }));
+        else
+            m_mdi->setPicture(MainBackgroundPicture(size));
     } else {
-        m_mdi->setBackground(QBrush(m_backgroundColor));
+        m_mdi->clearPicture();
     }
+}
+
+QMdiArea* MDIForm1::mdiArea() const
+{
+    return m_mdi;
+}
+
+QPixmap MDIForm1::workAreaPicture() const
+{
+    return m_mdi->picture();
+}
+
+void MDIForm1::PaintToolbarBeside()
+{
+    if (!ToolbarBeside())
+        ToolbarBeside() = PaintedBeside<std::vector<QImage>>::Start(ToolbarImages);
 }
 
 void MDIForm1::ApplyDisplaySettings()
@@ -407,9 +504,9 @@ void MDIForm1::ApplyDisplaySettings()
 
 void MDIForm1::ApplyWindowBackgroundStyle(int style)
 {
-    const QPixmap picture = WindowStylePicture(style);
-    if (!picture.isNull())
-        SetWindowBackgroundPicture(picture);
+    // Styles 1 to 3; any other keeps the current background.
+    if (style >= 1 && style <= 3)
+        SetWindowBackgroundPainter([style] { return WindowStylePicture(style); });
 }
 
 void MDIForm1::SetBackgroundColor(const QColor& color)

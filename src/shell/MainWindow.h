@@ -24,6 +24,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMdiArea;
+class MainWorkArea;
 class QToolBar;
 class QToolButton;
 class PopupMenuControl;
@@ -60,7 +61,9 @@ public:
                       QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    QMdiArea* mdiArea() const { return m_mdi; }
+    QMdiArea* mdiArea() const;
+    // The picture the work area paints over its colour (null without one).
+    QPixmap workAreaPicture() const;
     PopupMenuControl* popupControl() const { return m_popups; }
     // The command item of a menu key, or nullptr.
     QAction* menuAction(const QString& key) const;
@@ -117,6 +120,10 @@ public:
     // bar stays visible on a small screen.
     void FitToScreen();
 
+    // Starts painting the toolbar's pictures on a thread of the pool, for
+    // the main window made next to take.
+    static void PaintToolbarBeside();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,11 +134,13 @@ private:
     void buildStatusBar();
     void layoutStatusBar();
     void updateMdiBackground();
-    void paintMdiBackground();
+    // Painted here, or on a thread of the pool for the area's first paint
+    // to take.
+    void paintMdiBackground(bool beside = false);
     bool startProgram(const QString& command);
     void showLoadFailure(int number);
 
-    QMdiArea* m_mdi = nullptr;
+    MainWorkArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     QFrame* m_panel = nullptr;  // XPPanel3
     QLabel* m_label1 = nullptr;

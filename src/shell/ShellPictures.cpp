@@ -6,11 +6,16 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-QPixmap MainBackgroundPicture(const QSize& size)
+QImage::Format ScreenPictureFormat()
+{
+    return QPixmap(1, 1).toImage().format();
+}
+
+QImage MainBackgroundImage(const QSize& size, QImage::Format format)
 {
     if (size.isEmpty())
-        return QPixmap();
-    QPixmap picture(size);
+        return QImage();
+    QImage picture(size, format);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, size.width(), size.height());
@@ -42,7 +47,13 @@ QPixmap MainBackgroundPicture(const QSize& size)
     p.drawText(box.translated(2, 2), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Zundo 8"));
     p.setPen(QColor(255, 255, 255, 200));
     p.drawText(box, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Zundo 8"));
+    p.end();
     return picture;
+}
+
+QPixmap MainBackgroundPicture(const QSize& size)
+{
+    return QPixmap::fromImage(MainBackgroundImage(size, ScreenPictureFormat()));
 }
 
 QPixmap WindowStylePicture(int style)
@@ -93,9 +104,9 @@ QPixmap ToolbarPanelPicture(const QSize& size)
     return picture;
 }
 
-QIcon ToolbarIcon(const QString& glyph, const QColor& colour)
+QImage ToolbarImage(const QString& glyph, const QColor& colour)
 {
-    QPixmap picture(64, 64);
+    QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -111,10 +122,16 @@ QIcon ToolbarIcon(const QString& glyph, const QColor& colour)
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(picture.rect(), Qt::AlignCenter, glyph);
-    return QIcon(picture);
+    p.end();
+    return picture;
 }
 
-QIcon ProductIcon()
+QIcon ToolbarIcon(const QString& glyph, const QColor& colour)
 {
-    return ToolbarIcon(QStringLiteral("Z8"), QColor(34, 74, 122));
+    return QIcon(QPixmap::fromImage(ToolbarImage(glyph, colour)));
+}
+
+QImage ProductImage()
+{
+    return ToolbarImage(QStringLiteral("Z8"), QColor(34, 74, 122));
 }

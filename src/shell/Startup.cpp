@@ -19,6 +19,7 @@
 #include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "shell/PaintedBeside.h"
 #include "shell/Parameters.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
@@ -105,7 +107,7 @@ void EndProgramAtOnce()
         ProgramEndHook()();
         return;
     }
-    WaitImageFormatsBeside();
+    WaitWorkBeside();
     std::exit(0);
 }
 
@@ -323,27 +325,53 @@ StartupHooks& CurrentStartupHooks()
 
 namespace {
 
+const QSize kSplashSize(480, 300);
+
+// The splash's picture, painted on any thread: the main window's background
+// with the product's name in the middle, its letters in points at the
+// screen's resolution (`dpiX`, `dpiY`) as on a picture made for the screen.
+QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
+{
+    QImage picture = MainBackgroundImage(kSplashSize, format);
+    const double inchesPerMetre = 1 / 0.0254;
+    picture.setDotsPerMeterX(qRound(dpiX * inchesPerMetre));
+    picture.setDotsPerMeterY(qRound(dpiY * inchesPerMetre));
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(28);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Zundo 8"));
+    painter.end();
+    return picture;
+}
+
+std::shared_ptr<PaintedBeside<QImage>>& SplashBeside()
+{
+    static std::shared_ptr<PaintedBeside<QImage>> beside;
+    return beside;
+}
+
+PaintedBeside<QImage>::Paint SplashPainter()
+{
+    const QPixmap screenPicture(1, 1);
+    return [format = ScreenPictureFormat(), dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
+        return SplashImage(format, dpiX, dpiY);
+    };
+}
+
 class SplashWindow : public QWidget {
 public:
     SplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
     {
         setObjectName(QStringLiteral("Splash"));
         setAttribute(Qt::WA_DeleteOnClose);
-        resize(480, 300);
-        QPixmap picture = MainBackgroundPicture(size());
-        {
-            QPainter painter(&picture);
-            QFont font(QStringLiteral("Liberation Sans"));
-            font.setPointSize(28);
-            font.setBold(true);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Zundo 8"));
-        }
-        QPalette palette = this->palette();
-        palette.setBrush(QPalette::Window, QBrush(picture));
-        setPalette(palette);
-        setAutoFillBackground(true);
+        resize(kSplashSize);
+        std::shared_ptr<PaintedBeside<QImage>> beside = std::exchange(SplashBeside(), nullptr);
+        m_picture = QPixmap::fromImage(beside ? beside->take() : SplashPainter()());
+        // The picture covers the whole window.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
@@ -358,12 +386,25 @@ protected:
         event->accept();
         close();
     }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        for (const QRect& exposed : event->region())
+            painter.drawPixmap(exposed.topLeft(), m_picture, exposed);
+    }
 
 private:
     bool m_shownOnce = false;
+    QPixmap m_picture;
 };
 
 }  // namespace
+
+void PaintSplashBeside()
+{
+    if (!SplashBeside())
+        SplashBeside() = PaintedBeside<QImage>::Start(SplashPainter());
+}
 
 QWidget* ShowSplash()
 {

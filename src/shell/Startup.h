@@ -147,6 +147,9 @@ StartupHooks& CurrentStartupHooks();
 // Shows the splash window "Splash" (the start picture and nothing else; a
 // key pressed while it has the focus closes it) and lets it paint at once.
 QWidget* ShowSplash();
+// Starts painting the splash's picture on a thread of the pool, for the
+// splash shown next to take.
+void PaintSplashBeside();
 
 // The load of the main window (everything after the menus, which the main
 // window builds itself). Returns true when the program is ready for work

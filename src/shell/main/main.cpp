@@ -142,7 +142,10 @@ int main(int argc, char** argv)
     LoadImageFormatsBeside();
     QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
-    app.setWindowIcon(ProductIcon());
+    // The splash's and the toolbar's pictures, painted on the pool while
+    // the translations load and the windows register.
+    PaintSplashBeside();
+    MDIForm1::PaintToolbarBeside();
     InstallItalianTranslations();
     InstallWindowCaptions();
     // The wheel and the keys that scroll, the same in every window.

@@ -1,0 +1,192 @@
+// The start's pictures painted on the pool: each is painted once, by the
+// pool when it has begun it (the taker then waits for it), else where it is
+// taken; painted on the pool it has the pixels of the same picture painted
+// on the window thread; the main window shows the ones painted beside it.
+#include "shell/PaintedBeside.h"
+#include "shell/ShellPictures.h"
+#include "common/WindowSupport.h"
+#include "shell_fixture.h"
+
+#include <QMdiArea>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PaintedBeside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
+{
+    std::promise<void> began;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> paintings{0};
+    std::thread::id painter;
+    const auto beside = PaintedBeside<int>::Start([&] {
+        painter = std::this_thread::get_id();
+        began.set_value();
+        opened.wait();
+        ++paintings;
+        return 42;
+    });
+    ASSERT_EQ(began.get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(beside->begunBeside());
+    // The gate opens while the taker waits (or before it asks): either way
+    // the picture is the pool's.
+    std::thread opener([&] { gate.set_value(); });
+    EXPECT_EQ(beside->take(), 42);
+    opener.join();
+    EXPECT_EQ(paintings.load(), 1);
+    EXPECT_NE(painter, std::this_thread::get_id());
+}
+
+TEST(PaintedBeside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    // The pool's one thread held by another job.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool->start([&held, released] {
+        held.set_value();
+        released.wait();
+    });
+    ASSERT_EQ(held.get_future().wait_for(60s), std::future_status::ready);
+
+    std::atomic<int> paintings{0};
+    std::thread::id painter;
+    const auto beside = PaintedBeside<int>::Start([&] {
+        painter = std::this_thread::get_id();
+        ++paintings;
+        return 7;
+    });
+    EXPECT_FALSE(beside->begunBeside());
+    EXPECT_EQ(beside->take(), 7);
+    EXPECT_EQ(painter, std::this_thread::get_id());
+
+    release.set_value();
+    EXPECT_TRUE(pool->waitForDone(60000));
+    EXPECT_EQ(paintings.load(), 1);
+    pool->setMaxThreadCount(threads);
+}
+
+// The same picture: the same size, and the same pixels but for the edges
+// of the letters, whose shades the font engines of two threads may round
+// apart by a few levels.
+testing::AssertionResult SamePicture(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << "sizes differ";
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qsizetype differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            if (p == q)
+                continue;
+            ++differing;
+            const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (apart > 32)
+                return testing::AssertionFailure() << "pixel " << column << "," << row << " apart by " << apart;
+        }
+    }
+    if (differing * 50 > qsizetype(x.width()) * x.height())
+        return testing::AssertionFailure() << differing << " pixels differ";
+    return testing::AssertionSuccess();
+}
+
+// Painted on the pool once it has begun, taken on the window thread.
+template <class Paint>
+auto PaintedOnThePool(Paint paint)
+{
+    auto began = std::make_shared<std::promise<void>>();
+    std::future<void> begun = began->get_future();
+    const auto beside = PaintedBeside<decltype(paint())>::Start([paint, began] {
+        began->set_value();
+        return paint();
+    });
+    EXPECT_EQ(begun.wait_for(60s), std::future_status::ready);
+    return beside->take();
+}
+
+TEST(PaintedBeside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
+{
+    const QImage::Format format = ScreenPictureFormat();
+    for (const QSize size : {QSize(480, 300), QSize(1003, 571)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage pool = PaintedOnThePool([size, format] { return MainBackgroundImage(size, format); });
+        EXPECT_TRUE(SamePicture(pool, MainBackgroundPicture(size).toImage()));
+    }
+    const QImage icon = PaintedOnThePool([] { return ToolbarImage(QStringLiteral("+\u2212"), QColor(0x7d6608)); });
+    EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("+\u2212"), QColor(0x7d6608)).pixmap(64, 64).toImage()));
+}
+
+// The toolbar's pictures and the work area's picture painted beside, in a
+// main window shown as at the start.
+class MainWindowPictures : public ShellTest {};
+
+QImage Drawn(const QIcon& icon)
+{
+    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
+{
+    // `main` was made with the pictures painted where it was made.
+    MDIForm1::PaintToolbarBeside();
+    auto* other = new MDIForm1(false);
+    int buttons = 0;
+    for (int index = 0; index <= 21; ++index) {
+        QToolButton* here = main->toolbarButton(index);
+        QToolButton* beside = other->toolbarButton(index);
+        ASSERT_EQ(here == nullptr, beside == nullptr) << index;
+        if (!here)
+            continue;
+        ++buttons;
+        EXPECT_TRUE(SamePicture(Drawn(beside->icon()), Drawn(here->icon()))) << index;
+    }
+    EXPECT_GT(buttons, 10);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    delete other;
+}
+
+TEST_F(MainWindowPictures, TheWorkAreaShowsThePicturePaintedBesideAtItsSize)
+{
+    QWidget* area = main->mdiArea()->viewport();
+    const QSize size = area->size();
+    ASSERT_FALSE(size.isEmpty());
+    const QImage shown = main->workAreaPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(SamePicture(shown, MainBackgroundPicture(size).toImage()));
+    EXPECT_EQ(area->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
+
+    // Without the picture: the area's colour alone.
+    CurrentShellParameters().ShowBackgroundImage = 0;
+    main->SetBackgroundColor(QColor(0x33, 0x66, 0x99));
+    EXPECT_TRUE(main->workAreaPicture().isNull());
+    const QImage plain = area->grab().toImage();
+    EXPECT_EQ(plain.pixelColor(plain.width() / 2, plain.height() / 2), QColor(0x33, 0x66, 0x99));
+}
+
+TEST_F(MainWindowPictures, TheWindowBackgroundIsPaintedWhenFirstAskedFor)
+{
+    main->ApplyWindowBackgroundStyle(3);
+    EXPECT_TRUE(HasWindowBackground());
+    EXPECT_EQ(WindowBackgroundPicture().toImage(), WindowStylePicture(3).toImage());
+    // A style out of range keeps the one set.
+    main->ApplyWindowBackgroundStyle(0);
+    EXPECT_EQ(WindowBackgroundPicture().toImage(), WindowStylePicture(3).toImage());
+}
+
+}  // namespace
