@@ -7,7 +7,7 @@
 #include "print/SheetPrint.h"
 #include "shell/Dispatcher.h"
 #include "shell/MenuBar.h"
-#include "shell/PaintedBeside.h"
+#include "shell/Beside.h"
 #include "shell/Parameters.h"
 #include "shell/PopupMenus.h"
 #include "shell/PosComponent.h"
@@ -78,9 +78,9 @@ std::vector<QImage> ToolbarImages()
     return images;
 }
 
-std::shared_ptr<PaintedBeside<std::vector<QImage>>>& ToolbarBeside()
+std::shared_ptr<Beside<std::vector<QImage>>>& ToolbarBeside()
 {
-    static std::shared_ptr<PaintedBeside<std::vector<QImage>>> beside;
+    static std::shared_ptr<Beside<std::vector<QImage>>> beside;
     return beside;
 }
 
@@ -100,7 +100,7 @@ public:
         m_picture = picture;
         viewport()->update();
     }
-    void setPictureBeside(std::shared_ptr<PaintedBeside<QImage>> beside)
+    void setPictureBeside(std::shared_ptr<Beside<QImage>> beside)
     {
         m_beside = std::move(beside);
         m_picture = QPixmap();
@@ -128,7 +128,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<PaintedBeside<QImage>> m_beside;
+    std::shared_ptr<Beside<QImage>> m_beside;
     QPixmap m_picture;
 };
 
@@ -301,7 +301,7 @@ void MDIForm1::buildToolbar()
         palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
         canvas->setPalette(palette);
     }
-    const std::shared_ptr<PaintedBeside<std::vector<QImage>>> beside = std::exchange(ToolbarBeside(), nullptr);
+    const std::shared_ptr<Beside<std::vector<QImage>>> beside = std::exchange(ToolbarBeside(), nullptr);
     const std::vector<QImage> images = beside ? beside->take() : ToolbarImages();
     for (const ToolButtonDef& def : kToolButtons) {
         auto* button = new QToolButton(canvas);
@@ -469,7 +469,7 @@ void MDIForm1::paintMdiBackground(bool beside)
         if (size.isEmpty())
             size = QSize(1024, 640);
         if (beside)
-            m_mdi->setPictureBeside(PaintedBeside<QImage>::Start(
+            m_mdi->setPictureBeside(Beside<QImage>::Start(
                 [size, format = ScreenPictureFormat()] { return MainBackgroundImage(size, format); }));
         else
             m_mdi->setPicture(MainBackgroundPicture(size));
@@ -491,7 +491,7 @@ QPixmap MDIForm1::workAreaPicture() const
 void MDIForm1::PaintToolbarBeside()
 {
     if (!ToolbarBeside())
-        ToolbarBeside() = PaintedBeside<std::vector<QImage>>::Start(ToolbarImages);
+        ToolbarBeside() = Beside<std::vector<QImage>>::Start(ToolbarImages);
 }
 
 void MDIForm1::ApplyDisplaySettings()

@@ -19,7 +19,7 @@
 #include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
-#include "shell/PaintedBeside.h"
+#include "shell/Beside.h"
 #include "shell/Parameters.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
@@ -278,6 +278,28 @@ bool PrinterAvailable()
     return !ReadPrintQueues().queues.empty();
 }
 
+namespace {
+
+std::shared_ptr<Beside<bool>>& PrinterCheck()
+{
+    static std::shared_ptr<Beside<bool>> check;
+    return check;
+}
+
+}  // namespace
+
+void CheckPrinterBeside()
+{
+    if (!PrinterCheck())
+        PrinterCheck() = Beside<bool>::Start(PrinterAvailable);
+}
+
+bool PrinterCheckedBeside()
+{
+    const std::shared_ptr<Beside<bool>> check = std::exchange(PrinterCheck(), nullptr);
+    return check ? check->take() : PrinterAvailable();
+}
+
 bool PrinterHasFont(const QString& family)
 {
     if (family.trimmed().isEmpty())
@@ -347,13 +369,13 @@ QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
     return picture;
 }
 
-std::shared_ptr<PaintedBeside<QImage>>& SplashBeside()
+std::shared_ptr<Beside<QImage>>& SplashBeside()
 {
-    static std::shared_ptr<PaintedBeside<QImage>> beside;
+    static std::shared_ptr<Beside<QImage>> beside;
     return beside;
 }
 
-PaintedBeside<QImage>::Paint SplashPainter()
+Beside<QImage>::Work SplashPainter()
 {
     const QPixmap screenPicture(1, 1);
     return [format = ScreenPictureFormat(), dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
@@ -368,7 +390,7 @@ public:
         setObjectName(QStringLiteral("Splash"));
         setAttribute(Qt::WA_DeleteOnClose);
         resize(kSplashSize);
-        std::shared_ptr<PaintedBeside<QImage>> beside = std::exchange(SplashBeside(), nullptr);
+        std::shared_ptr<Beside<QImage>> beside = std::exchange(SplashBeside(), nullptr);
         m_picture = QPixmap::fromImage(beside ? beside->take() : SplashPainter()());
         // The picture covers the whole window.
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -403,7 +425,7 @@ private:
 void PaintSplashBeside()
 {
     if (!SplashBeside())
-        SplashBeside() = PaintedBeside<QImage>::Start(SplashPainter());
+        SplashBeside() = Beside<QImage>::Start(SplashPainter());
 }
 
 QWidget* ShowSplash()
@@ -542,7 +564,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     AccountToOpen.clear();
 
     // The print font check: prints need a printer to ask for its fonts.
-    const bool printer = hooks.printerAvailable ? hooks.printerAvailable() : PrinterAvailable();
+    const bool printer = hooks.printerAvailable ? hooks.printerAvailable() : PrinterCheckedBeside();
     if (!printer) {
         hourglass.Restore();
         ShowMessage(QStringLiteral("Stampante non collegata"), MsgStop, QString());

@@ -126,6 +126,11 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 // True when prints can go somewhere: an installed printer or, always on this
 // system, the PDF writer.
 bool PrinterAvailable();
+// The same check started on a thread of the pool as the program starts,
+// and its answer taken at the start's print font check (made there when
+// not started).
+void CheckPrinterBeside();
+bool PrinterCheckedBeside();
 // True when a font of that name can be printed with: installed, or resolved
 // by the font configuration to a metric-compatible alias configured for that
 // name ("Courier New" to Liberation Mono, "Arial" to Liberation Sans), rather

@@ -143,9 +143,11 @@ int main(int argc, char** argv)
     QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
     // The splash's and the toolbar's pictures, painted on the pool while
-    // the translations load and the windows register.
+    // the translations load and the windows register, and the printer
+    // check the load asks for.
     PaintSplashBeside();
     MDIForm1::PaintToolbarBeside();
+    CheckPrinterBeside();
     InstallItalianTranslations();
     InstallWindowCaptions();
     // The wheel and the keys that scroll, the same in every window.

@@ -2,7 +2,7 @@
 // pool when it has begun it (the taker then waits for it), else where it is
 // taken; painted on the pool it has the pixels of the same picture painted
 // on the window thread; the main window shows the ones painted beside it.
-#include "shell/PaintedBeside.h"
+#include "shell/Beside.h"
 #include "shell/ShellPictures.h"
 #include "common/WindowSupport.h"
 #include "shell_fixture.h"
@@ -22,14 +22,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(PaintedBeside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
+TEST(Beside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
 {
     std::promise<void> began;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     std::atomic<int> paintings{0};
     std::thread::id painter;
-    const auto beside = PaintedBeside<int>::Start([&] {
+    const auto beside = Beside<int>::Start([&] {
         painter = std::this_thread::get_id();
         began.set_value();
         opened.wait();
@@ -47,7 +47,7 @@ TEST(PaintedBeside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
     EXPECT_NE(painter, std::this_thread::get_id());
 }
 
-TEST(PaintedBeside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
+TEST(Beside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
@@ -64,7 +64,7 @@ TEST(PaintedBeside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
 
     std::atomic<int> paintings{0};
     std::thread::id painter;
-    const auto beside = PaintedBeside<int>::Start([&] {
+    const auto beside = Beside<int>::Start([&] {
         painter = std::this_thread::get_id();
         ++paintings;
         return 7;
@@ -113,7 +113,7 @@ auto PaintedOnThePool(Paint paint)
 {
     auto began = std::make_shared<std::promise<void>>();
     std::future<void> begun = began->get_future();
-    const auto beside = PaintedBeside<decltype(paint())>::Start([paint, began] {
+    const auto beside = Beside<decltype(paint())>::Start([paint, began] {
         began->set_value();
         return paint();
     });
@@ -121,7 +121,7 @@ auto PaintedOnThePool(Paint paint)
     return beside->take();
 }
 
-TEST(PaintedBeside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
+TEST(Beside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
 {
     const QImage::Format format = ScreenPictureFormat();
     for (const QSize size : {QSize(480, 300), QSize(1003, 571)}) {
@@ -137,12 +137,12 @@ TEST(PaintedBeside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
 // main window shown as at the start.
 class MainWindowPictures : public ShellTest {};
 
-QImage Drawn(const QIcon& icon)
+QImage IconPicture(const QIcon& icon)
 {
     return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
+TEST_F(MainWindowPictures, TheToolbarBesideIsTheOnePaintedHere)
 {
     // `main` was made with the pictures painted where it was made.
     MDIForm1::PaintToolbarBeside();
@@ -155,14 +155,14 @@ TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
         if (!here)
             continue;
         ++buttons;
-        EXPECT_TRUE(SamePicture(Drawn(beside->icon()), Drawn(here->icon()))) << index;
+        EXPECT_TRUE(SamePicture(IconPicture(beside->icon()), IconPicture(here->icon()))) << index;
     }
     EXPECT_GT(buttons, 10);
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     delete other;
 }
 
-TEST_F(MainWindowPictures, TheWorkAreaShowsThePicturePaintedBesideAtItsSize)
+TEST_F(MainWindowPictures, TheWorkAreaShowsThePictureBesideAtItsSize)
 {
     QWidget* area = main->mdiArea()->viewport();
     const QSize size = area->size();

@@ -1,4 +1,4 @@
-#include "shell/PaintedBeside.h"
+#include "shell/Beside.h"
 
 #include "shell/DeferredIconStyle.h"
 
@@ -10,7 +10,7 @@ int painting = 0;
 
 }  // namespace
 
-namespace painted_beside {
+namespace beside {
 
 void Begin()
 {
@@ -27,7 +27,7 @@ void End()
     paintingEnded.notify_all();
 }
 
-}  // namespace painted_beside
+}  // namespace beside
 
 void WaitWorkBeside()
 {

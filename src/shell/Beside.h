@@ -1,0 +1,108 @@
+#pragma once
+// Work of the start done on a thread of the toolkit's pool while the start
+// goes on: the pictures of the splash, of the toolbar and of the main
+// window's background (painted into images, which any thread may paint),
+// and the check that a printer is there. What it makes is taken where it
+// is first needed.
+//
+// Taking one that the thread has not begun does it at once where it is
+// taken (the thread then leaves it alone); one under way is waited for, for
+// at most a few seconds, after which it is done where it is taken and the
+// thread's result is thrown away. So nothing waits on the pool without a
+// bound, and the result is always the one the same function makes.
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace beside {
+// Counts the work under way on the pool now.
+void Begin();
+void End();
+}  // namespace beside
+
+template <class Result>
+class Beside : public std::enable_shared_from_this<Beside<Result>> {
+public:
+    using Work = std::function<Result()>;
+
+    // Starts the work on the pool; when the pool has no thread to give, it
+    // is done where it is taken.
+    static std::shared_ptr<Beside> Start(Work work)
+    {
+        std::shared_ptr<Beside> beside(new Beside(std::move(work)));
+        std::weak_ptr<Beside> weak = beside;
+        QThreadPool::globalInstance()->start([weak] {
+            if (const std::shared_ptr<Beside> self = weak.lock())
+                self->doBeside();
+        });
+        return beside;
+    }
+
+    // The result, taken once: the thread's when it has done the work
+    // (waited for while under way), else made here.
+    Result take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_state == State::Waiting) {
+            m_state = State::TakenHere;
+            lock.unlock();
+            return m_work();
+        }
+        if (m_state == State::UnderWay &&
+            !m_done.wait_for(lock, kLongestWait, [this] { return m_state == State::Done; })) {
+            lock.unlock();
+            return m_work();
+        }
+        m_state = State::TakenHere;
+        return std::move(*m_result);
+    }
+
+    // Whether the thread has begun it (for the tests).
+    bool begunBeside() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_state == State::UnderWay || m_state == State::Done;
+    }
+
+private:
+    enum class State { Waiting, UnderWay, Done, TakenHere };
+    static constexpr std::chrono::seconds kLongestWait{10};
+
+    explicit Beside(Work work) : m_work(std::move(work)) {}
+
+    void doBeside()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_state != State::Waiting)
+                return;
+            m_state = State::UnderWay;
+        }
+        beside::Begin();
+        Result result = m_work();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_result = std::move(result);
+            m_state = State::Done;
+        }
+        m_done.notify_all();
+        beside::End();
+    }
+
+    const Work m_work;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_done;
+    State m_state = State::Waiting;
+    std::optional<Result> m_result;
+};
+
+// Waits, for at most a few seconds, for the work the pool does beside the
+// start (this work, the image format plugins' load): called before the
+// program ends without leaving the toolkit's event loop, which would take
+// the libraries and the fonts away from under the thread.
+void WaitWorkBeside();
