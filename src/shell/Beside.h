@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -106,3 +107,10 @@ private:
 // program ends without leaving the toolkit's event loop, which would take
 // the libraries and the fonts away from under the thread.
 void WaitWorkBeside();
+
+// The memory the start takes from the heap, made ready beside it: the heap
+// grows at once by `bytes` (and by as much beyond what it needs each time it
+// grows later), and a thread of its own asks the system for the grown
+// pages while the start goes on; each page the start first writes would
+// cost a fault on the window thread otherwise. Called first in main.
+void PrepareHeapBeside(std::size_t bytes);

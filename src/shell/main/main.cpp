@@ -1,4 +1,5 @@
 #include "common/RunState.h"
+#include "shell/Beside.h"
 #include "shell/CompanyChoiceWindow.h"
 #include "shell/DeferredIconStyle.h"
 #include "shell/Dispatcher.h"
@@ -134,6 +135,8 @@ void TakeOfferedCompanyWhenShown()
 // runs the start-up up to the company and year choice.
 int main(int argc, char** argv)
 {
+    // The heap the start will fill, its pages made ready beside it.
+    PrepareHeapBeside(4 << 20);
     // Italian whatever the environment's language: Qt's system locale is
     // read as the application starts.
     ItalianSystemLocale italian;
