@@ -20,8 +20,7 @@ enum BarcodeFunction {
 
 LoadedLibrary& BarcodeTable()
 {
-    // zint names its file by its major and minor version.
-    static LoadedLibrary library("libzint.so.2.11", {
+    static LoadedLibrary library(kBarcodeLibraryFile, {
 #define ZUNDO_ZINT_NAME(name) #name,
         ZUNDO_ZINT_FUNCTIONS(ZUNDO_ZINT_NAME)
 #undef ZUNDO_ZINT_NAME

@@ -7,5 +7,7 @@
 // True once zint is loaded, loading it at the first call; `why` gets the
 // reason where it cannot be.
 bool BarcodeLibraryLoaded(QString* why = nullptr);
-// The file loaded: "libzint.so.2.11", unless the tests name another first.
+// The file loaded, unless the tests name another first (zint names its file
+// by its major and minor version).
+inline constexpr const char* kBarcodeLibraryFile = "libzint.so.2.11";
 void SetBarcodeLibraryFile(const char* file);
