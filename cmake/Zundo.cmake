@@ -6,20 +6,25 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-find_library(ZINT_LIBRARY NAMES zint REQUIRED)
+find_path(ZINT_INCLUDE zint.h REQUIRED)
 # zlib comes with libzip; the backup deflates its entries itself, side by
 # side, with libdeflate, and reads them back with zlib.
 find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# The electronic invoice checks every file it writes against the FatturaPA
+# schema with libxml2.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
-# libzip and libxlsxwriter are not linked: src/platform loads them at their
-# first call (platform/LoadedLibrary.h), so only their headers are used.
-target_include_directories(zundo_deps SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS} ${XLSXWRITER_INCLUDE_DIRS})
+# libzip, libxlsxwriter, libxml2, zint and libdeflate are not linked:
+# src/platform loads them at their first call (platform/LoadedLibrary.h), so
+# only their headers are used.
+target_include_directories(zundo_deps SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS} ${XLSXWRITER_INCLUDE_DIRS}
+  ${LIBXML2_INCLUDE_DIRS} ${ZINT_INCLUDE} ${LIBDEFLATE_INCLUDE_DIRS})
 target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport SQLite::SQLite3
-  ZLIB::ZLIB PkgConfig::LIBDEFLATE ${ZINT_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
+  ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 
 # One precompiled header for every target: built once, reused. It holds what
 # most units include and no more: the Qt umbrella headers would double its

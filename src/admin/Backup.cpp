@@ -9,6 +9,7 @@
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "platform/DeflateLibrary.h"
 #include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 
@@ -444,6 +445,14 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
                    QString* refusal)
 {
     if (fileNames.isEmpty()) return ZIP_ER_NOENT;
+    QString missing;
+    if (!DeflateLibraryLoaded(&missing)) {
+        if (refusal)
+            *refusal = QStringLiteral("La compressione dei file non è disponibile (%1). Il backup non è stato "
+                                      "effettuato.")
+                           .arg(missing);
+        return kBackupCannotCompress;
+    }
 
     // The archives as they stand at one moment, copied aside.
     QTemporaryDir snapshot;

@@ -87,14 +87,18 @@ inline constexpr int kBackupIncomplete = -12;
 // A file of the backup the door refused (a link, a FIFO, a descriptor under
 // a link): the Italian message naming it in `refusal`, no zip written.
 inline constexpr int kBackupRefused = -13;
+// The compression library cannot be loaded (it is loaded at the first
+// backup): the Italian message in `refusal`, nothing read, no zip written.
+inline constexpr int kBackupCannotCompress = -14;
 
 // Writes the zip of `fileNames` (names within the data folder, stored under
 // their plain names; archives as one consistent snapshot). 0 when written,
 // read back and found restorable by the restore's own check
 // (FindBackupContentsFault, admin/Restore.h); kBackupDiskFull when a disk
 // was full; kBackupIncomplete with the Italian message in `refusal` when the
-// restore would refuse it; otherwise a libzip error code (ZIP_ER_*;
-// ZIP_ER_NOENT also when the list is empty). On a failure nothing is left
+// restore would refuse it; kBackupRefused and kBackupCannotCompress with
+// theirs; otherwise a libzip error code (ZIP_ER_*; ZIP_ER_NOENT also when the
+// list is empty). On a failure nothing is left
 // under `zipPath` but what was there before. `progress` receives 0..100 as
 // the work goes on (the snapshot of the archives its first tenth, the zip the
 // rest), never going back.

@@ -206,7 +206,7 @@ void BACK1::RunBackup()
     MaintenanceBeep();
     if (result == 0) {
         ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());
-    } else if (result == kBackupIncomplete || result == kBackupRefused) {
+    } else if (result == kBackupIncomplete || result == kBackupRefused || result == kBackupCannotCompress) {
         ShowMessage(incomplete, MsgWarning, QStringLiteral("Errore"));
     } else {
         if (result == kBackupDiskFull) ShowMessage(QStringLiteral("DISCO PIENO"), MsgStop, QStringLiteral("Errore"));

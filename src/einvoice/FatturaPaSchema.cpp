@@ -1,4 +1,5 @@
 #include "einvoice/FatturaPaSchema.h"
+#include "platform/XmlLibrary.h"
 
 #include <QFile>
 #include <QMutex>
@@ -277,7 +278,7 @@ QString ValueOf(xmlNodePtr node)
 {
     xmlChar* content = xmlNodeGetContent(node);
     QString value = QString::fromUtf8(reinterpret_cast<const char*>(content));
-    xmlFree(content);
+    FreeXml(content);
     if (value.size() > 60) value = value.left(57) + QStringLiteral("...");
     return value;
 }
@@ -349,6 +350,13 @@ QString ValidateFatturaPaSchema(const QByteArray& bytes)
 {
     using namespace fatturapa_schema;
     QMutexLocker lock(&CheckMutex());
+    // libxml2 is loaded at the first check: without it no file is checked,
+    // so none is handed out.
+    QString missing;
+    if (!XmlLibraryLoaded(&missing))
+        return QStringLiteral("Il controllo con lo schema FatturaPA 1.2.3 non è disponibile (%1): il file non "
+                              "può essere controllato")
+            .arg(missing);
     QString problem;
     const xmlSchemaPtr schema = Schema(&problem);
     if (!schema) return problem;

@@ -8,5 +8,6 @@
 // Empty when `bytes` are a well-formed XML document valid against the
 // FatturaPA 1.2.3 schema; otherwise the first fault, in Italian, naming the
 // window's field that holds the value (e.g. "Riga 2, descrizione"), the
-// element and the line of the file.
+// element and the line of the file; or why the file could not be checked
+// (the XML library missing, the schema unreadable).
 QString ValidateFatturaPaSchema(const QByteArray& bytes);

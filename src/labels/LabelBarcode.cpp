@@ -1,4 +1,5 @@
 #include "labels/LabelBarcode.h"
+#include "platform/BarcodeLibrary.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -89,4 +90,12 @@ DrawnBarcode DrawArticleEan13(const QString& storedBarcode, const BarcodeSetting
     if (drawn.digits != storedBarcode) return DrawnBarcode{};
     drawn.checkDigit = storedBarcode.at(12).digitValue();
     return drawn;
+}
+
+QString BarcodesUnavailable()
+{
+    QString why;
+    if (BarcodeLibraryLoaded(&why)) return QString();
+    return QStringLiteral("I codici a barre non possono essere disegnati: la libreria zint non è disponibile (%1).")
+        .arg(why);
 }

@@ -41,3 +41,7 @@ DrawnBarcode DrawEan13(const QString& twelveDigits, const BarcodeSettings& setti
 // right check digit, handed to zint whole, and only when the 13 digits zint
 // encodes are the stored ones. Anything else draws nothing.
 DrawnBarcode DrawArticleEan13(const QString& storedBarcode, const BarcodeSettings& settings, int dpi = 600);
+
+// Empty when barcodes can be drawn; otherwise, in Italian, why none can (zint,
+// loaded at the first barcode, is missing).
+QString BarcodesUnavailable();

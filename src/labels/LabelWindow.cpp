@@ -982,6 +982,12 @@ bool ETIC::printLabels()
     };
     const LabelPrintCheck check = CheckLabelPrint(request);
     if (!check.proceed) return check.message.isEmpty() ? false : refuse(check.message);
+    // Labels asked with their barcode are not printed without it.
+    if (m_withBarcode->isChecked()) {
+        const QString unavailable = BarcodesUnavailable();
+        if (!unavailable.isEmpty())
+            return refuse(unavailable + QStringLiteral(" Le etichette non sono state stampate."));
+    }
 
     // The labels are gathered and checked before the printer is asked for:
     // a refusal asks nothing and prints nothing.

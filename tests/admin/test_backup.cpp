@@ -8,6 +8,7 @@
 #include "engine_count_followed.h"
 #include "event_loop_gaps.h"
 #include "full_disk.h"
+#include "platform/DeflateLibrary.h"
 #include "test_watchdog.h"
 
 #include <QCheckBox>
@@ -19,9 +20,12 @@
 
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <functional>
 
@@ -412,6 +416,34 @@ TEST_F(BackupTest, FailedBackupWritesNoDateAndNoLog)
     EXPECT_EQ(LogEntriesContaining("Effettuato backup"), 0);
     ExpectStandingArchivesOpen();
     EXPECT_TRUE(w->isVisible());
+}
+
+// libdeflate is loaded at the first backup. Where it cannot be loaded, the
+// backup is refused naming why: no zip, no date, no log line, and nothing
+// crashes. In a process of its own (a death test re-executes the test
+// program), since a process loads the library at most once.
+TEST_F(BackupTest, WithoutItsCompressionLibraryTheBackupIsRefusedNamingWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* missing = "libdeflate-assente.so.0";
+            SetDeflateLibraryFile(missing);
+            BACK1* w = OpenWindow();
+            w->RunBackup();
+            const QStringList texts = messages.Texts();
+            const QString told = texts.size() == 1 ? texts.front() : texts.join('\n');
+            const bool refused = told.startsWith("La compressione dei file non è disponibile (") &&
+                                 told.contains(QLatin1String(missing)) &&
+                                 told.endsWith("). Il backup non è stato effettuato.");
+            const bool nothing = QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty() &&
+                                 !QFileInfo::exists(folder + "2017ABBK.DAT") &&
+                                 LogEntriesContaining("Effettuato backup") == 0 && w->isVisible();
+            std::fprintf(stderr, "refused %d nothing %d: %s\n", refused, nothing, told.toUtf8().constData());
+            std::fflush(stderr);
+            _exit(refused && nothing ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "refused 1 nothing 1");
 }
 
 TEST_F(BackupTest, FullDiskKeepsThePreviousBackupAndTheDateFile)

@@ -3,9 +3,13 @@
 // save it refuses leaves the earlier file as it was.
 #include "einvoice/FatturaPaSchema.h"
 #include "einvoice_fixture.h"
+#include "platform/XmlLibrary.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace einvoice_test;
 
@@ -121,4 +125,40 @@ TEST(FatturaPaSchema, ARefusedSaveKeepsTheEarlierFile)
     const QString copy = ScratchFolder("schema_refused_copy") + "/copy.xml";
     WriteBytes(copy, refused.Bytes);
     EXPECT_NE(SchemaErrors(copy), QString());
+}
+
+// libxml2 is loaded at the first check. Where it cannot be loaded, the save
+// fails saying the file could not be checked and naming why: the earlier
+// file stays byte for byte, nothing else is left, nothing crashes. In a
+// process of its own (a death test re-executes the test program), since a
+// process loads the library at most once.
+TEST(FatturaPaSchema, WithoutItsLibraryNoFileIsSavedAndTheOperatorIsTold)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString folder = ScratchFolder("schema_no_library");
+    const FatturaPaFile file = WriteFatturaPa(OneRateInvoice());
+    // The earlier file written as it is: the child runs this again before
+    // its case, and must not load the library here.
+    ASSERT_TRUE(PrepareEInvoiceFolders(folder));
+    const QByteArray earlier("<?xml version=\"1.0\"?><fattura>di prima</fattura>");
+    WriteBytes(folder + "/" + file.FileName, earlier);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EXIT(
+        {
+            const char* missing = "libxml2-assente.so.2";
+            SetXmlLibraryFile(missing);
+            QString path;
+            QString error;
+            const bool saved = SaveFatturaPa(file, folder, &path, &error);
+            QFile kept(folder + "/" + file.FileName);
+            const bool same = kept.open(QIODevice::ReadOnly) && kept.readAll() == earlier &&
+                              QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name) == files;
+            const bool told =
+                error.startsWith("Il controllo con lo schema FatturaPA 1.2.3 non è disponibile (") &&
+                error.contains(QLatin1String(missing)) && error.endsWith("): il file non può essere controllato");
+            std::fprintf(stderr, "saved %d same %d told %d: %s\n", saved, same, told, error.toUtf8().constData());
+            std::fflush(stderr);
+            _exit(!saved && same && told ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "saved 0 same 1 told 1");
 }

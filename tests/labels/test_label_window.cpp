@@ -7,7 +7,9 @@
 
 #include "accounts/SearchLists.h"
 #include "common/RunState.h"
+#include "labels/LabelBarcode.h"
 #include "labels/LabelWindow.h"
+#include "platform/BarcodeLibrary.h"
 #include "print/PageRenderer.h"
 #include "print/PrintHooks.h"
 #include "shell/MainWindow.h"
@@ -28,6 +30,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 void RegisterLabelWindows();
 
@@ -621,4 +626,49 @@ TEST_F(LabelWindowTest, LabelFileOnAFullDiskKeepsTheEarlierOneAndSaysWhy)
                                              return saved ? QStringLiteral("scritto") : messages->Last().text;
                                          }};
     testsupport::ExpectSaveFailsWhole(save);
+}
+
+// zint is loaded at the first barcode drawn. Where it cannot be loaded,
+// labels asked with their barcode are refused before the printer is asked,
+// the operator told why; nothing crashes. The library's file is named
+// before the window opens (the window draws its sample barcode at once), in
+// a process of its own (a death test re-executes the test program), since a
+// process loads the library at most once.
+class LabelWindowWithoutZintTest : public LabelWindowTest {
+protected:
+    void SetUp() override
+    {
+        SetBarcodeLibraryFile(kMissing);
+        LabelWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LabelWindowTest::TearDown();
+        SetBarcodeLibraryFile(kBarcodeLibraryFile);
+    }
+    static constexpr const char* kMissing = "libzint-assente.so.2.11";
+};
+
+TEST_F(LabelWindowWithoutZintTest, LabelsWithTheirBarcodeAreRefusedNamingWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PutArticle("A1", "VITI 4X40", "8001234567897");
+            typeArticleSheet(2, 5, 90, 40);
+            messages->Clear();
+            QFile::remove(pdf);
+            pressStampa();
+            const QString told = messages->Count() == 1 ? messages->Last().text : QString();
+            const bool refused = told.startsWith("I codici a barre non possono essere disegnati: la libreria zint "
+                                                 "non è disponibile (") &&
+                                 told.contains(QLatin1String(kMissing)) &&
+                                 told.endsWith("). Le etichette non sono state stampate.");
+            const bool nothing = printerChoices == 0 && !QFile::exists(pdf) && w->lastDocument().pages.empty() &&
+                                 !DrawEan13("123456789012", BarcodeSettings{}).valid();
+            std::fprintf(stderr, "refused %d nothing %d: %s\n", refused, nothing, told.toUtf8().constData());
+            std::fflush(stderr);
+            _exit(refused && nothing ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "refused 1 nothing 1");
 }
