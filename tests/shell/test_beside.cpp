@@ -4,6 +4,7 @@
 // on the window thread; the main window shows the ones painted beside it.
 #include "shell/Beside.h"
 #include "shell/ShellPictures.h"
+#include "shell/Startup.h"
 #include "common/WindowSupport.h"
 #include "shell_fixture.h"
 
@@ -133,6 +134,20 @@ TEST(Beside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
     EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("+\u2212"), QColor(0x7d6608)).pixmap(64, 64).toImage()));
 }
 
+TEST(Beside, TheSplashPaintedBesideIsTheOnePaintedHere)
+{
+    QWidget* here = ShowSplash();
+    const QImage painted = here->grab().toImage();
+    here->close();
+    // Painted on the pool before the splash shows.
+    PaintSplashBeside();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QWidget* beside = ShowSplash();
+    EXPECT_TRUE(SamePicture(beside->grab().toImage(), painted));
+    beside->close();
+    QCoreApplication::processEvents();
+}
+
 // The toolbar's pictures and the work area's picture painted beside, in a
 // main window shown as at the start.
 class MainWindowPictures : public ShellTest {};
@@ -142,7 +157,7 @@ QImage IconPicture(const QIcon& icon)
     return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-TEST_F(MainWindowPictures, TheToolbarBesideIsTheOnePaintedHere)
+TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
 {
     // `main` was made with the pictures painted where it was made.
     MDIForm1::PaintToolbarBeside();
@@ -162,7 +177,7 @@ TEST_F(MainWindowPictures, TheToolbarBesideIsTheOnePaintedHere)
     delete other;
 }
 
-TEST_F(MainWindowPictures, TheWorkAreaShowsThePictureBesideAtItsSize)
+TEST_F(MainWindowPictures, TheWorkAreaShowsThePicturePaintedBesideAtItsSize)
 {
     QWidget* area = main->mdiArea()->viewport();
     const QSize size = area->size();
