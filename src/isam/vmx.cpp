@@ -436,23 +436,11 @@ void BoundConnection(sqlite3* db)
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
 }
 
-// The page cache takes a page's memory when the page is first read, not
-// twenty pages' worth at each connection's first read: the archives opened
-// at the start are a few pages each, and memory first written costs its
-// page fault. Set before the library starts (its first connection); where
-// something started it earlier, the setting is refused and changes nothing.
-void PageMemoryOnDemand()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
-}
-
 // Every connection to an archive's data file: never through a symbolic link,
 // and running no code the file's schema may carry (isam/vmx_shape.h).
 int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags = SQLITE_OPEN_READWRITE,
                    const char* vfs = nullptr)
 {
-    PageMemoryOnDemand();
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(isd.c_str(), db, flags, vfs);
     if (rc != SQLITE_OK) return rc;

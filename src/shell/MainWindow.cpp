@@ -84,6 +84,14 @@ std::shared_ptr<Beside<std::vector<QImage>>>& ToolbarBeside()
     return beside;
 }
 
+// Whether the work area's first picture is painted beside (the program's
+// start asks for it).
+bool& WorkAreaBeside()
+{
+    static bool beside = false;
+    return beside;
+}
+
 }  // namespace
 
 // The work area: its picture, when there is one, painted over the
@@ -439,8 +447,8 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
     if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         updateMdiBackground();
     } else if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Show && m_backgroundStale) {
-        // Painted while the rest of the window shows.
-        paintMdiBackground(true);
+        // Painted while the rest of the window shows, at the start.
+        paintMdiBackground(WorkAreaBeside());
     } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&
                event->type() == QEvent::MouseButtonRelease) {
         ShowMessage(QStringLiteral("Codice azienda: ") + CompanyCode, 64, QString());
@@ -486,6 +494,11 @@ QMdiArea* MDIForm1::mdiArea() const
 QPixmap MDIForm1::workAreaPicture() const
 {
     return m_mdi->picture();
+}
+
+void MDIForm1::PaintWorkAreaBeside()
+{
+    WorkAreaBeside() = true;
 }
 
 void MDIForm1::PaintToolbarBeside()

@@ -150,7 +150,14 @@ TEST(Beside, TheSplashPaintedBesideIsTheOnePaintedHere)
 
 // The toolbar's pictures and the work area's picture painted beside, in a
 // main window shown as at the start.
-class MainWindowPictures : public ShellTest {};
+class MainWindowPictures : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        MDIForm1::PaintWorkAreaBeside();
+        ShellTest::SetUp();
+    }
+};
 
 QImage IconPicture(const QIcon& icon)
 {

@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     // check the load asks for.
     PaintSplashBeside();
     MDIForm1::PaintToolbarBeside();
+    MDIForm1::PaintWorkAreaBeside();
     CheckPrinterBeside();
     InstallItalianTranslations();
     InstallWindowCaptions();
