@@ -21,7 +21,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -330,13 +329,8 @@ VmxStatus VmxGet(VmxHandle handle, int keyNumber, int operation, std::string& ke
         // keep their memory, then copied into the buffer, whose texts keep
         // theirs: no fresh record, and no allocation once a walk is under
         // way. What the fields do not cover stays as in a fresh record, as
-        // nothing but the decoding ever writes the kept record. The record
-        // is made at the thread's first read of its kind, not kept in the
-        // thread's own block, which every thread of the program (the
-        // toolkit's among them) would get zeroed as it starts.
-        static thread_local std::unique_ptr<R> kept;
-        if (!kept) kept = std::make_unique<R>();
-        R& decoded = *kept;
+        // nothing but the decoding ever writes the kept record.
+        static thread_local R decoded{};
         if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
         buffer = decoded;
     } else {
