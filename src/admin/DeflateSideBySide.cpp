@@ -1,5 +1,7 @@
 #include "admin/DeflateSideBySide.h"
 
+#include "admin/DeflateBlocks.h"
+
 #include <QFile>
 
 #include <libdeflate.h>
@@ -39,86 +41,55 @@ struct Piece {
     bool done = false;
 };
 
-// What one compressing thread holds: the compressor, and the inflater with
-// its room that read each stream back.
+// What one compressing thread holds: the compressor, and the decompressor
+// with its room that read each piece back.
 struct Compressor {
     libdeflate_compressor* deflater = nullptr;
-    z_stream inflater{};
-    bool inflaterReady = false;
+    libdeflate_decompressor* inflater = nullptr;
     std::vector<unsigned char> back;  // a piece inflated back, and one byte more
     Compressor()
     {
         deflater = libdeflate_alloc_compressor(kDeflateLevel);
-        inflaterReady = inflateInit2(&inflater, -15) == Z_OK;
+        inflater = libdeflate_alloc_decompressor();
         back.resize(kPieceBytes + 1);
     }
     ~Compressor()
     {
         if (deflater) libdeflate_free_compressor(deflater);
-        if (inflaterReady) inflateEnd(&inflater);
+        if (inflater) libdeflate_free_decompressor(inflater);
     }
-    bool Ready() const { return deflater && inflaterReady; }
+    bool Ready() const { return deflater && inflater; }
 };
 
-// Inflates the whole raw stream `in` of `size` bytes back into `c.back`:
-// true when it ends exactly with its last byte and gives back `original`
-// (its `length` bytes). `lastHeader` receives the bit where the header of its
-// last block begins (counted from the first bit of `in`), `unused` the bits
-// of its last byte left after the stream's end.
-bool InflateBack(Compressor& c, const unsigned char* in, std::size_t size, const unsigned char* original,
-                 std::size_t length, std::size_t& lastHeader, int& unused)
-{
-    z_stream& z = c.inflater;
-    if (inflateReset(&z) != Z_OK) return false;
-    z.next_in = const_cast<unsigned char*>(in);
-    z.avail_in = uInt(size);
-    z.next_out = c.back.data();
-    z.avail_out = uInt(c.back.size());
-    lastHeader = 0;  // the first block's header: the stream's first bit
-    unused = -1;
-    for (;;) {
-        // Z_BLOCK stops at every edge between blocks, where data_type tells
-        // the bits left unread in the last byte taken (at the stream's end
-        // they are dropped: they are told only at the edge after its last
-        // block).
-        const int rc = inflate(&z, Z_BLOCK);
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK || z.avail_out == 0) return false;
-        if (z.data_type & 128) {
-            const int left = z.data_type & 7;
-            if (z.data_type & 64) {
-                unused = left;  // after the last block
-            } else {
-                // Between two blocks: the next one's header begins after
-                // the bits read.
-                lastHeader = (size - z.avail_in) * 8 - std::size_t(left);
-            }
-        }
-        // A stream that stops short ends in Z_BUF_ERROR at the next call.
-    }
-    const std::size_t produced = c.back.size() - z.avail_out;
-    return unused >= 0 && z.avail_in == 0 && produced == length && std::memcmp(c.back.data(), original, length) == 0;
-}
+// An empty block of fixed codes marked the last: what ends a stream.
+constexpr unsigned char kEmptyLastBlock[] = {0x03, 0x00};
 
-// Compresses `p` into one raw stream, read back whole to prove it gives the
-// piece's bytes again. A piece that is not its file's last is then made to
-// run on into the next: its last block is no longer marked the last one, and
-// an empty stored block brings it to a byte boundary.
+// Compresses `p` into one raw stream. A piece that is not its file's last
+// is then made to run on into the next: its last block, found by walking
+// the stream's blocks, is no longer marked the last, and an empty stored
+// block brings it to a byte boundary. The bytes that go into the spool are
+// then inflated back whole (followed, for such a piece, by an empty last
+// block) and must give the piece's bytes again, every byte of them read.
 void Compress(Compressor& c, Piece& p)
 {
     p.crc = crc32(crc32(0, nullptr, 0), p.input.data(), uInt(p.length));
+    // Room for the stored block and the empty last block after the stream.
     const std::size_t bound = libdeflate_deflate_compress_bound(c.deflater, p.length) + 8;
     if (p.output.size() < bound) p.output.resize(bound);
-    std::size_t size = libdeflate_deflate_compress(c.deflater, p.input.data(), p.length, p.output.data(), bound);
-    std::size_t lastHeader = 0;
-    int unused = 0;
-    if (size == 0 || !InflateBack(c, p.output.data(), size, p.input.data(), p.length, lastHeader, unused)) {
+    unsigned char* out = p.output.data();
+    std::size_t size = libdeflate_deflate_compress(c.deflater, p.input.data(), p.length, out, bound - 8);
+    if (size == 0) {
         p.failed = true;
         return;
     }
     if (!p.last) {
-        unsigned char* out = p.output.data();
-        out[lastHeader / 8] &= static_cast<unsigned char>(~(1u << (lastHeader % 8)));
+        DeflateEnd end;
+        if (!FindDeflateEnd(out, size, end)) {
+            p.failed = true;
+            return;
+        }
+        out[end.lastHeader / 8] &= static_cast<unsigned char>(~(1u << (end.lastHeader % 8)));
+        const int unused = int((8 - end.endBit % 8) % 8);
         out[size - 1] &= static_cast<unsigned char>((0x100u >> unused) - 1);  // the bits after the end clear
         // The stored block's three header bits: in the last byte when it has
         // room for them, else spilling into one byte more.
@@ -126,8 +97,20 @@ void Compress(Compressor& c, Piece& p)
         std::memcpy(out + size, kEmptyStoredBlock, sizeof kEmptyStoredBlock);
         size += sizeof kEmptyStoredBlock;
     }
+    std::size_t proved = size;
+    if (!p.last) {
+        std::memcpy(out + size, kEmptyLastBlock, sizeof kEmptyLastBlock);
+        proved += sizeof kEmptyLastBlock;
+    }
+    std::size_t read = 0, produced = 0;
+    if (libdeflate_deflate_decompress_ex(c.inflater, out, proved, c.back.data(), c.back.size(), &read, &produced) !=
+            LIBDEFLATE_SUCCESS ||
+        read != proved || produced != p.length || std::memcmp(c.back.data(), p.input.data(), p.length) != 0) {
+        p.failed = true;
+        return;
+    }
     p.deflated = size;
-    p.deflatedCrc = crc32(crc32(0, nullptr, 0), p.output.data(), uInt(size));
+    p.deflatedCrc = crc32(crc32(0, nullptr, 0), out, uInt(size));
 }
 
 // The threads that compress the pieces handed to them, in any order.

@@ -9,7 +9,10 @@
     X(libdeflate_alloc_compressor) \
     X(libdeflate_deflate_compress) \
     X(libdeflate_deflate_compress_bound) \
-    X(libdeflate_free_compressor)
+    X(libdeflate_free_compressor) \
+    X(libdeflate_alloc_decompressor) \
+    X(libdeflate_deflate_decompress_ex) \
+    X(libdeflate_free_decompressor)
 
 namespace {
 
@@ -74,6 +77,22 @@ size_t libdeflate_deflate_compress_bound(struct libdeflate_compressor* a0, size_
 void libdeflate_free_compressor(struct libdeflate_compressor* a0)
 {
     ZUNDO_DEFLATE_PASS(libdeflate_free_compressor, , a0);
+}
+
+struct libdeflate_decompressor* libdeflate_alloc_decompressor(void)
+{
+    ZUNDO_DEFLATE_PASS(libdeflate_alloc_decompressor, nullptr, );
+}
+
+enum libdeflate_result libdeflate_deflate_decompress_ex(struct libdeflate_decompressor* a0, const void* a1, size_t a2,
+                                                        void* a3, size_t a4, size_t* a5, size_t* a6)
+{
+    ZUNDO_DEFLATE_PASS(libdeflate_deflate_decompress_ex, LIBDEFLATE_BAD_DATA, a0, a1, a2, a3, a4, a5, a6);
+}
+
+void libdeflate_free_decompressor(struct libdeflate_decompressor* a0)
+{
+    ZUNDO_DEFLATE_PASS(libdeflate_free_decompressor, , a0);
 }
 
 }  // extern "C"
