@@ -71,12 +71,17 @@ struct Code {
     int Decode(std::uint64_t bits, int& used) const
     {
         const std::uint16_t entry = fast[bits & kFastMask];
-        if (entry) {
+        if (entry) [[likely]] {
             used = entry & 15;
             return entry >> 4;
         }
-        // A longer code: a bit at a time, each length's codes counted from
-        // the first of that length.
+        return DecodeLong(bits, used);
+    }
+
+    // A code longer than kFastBits, or none: a bit at a time, each length's
+    // codes counted from the first of that length.
+    [[gnu::noinline]] int DecodeLong(std::uint64_t bits, int& used) const
+    {
         int code = 0, first = 0, index = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
             code |= int(bits & 1);
