@@ -27,7 +27,7 @@ void End();
 }  // namespace beside
 
 template <class Result>
-class Beside : public std::enable_shared_from_this<Beside<Result>> {
+class Beside {
 public:
     using Work = std::function<Result()>;
 
