@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace beside {
 // Counts the work under way on the pool now.
@@ -100,6 +101,27 @@ private:
     std::condition_variable m_done;
     State m_state = State::Waiting;
     std::optional<Result> m_result;
+};
+
+// One piece of the start's work, started beside at most once and taken
+// once, where first needed (on the window thread); taken when it was never
+// started, it is done there.
+template <class Result>
+class StartedBeside {
+public:
+    void Start(typename Beside<Result>::Work work)
+    {
+        if (!m_started)
+            m_started = Beside<Result>::Start(std::move(work));
+    }
+    Result Take(const typename Beside<Result>::Work& here)
+    {
+        const std::shared_ptr<Beside<Result>> started = std::exchange(m_started, nullptr);
+        return started ? started->take() : here();
+    }
+
+private:
+    std::shared_ptr<Beside<Result>> m_started;
 };
 
 // Waits, for at most a few seconds, for the work the pool does beside the

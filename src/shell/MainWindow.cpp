@@ -78,14 +78,14 @@ std::vector<QImage> ToolbarImages()
     return images;
 }
 
-std::shared_ptr<Beside<std::vector<QImage>>>& ToolbarBeside()
+StartedBeside<std::vector<QImage>>& ToolbarBeside()
 {
-    static std::shared_ptr<Beside<std::vector<QImage>>> beside;
+    static StartedBeside<std::vector<QImage>> beside;
     return beside;
 }
 
-// Whether the work area's first picture is painted beside (the program's
-// start asks for it).
+// Whether the next work area's first picture is painted beside (the
+// program's start asks for it); the first paint of the area takes it back.
 bool& WorkAreaBeside()
 {
     static bool beside = false;
@@ -309,8 +309,7 @@ void MDIForm1::buildToolbar()
         palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
         canvas->setPalette(palette);
     }
-    const std::shared_ptr<Beside<std::vector<QImage>>> beside = std::exchange(ToolbarBeside(), nullptr);
-    const std::vector<QImage> images = beside ? beside->take() : ToolbarImages();
+    const std::vector<QImage> images = ToolbarBeside().Take(ToolbarImages);
     for (const ToolButtonDef& def : kToolButtons) {
         auto* button = new QToolButton(canvas);
         button->setObjectName(QStringLiteral("Button"));
@@ -448,7 +447,7 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
         updateMdiBackground();
     } else if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Show && m_backgroundStale) {
         // Painted while the rest of the window shows, at the start.
-        paintMdiBackground(WorkAreaBeside());
+        paintMdiBackground(std::exchange(WorkAreaBeside(), false));
     } else if ((watched == m_label2 || watched == m_label3 || watched == m_label4) &&
                event->type() == QEvent::MouseButtonRelease) {
         ShowMessage(QStringLiteral("Codice azienda: ") + CompanyCode, 64, QString());
@@ -503,8 +502,7 @@ void MDIForm1::PaintWorkAreaBeside()
 
 void MDIForm1::PaintToolbarBeside()
 {
-    if (!ToolbarBeside())
-        ToolbarBeside() = Beside<std::vector<QImage>>::Start(ToolbarImages);
+    ToolbarBeside().Start(ToolbarImages);
 }
 
 void MDIForm1::ApplyDisplaySettings()

@@ -123,8 +123,8 @@ public:
     // Starts painting the toolbar's pictures on a thread of the pool, for
     // the main window made next to take.
     static void PaintToolbarBeside();
-    // The work area's first picture painted on a thread of the pool, for the
-    // area's first paint to take.
+    // The next work area's first picture painted on a thread of the pool,
+    // for that area's first paint to take.
     static void PaintWorkAreaBeside();
 
 protected:

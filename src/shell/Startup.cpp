@@ -280,9 +280,9 @@ bool PrinterAvailable()
 
 namespace {
 
-std::shared_ptr<Beside<bool>>& PrinterCheck()
+StartedBeside<bool>& PrinterCheck()
 {
-    static std::shared_ptr<Beside<bool>> check;
+    static StartedBeside<bool> check;
     return check;
 }
 
@@ -290,14 +290,12 @@ std::shared_ptr<Beside<bool>>& PrinterCheck()
 
 void CheckPrinterBeside()
 {
-    if (!PrinterCheck())
-        PrinterCheck() = Beside<bool>::Start(PrinterAvailable);
+    PrinterCheck().Start(PrinterAvailable);
 }
 
 bool PrinterCheckedBeside()
 {
-    const std::shared_ptr<Beside<bool>> check = std::exchange(PrinterCheck(), nullptr);
-    return check ? check->take() : PrinterAvailable();
+    return PrinterCheck().Take(PrinterAvailable);
 }
 
 bool PrinterHasFont(const QString& family)
@@ -369,9 +367,9 @@ QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
     return picture;
 }
 
-std::shared_ptr<Beside<QImage>>& SplashBeside()
+StartedBeside<QImage>& SplashBeside()
 {
-    static std::shared_ptr<Beside<QImage>> beside;
+    static StartedBeside<QImage> beside;
     return beside;
 }
 
@@ -390,8 +388,7 @@ public:
         setObjectName(QStringLiteral("Splash"));
         setAttribute(Qt::WA_DeleteOnClose);
         resize(kSplashSize);
-        std::shared_ptr<Beside<QImage>> beside = std::exchange(SplashBeside(), nullptr);
-        m_picture = QPixmap::fromImage(beside ? beside->take() : SplashPainter()());
+        m_picture = QPixmap::fromImage(SplashBeside().Take(SplashPainter()));
         // The picture covers the whole window.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -424,8 +421,7 @@ private:
 
 void PaintSplashBeside()
 {
-    if (!SplashBeside())
-        SplashBeside() = Beside<QImage>::Start(SplashPainter());
+    SplashBeside().Start(SplashPainter());
 }
 
 QWidget* ShowSplash()
