@@ -82,6 +82,9 @@ void Compress(Compressor& c, Piece& p)
         p.failed = true;
         return;
     }
+    // The bytes inflated back: those that go into the spool, and for a piece
+    // that runs on, an empty last block after them.
+    std::size_t proved = size;
     if (!p.last) {
         DeflateEnd end;
         if (!FindDeflateEnd(out, size, end)) {
@@ -96,11 +99,8 @@ void Compress(Compressor& c, Piece& p)
         if (unused < 3) out[size++] = 0;
         std::memcpy(out + size, kEmptyStoredBlock, sizeof kEmptyStoredBlock);
         size += sizeof kEmptyStoredBlock;
-    }
-    std::size_t proved = size;
-    if (!p.last) {
         std::memcpy(out + size, kEmptyLastBlock, sizeof kEmptyLastBlock);
-        proved += sizeof kEmptyLastBlock;
+        proved = size + sizeof kEmptyLastBlock;
     }
     std::size_t read = 0, produced = 0;
     if (libdeflate_deflate_decompress_ex(c.inflater, out, proved, c.back.data(), c.back.size(), &read, &produced) !=
