@@ -26,12 +26,18 @@ grep -q 'testsupport::WaitForChild' "$out" && grep -q 'WatchdogProbe_HangsWaitin
 grep -q 'SleepingBeside' "$out" || fail "the second thread's stack is missing"
 child=$(sed -n 's/^  \([0-9]*\) (parent [0-9]*, state .), the test waits for it.*/\1/p' "$out")
 [ -n "$child" ] || fail "the child the test waits for is not named"
-# Killed, it is gone (or a zombie waiting to be reaped) within moments.
+# Killed, it is gone (or a zombie waiting to be reaped) within moments. On a
+# busy machine its number may already be another process's (the numbers
+# wrap at 32768 here): only the probe itself under that number counts.
+alive() {
+  [ -e "/proc/$child" ] && ! grep -q '^State:.*Z' "/proc/$child/status" 2>/dev/null &&
+    tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null | grep -q "HangsWaitingForAChild"
+}
 for _ in $(seq 100); do
-  [ -e "/proc/$child" ] && ! grep -q '^State:.*Z' "/proc/$child/status" 2>/dev/null || break
+  alive || break
   sleep 0.1
 done
-if [ -e "/proc/$child" ] && ! grep -q '^State:.*Z' "/proc/$child/status" 2>/dev/null; then
+if alive; then
   fail "the child $child outlived the program"
 fi
 echo "watchdog: the hung case ended after $took s, named with its stacks and its child"
