@@ -21,27 +21,32 @@ The calls read, wherever they stand (a macro's body included):
   QFileSystemWatcher, QPdfWriter, QTextDocumentWriter, QMovie: each made
   (a variable, a temporary, new, std::make_unique / make_shared), each of
   their static calls, and each member called on a variable of theirs
-  (declared in the function, as its parameter, or as a class member),
-  except the members that only read or write an open file or work on the
-  path's text (TYPES); a QImage or QPixmap made from a path; any
-  save(...) and load(...) with arguments (QImage::save, QPixmap::load,
-  QTranslator::load...), setFileName, setOutputFileName,
+  (declared in the function, as its parameter, or as a class member in the
+  file or a header it includes; the class under another name given by
+  "using" or "typedef" too), except the members that only read or write an
+  open file or work on the path's text (TYPES); a QImage or QPixmap made
+  from a path; any save(...) and load(...) with arguments (QImage::save,
+  QPixmap::load, QTranslator::load...), setFileName, setOutputFileName,
   QUrl::fromLocalFile, QFontDatabase::addApplicationFont;
 - SQLite's opens (sqlite3_open, sqlite3_open16, sqlite3_open_v2,
   sqlite3_load_extension, an ATTACH or VACUUM INTO in a text), libxml2's
   file calls (xml...File..., xml...Filename..., the schema parsers),
   libxlsxwriter's (workbook_new, workbook_new_opt, the image inserts),
-  libzip's (zip_open, zip_source_file), CUPS' file calls.
+  libzip's (zip_open, zip_source_file), CUPS' file calls;
+- such a call's name taken without a call: a C call's address ("&unlink",
+  "::unlink"), a library call's name anywhere (a macro's argument, a table
+  of calls).
 A declaration or definition of such a name (its arguments a parameter
 list) is no call.
 
 A site is known by its file, the function it stands in (the enclosing
 function's name, "Class::name" inside a class, "#define NAME" inside a
-macro, "-" outside any function) and its own text (the call's text with
-comments dropped and spaces evened out): a call whose text changed, a new
-call, a call moved to another function, fail naming file:line; a listed
-site that is gone fails naming its line in the list, and the call that
-replaced it when one of the same kind stands in the same function.
+macro, the variable's name for a lambda outside any function, "-" outside
+any function; a lambda inside a function is that function's) and its own
+text (the call's text with comments dropped and spaces evened out): a
+call whose text changed, a new call, a call moved to another function,
+fail naming file:line; a listed site that is gone fails naming its line
+in the list, and the unlisted call that stands in its function now.
 
 The list: site lines, then the reason that holds for the sites since the
 previous reason, on lines that start with spaces and "--":
@@ -54,8 +59,9 @@ previous reason, on lines that start with spaces and "--":
 "#" are comments. --print-sites prints the sites of SRC_DIR in this form,
 keeping the reasons LIST_FILE gives for the sites that stand unchanged and
 putting the others at the end without a reason (which the check refuses
-until one is written). The door itself (src/isam/file_door.cpp and .h) is
-the one place exempt.
+until one is written), each after what the list held in its function and
+why, and the lines of the list it could not read as comments. The door
+itself (src/isam/file_door.cpp and .h) is the one place exempt.
 """
 import os
 import re
@@ -262,7 +268,7 @@ class Source:
     # The functions and classes, from the braces.
     def _scopes(self):
         t = self.plain
-        self._functions, self._classes = [], []
+        self._functions, self._classes, self._lambdas = [], [], []
         stack = []
         for i, c in enumerate(t):
             if c == '{':
@@ -277,6 +283,8 @@ class Source:
                     self._functions.append((head, i + 1, name))
                 elif kind == 'class':
                     self._classes.append((at, i + 1, name))
+                elif kind == 'lambda':
+                    self._lambdas.append((head, i + 1, name))
 
     def _head(self, brace):
         """('function', name, head start) | ('class', name, _) | ('block',...)
@@ -296,6 +304,10 @@ class Source:
                 return self._type_head(brace)
         found = self._call_head(close)
         if found is None:
+            opening = _match_back(t, close)
+            k = _back(t, opening) if opening is not None else 0
+            if k > 0 and t[k - 1] == ']':
+                return self._lambda(k - 1, brace)
             return ('block', '', brace)
         name, name_start = found
         k = _back(t, name_start)
@@ -303,7 +315,7 @@ class Source:
         if name in CONTROL or name.split('::')[-1] in CONTROL:
             return ('block', '', brace)
         if prev == ']':
-            return ('block', '', brace)  # a lambda: the function around it holds its calls
+            return self._lambda(k - 1, brace)
         if prev == ',' or (prev == ':' and t[k - 2:k] != '::'):
             ctor = self._ctor_of_init(k - 1)
             return ('function', ctor[0], ctor[1]) if ctor else ('block', '', brace)
@@ -345,7 +357,20 @@ class Source:
                 return None
         return None
 
+    def _lambda(self, bracket_close, brace):
+        """A lambda whose capture ends at `bracket_close`: named after the
+        variable it is given to (for one outside any function)."""
+        t = self.plain
+        opening = _match_back(t, bracket_close)
+        if opening is None:
+            return ('block', '', brace)
+        m = re.search(r'(\w+)\s*(?:=|\{|\()\s*$', t[max(0, opening - 200):opening])
+        return ('lambda', m.group(1) if m else '(lambda)', opening)
+
     def _type_head(self, brace):
+        k = _back(self.plain, brace)
+        if k > 0 and self.plain[k - 1] == ']':
+            return self._lambda(k - 1, brace)
         t = self.plain
         k = brace
         depth = 0
@@ -371,6 +396,11 @@ class Source:
                 return name
         best = None
         for start, end, name in self.functions:
+            if start <= pos < end and (best is None or start >= best[0]):
+                best = (start, end, name)
+        if best:
+            return best[2]
+        for start, end, name in self._lambdas:
             if start <= pos < end and (best is None or start >= best[0]):
                 best = (start, end, name)
         if best:
@@ -586,9 +616,11 @@ class Site:
         return (self.file, self.function, self.text)
 
 
-def sites_in(text):
-    """The Sites of one file's text, in the order they stand."""
-    s = Source(text)
+def sites_in(text, members=None, source=None):
+    """The Sites of one file's text, in the order they stand. `members`:
+    {name: type} of the class members of a file class the file's headers
+    declare."""
+    s = source or Source(text)
     t = s.masked
     found = {}
 
@@ -652,7 +684,7 @@ def sites_in(text):
         return best
 
     def track(name, type_, pos):
-        sc = scope_of(pos)
+        sc = scope_of(pos) if pos >= 0 else None
         if sc is None:
             tracked.append((0, len(t), name, type_))
         else:
@@ -667,8 +699,9 @@ def sites_in(text):
         mode, members = TYPES[type_][0]
         return (end or pos), m.group(1) in (members if mode == 'pure' else PATH_PURE)
 
-    def construction(start, type_, after):
-        """A class named at `start`, its name ending at `after`."""
+    def construction(start, type_, after, spelled=None):
+        """A class named at `start` (as `spelled`, an alias, when not by its
+        own name), its name ending at `after`."""
         k = _skip(t, after)
         rest = t[k:]
         statics = TYPES[type_][2]
@@ -683,7 +716,8 @@ def sites_in(text):
             if end is None:
                 return
             before = t[max(0, start - 80):start]
-            decl = re.search(r'(?:\bauto|\b' + re.escape(type_.split('::')[-1]) + r')\s*[&*]*\s*(\w+)\s*=\s*$', before)
+            decl = re.search(r'(?:\bauto|\b' + re.escape(spelled or type_.split('::')[-1]) + r')\s*[&*]*\s*(\w+)\s*=\s*$',
+                             before)
             if decl:
                 track(decl.group(1), type_, start)
             chain_end, pure = member_chain(end, type_)
@@ -743,6 +777,14 @@ def sites_in(text):
         if nm:
             start -= len(nm.group(0))
         construction(start, m.group(1), m.end())
+    # Another name given to a file class ("using F = QFile;").
+    for alias, type_ in aliases_in(t).items():
+        for m in re.finditer(r'(?<![\w$:])\b' + re.escape(alias) + r'\b(?!\s*=)', t):
+            if re.search(r'\b(?:using|typedef)\b[^;]*$', t[max(0, m.start() - 80):m.start()]):
+                continue
+            construction(m.start(), type_, m.end(), alias)
+    for name, type_ in (members or {}).items():
+        track(name, type_, -1)
     for m in STD_TYPE_RE.finditer(t):
         if re.search(r'(?:make_unique|make_shared|unique_ptr|shared_ptr)\s*<\s*$', t[max(0, m.start() - 40):m.start()]):
             continue
@@ -811,6 +853,39 @@ def sites_in(text):
     return out
 
 
+ALIAS_RE = re.compile(r'\busing\s+(\w+)\s*=\s*((?:std\s*::\s*)?\w+)\s*;|\btypedef\s+((?:std\s*::\s*)?\w+)\s+(\w+)\s*;')
+
+
+def aliases_in(t):
+    """{alias: file class} of the aliases a text gives the file classes."""
+    out = {}
+    for m in ALIAS_RE.finditer(t):
+        alias, target = (m.group(1), m.group(2)) if m.group(1) else (m.group(4), m.group(3))
+        type_ = _type_of(target)
+        if type_:
+            out[alias] = type_
+    return out
+
+
+MEMBER_RE = re.compile(r'(?:\b(?:std\s*::\s*)?(?:unique_ptr|shared_ptr)\s*<\s*)?\b(' + _name_re(TYPES) + '|' +
+                       '|'.join(t.split('::')[1] for t in STREAMS) + r')\b\s*>?\s*[*&]*\s*(\w+)\s*(?:;|\{|=)')
+
+
+def members_of(source):
+    """{name: type} of the class members of a file class a source declares
+    (outside any function, inside a class)."""
+    out = {}
+    for m in MEMBER_RE.finditer(source.masked):
+        type_ = _type_of(m.group(1))
+        if not type_ or m.group(2) in ('const', 'operator'):
+            continue
+        pos = m.start()
+        if any(a <= pos < b for a, b, _ in source.classes) and \
+                not any(a <= pos < b for a, b, _ in source.functions):
+            out[m.group(2)] = type_
+    return out
+
+
 def _pure(type_, member):
     mode, members = TYPES[type_][0]
     return member in members if mode == 'pure' else member not in members
@@ -821,10 +896,24 @@ def scan(src_dir):
     ("src/...")."""
     top = os.path.dirname(os.path.abspath(src_dir))
     found = []
-    for rel, text in source_checks.sources(src_dir, top):
-        if rel in EXEMPT:
-            continue
-        for site in sites_in(text):
+    files = [(rel, text) for rel, text in source_checks.sources(src_dir, top) if rel not in EXEMPT]
+    # The class members of a file class, from every file that declares
+    # one; a file sees those of the files it includes and its own.
+    declared = {}
+    kinds = '|'.join([_name_re(TYPES), '|'.join(t.split('::')[1] for t in STREAMS)])
+    for rel, text in files:
+        if re.search(r'\b(?:' + kinds + r')\b', text):
+            members = members_of(Source(text))
+            if members:
+                declared[rel] = members
+    for rel, text in files:
+        members = {}
+        for header, names in declared.items():
+            stem = header[len('src/'):] if header.startswith('src/') else header
+            if header == rel or re.search(r'#\s*include\s*"(?:' + re.escape(stem) + '|' +
+                                          re.escape(stem.split('/')[-1]) + ')"', text):
+                members.update(names)
+        for site in sites_in(text, members):
             site.file = rel
             found.append(site)
     return found
@@ -846,14 +935,17 @@ class Entry:
 
 
 def read_list(path):
-    """([Entry], [faults], [(comment lines, [Entry], reason lines)])."""
-    entries, faults, groups = [], [], []
+    """([Entry], [faults], [(comment lines, [Entry], reason lines)], [lines
+    not read])."""
+    entries, faults, groups, unread = [], [], [], []
     pending, comments, reason = [], [], None
     with open(path, encoding='utf-8') as fh:
         lines = fh.read().split('\n')
     for number, line in enumerate(lines, 1):
         if reason is not None and line.startswith((' ', '\t')) and line.strip() and not REASON_RE.match(line):
             reason.append(line)
+            for e in groups[-1][1]:
+                e.reason += ' ' + line.strip()
             continue
         if reason is not None:
             groups[-1] = (groups[-1][0], groups[-1][1], reason)
@@ -879,6 +971,7 @@ def read_list(path):
         m = SITE_RE.match(line)
         if not m:
             faults.append(f'{path}:{number}: not "<file> <function> `<call>` [xN]" nor "    -- <reason>"')
+            unread.append(line)
             continue
         e = Entry(m.group('file'), m.group('function'), m.group('text'), int(m.group('n') or 1), number)
         if any(o.key == e.key for o in entries):
@@ -891,7 +984,7 @@ def read_list(path):
     if pending:
         faults.append(f'{path}:{len(lines)}: the sites at lines {pending[0].number}-{pending[-1].number} have no reason')
     groups.append((comments, [], []))
-    return entries, faults, groups
+    return entries, faults, groups, unread
 
 
 def _counted(sites):
@@ -906,7 +999,7 @@ def _counted(sites):
 
 def check(src_dir, list_path):
     counted = _counted(scan(src_dir))
-    entries, faults, _ = read_list(list_path)
+    entries, faults, _, _ = read_list(list_path)
     listed = {e.key: e for e in entries}
     name = os.path.basename(list_path)
     gone = [e for e in entries if e.key not in counted]
@@ -941,9 +1034,9 @@ def print_sites(src_dir, list_path=None):
     the sites that stand unchanged, the others at the end with no reason."""
     counted = _counted(scan(src_dir))
     out, done = [], set()
-    groups = []
+    entries, groups, unread = [], [], []
     if list_path:
-        _, _, groups = read_list(list_path)
+        entries, _, groups, unread = read_list(list_path)
     for comments, members, reason in groups:
         kept = [e for e in members if e.key in counted]
         if members and not kept:
@@ -961,7 +1054,14 @@ def print_sites(src_dir, list_path=None):
             out.append('')
         out.append('# New or changed calls: each wants its reason ("    -- <reason>" after it)')
         for site, all_ in new:
+            # What the list held in the same function, and why: the call it
+            # may have been before it changed.
+            for e in entries:
+                if e.file == site.file and e.function == site.function and e.key not in counted:
+                    out.append(f'#   was `{e.text}` -- {e.reason or "(no reason)"}')
             out.append(site_line(site.file, site.function, site.text, len(all_)))
+        for line in unread:
+            out.append('# not read: ' + line)
     while out and not out[-1].strip():
         out.pop()
     print('\n'.join(out))
@@ -1039,6 +1139,9 @@ PLANTED = [
      ['QFile.open']),
     ('a call at file scope', 'static const bool there = QFileInfo::exists(QStringLiteral("/etc/x"));\n',
      ['QFileInfo::exists']),
+    ('a file class under another name', 'using Named = QFile;\nvoid F() {\n    Named f(path);\n}\n', ['QFile']),
+    ('a lambda outside any function', 'const auto wipe = [](const QString& p) {\n    QFile::remove(p);\n};\n',
+     ['QFile::remove in wipe']),
     ('QUrl::fromLocalFile', 'void F() {\n    Open(QUrl::fromLocalFile(p));\n}\n', ['QUrl::fromLocalFile']),
 ]
 
@@ -1096,9 +1199,19 @@ def self_test():
             write('src/admin/Planted.cpp', text)
             faults = check(src, listing)
             for kind in kinds:
-                if not any(f.startswith('src/admin/Planted.cpp:') and f': {kind} in ' in f for f in faults):
+                wanted = f': {kind}' + ('' if ' in ' in kind else ' in ')
+                if not any(f.startswith('src/admin/Planted.cpp:') and wanted in f for f in faults):
                     fail(f'{what}: wanted a fault for {kind}', faults)
             os.remove(path)
+
+        # A member a header declares, called on in the file that includes it.
+        write('src/admin/Held.h', 'class Held {\n    QDir m_folder;\n    void F();\n};\n')
+        write('src/admin/Held.cpp', '#include "admin/Held.h"\nvoid Held::F()\n{\n    m_folder.removeRecursively();\n}\n')
+        faults = check(src, listing)
+        if not any(f.startswith('src/admin/Held.cpp:4: QDir.removeRecursively in Held::F') for f in faults):
+            fail('a member declared in a header', faults)
+        os.remove(os.path.join(src, 'admin', 'Held.h'))
+        os.remove(os.path.join(src, 'admin', 'Held.cpp'))
 
         # Nothing in a comment, a text, a declaration, an algorithm's remove,
         # an atomic's load, a picture made by size; the door exempt.
@@ -1179,10 +1292,11 @@ src/admin/Listed.cpp Backup::Run `QFile::remove(part)`
             print_sites(src, listing)
         lines = printed.getvalue().rstrip('\n').split('\n')
         want_tail = ['# New or changed calls: each wants its reason ("    -- <reason>" after it)',
+                     '#   was `QFile f(other)` -- a file the operator chose, on two lines',
                      'src/admin/Listed.cpp Save `QFile f(path)`']
-        if lines[-2:] != want_tail or '       on two lines' not in lines or 'src/admin/Listed.cpp Save `QFile f(other)`' in lines:
+        if lines[-3:] != want_tail or '       on two lines' not in lines or 'src/admin/Listed.cpp Save `QFile f(other)`' in lines:
             fail('the print of the sites', lines)
-        write('list.txt', printed.getvalue().replace(want_tail[1], want_tail[1] + '\n    -- read only'))
+        write('list.txt', printed.getvalue().replace(want_tail[2], want_tail[2] + '\n    -- read only'))
         faults = check(src, listing)
         if faults:
             fail('the printed list with the reason given', faults)
