@@ -14,7 +14,9 @@ The calls read, wherever they stand (a macro's body included):
   remove, std::remove with one argument, unlink, rename, mkdir, rmdir,
   truncate, link, symlink, chmod, chown, stat, lstat, access, opendir,
   realpath, mkstemp, mkdtemp, dlopen, readlink, mkfifo... and their *at
-  forms), std::filesystem's calls, std::ifstream / ofstream / fstream;
+  forms), std::filesystem's calls (under another namespace name too, and
+  unqualified where the file uses its namespace), std::ifstream / ofstream
+  / fstream;
 - Qt's file classes: QFile, QSaveFile, QTemporaryFile, QTemporaryDir,
   QLockFile, QFileInfo, QDir, QSettings, QLibrary, QPluginLoader,
   QImageReader, QImageWriter, QStorageInfo, QDirIterator,
@@ -25,8 +27,13 @@ The calls read, wherever they stand (a macro's body included):
   file or a header it includes; the class under another name given by
   "using" or "typedef" too), except the members that only read or write an
   open file or work on the path's text (TYPES); a QImage or QPixmap made
-  from a path; any save(...) and load(...) with arguments (QImage::save,
-  QPixmap::load, QTranslator::load...), setFileName, setOutputFileName,
+  from a path; a member called on the folder QDir::home(), temp(), root()
+  or current() or a QFileInfo's dir() gives; the members only the file
+  classes have (mkpath, mkdir, rmdir, rmpath, removeRecursively,
+  entryList, entryInfoList, setPermissions, moveToTrash, symLinkTarget,
+  canonicalPath, canonicalFilePath) on any object; any save(...) and
+  load(...) with arguments (QImage::save, QPixmap::load,
+  QTranslator::load...), setFileName, setOutputFileName,
   QUrl::fromLocalFile, QFontDatabase::addApplicationFont;
 - SQLite's opens (sqlite3_open, sqlite3_open16, sqlite3_open_v2,
   sqlite3_load_extension, an ATTACH or VACUUM INTO in a text), libxml2's
@@ -122,7 +129,7 @@ TYPES = {
     'QTemporaryFile': (('pure', IO_PURE), True, set()),
     'QTemporaryDir': (('pure', PATH_PURE), True, set()),
     'QLockFile': (('pure', {'setStaleLockTime', 'staleLockTime', 'isLocked', 'error'}), False, set()),
-    'QFileInfo': (('naming', NAMING), False, set()),
+    'QFileInfo': (('pure', PATH_PURE), False, set()),
     'QDir': (('pure', PATH_PURE), False,
              set('''cleanPath toNativeSeparators fromNativeSeparators separator listSeparator
                  isRelativePath isAbsolutePath match homePath tempPath rootPath currentPath home temp
@@ -554,10 +561,24 @@ PICTURE_RE = re.compile(r'\b(QImage|QPixmap)\s*(\w+\s*)?\(\s*(?!\d|size\b|\)|[\w
                         r'[\w:<>]+\s*[&*]*\s+\w+\s*[,)=])')
 MEMBER_FILE_RE = re.compile(r'(?:\.|->)\s*(save|load|setFileName|setFileNameAndVersion|setOutputFileName|'
                             r'setFileTemplate)\s*\(\s*(?!\)|std\s*::\s*memory_order)')
-STATIC_FILE_RE = re.compile(r'\b(QUrl\s*::\s*fromLocalFile|QFontDatabase\s*::\s*addApplicationFont(?:FromData)?'
+STATIC_FILE_RE = re.compile(r'\b(QUrl\s*::\s*fromLocalFile|QFontDatabase\s*::\s*addApplicationFont'
                             r'|QCoreApplication\s*::\s*(?:addLibraryPath|setLibraryPaths)|QResource\s*::\s*registerResource)'
                             r'\s*\(')
-FS_RE = re.compile(r'\b(?:std\s*::\s*filesystem|fs|std\s*::\s*experimental\s*::\s*filesystem)\s*::\s*(\w+)\b')
+FS_SPELLED = r'std\s*::\s*filesystem|std\s*::\s*experimental\s*::\s*filesystem|fs'
+FS_ALIAS_RE = re.compile(r'\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?(?:' + FS_SPELLED + r')\s*;')
+FS_USING_RE = re.compile(r'\busing\s+namespace\s+(?:::\s*)?(?:' + FS_SPELLED + r')\s*;')
+# std::filesystem's calls that name a file, read unqualified where a file
+# says "using namespace std::filesystem".
+FS_CALLS = set('''copy copy_file copy_symlink create_directory create_directories create_hard_link
+create_symlink create_directory_symlink remove remove_all rename resize_file permissions last_write_time
+exists status symlink_status is_regular_file is_directory is_symlink is_fifo is_other is_empty
+is_block_file is_character_file is_socket file_size hard_link_count canonical weakly_canonical
+read_symlink space current_path equivalent directory_iterator recursive_directory_iterator'''.split())
+# Members found on file classes only: read on any object.
+FILE_MEMBER_RE = re.compile(r'(?:\.|->)\s*(removeRecursively|rmpath|mkpath|rmdir|mkdir|entryList|entryInfoList|'
+                            r'setPermissions|moveToTrash|symLinkTarget|canonicalFilePath|canonicalPath)\s*\(')
+# The static calls of QDir that give a QDir: a member called on it counts.
+QDIR_GIVERS = {'home', 'temp', 'root', 'current'}
 SQL_RE = re.compile(r'\bATTACH\s+(?:DATABASE\b|[\'?:@$]|\w+\s+AS\b)|\bVACUUM\s+(?:\w+\s+)?INTO\b', re.I)
 # The classes that also read or write a device: made from "&device" or
 # "new Device", they name no file.
@@ -710,6 +731,10 @@ def sites_in(text, members=None, source=None):
             end = _match(t, k + m.end() - 1)
             if m.group(1) not in statics:
                 add(start, end, type_ + '::' + m.group(1))
+            elif type_ == 'QDir' and m.group(1) in QDIR_GIVERS and end is not None:
+                chain_end, pure = member_chain(end, 'QDir')
+                if chain_end != end and not pure:
+                    add(start, chain_end, type_ + '::' + m.group(1))
             return
         if rest[:1] in '({':
             end = _match(t, k)
@@ -778,7 +803,7 @@ def sites_in(text, members=None, source=None):
             start -= len(nm.group(0))
         construction(start, m.group(1), m.end())
     # Another name given to a file class ("using F = QFile;").
-    for alias, type_ in aliases_in(t).items():
+    for alias, type_ in aliases_in(t, s.code).items():
         for m in re.finditer(r'(?<![\w$:])\b' + re.escape(alias) + r'\b(?!\s*=)', t):
             if re.search(r'\b(?:using|typedef)\b[^;]*$', t[max(0, m.start() - 80):m.start()]):
                 continue
@@ -815,9 +840,15 @@ def sites_in(text, members=None, source=None):
             if not scopes:
                 continue
             type_ = min(scopes)[1]
+            end = _match(t, m.end() - 1)
+            if type_ == 'QFileInfo' and m.group(2) in ('dir', 'absoluteDir') and end is not None:
+                # The folder it gives, and a member called on it.
+                chain_end, pure = member_chain(end, 'QDir')
+                add(m.start(), end if pure else chain_end, 'QFileInfo.' + m.group(2))
+                continue
             if _pure(type_, m.group(2)):
                 continue
-            add(m.start(), _match(t, m.end() - 1), type_.split('::')[-1] + '.' + m.group(2))
+            add(m.start(), end, type_.split('::')[-1] + '.' + m.group(2))
 
     for m in PICTURE_RE.finditer(t):
         o = t.index('(', m.end() - 1) if t[m.end() - 1] != '(' else m.end() - 1
@@ -832,7 +863,9 @@ def sites_in(text, members=None, source=None):
         add(start, _match(t, o), m.group(1))
     for m in STATIC_FILE_RE.finditer(t):
         add(m.start(), _match(t, m.end() - 1), re.sub(r'\s+', '', m.group(1)))
-    for m in FS_RE.finditer(t):
+    spelled = [FS_SPELLED] + [re.escape(a) for a in FS_ALIAS_RE.findall(t)]
+    fs_re = re.compile(r'(?<![\w$])(?:' + '|'.join(spelled) + r')\s*::\s*(\w+)\b')
+    for m in fs_re.finditer(t):
         if m.group(1) in FS_PURE:
             continue
         k = _skip(t, m.end())
@@ -840,6 +873,15 @@ def sites_in(text, members=None, source=None):
         if not g:
             continue
         add(m.start(), _match(t, k + g.end() - 1), 'std::filesystem::' + m.group(1))
+    if FS_USING_RE.search(t) or any(re.search(r'\busing\s+namespace\s+' + re.escape(a) + r'\s*;', t)
+                                    for a in FS_ALIAS_RE.findall(t)):
+        for m in re.finditer(r'(?<![\w.:>$])\b(' + _name_re(FS_CALLS) + r')\s*(?:\w+\s*)?[({]', t):
+            o = t.index('(', m.start()) if '(' in t[m.start():m.end()] else t.index('{', m.start())
+            end = _match(t, o)
+            if end is not None and not parameter_list(t[o + 1:end - 1]):
+                add(m.start(), end, 'std::filesystem::' + m.group(1))
+    for m in FILE_MEMBER_RE.finditer(t):
+        add(_receiver_start(t, m.start()), _match(t, m.end() - 1), m.group(1))
     for a, b in s.strings:
         if SQL_RE.search(s.code[a:b]):
             add(a, b, 'SQL ' + SQL_RE.search(s.code[a:b]).group(0).split()[0].upper())
@@ -856,9 +898,17 @@ def sites_in(text, members=None, source=None):
 ALIAS_RE = re.compile(r'\busing\s+(\w+)\s*=\s*((?:std\s*::\s*)?\w+)\s*;|\btypedef\s+((?:std\s*::\s*)?\w+)\s+(\w+)\s*;')
 
 
-def aliases_in(t):
-    """{alias: file class} of the aliases a text gives the file classes."""
+DEFINE_ALIAS_RE = re.compile(r'^\s*#\s*define\s+(\w+)\s+((?:std\s*::\s*)?\w+)\s*$', re.M)
+
+
+def aliases_in(t, code=''):
+    """{alias: file class} of the aliases a text gives the file classes
+    ("using", "typedef", a macro that stands for the class)."""
     out = {}
+    for m in DEFINE_ALIAS_RE.finditer(code):
+        type_ = _type_of(m.group(2))
+        if type_:
+            out[m.group(1)] = type_
     for m in ALIAS_RE.finditer(t):
         alias, target = (m.group(1), m.group(2)) if m.group(1) else (m.group(4), m.group(3))
         type_ = _type_of(target)
@@ -1142,6 +1192,15 @@ PLANTED = [
     ('a file class under another name', 'using Named = QFile;\nvoid F() {\n    Named f(path);\n}\n', ['QFile']),
     ('a lambda outside any function', 'const auto wipe = [](const QString& p) {\n    QFile::remove(p);\n};\n',
      ['QFile::remove in wipe']),
+    ('a file class named by a macro', '#define Named QFile\nvoid F() {\n    Named f(path);\n}\n', ['QFile']),
+    ('a folder QDir gives', 'void F() {\n    QDir::temp().removeRecursively();\n}\n', ['QDir::temp']),
+    ('the folder of a QFileInfo', 'void F(const QFileInfo& info) {\n    info.dir().remove(name);\n}\n',
+     ['QFileInfo.dir']),
+    ('a folder made on what a call gives', 'void F() {\n    DataDir().mkpath(name);\n}\n', ['mkpath']),
+    ('std::filesystem by another name', 'namespace stdfs = std::filesystem;\nvoid F() {\n    stdfs::remove_all(p);\n}\n',
+     ['std::filesystem::remove_all']),
+    ('std::filesystem unqualified', 'using namespace std::filesystem;\nvoid F() {\n    remove_all(p);\n}\n',
+     ['std::filesystem::remove_all']),
     ('QUrl::fromLocalFile', 'void F() {\n    Open(QUrl::fromLocalFile(p));\n}\n', ['QUrl::fromLocalFile']),
 ]
 
