@@ -25,15 +25,15 @@ The calls read, wherever they stand (a macro's body included):
   their static calls, and each member called on a variable of theirs
   (declared in the function, as its parameter, or as a class member in the
   file or a header it includes; the class under another name given by
-  "using" or "typedef" too), except the members that only read or write an
-  open file or work on the path's text (TYPES); a QImage or QPixmap made
-  from a path; a member called on the folder QDir::home(), temp(), root()
-  or current() or a QFileInfo's dir() gives; the members only the file
-  classes have (mkpath, mkdir, rmdir, rmpath, removeRecursively,
+  "using", "typedef" or a macro too), except the members that only read
+  or write an open file or work on the path's text (TYPES); a QImage,
+  QPixmap or QIcon made from a path (not from a picture); a member called
+  on the folder QDir::home(), temp(), root() or current() or a QFileInfo's
+  dir() gives; the members only the file classes have (mkpath, mkdir, rmdir, rmpath, removeRecursively,
   entryList, entryInfoList, setPermissions, moveToTrash, symLinkTarget,
   canonicalPath, canonicalFilePath) on any object; any save(...) and
   load(...) with arguments (QImage::save, QPixmap::load,
-  QTranslator::load...), setFileName, setOutputFileName,
+  QTranslator::load...), setFileName, setOutputFileName, addFile,
   QUrl::fromLocalFile, QFontDatabase::addApplicationFont;
 - SQLite's opens (sqlite3_open, sqlite3_open16, sqlite3_open_v2,
   sqlite3_load_extension, an ATTACH or VACUUM INTO in a text), libxml2's
@@ -560,7 +560,7 @@ MAKE_RE = re.compile(r'(?:std\s*::\s*)?\bmake_(?:unique|shared)\s*<\s*((?:std\s*
 PICTURE_RE = re.compile(r'\b(QImage|QPixmap)\s*(\w+\s*)?\(\s*(?!\d|size\b|\)|[\w.>-]+\s*,|const\b|'
                         r'[\w:<>]+\s*[&*]*\s+\w+\s*[,)=])')
 MEMBER_FILE_RE = re.compile(r'(?:\.|->)\s*(save|load|setFileName|setFileNameAndVersion|setOutputFileName|'
-                            r'setFileTemplate)\s*\(\s*(?!\)|std\s*::\s*memory_order)')
+                            r'setFileTemplate|addFile)\s*\(\s*(?!\)|std\s*::\s*memory_order)')
 STATIC_FILE_RE = re.compile(r'\b(QUrl\s*::\s*fromLocalFile|QFontDatabase\s*::\s*addApplicationFont'
                             r'|QCoreApplication\s*::\s*(?:addLibraryPath|setLibraryPaths)|QResource\s*::\s*registerResource)'
                             r'\s*\(')
@@ -855,6 +855,18 @@ def sites_in(text, members=None, source=None):
         o = t.rindex('(', m.start(), m.end())
         end = _match(t, o)
         add(m.start(), end, m.group(1))
+    # An icon made from a path (not from a picture already made).
+    pictures = set(re.findall(r'\b(?:QPixmap|QImage|QIcon)\s*[&*]?\s+(\w+)\b', t))
+    for m in re.finditer(r'(?<![\w:$])QIcon\s*(?:\w+\s*)?\(', t):
+        o = m.end() - 1
+        end = _match(t, o)
+        if end is None:
+            continue
+        inside = t[o + 1:end - 1].strip()
+        if not inside or parameter_list(inside) or re.match(r'(?:QPixmap|QImage|QIcon|new)\b', inside) or \
+                (re.fullmatch(r'\w+', inside) and inside in pictures):
+            continue
+        add(m.start(), end, 'QIcon')
     for m in MEMBER_FILE_RE.finditer(t):
         o = m.end() - 1
         while t[o] != '(':
@@ -1137,6 +1149,7 @@ PLANTED = [
     ('std::remove', 'void F() {\n    std::remove(path.c_str());\n}\n', ['remove']),
     ('QImage::save', 'void F(const QImage& image) {\n    image.save(path, "PNG");\n}\n', ['save']),
     ('QPixmap::save on a temporary', 'void F() {\n    screen->grabWindow(0).save(path);\n}\n', ['save']),
+    ('QIcon from a path', 'void F() {\n    button->setIcon(QIcon(path));\n}\n', ['QIcon']),
     ('QPixmap from a path', 'void F() {\n    QPixmap picture(fileName);\n}\n', ['QPixmap']),
     ('QSettings(path)', 'void F() {\n    QSettings s(path, QSettings::IniFormat);\n    s.sync();\n}\n',
      ['QSettings', 'QSettings.sync']),
@@ -1225,6 +1238,9 @@ void H() {
     if (done.load()) return;
     if (done.load(std::memory_order_acquire)) return;
     QImage canvas(640, 480, QImage::Format_RGB32);
+    QPixmap pixmap(16, 16);
+    button->setIcon(QIcon(pixmap));
+    button->setIcon(QIcon(QPixmap::fromImage(canvas)));
     QList<QFileInfo> infos;
     const char* t = "QDir().mkpath(x)";
 }
