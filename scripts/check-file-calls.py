@@ -166,7 +166,7 @@ filesystem_error directory_entry file_status space_info temp_directory_path abso
 lexically_normal hash_value swap begin end'''.split())
 
 CONTROL = set('''if for while switch catch return sizeof decltype alignof alignas defined noexcept
-static_assert __attribute__ __declspec requires throw new delete case do else'''.split())
+static_assert __attribute__ __declspec requires throw new delete case do else constexpr consteval'''.split())
 
 STRIP_RE = re.compile(r'''
     (?P<comment>//[^\n]*|/\*.*?\*/)
@@ -280,6 +280,12 @@ class Source:
         for i, c in enumerate(t):
             if c == '{':
                 kind, name, head = self._head(i)
+                if kind == 'function':
+                    # No function is defined inside another but in a class
+                    # of its own: "FOREACH(x) {" in a body is a block.
+                    inner = [k for k, _, _, _ in stack if k in ('function', 'class')]
+                    if inner and inner[-1] == 'function':
+                        kind = 'block'
                 stack.append((kind, name, head, i))
             elif c == '}' and stack:
                 kind, name, head, at = stack.pop()
@@ -1313,7 +1319,9 @@ Backup::Backup(int a) : m_a(a), m_b{a}
 }
 void Backup::Run() const
 {
-    auto wipe = [&] { QFile::remove(part); };
+    if constexpr (kWipe) {
+        auto wipe = [&] { QFile::remove(part); };
+    }
 }
 ''')
         good = '''# a comment
@@ -1343,7 +1351,7 @@ src/admin/Listed.cpp Backup::Run `QFile::remove(part)`
         # The same call in another function is another site.
         write('list.txt', good.replace('Backup::Run `QFile', 'Backup::Backup `QFile'))
         faults = check(src, listing)
-        if not any(f.startswith('src/admin/Listed.cpp:17: QFile::remove in Backup::Run') for f in faults):
+        if not any(f.startswith('src/admin/Listed.cpp:18: QFile::remove in Backup::Run') for f in faults):
             fail('a site in another function', faults)
 
         # One call more of a listed text, a site with no reason, a bad line.
