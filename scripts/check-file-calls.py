@@ -544,11 +544,15 @@ def parameter_list(inside):
 
 
 def normalize(text):
+    """A call's own text, the same however it is laid out: its lines
+    joined, one space where any run of them stood, none around "::", "->"
+    and "." or inside brackets, one after each comma."""
     text = re.sub(r'\\\n', ' ', text)
     text = re.sub(r'\s+', ' ', text).strip()
     text = re.sub(r'\s*(::|->|\.)\s*', r'\1', text)
     text = re.sub(r'([(\[])\s+', r'\1', text)
     text = re.sub(r'\s+([)\],;])', r'\1', text)
+    text = re.sub(r',(?=\S)', ', ', text)
     return text.replace('`', "'")
 
 
