@@ -1313,7 +1313,8 @@ void Save(const QString& path)
 {
     QFile f(path);
     std::ofstream o(name);
-    std::ofstream o2(name);
+    std::ofstream o2(
+        name );  // laid out otherwise, the same text
 }
 }  // namespace
 Backup::Backup(int a) : m_a(a), m_b{a}
@@ -1355,14 +1356,14 @@ src/admin/Listed.cpp Backup::Run `QFile::remove(part)`
         # The same call in another function is another site.
         write('list.txt', good.replace('Backup::Run `QFile', 'Backup::Backup `QFile'))
         faults = check(src, listing)
-        if not any(f.startswith('src/admin/Listed.cpp:18: QFile::remove in Backup::Run') for f in faults):
+        if not any(f.startswith('src/admin/Listed.cpp:19: QFile::remove in Backup::Run') for f in faults):
             fail('a site in another function', faults)
 
         # One call more of a listed text, a site with no reason, a bad line.
         write('list.txt', good.replace(' x2', '') + 'src/admin/Gone.cpp F `fopen(x, "r")`\nnonsense\n')
         faults = check(src, listing)
         for w in [f'{listing}:7: src/admin/Listed.cpp Backup::Backup `::unlink(part.c_str())` lists 1 call(s), '
-                  'the function makes 2 (lines 12, 13)',
+                  'the function makes 2 (lines 13, 14)',
                   f'{listing}:11: not "<file> <function> `<call>` [xN]"',
                   'have no reason',
                   f'{listing}:10: src/admin/Gone.cpp F `fopen(x, "r")`: no such call any more']:
