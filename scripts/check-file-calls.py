@@ -21,7 +21,8 @@ The calls read, wherever they stand (a macro's body included):
   QLockFile, QFileInfo, QDir, QSettings, QLibrary, QPluginLoader,
   QImageReader, QImageWriter, QStorageInfo, QDirIterator,
   QFileSystemWatcher, QPdfWriter, QTextDocumentWriter, QMovie: each made
-  (a variable, a temporary, new, std::make_unique / make_shared), each of
+  (a variable, a temporary, new, std::make_unique / make_shared,
+  QSharedPointer::create), each of
   their static calls, and each member called on a variable of theirs
   (declared in the function, as its parameter, or as a class member in the
   file or a header it includes; the class under another name given by
@@ -41,8 +42,9 @@ The calls read, wherever they stand (a macro's body included):
   libxlsxwriter's (workbook_new, workbook_new_opt, the image inserts),
   libzip's (zip_open, zip_source_file), CUPS' file calls;
 - such a call's name taken without a call: a C call's address ("&unlink",
-  "::unlink"), a library call's name anywhere (a macro's argument, a table
-  of calls).
+  "::unlink"), its bare name given or called in brackets ("= unlink;",
+  "(unlink)(path)"), a library call's name anywhere (a macro's argument, a
+  table of calls).
 A declaration or definition of such a name (its arguments a parameter
 list) is no call.
 
@@ -564,6 +566,9 @@ FREE_RE = re.compile(r'(?<![\w.:>$])(?:std\s*::\s*|::\s*)?\b(' + _name_re(POSIX)
 LIB_RE = re.compile(r'(?<![\w.>$])(?:::\s*)?\b(' + _name_re(LIBRARY) + '|' + LIBRARY_RE + r')\s*\(')
 NAMED_RE = re.compile(r'(?<![\w.$])(?:&\s*(?:(?:std\s*)?::\s*)?|(?<![\w>])::\s*)\b(' + _name_re(POSIX) + r')\b'
                       r'|(?<![\w.$])\b(?:::\s*)?(' + _name_re(LIBRARY) + '|' + LIBRARY_RE + r')\b')
+# A C call's bare name given to a variable or called in brackets
+# ("= unlink;", "(unlink)(path)").
+BARE_RE = re.compile(r'(?:(?<![=!<>])=\s*|\(\s*)(?:(?:::|&)\s*)?\b(' + _name_re(POSIX) + r')\b\s*(?:;|\)\s*\()')
 TYPE_RE = re.compile(r'(?<![\w$])(?<!::)(?<!:: )(' + _name_re(TYPES) + r')\b(?!\s*::\s*\w+\s*[^\w\s(])')
 STD_TYPE_RE = re.compile(r'(?<![\w:$])(?:std\s*::\s*)?\b(' + '|'.join(t.split('::')[1] for t in STREAMS) + r')\b')
 MAKE_RE = re.compile(r'(?:std\s*::\s*)?\bmake_(?:unique|shared)\s*<\s*((?:std\s*::\s*)?\w+)\s*>\s*\(')
@@ -696,6 +701,11 @@ def sites_in(text, members=None, source=None):
             if close is not None:
                 start, end = opening - (len(head.group(0)) if head else 0), close
         add(start, end, (m.group(1) or m.group(2)) + ' named')
+    for m in BARE_RE.finditer(t):
+        before = _back(t, m.start(1))
+        if before > 0 and t[before - 1] in ':&':
+            continue  # "::unlink", "&unlink": named above
+        add(m.start(1), m.end(1), m.group(1) + ' named')
     for m in LIB_RE.finditer(t):
         o = m.end() - 1
         end = _match(t, o)
@@ -805,7 +815,8 @@ def sites_in(text, members=None, source=None):
             track(name, type_, start)
 
     for m in TYPE_RE.finditer(t):
-        if re.search(r'(?:make_unique|make_shared|unique_ptr|shared_ptr)\s*<\s*$', t[max(0, m.start() - 40):m.start()]):
+        if re.search(r'(?:make_unique|make_shared|unique_ptr|shared_ptr|QSharedPointer|QScopedPointer)\s*<\s*$',
+                     t[max(0, m.start() - 40):m.start()]):
             continue
         start = m.start()
         nm = re.search(r'\bnew\s+$', t[max(0, start - 10):start])
@@ -821,9 +832,19 @@ def sites_in(text, members=None, source=None):
     for name, type_ in (members or {}).items():
         track(name, type_, -1)
     for m in STD_TYPE_RE.finditer(t):
-        if re.search(r'(?:make_unique|make_shared|unique_ptr|shared_ptr)\s*<\s*$', t[max(0, m.start() - 40):m.start()]):
+        if re.search(r'(?:make_unique|make_shared|unique_ptr|shared_ptr|QSharedPointer|QScopedPointer)\s*<\s*$',
+                     t[max(0, m.start() - 40):m.start()]):
             continue
         construction(m.start(), _type_of(m.group(1)), m.end())
+    for m in re.finditer(r'\b(?:QSharedPointer|QScopedPointer|std\s*::\s*(?:unique_ptr|shared_ptr))\s*<\s*'
+                         r'((?:std\s*::\s*)?\w+)\s*>\s*::\s*create\s*\(', t):
+        type_ = _type_of(m.group(1))
+        if type_ is None:
+            continue
+        decl = re.search(r'\b\w+\s*[&*]*\s*(\w+)\s*=\s*$', t[max(0, m.start() - 80):m.start()])
+        if decl:
+            track(decl.group(1), type_, m.start())
+        add(m.start(), _match(t, m.end() - 1), type_ + '::create')
     for m in MAKE_RE.finditer(t):
         type_ = _type_of(m.group(1))
         if type_ is None:
@@ -834,7 +855,8 @@ def sites_in(text, members=None, source=None):
         if decl:
             track(decl.group(1), type_, m.start())
         add(m.start(), end, 'std::make_unique<' + type_ + '>')
-    for m in re.finditer(r'\b(?:std\s*::\s*)?(?:unique_ptr|shared_ptr)\s*<\s*((?:std\s*::\s*)?\w+)\s*>\s*[&*]*\s*(\w+)', t):
+    for m in re.finditer(r'\b(?:(?:std\s*::\s*)?(?:unique_ptr|shared_ptr)|QSharedPointer|QScopedPointer)\s*<\s*'
+                         r'((?:std\s*::\s*)?\w+)\s*>\s*[&*]*\s*(\w+)', t):
         type_ = _type_of(m.group(1))
         if type_:
             track(m.group(2), type_, m.start())
@@ -1153,6 +1175,10 @@ PLANTED = [
     ('new QFile', 'void F() {\n    QFile* f = new QFile(p, this);\n    f->remove();\n}\n', ['QFile', 'QFile.remove']),
     ('a call inside a #define', '#define WIPE(p) \\\n    ::unlink(p)\nvoid F() { WIPE(x); }\n', ['unlink']),
     ('a call inside a one-line #define', '#define WIPE(p) QFile::remove(p)\n', ['QFile::remove']),
+    ('a bare name given', 'void F() {\n    auto gone = unlink;\n    (remove)(path);\n}\n',
+     ['unlink named', 'remove named']),
+    ('QSharedPointer<QFile>::create', 'void F() {\n    auto f = QSharedPointer<QFile>::create(p);\n'
+     '    f->remove();\n}\n', ['QFile::create', 'QFile.remove']),
     ('an address taken', 'void F() {\n    Apply(names, &::unlink);\n}\n', ['unlink named']),
     ('a library call named in a macro', '#define CALLS(X) \\\n    X(sqlite3_open_v2)\n', ['sqlite3_open_v2 named']),
     ('remove()', 'void F() {\n    remove(path.c_str());\n}\n', ['remove']),
