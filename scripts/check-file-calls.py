@@ -661,22 +661,21 @@ def sites_in(text, members=None, source=None):
     found = {}
 
     def add(start, end, kind):
+        """A site from `start` to `end` (the end of its line when its
+        brackets do not close: never left out); of two at one place the
+        longer stands."""
         if end is None:
-            return
+            end = t.find('\n', start)
+            end = len(t) if end < 0 else end
         if start in found and found[start][0] >= end:
             return
         found[start] = (end, kind)
-
-    def group_after(pos):
-        k = _skip(t, pos)
-        if k < len(t) and t[k] in '({':
-            return k, _match(t, k)
-        return None, None
 
     for m in FREE_RE.finditer(t):
         o = m.end() - 1
         end = _match(t, o)
         if end is None:
+            add(m.start(), None, m.group(1))
             continue
         inside = t[o + 1:end - 1]
         args = _arguments(inside)
@@ -709,12 +708,13 @@ def sites_in(text, members=None, source=None):
     for m in LIB_RE.finditer(t):
         o = m.end() - 1
         end = _match(t, o)
-        if end is None or parameter_list(t[o + 1:end - 1]):
+        if end is not None and parameter_list(t[o + 1:end - 1]):
             continue
         add(m.start(), end, m.group(1))
 
-    # Variables of the file classes: {scope start: {name: type}}; class
-    # members for every function.
+    # The variables of the file classes, each with the function it is
+    # declared in (the whole file for a class member or one outside any
+    # function).
     tracked = []  # (scope start, scope end, name, type)
 
     def scope_of(pos):
@@ -759,6 +759,7 @@ def sites_in(text, members=None, source=None):
         if rest[:1] in '({':
             end = _match(t, k)
             if end is None:
+                add(start, None, type_)
                 return
             before = t[max(0, start - 80):start]
             decl = re.search(r'(?:\bauto|\b' + re.escape(spelled or type_.split('::')[-1]) + r')\s*[&*]*\s*(\w+)\s*=\s*$',
@@ -783,6 +784,7 @@ def sites_in(text, members=None, source=None):
             o = k + m.end() - 1
             end = _match(t, o)
             if end is None:
+                add(start, None, type_)
                 return
             inside = t[o + 1:end - 1]
             if sep == '(' and (not inside.strip() or parameter_list(inside)):
@@ -883,7 +885,6 @@ def sites_in(text, members=None, source=None):
             add(m.start(), end, type_.split('::')[-1] + '.' + m.group(2))
 
     for m in PICTURE_RE.finditer(t):
-        o = t.index('(', m.end() - 1) if t[m.end() - 1] != '(' else m.end() - 1
         o = t.rindex('(', m.start(), m.end())
         end = _match(t, o)
         add(m.start(), end, m.group(1))
@@ -893,6 +894,7 @@ def sites_in(text, members=None, source=None):
         o = m.end() - 1
         end = _match(t, o)
         if end is None:
+            add(m.start(), None, 'QIcon')
             continue
         inside = t[o + 1:end - 1].strip()
         if not inside or parameter_list(inside) or re.match(r'(?:QPixmap|QImage|QIcon|new)\b', inside) or \
@@ -1236,6 +1238,7 @@ PLANTED = [
     ('std::filesystem', 'void F() {\n    std::filesystem::remove_all(p);\n}\n', ['std::filesystem::remove_all']),
     ('a QFile class member', 'class K {\n    QFile m_file;\n    void F() { m_file.open(QIODevice::ReadOnly); }\n};\n',
      ['QFile.open']),
+    ('a call whose brackets a macro leaves open', '#define OPEN_FOR(p) ::open(p,\n', ['open']),
     ('a call at file scope', 'static const bool there = QFileInfo::exists(QStringLiteral("/etc/x"));\n',
      ['QFileInfo::exists']),
     ('a file class under another name', 'using Named = QFile;\nvoid F() {\n    Named f(path);\n}\n', ['QFile']),
