@@ -89,9 +89,9 @@ bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string*
                    DoorRefusal* why);
 // Writes `bytes` whole as `name`: a new temporary file beside it
 // (O_CREAT | O_EXCL), written, forced to the disk and renamed over the name
-// (a link under the name is replaced, never followed; a folder or anything
-// but a plain file or a link under the name is refused), then the folder
-// forced to the disk. The name holds the old bytes or the new ones.
+// (a link, a folder or anything but a plain file under the name is refused
+// and left, never followed), then the folder forced to the disk. The name
+// holds the old bytes or the new ones.
 // Unless `forced` (a file that is forced to the disk later, whole, by its
 // caller), neither the file nor the folder is forced.
 bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
