@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -148,7 +149,8 @@ public:
     // The queue's device tells the printer's reason `keyword` while it
     // prints, then prints the job whole. With `waitForMark` it prints only
     // once the file "release" is in the folder (`release`): the reason stands
-    // meanwhile, as on a printer that waits for someone.
+    // meanwhile, as on a printer that waits for someone, and goes as the
+    // printer goes on (the paper put in, the door closed).
     bool reportingDevice(const QString& queue, const QString& keyword, bool waitForMark = false)
     {
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
@@ -183,6 +185,19 @@ public:
     {
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"),
                                                  QStringLiteral("zundojam:") + dir_ + QStringLiteral("/out")});
+    }
+    // The queue's device gives every job up as cancelled at the printer
+    // (someone pressed its cancel key).
+    bool cancelAtDevice(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("zundocancel:/")});
+    }
+    // The queue holds every job until `until` ("night", "indefinite", a time
+    // "HH:MM" of the server's clock in UTC) by its policy.
+    bool holdJobsUntil(const QString& queue, const QString& until)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                 QStringLiteral("job-hold-until-default=") + until});
     }
     // The queue holds every job by its policy until it is released at the
     // printer (`lp -H resume`).
@@ -300,6 +315,13 @@ private:
             "[ $# -eq 0 ] && { echo 'direct zundofail \"Unknown\" \"Test failure\"'; exit 0; }\n"
             "echo 'ERROR: carta inceppata' >&2\n"
             "exit 1\n");
+        // A device that gives the job up as cancelled at the printer.
+        const QString cancelling = QStringLiteral(
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct zundocancel \"Unknown\" \"Test cancel\"'; exit 0; }\n"
+            "[ -n \"$6\" ] || cat > /dev/null\n"
+            "echo 'INFO: annullato dal pannello della stampante' >&2\n"
+            "exit 5\n");
         // A slow device: the seconds of its URI, then the job is done.
         const QString slow = QStringLiteral(
             "#!/bin/sh\n"
@@ -316,7 +338,8 @@ private:
             "mode=\"${rest%%:*}\"; dir=\"${rest#*:}\"\n"
             "echo \"STATE: +$keyword\" >&2\n"
             "touch \"$dir/reported-$1\"\n"
-            "if [ \"$mode\" = wait ]; then while [ ! -e \"$dir/release\" ]; do sleep 0.1; done; fi\n"
+            "if [ \"$mode\" = wait ]; then while [ ! -e \"$dir/release\" ]; do sleep 0.1; done;\n"
+            "  echo \"STATE: -$keyword\" >&2; fi\n"
             "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/.job-$1.tmp\" || exit 1\n"
             "printf '%s' \"$3\" > \"$dir/job-$1.title\"\n"
             "printf '%s' \"$PRINTER\" > \"$dir/job-$1.queue\"\n"
@@ -363,6 +386,7 @@ private:
             !Write(d + QStringLiteral("/bin/backend/zundolatefail"), failingLate, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofile"), backend, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundofail"), failing, 0700) ||
+            !Write(d + QStringLiteral("/bin/backend/zundocancel"), cancelling, 0700) ||
             !Write(d + QStringLiteral("/bin/backend/zundoslow"), slow, 0700))
             return fail(QStringLiteral("backend not written"));
 
@@ -495,8 +519,10 @@ private:
     bool pointed_ = false;
 };
 
-// The ways a queue holds what it is sent, told with the reason given, and a
-// working queue (no reason): a print that records something is tried on each.
+// The ways a queue gives up what it is sent, told with the reason given, and
+// a working queue (no reason): a print that records something is tried on
+// each. (A queue that holds the job, stopped, paused or waiting for a hand
+// at the printer, is waited for: `HandNeededQueues`.)
 struct HeldQueueCase {
     const char* name;
     std::function<bool(TestPrintServer&, const QString& queue)> spoil;
@@ -506,14 +532,10 @@ struct HeldQueueCase {
 inline std::vector<HeldQueueCase> HeldAndWorkingQueues()
 {
     return {
-        {"device failing, job held",
-         [](TestPrintServer& s, const QString& q) { return s.failDeviceRetrying(q); }, "trattenuto dalla stampante"},
-        {"queue disabled",
-         [](TestPrintServer& s, const QString& q) { return s.disableQueue(q, QStringLiteral("Carta inceppata")); },
-         "Carta inceppata"},
-        {"jam while printing",
-         [](TestPrintServer& s, const QString& q) { return s.reportingDevice(q, QStringLiteral("media-jam-error"), true); },
-         "carta inceppata"},
+        {"device failing, job aborted",
+         [](TestPrintServer& s, const QString& q) { return s.failDevice(q); }, "interrotto dalla stampante"},
+        {"cancelled at the printer",
+         [](TestPrintServer& s, const QString& q) { return s.cancelAtDevice(q); }, "annullato"},
         {"working", [](TestPrintServer&, const QString&) { return true; }, nullptr},
         // A printer reporting a supply low or warning of paper out works.
         {"toner low reported",
@@ -537,4 +559,56 @@ inline void TellParentWhileFollowing(char mark)
                 testsupport::TellParent(mark);
     });
     poll->start();
+}
+
+// The ways a printer needs a hand while it holds the job: told in the
+// follow's words, waited for (nothing cancelled), then mended (`mend`, given
+// the job's id) and printed.
+struct HandNeededCase {
+    const char* name;
+    std::function<bool(TestPrintServer&, const QString& queue)> spoil;
+    QString words;  // in the follow window's line
+    std::function<bool(TestPrintServer&, const QString& queue, int job)> mend;
+};
+
+// "night" holds a job only by day, "day-time" only by night (CUPS prints
+// at once within the period): the one that holds now.
+inline QString HoldingPeriodNow()
+{
+    const int hour = QTime::currentTime().hour();
+    return hour >= 6 && hour < 18 ? QStringLiteral("night") : QStringLiteral("day-time");
+}
+inline QString HoldingPeriodWords()
+{
+    return HoldingPeriodNow() == QLatin1String("night") ? QStringLiteral("in attesa fino a stanotte")
+                                                        : QStringLiteral("in attesa fino al mattino");
+}
+
+inline std::vector<HandNeededCase> HandNeededQueues()
+{
+    const auto released = [](TestPrintServer& s, const QString&, int) {
+        s.release();
+        return true;
+    };
+    const auto reporting = [](const char* keyword) {
+        return [keyword](TestPrintServer& s, const QString& q) {
+            return s.reportingDevice(q, QString::fromUtf8(keyword), true);
+        };
+    };
+    return {
+        {"paper out", reporting("media-empty-error"), QStringLiteral("la stampante chiede carta"), released},
+        {"paper out, no severity", reporting("media-empty"), QStringLiteral("la stampante chiede carta"), released},
+        {"door open", reporting("door-open"), QStringLiteral("sportello aperto"), released},
+        {"a sheet awaited in the manual feed", reporting("media-needed"), QStringLiteral("la stampante attende un foglio"),
+         released},
+        {"a jam", reporting("media-jam-error"), QStringLiteral("carta inceppata"), released},
+        {"queue paused by the administrator",
+         [](TestPrintServer& s, const QString& q) { return s.disableQueue(q, QStringLiteral("Manutenzione")); },
+         QStringLiteral("la stampante è ferma: sospesa; Manutenzione"),
+         [](TestPrintServer& s, const QString& q, int) { return s.enableQueue(q); }},
+        {"held until a time by the queue",
+         [](TestPrintServer& s, const QString& q) { return s.holdJobsUntil(q, HoldingPeriodNow()); },
+         HoldingPeriodWords(),
+         [](TestPrintServer& s, const QString&, int job) { return s.releaseJob(job); }},
+    };
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -100,6 +101,30 @@ QString SilentServer(const QString& server)
     return QStringLiteral("il server di stampa %1 non ha risposto entro %2 secondi").arg(server).arg(kAnswerBoundMs / 1000);
 }
 
+// A document whose sending stood still for the whole bound.
+QString StalledSend(const QString& server)
+{
+    return QStringLiteral("il server di stampa %1 non ha ricevuto altro del documento per %2 secondi")
+        .arg(server)
+        .arg(kAnswerBoundMs / 1000);
+}
+
+// A request left without an answer because the connection broke (the server
+// closed it, or went away): libcups then tells a status of nothing ("Successo",
+// strerror of no error), which is no reason.
+QString BrokenConnection()
+{
+    return QStringLiteral("la connessione con il server di stampa si è interrotta");
+}
+
+// True when a request that got no answer failed for its connection, not for
+// a refusal the server sent.
+bool ConnectionBroke(ipp_status_t status)
+{
+    return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+           status == IPP_STATUS_ERROR_INTERNAL;
+}
+
 // One connection to the print server, every call on it under a deadline for
 // the whole of it: a watcher beside shuts the connection once the deadline
 // has passed or the caller gave the call up, so that no wait inside libcups
@@ -178,14 +203,27 @@ public:
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
-    // A new deadline from now for the next request (one that sends a large
-    // document gets the time to send it).
+    // A new deadline from now for the next request.
     void arm(int boundMs)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!timedOut_.load())
             deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     }
+
+    // While a document is sent, the deadline follows the sending: each move
+    // (more of it handed to the connection, or the server taking what waits
+    // in the connection's queue) gives the bound again from then; a send
+    // that stands still for the bound is given up.
+    void followSending(bool on)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        sending_ = on;
+        queued_ = -1;
+        if (on && !timedOut_.load())
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
+    }
+    void handed(size_t bytes) { handed_.fetch_add(static_cast<long long>(bytes)); }
 
     // The connection for the next request: made again, within the
     // deadline, when the server closed it (libcups would make it again
@@ -218,9 +256,12 @@ public:
     QString failedReason() const
     {
         if (timedOut_.load())
-            return given() ? GivenUp() : SilentServer(server_);
+            return given() ? GivenUp() : stalled_.load() ? StalledSend(server_) : SilentServer(server_);
+        if (ConnectionBroke(cupsLastError()))
+            return BrokenConnection();
         return LastCupsError();
     }
+    bool given() const { return giveUp_ && giveUp_->load(); }
 
     // A request made within the deadline; null when it had none in time
     // (or the connection is gone).
@@ -236,7 +277,6 @@ public:
 
 private:
     static QString GivenUp() { return QStringLiteral("attesa annullata"); }
-    bool given() const { return giveUp_ && giveUp_->load(); }
 
     bool connect()
     {
@@ -272,9 +312,22 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        long long handedBefore = 0;
         while (!ending_) {
+            if (sending_ && http_ && httpGetFd(http_) >= 0) {
+                // What still waits in the connection's queue for the server.
+                int queued = 0;
+                if (::ioctl(httpGetFd(http_), TIOCOUTQ, &queued) != 0)
+                    queued = -1;
+                const long long handedNow = handed_.load();
+                if (handedNow != handedBefore || (queued >= 0 && queued != queued_)) {
+                    handedBefore = handedNow;
+                    queued_ = queued;
+                    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
+                }
+            }
             if (std::chrono::steady_clock::now() >= deadline_ || given()) {
-                timedOut_.store(true);
+                expire();
                 cancel_ = 1;
                 if (http_ && httpGetFd(http_) >= 0)
                     ::shutdown(httpGetFd(http_), SHUT_RDWR);
@@ -289,10 +342,18 @@ private:
     {
         auto* me = static_cast<ServerConnection*>(self);
         if (me->timedOut_.load() || std::chrono::steady_clock::now() >= me->deadline()) {
-            me->timedOut_.store(true);
+            me->expire();
             return 0;
         }
         return 1;
+    }
+
+    // The deadline passed (or the caller gave the call up): so it stays.
+    void expire()
+    {
+        if (!timedOut_.load())
+            stalled_.store(sending_.load() && !given());
+        timedOut_.store(true);
     }
 
     const std::atomic<bool>* giveUp_ = nullptr;
@@ -301,6 +362,10 @@ private:
     PrintSystemReach reach_ = PrintSystemReach::NoServer;
     QString reason_;
     std::atomic<bool> timedOut_{false};
+    std::atomic<bool> stalled_{false};  // given up while a document was sent
+    std::atomic<bool> sending_{false};  // see followSending
+    int queued_ = -1;
+    std::atomic<long long> handed_{0};
     bool passwordAsked_ = false;
     int cancel_ = 0;
     std::mutex mutex_;
@@ -672,15 +737,24 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         out.reason = server.reason();
         return out;
     }
-    auto failed = [&](ipp_status_t status) {
+    // Why a request failed: `answered` when the server sent an answer with
+    // `status`, else the request got none (`status` is libcups' own then).
+    auto failed = [&](ipp_status_t status, bool answered) {
         if (server.passwordAsked()) {
             out.outcome = PrintJobOutcome::NeedsPassword;
             out.reason = LastCupsError();
         } else if (server.timedOut()) {
             out.outcome = PrintJobOutcome::NoAnswer;
             out.reason = server.failedReason();
-        } else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+        } else if (!answered && ConnectionBroke(status)) {
             // The connection broke: the server went away.
+            out.outcome = PrintJobOutcome::NoServer;
+            out.reason = BrokenConnection();
+        } else if (answered && status <= IPP_STATUS_OK_CONFLICTING) {
+            out.outcome = PrintJobOutcome::Refused;
+            out.reason = QStringLiteral("il sistema di stampa non ha dato il numero del lavoro");
+        } else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+            // The server says it cannot take the job now.
             out.outcome = PrintJobOutcome::NoServer;
             out.reason = LastCupsError();
         } else {
@@ -711,14 +785,16 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     server.arm(kAnswerBoundMs);
     ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
-        const ipp_status_t status = cupsLastError();
-        failed(status);
+        failed(cupsLastError(), false);
         // The answer may be lost with the job made. Only a job that is the
         // program's own beyond doubt is cancelled: the user's job of this
         // name made since, still without its document; an earlier print of
         // the same title, or two that cannot be told apart, are left alone.
-        if (!server.passwordAsked() && !server.timedOut()) {
-            ServerConnection again(giveUp);
+        // The operator's "Annulla" looks for it too, on a connection of its
+        // own that the "Annulla" does not end.
+        const bool gaveUp = server.given();
+        if (!server.passwordAsked() && (!server.timedOut() || gaveUp)) {
+            ServerConnection again(gaveUp ? nullptr : giveUp);
             bool answered = false;
             const std::vector<int> made =
                 again.open() ? JobsWithoutDocumentOn(again, order.queue, order.title, sentAt, &answered)
@@ -735,6 +811,10 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
                                  .arg(ids.join(QStringLiteral(", ")));
             }
         }
+        if (gaveUp && out.outcome != PrintJobOutcome::Unsure) {
+            out.outcome = PrintJobOutcome::GivenUp;
+            out.reason.clear();
+        }
         return out;
     }
     const ipp_status_t createStatus = ippGetStatusCode(created);
@@ -742,11 +822,13 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     const int job = jobAttr ? ippGetInteger(jobAttr, 0) : 0;
     ippDelete(created);
     if (createStatus > IPP_STATUS_OK_CONFLICTING || job <= 0)
-        return failed(createStatus > IPP_STATUS_OK_CONFLICTING ? createStatus : IPP_STATUS_ERROR_INTERNAL);
+        return failed(createStatus, true);
     out.jobId = job;
 
     // Send-Document with the PDF, then the server's word on it; the
-    // deadline leaves the time to send the document (a second a megabyte).
+    // deadline follows the sending (see followSending): a document that
+    // moves goes on however long it takes, one that stands still for the
+    // bound is given up.
     ipp_t* send = ippNewRequest(IPP_OP_SEND_DOCUMENT);
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.constData());
     ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
@@ -754,17 +836,20 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
     ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
-    server.arm(kAnswerBoundMs + int(order.pdf.size() / 1000));
+    server.followSending(true);
     // The length is the whole body: the request and the document after it.
     const size_t body = ippLength(send) + size_t(order.pdf.size());
     http_t* http = server.http();
     bool sent = http && cupsSendRequest(http, send, resource.constData(), body) == HTTP_STATUS_CONTINUE;
-    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr qsizetype kChunk = 16 * 1024;
     for (qsizetype at = 0; sent && at < order.pdf.size(); at += kChunk) {
         const size_t length = size_t(std::min(kChunk, order.pdf.size() - at));
         sent = cupsWriteRequestData(http, order.pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
+        if (sent)
+            server.handed(length);
     }
     ipp_t* answer = !http || server.timedOut() ? nullptr : cupsGetResponse(http, resource.constData());
+    server.followSending(false);
     ippDelete(send);
     const ipp_status_t sendStatus = answer ? ippGetStatusCode(answer) : cupsLastError();
     ippDelete(answer);
@@ -773,11 +858,31 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         out.reason.clear();
         return out;
     }
-    failed(answer ? sendStatus
-                  : (cupsLastError() > IPP_STATUS_OK_CONFLICTING ? cupsLastError() : IPP_STATUS_ERROR_INTERNAL));
+    failed(answer ? sendStatus : cupsLastError(), answer != nullptr);
     if (answer || server.passwordAsked()) {
         // Refused: the job left without its document is cancelled.
         CancelJobOn(server, order.queue, job);
+        return out;
+    }
+    if (server.given()) {
+        // "Annulla" while the document was sent: the job goes, on a
+        // connection of its own (within its own deadline), unless it has
+        // printed already.
+        ServerConnection again;
+        const PrintJobState state = again.open() ? ReadJobOn(again, QString(), job) : PrintJobState();
+        const bool answered = state.reach == PrintSystemReach::Answered;
+        if (answered && state.known && state.state == IPP_JSTATE_COMPLETED) {
+            out.outcome = PrintJobOutcome::Accepted;
+            out.reason.clear();
+        } else if ((answered && (!state.known || state.state >= IPP_JSTATE_CANCELED)) ||
+                   (again.open() && CancelJobOn(again, order.queue, job))) {
+            out.outcome = PrintJobOutcome::GivenUp;
+            out.reason.clear();
+        } else {
+            out.outcome = PrintJobOutcome::Unsure;
+            out.reason = QStringLiteral("l'invio è stato annullato, ma il lavoro n. %1 non è stato tolto dalla coda")
+                             .arg(job);
+        }
         return out;
     }
     // The answer is lost: the job is read by its id (on a connection of its

@@ -93,7 +93,10 @@ enum class PrintJobOutcome {
     NoAnswer,      // the server did not answer within the bound
     Unsure,        // the answer to Create-Job was lost and more than one job
                    // of the user could be the one made: none is cancelled,
-                   // `reason` names them
+                   // `reason` names them (or a job the caller gave up could
+                   // not be cancelled)
+    GivenUp,       // the caller gave the submission up (`giveUp`): the job
+                   // made, if any, is cancelled
 };
 
 struct PrintJobAnswer {
@@ -107,8 +110,11 @@ struct PrintJobAnswer {
 
 // Hands the PDF to the queue as one job named after its title with the
 // copies asked and the queue's saved options (those of the user's saved
-// instance too). Each request has a whole-call deadline; `giveUp` gives it
-// up at once. An answer lost on the way back is checked before it is told:
+// instance too). Each request has a whole-call deadline, but for the
+// document's: its deadline follows the sending (a document that moves goes
+// on, one that stands still for the bound is given up). `giveUp` gives it
+// up at once, and the job made is cancelled. A connection broken before the
+// answer is told as such, never with libcups' status of nothing. An answer lost on the way back is checked before it is told:
 // the job made is read by its id (a job with its document is taken); where
 // no id came back, the user's jobs of that name without a document made
 // since it was sent are looked for: one alone is cancelled, several are left

@@ -5,9 +5,10 @@
 // reads the job by its id now and then, each reading on a thread of its
 // own under the print system's whole-call deadline, until the job ends
 // or has not moved for the follow's limit (PrintJobWaitLimitMs). A job
-// printed ends the follow without a word; a job that fails (aborted by the
-// printer, stopped, cancelled) is cancelled where it still stands and told,
-// naming the document, the printer and the reason. The word waits while
+// printed ends the follow without a word; a job the print system fails
+// (aborted, cancelled at the printer, stopped for a reason of its own) is
+// cancelled where it still stands and told, naming the document, the printer
+// and the reason; a printer that needs a hand is waited for without a word. The word waits while
 // the window's thread works (AliveWhileWorking), a lock is held, or a print
 // that records may follow the job itself (see EndFollowBeside).
 #include "print/PrintHooks.h"

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -138,47 +139,56 @@ void TellJobStopped(const QString& queue, const QString& title, const QString& w
              .arg(queue, title, why));
 }
 
-// The queues and the default printer, read beside the window's thread: the
-// windows repaint and the timers run meanwhile, the operator's keys and
-// clicks are dropped, so the buttons of the window in front are shown
-// disabled (a slow print server takes seconds); the read itself is bounded.
-// The operator may give the reading up at once with "Annulla" in a small
-// window shown while it lasts (`PrintSystemWaitWindow`); `givenUp` tells so.
+// A call to the print system run beside the window's thread: the windows
+// repaint and the timers run meanwhile, the operator's keys and clicks are
+// dropped, so the buttons of the window in front are shown disabled (a slow
+// print server takes seconds; a long document on a slow line, minutes); the
+// call itself is bounded. The operator may give it up at once with "Annulla"
+// in a small window shown while it lasts (`PrintSystemWaitWindow`, `line`);
+// `giveUp` is set then.
+void BesideWithAnnulla(const QString& line, std::atomic<bool>& giveUp, const std::function<void()>& call)
+{
+    const AliveWhileWorking alive;
+    // The window in front takes no click meanwhile: its buttons show it.
+    const ButtonsDisabledWhileWorking buttons(QApplication::activeWindow());
+    std::unique_ptr<PrintSystemWaitWindow> window;
+    QElapsedTimer waited;
+    waited.start();
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    RunBeside(call, [&] {
+        // Shown once the call lasts: a quick one flashes nothing.
+        if (windows && !window && waited.elapsed() >= kCallWindowAfterMs) {
+            window = std::make_unique<PrintSystemWaitWindow>(line, QApplication::activeWindow());
+            window->show();
+        }
+        if (window && window->cancelled())
+            giveUp.store(true);
+    });
+}
+
+// The queues and the default printer, read beside the window's thread
+// (`BesideWithAnnulla`); `givenUp` tells the operator's "Annulla".
 PrintQueues ReadQueuesBeside(bool* givenUp = nullptr)
 {
     KeepToolkitOffPrintServer();
     PrintQueues queues;
     std::atomic<bool> giveUp{false};
-    {
-        const AliveWhileWorking alive;
-        // The window in front takes no click meanwhile: its buttons show it.
-        const ButtonsDisabledWhileWorking buttons(QApplication::activeWindow());
-        std::unique_ptr<PrintSystemWaitWindow> window;
-        QElapsedTimer waited;
-        waited.start();
-        const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-        RunBeside([&] { queues = ReadPrintQueues(&giveUp); },
-                  [&] {
-                      // Shown once the reading lasts: a quick one flashes nothing.
-                      if (windows && !window && waited.elapsed() >= kCallWindowAfterMs) {
-                          window = std::make_unique<PrintSystemWaitWindow>(
-                              QStringLiteral("Lettura delle stampanti in corso…"), QApplication::activeWindow());
-                          window->show();
-                      }
-                      if (window && window->cancelled())
-                          giveUp.store(true);
-                  });
-    }
+    BesideWithAnnulla(QStringLiteral("Lettura delle stampanti in corso…"), giveUp,
+                      [&] { queues = ReadPrintQueues(&giveUp); });
     if (givenUp)
         *givenUp = giveUp.load();
     return queues;
 }
 
+// The job handed over beside the window's thread (`BesideWithAnnulla`): a
+// long document on a slow line is sent as long as it moves, and "Annulla"
+// ends it at any moment (the job made is cancelled).
 PrintJobAnswer SubmitBeside(const PrintJobOrder& order)
 {
     PrintJobAnswer answer;
-    const AliveWhileWorking alive;
-    RunBeside([&] { answer = SubmitPrintJob(order); });
+    std::atomic<bool> giveUp{false};
+    BesideWithAnnulla(QStringLiteral("Invio del documento alla stampante «%1» in corso…").arg(order.queue), giveUp,
+                      [&] { answer = SubmitPrintJob(order, &giveUp); });
     return answer;
 }
 
@@ -365,6 +375,9 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:
         return PrintHandOff::Delivered;
+    case PrintJobOutcome::GivenUp:
+        // The operator's "Annulla": nothing printed, nothing to tell.
+        return PrintHandOff::Cancelled;
     case PrintJobOutcome::NotAccepting:
         Tell(QStringLiteral("La stampante «%1» non accetta lavori: %2. ").arg(queue, why) + kNotPrinted);
         return PrintHandOff::Refused;

@@ -43,15 +43,17 @@ PrintHooks& PrintOutputHooks();
 // The calls through the hooks.
 //
 // SendToPrinter: true only when the print system accepted the job (and did
-// not hold or stop it, nor its printer stop or report a problem, within
-// about two seconds) or the PDF file chosen as printer
+// not fail it within about two seconds: a printer that needs a hand fails
+// nothing, print/PrintJobJudge.h) or the PDF file chosen as printer
 // was written whole. A printer set up by ChoosePrinter is used as chosen:
 // its queue (or PDF file), its copies and its page range (only those pages
 // are composed into the job). A refusal (the queue not accepting jobs, gone,
 // asking for a password, the server down, the job held or stopped at once)
 // and a print system that does not
 // answer within the bound are told to the operator, naming the printer and
-// the print system's reason, and noted (NoteHandOff) before it returns.
+// the print system's reason, and noted (NoteHandOff) before it returns. The
+// hand-over shows "Annulla" once it lasts (a long document on a slow line):
+// given up, nothing is told and it counts as cancelled.
 // Every wait for the print system runs beside the window's thread (its
 // event loop turns) and is bounded (platform/PrintSystem.h).
 bool SendToPrinter(const PageDocument& doc, QPrinter* printer);
@@ -91,10 +93,11 @@ struct HandedJob {
 const std::vector<HandedJob>& JobsHandedOver();
 // Follows a job the print system took until it is printed (see
 // print/PrintJobWatch.h, the rules in print/PrintJobJudge.h): Delivered once
-// printed; Refused when it failed (told with the reason, the job cancelled);
-// Unconfirmed when still pending or printing as the operator stops waiting
-// or when it has not moved for the limit, or no longer known to the print
-// system (told);
+// printed; Refused when the print system failed it (told with the reason);
+// Unconfirmed when still pending, held or printing (a printer that needs a
+// hand) as the operator stops waiting or when it has not moved for the
+// limit, never cancelled then, or no longer known to the print system
+// (told);
 // NoAnswer when the print system stopped answering (told).
 // `stillQueued` is set when the job was left in the print system (the
 // operator stopped waiting, or it did not move within the limit).

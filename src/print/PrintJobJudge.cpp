@@ -2,7 +2,9 @@
 
 #include "platform/PrintSystemWords.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimeZone>
 
 #include <chrono>
 #include <thread>
@@ -13,15 +15,46 @@ constexpr int kPending = 3, kHeld = 4, kProcessing = 5, kStopped = 6, kCanceled 
 constexpr int kPrinterStopped = 5;
 constexpr int kPollMs = 300;
 
-bool HeldByPolicyOrOperator(const PrintJobState& r)
+// A stopped job whose reasons are only these waits for the printer: the
+// print system goes on with it once someone mends what stopped it.
+bool StoppedForAHand(const QStringList& jobReasons)
 {
-    const QString& until = r.holdUntil;
-    if (until.isEmpty() || until == QLatin1String("no-hold"))
-        return false;
-    if (!r.queueHoldDefault.isEmpty() && until == r.queueHoldDefault)
-        return true;  // the queue holds every job
-    // The operator's hold ("lp -H hold"): until released.
-    return until == QLatin1String("indefinite") && r.jobReasons.contains(QStringLiteral("job-hold-until-specified"));
+    static const QStringList hands = {
+        QStringLiteral("none"),          QStringLiteral("printer-stopped"),   QStringLiteral("printer-stopped-partly"),
+        QStringLiteral("resources-are-not-ready"), QStringLiteral("processing-to-stop-point"),
+        QStringLiteral("job-printing"),  QStringLiteral("job-queued"),        QStringLiteral("queued-in-device"),
+        QStringLiteral("job-hold-until-specified")};
+    for (const QString& reason : jobReasons)
+        if (!hands.contains(reason.trimmed()))
+            return false;
+    return true;
+}
+
+// The printer's reasons worth telling beside where the job stands: every
+// one but "none" and the print system's own inner states it has no words for.
+QStringList ReasonsShown(const QStringList& printerReasons)
+{
+    QStringList shown;
+    for (const QString& reason : printerReasons) {
+        const QString word = reason.trimmed();
+        if (word.isEmpty() || word == QLatin1String("none"))
+            continue;
+        if (word.startsWith(QLatin1String("cups-")) && PrintReasonWords(word) == word)
+            continue;
+        shown << word;
+    }
+    return shown;
+}
+
+QString LocalTimeOf(const QString& utc)
+{
+    QTime time = QTime::fromString(utc, QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(utc, QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        return QString();
+    const QDateTime at(QDateTime::currentDateTimeUtc().date(), time, QTimeZone::utc());
+    return at.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 }  // namespace
@@ -31,36 +64,51 @@ QString PolicyHoldWords()
     return QStringLiteral("in attesa di rilascio alla stampante");
 }
 
-bool IsPrinterFault(const QString& keyword)
+QString HoldWords(const PrintJobState& r)
 {
-    const QString word = keyword.trimmed();
-    switch (PrintReasonSeverityOf(word)) {
-    case PrintReasonSeverity::Error:
-        return true;
-    case PrintReasonSeverity::Warning:
-    case PrintReasonSeverity::Report:
-        return false;
-    case PrintReasonSeverity::Unmarked:
-        break;
-    }
-    // CUPS names states of the work without a severity.
-    static const QStringList work = {QStringLiteral("none"),          QStringLiteral("connecting-to-device"),
-                                     QStringLiteral("paused"),        QStringLiteral("moving-to-paused"),
-                                     QStringLiteral("processing-to-stop-point"), QStringLiteral("stopping"),
-                                     QStringLiteral("stopped-partly"), QStringLiteral("printer-stopped-partly")};
-    return !word.isEmpty() && !work.contains(word) && !word.startsWith(QLatin1String("cups-"));
+    const QString until = r.holdUntil.trimmed();
+    if (r.jobReasons.contains(QStringLiteral("job-incoming")))
+        return QStringLiteral("in attesa del documento");
+    if (until == QLatin1String("auth-info-required") || r.jobReasons.contains(QStringLiteral("cups-held-for-authentication")))
+        return QStringLiteral("in attesa di una password nel sistema di stampa");
+    if (until == QLatin1String("indefinite"))
+        return PolicyHoldWords();
+    static const struct {
+        const char* period;
+        const char* words;
+    } periods[] = {
+        {"night", "in attesa fino a stanotte"},
+        {"evening", "in attesa fino a stasera"},
+        {"day-time", "in attesa fino al mattino"},
+        {"second-shift", "in attesa fino alle 16 (secondo turno)"},
+        {"third-shift", "in attesa fino a mezzanotte (terzo turno)"},
+        {"weekend", "in attesa fino al fine settimana"},
+    };
+    for (const auto& p : periods)
+        if (until == QLatin1String(p.period))
+            return QString::fromUtf8(p.words);
+    const QString local = LocalTimeOf(until);
+    if (!local.isEmpty())
+        return QStringLiteral("in attesa fino alle ") + local;
+    if (r.jobReasons.contains(QStringLiteral("resources-are-not-ready")))
+        return QStringLiteral("in attesa di un nuovo tentativo del sistema di stampa");
+    if (!until.isEmpty() && until != QLatin1String("no-hold"))
+        return QStringLiteral("in attesa fino a ") + until;
+    return PrintJobStateWords(kHeld);
 }
 
-PrintJobJudge::PrintJobJudge(const QStringList& printerReasonsBefore) : stale_(printerReasonsBefore) {}
+PrintJobJudge::PrintJobJudge(const QStringList&) {}
 
 JobJudgement PrintJobJudge::judge(const PrintJobState& r)
 {
     JobJudgement out;
-    out.moved = !first_ && (r.state != state_ || r.impressions != impressions_ || r.printerMessage != message_);
+    out.moved = !first_ && (r.state != state_ || r.impressions != impressions_ || r.printerMessage != message_ ||
+                            r.printerReasons != printerReasons_);
     first_ = false;
     state_ = r.state;
     impressions_ = r.impressions;
     message_ = r.printerMessage;
+    printerReasons_ = r.printerReasons;
 
     if (!r.known) {
         out.verdict = JobVerdict::Gone;
@@ -68,67 +116,47 @@ JobJudgement PrintJobJudge::judge(const PrintJobState& r)
         return out;
     }
     const QString stateWords = PrintJobStateWords(r.state);
-    auto failed = [&](bool cancel, const QString& words) {
+    auto failed = [&](bool cancel) {
         out.verdict = JobVerdict::Failed;
         out.cancel = cancel;
-        out.words = words;
+        out.words = PrintReasonText(stateWords, r.jobReasons, r.jobMessages);
         return out;
     };
     switch (r.state) {
     case kCompleted:
         if (r.jobReasons.contains(QStringLiteral("job-completed-with-errors")))
-            return failed(false, PrintReasonText(stateWords, r.jobReasons, r.jobMessages));
+            return failed(false);
         out.verdict = JobVerdict::Printed;
         return out;
     case kCanceled:
     case kAborted:
-        return failed(false, PrintReasonText(stateWords, r.jobReasons, r.jobMessages));
+        return failed(false);
     case kStopped:
-        return failed(true, PrintReasonText(stateWords, r.jobReasons, r.jobMessages));
-    case kHeld:
-        if (!r.jobReasons.contains(QStringLiteral("job-incoming")) && !HeldByPolicyOrOperator(r))
-            return failed(true, PrintReasonText(stateWords, r.jobReasons, r.jobMessages));
+        if (!StoppedForAHand(r.jobReasons))
+            return failed(true);
         break;
     default:
         break;
     }
-    // Pending, printing, or held by the queue or the operator: the printer.
-    if (r.printerState == kPrinterStopped)
-        return failed(true, PrintReasonText(QStringLiteral("la stampante è ferma"), r.printerReasons,
-                                            {r.printerMessage}));
-    // A reason that went away is stale no more: if it comes back, it is new.
-    QStringList stillStale;
-    for (const QString& reason : stale_)
-        if (r.printerReasons.contains(reason))
-            stillStale << reason;
-    stale_ = stillStale;
-    QStringList faults;
-    QStringList notices;
-    for (const QString& reason : r.printerReasons) {
-        if (!IsPrinterFault(reason)) {
-            const PrintReasonSeverity severity = PrintReasonSeverityOf(reason);
-            if (severity == PrintReasonSeverity::Warning || severity == PrintReasonSeverity::Report)
-                notices << reason;
-        } else if (r.state == kProcessing && !stale_.contains(reason)) {
-            faults << reason;
-        }
-    }
-    if (!faults.isEmpty())
-        return failed(true, PrintReasonText(QStringLiteral("la stampante segnala un problema"), faults,
-                                            {r.printerMessage}));
-    // What the printer shows while another job is its own is no fault of
-    // this one, now or while it stays.
-    if (r.state != kProcessing)
-        for (const QString& reason : r.printerReasons)
-            if (!stale_.contains(reason))
-                stale_ << reason;
+
+    // Waiting: where it stands, and what the printer asks for.
     out.verdict = JobVerdict::Waiting;
-    const bool policy = r.state == kHeld && !r.jobReasons.contains(QStringLiteral("job-incoming"));
+    QString lead;
+    QStringList reasons = ReasonsShown(r.printerReasons);
+    if (r.state == kHeld) {
+        lead = HoldWords(r);
+    } else {
+        lead = stateWords;
+        if (r.printerState == kPrinterStopped)
+            lead += QStringLiteral(", la stampante è ferma");
+    }
     QStringList messages = r.jobMessages;
     if (!r.printerMessage.isEmpty() && !messages.contains(r.printerMessage))
         messages << r.printerMessage;
-    out.words = PrintReasonText(policy ? PolicyHoldWords() : (r.state == kPending ? stateWords : stateWords),
-                                notices, policy ? QStringList() : messages);
+    // A hold of the queue's own until it is released says no more.
+    const bool policy = r.state == kHeld && r.holdUntil == QLatin1String("indefinite") &&
+                        !r.queueHoldDefault.isEmpty() && r.holdUntil == r.queueHoldDefault;
+    out.words = PrintReasonText(lead, reasons, policy ? QStringList() : messages);
     return out;
 }
 

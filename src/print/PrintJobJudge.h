@@ -2,19 +2,21 @@
 // What a job's state means for the print, the program's rules over the
 // print system's words (platform/PrintSystem.h reads them, this decides).
 //
-// - The job fails when the job says so: stopped, cancelled, aborted, held
-//   for a reason other than a hold of the queue's policy or of the operator
-//   (both waited for, as a pending job), or completed with errors.
-// - A stopped printer (a disabled queue) fails the job it holds.
-// - The printer's reasons count only at "-error" severity (or none, which
-//   IPP reads as an error; the states of the work CUPS names so aside), only
-//   when they appeared after the job was sent, and only while the job is the
-//   one the printer works on: a jam an earlier job left on an idle printer
-//   is no fault of this job until it is cleared and comes back. "-warning"
-//   and "-report" reasons (toner low, paper out warned) are shown beside
-//   where the job stands, never a reason to fail it.
-// - A job moves while its pages, its state or the printer's message change:
-//   the follow's limit counts from its last move.
+// A job fails only when the print system says so:
+// - aborted, cancelled (by anyone but the program, which cancels only what
+//   the operator chose), or completed with errors;
+// - stopped for a reason of its own that nobody at the printer can mend (the
+//   document's format, a filter that failed): cancelled, so that it never
+//   prints later.
+// Everything else is a printer that needs a hand, and the job is waited for,
+// the follow saying where it stands in words: paper out ("la stampante
+// chiede carta"), a door open, a sheet awaited in the manual feed, a jam, a
+// queue stopped or paused by the administrator, a job held until a time (the
+// user's own hold or the queue's: "in attesa fino a stanotte"), until it is
+// released, for a password or for the print system's next try. What the
+// printer reports is shown beside, never a reason to fail the job.
+// - A job moves while its pages, its state, the printer's reasons or its
+//   message change: the follow's limit counts from its last move.
 #include "platform/PrintSystem.h"
 
 #include <QString>
@@ -26,7 +28,7 @@
 enum class JobVerdict {
     Printed,  // completed
     Failed,   // it will not print (cancel it when `cancel`)
-    Waiting,  // pending, held by policy, or printing
+    Waiting,  // pending, held, printing, or waiting for a hand at the printer
     Gone,     // the server no longer knows it: it may have printed
 };
 
@@ -39,22 +41,25 @@ struct JobJudgement {
 
 class PrintJobJudge {
 public:
-    // The printer's reasons as they stood when the job was sent.
+    // The printer's reasons as they stood when the job was sent (kept for
+    // the callers; no reason of the printer fails a job).
     explicit PrintJobJudge(const QStringList& printerReasonsBefore = {});
     JobJudgement judge(const PrintJobState& reading);
 
 private:
-    QStringList stale_;  // reasons seen while the job was not the printer's
     bool first_ = true;
     int state_ = 0;
     int impressions_ = -1;
     QString message_;
+    QStringList printerReasons_;
 };
 
-// True for a printer reason that tells a fault (see above).
-bool IsPrinterFault(const QString& keyword);
-// The words of a job held by its queue's policy.
+// The words of a job held by its queue's policy or the operator until it
+// is released.
 QString PolicyHoldWords();
+// Where a held job stands, in words, from its job-hold-until and reasons
+// ("in attesa fino a stanotte"); a time of the day is told in local time.
+QString HoldWords(const PrintJobState& reading);
 
 // How a follow of a job ended.
 enum class FollowEnd { Printed, Failed, Waiting, Gone, NoServer, NoAnswer };
@@ -64,7 +69,7 @@ struct JobFollow {
 };
 // Follows the job until it is printed or fails, `giveUp` is set, it has
 // not moved for `stillLimitMs`, or (`untilMs` > 0) that long has passed; a
-// failed job is cancelled. `standing` gets
+// failed job is cancelled where it still stands (see above). `standing` gets
 // where it stands in words at each reading (on the calling thread).
 JobFollow FollowJob(const QString& queue, int jobId, const QStringList& printerReasonsBefore, int stillLimitMs,
                     const std::atomic<bool>& giveUp, const std::function<void(const QString&)>& standing = {},

@@ -11,12 +11,15 @@
 // Asked the first time, it follows the jobs the print system took since it
 // was made until the print system says they are printed: the windows stay
 // alive, and a small window ("PrintJobWait") says where the job stands
-// ("In stampa su «Ufficio»: …") with "Non attendere" (`FollowHandedJob`, print/PrintHooks.h). A job held, stopped,
-// cancelled or aborted, or a printer that stops or reports a problem
-// meanwhile, is told with the printer's reason and counts as refused (the job
-// is cancelled); a job still pending or printing when the operator stops
-// waiting, or at the limit (`PrintJobWaitLimitMs`), counts as unconfirmed,
-// told so at the limit: the caller's question decides. Every wait is bounded.
+// ("In stampa su «Ufficio»: …") with "Non attendere" (`FollowHandedJob`,
+// print/PrintHooks.h). A job the print system fails (aborted, cancelled at
+// the printer, stopped for a reason of its own: print/PrintJobJudge.h) is
+// told with the printer's reason and counts as refused; a job still pending,
+// held or printing, or waiting for a hand at the printer, when the operator
+// stops waiting or at the limit for a job that does not move
+// (`PrintJobWaitLimitMs`), counts as unconfirmed: the caller's question
+// decides, and the program cancels nothing the operator did not choose.
+// Every wait is bounded.
 #include "print/PrintHooks.h"
 
 #include <optional>

@@ -51,6 +51,8 @@ TEST(PrintWords, SeveritiesAreReadFromTheSuffix)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrintReasonSeverityOf(QLatin1String(c.keyword)), c.severity) << c.keyword;
-    EXPECT_EQ(PrintReasonWords(QStringLiteral("media-empty-warning")), QStringLiteral("carta esaurita"));
+    EXPECT_EQ(PrintReasonWords(QStringLiteral("media-empty-warning")), QStringLiteral("la stampante chiede carta"));
+    EXPECT_EQ(PrintReasonWords(QStringLiteral("media-needed")), QStringLiteral("la stampante attende un foglio"));
+    EXPECT_EQ(PrintReasonWords(QStringLiteral("door-open")), QStringLiteral("sportello aperto"));
     EXPECT_EQ(PrintReasonWords(QStringLiteral("toner-low-report")), QStringLiteral("toner quasi esaurito"));
 }

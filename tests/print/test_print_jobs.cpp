@@ -1,6 +1,7 @@
 // What the print jobs are named after, what a caller that records a print
 // reads of the print system's answers, and the spreadsheet's print through
 // the program's one path to the print system.
+#include "print/PrintJobJudge.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrintJobTitles.h"
 #include "print/ReportPrint.h"
@@ -10,7 +11,9 @@
 #include "platform/SheetControl.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QPrinter>
+#include <QTimeZone>
 #include <QWidget>
 #include <vector>
 
@@ -31,6 +34,95 @@ TEST_F(PrintJobTest, DocumentsAndMonthsNameTheirJobs)
         EXPECT_EQ(DocumentJobTitle(c.kind, c.number, c.date), c.title) << c.kind;
     EXPECT_EQ(JobMonthOfYear(12, "2026"), "dicembre 2026");
     EXPECT_EQ(JobMonthOfYear(1, "2024"), "gennaio 2024");
+}
+
+// A job fails only when the print system says so: aborted, cancelled by
+// someone, completed with errors, stopped for a reason of its own (cancelled
+// then). A printer that needs a hand (paper, a door, a sheet in the manual
+// feed, a jam, the queue stopped or paused), a job held until a time, until
+// released, for a password or for the next try: waited for, told in words.
+TEST_F(PrintJobTest, OnlyThePrintSystemFailsAJobAndAHandIsWaitedFor)
+{
+    const auto reading = [](int state, QStringList jobReasons, QStringList printerReasons, int printerState = 4,
+                            QString holdUntil = QString(), QString printerMessage = QString()) {
+        PrintJobState r;
+        r.reach = PrintSystemReach::Answered;
+        r.known = true;
+        r.state = state;
+        r.jobReasons = jobReasons;
+        r.printerReasons = printerReasons;
+        r.printerState = printerState;
+        r.holdUntil = holdUntil;
+        r.printerMessage = printerMessage;
+        return r;
+    };
+    // A time of day as the print system writes it (UTC), told in local time.
+    const QDateTime utc(QDate::currentDate(), QTime(21, 30), QTimeZone::utc());
+    const QString inUtc = utc.toString(QStringLiteral("HH:mm"));
+    const QString local = QDateTime(QDateTime::currentDateTimeUtc().date(), QTime(21, 30), QTimeZone::utc())
+                              .toLocalTime()
+                              .toString(QStringLiteral("HH:mm"));
+    const struct {
+        const char* name;
+        PrintJobState r;
+        JobVerdict verdict;
+        bool cancel;
+        QString words;
+    } cases[] = {
+        {"printed", reading(9, {"job-completed-successfully"}, {"none"}), JobVerdict::Printed, false, QString()},
+        {"completed with errors", reading(9, {"job-completed-with-errors"}, {"none"}), JobVerdict::Failed, false,
+         QStringLiteral("stampato: terminato con errori")},
+        {"aborted", reading(8, {"aborted-by-system"}, {"none"}), JobVerdict::Failed, false,
+         QStringLiteral("interrotto dalla stampante: interrotto dal sistema di stampa")},
+        {"cancelled by someone", reading(7, {"job-canceled-by-user"}, {"none"}), JobVerdict::Failed, false,
+         QStringLiteral("annullato: annullato dall'utente")},
+        {"stopped by a filter", reading(6, {"job-completed-with-errors"}, {"none"}), JobVerdict::Failed, true,
+         QStringLiteral("fermato: terminato con errori")},
+        {"stopped with its printer", reading(6, {"printer-stopped"}, {"paused"}, 5), JobVerdict::Waiting, false,
+         QStringLiteral("fermato, la stampante è ferma: sospesa")},
+        {"paper out", reading(5, {"job-printing"}, {"media-empty-error"}), JobVerdict::Waiting, false,
+         QStringLiteral("in stampa: la stampante chiede carta")},
+        {"paper out behind another job", reading(3, {"job-queued"}, {"media-empty"}), JobVerdict::Waiting, false,
+         QStringLiteral("in coda: la stampante chiede carta")},
+        {"door open", reading(5, {"job-printing"}, {"door-open"}), JobVerdict::Waiting, false,
+         QStringLiteral("in stampa: sportello aperto")},
+        {"a sheet awaited", reading(5, {"job-printing"}, {"media-needed-error"}), JobVerdict::Waiting, false,
+         QStringLiteral("in stampa: la stampante attende un foglio")},
+        {"a jam", reading(5, {"job-printing"}, {"media-jam-error"}, 4, QString(), QStringLiteral("Carta inceppata nel cassetto 2")),
+         JobVerdict::Waiting, false, QStringLiteral("in stampa: carta inceppata; Carta inceppata nel cassetto 2")},
+        {"toner low", reading(5, {"job-printing"}, {"toner-low-report"}), JobVerdict::Waiting, false,
+         QStringLiteral("in stampa: toner quasi esaurito")},
+        {"paused by the administrator", reading(3, {"job-queued"}, {"paused"}, 5, QString(), QStringLiteral("Manutenzione")),
+         JobVerdict::Waiting, false, QStringLiteral("in coda, la stampante è ferma: sospesa; Manutenzione")},
+        {"held until night", reading(4, {"job-hold-until-specified"}, {"none"}, 3, QStringLiteral("night")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa fino a stanotte")},
+        {"held until the evening", reading(4, {"job-hold-until-specified"}, {"none"}, 3, QStringLiteral("evening")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa fino a stasera")},
+        {"held until the weekend", reading(4, {"job-hold-until-specified"}, {"none"}, 3, QStringLiteral("weekend")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa fino al fine settimana")},
+        {"held until a time", reading(4, {"job-hold-until-specified"}, {"none"}, 3, inUtc), JobVerdict::Waiting, false,
+         QStringLiteral("in attesa fino alle ") + local},
+        {"held until released", reading(4, {"job-hold-until-specified"}, {"none"}, 3, QStringLiteral("indefinite")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa di rilascio alla stampante")},
+        {"held for a password", reading(4, {"cups-held-for-authentication"}, {"none"}, 3, QStringLiteral("auth-info-required")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa di una password nel sistema di stampa")},
+        {"held for the next try", reading(4, {"resources-are-not-ready"}, {"none"}, 3, QStringLiteral("no-hold")),
+         JobVerdict::Waiting, false, QStringLiteral("in attesa di un nuovo tentativo del sistema di stampa")},
+    };
+    for (const auto& c : cases) {
+        PrintJobJudge judge;
+        const JobJudgement j = judge.judge(c.r);
+        EXPECT_EQ(j.verdict, c.verdict) << c.name;
+        EXPECT_EQ(j.cancel, c.cancel) << c.name;
+        if (c.verdict != JobVerdict::Printed)
+            EXPECT_EQ(j.words, c.words) << c.name;
+    }
+
+    // The printer asking for paper, then given it: a move, as a page is.
+    PrintJobJudge judge;
+    EXPECT_FALSE(judge.judge(reading(5, {"job-printing"}, {"media-empty-error"})).moved);
+    EXPECT_FALSE(judge.judge(reading(5, {"job-printing"}, {"media-empty-error"})).moved);
+    EXPECT_TRUE(judge.judge(reading(5, {"job-printing"}, {"none"})).moved);
 }
 
 // A caller reads the hand-offs since its watch began: one delivery is

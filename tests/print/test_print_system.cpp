@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QThread>
@@ -104,6 +105,10 @@ void OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
         QWidget* modal = QApplication::activeModalWidget();
+        // The small window of a call to the print system that lasts (the
+        // printers read on a busy machine) is not the choice: it goes.
+        if (modal && modal->objectName() == QLatin1String("PrintSystemWait"))
+            modal = nullptr;
         if (!modal) {
             if (++*tries > 1500) {  // 30 s: never opened
                 poll->stop();
@@ -256,6 +261,139 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> dropped_{0};
     std::thread worker_;
+};
+
+// A go-between on a socket of its own in front of the print server, as a
+// slow line: what the program sends passes at `bytesPerSecond` (the answers
+// at once), each connection on a thread of its own. With `stallAfter` >= 0,
+// a connection that carries a document stops taking it after that many of
+// its bytes (a server that stands still), until the program closes it.
+class ThrottlingProxy {
+public:
+    ThrottlingProxy(const QString& path, const QString& server, qint64 bytesPerSecond, qint64 stallAfter = -1)
+        : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter)
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string p = path.toStdString();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+        ::unlink(p.c_str());
+        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener_, 8) == 0;
+        clock_.start();
+        if (ok_)
+            worker_ = std::thread([this] { run(); });
+    }
+    ~ThrottlingProxy()
+    {
+        stop_.store(true);
+        if (worker_.joinable())
+            worker_.join();
+        for (std::thread& t : relays_)
+            t.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    bool ok() const { return ok_; }
+    // The bytes of documents passed on, and when the send stood still (ms
+    // of the proxy's clock; -1: never).
+    qint64 documentBytes() const { return documentBytes_.load(); }
+    qint64 stalledAtMs() const { return stalledAt_.load(); }
+    qint64 nowMs() const { return clock_.elapsed(); }
+
+private:
+    int connectServer() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+
+    void run()
+    {
+        while (!stop_.load()) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int server = connectServer();
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            relays_.emplace_back([this, client, server] {
+                relay(client, server);
+                ::close(client);
+                ::close(server);
+            });
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        bool document = false;
+        bool stalled = false;
+        qint64 passed = 0;  // of this connection's document
+        QByteArray tail;
+        double budget = 0;
+        QElapsedTimer refill;
+        refill.start();
+        char buffer[65536];
+        while (!stop_.load()) {
+            budget = std::min(budget + double(rate_) * double(refill.restart()) / 1000.0, double(rate_) / 10.0);
+            const bool take = !stalled && budget >= 1;
+            pollfd both[2] = {{client, short(take ? POLLIN : 0), 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 10) <= 0)
+                continue;
+            if (both[0].revents & (POLLHUP | POLLERR) && !(both[0].revents & POLLIN))
+                return;
+            if (take && (both[0].revents & POLLIN)) {
+                const ssize_t n = ::read(client, buffer, size_t(std::min<double>(budget, sizeof buffer)));
+                if (n <= 0 || ::write(server, buffer, size_t(n)) != n)
+                    return;
+                budget -= double(n);
+                if (!document) {
+                    tail.append(buffer, int(n));
+                    document = tail.contains("%PDF-");
+                    tail = tail.right(8);
+                }
+                if (document) {
+                    passed += n;
+                    documentBytes_.fetch_add(n);
+                    if (stallAfter_ >= 0 && passed >= stallAfter_) {
+                        stalled = true;
+                        stalledAt_.store(clock_.elapsed());
+                    }
+                }
+            }
+            if (both[1].revents) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0 || ::write(client, buffer, size_t(n)) != n)
+                    return;
+            }
+        }
+    }
+
+    std::string server_;
+    qint64 rate_;
+    qint64 stallAfter_;
+    int listener_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> documentBytes_{0};
+    std::atomic<qint64> stalledAt_{-1};
+    QElapsedTimer clock_;
+    std::thread worker_;
+    std::vector<std::thread> relays_;
 };
 
 // Acts on the wait for a print's job once it shows: `act` gets the window.
@@ -652,28 +790,6 @@ TEST_F(PrintSystemTest, NoServerOffersThePdfFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Pagina numero 2"))) << text.toStdString();
 }
 
-// A queue that takes the job and then holds it (disabled, "Carta inceppata")
-// is told for a report as a refusal is, with the printer's reason in words
-// and the system's own message after them; the job is cancelled, so that it
-// does not print once the queue is enabled again.
-TEST_F(PrintSystemTest, DisabledQueueIsToldInWordsAndTheJobCancelled)
-{
-    auto server = startServer({QStringLiteral("Ufficio")});
-    ASSERT_TRUE(server->ok());
-    ASSERT_TRUE(server->disableQueue(QStringLiteral("Ufficio"), QStringLiteral("Carta inceppata")));
-    const Counts before;
-    EXPECT_FALSE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
-    ASSERT_EQ(messages.Count(), 1);
-    const QString told = messages.Last().text;
-    EXPECT_EQ(told, QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Elenco clienti»: la stampante è "
-                                   "ferma: sospesa; Carta inceppata. Il documento non risulta stampato."));
-    EXPECT_EQ(RefusedDocumentCount(), before.refused + 1);
-    EXPECT_EQ(DeliveredDocumentCount(), before.delivered);
-
-    ASSERT_TRUE(server->enableQueue(QStringLiteral("Ufficio"))) << server->failure().toStdString();
-    EXPECT_FALSE(server->waitForJobs(1, 1500));
-}
-
 // The user's own default printer (lpoptions, in a HOME of the test's own)
 // takes a print made without the choice, with the options saved for it; the
 // choice opens on it, and marks a disabled queue with its reason.
@@ -900,7 +1016,7 @@ TEST_F(PrintSystemTest, ReportsAndWarningsOfThePrinterNeverFailAJob)
     } cases[] = {
         {"toner-low-report", "toner quasi esaurito"},
         {"marker-supply-low-report", "inchiostro quasi esaurito"},
-        {"media-empty-warning", "carta esaurita"},
+        {"media-empty-warning", "la stampante chiede carta"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);
@@ -940,24 +1056,120 @@ TEST_F(PrintSystemTest, ReportsAndWarningsOfThePrinterNeverFailAJob)
     }
 }
 
-// A jam the printer reports while it prints the job fails it: told with the
-// reason, the job cancelled, nothing recorded.
-TEST_F(PrintSystemTest, AJamWhileTheJobPrintsFailsIt)
+// A printer that needs a hand (paper out, a door open, a sheet awaited in the
+// manual feed, a jam, the queue paused by the administrator, the job held
+// until a time by the queue or by the user's own saved options) keeps the
+// job: a report is taken and nothing is told; a recorded print's follow says
+// what the printer asks for and waits, the job never cancelled; once mended,
+// the job prints and the print counts printed.
+TEST_F(PrintSystemTest, APrinterThatNeedsAHandIsWaitedFor)
+{
+    std::vector<HandNeededCase> cases = HandNeededQueues();
+    UserOptionsHome home("print-home-hold", "Default Ufficio job-hold-until=" + HoldingPeriodNow().toUtf8() + "\n");
+    ASSERT_TRUE(home.ok());
+    cases.push_back({"held until a time by the user's saved options",
+                     [&home](TestPrintServer&, const QString&) {
+                         home.enter();
+                         return true;
+                     },
+                     HoldingPeriodWords(), [](TestPrintServer& s, const QString&, int job) { return s.releaseJob(job); }});
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        ASSERT_TRUE(c.spoil(*server, QStringLiteral("Ufficio"))) << server->failure().toStdString();
+        // A report: taken, nothing told.
+        EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
+        const int report = JobsHandedOver().back().id;
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+
+        // A recorded print: the follow tells what the printer asks for; the
+        // printer is mended once it does.
+        QString line;
+        int stateMeanwhile = 0;
+        bool mended = false;
+        OnJobWait([&](QDialog* wait) {
+            auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
+            auto* poll = new QTimer(wait);
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, [&, label, poll, srv = server.get()] {
+                if (!label->text().contains(c.words))
+                    return;
+                poll->stop();
+                line = label->text();
+                const int job = JobsHandedOver().back().id;
+                stateMeanwhile = srv->jobState(job);
+                mended = c.mend(*srv, QStringLiteral("Ufficio"), job);
+            });
+            poll->start();
+        });
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, title), nullptr));
+        EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
+        EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Record);
+        home.leave();
+        EXPECT_TRUE(mended) << server->failure().toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("In stampa su «Ufficio»: «") + title + QStringLiteral("», ")))
+            << line.toStdString();
+        // Pending, held or printing: never cancelled.
+        EXPECT_TRUE(stateMeanwhile >= 3 && stateMeanwhile <= 5) << stateMeanwhile;
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        // The report prints too (a job held is released at the printer).
+        ASSERT_TRUE(c.mend(*server, QStringLiteral("Ufficio"), report)) << server->failure().toStdString();
+        ASSERT_TRUE(server->waitForJobs(2)) << server->log().toStdString();
+        EXPECT_EQ(JobFailuresWaitingBeside(), 0);
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// A job that waits for a hand is never cancelled by the program: "Non
+// attendere", or the limit for a job that does not move, leaves it to the
+// caller's question (the job still in the print system), and it prints once
+// the paper is in.
+TEST_F(PrintSystemTest, AJobWaitingForAHandIsLeftToTheQuestion)
 {
     auto server = startServer({QStringLiteral("Ufficio")});
     ASSERT_TRUE(server->ok());
-    ASSERT_TRUE(server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-jam-error"), true))
+    ASSERT_TRUE(server->reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-empty-error"), true))
         << server->failure().toStdString();
-    const PrintJobWatch watch;
-    SendToPrinter(NumberedDocument(1, QStringLiteral("Liquidazione IVA marzo 2024")), nullptr);
-    EXPECT_EQ(watch.outcome(), PrintHandOff::Refused);
-    EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Skip);
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_TRUE(messages.Last().text.startsWith(QStringLiteral(
-        "La stampante «Ufficio» ha interrotto il lavoro «Liquidazione IVA marzo 2024»: la stampante segnala un "
-        "problema: carta inceppata")))
-        << messages.Last().text.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+    const struct {
+        const char* name;
+        bool stop;  // "Non attendere"; else the limit
+    } cases[] = {{"Non attendere", true}, {"the limit", false}};
+    std::vector<int> left;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        PrintOutputHooks().jobWaitLimitMs = c.stop ? 60000 : 1500;
+        if (c.stop)
+            OnJobWait([](QDialog* wait) {
+                auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
+                auto* poll = new QTimer(wait);
+                poll->setInterval(20);
+                QObject::connect(poll, &QTimer::timeout, [wait, label, poll] {
+                    if (!label->text().contains(QStringLiteral("la stampante chiede carta")))
+                        return;
+                    poll->stop();
+                    wait->findChild<QPushButton*>(QStringLiteral("stop"))->click();
+                });
+                poll->start();
+            });
+        const PrintJobWatch watch;
+        ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Liquidazione IVA marzo 2024")), nullptr));
+        EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
+        EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Ask);
+        ASSERT_TRUE(watch.stillQueued().has_value());
+        left.push_back(watch.stillQueued()->id);
+        const int state = server->jobState(left.back());
+        EXPECT_TRUE(state == 3 || state == 5) << state;
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    }
+    server->release();
+    ASSERT_TRUE(server->waitForJobs(2)) << server->log().toStdString();
+    for (int id : left)
+        EXPECT_TRUE(WaitUntil([&] { return server->jobState(id) == 9; })) << server->jobState(id);
 }
 
 // A report's job still printing when the short follow ends is followed
@@ -1178,6 +1390,11 @@ TEST_F(PrintSystemTest, ALostCreateJobCancelsOnlyTheProgramsOwnJob)
     EXPECT_EQ(server->jobState(1), 5) << "the earlier job was touched";
     EXPECT_TRUE(WaitUntil([&] { return server->jobState(2) == 7; })) << server->jobState(2);
     ASSERT_EQ(messages.Count(), 1);
+    // The connection broke during Create-Job: told so, never with the
+    // status of a call that did not fail.
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Il sistema di stampa non è raggiungibile (stampante «Lenta»): la "
+                                                   "connessione con il server di stampa si è interrotta. Il documento "
+                                                   "non è stato stampato."));
 }
 
 // A default saved as an instance ("lpoptions -d Grezza/fronteretro") takes
@@ -1281,6 +1498,150 @@ TEST_F(PrintSystemTest, AJobLeftInTheQueueIsNamedAndNoCancelsIt)
                 "Il lavoro «Registro IVA vendite dicembre 2024» è ancora nel sistema di stampa su «Lenta» (")))
                 << messages.Last().text.toStdString();
         }
+    }
+}
+
+// A document of about `bytes` (pictures of noise, which nothing shrinks).
+PageDocument HeavyDocument(qint64 bytes, const QString& title)
+{
+    PageDocument doc;
+    doc.title = title;
+    QByteArray pdf;
+    while (pdf.size() < bytes) {
+        QImage noise(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+        Page page;
+        PagePictureItem picture;
+        picture.x = 20;
+        picture.y = 20;
+        picture.width = 150;
+        picture.height = 150;
+        picture.image = noise;
+        page.items.push_back(picture);
+        doc.pages.push_back(page);
+        if (!ComposeDocumentPdf(doc, &pdf))
+            return doc;
+    }
+    return doc;
+}
+
+// A long document to a server behind a slow line: the send goes on as long
+// as the server takes it, far past what a deadline for the whole send gave
+// (5 s and a second a megabyte), and the job is followed to its print. One
+// that stands still is given up 5 s after it stopped, told, and its job
+// cancelled; "Annulla" ends the send at once, nothing told, the job
+// cancelled. (A document of some 700 KB at 40 KB/s: the 20 MB of a
+// 500-page register at 60 KB/s in a twentieth of the time.)
+TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(3));
+    const PageDocument doc = HeavyDocument(700 * 1000, QStringLiteral("Registro IVA vendite dicembre 2024"));
+    QByteArray pdf;
+    ASSERT_TRUE(ComposeDocumentPdf(doc, &pdf));
+    constexpr qint64 kRate = 40 * 1000;
+    const qint64 wholeSendAllowanceMs = PrintSystemAnswerBoundMs() + pdf.size() / 1000;
+    ASSERT_GT(pdf.size() * 1000 / kRate, wholeSendAllowanceMs + 5000) << pdf.size();
+
+    // Sent whole and followed.
+    {
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        const QString proxyPath = server->socketBeside(QStringLiteral("slow.sock"));
+        ThrottlingProxy line(proxyPath, server->socket(), kRate);
+        ASSERT_TRUE(line.ok());
+        setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const PrintJobWatch watch;
+        const bool sent = SendToPrinter(doc, nullptr);
+        const PrintHandOff outcome = watch.outcome();
+        RecordProperty("ms slow send", int(elapsed.elapsed()));
+        server->pointHere();
+        EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(outcome, PrintHandOff::Delivered);
+        EXPECT_GT(elapsed.elapsed(), wholeSendAllowanceMs + 2000);
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+        EXPECT_EQ(server->jobs().front().pdf.size(), pdf.size());
+        EXPECT_EQ(PdfPageCount(server->jobs().front().pdf, server->folder()), int(doc.pages.size()));
+    }
+
+    // A server that stops taking it: given up 5 s after it stood still.
+    {
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        const QString proxyPath = server->socketBeside(QStringLiteral("stall.sock"));
+        ThrottlingProxy line(proxyPath, server->socket(), kRate, 100 * 1000);
+        ASSERT_TRUE(line.ok());
+        setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+        const Counts before;
+        const bool sent = SendToPrinter(doc, nullptr);
+        const qint64 ended = line.nowMs();
+        server->pointHere();
+        EXPECT_FALSE(sent);
+        ASSERT_GE(line.stalledAtMs(), 0);
+        const qint64 givenUpAfter = ended - line.stalledAtMs();
+        RecordProperty("ms given up after the stall", int(givenUpAfter));
+        EXPECT_GE(givenUpAfter, PrintSystemAnswerBoundMs() - 500);
+        EXPECT_LT(givenUpAfter, PrintSystemAnswerBoundMs() + 4000);
+        ASSERT_EQ(messages.Count(), 1);
+        const QString told = messages.Last().text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Il sistema di stampa non risponde: la stampante «Ufficio» non ha "
+                                                   "ricevuto il documento (il server di stampa ")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("non ha ricevuto altro del documento per 5 secondi"))) << told.toStdString();
+        EXPECT_EQ(UnansweredDocumentCount(), before.unanswered + 1);
+        EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+        EXPECT_TRUE(server->jobs().empty());
+    }
+
+    // "Annulla" while it is sent: ended at once, nothing told, the job
+    // cancelled.
+    {
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        const QString proxyPath = server->socketBeside(QStringLiteral("slow.sock"));
+        ThrottlingProxy line(proxyPath, server->socket(), kRate);
+        ASSERT_TRUE(line.ok());
+        setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        qint64 clickedAt = -1;
+        QString shown;
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (line.documentBytes() < 100 * 1000)
+                return;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("PrintSystemWait") && top->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    shown = top->findChild<QLabel*>(QStringLiteral("line"))->text();
+                    clickedAt = elapsed.elapsed();
+                    top->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+                    return;
+                }
+        });
+        poll->start();
+        const Counts before;
+        const bool sent = SendToPrinter(doc, nullptr);
+        const qint64 ended = elapsed.elapsed();
+        server->pointHere();
+        EXPECT_FALSE(sent);
+        ASSERT_GE(clickedAt, 0);
+        EXPECT_EQ(shown, QStringLiteral("Invio del documento alla stampante «Ufficio» in corso…"));
+        EXPECT_LT(ended - clickedAt, 2000) << "ended " << ended - clickedAt << " ms after Annulla";
+        RecordProperty("ms after Annulla", int(ended - clickedAt));
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(DeliveredDocumentCount(), before.delivered);
+        EXPECT_EQ(UnansweredDocumentCount(), before.unanswered);
+        EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+        EXPECT_TRUE(server->jobs().empty());
     }
 }
 

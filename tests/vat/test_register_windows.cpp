@@ -792,11 +792,11 @@ TEST_F(RegisterWindowsTest, FinalPrintToARefusingQueueOfARealPrintServer)
     EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
 }
 
-// A queue that takes the final print and then does not print it: its device
-// failing under the policy that holds the job to try it again later, or the
-// queue disabled ("Carta inceppata"), which keeps it pending. Told with the
-// printer's reason in words, nothing asked, the month not recorded; on a
-// working queue the month is recorded once the job is printed.
+// A queue that takes the final print and then gives it up: its device
+// failing under the policy that aborts the job, or the job cancelled at the
+// printer. Told with the printer's reason in words, nothing asked, the month
+// not recorded; on a working queue the month is recorded once the job is
+// printed.
 TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
 {
     MarchFixture();
@@ -838,6 +838,66 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
         EXPECT_EQ(Mark("regiv1").monthKey, "");
         EXPECT_EQ(Mark("regiv1").progressive, 0);
         EXPECT_TRUE(server.jobs().empty());
+    }
+}
+
+// A printer that needs a hand while it holds the final print (paper out, the
+// queue paused by the administrator, the job held until a time): the follow
+// says what it asks for and waits, nothing cancelled and nothing asked; the
+// month is recorded once the job is printed.
+TEST_F(RegisterWindowsTest, FinalPrintOnAPrinterThatNeedsAHandIsRecordedOnceItPrints)
+{
+    MarchFixture();
+    PrintOutputHooks().print = nullptr;
+    const QString queue = QStringLiteral("Ufficio");
+    const QStringList tried = {QStringLiteral("paper out"), QStringLiteral("queue paused by the administrator"),
+                               QStringLiteral("held until a time by the queue")};
+    for (const HandNeededCase& c : HandNeededQueues()) {
+        if (!tried.contains(QString::fromUtf8(c.name)))
+            continue;
+        SCOPED_TRACE(c.name);
+        TestPrintServer server("vatreg-hand");
+        ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+        ASSERT_TRUE(server.addQueue(queue, true)) << server.failure().toStdString();
+        ASSERT_TRUE(c.spoil(server, queue)) << server.failure().toStdString();
+        server.pointHere();
+        messages->Clear();
+        SetMark("regiv1", 0, "");
+
+        QString line;
+        bool mended = false;
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible()) {
+                    const QString now = top->findChild<QLabel*>(QStringLiteral("line"))->text();
+                    if (!now.contains(c.words))
+                        return;
+                    poll->stop();
+                    poll->deleteLater();
+                    line = now;
+                    // Still no month recorded while the printer waits.
+                    EXPECT_EQ(Mark("regiv1").monthKey, "");
+                    mended = c.mend(server, queue, JobsHandedOver().back().id);
+                    return;
+                }
+        });
+        poll->start();
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+        const QString texts = messages->Texts().join(QStringLiteral(" | "));
+        EXPECT_TRUE(mended) << server.failure().toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("In stampa su «Ufficio»: «Registro IVA vendite marzo 2024», ")))
+            << line.toStdString();
+        EXPECT_EQ(messages->Count(), 0) << texts.toStdString();
+        EXPECT_EQ(Mark("regiv1").monthKey, "03");
+        EXPECT_EQ(Mark("regiv1").progressive, 4);
+        ASSERT_EQ(server.jobs().size(), 1u);
+        EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
     }
 }
 

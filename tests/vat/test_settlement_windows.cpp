@@ -216,11 +216,11 @@ TEST_F(SettlementWindowsTest, FinalRunRecordedOnlyWhenThePrintSystemTookIt)
     }
 }
 
-// The same on the test's own print server: a final run to a queue that holds
-// its job (the device failing under the policy that tries it again later) or
-// keeps it pending (disabled, "Carta inceppata") is told with the printer's
-// reason, asks nothing and stores nothing; on a working queue the balance is
-// stored once the job is printed.
+// The same on the test's own print server: a final run to a queue that gives
+// its job up (the device failing under the policy that aborts the job, or
+// the job cancelled at the printer) is told with the printer's reason, asks
+// nothing and stores nothing; on a working queue the balance is stored once
+// the job is printed.
 TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
 {
     Purchase("03", 1000, "22", 220);
