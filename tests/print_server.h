@@ -228,6 +228,22 @@ public:
         if (pid_ > 0)
             kill(pid_, SIGCONT);
     }
+    // The server goes down (its jobs and their ids kept in its spool), and
+    // comes up again: a restart.
+    void goDown() { shutDown(); }
+    bool comeUp()
+    {
+        if (pid_ <= 0)
+            start();
+        return ok();
+    }
+    // The queue refuses every cancel (the server's "nocancel" policy), as a
+    // server refuses to cancel another user's job.
+    bool refuseCancel(const QString& queue)
+    {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                 QStringLiteral("printer-op-policy=nocancel")});
+    }
 
     // The jobs the backend has written whole, by id.
     std::vector<Job> jobs() const
@@ -421,6 +437,13 @@ private:
                                  "<Policy password>\n"
                                  "<Limit Create-Job Print-Job Print-URI Send-Document Validate-Job>\n"
                                  "AuthType Basic\nRequire valid-user\nOrder Deny,Allow\n</Limit>\n"
+                                 "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n"
+                                 // A cancel needs a user nobody is (the server
+                                 // lets every local client through its address
+                                 // rules); the rest is free.
+                                 "<Policy nocancel>\n"
+                                 "<Limit Cancel-Job Cancel-Jobs Cancel-My-Jobs Purge-Jobs>\n"
+                                 "AuthType Basic\nRequire user zundo-nobody\nOrder Deny,Allow\n</Limit>\n"
                                  "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
                                  .arg(socket(), keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
         if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||

@@ -4,6 +4,7 @@
 #include "platform/PrintSystemWords.h"
 
 #include <QElapsedTimer>
+#include <QSysInfo>
 #include <QStringList>
 
 #include <cups/cups.h>
@@ -516,7 +517,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
     PrintJobState out;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-name", "copies", "media",
                                          "print-scaling", "job-printer-state-message", "job-state-message",
-                                         "job-hold-until", "job-impressions-completed"};
+                                         "job-hold-until", "job-impressions-completed", "time-at-creation"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
@@ -543,6 +544,8 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         out.copies = ippGetInteger(a, 0);
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER))
         out.impressions = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "time-at-creation", IPP_TAG_INTEGER))
+        out.createdAt = ippGetInteger(a, 0);
     out.name = AttributeText(ippFindAttribute(response, "job-name", IPP_TAG_ZERO));
     out.media = AttributeText(ippFindAttribute(response, "media", IPP_TAG_ZERO));
     out.scaling = AttributeText(ippFindAttribute(response, "print-scaling", IPP_TAG_ZERO));
@@ -675,6 +678,62 @@ std::vector<int> JobsWithoutDocumentOn(ServerConnection& server, const QString& 
             reasons = Keywords(attr);
         else if (!std::strcmp(attrName, "time-at-creation"))
             made = time_t(ippGetInteger(attr, 0));
+    }
+    take();
+    ippDelete(response);
+    return out;
+}
+
+// The jobs of the queue named `title` made between `from` and `to`, every
+// state (FindPrintJobs).
+PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const QString& title, qint64 from,
+                           qint64 to)
+{
+    PrintJobsFound out;
+    static const char* const wanted[] = {"job-id", "job-name", "time-at-creation"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(sizeof wanted / sizeof *wanted), nullptr, wanted);
+    ipp_t* response = server.request(request, "/");
+    if (!response) {
+        out.reach = server.failedReach();
+        out.reason = server.failedReason();
+        return out;
+    }
+    const ipp_status_t status = ippGetStatusCode(response);
+    if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
+        // The server answered with a refusal: nothing can be found there.
+        out.reach = PrintSystemReach::Answered;
+        out.reason = LastCupsError();
+        ippDelete(response);
+        return out;
+    }
+    out.reach = PrintSystemReach::Answered;
+    int id = 0;
+    QString name;
+    qint64 made = 0;
+    auto take = [&] {
+        if (id > 0 && name == title && made >= from && made <= to)
+            out.ids.push_back(id);
+        id = 0;
+        name.clear();
+        made = 0;
+    };
+    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
+        const char* attrName = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !attrName) {
+            take();
+            continue;
+        }
+        if (!std::strcmp(attrName, "job-id"))
+            id = ippGetInteger(attr, 0);
+        else if (!std::strcmp(attrName, "job-name"))
+            name = AttributeText(attr);
+        else if (!std::strcmp(attrName, "time-at-creation"))
+            made = ippGetInteger(attr, 0);
     }
     take();
     ippDelete(response);
@@ -942,6 +1001,37 @@ bool CancelPrintJob(const QString& queue, int jobId)
     return OnOwnThread([&] {
         ServerConnection server;
         return server.open() && CancelJobOn(server, queue, jobId);
+    });
+}
+
+PrintJobsFound FindPrintJobs(const QString& queue, const QString& title, qint64 from, qint64 to)
+{
+    return OnOwnThread([&] {
+        ServerConnection server;
+        if (!server.open()) {
+            PrintJobsFound out;
+            out.reach = server.reach();
+            out.reason = server.reason();
+            return out;
+        }
+        return JobsNamedOn(server, queue, title, from, to);
+    });
+}
+
+QString PrintServerIdentity()
+{
+    return OnOwnThread([] {
+        if (!CupsLibraryLoaded())
+            return QString();
+        const char* named = cupsServer();
+        const QString server = QString::fromUtf8(named ? named : "");
+        const bool onThisMachine = server.startsWith(QLatin1Char('/')) ||
+                                   server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                                   server.startsWith(QLatin1String("127.")) || server == QLatin1String("::1") ||
+                                   server == QLatin1String("[::1]");
+        const QString where = server.startsWith(QLatin1Char('/')) ? server
+                                                                  : server + QLatin1Char(':') + QString::number(ippPort());
+        return onThisMachine ? QSysInfo::machineHostName() + QLatin1Char(':') + where : where;
     });
 }
 

@@ -130,6 +130,8 @@ struct PrintJobState {
     bool known = false;  // false: the server no longer knows the job
     int state = 0;       // IPP job-state: 3 pending … 9 completed
     QString name;
+    qint64 createdAt = 0;      // time-at-creation, the server's clock (seconds
+                               // since 1970); 0: not told
     int copies = 0;
     QStringList jobReasons;    // job-state-reasons
     QStringList jobMessages;   // the job's and its printer's messages
@@ -150,6 +152,24 @@ PrintJobState ReadPrintJob(int jobId);
 // Cancels the job (the program's own, known by its id); false when the
 // server did not take the cancellation.
 bool CancelPrintJob(const QString& queue, int jobId);
+
+// The jobs of the queue named `title` that the server made between `from`
+// and `to` (its clock, seconds since 1970), whatever their state (those it
+// still keeps in its history too), as the requesting user sees them: a job
+// of another user whose name the server keeps private is not among them.
+struct PrintJobsFound {
+    PrintSystemReach reach = PrintSystemReach::NoServer;
+    std::vector<int> ids;
+    QString reason;  // why it was not answered
+};
+PrintJobsFound FindPrintJobs(const QString& queue, const QString& title, qint64 from, qint64 to);
+
+// The print server this workstation asks (the one the calls above reach
+// now): its name and port, or its socket; a server on this machine (a
+// socket, "localhost") with the machine's name before it, since every
+// workstation has its own. Empty where libcups cannot be loaded. No call
+// reaches the server.
+QString PrintServerIdentity();
 
 // The longest one call to the print server lasts (the connection, the
 // request and its whole answer).

@@ -51,7 +51,7 @@ public:
     void add(const HandedJob& job)
     {
         for (const auto& f : follows_)
-            if (f->job.queue == job.queue && f->job.id == job.id)
+            if (f->job.server == job.server && f->job.queue == job.queue && f->job.id == job.id)
                 return;
         follows_.push_back(std::make_shared<BesideFollow>(job));
         timer_.start(g_everyMs > 0 ? g_everyMs : kEveryMs);
@@ -66,7 +66,7 @@ public:
     void end(const HandedJob& job)
     {
         for (const auto& f : std::vector<std::shared_ptr<BesideFollow>>(follows_))
-            if (f->job.queue == job.queue && f->job.id == job.id)
+            if (f->job.server == job.server && f->job.queue == job.queue && f->job.id == job.id)
                 drop(f);
     }
 

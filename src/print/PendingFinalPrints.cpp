@@ -10,12 +10,17 @@
 #include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
+#include <QUuid>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -24,18 +29,42 @@
 
 namespace {
 
+QString FilePrefix()
+{
+    return WorkingYear + CompanyCode + QStringLiteral("SD-");
+}
+
+// A token names a file of the data folder: plain characters only.
+bool PlainToken(const QString& token)
+{
+    if (token.isEmpty() || token.size() > 100)
+        return false;
+    for (const QChar c : token)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
 // The files of the company and year in use.
 QStringList PendingPrintFiles()
 {
-    const QString prefix = WorkingYear + CompanyCode + QStringLiteral("SD-");
     QStringList out;
-    for (const QString& name : QDir(DataFolder).entryList({prefix + QStringLiteral("*.DAT")}, QDir::Files, QDir::Name))
+    for (const QString& name : QDir(DataFolder).entryList({FilePrefix() + QStringLiteral("*.DAT")}, QDir::Files, QDir::Name))
         out.append(DataFolder + name);
     return out;
 }
 
 std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
 {
+    // The entry's token is its file's name: only a plain one counts.
+    const QString name = path.mid(DataFolder.size());
+    const QString prefix = FilePrefix();
+    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".DAT")))
+        return std::nullopt;
+    PendingFinalPrint p;
+    p.token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    if (!PlainToken(p.token))
+        return std::nullopt;
     // Read through the door: a link or a FIFO under the name is no pending
     // print, and the file is a few hundred bytes.
     QByteArray bytes;
@@ -43,15 +72,17 @@ std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
     if (!DoorReadFile(path, &bytes, 64 * 1024, &why))
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    PendingFinalPrint p;
     p.kind = o.value(QStringLiteral("kind")).toString();
     p.job.queue = o.value(QStringLiteral("queue")).toString();
     p.job.id = o.value(QStringLiteral("job")).toInt();
     p.job.title = o.value(QStringLiteral("title")).toString();
+    p.job.server = o.value(QStringLiteral("server")).toString();
+    p.job.sentAt = qint64(o.value(QStringLiteral("sent")).toDouble());
     p.what = o.value(QStringLiteral("what")).toString();
     p.data = o.value(QStringLiteral("data")).toString();
-    // Only a file that is what its name says counts.
-    if (p.kind.isEmpty() || p.job.id <= 0 || PendingFinalPrintPath(p.job) != path)
+    p.workstation = o.value(QStringLiteral("workstation")).toString();
+    p.sending = o.value(QStringLiteral("sending")).toBool();
+    if (p.kind.isEmpty() || p.job.queue.isEmpty() || (p.job.id <= 0 && !p.sending) || p.job.id < 0)
         return std::nullopt;
     return p;
 }
@@ -65,14 +96,20 @@ std::map<QString, std::function<void()>>& PendingPrintSettlers()
 bool settlingPendingPrints = false;
 
 // The claims this process holds: for each pending file it keeps (its job
-// followed here) or settles, an open description of the file holding a lock
-// on the whole of it. Another process (on this workstation or another)
-// finds the lock and leaves the file alone; the lock ends when the file is
-// let go, and with the process: a file a program killed meanwhile left is
-// free for the next to settle.
-std::map<QString, int>& Claims()
+// sent or followed here) or settles, an open description of the file
+// holding a lock on the whole of it. Another process (on this workstation
+// or another) finds the lock and leaves the file alone; the lock ends when
+// the file is let go, and with the process: a file a program killed
+// meanwhile left is free for the next to settle. A file a print in progress
+// keeps (`busy`) is not settled here either.
+struct HeldClaim {
+    int fd = -1;
+    bool busy = false;
+};
+
+std::map<QString, HeldClaim>& Claims()
 {
-    static std::map<QString, int> claims;
+    static std::map<QString, HeldClaim> claims;
     return claims;
 }
 
@@ -81,7 +118,7 @@ void LetGo(const QString& path)
     const auto it = Claims().find(path);
     if (it == Claims().end())
         return;
-    ::close(it->second);
+    ::close(it->second.fd);
     Claims().erase(it);
 }
 
@@ -98,13 +135,11 @@ int OpenPendingFile(const QString& path, DoorRefusal* why)
 }
 
 // Claims the pending file `path`: Elsewhere when another process holds it,
-// Gone when it is no longer there. One this process holds already is its
-// own to settle (the follow that kept it shows the only window that takes
-// keys, so no settlement starts here while it lasts).
+// or a print in progress here keeps it; Gone when it is no longer there.
 Claim ClaimPendingFile(const QString& path)
 {
-    if (Claims().count(path))
-        return Claim::Taken;
+    if (const auto it = Claims().find(path); it != Claims().end())
+        return it->second.busy ? Claim::Elsewhere : Claim::Taken;
     // Through the door: never through a link, never held by a FIFO.
     DoorRefusal why;
     const int fd = OpenPendingFile(path, &why);
@@ -122,33 +157,207 @@ Claim ClaimPendingFile(const QString& path)
         ::close(fd);
         return Claim::Gone;
     }
-    Claims()[path] = fd;
+    Claims()[path] = HeldClaim{fd, false};
     return Claim::Taken;
 }
 
-}  // namespace
-
-QString PendingFinalPrintPath(const HandedJob& job)
+// The print system's answers, read beside the window's thread (bounded).
+PrintJobState ReadBeside(const HandedJob& job)
 {
-    QString printer = job.queue;
-    for (QChar& c : printer)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
-    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SD-") + printer + QLatin1Char('-') +
-           QString::number(job.id) + QStringLiteral(".DAT");
+    PrintJobState now;
+    const AliveWhileWorking alive;
+    RunBeside([&] { now = ReadPrintJob(job.queue, job.id); });
+    return now;
 }
 
-QString KeepPendingFinalPrint(const PendingFinalPrint& print)
+bool CancelBeside(const HandedJob& job)
 {
-    const QJsonObject o{{QStringLiteral("kind"), print.kind},   {QStringLiteral("queue"), print.job.queue},
-                        {QStringLiteral("job"), print.job.id},   {QStringLiteral("title"), print.job.title},
-                        {QStringLiteral("what"), print.what},    {QStringLiteral("data"), print.data}};
-    const QString path = PendingFinalPrintPath(print.job);
-    LetGo(path);
+    bool cancelled = false;
+    const AliveWhileWorking alive;
+    RunBeside([&] { cancelled = CancelPrintJob(job.queue, job.id); });
+    return cancelled;
+}
+
+constexpr int kJobPending = 3, kJobHeld = 4, kJobCanceled = 7;
+
+QString Capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// When an entry left is settled.
+const QString kSettledWhen =
+    QStringLiteral("al prossimo ingresso nell'azienda o alla prossima apertura della sua finestra");
+
+enum class Unproved {
+    OtherServer,  // sent to a print server this workstation does not ask
+    Forgotten,    // the server does not know it (or its id is another job now)
+    Several,      // more than one job of its name and time
+};
+
+// "il 15/03/2024 alle 10:20", or nothing when the time is not known.
+QString SentWhen(qint64 sentAt)
+{
+    if (sentAt <= 0)
+        return QString();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(sentAt);
+    return QStringLiteral(" il %1 alle %2")
+        .arg(at.toString(QStringLiteral("dd/MM/yyyy")), at.toString(QStringLiteral("HH:mm")));
+}
+
+FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, const HandedJob* stillQueued)
+{
+    switch (record) {
+    case FinalRecord::Recorded:
+        return FinalPrintFate::Settled;
+    case FinalRecord::Changed:
+        // Told by the caller; a job still queued must not print as final.
+        return stillQueued ? CancelUnrecordedJob(*stillQueued) : FinalPrintFate::Settled;
+    case FinalRecord::NotRecorded:
+        break;
+    }
+    ShowMessage(FinalPrintKeptMessage(p.what), MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+// A print this workstation cannot ask about: the operator says whether it
+// came out of the printer. Nothing is cancelled.
+FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
+                           const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    QString because;
+    switch (why) {
+    case Unproved::OtherServer:
+        because = QStringLiteral("il sistema di stampa che l'ha ricevuta non è quello di questa postazione");
+        break;
+    case Unproved::Forgotten:
+        because = QStringLiteral("il sistema di stampa non ne ha più notizia");
+        break;
+    case Unproved::Several:
+        because = QStringLiteral("il sistema di stampa ha più lavori con lo stesso nome e della stessa ora");
+        break;
+    }
+    const QString by = p.workstation.isEmpty() ? QString() : QStringLiteral(" dalla postazione «%1»").arg(p.workstation);
+    const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», stampato su «%4»%5%6: è "
+                                            "uscito dalla stampante?")
+                                 .arg(Capitalised(p.what), because, p.job.title, p.job.queue, by, SentWhen(p.job.sentAt));
+    // NO: the operator says it did not print.
+    if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
+        return FinalPrintFate::Settled;
+    return FateOfRecord(record(p), p, nullptr);
+}
+
+// One entry of a program ended meanwhile, claimed (see the header).
+FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
+                         const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    if (p.job.server.isEmpty() || p.job.server != here)
+        return AskUnproved(p, Unproved::OtherServer, record);
+    HandedJob job = p.job;
+    if (job.id <= 0) {
+        // Sent and not answered: the job made then, looked for by its name
+        // and time.
+        PrintJobsFound found;
+        {
+            const AliveWhileWorking alive;
+            RunBeside([&] {
+                found = FindPrintJobs(job.queue, job.title, job.sentAt - kSameJobSeconds, job.sentAt + kSameJobSeconds);
+            });
+        }
+        if (found.reach != PrintSystemReach::Answered)
+            return FinalPrintFate::Kept;  // asked again next time
+        if (found.ids.size() != 1)
+            return AskUnproved(p, found.ids.empty() ? Unproved::Forgotten : Unproved::Several, record);
+        job.id = found.ids.front();
+    }
+    const PrintJobState now = ReadBeside(job);
+    if (now.reach != PrintSystemReach::Answered)
+        return FinalPrintFate::Kept;  // asked again next time
+    if (!now.known || !IsThatJob(job, now.name, now.createdAt))
+        return AskUnproved(p, Unproved::Forgotten, record);
+    // Its document never reached the server whole (the program ended while
+    // sending it): it will never print.
+    if ((now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"))) {
+        if (!CancelBeside(job))
+            return FinalPrintFate::Kept;  // asked again next time
+        ShowMessage(QStringLiteral("Il documento del lavoro «%1» non è giunto per intero alla stampante «%2» e il "
+                                   "lavoro è stato annullato: %3 non è stata registrata.")
+                        .arg(job.title, job.queue, p.what),
+                    MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    PrintJobJudge judge;
+    const JobJudgement j = judge.judge(now);
+    switch (j.verdict) {
+    case JobVerdict::Printed:
+        return FateOfRecord(record(p), p, nullptr);
+    case JobVerdict::Failed:
+        if (j.cancel)
+            CancelBeside(job);
+        ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato stampato (%3): %4 non "
+                                   "è stata registrata.")
+                        .arg(job.title, job.queue, j.words, p.what),
+                    MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    case JobVerdict::Waiting:
+        switch (AskToRecordQueuedJob(job, p.what)) {
+        case QueuedJobAnswer::Record:
+            return FateOfRecord(record(p), p, &job);
+        case QueuedJobAnswer::NotRecorded:
+            return FinalPrintFate::Settled;
+        case QueuedJobAnswer::StillQueued:
+            return FinalPrintFate::Kept;
+        }
+        break;
+    case JobVerdict::Gone:
+        break;
+    }
+    return AskUnproved(p, Unproved::Forgotten, record);
+}
+
+FinalPrintKeeping* g_keeping = nullptr;
+
+}  // namespace
+
+QString ThisWorkstationName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("senza nome") : name;
+}
+
+bool IsThatJob(const HandedJob& job, const QString& name, qint64 createdAt)
+{
+    return name == job.title && job.sentAt > 0 && createdAt > 0 &&
+           std::abs(createdAt - job.sentAt) <= kSameJobSeconds;
+}
+
+QString PendingFinalPrintPath(const PendingFinalPrint& print)
+{
+    return DataFolder + FilePrefix() + print.token + QStringLiteral(".DAT");
+}
+
+QString KeepPendingFinalPrint(PendingFinalPrint& print)
+{
+    if (!PlainToken(print.token))
+        print.token = QUuid::createUuid().toString(QUuid::Id128);
+    const QJsonObject o{{QStringLiteral("kind"), print.kind},
+                        {QStringLiteral("queue"), print.job.queue},
+                        {QStringLiteral("job"), print.job.id},
+                        {QStringLiteral("title"), print.job.title},
+                        {QStringLiteral("server"), print.job.server},
+                        {QStringLiteral("sent"), double(print.job.sentAt)},
+                        {QStringLiteral("workstation"), print.workstation},
+                        {QStringLiteral("sending"), print.sending},
+                        {QStringLiteral("what"), print.what},
+                        {QStringLiteral("data"), print.data}};
+    const QString path = PendingFinalPrintPath(print);
     // Claimed as it takes its name, so that no other workstation settles a
-    // job this one follows: the file is opened before its rename, and
-    // locked as the save lets go of its own lock on it (the save holds the
-    // file as its own until it has its name).
+    // job this one sends or follows: the file is opened before its rename,
+    // and locked as the save lets go of its own lock on it (the save holds
+    // the file as its own until it has its name). An earlier claim of the
+    // entry holds the file it replaces until then.
     int claim = -1;
     const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary) {
         claim = OpenPendingFile(temporary, nullptr);
@@ -159,17 +368,19 @@ QString KeepPendingFinalPrint(const PendingFinalPrint& print)
             ::close(claim);
         return saved;
     }
+    const bool busy = Claims().count(path) && Claims()[path].busy;
+    LetGo(path);
     // Not claimed (a file system that keeps no locks): kept all the same.
     if (claim >= 0 && LockWholeFile(claim, F_WRLCK) == WholeFileLock::Claimed)
-        Claims()[path] = claim;
+        Claims()[path] = HeldClaim{claim, busy};
     else if (claim >= 0)
         ::close(claim);
     return QString();
 }
 
-QString DropPendingFinalPrint(const HandedJob& job)
+QString DropPendingFinalPrint(const PendingFinalPrint& print)
 {
-    const QString path = PendingFinalPrintPath(job);
+    const QString path = PendingFinalPrintPath(print);
     QString name;
     DoorRefusal why;
     // Removed before the claim is let go: the next to claim it finds it gone.
@@ -189,6 +400,115 @@ std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind)
     return out;
 }
 
+QString FinalPrintKeptMessage(const QString& what)
+{
+    return QStringLiteral("%1 non è stata registrata: sarà registrata %2.").arg(Capitalised(what), kSettledWhen);
+}
+
+QString FinalPrintUnansweredMessage(const HandedJob& job, const QString& what)
+{
+    return QStringLiteral("Il sistema di stampa non ha detto se il lavoro «%1» è uscito dalla stampante «%2»: %3 "
+                          "sarà registrata quando lo dirà, %4.")
+        .arg(job.title, job.queue, what, kSettledWhen);
+}
+
+QString FinalPrintSettledWhen()
+{
+    return kSettledWhen;
+}
+
+FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
+{
+    if (CancelBeside(job))
+        return FinalPrintFate::Settled;
+    // Ended meanwhile (printed, cancelled, forgotten): nothing more comes
+    // out of it.
+    const PrintJobState now = ReadBeside(job);
+    if (now.reach == PrintSystemReach::Answered && (!now.known || now.state >= kJobCanceled))
+        return FinalPrintFate::Settled;
+    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Le sue pagine non valgono "
+                               "come stampa definitiva: se viene stampato, ripetere la stampa.")
+                    .arg(job.title, job.queue,
+                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+FinalPrintKeeping::FinalPrintKeeping(QString kind, QString what, QString data) : outer_(g_keeping)
+{
+    base_.kind = std::move(kind);
+    base_.what = std::move(what);
+    base_.data = std::move(data);
+    base_.workstation = ThisWorkstationName();
+    g_keeping = this;
+}
+
+FinalPrintKeeping::~FinalPrintKeeping()
+{
+    // Not settled by the caller: what is kept stays for the next settlement.
+    if (!settled_)
+        settle(FinalPrintFate::Kept);
+    g_keeping = outer_;
+}
+
+void FinalPrintKeeping::settle(FinalPrintFate fate)
+{
+    for (const PendingFinalPrint& p : kept_) {
+        if (fate == FinalPrintFate::Settled)
+            DropPendingFinalPrint(p);
+        else
+            LetGo(PendingFinalPrintPath(p));
+    }
+    kept_.clear();
+    settled_ = true;
+}
+
+QString FinalPrintKeeping::BeforeSend(const HandedJob& job)
+{
+    if (!g_keeping)
+        return QString();
+    PendingFinalPrint p = g_keeping->base_;
+    p.job = job;
+    p.job.id = 0;
+    p.sending = true;
+    if (const QString why = KeepPendingFinalPrint(p); !why.isEmpty())
+        return why;
+    if (const auto it = Claims().find(PendingFinalPrintPath(p)); it != Claims().end())
+        it->second.busy = true;
+    g_keeping->kept_.push_back(p);
+    g_keeping->settled_ = false;
+    return QString();
+}
+
+void FinalPrintKeeping::Answered(const HandedJob& job, Answer answer)
+{
+    if (!g_keeping)
+        return;
+    auto& kept = g_keeping->kept_;
+    const auto it = std::find_if(kept.begin(), kept.end(), [&job](const PendingFinalPrint& p) {
+        return p.sending && p.job.queue == job.queue && p.job.title == job.title && p.job.server == job.server &&
+               p.job.sentAt == job.sentAt;
+    });
+    if (it == kept.end())
+        return;
+    switch (answer) {
+    case Answer::Refused:
+        DropPendingFinalPrint(*it);
+        kept.erase(it);
+        return;
+    case Answer::Taken:
+        it->sending = false;
+        break;
+    case Answer::Unanswered:
+        if (job.id <= 0)
+            return;  // found by its name and time when settled
+        break;
+    }
+    it->job.id = job.id;
+    // Not saved: the entry being sent stays, found by its name and time.
+    KeepPendingFinalPrint(*it);
+}
+
 void SetPendingFinalPrintSettler(const QString& kind, std::function<void()> settle)
 {
     PendingPrintSettlers()[kind] = std::move(settle);
@@ -201,57 +521,33 @@ void SettleCompanyPendingFinalPrints()
             settle();
 }
 
-void SettlePendingFinalPrints(const QString& kind, const std::function<bool(const PendingFinalPrint&)>& record)
+void SettlePendingFinalPrints(const QString& kind, const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     if (settlingPendingPrints)
         return;
     settlingPendingPrints = true;
     const auto done = qScopeGuard([] { settlingPendingPrints = false; });
-    for (const PendingFinalPrint& p : PendingFinalPrints(kind)) {
+    const std::vector<PendingFinalPrint> pending = PendingFinalPrints(kind);
+    if (pending.empty())
+        return;
+    QString here;
+    {
+        const AliveWhileWorking alive;
+        RunBeside([&] { here = PrintServerIdentity(); });
+    }
+    for (const PendingFinalPrint& p : pending) {
         // One workstation settles a job: one settling it or following it
         // elsewhere has it claimed, and nothing is said here.
-        const QString path = PendingFinalPrintPath(p.job);
+        const QString path = PendingFinalPrintPath(p);
         if (ClaimPendingFile(path) != Claim::Taken)
             continue;
         const auto letGo = qScopeGuard([&path] { LetGo(path); });
-        PrintJobState now;
-        {
-            const AliveWhileWorking alive;
-            RunBeside([&] { now = ReadPrintJob(p.job.queue, p.job.id); });
-        }
-        if (now.reach != PrintSystemReach::Answered)
-            continue;  // asked again next time
-        PrintJobJudge judge;
-        const JobJudgement j = judge.judge(now);
-        bool settled = true;
-        switch (now.known ? j.verdict : JobVerdict::Gone) {
-        case JobVerdict::Printed:
-            settled = record(p);
-            break;
-        case JobVerdict::Failed:
-            if (j.cancel) {
-                const AliveWhileWorking alive;
-                RunBeside([&] { CancelPrintJob(p.job.queue, p.job.id); });
-            }
-            ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato stampato (%3): %4 non "
-                                       "è stata registrata.")
-                            .arg(p.job.title, p.job.queue, j.words, p.what),
-                        MsgWarning, QStringLiteral("Stampa"));
-            break;
-        case JobVerdict::Waiting:
-            if (AskToRecordQueuedJob(p.job, p.what))
-                settled = record(p);
-            break;
-        case JobVerdict::Gone:
-            if (ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato registrato e il "
-                                           "sistema di stampa non ne ha più notizia: potrebbe essere stato "
-                                           "stampato.\nRegistrare %3?")
-                                .arg(p.job.title, p.job.queue, p.what),
-                            MsgConfirmDefaultNo, QString()) == MsgYes)
-                settled = record(p);
-            break;
-        }
-        if (settled)
-            DropPendingFinalPrint(p.job);
+        // Read again under the claim: a workstation may have settled it, or
+        // brought it up to date, between the listing and the claim.
+        const std::optional<PendingFinalPrint> now = ReadPendingPrintFile(path);
+        if (!now || now->kind != kind)
+            continue;
+        if (SettleOne(*now, here, record) == FinalPrintFate::Settled)
+            DropPendingFinalPrint(*now);
     }
 }

@@ -1,48 +1,132 @@
 #pragma once
 // Final prints sent and not yet recorded. A caller that records a print (a
-// register's final print) keeps each job it handed over in a small file of
-// the data folder (one for each company and year, saved whole) before it
-// follows the job, and lets it go once the outcome is recorded or refused.
-// A program killed meanwhile leaves the entry: when the caller's window
-// opens again, the print system is asked for the job and the print is
-// recorded (printed), told (failed), or asked about naming the printer, the
-// job and what it would record (still in the queue: NO cancels it; no longer
-// known to the print system).
-// One workstation settles a job: the process that keeps a file (following
-// its job) or settles it holds a lock on it; another finds it held and
-// leaves it without a word. The lock ends with the process, so a file a
-// program killed meanwhile left is free for the next to settle.
+// register's final print, a final VAT settlement) keeps each job it hands
+// over in a small file of the data folder, saved whole, BEFORE the document
+// is sent ("being sent": the server, the queue, the title, the time and the
+// workstation), then with the job's id once the server answered. The entry
+// lives until its outcome is recorded: the month recorded, the job proved
+// failed or cancelled by the program, or the operator saying it did not
+// print. A server that does not answer, a cancel the server refuses, a lock
+// wait given up, a record refused while the job is still queued: the entry
+// stays and the operator is told when it will be settled.
+//
+// A job is known by the server that took it, its id and its name, with the
+// time it was sent: what a program ended meanwhile left is settled by a
+// workstation that asks that same server, and only on an answer whose name
+// and time are the job's (a job sent and not answered is looked for there
+// by name and time). Printed, recorded; failed, told; still queued, asked
+// (NO cancels it). A print that cannot be asked about (another
+// workstation's server, a server that no longer knows the job) is asked
+// about naming the printer, the workstation, the time and the month, and
+// nothing is cancelled: the program never cancels a job it cannot prove is
+// that one.
+//
+// One workstation settles a job: the process that keeps a file (sending or
+// following its job) or settles it holds a lock on it; another finds it
+// held and leaves it without a word. The lock ends with the process, so a
+// file a program killed meanwhile left is free for the next to settle.
 #include "print/PrintHooks.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct PendingFinalPrint {
     QString kind;    // whose print ("regiv1": the sales register)
-    HandedJob job;
+    HandedJob job;   // its id 0 while being sent
     QString what;    // what recording it records: "la stampa definitiva di dicembre"
     QString data;    // what the caller needs to record it, in its own words
+    QString workstation;  // the workstation that sent it (ThisWorkstationName)
+    bool sending = false;  // sent, the server's answer not had
+    QString token;   // names its file: made once, on its first keeping
 };
 
-// The file of one job: DataFolder + WorkingYear + CompanyCode + "SD-" +
-// the printer's name (each character but a letter, a digit, '-' and '_'
-// written as '_') + "-" + the job's id + ".DAT".
-QString PendingFinalPrintPath(const HandedJob& job);
-// Empty on success, else the reason (the file could not be saved).
-QString KeepPendingFinalPrint(const PendingFinalPrint& print);
-QString DropPendingFinalPrint(const HandedJob& job);
+// The name of this workstation, as the operator knows it (the machine's).
+QString ThisWorkstationName();
+
+// The file of one entry: DataFolder + WorkingYear + CompanyCode + "SD-" +
+// its token + ".DAT". The token is made of letters, digits, '-' and '_'.
+QString PendingFinalPrintPath(const PendingFinalPrint& print);
+// Saves the entry whole (a token made for it when it has none): empty on
+// success, else the reason. The process keeps it as its own until dropped
+// or let go.
+QString KeepPendingFinalPrint(PendingFinalPrint& print);
+QString DropPendingFinalPrint(const PendingFinalPrint& print);
 std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind);
 
+// What the caller's record of a final print came to.
+enum class FinalRecord {
+    Recorded,     // recorded (or recorded already, or nothing to record)
+    Changed,      // refused: the archives no longer give what was printed (told)
+    NotRecorded,  // the lock not had (the wait given up too) or the write failed
+};
+// What becomes of a final print's entry after its print or its settlement.
+enum class FinalPrintFate {
+    Settled,  // its outcome is recorded: the entry goes
+    Kept,     // the entry stays (the operator told when it will be settled)
+};
+
+// While it lives, each job the print system is handed (print/PrintHooks.h)
+// is kept as a pending final print of `kind` before its document is sent,
+// and its entry brought up to date with the server's answer: a refusal
+// drops it, a job taken gets its id, a server that did not answer leaves it
+// being sent. Its end lets go of what it kept (see `settle`).
+class FinalPrintKeeping {
+public:
+    FinalPrintKeeping(QString kind, QString what, QString data);
+    ~FinalPrintKeeping();
+    FinalPrintKeeping(const FinalPrintKeeping&) = delete;
+    FinalPrintKeeping& operator=(const FinalPrintKeeping&) = delete;
+
+    // Whether an entry is kept (a job sent or being sent).
+    bool any() const { return !kept_.empty(); }
+    // The outcome of the print: Settled drops every entry kept, Kept leaves
+    // them for the next settlement (at the next entry into the company, or
+    // when the caller's window opens again, on this workstation or another).
+    void settle(FinalPrintFate fate);
+
+    // The print layer's steps (SendToPrinter): before the document is sent
+    // (empty, or why it cannot be kept: then nothing is sent), and once the
+    // server answered: `taken` with the job's id, `refused` when no job
+    // with the document can be there, otherwise unanswered (`id` when the
+    // job was made).
+    static QString BeforeSend(const HandedJob& job);
+    enum class Answer { Taken, Refused, Unanswered };
+    static void Answered(const HandedJob& job, Answer answer);
+
+private:
+    PendingFinalPrint base_;
+    std::vector<PendingFinalPrint> kept_;
+    FinalPrintKeeping* outer_ = nullptr;
+    bool settled_ = false;
+};
+
+// The endings of a settlement or of a print told to the operator, where
+// the entry stays: "<What> non è stata registrata: sarà registrata al
+// prossimo ingresso nell'azienda o alla prossima apertura della sua
+// finestra."
+QString FinalPrintKeptMessage(const QString& what);
+// The print system did not say whether the job printed.
+QString FinalPrintUnansweredMessage(const HandedJob& job, const QString& what);
+// When an entry left is settled: "al prossimo ingresso nell'azienda o alla
+// prossima apertura della sua finestra".
+QString FinalPrintSettledWhen();
+
+// A job still in the print system whose print was not recorded (the archives
+// changed meanwhile, the operator declined the record): cancelled, so that
+// no final page comes out unrecorded. Settled when cancelled or ended
+// already; Kept (told) when the server refuses the cancel.
+FinalPrintFate CancelUnrecordedJob(const HandedJob& job);
+
 // Settles the pending prints of `kind` (see above): `record` records one
-// (true when it did, or found it recorded already); the entry goes once
-// recorded, refused, cancelled or dropped by the operator, and stays when
-// the print system does not answer.
+// (FinalRecord; it tells a Changed itself). An entry the print system does
+// not answer about stays, said nothing; one not recorded stays, told.
 // While one settlement runs (its questions open), another asked meanwhile
 // (a window opened under the question) does nothing; a file held by another
-// process (see above) is left alone.
-void SettlePendingFinalPrints(const QString& kind, const std::function<bool(const PendingFinalPrint&)>& record);
+// process or by a print in progress here is left alone.
+void SettlePendingFinalPrints(const QString& kind, const std::function<FinalRecord(const PendingFinalPrint&)>& record);
 
 // The settlement of the kinds whose owner does it outside its window: the
 // owner's folder installs it once (its window registrations), and the entry

@@ -1,6 +1,7 @@
 #include "print/PrintHooks.h"
 
 #include "print/JobFollowBeside.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobJudge.h"
 #include "print/PrintJobWaitWindow.h"
@@ -12,6 +13,7 @@
 #include "platform/OperatorWait.h"
 #include "platform/PrintSystem.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -337,11 +339,22 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     bool composed = false;
     PrintJobAnswer answer;
     JobFollow followed;
+    // The job as it is sent: a final print keeps it before its document goes
+    // (print/PendingFinalPrints.h).
+    HandedJob sending{queue, 0, order.title, {}, {}, 0};
+    QString notKept;
     {
         const DrawingPages drawing;
         composed = ComposeDocumentPdf(doc, &order.pdf, &error);
-        if (composed)
+        if (composed) {
+            RunBeside([&] { sending.server = PrintServerIdentity(); });
+            sending.sentAt = QDateTime::currentSecsSinceEpoch();
+            notKept = FinalPrintKeeping::BeforeSend(sending);
+        }
+        if (composed && notKept.isEmpty()) {
             answer = SubmitBeside(order);
+            sending.id = answer.jobId;
+        }
         if (answer.outcome == PrintJobOutcome::Accepted) {
             // A job stopped at once (the device failing, the queue holding
             // it, the printer stopped) is told now, while the operator is
@@ -358,12 +371,28 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
              kNotPrinted);
         return PrintHandOff::Refused;
     }
+    if (!notKept.isEmpty()) {
+        Tell(QStringLiteral("Impossibile tenere nota della stampa definitiva: %1. ").arg(Reason(notKept)) + kNotPrinted);
+        return PrintHandOff::Refused;
+    }
+    // What the server answered, for the final print kept: a job taken, a
+    // refusal where no job with its document can be, or no answer (the job
+    // may be there, with its document).
+    const bool noJobMade = answer.jobId <= 0 && answer.outcome == PrintJobOutcome::NoServer;
+    FinalPrintKeeping::Answered(
+        sending, answer.outcome == PrintJobOutcome::Accepted && followed.end != FollowEnd::Failed
+                     ? FinalPrintKeeping::Answer::Taken
+                 : answer.outcome == PrintJobOutcome::NoAnswer || answer.outcome == PrintJobOutcome::Unsure ||
+                         (answer.outcome == PrintJobOutcome::NoServer && !noJobMade)
+                     ? FinalPrintKeeping::Answer::Unanswered
+                     : FinalPrintKeeping::Answer::Refused);
     if (answer.outcome == PrintJobOutcome::Accepted) {
         if (followed.end == FollowEnd::Failed) {
             TellJobStopped(queue, order.title, Reason(followed.words));
             return PrintHandOff::Refused;
         }
-        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore});
+        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore, sending.server,
+                                         sending.sentAt});
         // A job not yet printed is not left at the short follow: it is
         // followed beside the windows and its failure told, unless a print
         // that records follows it itself (FollowHandedJob).

@@ -1,5 +1,6 @@
 #include "print/PrintJobWatch.h"
 
+#include "print/PendingFinalPrints.h"
 #include "print/PrintJobJudge.h"
 
 #include "common/Messages.h"
@@ -117,17 +118,17 @@ bool CancelBeside(const HandedJob& job)
     return cancelled;
 }
 
-constexpr int kJobCompleted = 9;
+constexpr int kJobCanceled = 7, kJobCompleted = 9;
 
 }  // namespace
 
-bool AskToRecordQueuedJob(const HandedJob& job, const QString& what)
+QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what)
 {
     if (ShowMessage(QStringLiteral("Il lavoro «%1» è ancora in coda su «%2»: registrare %3?").arg(job.title, job.queue, what),
                     MsgConfirmDefaultNo, QString()) == MsgYes)
-        return true;
+        return QueuedJobAnswer::Record;
     if (CancelBeside(job))
-        return false;
+        return QueuedJobAnswer::NotRecorded;
     // Not cancelled: it may have printed meanwhile; what is on paper is
     // recorded.
     const PrintJobState now = ReadBeside(job);
@@ -136,13 +137,19 @@ bool AskToRecordQueuedJob(const HandedJob& job, const QString& what)
                                    "registrata.")
                         .arg(job.title, job.queue),
                     MsgInformation, QStringLiteral("Stampa"));
-        return true;
+        return QueuedJobAnswer::Record;
     }
-    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Se viene stampato, "
-                               "ripetere la stampa e registrarla.")
-                    .arg(job.title, job.queue, now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
+    // Ended unprinted meanwhile (cancelled or aborted elsewhere). One the
+    // server forgot may have printed: its pending print asks later.
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state >= kJobCanceled)
+        return QueuedJobAnswer::NotRecorded;
+    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Se viene stampato, %4 "
+                               "sarà registrata %5.")
+                    .arg(job.title, job.queue,
+                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, what,
+                         FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
-    return false;
+    return QueuedJobAnswer::StillQueued;
 }
 
 bool MayPrintAgain(const HandedJob& left)

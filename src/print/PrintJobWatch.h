@@ -72,9 +72,14 @@ bool PrintJobWatched();
 // The question for a recorded print whose job is still in the print system:
 // "Il lavoro «…» è ancora in coda su «…»: registrare <what>?" (NO the
 // default). NO cancels the job, so that it cannot print later unrecorded;
-// a job the print system printed meanwhile is recorded (told so). True:
-// record.
-bool AskToRecordQueuedJob(const HandedJob& job, const QString& what);
+// a job the print system printed meanwhile is recorded (told so).
+enum class QueuedJobAnswer {
+    Record,       // SI, or printed before it could be cancelled
+    NotRecorded,  // NO: the job cancelled (or ended unprinted)
+    StillQueued,  // NO, and the server refused the cancel: told; the job's
+                  // pending final print stays (print/PendingFinalPrints.h)
+};
+QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what);
 
 // Before a document is printed again after its earlier job was left in the
 // print system: a job still there, or printed meanwhile, is named and the

@@ -337,6 +337,10 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     const bool final = finalBox_ && finalBox_->isChecked();
     std::optional<std::string> printedRows;
     RegisterPrintResult result;
+    // A final print's jobs, each kept in the data folder before it is sent
+    // until its outcome is recorded: a program ended meanwhile finds it at
+    // the next entry into the company or when the window opens again.
+    std::optional<FinalPrintKeeping> keeping;
     {
         // A busy shop's month: thousands of rows read and laid out on
         // hundreds of pages, which takes seconds. The windows are drawn
@@ -358,6 +362,12 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
         // same.
         if (final) printedRows = RegisterMonthRows(FinalRegister(kind_), FinalPrintMonthKey(o.month));
         result = compose(o, company, vatSlots, note);
+        if (final)
+            keeping.emplace(QLatin1String(positions.counter), QStringLiteral("la stampa definitiva di ") + MonthName(o.month),
+                            QStringLiteral("%1;%2;%3")
+                                .arg(o.month)
+                                .arg(result.lastProgressive)
+                                .arg(QString::fromLatin1(RowsDigest(printedRows))));
 
         PrintSurface& surface = ANTEP::Surface();
         StartRunDocument(surface, true, preview);
@@ -383,22 +393,8 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     else
         ANTEP::Surface().SetPreview(false);
 
-    if (final) {
-        // Each job kept in the data folder until its outcome is recorded: a
-        // program ended meanwhile finds it when the window opens again.
-        const QString what = QStringLiteral("la stampa definitiva di ") + MonthName(o.month);
-        const QString data = QStringLiteral("%1;%2;%3")
-                                 .arg(o.month)
-                                 .arg(result.lastProgressive)
-                                 .arg(QString::fromLatin1(RowsDigest(printedRows)));
-        std::vector<HandedJob> kept;
-        for (const HandedJob& job : handOff.handedJobs())
-            if (KeepPendingFinalPrint({QLatin1String(RegisterPositionsOf(kind_).counter), job, what, data}).isEmpty())
-                kept.push_back(job);
-        RecordFinalPrint(kind_, o.month, result.lastProgressive, handOff.outcome(), handOff.stillQueued(), printedRows);
-        for (const HandedJob& job : kept)
-            DropPendingFinalPrint(job);
-    }
+    if (final)
+        keeping->settle(RecordFinalPrint(kind_, o.month, result.lastProgressive, handOff, printedRows, keeping->any()));
 }
 
 void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
@@ -409,43 +405,84 @@ void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
     ::SettlePendingFinalPrints(QLatin1String(positions.counter), [kind, positions](const PendingFinalPrint& p) {
         const QStringList parts = p.data.split(QLatin1Char(';'));
         if (parts.size() != 3)
-            return true;  // not this program's words: dropped
+            return FinalRecord::Recorded;  // not this program's words: dropped
         const int month = parts[0].toInt();
         const int lastProgressive = parts[1].toInt();
         // Recorded already (the program ended after the record was written).
         const std::optional<RegisterFinalMark> current =
             ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
         if (current && current->monthKey == FinalPrintMonthKey(month) && current->progressive == lastProgressive)
-            return true;
-        RecordFinalPrint(kind, month, lastProgressive, PrintHandOff::Delivered, std::nullopt, std::nullopt,
-                         parts[2].toLatin1());
-        return true;
+            return FinalRecord::Recorded;
+        return WriteFinalPrintRecord(kind, month, lastProgressive, std::nullopt, parts[2].toLatin1());
     });
 }
 
-void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProgressive, PrintHandOff handedOver,
-                                              const std::optional<HandedJob>& stillQueued,
-                                              const std::optional<std::string>& printedRows,
-                                              const std::optional<QByteArray>& printedDigest)
+FinalPrintFate VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProgressive,
+                                                        const PrintJobWatch& handOff,
+                                                        const std::optional<std::string>& printedRows, bool kept)
 {
-    const RegisterPositions positions = RegisterPositionsOf(kind);
-    const QString counter = QLatin1String(positions.counter);
-    const QString monthKey = FinalPrintMonthKey(month);
+    const QString what = QStringLiteral("la stampa definitiva di ") + MonthName(month);
+    const PrintHandOff handedOver = handOff.outcome();
+    const std::optional<HandedJob> stillQueued = handOff.stillQueued();
     // Pages the print system refused are no register: the operator has been
     // told, and prints the month again.
     const PrintRecordStep step = RecordStepFor(handedOver);
-    if (step == PrintRecordStep::Skip) return;
+    if (step == PrintRecordStep::Skip) return FinalPrintFate::Settled;
+    // A job the print system took and then stopped answering about (a
+    // server restarted, a slow line): settled once it says.
+    if (step == PrintRecordStep::Ask && handedOver == PrintHandOff::NoAnswer && kept && !stillQueued) {
+        const std::vector<HandedJob> handed = handOff.handedJobs();
+        ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
+                    MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Kept;
+    }
     // A job still in the print system is named: NO cancels it, so that no
     // final page comes out unrecorded.
-    if (step == PrintRecordStep::Ask && stillQueued &&
-        !AskToRecordQueuedJob(*stillQueued, QStringLiteral("la stampa definitiva di ") + MonthName(month)))
-        return;
+    if (step == PrintRecordStep::Ask && stillQueued) {
+        switch (AskToRecordQueuedJob(*stillQueued, what)) {
+        case QueuedJobAnswer::Record:
+            break;
+        case QueuedJobAnswer::NotRecorded:
+            return FinalPrintFate::Settled;
+        case QueuedJobAnswer::StillQueued:
+            return FinalPrintFate::Kept;
+        }
+    }
     if (step == PrintRecordStep::Ask && !stillQueued &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
                                    "stampa definitiva del mese di ") +
                         MonthName(month) + QStringLiteral("?"),
                     MsgConfirmDefaultNo, QString()) != MsgYes)
-        return;
+        return FinalPrintFate::Settled;  // the operator: not printed
+    switch (WriteFinalPrintRecord(kind, month, lastProgressive, printedRows, std::nullopt)) {
+    case FinalRecord::Recorded:
+        return FinalPrintFate::Settled;
+    case FinalRecord::Changed:
+        // A job still queued would print pages that are no final print.
+        return stillQueued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*stillQueued)
+                                                            : FinalPrintFate::Settled;
+    case FinalRecord::NotRecorded:
+        break;
+    }
+    // The lock not had (the wait given up: nothing said yet) or the write
+    // failed (told): settled later while an entry is kept.
+    if (!kept) {
+        ShowMessage(what.left(1).toUpper() + what.mid(1) +
+                        QStringLiteral(" non è stata registrata: ripetere la stampa."),
+                    MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+FinalRecord VatRegisterPrintWindow::WriteFinalPrintRecord(Kind kind, int month, int lastProgressive,
+                                                          const std::optional<std::string>& printedRows,
+                                                          const std::optional<QByteArray>& printedDigest)
+{
+    const RegisterPositions positions = RegisterPositionsOf(kind);
+    const QString counter = QLatin1String(positions.counter);
+    const QString monthKey = FinalPrintMonthKey(month);
     // The record is written under the lock the registrations that post
     // register rows hold (counter "iv"), and only while the month's rows are
     // those printed: a registration of the month made meanwhile on any
@@ -465,28 +502,34 @@ void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProg
                             QStringLiteral(".\nRegistrare ") + MonthName(month) +
                             QStringLiteral(" come ultimo mese stampato?"),
                         MsgConfirmDefaultNo, QString()) != MsgYes)
-            return;
+            return FinalRecord::Changed;  // the operator keeps the later month
         LockSet locks;
-        if (LockCounter(locks, QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
+        if (LockCounter(locks, QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok)
+            return FinalRecord::NotRecorded;
         // A long step (the month's rows read whole): a registration that
         // meets it waits for it holding nothing.
         locks.markLongStep(true);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
+        bool written = true;
         if (stillAsRead) {
             const std::optional<std::string> rows = RegisterMonthRows(FinalRegister(kind), monthKey);
             unchanged = printedDigest ? RowsDigest(rows) == *printedDigest : rows == printedRows;
             if (unchanged)
-                WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
+                written = WriteRegisterMark(counter, RegisterFinalMark{lastProgressive, monthKey}, positions.counterWrite);
         }
         locks.release();  // keeps ArchiveStatus
+        if (!written) return FinalRecord::NotRecorded;  // reported
         if (stillAsRead) break;
     }
-    if (!unchanged)
+    if (!unchanged) {
         ShowMessage(QStringLiteral("Durante la stampa sono state registrate, variate o annullate registrazioni del "
                                    "mese di ") +
                         MonthName(month) +
                         QStringLiteral(".\nLa stampa definitiva non è stata registrata: ripetere la stampa."),
                     MsgWarning, QStringLiteral("Attenzione"));
+        return FinalRecord::Changed;
+    }
+    return FinalRecord::Recorded;
 }
 
 void RegisterVatRegisterWindows()

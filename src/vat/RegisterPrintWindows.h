@@ -8,7 +8,9 @@
 // an earlier month never takes the place of a later one without a
 // confirmation.
 #include "common/EntryWidgets.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PrintHooks.h"
+#include "print/PrintJobWatch.h"
 #include "vat/RegisterPrintCore.h"
 
 #include <QVector>
@@ -52,12 +54,17 @@ private:
     RegisterPrintOptions options() const;
     // The register whose final prints are recorded ("ia" or "iv").
     static const char* FinalRegister(Kind kind) { return kind == Kind::Purchases ? "ia" : "iv"; }
-    // `handedOver`: what the print system made of the register's pages
-    // (print/PrintJobWatch.h); only pages it took are recorded.
-    static void RecordFinalPrint(Kind kind, int month, int lastProgressive, PrintHandOff handedOver,
-                                 const std::optional<HandedJob>& stillQueued,
-                                 const std::optional<std::string>& printedRows,
-                                 const std::optional<QByteArray>& printedDigest = std::nullopt);
+    // `handOff`: what the print system made of the register's pages
+    // (print/PrintJobWatch.h); only pages it took are recorded. `kept`: a
+    // job of the print is kept as a pending final print, which stays when
+    // the answer is Kept (print/PendingFinalPrints.h).
+    static FinalPrintFate RecordFinalPrint(Kind kind, int month, int lastProgressive, const PrintJobWatch& handOff,
+                                           const std::optional<std::string>& printedRows, bool kept);
+    // The record of a final print under the registrations' lock, while the
+    // month's rows are those printed (`printedRows`, or their digest).
+    static FinalRecord WriteFinalPrintRecord(Kind kind, int month, int lastProgressive,
+                                             const std::optional<std::string>& printedRows,
+                                             const std::optional<QByteArray>& printedDigest);
 
     Kind kind_;
     QVector<QRadioButton*> months_;

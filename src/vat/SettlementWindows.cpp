@@ -146,13 +146,85 @@ void SettlePendingFinalSettlements()
     SettlePendingFinalPrints(kPendingSettlementKind, [](const PendingFinalPrint& p) {
         SettlementOptions options;
         const std::optional<FinalSettlementRecord> record = RecordPendingFinalSettlement(p.data, &options);
-        if (!record) return true;  // not this program's words: dropped
-        if (*record == FinalSettlementRecord::Changed)
+        if (!record) return FinalRecord::Recorded;  // not this program's words: dropped
+        switch (*record) {
+        case FinalSettlementRecord::Changed:
             ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
-        // Not recorded (the lock not had, the store failed: told): asked
-        // again next time.
-        return *record != FinalSettlementRecord::NotRecorded;
+            return FinalRecord::Changed;
+        case FinalSettlementRecord::NotRecorded:
+            // The lock not had or the store failed: asked again next time.
+            return FinalRecord::NotRecorded;
+        case FinalSettlementRecord::Stored:
+        case FinalSettlementRecord::NothingStored:
+            break;
+        }
+        return FinalRecord::Recorded;
     });
+}
+
+// What became of a final run printed (see ShowSettlementRun).
+FinalPrintFate RecordPrintedSettlement(const SettlementOptions& options, const SettlementResult& result,
+                                       const PrintJobWatch& handOff, bool kept)
+{
+    const QString what = FinalSettlementRecordedWhat(options);
+    const std::optional<HandedJob> queued = handOff.stillQueued();
+    const PrintRecordStep step = RecordStepFor(handOff.outcome());
+    // Only a settlement on paper (or in a PDF file) is recorded: one the
+    // print system refused has been told and is run again; one that reached
+    // no printer is recorded when the operator says so.
+    switch (step) {
+    case PrintRecordStep::Skip:
+        return FinalPrintFate::Settled;
+    case PrintRecordStep::Ask:
+        // A job the print system took and then stopped answering about (a
+        // server restarted, a slow line): settled once it says.
+        if (handOff.outcome() == PrintHandOff::NoAnswer && kept && !queued) {
+            const std::vector<HandedJob> handed = handOff.handedJobs();
+            ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
+                        MsgWarning, QStringLiteral("Stampa"));
+            return FinalPrintFate::Kept;
+        }
+        // A job still in the print system is named: NO cancels it.
+        if (queued) {
+            switch (AskToRecordQueuedJob(*queued, what)) {
+            case QueuedJobAnswer::Record:
+                break;
+            case QueuedJobAnswer::NotRecorded:
+                return FinalPrintFate::Settled;
+            case QueuedJobAnswer::StillQueued:
+                return FinalPrintFate::Kept;
+            }
+            if (!result.storeSlot) return FinalPrintFate::Settled;
+            break;
+        }
+        // A debt paid in the period stores nothing: nothing to ask about.
+        if (!result.storeSlot) return FinalPrintFate::Settled;
+        if (ShowMessage(FinalSettlementUnprintedQuestion(options), MsgConfirmDefaultNo, QString()) != MsgYes)
+            return FinalPrintFate::Settled;  // the operator: not printed
+        break;
+    case PrintRecordStep::Record:
+        break;
+    }
+    switch (RecordFinalSettlement(options, result)) {
+    case FinalSettlementRecord::Stored:
+    case FinalSettlementRecord::NothingStored:
+        return FinalPrintFate::Settled;
+    case FinalSettlementRecord::Changed:
+        ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
+        // A job still queued would print pages that are no final settlement.
+        return queued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*queued) : FinalPrintFate::Settled;
+    case FinalSettlementRecord::NotRecorded:
+        break;
+    }
+    // The lock not had (the wait given up: nothing said yet) or the store
+    // failed (told): settled later while an entry is kept.
+    if (!kept) {
+        ShowMessage(what.left(1).toUpper() + what.mid(1) + QStringLiteral(" non è stata registrata: ripetere la stampa."),
+                    MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
 }
 
 // A run of the settlement windows: the settlement computed, the run's
@@ -176,6 +248,13 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     if (outcome.refused) return;
 
     const PrintJobWatch handOff;
+    // A final run's jobs, each kept in the data folder before it is sent
+    // until its outcome is recorded: a program ended meanwhile finds it at
+    // the next entry into the company or when a settlement window opens.
+    std::optional<FinalPrintKeeping> keeping;
+    if (IsFinalSettlement(options))
+        keeping.emplace(kPendingSettlementKind, FinalSettlementRecordedWhat(options),
+                        FinalSettlementPendingData(options, outcome.result));
     PrintSurface& surface = ANTEP::Surface();
     StartRunDocument(surface, true, preview);
     surface.SetDocumentTitle(SettlementJobTitle(options));
@@ -188,42 +267,7 @@ void ShowSettlementRun(const SettlementOptions& options, bool preview)
     else
         surface.SetPreview(false);
 
-    if (!IsFinalSettlement(options)) return;
-    // Each job kept in the data folder until its outcome is recorded: a
-    // program ended meanwhile finds it at the next entry into the company
-    // or when a settlement window opens.
-    std::vector<HandedJob> kept;
-    const QString data = FinalSettlementPendingData(options, outcome.result);
-    for (const HandedJob& job : handOff.handedJobs())
-        if (KeepPendingFinalPrint({kPendingSettlementKind, job, FinalSettlementRecordedWhat(options), data}).isEmpty())
-            kept.push_back(job);
-    const auto settled = qScopeGuard([&kept] {
-        for (const HandedJob& job : kept) DropPendingFinalPrint(job);
-    });
-    // Only a settlement on paper (or in a PDF file) is recorded: one the
-    // print system refused has been told and is run again; one that reached
-    // no printer is recorded when the operator says so.
-    switch (RecordStepFor(handOff.outcome())) {
-    case PrintRecordStep::Skip:
-        return;
-    case PrintRecordStep::Ask:
-        // A job still in the print system is named: NO cancels it.
-        if (const std::optional<HandedJob> queued = handOff.stillQueued()) {
-            if (!AskToRecordQueuedJob(*queued, FinalSettlementRecordedWhat(options)))
-                return;
-            if (!outcome.result.storeSlot) return;
-            break;
-        }
-        // A debt paid in the period stores nothing: nothing to ask about.
-        if (!outcome.result.storeSlot) return;
-        if (ShowMessage(FinalSettlementUnprintedQuestion(options), MsgConfirmDefaultNo, QString()) != MsgYes)
-            return;
-        break;
-    case PrintRecordStep::Record:
-        break;
-    }
-    if (RecordFinalSettlement(options, outcome.result) == FinalSettlementRecord::Changed)
-        ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
+    if (keeping) keeping->settle(RecordPrintedSettlement(options, outcome.result, handOff, keeping->any()));
 }
 
 }  // namespace

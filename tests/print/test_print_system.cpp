@@ -1479,7 +1479,8 @@ TEST_F(PrintSystemTest, AJobLeftInTheQueueIsNamedAndNoCancelsIt)
         const std::optional<HandedJob> left = watch.stillQueued();
         ASSERT_TRUE(left.has_value());
         messages.Answer(c.answer);
-        EXPECT_EQ(AskToRecordQueuedJob(*left, QStringLiteral("la stampa definitiva di dicembre")), c.recorded);
+        EXPECT_EQ(AskToRecordQueuedJob(*left, QStringLiteral("la stampa definitiva di dicembre")) == QueuedJobAnswer::Record,
+                  c.recorded);
         ASSERT_GE(messages.Count(), 1);
         EXPECT_EQ(messages.All().front().text,
                   QStringLiteral("Il lavoro «Registro IVA vendite dicembre 2024» è ancora in coda su «Lenta»: "

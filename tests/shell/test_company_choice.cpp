@@ -465,14 +465,14 @@ TEST_F(CompanyChoiceTest, EnteringAYearSettlesTheFinalPrintsLeftPending)
                     choiceGone = false;
             company = CompanyCode;
             for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1")))
-                DropPendingFinalPrint(p.job);
+                DropPendingFinalPrint(p);
         });
         if (left) {
             CompanyCode = QStringLiteral("AB");
             SetWorkingYear(year);
-            ASSERT_EQ(KeepPendingFinalPrint({QStringLiteral("regiv1"), {QStringLiteral("Ufficio"), 12, QStringLiteral("Registro"), {}},
-                                             QStringLiteral("la stampa definitiva di marzo"), QStringLiteral("3;4;-")}),
-                      QString());
+            PendingFinalPrint kept{QStringLiteral("regiv1"), {QStringLiteral("Ufficio"), 12, QStringLiteral("Registro"), {}},
+                                   QStringLiteral("la stampa definitiva di marzo"), QStringLiteral("3;4;-")};
+            ASSERT_EQ(KeepPendingFinalPrint(kept), QString());
             CompanyCode.clear();
         }
         {

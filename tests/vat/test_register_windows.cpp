@@ -10,6 +10,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "event_loop_gaps.h"
+#include "lock_wait_driving.h"
 #include "print/ANTEP.h"
 #include "print/PageRenderer.h"
 #include "print/PendingFinalPrints.h"
@@ -20,6 +21,7 @@
 #include "register_workstation_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "test_support.h"
 #include "test_watchdog.h"
 
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,11 +39,19 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 void RegisterVatRegisterWindows();
@@ -977,9 +988,10 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
         order.queue = queue;
         order.title = title;
         order.pdf = pdf;
+        const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
         const PrintJobAnswer answer = SubmitPrintJob(order);
         EXPECT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
-        return HandedJob{queue, answer.jobId, title, {}};
+        return HandedJob{queue, answer.jobId, title, {}, PrintServerIdentity(), sentAt};
     };
     const struct {
         const char* name;
@@ -995,15 +1007,15 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMark("regiv1", 0, "");
-        HandedJob job{QStringLiteral("Ufficio"), 9999, title, {}};
+        HandedJob job{QStringLiteral("Ufficio"), 9999, title, {}, PrintServerIdentity(),
+                      QDateTime::currentSecsSinceEpoch()};
         if (!c.queue.isEmpty())
             job = submit(c.queue);
         if (c.queue == QStringLiteral("Ufficio"))
             ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; }));
-        ASSERT_EQ(KeepPendingFinalPrint({QStringLiteral("regiv1"), job,
-                                         QStringLiteral("la stampa definitiva di ") + MonthName(3),
-                                         QStringLiteral("3;4;") + QString::fromLatin1(digest)}),
-                  QString());
+        PendingFinalPrint kept{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                               QStringLiteral("3;4;") + QString::fromLatin1(digest), ThisWorkstationName()};
+        ASSERT_EQ(KeepPendingFinalPrint(kept), QString());
         messages->Clear();
         messages->Answer(c.answer);
         STRIV w;
@@ -1133,7 +1145,7 @@ TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
     bool recorded = false;
     SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
         recorded = true;
-        return true;
+        return FinalRecord::Recorded;
     });
     EXPECT_FALSE(recorded);
     EXPECT_EQ(shown, asked ? 1 : 0);
@@ -1163,11 +1175,12 @@ TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
     order.queue = QStringLiteral("Ufficio");
     order.title = title;
     order.pdf = pdf;
+    const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
     const PrintJobAnswer answer = SubmitPrintJob(order);
     ASSERT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
-    const HandedJob job{QStringLiteral("Ufficio"), answer.jobId, title, {}};
-    const PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
-                                    QStringLiteral("3;4;-")};
+    const HandedJob job{QStringLiteral("Ufficio"), answer.jobId, title, {}, PrintServerIdentity(), sentAt};
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
     const std::string mark = folder.toStdString() + "claim-answered";
     auto other = [&](const char* expect) {
         return testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherWorkstation",
@@ -1183,7 +1196,7 @@ TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
         EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
     }
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
-    ASSERT_EQ(DropPendingFinalPrint(job), QString());
+    ASSERT_EQ(DropPendingFinalPrint(pending), QString());
 
     // Kept by a program that ended while following it.
     {
@@ -1198,7 +1211,7 @@ TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
     bool recorded = false;
     SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
         recorded = true;
-        return true;
+        return FinalRecord::Recorded;
     });
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(recorded);
@@ -1212,43 +1225,558 @@ TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
 }
 
 // Two workstations keeping and letting go of final prints at the same
-// moment: each job's entry stays until its own workstation lets it go, and
-// none is lost to the other's save.
+// moment, each on its own print server whose ids start at 1, on queues of
+// the same name: each job's entry stays until its own workstation lets it
+// go, and none is lost to the other's save or drop.
 TEST_F(RegisterWindowsTest, PendingFinalPrintsOfTwoWorkstationsAtOnce)
 {
-    auto keep = [](int first) {
-        return testsupport::Workstation::Fork([first] {
+    auto keep = [](const char* server) {
+        return testsupport::Workstation::Fork([server] {
             alarm(60);
-            for (int id = first; id < first + 40; ++id) {
-                const HandedJob job{QStringLiteral("Ufficio 2"), id, QStringLiteral("Registro"), {}};
-                if (!KeepPendingFinalPrint({QStringLiteral("regiv1"), job, QStringLiteral("la stampa"),
-                                            QStringLiteral("3;4;-")})
-                         .isEmpty())
+            for (int id = 1; id <= 40; ++id) {
+                const HandedJob job{QStringLiteral("Ufficio 2"), id, QStringLiteral("Registro"), {},
+                                    QLatin1String(server), 1700000000 + id};
+                PendingFinalPrint p{QStringLiteral("regiv1"), job, QStringLiteral("la stampa"), QStringLiteral("3;4;-"),
+                                    QLatin1String(server)};
+                if (!KeepPendingFinalPrint(p).isEmpty())
                     return 1;
                 // Every other one recorded at once.
-                if (id % 2 == 0 && !DropPendingFinalPrint(job).isEmpty())
+                if (id % 2 == 0 && !DropPendingFinalPrint(p).isEmpty())
                     return 2;
             }
             return 0;
         });
     };
-    auto a = keep(1);
-    auto b = keep(101);
+    auto a = keep("cassa-1:/run/cups/cups.sock");
+    auto b = keep("cassa-2:/run/cups/cups.sock");
     EXPECT_EQ(testsupport::ExitCode(a.Wait(std::chrono::seconds(60))), 0);
     EXPECT_EQ(testsupport::ExitCode(b.Wait(std::chrono::seconds(60))), 0);
-    std::vector<int> ids;
+    std::vector<std::pair<QString, int>> kept;
     for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1"))) {
         EXPECT_EQ(p.job.queue, QStringLiteral("Ufficio 2"));
-        ids.push_back(p.job.id);
+        EXPECT_EQ(p.job.server, p.workstation);
+        EXPECT_EQ(p.job.sentAt, 1700000000 + p.job.id);
+        kept.emplace_back(p.job.server, p.job.id);
+        // The file is named after the entry's token alone, in plain
+        // characters.
+        EXPECT_EQ(PendingFinalPrintPath(p), folder + QStringLiteral("2024ABSD-") + p.token + QStringLiteral(".DAT"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]+$")).match(p.token).hasMatch()) << p.token.toStdString();
     }
-    std::sort(ids.begin(), ids.end());
-    std::vector<int> expected;
-    for (int id = 1; id < 141; id += 2)
-        if (id < 41 || id > 100)
-            expected.push_back(id);
-    EXPECT_EQ(ids, expected);
-    // The file of a job is named after the printer and the job, in plain
-    // characters.
-    EXPECT_EQ(PendingFinalPrintPath({QStringLiteral("Ufficio 2/a"), 7, QString(), {}}),
-              folder + QStringLiteral("2024ABSD-Ufficio_2_a-7.DAT"));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::pair<QString, int>> expected;
+    for (const char* server : {"cassa-1:/run/cups/cups.sock", "cassa-2:/run/cups/cups.sock"})
+        for (int id = 1; id <= 40; id += 2)
+            expected.emplace_back(QLatin1String(server), id);
+    EXPECT_EQ(kept, expected);
+}
+
+namespace {
+
+// A job sent straight to the print server the process points at now: its
+// id, once the server took it.
+int SubmitNamed(const QString& queue, const QString& title)
+{
+    QByteArray pdf;
+    PageDocument doc;
+    doc.title = title;
+    doc.pages.resize(1);
+    if (!ComposeDocumentPdf(doc, &pdf))
+        return 0;
+    PrintJobOrder order;
+    order.queue = queue;
+    order.title = title;
+    order.pdf = pdf;
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    return answer.outcome == PrintJobOutcome::Accepted ? answer.jobId : 0;
+}
+
+// Whether the register's own question about a print this workstation cannot
+// ask about names what the operator needs to find the paper.
+bool NamesPrinterWorkstationAndMonth(const QString& question)
+{
+    return question.contains(QStringLiteral("stampato su «Ufficio» dalla postazione «") + ThisWorkstationName() +
+                             QStringLiteral("»")) &&
+           question.contains(QStringLiteral("La stampa definitiva di ") + MonthName(3)) &&
+           question.contains(QStringLiteral("«Registro IVA vendite marzo 2024»")) &&
+           question.endsWith(QStringLiteral("è uscito dalla stampante?"));
+}
+
+// A go-between on a socket of its own in front of the print server: it
+// passes every connection through, but once a request on a connection
+// carried a PDF document, the server's answer to it is held: the program
+// named by `victim` is killed there (its document taken by the server, the
+// answer never read) and the connection closed. Every other connection,
+// before and after, goes through as it is.
+class AnswerHoldingProxy {
+public:
+    AnswerHoldingProxy(const QString& path, const QString& server) : server_(server.toStdString())
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string p = path.toStdString();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+        ::unlink(p.c_str());
+        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener_, 16) == 0;
+        if (ok_)
+            acceptor_ = std::thread([this] { run(); });
+    }
+    ~AnswerHoldingProxy()
+    {
+        stop_.store(true);
+        if (acceptor_.joinable())
+            acceptor_.join();
+        for (std::thread& t : relays_)
+            t.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    bool ok() const { return ok_; }
+    void killAtTheAnswer(pid_t victim) { victim_.store(victim); }
+    bool killed() const { return killed_.load(); }
+
+private:
+    static bool Readable(int fd, int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+    int connectServer() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+
+    void run()
+    {
+        while (!stop_.load()) {
+            if (!Readable(listener_, 100))
+                continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            relays_.emplace_back([this, client] {
+                const int server = connectServer();
+                if (server >= 0)
+                    relay(client, server);
+                ::close(client);
+                if (server >= 0)
+                    ::close(server);
+            });
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        QByteArray sent;
+        bool document = false;
+        char buffer[65536];
+        while (!stop_.load()) {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 100) <= 0)
+                continue;
+            if (both[0].revents) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0 || ::write(server, buffer, size_t(n)) != n)
+                    return;
+                if (!document) {
+                    sent.append(buffer, n);
+                    document = sent.contains("%PDF-");
+                }
+            }
+            if (both[1].revents) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                if (document) {
+                    // The answer to the document: its program ends before
+                    // reading it.
+                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !stop_.load(); ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the test names it at once
+                    if (victim_.load() > 0 && ::kill(victim_.load(), SIGKILL) == 0)
+                        killed_.store(true);
+                    return;
+                }
+                if (::write(client, buffer, size_t(n)) != n)
+                    return;
+            }
+        }
+    }
+
+    std::string server_;
+    int listener_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<pid_t> victim_{0};
+    std::atomic<bool> killed_{false};
+    std::thread acceptor_;
+    std::vector<std::thread> relays_;
+};
+
+}  // namespace
+
+// Two workstations, each with its own print server whose ids start at 1.
+// A's program is killed while it follows March's final print, whose job
+// stands at A's printer. B enters the company, pointed at its own server,
+// where a job of the same id is another document (printed, or still
+// waiting): B cannot ask A's server, so it asks the operator naming the
+// printer, A's workstation, the time and the month; nothing is recorded
+// unless the operator says the register came out, and no job is cancelled
+// on either server. An entry naming B's own server whose job there is
+// another document is asked about the same way.
+TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCancelled)
+{
+    MarchFixture();
+    Dispatcher::ClearRegistrations();
+    RegisterVatRegisterWindows();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    const struct {
+        const char* name;
+        bool waitingOnB;
+        int answer;
+        bool recorded;
+    } cases[] = {{"B's job of that id printed, NO", false, MsgNo, false},
+                 {"B's job of that id waiting, SI", true, MsgYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        TestPrintServer a("vatreg-server-a");
+        TestPrintServer b("vatreg-server-b");
+        ASSERT_TRUE(a.ok() && b.ok()) << a.failure().toStdString() << b.failure().toStdString();
+        ASSERT_TRUE(a.addQueue(QStringLiteral("Ufficio"), true)) << a.failure().toStdString();
+        ASSERT_TRUE(a.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+        ASSERT_TRUE(b.addQueue(QStringLiteral("Ufficio"), true)) << b.failure().toStdString();
+        if (c.waitingOnB)
+            ASSERT_TRUE(b.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+
+        a.pointHere();
+        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
+                                                     {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        ASSERT_TRUE(WIFSIGNALED(child.KillAfter(std::chrono::milliseconds(0))));
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+        ASSERT_EQ(left.size(), 1u);
+        const HandedJob sentOnA = left.front().job;
+        EXPECT_EQ(sentOnA.server, PrintServerIdentity());
+        EXPECT_EQ(left.front().workstation, ThisWorkstationName());
+
+        b.pointHere();
+        const int onB = SubmitNamed(QStringLiteral("Ufficio"), QStringLiteral("Etichette clienti"));
+        ASSERT_EQ(onB, sentOnA.id);
+        const int standsOnB = c.waitingOnB ? 5 : 9;
+        ASSERT_TRUE(TurnUntil([&] { return b.jobState(onB) == standsOnB; })) << b.jobState(onB);
+
+        messages->Clear();
+        messages->Answer(c.answer);
+        SettleCompanyPendingFinalPrints();
+        ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(NamesPrinterWorkstationAndMonth(LastQuestion())) << LastQuestion().toStdString();
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non è quello di questa postazione")))
+            << LastQuestion().toStdString();
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        EXPECT_EQ(b.jobState(onB), standsOnB);
+
+        if (!c.waitingOnB) {
+            // B's own server, whose job of that id is another document.
+            SetMark("regiv1", 0, "");
+            PendingFinalPrint other{QStringLiteral("regiv1"),
+                                    {QStringLiteral("Ufficio"), onB, title, {}, PrintServerIdentity(),
+                                     QDateTime::currentSecsSinceEpoch()},
+                                    QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                    QStringLiteral("3;4;-"),
+                                    ThisWorkstationName()};
+            ASSERT_EQ(KeepPendingFinalPrint(other), QString());
+            messages->Clear();
+            VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+            ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(NamesPrinterWorkstationAndMonth(LastQuestion())) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non ne ha più notizia"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+            EXPECT_EQ(Mark("regiv1").monthKey, "");
+        }
+        a.pointHere();
+        EXPECT_EQ(a.jobState(sentOnA.id), 5);  // still at A's printer, never cancelled
+    }
+}
+
+// A program killed after its final print's job was made and its document
+// taken, before it read the server's answer: the entry kept before the
+// send, with no id, is settled at the next entry by the job found on that
+// server by its name and time: printed, recorded; still at the printer,
+// asked about (NO cancels it).
+TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsFoundByNameAndTime)
+{
+    MarchFixture();
+    const struct {
+        const char* name;
+        bool standsAtThePrinter;
+        bool recorded;
+    } cases[] = {{"printed", false, true}, {"still at the printer, NO", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMark("regiv1", 0, "");
+        TestPrintServer server("vatreg-sending");
+        ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+        ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+        if (c.standsAtThePrinter)
+            ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+        const QString proxySocket = server.socketBeside(QStringLiteral("holding.sock"));
+        AnswerHoldingProxy proxy(proxySocket, server.socket());
+        ASSERT_TRUE(proxy.ok());
+        // The workstation's print server is reached through the go-between.
+        setenv("CUPS_SERVER", proxySocket.toLocal8Bit().constData(), 1);
+        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
+                                                     {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
+        proxy.killAtTheAnswer(child.pid());
+        const int status = child.Wait(std::chrono::seconds(60));
+        ASSERT_TRUE(proxy.killed());
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(left.front().sending);
+        EXPECT_EQ(left.front().job.id, 0);
+        EXPECT_EQ(left.front().job.title, QStringLiteral("Registro IVA vendite marzo 2024"));
+        EXPECT_EQ(left.front().job.server, PrintServerIdentity());
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
+        const int job = 1;  // the child's, the server's first
+        ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == (c.standsAtThePrinter ? 5 : 9); }))
+            << server.jobState(job);
+
+        messages->Clear();
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        if (c.recorded) {
+            EXPECT_EQ(Mark("regiv1").progressive, 4);
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        } else {
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
+        }
+        unsetenv("CUPS_SERVER");
+    }
+}
+
+// The print server restarted while a final print's job is followed: the
+// follow cannot read the job, the month is not recorded, the entry stays
+// and the operator is told when it will be; the job survives the restart,
+// prints, and the next settlement records the month without a question.
+TEST_F(RegisterWindowsTest, AServerRestartedDuringTheFollowKeepsTheFinalPrintUntilItPrints)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-restart");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    bool wentDown = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                server.goDown();
+                wentDown = true;
+                return;
+            }
+    });
+    poll->start();
+    messages->Clear();
+    {
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+    }
+    ASSERT_TRUE(wentDown);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral(
+        ": la stampa definitiva di Marzo sarà registrata quando lo dirà, al prossimo ingresso nell'azienda")))
+        << texts.toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(left.front().sending);
+    const int job = left.front().job.id;
+    EXPECT_GT(job, 0);
+
+    ASSERT_TRUE(server.comeUp()) << server.failure().toStdString();
+    server.release();
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 9; })) << server.jobState(job);
+    messages->Clear();
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
+
+// A job still at the printer, asked about at the settlement: NO, and the
+// server refuses the cancel. The entry stays, the operator told that the
+// month is recorded if the job prints; once it prints, it is.
+TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-nocancel");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    ASSERT_TRUE(server.refuseCancel(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    server.pointHere();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
+    const int job = SubmitNamed(QStringLiteral("Ufficio"), title);
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 5; })) << server.jobState(job);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(RegisterMonthRows("iv", QStringLiteral("03")).value_or("")),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    PendingFinalPrint pending{QStringLiteral("regiv1"),
+                              {QStringLiteral("Ufficio"), job, title, {}, PrintServerIdentity(), sentAt},
+                              QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                              QStringLiteral("3;4;") + QString::fromLatin1(digest),
+                              ThisWorkstationName()};
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+
+    messages->Clear();
+    messages->Answer(MsgNo);
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    ASSERT_EQ(messages->Count(), 2) << texts.toStdString();
+    EXPECT_TRUE(messages->Last().text.startsWith(QStringLiteral("Non è stato possibile annullare il lavoro «") + title))
+        << texts.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("la stampa definitiva di Marzo sarà registrata")))
+        << texts.toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(server.jobState(job), 5);
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+
+    server.release();
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 9; })) << server.jobState(job);
+    messages->Clear();
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
+
+// A final print printed whose record waits for the lock another
+// workstation holds, and the wait given up with "Annulla": the month is not
+// recorded, the operator is told when it will be, the entry stays; the
+// next settlement records it.
+TEST_F(RegisterWindowsTest, TheLockWaitGivenUpKeepsThePendingPrintAndTellsIt)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-lockwait");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    STRIV w;
+    w.show();
+    Month(&w, 3);
+    Box(&w, "Check2")->setChecked(false);
+    Box(&w, "Check1")->setChecked(true);
+    messages->Clear();
+    const LockWaitHookScope lockWaits;  // the program's wait, with its window
+    auto other = testsupport::HoldCounterElsewhere("iv");
+    const testsupport::LockWaitSeen seen = testsupport::ClickWhileLockHeld(
+        w.findChild<QPushButton*>(QStringLiteral("command1")),
+        [](LockWaitWindow* shown) { QTest::mouseClick(shown->cancelButton(), Qt::LeftButton); });
+    EXPECT_GE(seen.shownAfterMs, 0) << "the wait was never shown";
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))), 0);
+
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages->Last().text, FinalPrintKeptMessage(QStringLiteral("la stampa definitiva di ") + MonthName(3)));
+    EXPECT_EQ(messages->Last().text,
+              QStringLiteral("La stampa definitiva di Marzo non è stata registrata: sarà registrata al prossimo "
+                             "ingresso nell'azienda o alla prossima apertura della sua finestra."));
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
+
+    messages->Clear();
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
+
+// A final print held in the queue, left there with "Non attendere"; while
+// the operator reads the question another workstation registers a sale of
+// the month. "SI" cannot record pages that miss it: the record is refused,
+// the operator told to print again, and the held job cancelled, so that no
+// stale final page prints once the queue lets it go.
+TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsCancelled)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-held-changed");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.holdEveryJob(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                top->findChild<QPushButton*>(QStringLiteral("stop"))->click();
+                return;
+            }
+    });
+    poll->start();
+    int registered = -1;
+    const MessageResponder scripted = CurrentMessageResponder();
+    SetMessageResponder([&](const QString& text, int style, const QString& title) {
+        const int shown = scripted(text, style, title);
+        if (style != MsgConfirmDefaultNo || !text.contains(QStringLiteral("è ancora in coda"))) return shown;
+        auto child = testsupport::Workstation::Fork([] {
+            return registerworkstation::RegisterRow(
+                registerworkstation::RegisteredRow<SalesVatRecord>("03", 50, "22", 11));
+        });
+        const int status = child.Wait(std::chrono::seconds(60));
+        registered = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return MsgYes;
+    });
+    messages->Clear();
+    {
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+    }
+    SetMessageResponder(scripted);
+    EXPECT_EQ(registered, 0);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ripetere la stampa"))) << texts.toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    ASSERT_FALSE(JobsHandedOver().empty());
+    const int job = JobsHandedOver().back().id;
+    EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
+    // Released at the printer: there is nothing to print.
+    server.releaseJob(job);
+    EXPECT_TRUE(server.jobs().empty());
 }

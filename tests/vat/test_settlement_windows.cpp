@@ -1,6 +1,7 @@
 // The settlement windows from their menu keys: a final run and the balance
 // it stores, the window reactions, the alternative window, the yearly
 // summary, the previous-year credit and the change of a stored balance.
+#include "lock_wait_driving.h"
 #include "print_server.h"
 #include "register_workstation_fixture.h"
 #include "settlement_archive_fixture.h"
@@ -8,6 +9,7 @@
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
+#include "shell/Startup.h"
 #include "vat/SettlementRun.h"
 #include "vat/SettlementWindows.h"
 #include "print/PendingFinalPrints.h"
@@ -360,6 +362,76 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
                                                             "liquidazione definitiva del mese di Marzo?"));
         EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
     }
+}
+
+// A final settlement printed while another workstation takes the
+// registrations' lock: its record waits for it, and the wait is given up
+// with "Annulla". Nothing is stored, the operator is told when it will be,
+// and the pending entry stays; the next entry into the company stores it.
+TEST_F(SettlementWindowsTest, AFinalSettlementWhoseLockWaitIsGivenUpIsKeptAndTold)
+{
+    Purchase("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    TestPrintServer server("settlement-lockwait");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    // The job stands at the printer until released.
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    const QString kind = QStringLiteral("liqiva");
+    LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
+    ASSERT_NE(w, nullptr);
+    Tick(w, "mese3", true);
+    Tick(w, "Check1", true);
+    Tick(w, "Check3", false);
+    messages->Clear();
+    const LockWaitHookScope lockWaits;  // the program's wait, with its window
+    // Once the job is followed, the other workstation takes the lock and the
+    // printer prints.
+    std::optional<testsupport::Workstation> other;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                other.emplace(testsupport::HoldCounterElsewhere("iv"));
+                server.release();
+                return;
+            }
+    });
+    poll->start();
+    bool cancelled = false;
+    QTimer waitWatch;
+    waitWatch.setInterval(20);
+    QObject::connect(&waitWatch, &QTimer::timeout, [&] {
+        if (LockWaitWindow* shown = ShownLockWaitWindow(); shown && !cancelled) {
+            cancelled = true;
+            QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+        }
+    });
+    waitWatch.start();
+    Click(w, "command1");
+    waitWatch.stop();
+    ASSERT_TRUE(other.has_value());
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other->Wait(std::chrono::seconds(60))), 0);
+    EXPECT_TRUE(cancelled);
+
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages->Last().text,
+              QStringLiteral("La liquidazione definitiva del mese di Marzo non è stata registrata: sarà registrata al "
+                             "prossimo ingresso nell'azienda o alla prossima apertura della sua finestra."));
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
+    ASSERT_EQ(PendingFinalPrints(kind).size(), 1u);
+
+    messages->Clear();
+    SettleCompanyPendingFinalPrints();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 110);
+    EXPECT_TRUE(PendingFinalPrints(kind).empty());
 }
 
 TEST_F(SettlementWindowsTest, WindowReactionsAndVentilationRefusal)
