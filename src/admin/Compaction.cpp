@@ -232,7 +232,10 @@ const QStringList& CompactedArchives()
     return suffixes;
 }
 
-void CompactArchives(const CompactionProgress& progress)
+int CompactArchives(const CompactionProgress& progress)
 {
-    for (const QString& suffix : CompactedArchives()) CompactArchive(suffix, progress);
+    int failed = 0;
+    for (const QString& suffix : CompactedArchives())
+        if (!CompactArchive(suffix, progress)) ++failed;
+    return failed;
 }

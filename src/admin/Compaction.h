@@ -48,8 +48,9 @@ bool CompactArchive(const QString& suffix, const CompactionProgress& progress = 
 // The archives compacted, in order: `pc`, `xx`, `ma`.
 const QStringList& CompactedArchives();
 
-// Each of CompactedArchives() in order. The archives must be closed.
-void CompactArchives(const CompactionProgress& progress = {});
+// Each of CompactedArchives() in order. The archives must be closed. How
+// many were not replaced by their complete copy (each told as it failed).
+int CompactArchives(const CompactionProgress& progress = {});
 
 // A short Italian description of an engine status, for messages (an archive
 // refused as no archive of this program is named, with why).

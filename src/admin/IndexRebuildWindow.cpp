@@ -103,6 +103,13 @@ private:
 
 }  // namespace
 
+QString RebuildNotCompletedMessage()
+{
+    return QStringLiteral("La ricostruzione degli indici non è stata completata: un archivio non è stato sostituito "
+                          "dalla copia compattata (vedere il messaggio precedente). Rilanciare la ricostruzione "
+                          "degli indici.");
+}
+
 // --- the window ------------------------------------------------------------------------
 
 VALL2::VALL2(QWidget* parent) : WorkWindow(parent)
@@ -131,7 +138,7 @@ void VALL2::RunRebuild()
     // other workstation may be in the year meanwhile, and none enters it
     // until the archives are open again. The installation's archives are
     // rebuilt inside their own files, beside the others.
-    CompanyUseAlone alone({{CompanyCode, WorkingYear}});
+    CompanyUseAlone alone({{CompanyCode, WorkingYear}}, AloneStep::IndexRebuild);
     if (!GrantedOrShown(alone))
         return;
     running_ = true;
@@ -140,6 +147,7 @@ void VALL2::RunRebuild()
 
     list1_->clear();
     RebuildOutcome outcome;
+    int notCompacted = 0;
     {
         // The window stays alive throughout (it repaints, its list and bar
         // follow the work), no window taking a key or a click.
@@ -160,29 +168,39 @@ void VALL2::RunRebuild()
                 StayAlive(true);
             },
             [&](double share) { bar.rebuilding(done, share); });
-        CompactArchives([&](const CompactionStep& step) { bar.compacting(step); });
+        notCompacted = CompactArchives([&](const CompactionStep& step) { bar.compacting(step); });
         bar.finished();
     }
     OpenStandingArchives(kRebuildArchivePositions);
     alone.Release();  // the work is done: the others may come in while the outcome is read
 
-    if (outcome.errors == 0) {
+    // A compaction that could not put its copy in place (told as it
+    // failed) leaves the rebuild unfinished: said so, never as done.
+    const bool done = outcome.errors == 0 && notCompacted == 0;
+    if (done) {
         ShowMessage(QStringLiteral("La ricostruzione degli indici è stata effettuata"), MsgInformation, QString());
+    } else if (outcome.errors == 0) {
+        MaintenanceBeep();
+        ShowMessage(RebuildNotCompletedMessage(), MsgWarning, QStringLiteral("Attenzione"));
     } else {
         MaintenanceBeep();
         ShowMessage(QStringLiteral("Ci sono errori negli archivi. Rilanciare di nuovo la ricostruzione degli "
                                    "indici e verificare se il problema si risolve."),
                     MsgInformation, QStringLiteral("Attenzione"));
     }
-    LogMessage = QStringLiteral("Effettuata ricostruzione indici ");
-    if (outcome.errors > 0) LogMessage += QStringLiteral("(errori)");
+    if (notCompacted > 0) {
+        LogMessage = QStringLiteral("Ricostruzione indici non completata (archivi non compattati: %1)").arg(notCompacted);
+    } else {
+        LogMessage = QStringLiteral("Effettuata ricostruzione indici ");
+        if (outcome.errors > 0) LogMessage += QStringLiteral("(errori)");
+    }
     AppendToLog();
 
     progress_->setValue(0);
     ok_->setEnabled(true);
     cancel_->setEnabled(true);
     running_ = false;
-    if (outcome.errors == 0) close();
+    if (done) close();
 }
 
 void VALL2::closeEvent(QCloseEvent* event)

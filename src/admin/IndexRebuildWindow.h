@@ -7,6 +7,11 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 
+// The end of a rebuild whose compaction could not put a copy in place
+// (another workstation had the archive open): "La ricostruzione degli
+// indici non è stata completata: …".
+QString RebuildNotCompletedMessage();
+
 class VALL2 : public WorkWindow {
     Q_OBJECT
 public:

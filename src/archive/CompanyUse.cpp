@@ -19,6 +19,11 @@ constexpr long long kInstallationByte = 0;
 constexpr long long kYearsPerCompany = 256;
 constexpr int kFirstYear = 1900;
 
+// The marks of the steps: byte kStepMarks + step * kStepMarkSpan + the
+// byte of the company and year.
+constexpr long long kStepMarks = 1LL << 40;
+constexpr long long kStepMarkSpan = 1LL << 32;
+
 int g_fd = -1;
 pid_t g_owner = 0;       // the process that opened g_fd (a forked child opens its own)
 QString g_path;          // the file g_fd is open on
@@ -197,7 +202,70 @@ void ReleaseRange(long long start, long long length)
     else if (from < start + length) SetLock(F_UNLCK, from, start + length - from);
 }
 
+// The byte of a company and year, -1 when the code or year cannot have one.
+long long ScopeByte(const CompanyUseScope& scope)
+{
+    long long number = 0, slot = 0;
+    if (!CompanyNumber(scope.code, number) || !YearSlot(scope.year, slot)) return -1;
+    return CompanyStart(number) + slot;
+}
+
+// True when another program holds a lock on the byte that stands in the way
+// of `type`; `type` of that lock in `held`.
+bool HeldByOther(short type, long long start, short* held = nullptr)
+{
+    struct flock fl = Lock(type, start, 1);
+    if (fcntl(g_fd, F_OFD_GETLK, &fl) != 0) return false;
+    if (held) *held = fl.l_type;
+    return fl.l_type != F_UNLCK;
+}
+
 }  // namespace
+
+QString AloneStepText(AloneStep step)
+{
+    switch (step) {
+    case AloneStep::IndexRebuild: return QStringLiteral("ricostruzione indici");
+    case AloneStep::Unnamed: break;
+    }
+    return QString();
+}
+
+bool CompanyHeldAloneElsewhere(const CompanyUseScope& scope)
+{
+    const long long byte = ScopeByte(scope);
+    if (byte < 0 || !EnsureOpen().isEmpty()) return false;
+    short held = F_UNLCK;
+    return HeldByOther(F_RDLCK, byte, &held) && held == F_WRLCK;
+}
+
+QString CompanyHeldAloneText(const CompanyUseScope& scope)
+{
+    QString step;
+    if (const long long byte = ScopeByte(scope); byte >= 0 && EnsureOpen().isEmpty()) {
+        for (const AloneStep s : {AloneStep::IndexRebuild})
+            if (HeldByOther(F_WRLCK, kStepMarks + static_cast<long long>(s) * kStepMarkSpan + byte)) step = AloneStepText(s);
+    }
+    return QStringLiteral("L'azienda %1, anno %2, è in uso esclusivo su un'altra postazione%3")
+        .arg(CompanyNameWithCode(scope.code), scope.year,
+             step.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(step));
+}
+
+CompanyLook::CompanyLook(const QString& code, const QString& year)
+{
+    const long long byte = ScopeByte({code, year});
+    if (byte < 0 || !EnsureOpen().isEmpty()) return;  // looked into as before: nothing to keep out
+    if (byte == CompanyByte() || InsideAlone(byte)) return;
+    const int e = SetLock(F_RDLCK, byte, 1);
+    if (e == 0) m_byte = byte;
+    else if (Busy(e)) m_heldAlone = true;
+}
+
+CompanyLook::~CompanyLook()
+{
+    if (m_byte >= 0 && g_fd >= 0 && g_owner == ::getpid() && m_byte != CompanyByte() && !InsideAlone(m_byte))
+        SetLock(F_UNLCK, m_byte, 1);
+}
 
 QString CompanyUseFileName()
 {
@@ -342,9 +410,9 @@ QString EnteredCompanyYear()
 
 // ---------------------------------------------------------------------------
 
-CompanyUseAlone::CompanyUseAlone(const std::vector<CompanyUseScope>& scopes)
+CompanyUseAlone::CompanyUseAlone(const std::vector<CompanyUseScope>& scopes, AloneStep step)
 {
-    Take(scopes, false);
+    Take(scopes, false, step);
 }
 
 CompanyUseAlone CompanyUseAlone::WholeInstallation()
@@ -355,10 +423,12 @@ CompanyUseAlone CompanyUseAlone::WholeInstallation()
 }
 
 CompanyUseAlone::CompanyUseAlone(CompanyUseAlone&& other) noexcept
-    : m_granted(other.m_granted), m_refusal(std::move(other.m_refusal)), m_ranges(std::move(other.m_ranges))
+    : m_granted(other.m_granted), m_refusal(std::move(other.m_refusal)), m_ranges(std::move(other.m_ranges)),
+      m_marks(std::move(other.m_marks))
 {
     other.m_granted = false;
     other.m_ranges.clear();
+    other.m_marks.clear();
 }
 
 CompanyUseAlone::~CompanyUseAlone()
@@ -366,7 +436,7 @@ CompanyUseAlone::~CompanyUseAlone()
     Release();
 }
 
-void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool installation)
+void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool installation, AloneStep step)
 {
     if (QString refusal = EnsureOpen(); !refusal.isEmpty()) {
         m_refusal = refusal;
@@ -416,6 +486,13 @@ void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool inst
         return;
     }
     m_granted = true;
+    // The step marked over the same bytes; a mark that cannot be set only
+    // leaves the step unnamed.
+    if (step != AloneStep::Unnamed && !installation)
+        for (const Range& r : m_ranges) {
+            const long long start = kStepMarks + static_cast<long long>(step) * kStepMarkSpan + r.start;
+            if (SetLock(F_RDLCK, start, r.length) == 0) m_marks.push_back({start, r.length});
+        }
 }
 
 void CompanyUseAlone::Release()
@@ -424,8 +501,10 @@ void CompanyUseAlone::Release()
     m_granted = false;
     if (g_fd >= 0 && g_owner == ::getpid()) {
         g_aloneRanges.clear();
+        for (const Range& r : m_marks) SetLock(F_UNLCK, r.start, r.length);
         for (const Range& r : m_ranges) ReleaseRange(r.start, r.length);
     }
     m_ranges.clear();
+    m_marks.clear();
     g_aloneActive = false;
 }

@@ -76,6 +76,41 @@ QString CompanyNameWithCode(const QString& code);
 QString CompanyInUseMessage(const CompanyUseScope& scope, bool running);
 QString InstallationInUseMessage(bool running);
 
+// What an operation that takes a company alone does, marked for the other
+// workstations (bytes of the lock file past those of the companies), so
+// that one that meets it names it.
+enum class AloneStep { Unnamed = 0, IndexRebuild = 1 };
+// "ricostruzione indici"; "" for Unnamed.
+QString AloneStepText(AloneStep step);
+
+// True while an operation of another workstation holds `scope` (a company
+// and one year) alone.
+bool CompanyHeldAloneElsewhere(const CompanyUseScope& scope);
+// "L'azienda «Azienda di prova» (AB), anno 2024, è in uso esclusivo su
+// un'altra postazione (ricostruzione indici)": the step named when the
+// holder marked it.
+QString CompanyHeldAloneText(const CompanyUseScope& scope);
+
+// A company and year looked into by a walk of every company and year (the
+// master data's in-use checks) as a workstation entering it would: held
+// shared while the object stands, so that no operation takes it alone
+// meanwhile. One held alone by another workstation's operation is not
+// entered (heldAlone()): the walk stops there, nothing opened. Its own
+// company and year, or one this program holds alone, is looked into as it
+// stands. Never waits.
+class CompanyLook {
+public:
+    CompanyLook(const QString& code, const QString& year);
+    ~CompanyLook();
+    CompanyLook(const CompanyLook&) = delete;
+    CompanyLook& operator=(const CompanyLook&) = delete;
+    bool heldAlone() const { return m_heldAlone; }
+
+private:
+    long long m_byte = -1;  // the byte held shared here, -1 when none
+    bool m_heldAlone = false;
+};
+
 // Takes the scopes (or the whole installation) to this program for the
 // lifetime of the object; never waits. When refused, nothing is held and
 // refusal() says why in Italian. One at a time in a program.
@@ -86,7 +121,8 @@ bool GrantedOrShown(const CompanyUseAlone& alone);
 
 class CompanyUseAlone {
 public:
-    explicit CompanyUseAlone(const std::vector<CompanyUseScope>& scopes);
+    // `step` is marked for the others while the scopes are held.
+    explicit CompanyUseAlone(const std::vector<CompanyUseScope>& scopes, AloneStep step = AloneStep::Unnamed);
     static CompanyUseAlone WholeInstallation();
     ~CompanyUseAlone();
     CompanyUseAlone(CompanyUseAlone&& other) noexcept;
@@ -101,7 +137,7 @@ public:
 
 private:
     CompanyUseAlone() = default;
-    void Take(const std::vector<CompanyUseScope>& scopes, bool installation);
+    void Take(const std::vector<CompanyUseScope>& scopes, bool installation, AloneStep step = AloneStep::Unnamed);
 
     bool m_granted = false;
     QString m_refusal;
@@ -110,4 +146,5 @@ private:
         long long length;
     };
     std::vector<Range> m_ranges;
+    std::vector<Range> m_marks;  // the step's marks
 };

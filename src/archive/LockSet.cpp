@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "common/LockWaitWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,12 +108,27 @@ void PauseBeforeTryingAgain()
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + int(random() % 250)));
 }
 
+// What a wait for a lock held for a marked long step waits for, by what
+// marks one: the VAT table's save walking its codes' users; the final VAT
+// settlement and the registers' final print under counter "iv".
+QString LongStepWaitText(const LockSet::Lock& met)
+{
+    if (met.rank == LockRank::VatCode)
+        return QStringLiteral("In attesa: la tabella IVA è in registrazione su un'altra postazione\u2026");
+    if (met.rank == LockRank::Counter && met.key == "iv")
+        return QStringLiteral("In attesa: su un'altra postazione si registra la liquidazione IVA definitiva o la "
+                              "stampa definitiva dei registri IVA\u2026");
+    return QString();
+}
+
 // After a long step met: waits for `met` holding nothing of the set (as
 // any wait, the wait window and its "Annulla" among it), then lets go of it
 // at once so that the set takes everything again in order. A wait cut again
 // (this process holds locks outside the set) pauses and lets the set try.
 VmxStatus WaitHoldingNothing(const LockSet::Lock& met, int timeoutMs)
 {
+    // The wait window names the step the holder marked.
+    const LockWaitSaying saying(LongStepWaitText(met));
     const VmxStatus s =
         met.whole ? VmxLockArchiveWait(met.handle, timeoutMs) : VmxLockWait(met.handle, met.key, timeoutMs);
     if (s == VmxStat::Ok) {

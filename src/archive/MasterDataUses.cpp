@@ -58,6 +58,13 @@ template <class R>
 bool WalkEveryYearUntil(const std::function<bool(const R&, const QString& where)>& visit, MasterDataUseCheck& check)
 {
     for (const YearArchive& a : ArchivesOfEveryYear(QString::fromLatin1(R::kSuffix))) {
+        // Entered as a workstation would: not while another's operation
+        // holds it alone, and kept from being taken alone while read.
+        const CompanyLook look(a.company, a.year);
+        if (look.heldAlone()) {
+            check.heldAlone = CompanyUseScope{a.company.toUpper(), a.year};
+            return false;
+        }
         VmxHandle h = 0;
         VmxStatus s = VmxOpen(EngineName(a.fileName), 0, 3, h, ArchivePassword);
         if (s != VmxStat::Ok) {
@@ -223,6 +230,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
     (void)walked;
     uses.status = check.status;
     uses.archive = check.archive;
+    uses.heldAlone = check.heldAlone;
     return uses;
 }
 
@@ -265,4 +273,12 @@ QString PaymentConditionInUseMessage(const QString& description, const MasterDat
 {
     return QStringLiteral("La condizione di pagamento «%1» è usata %2: non può essere cancellata.")
         .arg(description.trimmed(), user.who);
+}
+
+QString PaymentConditionHeldAloneMessage(const QString& description, const CompanyUseScope& scope)
+{
+    QString held = CompanyHeldAloneText(scope);
+    if (!held.isEmpty()) held[0] = held[0].toLower();
+    return QStringLiteral("La condizione di pagamento «%1» non è stata cancellata: %2: riprovare al suo termine.")
+        .arg(description.trimmed(), held);
 }

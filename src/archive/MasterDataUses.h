@@ -10,6 +10,7 @@
 // condition (archive/LockSet.h): a registration either landed
 // before the walk, which then finds what it stored, or waits for the
 // caller and then refuses.
+#include "archive/CompanyUse.h"
 #include "isam/vmx.h"
 
 #include <QString>
@@ -24,10 +25,16 @@ struct MasterDataUser {
     QString who;
 };
 
+// Each company and year is looked into as a workstation entering it would
+// (CompanyLook): the walk stops at one that another workstation's operation
+// holds alone (heldAlone), none of its archives opened, so that the
+// operation runs to its end; the caller waits for it or refuses, naming it
+// (CompanyHeldAloneText).
 struct MasterDataUseCheck {
     std::optional<MasterDataUser> user;
     VmxStatus status = VmxStat::Ok;  // an archive that could not be read (not reported)
     QString archive;                 // its file name, for the report
+    std::optional<CompanyUseScope> heldAlone;  // the walk stopped at it, nothing known beyond
 };
 
 // A VAT code asked about: removed from the table (an article naming it is a
@@ -46,6 +53,7 @@ struct VatCodeUses {
     std::map<QString, MasterDataUser> users;  // by code in capitals
     VmxStatus status = VmxStat::Ok;
     QString archive;
+    std::optional<CompanyUseScope> heldAlone;  // as MasterDataUseCheck
     std::optional<MasterDataUser> userOf(const QString& code) const;
 };
 VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked);
@@ -62,3 +70,7 @@ QString VatCodeRateInUseMessage(const QString& code, const MasterDataUser& user)
 // "La condizione di pagamento «Bonifico 30 gg» è usata dal cliente «ROSSI
 // SPA»: non può essere cancellata."
 QString PaymentConditionInUseMessage(const QString& description, const MasterDataUser& user);
+// "La condizione di pagamento «…» non è stata cancellata: l'azienda «…»
+// (AB), anno 2024, è in uso esclusivo su un'altra postazione (…): riprovare
+// al suo termine."
+QString PaymentConditionHeldAloneMessage(const QString& description, const CompanyUseScope& scope);

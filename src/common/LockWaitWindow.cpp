@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
 {
@@ -43,6 +44,11 @@ LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
 QString LockWaitWindow::Text()
 {
     return QStringLiteral("In attesa: un'altra postazione sta registrando\u2026");
+}
+
+void LockWaitWindow::setText(const QString& text)
+{
+    m_text->setText(text.isEmpty() ? Text() : text);
 }
 
 void LockWaitWindow::showEvent(QShowEvent* event)
@@ -94,7 +100,23 @@ WaitState& State()
 
 }  // namespace
 
+namespace {
+thread_local QString t_saying;  // LockWaitSaying
+}  // namespace
+
+LockWaitSaying::LockWaitSaying(const QString& text) : m_before(std::exchange(t_saying, text)) {}
+
+LockWaitSaying::~LockWaitSaying()
+{
+    t_saying = m_before;
+}
+
 bool LockWaitTick(int elapsedMs)
+{
+    return LockWaitTick(elapsedMs, QString());
+}
+
+bool LockWaitTick(int elapsedMs, const QString& text)
 {
     WaitState& st = State();
     // A wait begun while this one processes events (a timer reading a locked
@@ -112,6 +134,7 @@ bool LockWaitTick(int elapsedMs)
     if (elapsedMs >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
         st.window = new LockWaitWindow(QApplication::activeWindow());
         st.filter->window = st.window;
+        st.window->setText(text.isEmpty() ? t_saying : text);
         QObject::connect(st.window.data(), &QDialog::rejected, [] { State().cancelled = true; });
         st.window->show();
         st.window->raise();

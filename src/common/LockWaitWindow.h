@@ -34,6 +34,8 @@ public:
     static QString Text();  // "In attesa: un'altra postazione sta registrando…"
 
     QPushButton* cancelButton() const { return m_cancel; }
+    // What the wait is for, when the waiter knows it better than Text().
+    void setText(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,9 +46,26 @@ private:
     bool m_shownOnce = false;
 };
 
+// While it stands, the waits of this thread that say nothing of their own
+// say `text` in the wait window: what the holder of the lock marked it
+// does ("In attesa: la tabella IVA è in registrazione su un'altra
+// postazione…").
+class LockWaitSaying {
+public:
+    explicit LockWaitSaying(const QString& text);
+    ~LockWaitSaying();
+    LockWaitSaying(const LockWaitSaying&) = delete;
+    LockWaitSaying& operator=(const LockWaitSaying&) = delete;
+
+private:
+    QString m_before;
+};
+
 // One tick of a wait in progress, `elapsedMs` into it: false once the
 // operator gave the wait up.
 bool LockWaitTick(int elapsedMs);
+// The same for a wait that knows what it waits for: the window says `text`.
+bool LockWaitTick(int elapsedMs, const QString& text);
 // The wait is over: the window closes, the pointer comes back.
 void LockWaitEnded();
 // The window of the wait in progress, nullptr while none is shown.

@@ -120,6 +120,10 @@ PaymentConditionDelete DeletePaymentCondition(const QString& description, QStrin
             return PaymentConditionDelete::Failed;
         }
         const MasterDataUseCheck use = PaymentConditionUser(description);
+        if (use.heldAlone) {
+            if (refusal) *refusal = PaymentConditionHeldAloneMessage(description, *use.heldAlone);
+            return PaymentConditionDelete::InUse;
+        }
         if (use.user) {
             if (refusal) *refusal = PaymentConditionInUseMessage(description, *use.user);
             return PaymentConditionDelete::InUse;

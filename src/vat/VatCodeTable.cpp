@@ -9,9 +9,14 @@
 #include "archive/MasterDataUses.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "common/LockWaitWindow.h"
 #include "common/VbFunctions.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace {
@@ -177,93 +182,168 @@ QString VatRowText(const VatCodeRecord& r)
              description.isEmpty() ? QString() : QStringLiteral(", «%1»").arg(description));
 }
 
-// The rows merged by their code rather than by slot: a row the window
-// loaded is the stored row of the same code wherever it stands now; a row
-// added on either side is kept (the window's in its slot when free, else
-// in the first free one), so that two workstations each adding a code keep
-// both. A row changed here goes over the stored row of its code; one
-// changed (or deleted) on both sides differently is named in `clash`, the
-// window's taken. `loaded` becomes the stored table and `mine` the merge
-// (see LoadedRecordSave::mergeLists). False when an addition finds no free
-// slot.
-bool MergeVatTableRows(VatTableSnapshot& loaded, VatTableSnapshot& mine, const VatTableSnapshot& stored,
-                       QStringList& clash)
+// The rows merged by their code rather than by slot: a code is the same row
+// wherever it stands in the table as loaded (`loaded`), in the window
+// (`mine`) and as stored now (`stored`), so that a code the window moved is
+// a move, never a removal and an addition.
+//
+// What a row holds: changed on one side only, that side's change, field by
+// field; changed on both sides differently (or deleted on one side and
+// changed on the other, or added on both with other values) it is named in
+// `clash` and the window's row taken; deleted on both, gone. A code added on
+// either side is kept.
+//
+// Where a row stands: a slot the window did not load is stored as the
+// window has it; a code the window moved, or added, goes to the window's
+// row; any other code stays where it is stored now (where another
+// workstation may have moved or added it). A code the window placed in a
+// row that another workstation filled meanwhile goes to the next empty one.
+struct VatRowMerge {
+    VatTableSnapshot merged;
+    QStringList clash;
+    bool room = true;  // false: a code found no empty row
+};
+
+VatRowMerge MergeVatTableRows(const VatLoadedTable& loaded, const VatTableSnapshot& mine,
+                              const VatTableSnapshot& stored)
 {
-    VatTableSnapshot out = stored;
-    const auto storedSlotOf = [&](const std::string& code) {
-        for (int t = 0; t < kVatSlotCount; ++t)
-            if (SameVatCode(stored.Code[t], code)) return t;
+    VatRowMerge out;
+    std::array<bool, kVatSlotCount> forced{};
+    VatTableSnapshot was;  // the rows loaded; a slot not loaded holds no code
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        forced[s] = !loaded[s].has_value();
+        if (loaded[s]) was.set(s, *loaded[s]);
+    }
+    const auto slotOf = [](const VatTableSnapshot& t, const std::string& code, const std::array<bool, kVatSlotCount>* skip) {
+        for (int s = 0; s < kVatSlotCount; ++s)
+            if ((!skip || !(*skip)[s]) && SameVatCode(t.Code[s], code)) return s;
         return -1;
+    };
+    const auto named = [](const VatCodeRecord& r) {
+        return r.Code.empty() ? std::optional<VatCodeRecord>() : std::optional<VatCodeRecord>(r);
     };
     const auto met = [&](const VatCodeRecord& was, const std::optional<VatCodeRecord>& window,
                          const std::optional<VatCodeRecord>& theirs) {
-        const auto named = [](const VatCodeRecord& r) { return r.Code.empty() ? std::optional<VatCodeRecord>() : std::optional(r); };
-        clash << ElementClashLine(QStringLiteral("Codice IVA"),
-                                  ElementListClash<VatCodeRecord>{was, window ? named(*window) : std::nullopt, theirs},
-                                  VatRowText);
+        out.clash << ElementClashLine(QStringLiteral("Codice IVA"),
+                                      ElementListClash<VatCodeRecord>{was, window ? named(*window) : std::nullopt, theirs},
+                                      VatRowText);
     };
-    std::vector<std::pair<int, VatCodeRecord>> toPlace;
-    for (int s = 0; s < kVatSlotCount; ++s) {
-        const VatCodeRecord l = loaded.slot(s), m = mine.slot(s);
-        if (m == l) continue;
-        if (l.Code.empty()) {
-            // Added here (over an empty row).
-            if (m.Code.empty()) {
-                if (out.Code[s].empty()) out.set(s, m);
+
+    // A row to place: where it wants to stand, and how firmly (0: a slot not
+    // loaded, 1: where it is stored now, 2: where the window put it).
+    struct Placed {
+        VatCodeRecord row;
+        int slot = -1;
+        int firmness = 0;
+    };
+    std::vector<Placed> rows;
+    std::array<bool, kVatSlotCount> storedTaken{};  // stored rows accounted for by a code merged below
+    std::vector<std::string> seen;
+    const auto seenBefore = [&](const std::string& code) {
+        for (const std::string& c : seen)
+            if (SameVatCode(c, code)) return true;
+        seen.push_back(code);
+        return false;
+    };
+    // Every code of the window, then every code loaded.
+    std::vector<std::string> codes;
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (!mine.Code[s].empty() && !seenBefore(mine.Code[s])) codes.push_back(mine.Code[s]);
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (!was.Code[s].empty() && !seenBefore(was.Code[s])) codes.push_back(was.Code[s]);
+    for (const std::string& code : codes) {
+        const int li = slotOf(was, code, &forced);
+        const int mi = slotOf(mine, code, nullptr);
+        const int si = slotOf(stored, code, nullptr);
+        if (si >= 0) storedTaken[si] = true;
+        const std::optional<VatCodeRecord> l = li >= 0 ? std::optional(was.slot(li)) : std::nullopt;
+        const std::optional<VatCodeRecord> m = mi >= 0 ? std::optional(mine.slot(mi)) : std::nullopt;
+        const std::optional<VatCodeRecord> t = si >= 0 ? std::optional(stored.slot(si)) : std::nullopt;
+        if (mi >= 0 && forced[mi]) {
+            rows.push_back({*m, mi, 0});  // stored as the window has it
+            continue;
+        }
+        if (l && m && t) {
+            // Field by field; the window's whole row when a field changed on
+            // both sides differently.
+            VatCodeRecord row = *t;
+            bool both = false;
+            const auto field = [&](auto member) {
+                if ((*m).*member == (*l).*member) return;
+                row.*member = (*m).*member;
+                if (!((*t).*member == (*l).*member) && !((*t).*member == (*m).*member)) both = true;
+            };
+            field(&VatCodeRecord::Code);
+            field(&VatCodeRecord::Rate);
+            field(&VatCodeRecord::NonDeductible);
+            field(&VatCodeRecord::Description);
+            if (both) {
+                met(*l, m, t);
+                row = *m;
+            }
+            // Moved here: the window's row; else where it is stored now.
+            if (li != mi || forced[si]) rows.push_back({row, mi, 2});
+            else rows.push_back({row, si, 1});
+        } else if (l && m) {
+            // Deleted there: gone, unless changed here (a row left as the
+            // window showed it is not changed).
+            if (*m == *l || *m == VatCodeRecordOf(VatTableRowOf(*l))) continue;
+            met(*l, m, std::nullopt);
+            rows.push_back({*m, mi, 2});
+        } else if (l && t) {
+            // Deleted here: gone, unless changed there.
+            if (!(*t == *l)) met(*l, std::nullopt, t);
+        } else if (m && t) {
+            // Added on both sides: once, where it is stored.
+            if (!(*m == *t)) met(*m, m, t);
+            if (forced[si]) rows.push_back({*m, mi, 2});
+            else rows.push_back({*m, si, 1});
+        } else if (m) {
+            rows.push_back({*m, mi, 2});  // added here
+        }
+    }
+    // The rows stored now that no code of the window or of the load names
+    // (added on another workstation) stay where they are, unless in a slot
+    // the window did not load.
+    for (int s = 0; s < kVatSlotCount; ++s)
+        if (!storedTaken[s] && !stored.Code[s].empty() && !forced[s]) rows.push_back({stored.slot(s), s, 1});
+
+    std::array<bool, kVatSlotCount> taken{};
+    VatTableSnapshot& merged = out.merged;
+    std::vector<const Placed*> moved;
+    for (int firmness = 0; firmness <= 2; ++firmness) {
+        for (const Placed& p : rows) {
+            if (p.firmness != firmness) continue;
+            if (taken[p.slot] || (firmness > 0 && forced[p.slot])) {
+                moved.push_back(&p);
                 continue;
             }
-            const int t = storedSlotOf(m.Code);
-            if (t < 0) {
-                toPlace.push_back({s, m});
-            } else if (!(stored.slot(t) == m)) {
-                met(m, m, stored.slot(t));
-                out.set(t, m);
-            }
-            continue;
+            taken[p.slot] = true;
+            merged.set(p.slot, p.row);
         }
-        const int t = storedSlotOf(l.Code);
-        if (t >= 0 && stored.slot(t) == m) continue;
-        if (t < 0 && m.Code.empty()) continue;  // deleted on both
-        if (t < 0) {
-            met(l, m, std::nullopt);
-            if (!m.Code.empty()) toPlace.push_back({s, m});
-            continue;
-        }
-        // The row of the code: field by field, whole when deleted here or
-        // when a field changed on both sides.
-        const VatCodeRecord theirs = stored.slot(t);
-        VatCodeRecord row = theirs;
-        bool both = m.Code.empty() && !(theirs == l);
-        const auto field = [&](auto member) {
-            if (m.*member == l.*member) return;
-            row.*member = m.*member;
-            if (!(theirs.*member == l.*member) && !(theirs.*member == m.*member)) both = true;
-        };
-        field(&VatCodeRecord::Code);
-        field(&VatCodeRecord::Rate);
-        field(&VatCodeRecord::NonDeductible);
-        field(&VatCodeRecord::Description);
-        if (both) {
-            met(l, m, theirs);
-            row = m;
-        }
-        out.set(t, m.Code.empty() ? m : row);
     }
-    bool room = true;
-    for (const auto& [s, m] : toPlace) {
-        // Its own row when free, else the next empty one.
+    for (const Placed* p : moved) {
         int slot = -1;
-        for (int k = 0; k < kVatSlotCount && slot < 0; ++k)
-            if (out.Code[(s + k) % kVatSlotCount].empty()) slot = (s + k) % kVatSlotCount;
+        for (int k = 1; k < kVatSlotCount && slot < 0; ++k) {
+            const int s = (p->slot + k) % kVatSlotCount;
+            if (!taken[s] && !forced[s]) slot = s;
+        }
         if (slot < 0) {
-            room = false;
+            out.room = false;
             continue;
         }
-        out.set(slot, m);
+        taken[slot] = true;
+        merged.set(slot, p->row);
     }
-    loaded = stored;
-    mine = out;
-    return room;
+    // An empty row: as the window has it when empty there (a row emptied
+    // keeps what else was typed in it), else as stored when empty there.
+    for (int s = 0; s < kVatSlotCount; ++s) {
+        if (taken[s]) continue;
+        if (forced[s] || mine.Code[s].empty()) merged.set(s, mine.slot(s));
+        else if (stored.Code[s].empty()) merged.set(s, stored.slot(s));
+        else merged.set(s, VatCodeRecord{});
+    }
+    return out;
 }
 
 // The table as stored now: false after a failure, noted in `told`.
@@ -311,8 +391,7 @@ std::vector<VatCodeAsked> VatCodesChanged(const VatTableSnapshot& before, const 
 
 // One attempt: the slots read, merged and written in one group. Nothing is
 // shown meanwhile: a failure is noted in `told`.
-LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatLoadedTable& loaded,
-                            const VatTableSnapshot& mine, VatTableSnapshot& written, VatTableSnapshot& storedNow,
+LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatTableSnapshot& mine, VatTableSnapshot& written, VatTableSnapshot& storedNow,
                             LoadedRecordNotice& told)
 {
     VmxGroup group({HandleCiva});
@@ -323,11 +402,9 @@ LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatL
     std::array<bool, kVatSlotCount> present{};
     if (!ReadStoredSnapshot(stored, present, told)) return LoadedRewrite::Failed;
     storedNow = stored;
-    // A slot the window did not load is stored whole from its row.
-    VatTableSnapshot loadedNow = stored;
-    for (int s = 0; s < kVatSlotCount; ++s)
-        if (loaded[s]) loadedNow.set(s, *loaded[s]);
-    save.setLoaded(loadedNow);
+    // The rows are merged by their code (MergeVatTableRows, through
+    // mergeLists), from the table as stored now.
+    save.setLoaded(stored);
     const LoadedRewrite merged = save.merge(stored, mine, written);
     if (merged != LoadedRewrite::Written) return merged;
     for (int s = 0; s < kVatSlotCount; ++s) {
@@ -350,6 +427,25 @@ LoadedRewrite WriteVatSlots(LoadedRecordSave<VatTableSnapshot>& save, const VatL
     return LoadedRewrite::Written;
 }
 
+// Waits, with nothing held, while another workstation's operation holds
+// `scope` alone: the wait window names it, "Annulla" gives up (false).
+bool WaitWhileHeldAlone(const CompanyUseScope& scope)
+{
+    QString text = CompanyHeldAloneText(scope) + QStringLiteral(": attendere o annullare.");
+    QElapsedTimer clock;
+    clock.start();
+    bool waited = true;
+    while (CompanyHeldAloneElsewhere(scope)) {
+        if (!LockWaitTick(int(std::min<qint64>(clock.elapsed(), INT_MAX)), text)) {
+            waited = false;
+            break;
+        }
+        QThread::msleep(50);
+    }
+    LockWaitEnded();
+    return waited;
+}
+
 // How many times a save whose codes changed otherwise on another
 // workstation between its walk and its write walks again.
 constexpr int kVatTableSaveRounds = 3;
@@ -366,9 +462,6 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
 {
     VatTableSnapshot mine;
     for (int s = 0; s < kVatSlotCount; ++s) mine.set(s, VatCodeRecordOf(rows[s]));
-    VatTableSnapshot firstLoaded = mine;
-    for (int s = 0; s < kVatSlotCount; ++s)
-        if (loaded[s]) firstLoaded.set(s, *loaded[s]);
     VatTableWrite result;
     // The codes' locks are let go before the operator is asked about the
     // other workstation's change (their registrations would wait on the
@@ -376,7 +469,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     // remembers the answer for the record it was given on.
     std::optional<VatCodeLocks> locks;
     bool askedAfterLettingGo = false;
-    LoadedRecordSave<VatTableSnapshot> save(firstLoaded, VatTableRules(), [&](const ChangedElsewhere& clash) {
+    LoadedRecordSave<VatTableSnapshot> save(mine, VatTableRules(), [&](const ChangedElsewhere& clash) {
         locks.reset();
         askedAfterLettingGo = true;
         return ask(clash);
@@ -385,11 +478,18 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
     save.holdNotice = true;
     bool room = true;
     save.mergeLists = [&](VatTableSnapshot& was, VatTableSnapshot& window, const VatTableSnapshot& stored,
-                          QStringList& clash) { room = MergeVatTableRows(was, window, stored, clash); };
+                          QStringList& clash) {
+        VatRowMerge merge = MergeVatTableRows(loaded, window, stored);
+        room = merge.room;
+        clash = merge.clash;
+        was = stored;
+        window = merge.merged;
+    };
     for (int round = 1; round <= kVatTableSaveRounds;) {
         askedAfterLettingGo = false;
-        // The codes the save may remove or retax, from the table stored now
-        // and as the window loaded it (read with no lock).
+        // The codes this save removes or retaxes: those the table stored now
+        // (read with no lock) would lose or see retaxed by the merge. A code
+        // another workstation added or changed meanwhile is not among them.
         LoadedRecordNotice told;
         VatTableSnapshot before;
         std::array<bool, kVatSlotCount> present{};
@@ -400,8 +500,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             failed.tell();
             return result;
         }
-        std::vector<VatCodeAsked> asked = VatCodesChanged(before, mine);
-        for (const VatCodeAsked& a : VatCodesChanged(firstLoaded, mine)) asked.push_back(a);
+        const std::vector<VatCodeAsked> asked = VatCodesChanged(before, MergeVatTableRows(loaded, mine, before).merged);
         // Their locks first, which every registration and card naming one
         // of them takes: such a registration either is stored before the
         // walk below (and found by it) or waits for the save. A registration
@@ -427,6 +526,15 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             locks->markLongStep(false);
         }
 
+        if (uses.heldAlone) {
+            // A company held alone by another workstation's operation (its
+            // index rebuild): not entered; waited for with nothing held, then
+            // walked again.
+            locks.reset();
+            if (!WaitWhileHeldAlone(*uses.heldAlone)) return result;  // given up: nothing written, nothing told
+            continue;
+        }
+
         bool walkedOther = false;
         QString refusedCode;
         VatTableSnapshot storedNow;
@@ -443,7 +551,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             // VAT out) or taxed at a rate the table no longer gives.
             for (const VatCodeAsked& c : VatCodesChanged(storedNow, merged)) {
                 const auto walked = std::find_if(asked.begin(), asked.end(), [&](const VatCodeAsked& a) {
-                    return a.code.compare(c.code, Qt::CaseInsensitive) == 0 && a.articlesToo == c.articlesToo;
+                    return a.code.compare(c.code, Qt::CaseInsensitive) == 0 && (a.articlesToo || !c.articlesToo);
                 });
                 if (walked == asked.end()) {
                     // The table changed on another workstation since the
@@ -465,7 +573,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             // Overwrite answered: the locks are taken and the codes walked
             // again first.
             if (askedAfterLettingGo) return LoadedRewrite::Failed;
-            return WriteVatSlots(save, loaded, mine, written, storedNow, told);
+            return WriteVatSlots(save, mine, written, storedNow, told);
         });
         // Told once every lock is let go.
         locks.reset();

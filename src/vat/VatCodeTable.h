@@ -96,31 +96,41 @@ struct VatTableWrite {
 };
 
 // Rewrites the 25 slots from the rows as one atomic group: either all of
-// them are stored or none. The rows are merged by their code, wherever each
-// stands now: a row the window loaded (`loaded`) takes only the fields it
-// changed since, over the stored row of its code, so a row changed
-// meanwhile on another workstation keeps that change where the row here was
-// left alone; a code added on either side is kept (the window's in its own
-// row when free, else the next empty one); a slot not loaded is stored whole
-// from its row. When another workstation changed since the load a field of
-// a row this window changed (or deleted, or added the same code), nothing is
-// written before `ask` answers, naming the code: overwrite (those rows from
-// the window) or keep (Kept: nothing written, `kept` holds the stored
-// table). The table as it would be stored is
-// refused when a code repeats (Refused, VatCodeTwiceMessage), when it no
-// longer holds a code that an article, a document or a VAT register row of
-// any company and year names (VatCodeInUseMessage), and when it changes the
-// rate or the deduction of a code that a document or a register row names
-// (VatCodeRateInUseMessage: a new rate takes a new code), nothing written.
+// them are stored or none. The rows are merged by their code, wherever it
+// stands in the table as loaded (`loaded`), in the window and as stored
+// now: a code moved in the window is a move, never a removal and an
+// addition; a row takes, field by field, what only one side changed; a
+// code added on either side is kept. A code the window moved or added
+// stands in the window's row (the next empty one when another workstation
+// filled that row meanwhile); any other code stays where it is stored now.
+// A slot not loaded is stored as the window has it. When another
+// workstation changed since the load a row this window changed (or
+// deleted, or added the same code), nothing is written before `ask`
+// answers, naming the code: overwrite (those rows from the window) or keep
+// (Kept: nothing written, `kept` holds the stored table). The table as it
+// would be stored is refused when a code repeats (Refused,
+// VatCodeTwiceMessage), when it no longer holds a code that an article, a
+// document or a VAT register row of any company and year names
+// (VatCodeInUseMessage), and when it changes the rate or the deduction of a
+// code that a document or a register row names (VatCodeRateInUseMessage: a
+// new rate takes a new code), nothing written.
 //
-// Who names the codes the save removes or retaxes is found by one walk of
-// every company and year made before the group, with the window alive
-// (RunBeside), under the locks of those codes only (archive/LockSet.h):
-// a registration naming one of them waits for the save, one naming any
-// other code is never held by it. When the table changed on another
-// workstation between the walk and the write so that other codes change,
-// the save walks again (VatTableChangedMeanwhileMessage after three rounds).
-// Nothing is shown while a lock or the group is held: a failed read or
-// write is told once they are let go ("registrazione dati" of "codici iva"
-// at position 139 + slot; the group is then rolled back, Failed).
+// Who names the codes this save removes or retaxes (from the table stored
+// now: never a code another workstation added or changed meanwhile) is
+// found by one walk of every company and year made before the group, with
+// the window alive (RunBeside), under the locks of those codes only
+// (archive/LockSet.h): a registration naming one of them waits for the
+// save, one naming any other code is never held by it; a save that only
+// adds codes or changes descriptions walks nothing. A company and year
+// that another workstation's operation holds alone (its index rebuild) is
+// not entered: the save lets go of the codes' locks and waits with the wait
+// window naming it ("… è in uso esclusivo su un'altra postazione
+// (ricostruzione indici): attendere o annullare."), then walks again;
+// "Annulla" gives the save up, nothing written and nothing told. When the
+// table changed on another workstation between the walk and the write so
+// that other codes change, the save walks again
+// (VatTableChangedMeanwhileMessage after three rounds). Nothing is shown
+// while a lock or the group is held: a failed read or write is told once
+// they are let go ("registrazione dati" of "codici iva" at position 139 +
+// slot; the group is then rolled back, Failed).
 VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask);

@@ -434,7 +434,8 @@ TEST_F(ExclusiveUseTest, ASecondRebuildStartedWhileOneRunsIsToldWhyOnce)
         w.RunRebuild();
         return shown.Contains("La ricostruzione degli indici è stata effettuata") ? 0 : 1;
     });
-    OpenStandingArchives(kBackupArchivePositions);
+    // This process keeps the year's archives closed while the first rebuild
+    // runs: it could not put its compacted copies in place beside them.
     ASSERT_TRUE(first.WaitForMark('r', 60s));
 
     // This operator starts the rebuild too.
@@ -451,6 +452,7 @@ TEST_F(ExclusiveUseTest, ASecondRebuildStartedWhileOneRunsIsToldWhyOnce)
         ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(testsupport::ExitCode(first.Wait(120s)), 0);
+    OpenStandingArchives(kBackupArchivePositions);
     messages.Clear();
     w->RunRebuild();
     EXPECT_TRUE(messages.Contains("La ricostruzione degli indici è stata effettuata"));

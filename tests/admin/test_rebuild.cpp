@@ -6,6 +6,7 @@
 #include "engine_count_followed.h"
 #include "event_loop_gaps.h"
 
+#include "admin/Backup.h"
 #include "admin/Compaction.h"
 #include "admin/IndexRebuildWindow.h"
 #include "archive/ArchiveReads.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <fstream>
 #include <set>
 
 #include <sqlite3.h>
@@ -194,6 +196,49 @@ TEST_F(RebuildTest, ErrorsKeepTheWindowOpenUntilARunWithout)
     w->RunRebuild();  // "OK" again: the list starts over
     EXPECT_EQ(ListLines(w).size(), 19);
     EXPECT_EQ(messages.Texts(), QStringList{"La ricostruzione degli indici è stata effettuata"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+// A compaction that cannot put its copy in place (another workstation has
+// the archive open) leaves the rebuild unfinished: said so in the window and
+// in the log, never "effettuata"; the window stays for a run once the other
+// has let go.
+TEST_F(RebuildTest, ACopyThatCouldNotBePutInPlaceEndsTheRebuildAsFailed)
+{
+    ScriptedTools tools;
+    const std::string release = (folder + "release-xx").toStdString();
+    const std::string xx = EngineName(YearFile("AB", "2017", "xx"));
+    // The child keeps none of this process's archives open.
+    CloseStandingArchives(kBackupArchivePositions);
+    auto other = testsupport::Workstation::Fork([&] {
+        VmxHandle h = 0;
+        if (VmxOpen(xx, 0, 3, h, ArchivePassword) != VmxStat::Ok) return 2;
+        testsupport::TellParent('o');
+        testsupport::WaitForFile(release, std::chrono::seconds(60));
+        VmxClose(h);
+        return 0;
+    });
+    OpenStandingArchives(kBackupArchivePositions);
+    ASSERT_TRUE(other.WaitForMark('o'));
+    auto* w = Keep(new VALL2);
+    w->show();
+    w->RunRebuild();
+    const QStringList told = messages.Texts();
+    ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.at(0).contains("non è stato sostituito dalla copia compattata")) << told.at(0).toStdString();
+    EXPECT_EQ(told.at(1), RebuildNotCompletedMessage());
+    EXPECT_EQ(LogEntriesContaining("Effettuata ricostruzione indici"), 0);
+    EXPECT_EQ(LogEntriesContaining("Ricostruzione indici non completata (archivi non compattati: 1)"), 1);
+    EXPECT_TRUE(w->isVisible());
+    ExpectStandingArchivesOpen();
+
+    std::ofstream(release).put('x');
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    messages.Clear();
+    w->RunRebuild();
+    EXPECT_EQ(messages.Texts(), QStringList{"La ricostruzione degli indici è stata effettuata"});
+    EXPECT_EQ(LogEntriesContaining("Effettuata ricostruzione indici \r\n"), 1);
     EXPECT_FALSE(w->isVisible());
     delete w;
 }

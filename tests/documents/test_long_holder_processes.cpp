@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <chrono>
@@ -71,7 +72,8 @@ bool MoveA1()
 // "code22": an invoice of A1 at VAT code 22, shown as the program shows a
 // wait (the wait window of LockWaitHookScope): tells 's' before, then 'v'
 // once the wait window is up while it holds nothing (ends with 30 when it
-// holds something then); 0 when stored. "code10": an invoice of A2 at code
+// holds something then, 31 when the window does not say that the VAT table
+// is being saved); 0 when stored. "code10": an invoice of A2 at code
 // 10. "counterFirst"/"articleFirst": the counter "mm" and the article A1
 // taken in one set, in that order (the second against the order, a cycle
 // with the first), then a stock movement of A1; 's' once the first is held,
@@ -93,6 +95,11 @@ TEST(LongHolderChild, Run)
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!qobject_cast<LockWaitWindow*>(w) || !w->isVisible()) continue;
                 if (VmxHoldsAnything()) _exit(30);
+                // It says what the holder marked it does.
+                const auto* text = w->findChild<QLabel*>(QStringLiteral("label1"));
+                if (!text ||
+                    text->text() != QStringLiteral("In attesa: la tabella IVA è in registrazione su un'altra postazione\u2026"))
+                    _exit(31);
                 testsupport::TellParent('v');
                 look.stop();
             }

@@ -6,12 +6,14 @@
 
 #include "accounts/AccountArchive.h"
 #include "archive/AccountRecord.h"
+#include "archive/CompanyUse.h"
 #include "archive/CounterRecord.h"
 #include "archive/DeletedMeanwhile.h"
 #include "archive/LockSet.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +119,31 @@ TEST_F(PaymentConditionInUseTest, AConditionAnAccountNamesIsNotDeleted)
     EXPECT_EQ(Stored().size(), 3u);
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(archiveBeeps, 0);
+}
+
+// A company and year held alone by another workstation's index rebuild is
+// not entered by the walk: the deletion is refused naming it and the
+// rebuild, nothing deleted; once it is over, the deletion goes through.
+TEST_F(PaymentConditionInUseTest, ACompanyHeldAloneElsewhereIsNotEnteredAndIsNamed)
+{
+    const std::string release = folder + "release-rebuild";
+    auto other = testsupport::Workstation::Fork([release] {
+        CompanyUseAlone alone({{QStringLiteral("ZZ"), QStringLiteral("2023")}}, AloneStep::IndexRebuild);
+        if (!alone.granted()) return 3;
+        testsupport::TellParent('h');
+        return testsupport::WaitForFile(release, std::chrono::seconds(60)) ? 0 : 4;
+    });
+    ASSERT_TRUE(other.WaitForMark('h'));
+    QString refusal;
+    EXPECT_EQ(DeletePaymentCondition(QStringLiteral("Contanti"), &refusal), PaymentConditionDelete::InUse);
+    EXPECT_EQ(refusal, "La condizione di pagamento «Contanti» non è stata cancellata: l'azienda ZZ, anno 2023, è in "
+                       "uso esclusivo su un'altra postazione (ricostruzione indici): riprovare al suo termine.");
+    EXPECT_EQ(Stored().size(), 4u);
+    std::ofstream(release).put('x');
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_EQ(DeletePaymentCondition(QStringLiteral("Contanti"), &refusal), PaymentConditionDelete::Deleted);
+    EXPECT_EQ(Stored().size(), 3u);
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 TEST_F(PaymentConditionInUseTest, ADeletionWaitsForACardNamingTheConditionAndThenRefuses)

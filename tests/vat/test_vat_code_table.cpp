@@ -6,11 +6,18 @@
 #include "shell/MainWindow.h"
 #include "vat/VatCodeTableWindows.h"
 
+#include "archive/ArticleRecord.h"
+#include "archive/CompanyUse.h"
+#include "common/LockWaitWindow.h"
+
 #include "full_disk.h"
+#include "lock_wait_driving.h"
 #include "message_probe.h"
 
 #include <QValidator>
+#include <map>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -354,6 +361,231 @@ TEST_F(VatCodeTable, ACodeRepeatedInTheMergedTableIsRefused)
                                      "non può ripetersi, la tabella non è stata registrata.");
     EXPECT_EQ(StoredTable(), before);
     EXPECT_EQ(window.descriptionField(0)->text(), "Ordinaria");
+}
+
+// The rows of the window set as the operator types them.
+void TypeRow(rtiva& w, int s, const VatTableRow& row)
+{
+    w.codeField(s)->setText(row.code);
+    w.rateField(s)->setRate(row.rate);
+    w.markBox(s)->setChecked(row.nonDeductible);
+    w.descriptionField(s)->setText(row.description);
+}
+
+// Every arrangement of the rows the window allows is saved as the window
+// shows it: a code moved is a move (never a removal and an addition, never
+// a change elsewhere), with no question and no refusal. Beside another
+// workstation that meanwhile added a code and changed the description of
+// "22", the save keeps both of its changes, wherever "22" now stands.
+TEST_F(VatCodeTable, EveryArrangementIsSavedAsTheWindowShowsIt)
+{
+    using Rows = std::vector<VatTableRow>;  // rows 0 to n-1 of the window, the rest as loaded
+    const VatTableRow r22{"22", 22, false, "Iva 22%"}, r10{"10", 10, false, "Iva 10%"}, r04{"04", 4, false, "Iva 4%"},
+        e10{"E10", 0, false, "Esente art.10"}, i22{"I22", 22, true, "Indetraibile"}, r5{"5", 5.5, false, "Iva 5,5%"};
+    const struct {
+        const char* what;
+        std::map<int, VatTableRow> rows;  // the rows the operator changed
+    } cases[] = {
+        {"a code moved up", {{0, r5}, {1, r22}, {2, r10}, {3, r04}, {4, e10}, {5, i22}}},
+        {"a code moved down", {{0, r10}, {1, r04}, {2, e10}, {3, r22}}},
+        {"a code moved to the last row", {{1, {}}, {24, r10}}},
+        {"two codes swapped", {{2, i22}, {4, r04}}},
+        {"a code moved and its rate changed", {{3, {}}, {10, {"E10", 5, false, "Ora al 5"}}}},
+        {"a row emptied and a code added in its place", {{2, {"N8", 8, false, "Nuovo"}}}},
+        {"a row emptied and another code moved into it", {{3, r04}, {2, {}}}},
+        {"the first row moved to the end and back in", {{0, {}}, {6, r22}}},
+    };
+    for (const bool beside : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (beside ? ", beside another workstation" : ""));
+            SetUpTable();
+            messages->Clear();
+            auto* window = new rtiva;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            QPointer<rtiva> alive(window);
+            VatTable expected = window->rows();
+            for (const auto& [s, row] : c.rows) {
+                TypeRow(*window, s, row);
+                expected[size_t(s)] = window->rows()[size_t(s)];
+            }
+            if (beside) {
+                OtherWorkstationSaves([](VatTable& rows) {
+                    rows[15] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")};
+                    rows[0].description = QStringLiteral("Ordinaria");
+                });
+                expected[15] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")};
+                for (VatTableRow& row : expected)
+                    if (row.code == "22") row.description = QStringLiteral("Ordinaria");
+            }
+            QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+            EXPECT_TRUE(alive.isNull());
+            delete alive.data();
+            const auto stored = StoredTable();
+            ASSERT_EQ(stored.size(), 25u);
+            for (int s = 0; s < kVatSlotCount; ++s) {
+                EXPECT_EQ(VatTableRowOf(stored[size_t(s)].second).code, expected[size_t(s)].code) << "row " << s;
+                EXPECT_EQ(VatTableRowOf(stored[size_t(s)].second), expected[size_t(s)]) << "row " << s;
+            }
+        }
+    }
+}
+
+// A code moved here into the row where another workstation meanwhile
+// added a code goes to the next empty row, both kept; a code the other
+// moved stands where the other put it, with the change made here.
+TEST_F(VatCodeTable, AMoveHereMeetsAMoveOrAnAdditionThere)
+{
+    rtiva window;
+    TypeRow(window, 1, {});
+    TypeRow(window, 10, {"10", 10, false, "Iva 10%"});
+    window.rateField(3)->setRate(0);
+    window.descriptionField(3)->setText("Esente qui");
+    OtherWorkstationSaves([](VatTable& rows) {
+        rows[10] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")};
+        rows[20] = rows[3];
+        rows[3] = {};
+    });
+    window.registra();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto stored = StoredTable();
+    EXPECT_EQ(stored[1].second.Code, "");
+    EXPECT_EQ(stored[10].second, Vat("W1", 7, 0, "Altrove"));
+    EXPECT_EQ(stored[11].second, Vat("10", 10, 0, "Iva 10%"));
+    EXPECT_EQ(stored[3].second.Code, "");
+    EXPECT_EQ(stored[20].second, Vat("E10", 0, 0, "Esente qui"));
+}
+
+// A slot the window could not load is stored as the window has it; a save
+// with no slot loaded stores every row as given, over a table holding other
+// codes.
+TEST_F(VatCodeTable, ASlotNotLoadedIsStoredAsTheWindowHasIt)
+{
+    VatTable rows;
+    rows[0] = {QStringLiteral("A"), 1, false, QStringLiteral("Prima")};
+    rows[3] = {QStringLiteral("10"), 10, false, QStringLiteral("Spostato")};
+    ASSERT_TRUE(WriteVatCodeTable({}, rows, AskOverwriteChangedElsewhere).written());
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    auto stored = StoredTable();
+    for (int s = 0; s < kVatSlotCount; ++s) EXPECT_EQ(VatTableRowOf(stored[size_t(s)].second), rows[size_t(s)]) << s;
+
+    SetUpTable();
+    ASSERT_EQ(VmxDelete(HandleCiva, "06"), VmxStat::Ok);
+    messages->Clear();
+    rtiva window;
+    messages->Clear();  // the slot that could not be read, told at the load
+    TypeRow(window, 6, {"N6", 6, false, "Sesta"});
+    TypeRow(window, 1, {});
+    TypeRow(window, 7, {"10", 10, false, "Iva 10%"});
+    window.registra();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    stored = StoredTable();
+    ASSERT_EQ(stored.size(), 25u);
+    EXPECT_EQ(stored[6].second, Vat("N6", 6, 0, "Sesta"));
+    EXPECT_EQ(stored[7].second, Vat("10", 10, 0, "Iva 10%"));
+    EXPECT_EQ(stored[1].second.Code, "");
+}
+
+// Another workstation that holds company "CD", year 2024, alone for its
+// index rebuild until the test lets go (a file); then it puts a compacted
+// copy in place of the company's articles archive, as the rebuild does,
+// and ends with 0 when it could.
+testsupport::Workstation RebuildElsewhere(const QString& release)
+{
+    const std::string target = EngineName(ArchiveFileNameFor("ma", "2024", "CD"));
+    const std::string copy = EngineName(DataFolder + "2024CDma.compact");
+    auto other = testsupport::Workstation::Fork([=] {
+        CompanyUseAlone alone({{QStringLiteral("CD"), QStringLiteral("2024")}}, AloneStep::IndexRebuild);
+        if (!alone.granted()) return 3;
+        testsupport::TellParent('h');
+        if (!testsupport::WaitForFile(release.toStdString(), std::chrono::seconds(60))) return 4;
+        if (CreateArchiveFile(*FindArchiveSpec(QStringLiteral("ma")), QString::fromStdString(copy)) != VmxStat::Ok)
+            return 5;
+        return VmxPutArchiveInPlace(copy, target, 0) == VmxStat::Ok ? 0 : 6;
+    });
+    EXPECT_TRUE(other.WaitForMark('h')) << "the other workstation did not take the company";
+    return other;
+}
+
+// The VAT table's save that removes a code walks every company and year:
+// one held alone by another workstation's index rebuild is not entered.
+// The save waits with the wait window naming the company and the rebuild,
+// the rebuild puts its copy in place and ends, and then the save is made;
+// given up with "Annulla", nothing is written and nothing said.
+TEST_F(VatCodeTable, ASaveWaitsForACompanyHeldAloneByAnotherWorkstationsRebuild)
+{
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("ma")), ArchiveFileNameFor("ma", "2024", "CD")),
+              VmxStat::Ok);
+    for (const bool giveUp : {true, false}) {
+        SCOPED_TRACE(giveUp ? "given up" : "waited");
+        messages->Clear();
+        const QString release = DataFolder + QStringLiteral("release-rebuild");
+        QFile::remove(release);
+        auto other = RebuildElsewhere(release);
+        auto* window = new rtiva;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QPointer<rtiva> alive(window);
+        TypeRow(*window, 5, {});
+        const testsupport::LockWaitSeen seen =
+            testsupport::ClickWhileLockHeld(window->findChild<QPushButton*>("command1"), [&](LockWaitWindow* w) {
+                if (giveUp) QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+                else QFile(release).open(QIODevice::WriteOnly);
+            });
+        EXPECT_GE(seen.shownAfterMs, 0);
+        EXPECT_TRUE(seen.text.contains("CD")) << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.endsWith(", anno 2024, è in uso esclusivo su un'altra postazione (ricostruzione "
+                                       "indici): attendere o annullare."))
+            << seen.text.toStdString();
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (giveUp) {
+            EXPECT_FALSE(alive.isNull());
+            EXPECT_EQ(StoredTable()[5].second.Code, "5");
+            QFile(release).open(QIODevice::WriteOnly);
+        } else {
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(StoredTable()[5].second.Code, "");
+        }
+        EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0) << "the rebuild could not put its copy in place";
+        delete alive.data();
+        SetUpTable();
+    }
+}
+
+// A save that only adds a code, after another workstation added another:
+// neither code is walked for or locked, so a company held alone elsewhere
+// does not hold it up; both codes are kept.
+TEST_F(VatCodeTable, ASaveThatOnlyAddsACodeWalksNothing)
+{
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec(QStringLiteral("ma")), ArchiveFileNameFor("ma", "2024", "CD")),
+              VmxStat::Ok);
+    rtiva window;
+    OtherWorkstationSaves([](VatTable& rows) { rows[15] = {QStringLiteral("W1"), 7, false, QStringLiteral("Altrove")}; });
+    // The other's code already named: a save taking it for a removal would
+    // be refused.
+    ArticleRecord article;
+    article.Code = "A001";
+    article.VatCode = "W1";
+    AddRow("ma", "A001", article);
+    const QString release = DataFolder + QStringLiteral("release-rebuild");
+    auto other = RebuildElsewhere(release);
+    TypeRow(window, 10, {"W2", 8, false, "Qui"});
+    window.show();
+    // A walk would meet the company held alone and wait: given up at once.
+    const testsupport::LockWaitSeen seen = testsupport::ClickWhileLockHeld(
+        window.findChild<QPushButton*>("command1"),
+        [](LockWaitWindow* w) { QTest::mouseClick(w->cancelButton(), Qt::LeftButton); });
+    EXPECT_LT(seen.shownAfterMs, 0) << seen.text.toStdString();
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto stored = StoredTable();
+    EXPECT_EQ(stored[15].second, Vat("W1", 7, 0, "Altrove"));
+    EXPECT_EQ(stored[10].second, Vat("W2", 8, 0, "Qui"));
+    EXPECT_EQ(stored[5].second, Vat("5", 5.5, 0, "Iva 5,5%"));
 }
 
 TEST_F(VatCodeTable, AllRowsEmptyIsSaved)

@@ -10,9 +10,11 @@
 #include "print/PrintHooks.h"
 #include "vat/VatCodeTable.h"
 #include "company_window_fixture.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +28,12 @@ protected:
         StartCompany("vattable", "", {"civa"});
         if (HasFatalFailure()) return;
         Open(HandleCiva, "civa");
+        SetUpTable();
+    }
+
+    // The table of the slots above.
+    void SetUpTable()
+    {
         for (int s = 0; s < kVatSlotCount; ++s) PutSlot(s, VatCodeRecord{});
         PutSlot(0, Vat("22", 22, 0, "Iva 22%"));
         PutSlot(1, Vat("10", 10, 0, "Iva 10%"));
@@ -68,6 +76,24 @@ protected:
         std::string k, k2, pk;
         while (VmxGet(HandleCiva, 0, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) out.emplace_back(pk, r);
         return out;
+    }
+
+    // Another workstation's save of the table, `change` made over the rows as
+    // it loads them, in a child process.
+    static void OtherWorkstationSaves(const std::function<void(VatTable&)>& change)
+    {
+        VmxClose(HandleCiva);
+        HandleCiva = 0;
+        auto other = testsupport::Workstation::Fork([&] {
+            if (VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 2;
+            const VatLoadedTable loaded = ReadVatCodeTable(1);
+            VatTable rows;
+            for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+            change(rows);
+            return WriteVatCodeTable(loaded, rows, AskOverwriteChangedElsewhere).written() ? 0 : 4;
+        });
+        ASSERT_EQ(testsupport::ExitCode(other.Wait()), 0);
+        ASSERT_EQ(VmxOpen(Name("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
     }
 
     template <class R>
