@@ -263,7 +263,9 @@ int CheckZipHeaders(int fd)
         const quint64 localName = Field(l + 26, 2), localExtra = Field(l + 28, 2);
         std::vector<unsigned char> rest;
         if (!ReadAt(fd, offset + 30, std::size_t(localName + localExtra), rest)) return ZIP_ER_INCONS;
-        if (Field(l + 4, 2) != Field(c + 6, 2) || Field(l + 6, 2) != flags || Field(l + 8, 2) != Field(c + 10, 2) ||
+        // (The version needed may differ: the directory may need ZIP64 for
+        // an offset where the local header does not.)
+        if (Field(l + 6, 2) != flags || Field(l + 8, 2) != Field(c + 10, 2) ||
             Field(l + 10, 4) != Field(c + 12, 4) || localName != nameLength ||
             !std::equal(rest.begin(), rest.begin() + std::ptrdiff_t(localName), c + 46))
             return ZIP_ER_INCONS;

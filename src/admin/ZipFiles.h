@@ -45,8 +45,8 @@ QString ZipEntryPlainName(const QByteArray& entry, bool* valid = nullptr);
 
 // Reads the headers of the zip open on `fd` (a plain file) itself, as an
 // unpacker other than libzip does: its central directory and the local
-// header of each entry must agree field by field (the version needed, the
-// flags, the method, the time, the checksum, the sizes and the name), the
+// header of each entry must agree field by field (the flags, the method,
+// the time, the checksum, the sizes and the name), the
 // entries lie one after the other from the start of the file up to the
 // directory, none is encrypted. ZIP_ER_OK, or ZIP_ER_INCONS (ZIP_ER_READ
 // when the file cannot be read). libzip's own consistency check compares
