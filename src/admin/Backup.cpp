@@ -3,6 +3,7 @@
 #include "admin/DeflateSideBySide.h"
 #include "admin/EngineProgress.h"
 #include "admin/Restore.h"
+#include "admin/ZipFiles.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
@@ -19,12 +20,13 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 
 #include <zip.h>
 #include <zlib.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,9 +167,25 @@ bool WildcardMatch(const QString& pattern, const QString& fileName)
 
 namespace {
 
-QStringList DataFolderFiles()
+// The names of the data folder's files (links too, never followed: the
+// door refuses them by name when the backup opens them), as their bytes.
+std::vector<QByteArray> DataFolderFiles()
 {
-    return QDir(DataFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    std::vector<QByteArray> names;
+    const DoorFolder data = OpenDoorFolder(DataFolder, nullptr);
+    const int fd = data.valid() ? ::fcntl(data.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool MatchesAny(const QStringList& patterns, const QString& name)
@@ -327,7 +345,8 @@ int ZipFailure(zip_error_t* error)
 }
 
 // Reads the written zip back from the disk: it opens as a zip whose
-// directory and entries' own headers agree, it holds exactly `names` in
+// directory and entries' own headers agree field by field
+// (CheckZipHeaders), it holds exactly `names` in
 // their order, each entry declaring the size and checksum of its file (the
 // lock files empty), and each deflated entry holds on the disk the very
 // bytes that were deflated and inflated back to the file's bytes (their
@@ -337,6 +356,16 @@ int CheckWrittenZip(const QString& path, const QStringList& names, const std::ve
                     QStringList& entries, const std::function<void(int)>& progress)
 {
     int result = 0;
+    {
+        // Its headers as another unpacker reads them: each entry's local
+        // header agrees with the directory, field by field.
+        DoorRefusal why;
+        const int fd = DoorOpenOutside(QFile::encodeName(path).toStdString(), &why);
+        if (fd < 0) return ZIP_ER_OPEN;
+        result = CheckZipHeaders(fd);
+        ::close(fd);
+        if (result != ZIP_ER_OK) return result;
+    }
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &result);
     if (!za) return result ? result : ZIP_ER_OPEN;
     struct Discarded {
@@ -431,12 +460,32 @@ bool VolumeFull(const QString& path)
 
 }  // namespace
 
-QStringList SelectBackupFiles(const QStringList& patterns)
+QStringList SelectBackupFiles(const QStringList& patterns, QStringList* leftOut)
 {
     QStringList selected;
-    for (const QString& name : DataFolderFiles())
-        if (!IsTransientFile(name) && MatchesAny(patterns, name)) selected << name;
+    QStringList invalid;
+    for (const QByteArray& raw : DataFolderFiles()) {
+        // Matched as it reads (a byte that is no UTF-8 as one character).
+        const QString name = QString::fromUtf8(raw);
+        if (IsTransientFile(name) || !MatchesAny(patterns, name)) continue;
+        if (IsOutsideRawName(raw)) selected << name;
+        else invalid << ShownFileName(raw);
+    }
+    selected.sort();
+    invalid.sort();
+    if (leftOut) *leftOut = invalid;
     return selected;
+}
+
+QString BackupLeftOutNotice(const QStringList& leftOut)
+{
+    if (leftOut.isEmpty()) return QString();
+    return QStringLiteral("Nel backup non %1 messi %2 della cartella dei dati con un nome non valido (un carattere "
+                          "di controllo, un nome che non è UTF-8 o uno di quelli che il programma usa per il suo "
+                          "lavoro): «%3». Rinominarli o toglierli dalla cartella dei dati.")
+        .arg(leftOut.size() == 1 ? QStringLiteral("è stato") : QStringLiteral("sono stati"),
+             leftOut.size() == 1 ? QStringLiteral("il file") : QStringLiteral("i file"),
+             leftOut.join(QStringLiteral("», «")));
 }
 
 // --- the zip -------------------------------------------------------------------------
@@ -445,6 +494,16 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
                    QString* refusal)
 {
     if (fileNames.isEmpty()) return ZIP_ER_NOENT;
+    // A name the restore would refuse makes no backup (SelectBackupFiles
+    // leaves them out).
+    for (const QString& name : fileNames)
+        if (!IsOutsideFileName(name)) {
+            if (refusal)
+                *refusal = QStringLiteral("Il backup non è stato effettuato: il nome del file «%1» della cartella dei "
+                                          "dati non è valido.")
+                               .arg(ShownFileName(name.toUtf8()));
+            return kBackupRefused;
+        }
     QString missing;
     if (!DeflateLibraryLoaded(&missing)) {
         if (refusal)
@@ -455,7 +514,7 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
     }
 
     // The archives as they stand at one moment, copied aside.
-    QTemporaryDir snapshot;
+    WorkCopyFolder snapshot;
     if (!snapshot.isValid()) return VolumeFull(QDir::tempPath()) ? kBackupDiskFull : ZIP_ER_TMPOPEN;
     std::vector<std::string> archives;
     std::string snapshotFolder;

@@ -193,19 +193,21 @@ void BACK1::RunBackup()
     cancel_->setEnabled(false);
     int result = 0;
     QString incomplete;
+    QStringList leftOut;
     {
         AliveWhileWorking alive;  // hourglass, the window alive, no input
         QString code;
         FindCompanyByName(company, code);
         CloseStandingArchives(kBackupArchivePositions);
 
-        const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()));
+        const QStringList files = SelectBackupFiles(BackupPatterns(year, code, check3_->isChecked()), &leftOut);
         result = WriteBackupZip(BackupZipPath(Folder(), name), files, PercentShownOn(progress_), &incomplete);
     }
 
     MaintenanceBeep();
     if (result == 0) {
         ShowMessage(QStringLiteral("Operazione effettuata"), MsgInformation, QString());
+        if (!leftOut.isEmpty()) ShowMessage(BackupLeftOutNotice(leftOut), MsgWarning, QStringLiteral("Attenzione"));
     } else if (result == kBackupIncomplete || result == kBackupRefused || result == kBackupCannotCompress) {
         ShowMessage(incomplete, MsgWarning, QStringLiteral("Errore"));
     } else {

@@ -7,6 +7,7 @@
 #include "archive/Archives.h"
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
+#include "archive/FileSteps.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "shell/CompanyChoice.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -194,7 +194,7 @@ ChartCopyResult CopyChart(const QString& companyName, const QString& year, const
     if (choice.articles) sourceSuffixes << QStringLiteral("ma");
     std::vector<std::string> sources;
     for (const QString& suffix : sourceSuffixes) sources.push_back(EngineName(ArchiveFileName(suffix)));
-    QTemporaryDir snapshot;
+    WorkCopyFolder snapshot;
     auto snapshotName = [&](const QString& suffix) {
         return EngineName(QDir(snapshot.path()).filePath(QFileInfo(ArchiveFileName(suffix)).fileName()));
     };

@@ -6,6 +6,7 @@
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/FileSteps.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +69,7 @@ bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>&
         weights.push_back(std::max<qint64>(data.size(), 1));
         totalWeight += weights.back();
     }
-    QTemporaryDir snapshot;
+    WorkCopyFolder snapshot;
     if (!snapshot.isValid()) return false;
     // The engine's copies are long calls on closed archives: beside a window
     // kept alive (common/StayAlive.h), the bar moving with the work the

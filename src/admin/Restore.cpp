@@ -27,6 +27,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -262,9 +263,6 @@ bool RoomForRestore(quint64 declared)
     return declared <= quint64(free) && quint64(free) - declared >= spare;
 }
 
-// Lists the zip and checks its contents; `names` receives the files that go
-// into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
-// error, or kRestoreRefused with the message in `refusal`.
 // What goes away as the files `names` come back: the journal of each former
 // data file (it must not meet the new one) and `gone`.
 QStringList RemovedWithRestore(const QStringList& names, const QStringList& gone)
@@ -277,14 +275,46 @@ QStringList RemovedWithRestore(const QStringList& names, const QStringList& gone
     return removed;
 }
 
+// Whether a file of the zip (its name as restored) is put in place: never
+// its "tmpdataz.*" (an old safety copy) nor a journal of an interrupted
+// write; the registry only `withRegistry`.
+bool IsPutInPlace(const QString& name, bool withRegistry)
+{
+    if (IsRegistryFile(name, "tmpdataz")) return false;
+    if (!withRegistry && IsRegistryFile(name, "dataz")) return false;
+    return !name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive);
+}
+
+// Lists the zip and checks its contents; `names` receives the files that go
+// into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
+// error, or kRestoreRefused with the message in `refusal`.
 int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal,
                      quint64* declared = nullptr)
 {
     if (!QFileInfo(zipPath).isFile()) return ZIP_ER_NOENT;
     QStringList entries;
     QList<quint64> sizes;
-    const int listed = ListZipEntries(zipPath, entries, &sizes);
+    QStringList invalid;
+    const int listed = ListZipEntries(zipPath, entries, &sizes, &invalid);
     if (listed != ZIP_ER_OK) return listed;
+    // A name of the zip is data, never an instruction: one that could
+    // stand for anything but a file of its own (a line end, bytes that are
+    // no UTF-8, a way up) or take the place of one of the program's own
+    // working files (the restore's journal, a lock file) refuses the whole
+    // backup before anything is written.
+    for (const QString& entry : entries) {
+        const QString name = BackupFileName(entry);
+        if (!IsPlainFileName(name)) invalid << entry;
+        else if (!IsPutInPlace(name, true)) continue;
+        else if (!IsOutsideFileName(name)) invalid << entry;
+    }
+    if (!invalid.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("Il file di backup contiene un nome non valido: «%1». Il ripristino non è stato "
+                                      "effettuato.")
+                           .arg(invalid.first());
+        return kRestoreRefused;
+    }
     const QString check = CheckBackupContents(entries);
     if (!check.isEmpty()) {
         if (refusal) *refusal = check;
@@ -293,9 +323,7 @@ int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& nam
     quint64 total = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString name = BackupFileName(entries[i]);
-        if (IsRegistryFile(name, "tmpdataz")) continue;
-        if (!withRegistry && IsRegistryFile(name, "dataz")) continue;
-        if (name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)) continue;
+        if (!IsPutInPlace(name, withRegistry)) continue;
         names << name;
         // Added up without wrapping: a zip may declare any size.
         total = sizes[i] > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
@@ -391,7 +419,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     if (!RestoreJournalHolds(names, removed)) {
         if (refusal)
             *refusal = QStringLiteral("Il file di backup contiene troppi file (%1) o nomi troppo lunghi: il loro elenco "
-                                      "supera i %2 MB che il ripristino può annotare. Il ripristino non è stato "
+                                      "supera gli %2 MB che il ripristino può annotare. Il ripristino non è stato "
                                       "effettuato.")
                            .arg(QLocale(QLocale::Italian).toString(qlonglong(names.size())),
                                 QString::number(RestoreJournalLimit() >> 20));
@@ -426,6 +454,11 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     }
     int out = -1;
     QString unpackRefusal;
+    // Each file as unpacked: its size and CRC-32, which it must show once
+    // in its place.
+    std::vector<RestoredFile> files;
+    RestoredFile current;
+    uLong currentSum = 0;
     ZipEntryHandler handler;
     handler.begin = [&](const QString& entry) {
         const QString name = BackupFileName(entry);
@@ -436,10 +469,14 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         // One that cannot be made stops the unpacking (at its bytes or its
         // end), never passed over.
         if (out < 0) unpackRefusal = DoorRefusalText(made, RestoreStagingFolder() + name);
+        current = RestoredFile{name, 0, 0};
+        currentSum = crc32_z(0, nullptr, 0);
         return true;
     };
     handler.data = [&](const char* bytes, qint64 size) {
         if (out < 0) return false;
+        currentSum = crc32_z(currentSum, reinterpret_cast<const Bytef*>(bytes), size_t(size));
+        current.size += size;
         while (size > 0) {
             const ssize_t n = ::write(out, bytes, size_t(size));
             if (n < 0 && errno == EINTR) continue;
@@ -452,6 +489,8 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     handler.end = [&] {
         const bool ok = out >= 0 && ::close(out) == 0;
         out = -1;
+        current.checksum = quint32(currentSum);
+        if (ok) files.push_back(current);
         return ok;
     };
     // The bar: the unpacking, then the check of the archives (the longest
@@ -472,6 +511,8 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     if (out >= 0) ::close(out);
     if (!unpackRefusal.isEmpty() && result != ZIP_ER_OK && refusal)
         *refusal = unpackRefusal + QStringLiteral(" Il ripristino non è stato effettuato.");
+    // Every file listed was unpacked, once (the zip did not change between).
+    if (result == ZIP_ER_OK && files.size() != std::size_t(names.size())) result = ZIP_ER_INCONS;
     if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
         *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
 
@@ -524,8 +565,12 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // company (or year) comes back as it was without it, and its counter in
     // the restored `pr` would not agree with the records of the one here.
     bool inPlace = false;
-    RunBeside([&] { inPlace = InstallRestoredFiles(names, removed); });
-    if (!inPlace) return ZIP_ER_RENAME;
+    QString notDone;
+    RunBeside([&] { inPlace = InstallRestoredFiles(files, removed, &notDone); });
+    if (!inPlace) {
+        if (refusal) *refusal = notDone;
+        return ZIP_ER_RENAME;
+    }
     report(100);
     return ZIP_ER_OK;
 }

@@ -16,11 +16,20 @@
 // suffix as catalogued), whatever their case; two entries for the same file
 // refuse the zip.
 //
+// A name of the zip is data, never an instruction: an entry whose name
+// holds a line end or another control character, bytes that are no UTF-8,
+// or that would take the name of one of the program's own working files
+// (platform/WholeFile.h, IsOutsideFileName) refuses the whole zip as it is
+// listed, before anything is written ("Il file di backup contiene un nome
+// non valido: …").
+//
 // The zip is then unpacked into a work folder of the data folder, read back
 // whole (sizes and checksums) and each archive checked for integrity; only
 // then are the files put into place, all together, by the restore journal
-// (archive/RestoreJournal.h): after a crash at any point the next start
-// finishes the restore, and a failure puts the old files back.
+// (archive/RestoreJournal.h), and the restore is done only when each stands
+// in its place with the size and checksum it was unpacked with: after a
+// crash at any point the next start finishes the restore, and a failure
+// puts the old files back.
 #include "archive/CompanyUse.h"
 #include "archive/RestoreJournal.h"
 
@@ -72,7 +81,8 @@ inline constexpr int kRestoreRefused = -1;
 // otherwise a libzip error code (ZIP_ER_*), with its reason in `refusal`
 // where one is known (ZIP_ER_WRITE: the data folder's file system has not
 // the room for what the zip declares, refused before anything is unpacked,
-// or it filled meanwhile). Whenever the result is not 0 the data folder
+// or it filled meanwhile; ZIP_ER_RENAME: a file could not be put in place,
+// or does not stand there as it was unpacked, and the old files are back). Whenever the result is not 0 the data folder
 // holds what it held before. `progress` receives 0..100.
 //
 // Nothing is touched while another workstation uses what the zip brings

@@ -1,10 +1,18 @@
 #include "admin/ZipFiles.h"
 
+#include "isam/file_door.h"
+#include "platform/WholeFile.h"
+
 #include <QFile>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,15 +32,24 @@ zip_t* OpenForReading(const QString& zipPath, int& error)
 
 }  // namespace
 
-QString ZipEntryPlainName(const QString& entry)
+QString ZipEntryPlainName(const QByteArray& entry, bool* valid)
 {
-    const qsizetype cut = qMax(entry.lastIndexOf(QLatin1Char('/')), entry.lastIndexOf(QLatin1Char('\\')));
-    const QString name = entry.mid(cut + 1);
-    if (name == QLatin1String(".") || name == QLatin1String("..")) return QString();
-    return name;
+    bool plain = true;
+    QByteArray last;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= entry.size(); ++i) {
+        if (i < entry.size() && entry.at(i) != '/' && entry.at(i) != '\\') continue;
+        const QByteArray part = entry.mid(from, i - from);
+        from = i + 1;
+        if (i == entry.size()) last = part;
+        else if (!part.isEmpty() && part != "." && part != ".." && !DoorIsPlainName(part.toStdString())) plain = false;
+    }
+    if (!last.isEmpty() && !DoorIsPlainName(last.toStdString())) plain = false;
+    if (valid) *valid = plain;
+    return plain ? QString::fromUtf8(last) : QString();
 }
 
-int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* sizes)
+int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* sizes, QStringList* invalid)
 {
     names.clear();
     if (sizes) sizes->clear();
@@ -41,13 +58,15 @@ int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* s
     if (!za) return err;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(za, zip_uint64_t(i), 0);
+        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!raw) {
             err = ZipErrorOf(za);
             zip_discard(za);
             return err;
         }
-        const QString name = ZipEntryPlainName(QString::fromUtf8(raw));
+        bool valid = true;
+        const QString name = ZipEntryPlainName(QByteArray(raw), &valid);
+        if (!valid && invalid) *invalid << ShownFileName(QByteArray(raw));
         if (name.isEmpty()) continue;
         names << name;
         if (sizes) {
@@ -83,11 +102,16 @@ int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const
     for (zip_int64_t i = 0; result == ZIP_ER_OK && i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
+        if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
             result = ZipErrorOf(za);
             break;
         }
-        const QString name = ZipEntryPlainName(QString::fromUtf8(st.name));
+        bool valid = true;
+        const QString name = ZipEntryPlainName(QByteArray(st.name), &valid);
+        if (!valid) {
+            result = ZIP_ER_INCONS;
+            break;
+        }
         if (name.isEmpty()) continue;
         const bool wanted = !handler.begin || handler.begin(name);
         zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
@@ -126,4 +150,149 @@ int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const
     }
     zip_discard(za);
     return result;
+}
+
+namespace {
+
+// Little-endian fields of a zip's headers.
+quint64 Field(const unsigned char* at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+
+bool ReadAt(int fd, quint64 offset, std::size_t size, std::vector<unsigned char>& out)
+{
+    out.assign(size, 0);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The fields of the ZIP64 extra field (id 1) of a header, in their order,
+// for those of `wanted` that stand at 0xFFFFFFFF in the header itself.
+bool Zip64Fields(const unsigned char* extra, std::size_t length, std::vector<quint64*> wanted)
+{
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const quint64 id = Field(extra + at, 2), size = Field(extra + at + 2, 2);
+        if (at + 4 + size > length) return false;
+        if (id == 1) {
+            std::size_t from = at + 4;
+            for (quint64* field : wanted) {
+                if (*field != 0xFFFFFFFFu) continue;
+                if (from + 8 > at + 4 + size) return false;
+                *field = Field(extra + from, 8);
+                from += 8;
+            }
+            return true;
+        }
+        at += 4 + size;
+    }
+    for (quint64* field : wanted)
+        if (*field == 0xFFFFFFFFu) return false;
+    return true;
+}
+
+}  // namespace
+
+int CheckZipHeaders(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIP_ER_READ;
+    const quint64 fileSize = quint64(st.st_size);
+    // The end of the central directory: the last record, its comment
+    // reaching the end of the file exactly.
+    const quint64 tail = std::min<quint64>(fileSize, 22 + 0xFFFF);
+    std::vector<unsigned char> end;
+    if (tail < 22 || !ReadAt(fd, fileSize - tail, std::size_t(tail), end)) return ZIP_ER_INCONS;
+    qint64 eocd = -1;
+    for (qint64 i = qint64(tail) - 22; i >= 0; --i)
+        if (Field(&end[std::size_t(i)], 4) == 0x06054b50 && Field(&end[std::size_t(i)] + 20, 2) == tail - quint64(i) - 22) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0) return ZIP_ER_INCONS;
+    const unsigned char* e = &end[std::size_t(eocd)];
+    quint64 entries = Field(e + 10, 2), directorySize = Field(e + 12, 4), directoryAt = Field(e + 16, 4);
+    if (Field(e + 4, 2) != 0 || Field(e + 6, 2) != 0 || Field(e + 8, 2) != entries) return ZIP_ER_INCONS;
+    const quint64 eocdAt = fileSize - tail + quint64(eocd);
+    quint64 directoryEnd = eocdAt;
+    if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryAt == 0xFFFFFFFFu) {
+        // ZIP64: its locator just before, naming its own record.
+        std::vector<unsigned char> locator, record;
+        if (eocdAt < 20 || !ReadAt(fd, eocdAt - 20, 20, locator) || Field(locator.data(), 4) != 0x07064b50)
+            return ZIP_ER_INCONS;
+        const quint64 recordAt = Field(locator.data() + 8, 8);
+        if (recordAt + 56 > eocdAt - 20 || !ReadAt(fd, recordAt, 56, record) || Field(record.data(), 4) != 0x06064b50)
+            return ZIP_ER_INCONS;
+        entries = Field(record.data() + 32, 8);
+        directorySize = Field(record.data() + 40, 8);
+        directoryAt = Field(record.data() + 48, 8);
+        directoryEnd = recordAt;
+    }
+    if (directoryAt > directoryEnd || directoryEnd - directoryAt != directorySize || directorySize > (quint64(1) << 30))
+        return ZIP_ER_INCONS;
+    std::vector<unsigned char> directory;
+    if (!ReadAt(fd, directoryAt, std::size_t(directorySize), directory)) return ZIP_ER_INCONS;
+    std::size_t at = 0;
+    quint64 nextLocal = 0;  // where the next entry's local header must begin
+    for (quint64 n = 0; n < entries; ++n) {
+        if (at + 46 > directory.size() || Field(&directory[at], 4) != 0x02014b50) return ZIP_ER_INCONS;
+        const unsigned char* c = &directory[at];
+        const quint64 flags = Field(c + 8, 2), nameLength = Field(c + 28, 2), extraLength = Field(c + 30, 2);
+        const std::size_t length = 46 + std::size_t(nameLength + extraLength + Field(c + 32, 2));
+        if (at + length > directory.size()) return ZIP_ER_INCONS;
+        quint64 size = Field(c + 24, 4), compressed = Field(c + 20, 4), offset = Field(c + 42, 4);
+        if (!Zip64Fields(c + 46 + nameLength, std::size_t(extraLength), {&size, &compressed, &offset}))
+            return ZIP_ER_INCONS;
+        // Never encrypted (the backup never is), one disk.
+        if ((flags & (1u | 1u << 6 | 1u << 13)) != 0 || Field(c + 34, 2) != 0) return ZIP_ER_INCONS;
+        // Its local header says the same, at the place where the previous
+        // entry ends.
+        std::vector<unsigned char> local;
+        if (offset != nextLocal || !ReadAt(fd, offset, 30, local) || Field(local.data(), 4) != 0x04034b50)
+            return ZIP_ER_INCONS;
+        const unsigned char* l = local.data();
+        const quint64 localName = Field(l + 26, 2), localExtra = Field(l + 28, 2);
+        std::vector<unsigned char> rest;
+        if (!ReadAt(fd, offset + 30, std::size_t(localName + localExtra), rest)) return ZIP_ER_INCONS;
+        // (The version needed may differ: the directory may need ZIP64 for
+        // an offset where the local header does not.)
+        if (Field(l + 6, 2) != flags || Field(l + 8, 2) != Field(c + 10, 2) ||
+            Field(l + 10, 4) != Field(c + 12, 4) || localName != nameLength ||
+            !std::equal(rest.begin(), rest.begin() + std::ptrdiff_t(localName), c + 46))
+            return ZIP_ER_INCONS;
+        quint64 localSize = Field(l + 22, 4), localCompressed = Field(l + 18, 4);
+        const bool described = (flags & 8u) != 0;  // sizes in a descriptor after the data
+        if (!described) {
+            if (!Zip64Fields(rest.data() + localName, std::size_t(localExtra), {&localSize, &localCompressed}) ||
+                Field(l + 14, 4) != Field(c + 16, 4) || localSize != size || localCompressed != compressed)
+                return ZIP_ER_INCONS;
+        }
+        nextLocal = offset + 30 + localName + localExtra + compressed;
+        if (described) {
+            // The descriptor: its signature optional, then CRC and sizes.
+            std::vector<unsigned char> descriptor;
+            if (!ReadAt(fd, nextLocal, 4, descriptor)) return ZIP_ER_INCONS;
+            const bool signature = Field(descriptor.data(), 4) == 0x08074b50;
+            const bool wide = size >= 0xFFFFFFFFu || compressed >= 0xFFFFFFFFu;
+            const std::size_t fields = wide ? 20 : 12;
+            if (!ReadAt(fd, nextLocal + (signature ? 4 : 0), fields, descriptor) ||
+                Field(descriptor.data(), 4) != Field(c + 16, 4) ||
+                Field(descriptor.data() + 4, wide ? 8 : 4) != compressed ||
+                Field(descriptor.data() + (wide ? 12 : 8), wide ? 8 : 4) != size)
+                return ZIP_ER_INCONS;
+            nextLocal += (signature ? 4 : 0) + fields;
+        }
+        if (nextLocal > directoryAt) return ZIP_ER_INCONS;
+        at += length;
+    }
+    return at == directory.size() && nextLocal == directoryAt ? ZIP_ER_OK : ZIP_ER_INCONS;
 }

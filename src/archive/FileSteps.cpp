@@ -9,8 +9,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -92,4 +98,66 @@ bool StepRemoveFolder(const QString& path, QString* refusal)
     if (DoorRemoveFolderAt(path, &why)) return true;
     if (refusal) *refusal = DoorRefusalText(why);
     return false;
+}
+
+namespace {
+
+const char kWorkCopyPrefix[] = "zundo8-copie-";
+
+}  // namespace
+
+WorkCopyFolder::WorkCopyFolder() : m_base(QDir::tempPath())
+{
+    RemoveWorkCopyLeftovers();
+    QByteArray pattern = QFile::encodeName(m_base) + '/' + kWorkCopyPrefix + QByteArray::number(::getpid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    const QByteArray name = pattern.mid(pattern.lastIndexOf('/') + 1);
+    // Held while it is in use: a folder whose lock can be taken is a
+    // leftover.
+    const DoorFolder base = DoorOpenFolder(QFile::encodeName(m_base).toStdString(), "", nullptr);
+    DoorFolder own = base.valid() ? DoorOpenSub(base, name.toStdString(), nullptr) : DoorFolder();
+    if (!own.valid() || ::flock(own.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (base.valid()) DoorRemoveFolder(base, name.toStdString(), nullptr);
+        return;
+    }
+    m_held = std::move(own);
+    m_name = QFile::decodeName(name);
+}
+
+WorkCopyFolder::~WorkCopyFolder()
+{
+    if (m_name.isEmpty()) return;
+    const DoorFolder base = DoorOpenFolder(QFile::encodeName(m_base).toStdString(), "", nullptr);
+    if (base.valid()) DoorRemoveFolder(base, QFile::encodeName(m_name).toStdString(), nullptr);
+}
+
+QString WorkCopyFolder::path() const
+{
+    return m_name.isEmpty() ? QString() : m_base + QLatin1Char('/') + m_name;
+}
+
+void RemoveWorkCopyLeftovers()
+{
+    const DoorFolder base = DoorOpenFolder(QFile::encodeName(QDir::tempPath()).toStdString(), "", nullptr);
+    const int fd = base.valid() ? ::fcntl(base.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::string_view(e->d_name).substr(0, sizeof kWorkCopyPrefix - 1) == kWorkCopyPrefix)
+            names.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        // A folder of this user (a link under the name is refused) whose
+        // lock nobody holds: the process that made it is gone.
+        const DoorFolder left = DoorOpenSub(base, name, nullptr);
+        struct stat st {};
+        if (!left.valid() || ::fstat(left.fd(), &st) != 0 || st.st_uid != ::geteuid() ||
+            ::flock(left.fd(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        DoorRemoveFolder(base, name, nullptr);
+    }
 }

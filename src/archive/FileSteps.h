@@ -34,3 +34,30 @@ bool StepWriteFile(const QString& path, const QByteArray& bytes);
 bool StepRemoveFolder(const QString& path, QString* refusal = nullptr);
 // Forces a file, or the entries of a folder, to the disk.
 bool SyncPath(const QString& path);
+
+// A private folder (mode 0700) of the system's temporary folder for the
+// copies a long operation takes (the backup's snapshot of the archives and
+// its spool, the duplicate's and the chart copy's snapshots):
+// "zundo8-copie-<pid>-XXXXXX", locked (flock) while in use and removed with
+// the object, through the door. A program killed meanwhile leaves it, with
+// copies as large as the archives: each new one, and the start of the
+// program, first remove those nobody holds (RemoveWorkCopyLeftovers).
+class WorkCopyFolder {
+public:
+    WorkCopyFolder();
+    ~WorkCopyFolder();
+    WorkCopyFolder(const WorkCopyFolder&) = delete;
+    WorkCopyFolder& operator=(const WorkCopyFolder&) = delete;
+    bool isValid() const { return !m_name.isEmpty(); }
+    // The folder's full path, without a final "/".
+    QString path() const;
+
+private:
+    QString m_base;  // the temporary folder it was made in
+    QString m_name;
+    DoorFolder m_held;  // its descriptor, holding its lock
+};
+// Removes the work copy folders that programs killed meanwhile left: the
+// folders of this user under that name whose lock nobody holds, walked by
+// their descriptors (a link under such a name is left, never followed).
+void RemoveWorkCopyLeftovers();

@@ -7,25 +7,36 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
-const QLatin1String kHeader("ZUNDO RIPRISTINO 1");
+// The journal: its header, its phase, one line for each new file (its size,
+// its CRC-32 and its name) and each file that only goes away (its name),
+// then an end line holding the SHA-256 of every byte above it. Names are
+// written escaped (every byte but the printable ASCII ones, and "%", as
+// "%XX"): nothing a name holds can make a line of its own.
+const QLatin1String kHeader("ZUNDO RIPRISTINO 2");
+// The journal of earlier versions: names raw, no sizes, no checksum. Read
+// only when sound (see ParseRestoreJournal).
+const QLatin1String kHeaderBefore("ZUNDO RIPRISTINO 1");
 const QLatin1String kMoveAside("sposta");
 const QLatin1String kMoveIn("inserisci");
 const QLatin1String kUndo("annulla");
 const QLatin1String kEnd("fine");
 // The longest journal a restore writes (a restore whose list is longer is
 // refused before anything is unpacked), and so the longest one read.
-constexpr qint64 kJournalLimit = 4 * 1024 * 1024;
+constexpr qint64 kJournalLimit = 8 * 1024 * 1024;
 
 QString AsideFolder()
 {
@@ -36,13 +47,53 @@ using Journal = RestoreJournalContent;
 
 QStringList Everything(const Journal& j) { return j.names + j.removed; }
 
+QByteArray Escaped(const QString& name)
+{
+    QByteArray out;
+    for (const char c : name.toUtf8()) {
+        const auto byte = quint8(c);
+        if (byte > 0x20 && byte < 0x7f && byte != '%') out += c;
+        else out += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+
+// The name an escaped word stands for; false when the word is not one
+// Escaped writes.
+bool Unescaped(const QByteArray& word, QByteArray& name)
+{
+    name.clear();
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const auto byte = quint8(word.at(i));
+        if (byte <= 0x20 || byte >= 0x7f) return false;
+        if (byte != '%') {
+            name += char(byte);
+            continue;
+        }
+        bool ok = false;
+        const QByteArray hex = word.mid(i + 1, 2);
+        const uint value = hex.toUInt(&ok, 16);
+        if (hex.size() != 2 || !ok || hex != hex.toUpper()) return false;
+        name += char(value);
+        i += 2;
+    }
+    return true;
+}
+
 QByteArray JournalText(const Journal& j)
 {
     QByteArray text = QByteArray(kHeader.data()) + "\nfase=" + j.phase.toUtf8() + "\n";
-    for (const QString& n : j.names) text += "nuovo=" + n.toUtf8() + "\n";
-    for (const QString& n : j.removed) text += "via=" + n.toUtf8() + "\n";
-    text += QByteArray(kEnd.data()) + "\n";
-    return text;
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        // "- -" where they are not known (a journal of an earlier version).
+        const qint64 size = j.sizes.value(i, -1);
+        text += "nuovo=" +
+                (size < 0 ? QByteArray("- -")
+                          : QByteArray::number(size) + ' ' +
+                                QByteArray::number(j.checksums.value(i), 16).rightJustified(8, '0')) +
+                ' ' + Escaped(j.names[i]) + "\n";
+    }
+    for (const QString& n : j.removed) text += "via=" + Escaped(n) + "\n";
+    return text + kEnd.data() + ' ' + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + "\n";
 }
 
 bool WriteJournal(const Journal& j)
@@ -148,6 +199,56 @@ bool PutBack(const Journal& j)
     return ok;
 }
 
+// What the operator is told of a restore not done (InPlace, Carry).
+QString& NotDone()
+{
+    static QString notDone;
+    return notDone;
+}
+
+// Each new file stands in the data folder as the plain file that was
+// staged (its one name, its size and CRC-32 where the journal holds them),
+// and nothing stands any more under a name that only goes away.
+bool InPlace(const Journal& j)
+{
+    MoveFolders at;
+    if (!at.Open()) return false;
+    auto fault = [](const QString& name, const char* what) {
+        NotDone() = QStringLiteral("il file %1 %2").arg(DataFolder + name, QString::fromUtf8(what));
+        return false;
+    };
+    std::vector<char> buffer(1 << 20);
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        const QString& n = j.names[i];
+        DoorRefusal why;
+        const int fd = DoorOpenFile(at.data, QFile::encodeName(n).toStdString(), O_RDONLY, &why);
+        if (fd < 0)
+            return fault(n, why.fault == DoorFault::Missing ? "non è stato messo al suo posto"
+                                                            : "messo al suo posto non è un file normale");
+        struct stat st {};
+        bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                    (j.sizes.value(i, -1) < 0 || st.st_size == j.sizes[i]);
+        uLong crc = crc32_z(0, nullptr, 0);
+        qint64 read = 0;
+        while (same) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) same = false;
+            if (got <= 0) break;
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), size_t(got));
+            read += got;
+        }
+        ::close(fd);
+        if (same && j.sizes.value(i, -1) >= 0 && (read != j.sizes[i] || quint32(crc) != j.checksums.value(i)))
+            same = false;
+        if (!same) return fault(n, "messo al suo posto non ha i dati del file di backup");
+    }
+    for (const QString& n : j.removed)
+        if (DoorKindOf(at.data, QFile::encodeName(n).toStdString()) != DoorKind::Missing)
+            return fault(n, "che il ripristino toglie è ancora nella cartella dei dati");
+    return true;
+}
+
 bool Close()
 {
     if (!StepRemove(RestoreJournalPath())) return false;
@@ -157,22 +258,30 @@ bool Close()
     return true;
 }
 
+// Undoes the restore: the old files back, the journal and the work folder
+// gone once they are.
+void Undo(Journal& j)
+{
+    j.phase = kUndo;
+    if (WriteJournal(j) && PutBack(j)) Close();
+}
+
 // Carries the journal on from its phase; false when it had to be undone.
+// The old files are removed (with the work folder) only once every new one
+// stands in place.
 bool Carry(Journal j)
 {
     if (j.phase == kMoveAside) {
         if (!MoveAside(j)) {
-            j.phase = kUndo;
-            if (WriteJournal(j) && PutBack(j)) Close();
+            Undo(j);
             return false;
         }
         j.phase = kMoveIn;
         if (!WriteJournal(j)) return false;
     }
     if (j.phase == kMoveIn) {
-        if (!MoveIn(j)) {
-            j.phase = kUndo;
-            if (WriteJournal(j) && PutBack(j)) Close();
+        if (!MoveIn(j) || !InPlace(j)) {
+            Undo(j);
             return false;
         }
         return Close();
@@ -181,12 +290,48 @@ bool Carry(Journal j)
     return false;
 }
 
+// A name the journal takes away is one a restore takes away: the journal
+// of a former data file that comes back, or a file of an archive made on
+// first use of a company, or a company's year, that the new files hold.
+bool RemovedByRestore(const QString& name, const QStringList& names)
+{
+    for (const QString& n : names)
+        if (n.endsWith(QLatin1String(".ISD"), Qt::CaseInsensitive) &&
+            name.compare(n + QLatin1String("-journal"), Qt::CaseInsensitive) == 0)
+            return true;
+    static const QRegularExpression file(
+        QStringLiteral("^([0-9]{4})?([A-Za-z]{2})([A-Za-z]+)\\.(ISD|ISM|ISF|ISD-journal)$"));
+    const QRegularExpressionMatch m = file.match(name);
+    if (!m.hasMatch()) return false;
+    const bool year = !m.captured(1).isEmpty();
+    bool madeOnFirstUse = false;
+    for (const ArchiveSpec& spec : ArchiveCatalogue())
+        if (spec.scope == (year ? ArchiveScope::Year : ArchiveScope::Company) && MadeOnFirstUse(spec) &&
+            m.captured(3) == QLatin1String(spec.suffix))
+            madeOnFirstUse = true;
+    if (!madeOnFirstUse) return false;
+    const QRegularExpression owner(QStringLiteral("^%1%2").arg(year ? m.captured(1) : QStringLiteral("[0-9]{4}"),
+                                                             QRegularExpression::escape(m.captured(2))),
+                                   QRegularExpression::CaseInsensitiveOption);
+    for (const QString& n : names)
+        if (owner.match(n).hasMatch()) return true;
+    return false;
+}
+
 }  // namespace
 
 bool RestoreJournalHolds(const QStringList& names, const QStringList& removed)
 {
-    // Written in its longest phase.
-    return JournalText(Journal{QString(kMoveIn), names, removed}).size() <= kJournalLimit;
+    // Written in its longest phase, each size at its longest.
+    Journal j;
+    j.phase = kMoveIn;
+    j.names = names;
+    j.removed = removed;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        j.sizes << std::numeric_limits<qint64>::max();
+        j.checksums << 0;
+    }
+    return JournalText(j).size() <= kJournalLimit;
 }
 
 qint64 RestoreJournalLimit()
@@ -209,18 +354,41 @@ QString RestoreJournalPath()
     return DataFolder + QStringLiteral("ripristino-in-corso.jnl");
 }
 
-bool InstallRestoredFiles(const QStringList& names, const QStringList& removed)
+bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringList& removed, QString* notDone)
 {
-    DoorRefusal why;
-    if (!OpenDoorFolder(AsideFolder(), &why, true).valid()) return false;
-    for (const QString& n : names) SyncPath(RestoreStagingFolder() + n);
-    SyncPath(RestoreStagingFolder());
-    Journal j{QString(kMoveAside), names, removed};
-    if (!WriteJournal(j)) {
-        QFile::remove(RestoreJournalPath());
+    auto failed = [&](const QString& why) {
+        if (notDone) *notDone = why;
         return false;
+    };
+    DoorRefusal why;
+    if (!OpenDoorFolder(AsideFolder(), &why, true).valid())
+        return failed(DoorRefusalText(why) + QStringLiteral(" Gli archivi sono quelli di prima del ripristino."));
+    Journal j;
+    j.phase = kMoveAside;
+    for (const RestoredFile& file : files) {
+        j.names << file.name;
+        j.sizes << file.size;
+        j.checksums << file.checksum;
+        SyncPath(RestoreStagingFolder() + file.name);
     }
-    return Carry(j);
+    j.removed = removed;
+    SyncPath(RestoreStagingFolder());
+    if (!WriteJournal(j)) {
+        StepRemove(RestoreJournalPath());
+        return failed(QStringLiteral("il file %1 non può essere scritto. Gli archivi sono quelli di prima del "
+                                     "ripristino.")
+                          .arg(RestoreJournalPath()));
+    }
+    NotDone().clear();
+    Refusal().clear();
+    if (Carry(j)) return true;
+    QString reason = !NotDone().isEmpty() ? NotDone() : Refusal();
+    if (!reason.isEmpty()) reason += reason.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
+    if (JournalStands())
+        return failed(reason + QStringLiteral("Gli archivi di prima del ripristino non sono ancora tutti al loro "
+                                              "posto: lo saranno alla prossima scelta dell'azienda."));
+    return failed(reason +
+                  QStringLiteral("Gli archivi sono quelli di prima del ripristino."));
 }
 
 RestoreSettling FinishInterruptedRestore()
@@ -504,29 +672,72 @@ bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal)
     QList<QByteArray> lines = text.split('\n');
     // The header, the lines, the end line and nothing after its line end: a
     // journal cut short is not taken for a shorter list.
-    if (lines.size() < 3 || lines.first() != QByteArray(kHeader.data()) || !lines.last().isEmpty() ||
-        lines[lines.size() - 2] != QByteArray(kEnd.data()))
-        return false;
-    QStringList seen;
-    for (const QByteArray& line : lines.mid(1, lines.size() - 3)) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(line);
-        if (utf8.hasError()) return false;
-        QString name;
-        if (text.startsWith(QLatin1String("fase="))) {
-            if (!journal.phase.isEmpty()) return false;
-            journal.phase = text.mid(5);
-            continue;
-        }
-        if (text.startsWith(QLatin1String("nuovo="))) journal.names << (name = text.mid(6));
-        else if (text.startsWith(QLatin1String("via="))) journal.removed << (name = text.mid(4));
-        else return false;
-        // A plain name of the data folder, once, and none of the restore's
-        // own files.
-        if (!IsPlainFileName(name) || name.contains(u'\\') || seen.contains(name) ||
-            name.startsWith(QLatin1String("ripristino")))
+    if (lines.size() < 3 || !lines.last().isEmpty()) return false;
+    const bool before = lines.first() == QByteArray(kHeaderBefore.data());
+    if (!before && lines.first() != QByteArray(kHeader.data())) return false;
+    const QByteArray& end = lines[lines.size() - 2];
+    if (before) {
+        if (end != QByteArray(kEnd.data())) return false;
+    } else {
+        // Its checksum holds over every byte above its end line.
+        const qsizetype above = text.size() - end.size() - 1;
+        if (end != QByteArray(kEnd.data()) + ' ' +
+                       QCryptographicHash::hash(text.left(above), QCryptographicHash::Sha256).toHex())
             return false;
-        seen << name;
     }
+    QSet<QString> seen;
+    auto take = [&](const QByteArray& word, QStringList& into) {
+        QByteArray name = word;
+        if (!before && !Unescaped(word, name)) return false;
+        // A plain name of the data folder, once: a new file none of the
+        // program's own files has, a file that goes a plain name (only what
+        // a restore takes away: see below, the journals of former data
+        // files among them).
+        if (&into == &journal.names ? !IsOutsideRawName(name)
+                                    : !DoorIsPlainName(name.toStdString()) || name.contains('\\'))
+            return false;
+        const QString n = QString::fromUtf8(name);
+        if (seen.contains(n)) return false;
+        seen.insert(n);
+        into << n;
+        return true;
+    };
+    for (const QByteArray& line : lines.mid(1, lines.size() - 3)) {
+        if (line.startsWith("fase=")) {
+            if (!journal.phase.isEmpty()) return false;
+            journal.phase = QString::fromLatin1(line.mid(5));
+        } else if (line.startsWith("nuovo=")) {
+            QByteArray word = line.mid(6);
+            if (!before) {
+                // Its size, its CRC-32 and its name.
+                const QList<QByteArray> parts = word.split(' ');
+                bool sized = false, summed = false;
+                qint64 size = parts.value(0).toLongLong(&sized);
+                quint32 sum = parts.value(1).toUInt(&summed, 16);
+                if (parts.size() != 3) return false;
+                if (parts[0] == "-" && parts[1] == "-") {
+                    size = -1;
+                    sum = 0;
+                } else if (!sized || size < 0 || parts[0] != QByteArray::number(size) || !summed ||
+                           parts[1] != QByteArray::number(sum, 16).rightJustified(8, '0')) {
+                    return false;
+                }
+                journal.sizes << size;
+                journal.checksums << sum;
+                word = parts[2];
+            } else {
+                journal.sizes << -1;
+                journal.checksums << 0;
+            }
+            if (!take(word, journal.names)) return false;
+        } else if (line.startsWith("via=")) {
+            if (!take(line.mid(4), journal.removed)) return false;
+        } else {
+            return false;
+        }
+    }
+    // What goes away is only what a restore of those files takes away.
+    for (const QString& name : journal.removed)
+        if (!RemovedByRestore(name, journal.names)) return false;
     return journal.phase == kMoveAside || journal.phase == kMoveIn || journal.phase == kUndo;
 }

@@ -3,14 +3,17 @@
 //
 // The files come ready in RestoreStagingFolder(). A journal in the data
 // folder lists them; the files they replace are first moved aside into the
-// work folder, then the new ones moved in, and the journal removed. A crash
-// at any point leaves the journal behind, and the next start of the program,
-// company choice or restore that can take its companies alone finishes the
-// work from where it stopped: the data folder then holds the whole new set.
-// Until then no workstation enters those companies. A step that fails while
-// the program runs puts the old files back: the whole old set.
+// work folder, then the new ones moved in and each checked in its place,
+// and only then the journal and the old files removed. A crash at any point
+// leaves the journal behind, and the next start of the program, company
+// choice or restore that can take its companies alone finishes the work
+// from where it stopped: the data folder then holds the whole new set.
+// Until then no workstation enters those companies. A step that fails, or a
+// new file that does not stand in its place as it was staged, puts the old
+// files back: the whole old set.
 #include "archive/CompanyUse.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -26,14 +29,23 @@ QString RestoreJournalPath();
 // files that only go away, plain names of the data folder.
 struct RestoreJournalContent {
     QString phase;
-    QStringList names;    // new files
-    QStringList removed;  // files that only go away
+    QStringList names;         // new files
+    QList<qint64> sizes;       // of each new file as staged; -1 where the journal does not say
+    QList<quint32> checksums;  // the CRC-32 of each new file as staged
+    QStringList removed;       // files that only go away
 };
 // Reads the text of a journal; false when it is damaged: it does not read
-// whole (its header, a phase, its end line), holds a line it does not know,
-// or names anything but a plain name of the data folder (a name with a
-// folder, "..", an empty one, one named twice, one of the restore's own
-// files). Nothing a damaged journal names is moved or deleted.
+// whole (its header, a phase, its end line with the SHA-256 of every byte
+// above it), holds a line it does not know, names anything but a name from
+// outside that may stand in the data folder (platform/WholeFile.h,
+// IsOutsideFileName: a name with a folder, "..", a line end, one of the
+// program's own working files), names a file twice, or takes away a file
+// that a restore of its new files does not take away (the journal of a
+// former data file that comes back, a file of an archive made on first use
+// of a company or year it brings back). Its names are written escaped, so
+// that no name makes a line. A journal of an earlier version ("ZUNDO
+// RIPRISTINO 1": raw names, no sizes, no checksum) is read by the same
+// rules. Nothing a damaged journal names is moved or deleted.
 bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal);
 
 // True when a journal naming `names` and `removed` is no longer than the
@@ -43,11 +55,25 @@ bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal)
 bool RestoreJournalHolds(const QStringList& names, const QStringList& removed);
 qint64 RestoreJournalLimit();
 
-// Moves `names` from the staging folder into the data folder, replacing the
+// A file a restore puts in place: its plain name, and the size and CRC-32
+// of its bytes as they were unpacked into the staging folder.
+struct RestoredFile {
+    QString name;
+    qint64 size = 0;
+    quint32 checksum = 0;
+};
+// Moves `files` from the staging folder into the data folder, replacing the
 // files of the same name, and takes `removed` (files that must not survive
-// next to the new ones) out of the data folder. True when done; false when a
-// step failed and the old files are back in place.
-bool InstallRestoredFiles(const QStringList& names, const QStringList& removed);
+// next to the new ones) out of the data folder. The restore is done only
+// when every new file then stands in the data folder as the plain file
+// that was staged (its one name, its size, its CRC-32) and nothing under a
+// name of `removed`: only then are the old files removed. True when done;
+// false when a step failed or a file does not stand in place, and the old
+// files are back (or, where they could not all be moved back yet, the
+// journal stands for the settling to finish): `notDone` says which, in
+// Italian.
+bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringList& removed,
+                          QString* notDone = nullptr);
 
 // What a set of files of the data folder (plain names, as a restore puts
 // them in place) belongs to: every year of each company they are files of,

@@ -140,8 +140,35 @@ bool ReadOpened(int fd, std::string_view name, std::string* bytes, off_t maxSize
 
 bool DoorIsPlainName(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    // Valid UTF-8 of printable characters: no "/", no NUL nor any other
+    // control character (C0, DEL, C1), no line or paragraph separator, no
+    // overlong form, surrogate or code past U+10FFFF.
+    for (size_t i = 0; i < name.size();) {
+        const auto byte = [&](size_t at) { return static_cast<unsigned char>(name[at]); };
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7f || lead == '/') return false;
+            ++i;
+            continue;
+        }
+        size_t more = 0;
+        char32_t code = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) more = 1, code = lead & 0x1f;
+        else if (lead >= 0xe0 && lead <= 0xef) more = 2, code = lead & 0x0f;
+        else if (lead >= 0xf0 && lead <= 0xf4) more = 3, code = lead & 0x07;
+        else return false;
+        if (name.size() - i <= more) return false;  // cut short
+        for (size_t k = 1; k <= more; ++k) {
+            if ((byte(i + k) & 0xc0) != 0x80) return false;
+            code = (code << 6) | (byte(i + k) & 0x3f);
+        }
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10ffff)) ||
+            (code >= 0xd800 && code <= 0xdfff) || (code >= 0x80 && code <= 0x9f) || code == 0x2028 || code == 0x2029)
+            return false;
+        i += more + 1;
+    }
+    return true;
 }
 
 DoorFolder& DoorFolder::operator=(DoorFolder&& other) noexcept

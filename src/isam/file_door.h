@@ -21,7 +21,7 @@
 // Why the door refused.
 enum class DoorFault {
     None,
-    NotPlainName,  // empty, ".", "..", holds "/" or a NUL
+    NotPlainName,  // empty, ".", "..", holds "/", a control character or bytes that are no UTF-8
     Link,          // a symbolic link stands under the name
     NotPlainFile,  // a folder, a FIFO, a device, a socket where a file was expected
     NotFolder,     // anything but a folder where a folder was expected
@@ -40,8 +40,11 @@ struct DoorRefusal {
     bool refused() const { return fault != DoorFault::None; }
 };
 
-// True for a plain name of a folder: not empty, not "." nor "..", no "/", no
-// NUL.
+// True for a plain name of a folder: not empty, not "." nor "..", valid
+// UTF-8 of printable characters (no "/", no NUL, no line end or any other
+// control character). The one rule every name the program takes from
+// outside (a zip, a journal, a listing, a record) passes first
+// (platform/WholeFile.h, IsOutsideFileName).
 bool DoorIsPlainName(std::string_view name);
 
 // A descriptor of a folder, closed with it.

@@ -190,5 +190,22 @@ PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit
 std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit = 1024 * 1024);
 
 // A name that stays in its folder: not empty, no folder in it, no way up,
-// nothing the system would cut.
+// printable characters only (no line end), nothing the system would cut
+// (isam/file_door.h, DoorIsPlainName, on its UTF-8 bytes).
 bool IsPlainFileName(const QString& name);
+// A name taken from outside the program (an entry of a backup zip, a line
+// of a journal, a listing of the data folder) that may stand in the data
+// folder as one of its files: a plain name (as above, its bytes valid
+// UTF-8, no "\") that is none of the program's own working names there:
+// the restore's and the new year's ("ripristino…", "nuovo-anno-in-corso…"),
+// the lock files and journals (".lck", ".lock", ".jnl", ".journal"), the
+// hidden temporary files of the saves (".…"), the engine's transient files
+// ("-journal", "-wal", "-shm", ".new", ".tmp", ".compact.") and the
+// compaction's temporary archives ("2026ABtemp…"). Whatever the case.
+// IsOutsideRawName takes the name's bytes as found (a listing, a zip).
+bool IsOutsideRawName(const QByteArray& name);
+bool IsOutsideFileName(const QString& name);
+// A name from outside as the operator reads it in a message: its printable
+// characters as they are, every other byte (a line end, one that is no
+// UTF-8) as "\xNN".
+QString ShownFileName(const QByteArray& name);

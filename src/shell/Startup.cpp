@@ -4,6 +4,7 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/FileSteps.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "archive/RestoreJournal.h"
 #include "common/LockWaitWindow.h"
@@ -463,6 +464,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // the operator is told once the registry names its companies. One that
     // must wait for other workstations is told at the choice of its company.
     const RestoreSettling settling = FinishInterruptedRestore();
+    // The copies a backup (or a duplicate, a chart copy) killed meanwhile
+    // left in the temporary folder.
+    RemoveWorkCopyLeftovers();
 
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,

@@ -344,6 +344,30 @@ TEST_F(DataSafetyTest, AZipDamagedOnTheDiskBeforeItsCheckIsNoBackup)
              flip(f, 30 + u16(0) + u16(2) + 3);
          }},
         {"a byte of the directory", [&](QFile& f) { flip(f, f.size() - 22 - 30); }},
+        // A bit of an entry's flags: libzip's own check lets it pass, another
+        // unpacker reads the entry as encrypted, or its name as another.
+        {"a bit of the first entry's flags",
+         [&](QFile& f) {
+             ASSERT_TRUE(f.seek(6));
+             char c = 0;
+             ASSERT_TRUE(f.getChar(&c));
+             ASSERT_TRUE(f.seek(6));
+             ASSERT_TRUE(f.putChar(char(c ^ 0x01)));
+         }},
+        {"a bit of the directory's flags",
+         [&](QFile& f) {
+             // The directory's offset, in its end record (no comment).
+             ASSERT_TRUE(f.seek(f.size() - 22 + 16));
+             const QByteArray at = f.read(4);
+             ASSERT_EQ(at.size(), 4);
+             qint64 offset = 0;
+             for (int i = 3; i >= 0; --i) offset = offset << 8 | quint8(at[i]);
+             ASSERT_TRUE(f.seek(offset + 9));
+             char c = 0;
+             ASSERT_TRUE(f.getChar(&c));
+             ASSERT_TRUE(f.seek(offset + 9));
+             ASSERT_TRUE(f.putChar(char(c ^ 0x08)));
+         }},
         {"the last kilobyte cut", [&](QFile& f) { ASSERT_TRUE(f.resize(f.size() - 1024)); }},
     };
     for (const Case& c : cases) {

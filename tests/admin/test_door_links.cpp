@@ -169,7 +169,7 @@ TEST_F(DoorLinksTest, ALinkUnderTheRestoreWorkFolderIsToldAtTheCompanyChoice)
             QDir().mkpath(folder + "ripristino-in-corso/vecchi");
             QDir().mkpath(folder + "ripristino-in-corso/nuovi");
             QDir(link).removeRecursively();
-            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nvia=evil.desktop\nfine\n");
+            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nnuovo=evil.desktop\nfine\n");
         }
         Link(c.outsideTarget ? outside.chopped(1) : folder.chopped(1), link);
         const Tree data = DataState();
@@ -213,7 +213,7 @@ TEST_F(DoorLinksTest, AJournalOverLinkedWorkFoldersMovesNothing)
             const QString other = QString(linked) == QLatin1String("vecchi") ? "nuovi" : "vecchi";
             QDir().mkpath(folder + "ripristino-in-corso/" + other);
             Link(target, folder + "ripristino-in-corso/" + linked);
-            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nvia=evil.desktop\nfine\n");
+            WriteFile(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=id_rsa\nnuovo=evil.desktop\nfine\n");
             const Tree data = DataState();
             const Tree out = WalkFolder(outside);
             const RestoreSettling settling = FinishInterruptedRestore();

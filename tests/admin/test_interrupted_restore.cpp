@@ -244,6 +244,8 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     const QString second = AddCompany("Seconda srl", "2017");
     ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
     write(RestoreStagingFolder() + "civa.ISD", FileBytes(folder + "civa.ISD"));
+    write(RestoreStagingFolder() + "2017ABzz.ISD", "nuovo");
+    write(RestoreStagingFolder() + "2017" + second + "zz.ISD", "nuovo");
     write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=civa.ISD\nnuovo=2017ABzz.ISD\nnuovo=2017" +
                                     second.toUtf8() + "zz.ISD\nfine\n");
     {
@@ -326,20 +328,20 @@ void AddLongNames(const QString& zipPath, int count, int length)
 
 }  // namespace
 
-// A backup of 20,000 files of long names: its journal would be longer than
+// A backup of 32,000 files of long names: its journal would be longer than
 // the settling reads after a kill, and it is refused before anything is
 // unpacked, the data folder as it was.
 TEST_F(InterruptedRestoreTest, ABackupWhoseListCannotBeJournaledIsRefusedBeforeUnpacking)
 {
         const QString zip = out + "lunghi.zip";
     ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
-    AddLongNames(zip, 20000, 240);
+    AddLongNames(zip, 32000, 240);
     CloseStandingArchives(kBackupArchivePositions);
     const State before = ReadFolder(folder);
     QString refusal;
     EXPECT_EQ(RestoreBackupZip(zip, false, {}, &refusal), kRestoreRefused);
-    EXPECT_TRUE(refusal.startsWith("Il file di backup contiene troppi file (20.0")) << refusal.toStdString();
-    EXPECT_TRUE(refusal.endsWith(") o nomi troppo lunghi: il loro elenco supera i 4 MB che il ripristino può "
+    EXPECT_TRUE(refusal.startsWith("Il file di backup contiene troppi file (32.0")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(") o nomi troppo lunghi: il loro elenco supera gli 8 MB che il ripristino può "
                                  "annotare. Il ripristino non è stato effettuato."))
         << refusal.toStdString();
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
@@ -347,24 +349,24 @@ TEST_F(InterruptedRestoreTest, ABackupWhoseListCannotBeJournaledIsRefusedBeforeU
     EXPECT_EQ(ReadFolder(folder), before);
 }
 
-// A backup whose journal is as long as a restore may write (20,000 names of
-// 200 characters, about 4 MB), killed once its journal stands: the next
+// A backup whose journal is as long as a restore may write (30,000 names of
+// 240 characters, about 7.7 MB), killed once its journal stands: the next
 // settling reads the journal and completes the restore.
 TEST_F(InterruptedRestoreTest, TheLongestJournalARestoreWritesIsSettledAfterAKill)
 {
         const QString zip = out + "quasi.zip";
     ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
-    AddLongNames(zip, 20000, 200);
+    AddLongNames(zip, 30000, 240);
     CloseStandingArchives(kBackupArchivePositions);
     RestoreKilledAtARename(zip, YearFile("AB", "2017", "pc") + ".ISD");
     ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
-    EXPECT_GT(QFileInfo(RestoreJournalPath()).size(), 4000000);
+    EXPECT_GT(QFileInfo(RestoreJournalPath()).size(), 7500000);
     const RestoreSettling settling = SettleStandingRestore();
     EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Completed) << RestoreSettlingMessage(settling).toStdString();
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     EXPECT_TRUE(QFileInfo::exists(YearFile("AB", "2017", "pc") + ".ISD"));
     int notes = 0;
     for (QDirIterator it(folder, {QStringLiteral("nota-*.txt")}, QDir::Files); it.hasNext(); it.next()) ++notes;
-    EXPECT_EQ(notes, 20000);
+    EXPECT_EQ(notes, 30000);
 }
 

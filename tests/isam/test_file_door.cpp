@@ -73,7 +73,14 @@ TEST(FileDoorNames, PlainNamesOnly)
 {
     for (const char* bad : {"", ".", "..", "a/b", "/abs", "../x", "x/"}) EXPECT_FALSE(DoorIsPlainName(bad)) << bad;
     EXPECT_FALSE(DoorIsPlainName(std::string_view("a\0b", 3)));
-    for (const char* good : {"a", "...", ".hidden", "2026ABma.ISM", "con spazio", "x..y"})
+    // Printable characters of valid UTF-8 only: no line end or other control
+    // character, no byte that is no UTF-8, no overlong form or surrogate.
+    for (const char* bad : {"a\nb", "a\rb", "a\tb", "\x1b[0m", "a\x7f", "a\xc2\x85", "a\xe2\x80\xa8", "a\xe2\x80\xa9",
+                            "a\xff", "a\xc3", "a\xc0\xaf", "a\xe0\x80\xaf", "a\xed\xa0\x80", "a\xf4\x90\x80\x80",
+                            "a\x80" "b"})
+        EXPECT_FALSE(DoorIsPlainName(bad)) << bad;
+    for (const char* good : {"a", "...", ".hidden", "2026ABma.ISM", "con spazio", "x..y", "perché è così",
+                             "\xe2\x82\xac", "\xf0\x9f\x93\x84.txt", "a\xc2\xa0" "b"})
         EXPECT_TRUE(DoorIsPlainName(good)) << good;
     std::string folders, name;
     EXPECT_TRUE(DoorSplit("/d/", "/d/a/b/c.txt", &folders, &name));

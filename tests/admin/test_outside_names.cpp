@@ -1,0 +1,514 @@
+// Names that come from outside the program are data, never instructions: a
+// backup zip whose entries' names hold line ends (lines of the restore's
+// journal among them), bytes that are no UTF-8 or the program's own working
+// names is refused as it is listed, nothing written; the same names as
+// files of the data folder are left out of the backup and told. A restore
+// is done only when every file it names stands in place: a staged file
+// taken away or changed during the moves leaves the old archives and says
+// the restore was not done. A journal tampered with is settled by no one.
+#include "maintenance_fixture.h"
+
+#include "admin/BackupWindow.h"
+#include "admin/Restore.h"
+#include "admin/RestoreWindow.h"
+#include "admin/ZipFiles.h"
+#include "archive/FileSteps.h"
+#include "archive/RestoreJournal.h"
+#include "platform/WholeFile.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <csignal>
+#include <set>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+using namespace maint;
+
+namespace {
+
+// Every name of a folder (its bytes, hidden ones too, the lock files left
+// out) with what stands under it: a file's bytes, a link's target, "<folder>"
+// or "<other>".
+using RawState = std::map<std::string, std::string>;
+
+RawState ReadRawState(const QString& folder)
+{
+    RawState state;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir) return state;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || QByteArray::fromStdString(name).endsWith(".lck")) continue;
+        const QByteArray full = path + '/' + QByteArray::fromStdString(name);
+        struct stat st {};
+        if (::lstat(full.constData(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            std::string bytes;
+            const int fd = ::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+            char buffer[65536];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, std::size_t(n));
+            if (fd >= 0) ::close(fd);
+            state[name] = fd >= 0 ? bytes : "<unread>";
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096] = {};
+            const ssize_t n = ::readlink(full.constData(), target, sizeof target - 1);
+            state[name] = "-> " + std::string(target, n > 0 ? std::size_t(n) : 0);
+        } else {
+            state[name] = S_ISDIR(st.st_mode) ? "<folder>" : "<other>";
+        }
+    }
+    ::closedir(dir);
+    return state;
+}
+
+// The names whose state differs between `now` and `then`, each with what
+// stands there now: "" when none.
+std::string Differences(const RawState& now, const RawState& then)
+{
+    std::string out;
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : now) names.insert(name);
+    for (const auto& [name, bytes] : then) names.insert(name);
+    for (const std::string& name : names) {
+        const auto a = now.find(name), b = then.find(name);
+        if (a != now.end() && b != then.end() && a->second == b->second) continue;
+        out += name + (a == now.end() ? " (gone)" : b == then.end() ? " (new)" : " (changed)") + "; ";
+    }
+    return out;
+}
+
+// The entries of a zip (their plain names) and their bytes, in zip order.
+std::vector<std::pair<QByteArray, QByteArray>> ZipEntries(const QString& zip)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    ZipEntryHandler h;
+    h.begin = [&](const QString& name) {
+        entries.emplace_back(name.toUtf8(), QByteArray());
+        return true;
+    };
+    h.data = [&](const char* bytes, qint64 size) {
+        entries.back().second.append(bytes, size);
+        return true;
+    };
+    EXPECT_EQ(ReadZipEntries(zip, h), 0);
+    return entries;
+}
+
+// Writes a zip whose entries carry exactly the name bytes given.
+void WriteRawZip(const QString& zip, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    QFile::remove(zip);
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* src = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_RAW), 0) << name.toStdString();
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// A journal as this version writes it: names escaped, each new file with
+// its size and CRC-32, the SHA-256 of everything above the end line.
+struct JournalFile {
+    QByteArray name;
+    QByteArray bytes;
+};
+QByteArray Escaped(const QByteArray& name)
+{
+    QByteArray out;
+    for (const char c : name) {
+        const auto byte = quint8(c);
+        if (byte > 0x20 && byte < 0x7f && byte != '%') out += c;
+        else out += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+QByteArray JournalOf(const char* phase, const std::vector<JournalFile>& files, const QList<QByteArray>& removed = {})
+{
+    QByteArray text = QByteArray("ZUNDO RIPRISTINO 2\nfase=") + phase + "\n";
+    for (const JournalFile& f : files) {
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(f.bytes.constData()), uInt(f.bytes.size()));
+        text += "nuovo=" + QByteArray::number(f.bytes.size()) + ' ' +
+                QByteArray::number(quint32(crc), 16).rightJustified(8, '0') + ' ' + Escaped(f.name) + '\n';
+    }
+    for (const QByteArray& name : removed) text += "via=" + Escaped(name) + '\n';
+    return text + "fine " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// Writes a file under exactly the name bytes given.
+void Plant(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    EXPECT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+class OutsideNamesTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-outside-names-out"));
+        // Another company's archive and the installation's registry are
+        // what a steered journal would take away.
+        Plant(QFile::encodeName(folder) + "ACba.ISD", "un'altra azienda");
+    }
+    void TearDown() override
+    {
+        SetFileStepHook({});
+        MaintenanceTest::TearDown();
+    }
+
+    QString MakeBackup(const QString& name = QStringLiteral("b"))
+    {
+        const QString zip = out + name + ".zip";
+        EXPECT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+        return zip;
+    }
+
+    QString out;
+};
+
+// The names a zip, a journal or a listing may bring that are no files of
+// their own: a line end (the journal's lines with it), another control
+// character, bytes that are no UTF-8, a way up, and the program's own
+// working names, whatever their case.
+struct OutsideName {
+    QByteArray name;
+    QString shown;  // as the operator reads it
+};
+const OutsideName kOutsideNames[] = {
+    {"2017ABzz.txt\nvia=ACba.ISD\nnuovo=2017ABzy.txt", "2017ABzz.txt\\x0Avia=ACba.ISD\\x0Anuovo=2017ABzy.txt"},
+    {"2017ABz\n.txt", "2017ABz\\x0A.txt"},
+    {"2017ABzz.txt\r", "2017ABzz.txt\\x0D"},
+    {"2017AB\xff\xfe.txt", "2017AB\\xFF\\xFE.txt"},
+    {"2017ABz\x7f.txt", "2017ABz\\x7F.txt"},
+    {"2017ABz\xc2\x85.txt", "2017ABz\\xC2\\x85.txt"},
+    {"2017ABz\xe2\x80\xa8.txt", "2017ABz\\xE2\\x80\\xA8.txt"},
+    {"cartella/..", "cartella/.."},
+    {"ripristino-in-corso.jnl", "ripristino-in-corso.jnl"},
+    {"RIPRISTINO.LCK", "RIPRISTINO.LCK"},
+    {"postazioni.lck", "postazioni.lck"},
+    {".marker.journal", ".marker.journal"},
+    {"2017ABpc.ISD-wal", "2017ABpc.ISD-wal"},
+    {"nuovo-anno-in-corso", "nuovo-anno-in-corso"},
+    {"2017ABtemppc.ISD", "2017ABtemppc.ISD"},
+};
+
+TEST(OutsideNameRules, OneRuleForTheZipTheJournalAndTheListing)
+{
+    for (const OutsideName& n : kOutsideNames) {
+        SCOPED_TRACE(n.shown.toStdString());
+        EXPECT_FALSE(IsOutsideRawName(n.name));
+        bool valid = true;
+        const QString plain = ZipEntryPlainName(n.name, &valid);
+        if (valid) EXPECT_FALSE(IsOutsideFileName(plain));
+        EXPECT_EQ(ShownFileName(n.name), n.shown);
+    }
+    for (const QByteArray good : {"2017ABma.ISD", "dataz.ISM", "Nota è già.txt", "2017AB--.isx", "via=dataz.ISD"}) {
+        EXPECT_TRUE(IsOutsideRawName(good)) << good.toStdString();
+        EXPECT_EQ(ShownFileName(good), QString::fromUtf8(good));
+    }
+    // The zip's folders are passed over; a folder entry is no file.
+    bool valid = false;
+    EXPECT_EQ(ZipEntryPlainName("dati/2017ABma.ISD", &valid), "2017ABma.ISD");
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(ZipEntryPlainName("C:\\dati\\2017ABma.ISD", &valid), "2017ABma.ISD");
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(ZipEntryPlainName("dati/", &valid), "");
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(ZipEntryPlainName("dati\n/2017ABma.ISD", &valid), "");
+    EXPECT_FALSE(valid);
+}
+
+// Each of those names as an entry of an otherwise whole backup: the zip is
+// refused as it is listed, naming the entry; nothing is unpacked, moved or
+// written in the data folder.
+TEST_F(OutsideNamesTest, AZipHoldingANameThatIsNoFileOfItsOwnIsRefusedAsItIsListed)
+{
+    const auto whole = ZipEntries(MakeBackup());
+    CloseStandingArchives(kBackupArchivePositions);
+    const RawState before = ReadRawState(folder);
+    for (const OutsideName& n : kOutsideNames) {
+        SCOPED_TRACE(n.shown.toStdString());
+        auto entries = whole;
+        entries.insert(entries.begin() + 1, {n.name, "dal backup"});
+        WriteRawZip(out + "x.zip", entries);
+        QString refusal;
+        EXPECT_EQ(RestoreBackupZip(out + "x.zip", true, {}, &refusal), kRestoreRefused);
+        const QString shown = n.name.startsWith("cartella/") ? n.shown : ShownFileName(n.name);
+        EXPECT_EQ(refusal.toStdString(), ("Il file di backup contiene un nome non valido: «" + shown +
+                                          "». Il ripristino non è stato effettuato.")
+                                             .toStdString());
+        EXPECT_EQ(Differences(ReadRawState(folder), before), "");
+    }
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// The same names as files of the data folder, where the backup's patterns
+// take them ("2017AB??.*", "AB??.*"): left out of the zip and told; the zip
+// is a backup the restore takes.
+TEST_F(OutsideNamesTest, FilesWithSuchNamesAreLeftOutOfTheBackupAndTold)
+{
+    const QByteArray data = QFile::encodeName(folder);
+    const QList<QByteArray> planted = {"2017ABzz.txt\nvia=ACba.ISD\nnuovo=2017ABzy.txt", "2017AB\xff\xfe.txt",
+                                       "2017ABz\x01.txt", "2017ABzz.jnl", "ABzz.lock"};
+    for (const QByteArray& name : planted) Plant(data + name, "da un altro computer");
+    QStringList leftOut;
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false), &leftOut);
+    QStringList told;
+    for (const QByteArray& name : planted) told << ShownFileName(name);
+    told.sort();
+    EXPECT_EQ(leftOut.join('|').toStdString(), told.join('|').toStdString());
+    for (const QString& file : files) EXPECT_TRUE(IsOutsideFileName(file)) << file.toStdString();
+    EXPECT_TRUE(files.contains("2017ABpc.ISD"));
+
+    // Handed to the zip anyway, such a name makes no backup.
+    QString refusal;
+    EXPECT_EQ(WriteBackupZip(out + "n.zip", {"2017ABpc.ISD", "2017ABzz.jnl"}, {}, &refusal), kBackupRefused);
+    EXPECT_EQ(refusal, "Il backup non è stato effettuato: il nome del file «2017ABzz.jnl» della cartella dei dati "
+                       "non è valido.");
+    EXPECT_FALSE(QFileInfo::exists(out + "n.zip"));
+
+    // The window makes the backup and tells what it left out.
+    auto* w = Keep(new BACK1);
+    w->show();
+    w->findChild<QLineEdit*>("Text1")->setText("prova");
+    ASSERT_TRUE(w->EnterFolder(out));
+    messages.Clear();
+    w->RunBackup();
+    ASSERT_GE(messages.Texts().size(), 2) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(messages.Texts()[0], "Operazione effettuata");
+    EXPECT_EQ(messages.Texts()[1].toStdString(), BackupLeftOutNotice(told).toStdString());
+    EXPECT_TRUE(messages.Texts()[1].startsWith("Nel backup non sono stati messi i file della cartella dei dati con "
+                                               "un nome non valido"));
+    QStringList entries;
+    ASSERT_EQ(ListZipEntries(out + "prova.zip", entries), 0);
+    for (const QString& entry : entries) EXPECT_TRUE(IsOutsideFileName(entry)) << entry.toStdString();
+    QString restoreRefusal;
+    CloseStandingArchives(kBackupArchivePositions);
+    EXPECT_EQ(RestoreBackupZip(out + "prova.zip", false, {}, &restoreRefusal), 0) << restoreRefusal.toStdString();
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// A staged file replaced by a link, removed, made a FIFO or given other
+// bytes while the old files are moved aside (another process at the
+// restore's renames): the restore is told as not done, naming the file, the
+// old archives are back byte for byte, the work folder and the journal gone,
+// nothing the link leads to touched. The window says so too.
+TEST_F(OutsideNamesTest, AStagedFileTakenAwayDuringTheMovesLeavesTheOldArchivesAndIsToldAsNotDone)
+{
+    const QString zip = MakeBackup();
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const QString outside = out + "fuori.txt";
+    Plant(QFile::encodeName(outside), "fuori");
+    const RawState before = ReadRawState(folder);
+    const QString staged = RestoreStagingFolder() + "2017ABma.ISD";
+    const QByteArray stagedPath = QFile::encodeName(staged);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a link",
+         [&] { ASSERT_TRUE(QFile::remove(staged) && QFile::link(outside, staged)); },
+         "non è stato messo al suo posto"},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(staged)); }, "non è stato messo al suo posto"},
+        {"a FIFO",
+         [&] { ASSERT_TRUE(QFile::remove(staged) && ::mkfifo(stagedPath.constData(), 0666) == 0); },
+         "non è stato messo al suo posto"},
+        {"other bytes",
+         [&] {
+             Plant(stagedPath + ".x", "altri byte");
+             ASSERT_EQ(::rename((stagedPath + ".x").constData(), stagedPath.constData()), 0);
+         },
+         "messo al suo posto non ha i dati del file di backup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool changed = false;
+        // Once the journal stands and the first old file went aside.
+        SetFileStepHook([&](const char* step) {
+            if (changed || std::strcmp(step, "rename") != 0 || !QFileInfo::exists(RestoreJournalPath()) ||
+                QFileInfo::exists(YearFile("AB", "2017", "ct") + ".ISD"))
+                return;
+            changed = true;
+            c.change();
+        });
+        QString refusal;
+        EXPECT_EQ(RestoreBackupZip(zip, true, {}, &refusal), ZIP_ER_RENAME);
+        SetFileStepHook({});
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(refusal.toStdString(), ("il file " + folder + "2017ABma.ISD " + c.told +
+                                          ". Gli archivi sono quelli di prima del ripristino.")
+                                             .toStdString());
+        EXPECT_EQ(Differences(ReadRawState(folder), before), "");
+        EXPECT_EQ(FileBytes(outside), "fuori");
+    }
+
+    // The window: not done, and why.
+    bool changed = false;
+    SetFileStepHook([&](const char* step) {
+        if (changed || std::strcmp(step, "rename") != 0 || !QFileInfo::exists(RestoreJournalPath()) ||
+            QFileInfo::exists(YearFile("AB", "2017", "ct") + ".ISD"))
+            return;
+        changed = true;
+        QFile::remove(staged);
+    });
+    OpenStandingArchives(kBackupArchivePositions);
+    auto* w = Keep(new BACK2);
+    w->show();
+    w->findChild<QLineEdit*>("Text1")->setText(zip);
+    messages.Clear();
+    messages.Answer(MsgYes);
+    w->RunRestore();
+    SetFileStepHook({});
+    const QString told = messages.Texts().join('\n');
+    EXPECT_TRUE(told.contains("Il ripristino non è stato effettuato")) << told.toStdString();
+    EXPECT_TRUE(told.contains(folder + "2017ABma.ISD non è stato messo al suo posto")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Ripristino effettuato")) << told.toStdString();
+    CloseStandingArchives(kBackupArchivePositions);
+    RawState now = ReadRawState(folder);
+    for (const char* copy : {"tmpdataz.ISD", "tmpdataz.ISM", "tmpdataz.ISF"}) now.erase(copy);  // the safety copy
+    EXPECT_EQ(Differences(now, before), "");
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// A restore killed during its moves, a staged file removed before the next
+// start: the settling does not call it completed; it puts the old archives
+// back and says so.
+TEST_F(OutsideNamesTest, ARestoreKilledDuringItsMovesIsUndoneWhenAStagedFileIsGone)
+{
+    const QString zip = MakeBackup();
+    CloseStandingArchives(kBackupArchivePositions);
+    const RawState before = ReadRawState(folder);
+    const QString first = YearFile("AB", "2017", "ct") + ".ISD";
+    auto restorer = testsupport::Workstation::Fork([zip, first] {
+        SetFileStepHook([&](const char* step) {
+            if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                !QFileInfo::exists(first))
+                ::kill(::getpid(), SIGKILL);
+        });
+        return RestoreBackupZip(zip, true);
+    });
+    const int status = restorer.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
+    ASSERT_TRUE(QFile::remove(RestoreStagingFolder() + "2017ABpc.ISD"));
+    const RestoreSettling settling = FinishInterruptedRestore();
+    EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Undone) << RestoreSettlingMessage(settling).toStdString();
+    EXPECT_EQ(Differences(ReadRawState(folder), before), "");
+}
+
+// Journals someone else wrote or changed: one of an earlier version that a
+// name with line ends steered (it takes away another company's archive or
+// the registry), one whose checksum does not hold, one whose escaped name
+// holds a line end, one taking away a file no restore takes away. Each is
+// settled by no one: told naming the journal, nothing moved or deleted.
+// The journal as this version writes it is settled.
+TEST_F(OutsideNamesTest, AJournalTamperedWithIsSettledByNoOne)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    const QByteArray staged = "contenuto ripristinato";
+    ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + "vecchi"));
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    Plant(QFile::encodeName(RestoreStagingFolder()) + "2017ABzz.ISD", staged);
+    const QByteArray whole = JournalOf("inserisci", {{"2017ABzz.ISD", staged}}, {"2017ABzz.ISD-journal"});
+    QByteArray changed = whole;
+    changed.replace("2017ABzz.ISD-journal", "2017ABzy.ISD-journal");
+    struct Case {
+        const char* what;
+        QByteArray journal;
+    };
+    const Case cases[] = {
+        {"an earlier version's journal steered by a name",
+         "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=2017ABzz.ISD\nnuovo=2017ABzz.txt\nvia=ACba.ISD\nnuovo=2017ABzy.txt\n"
+         "via=2017ABzz.ISD-journal\nfine\n"},
+        {"the registry taken away", "ZUNDO RIPRISTINO 1\nfase=sposta\nnuovo=2017ABzz.ISD\nvia=dataz.ISD\nfine\n"},
+        {"a byte changed", changed},
+        {"a line end escaped", JournalOf("inserisci", {{"2017ABzz.ISD", staged}, {"x\nvia=ACba.ISD", "x"}})},
+        {"another company's archive taken away",
+         JournalOf("sposta", {{"2017ABzz.ISD", staged}}, {"ACba.ISD", "2017ABzz.ISD-journal"})},
+        {"its own journal named", JournalOf("sposta", {{"ripristino-in-corso.jnl", staged}})},
+        {"cut after its end line", whole.chopped(1)},
+    };
+    const RawState before = ReadRawState(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant(QFile::encodeName(RestoreJournalPath()), c.journal);
+        const RestoreSettling settling = FinishInterruptedRestore();
+        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Failed);
+        EXPECT_TRUE(settling.unreadable);
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains("\"" + RestoreJournalPath() + "\""));
+        RawState now = ReadRawState(folder);
+        now.erase("ripristino-in-corso.jnl");  // left for the operator to see
+        EXPECT_EQ(Differences(now, before), "");
+        EXPECT_EQ(FileBytes(RestoreStagingFolder() + "2017ABzz.ISD"), staged);
+    }
+
+    // Whole, it is carried to its end.
+    Plant(QFile::encodeName(RestoreJournalPath()), whole);
+    const RestoreSettling settled = FinishInterruptedRestore();
+    EXPECT_EQ(settled.outcome, RestoreSettling::Outcome::Completed) << RestoreSettlingMessage(settled).toStdString();
+    EXPECT_EQ(FileBytes(YearFile("AB", "2017", "zz") + ".ISD"), staged);
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    EXPECT_EQ(FileBytes(folder + "ACba.ISD"), "un'altra azienda");
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// The copies of a backup killed half-way stay in the temporary folder until
+// the next backup (or start) removes them; the copies of a backup running
+// meanwhile, and a link under such a name, stay.
+TEST_F(OutsideNamesTest, TheCopiesOfABackupKilledHalfWayGoAtTheNextBackup)
+{
+    const QString tmp = QString::fromStdString(testsupport::FreshFolder("adminB-outside-names-tmp"));
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.chopped(1)));
+    const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
+    auto backup = testsupport::Workstation::Fork([&] {
+        SetFileStepHook([&](const char* step) {
+            if (std::strcmp(step, "deflate") == 0) ::kill(::getpid(), SIGKILL);
+        });
+        return WriteBackupZip(out + "k.zip", files);
+    });
+    const int status = backup.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList left = QDir(tmp).entryList({"zundo8-copie-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_FALSE(QDir(tmp + left[0]).isEmpty());
+    const QString outside = out + "fuori/";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    Plant(QFile::encodeName(outside) + "canarino", "canarino");
+    ASSERT_TRUE(QFile::link(outside.chopped(1), tmp + "zundo8-copie-1-link"));
+    {
+        WorkCopyFolder running;
+        ASSERT_TRUE(running.isValid());
+        EXPECT_EQ(WriteBackupZip(out + "b.zip", files), 0);
+        EXPECT_FALSE(QFileInfo::exists(tmp + left[0]));
+        EXPECT_TRUE(QFileInfo::exists(running.path()));
+        RemoveWorkCopyLeftovers();
+        EXPECT_TRUE(QFileInfo::exists(running.path()));
+    }
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"zundo8-copie-1-link"});
+    EXPECT_EQ(FileBytes(outside + "canarino"), "canarino");
+    qputenv("TMPDIR", saved);
+    if (saved.isEmpty()) qunsetenv("TMPDIR");
+}
+
+}  // namespace
