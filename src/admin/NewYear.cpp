@@ -13,11 +13,16 @@
 #include "common/StayAlive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +169,26 @@ QString CtWorkFolder()
     return DataFolder + QStringLiteral("nuovo-anno-in-corso/");
 }
 
+// Whether `folder` still stands under the name `name` of `data` (the same
+// folder, not one put there since).
+bool StillThere(const DoorFolder& data, const QString& name, const DoorFolder& folder)
+{
+    struct stat held {}, named {};
+    return ::fstat(folder.fd(), &held) == 0 &&
+           ::fstatat(data.fd(), QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Forces the plain file `name` of `folder` to the disk, opened through the
+// door (no link followed, no FIFO waited on).
+void SyncFileIn(const DoorFolder& folder, const QString& name)
+{
+    const int fd = DoorOpenFile(folder, QFile::encodeName(name).toStdString(), O_RDONLY, nullptr);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Creates the new year's `ct` with its record "1". The archive is made and
 // written in a work folder and moved into place last, its data file at the
 // very end: the year counts as opened only once its `ct` is whole.
@@ -171,7 +196,9 @@ bool MarkYearOpened(const QString& year)
 {
     const ArchiveSpec& spec = *FindArchiveSpec(QStringLiteral("ct"));
     const QString finalName = ArchiveFileNameFor(QStringLiteral("ct"), year, CompanyCode);
-    const QString workName = CtWorkFolder() + QFileInfo(finalName).fileName();
+    const QString archiveName = QFileInfo(finalName).fileName();
+    const QString workName = CtWorkFolder() + archiveName;
+    const QString workFolderName = QStringLiteral("nuovo-anno-in-corso");
     // The work folder is removed and made through the door: a link put
     // under its name (to the data folder itself, to any folder) is refused
     // and told, never emptied nor written through.
@@ -180,15 +207,20 @@ bool MarkYearOpened(const QString& year)
         LastRefusal() = refused;
         return false;
     }
+    // The work folder and the data folder are held open from here: the
+    // engine, which names its files by path, refuses a link anywhere on the
+    // way; the moves into place, the forcing and the check that the work
+    // folder is still the one made work on these descriptors.
     DoorRefusal why;
-    bool ok = OpenDoorFolder(CtWorkFolder(), &why, true).valid();
-    if (!ok) {
+    const DoorFolder data = OpenDoorFolder(DataFolder, &why);
+    const DoorFolder work = data.valid() ? OpenDoorFolder(CtWorkFolder(), &why, true) : DoorFolder();
+    if (!work.valid()) {
         LastRefusal() = DoorRefusalText(why);
         return false;
     }
     FileStep("create");
-    ArchiveStatus = ok ? CreateArchiveFile(spec, workName) : VmxStat::DiskError;
-    ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
+    ArchiveStatus = CreateArchiveFile(spec, workName);
+    bool ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
     if (ok) {
         VmxHandle h = 0;
         ArchiveStatus = VmxOpen(EngineName(workName), 0, 3, h, ArchivePassword);
@@ -202,12 +234,26 @@ bool MarkYearOpened(const QString& year)
             ok = Check(ArchiveOp::Close, spec.number, kYearStatusPosition) && ok;
         }
     }
+    if (ok && !StillThere(data, workFolderName, work)) {
+        // Another folder put under the work folder's name meanwhile: what
+        // the engine wrote there is not moved into place.
+        LastRefusal() = QStringLiteral("la cartella di lavoro «%1» è stata sostituita durante l'operazione: nulla "
+                                       "è stato messo al posto dell'archivio.")
+                            .arg(QDir::toNativeSeparators(CtWorkFolder().chopped(1)));
+        ok = false;
+    }
     if (ok) {
-        SyncPath(workName + QStringLiteral(".ISD"));
-        ok = StepRename(workName + QStringLiteral(".ISM"), finalName + QStringLiteral(".ISM")) &&
-             StepRename(workName + QStringLiteral(".ISF"), finalName + QStringLiteral(".ISF")) &&
-             StepRename(workName + QStringLiteral(".ISD"), finalName + QStringLiteral(".ISD"));
+        SyncFileIn(work, archiveName + QStringLiteral(".ISD"));
+        QString refused;
+        for (const char* ext : {".ISM", ".ISF", ".ISD"}) {
+            const QString name = archiveName + QLatin1String(ext);
+            if (!StepRenameAt(work, name, data, name, &refused)) {
+                ok = false;
+                break;
+            }
+        }
         if (!ok) {
+            LastRefusal() = refused;
             ArchiveStatus = VmxStat::DiskError;
             Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
         }

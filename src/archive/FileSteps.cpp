@@ -41,9 +41,18 @@ void FileStep(const char* step)
 
 bool SyncPath(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/')) name.chop(1);
+    // Looked at before it is opened, and opened without waiting: only a
+    // plain file or a folder is forced, a FIFO or a device never opened, a
+    // link never followed.
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0 || !(S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode))) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino &&
+                    ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }

@@ -68,6 +68,14 @@ QString DoorRefusalText(const DoorRefusal& why, const QString& shown)
     case DoorFault::Missing: return QStringLiteral("«%1» non esiste.").arg(name);
     case DoorFault::Exists: return QStringLiteral("«%1» esiste già: non è stato sovrascritto.").arg(name);
     case DoorFault::TooLarge: return QStringLiteral("Il file «%1» è troppo grande: non è stato letto.").arg(name);
+    case DoorFault::TooDeep:
+        return QStringLiteral("La cartella «%1» contiene cartelle annidate più in profondità di quanto il "
+                              "programma percorra: nulla è stato cambiato.")
+            .arg(name);
+    case DoorFault::OtherMount:
+        return QStringLiteral("La cartella «%1» è su un altro file system o è un punto di montaggio: non è stata "
+                              "seguita e nulla è stato rimosso.")
+            .arg(name);
     case DoorFault::Failed:
         return QStringLiteral("«%1» non può essere usato: %2.")
             .arg(name, QString::fromLocal8Bit(std::strerror(why.error ? why.error : EIO)));

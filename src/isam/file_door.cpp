@@ -2,15 +2,30 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
+
+std::function<void(const char*, const std::string&)>& StepHook()
+{
+    static std::function<void(const char*, const std::string&)> hook;
+    return hook;
+}
+
+void Step(const char* step, const std::string& name)
+{
+    if (StepHook()) StepHook()(step, name);
+}
 
 constexpr int kLook = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 // Folders nested deeper than this are not walked (a loop of bind mounts, a
@@ -64,13 +79,91 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// Which file system, and which mount of it, a folder open on `fd` is on.
+struct Mount {
+    dev_t dev = 0;
+    unsigned long long id = 0;
+    bool idKnown = false;
+    bool root = false;  // the folder is itself a mount point
+};
+
+bool MountOf(int fd, Mount* m)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        m->dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        m->idKnown = (sx.stx_mask & STATX_MNT_ID) != 0;
+        m->id = sx.stx_mnt_id;
+        m->root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        return true;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    m->dev = st.st_dev;
+    return true;
+}
+
+// Whether the folder open on `fd` lies on the same mount as `parent`, and
+// is no mount point itself (a bind mount of the same file system has the
+// same device but is a mount of its own).
+bool OnSameMount(int fd, const Mount& parent)
+{
+    Mount m;
+    if (!MountOf(fd, &m)) return false;
+    if (m.root || m.dev != parent.dev) return false;
+    return !(m.idKnown && parent.idKnown && m.id != parent.id);
+}
+
+// The names of the folder open on `fd`, "." and ".." left out.
+bool NamesIn(int fd, std::vector<std::string>* names)
+{
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Walks the folder open on `fd` before anything in it is removed: every
+// folder within on the mount `mount`, none a mount point, none deeper than
+// the door walks. `at` is the folder's name as a refusal tells it.
+bool CheckTree(int fd, const Mount& mount, int depth, const std::string& at, DoorRefusal* why)
+{
+    if (depth > kDeepest) return Refuse(why, at, DoorFault::TooDeep);
+    if (!OnSameMount(fd, mount)) return Refuse(why, at, DoorFault::OtherMount);
+    std::vector<std::string> names;
+    if (!NamesIn(fd, &names)) return Refuse(why, at, DoorFault::Failed, errno);
+    for (const std::string& name : names) {
+        if (KindAt(fd, name.c_str()) != DoorKind::Folder) continue;
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | kLook);
+        if (sub < 0) continue;  // no longer a folder: removed itself later
+        const bool ok = CheckTree(sub, mount, depth + 1, at + "/" + name, why);
+        ::close(sub);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // Empties the folder open on `fd` (owned here), removing links and files
-// themselves and walking subfolders by their descriptors.
-bool Empty(int fd, int depth, DoorRefusal* why)
+// themselves and walking subfolders by their descriptors; a subfolder on
+// another mount met meanwhile is refused and left.
+bool Empty(int fd, const Mount& mount, int depth, DoorRefusal* why)
 {
     if (depth > kDeepest) {
         ::close(fd);
-        return Refuse(why, "", DoorFault::Failed, ELOOP);
+        return Refuse(why, "", DoorFault::TooDeep);
+    }
+    if (!OnSameMount(fd, mount)) {
+        ::close(fd);
+        return Refuse(why, "", DoorFault::OtherMount);
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -88,7 +181,7 @@ bool Empty(int fd, int depth, DoorRefusal* why)
         if (KindAt(fd, name.c_str()) == DoorKind::Folder) {
             const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | kLook);
             if (sub >= 0) {
-                if (!Empty(sub, depth + 1, why)) ok = false;
+                if (!Empty(sub, mount, depth + 1, why)) ok = false;
                 else if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
                     ok = Refuse(why, name, DoorFault::Failed, errno);
                 continue;
@@ -219,7 +312,7 @@ DoorFolder DoorOpenSub(const DoorFolder& folder, std::string_view name, DoorRefu
 
 DoorFolder DoorOpenFolder(const std::string& root, std::string_view rel, DoorRefusal* why, bool make)
 {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Refuse(why, root, FaultOf(errno), errno);
         return {};
@@ -240,6 +333,67 @@ DoorFolder DoorOpenFolder(const std::string& root, std::string_view rel, DoorRef
             return {};
         }
         at = std::move(next);
+    }
+    return at;
+}
+
+DoorFolder DoorOpenPathFolder(const std::string& path, std::string* name, DoorRefusal* why)
+{
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        Refuse(why, path, DoorFault::NotPlainName);
+        return {};
+    }
+    // "." and ".." taken by their letters: with no link on the way, the
+    // letters name the very folder the system would reach.
+    std::string full = path;
+    if (full.front() != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) {
+            Refuse(why, ".", DoorFault::Failed, errno);
+            return {};
+        }
+        full = std::string(here) + "/" + full;
+    }
+    full = std::filesystem::path(full).lexically_normal().string();
+    const std::size_t slash = full.rfind('/');
+    const std::string last = full.substr(slash + 1);
+    if (!DoorIsPlainName(last)) {
+        Refuse(why, path, DoorFault::NotPlainName);
+        return {};
+    }
+    if (name) *name = last;
+    // The folders on the way are only passed through (O_PATH: the right to
+    // pass, as a lookup by path needs, not to read); the archive's own
+    // folder is opened for reading.
+    std::vector<std::string> parts;
+    for (std::size_t from = 1; from < slash;) {
+        std::size_t next = full.find('/', from);
+        if (next == std::string::npos || next > slash) next = slash;
+        if (next > from) parts.push_back(full.substr(from, next - from));
+        from = next + 1;
+    }
+    DoorFolder at(::open("/", (parts.empty() ? O_RDONLY | O_NONBLOCK : O_PATH) | O_DIRECTORY | O_CLOEXEC));
+    if (!at.valid()) {
+        Refuse(why, "/", DoorFault::Failed, errno);
+        return {};
+    }
+    std::string walked;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        walked += "/" + parts[i];
+        const bool last = i + 1 == parts.size();
+        const int fd = ::openat(at.fd(), parts[i].c_str(),
+                                (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            switch (KindAt(at.fd(), parts[i].c_str())) {
+            case DoorKind::Link: Refuse(why, walked, DoorFault::Link, error); break;
+            case DoorKind::File:
+            case DoorKind::Other: Refuse(why, walked, DoorFault::NotFolder, error); break;
+            default: Refuse(why, walked, FaultOf(error), error);
+            }
+            return {};
+        }
+        at = DoorFolder(fd);
     }
     return at;
 }
@@ -315,13 +469,14 @@ int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* w
 {
     if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName), -1;
     const std::string n(name);
-    const int fd = ::openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = ::openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | kLook, mode);
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST && KindAt(folder.fd(), n.c_str()) == DoorKind::Link)
             return Refuse(why, name, DoorFault::Link, error), -1;
         return Refuse(why, name, FaultOf(error), error), -1;
     }
+    Blocking(fd);
     return fd;
 }
 
@@ -377,15 +532,27 @@ bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorF
     if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
     if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
     const std::string f(from), t(to);
-    switch (KindAt(fromFolder.fd(), f.c_str())) {
-    case DoorKind::File: break;
-    case DoorKind::Missing: return Refuse(why, from, DoorFault::Missing, ENOENT);
-    case DoorKind::Link: return Refuse(why, from, DoorFault::Link);
-    default: return Refuse(why, from, DoorFault::NotPlainFile);
-    }
+    struct stat checked {};
+    if (::fstatat(fromFolder.fd(), f.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refuse(why, from, errno == ENOENT ? DoorFault::Missing : DoorFault::Failed, errno);
+    if (S_ISLNK(checked.st_mode)) return Refuse(why, from, DoorFault::Link);
+    if (!S_ISREG(checked.st_mode)) return Refuse(why, from, DoorFault::NotPlainFile);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+    Step("rename", f);
     if (::renameat(fromFolder.fd(), f.c_str(), toFolder.fd(), t.c_str()) != 0)
         return Refuse(why, from, FaultOf(errno), errno);
+    // What was moved must be the file checked: a link or anything else put
+    // under `from` since goes back where it was (never over something put
+    // there meanwhile) and the move is refused.
+    struct stat moved {};
+    if (::fstatat(toFolder.fd(), t.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refuse(why, to, DoorFault::Failed, errno);
+    if (moved.st_dev != checked.st_dev || moved.st_ino != checked.st_ino) {
+        ::renameat2(toFolder.fd(), t.c_str(), fromFolder.fd(), f.c_str(), RENAME_NOREPLACE);
+        ::fsync(fromFolder.fd());
+        if (fromFolder.fd() != toFolder.fd()) ::fsync(toFolder.fd());
+        return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+    }
     ::fsync(toFolder.fd());
     if (fromFolder.fd() != toFolder.fd()) ::fsync(fromFolder.fd());
     return true;
@@ -418,15 +585,30 @@ bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefus
         return Refuse(why, name, KindAt(folder.fd(), n.c_str()) == DoorKind::Link ? DoorFault::Link : FaultOf(error),
                       error);
     }
+    // Nothing is removed unless the whole tree is on the data folder's own
+    // mount: a folder mounted (or bind-mounted) within is refused by name.
+    Mount mount;
+    if (!MountOf(folder.fd(), &mount)) {
+        const int error = errno;
+        ::close(fd);
+        return Refuse(why, name, DoorFault::Failed, error);
+    }
+    mount.root = false;  // the folder holding it may be a mount point itself
+    if (!CheckTree(fd, mount, 1, n, why)) {
+        ::close(fd);
+        return false;
+    }
     DoorRefusal inner;
-    if (!Empty(fd, 1, &inner)) return Refuse(why, n + "/" + inner.name, inner.fault, inner.error);
+    if (!Empty(fd, mount, 1, &inner))
+        return Refuse(why, inner.name.empty() ? n : n + "/" + inner.name, inner.fault, inner.error);
     if (::unlinkat(folder.fd(), n.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         return Refuse(why, name, DoorFault::Failed, errno);
     ::fsync(folder.fd());
     return true;
 }
 
-bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why)
+bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why,
+                   std::string_view prefix)
 {
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
@@ -436,8 +618,13 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
         return Refuse(why, ".", DoorFault::Failed, errno);
     }
     std::vector<std::string> out;
-    while (dirent* e = ::readdir(dir))
-        if (KindAt(fd, e->d_name) == DoorKind::File) out.emplace_back(e->d_name);
+    // Only the names asked for are looked at: a folder of many files costs
+    // the reading of its names, not a look at each.
+    while (dirent* e = ::readdir(dir)) {
+        if (std::string_view(e->d_name).substr(0, prefix.size()) != prefix) continue;
+        if (e->d_type == DT_REG || (e->d_type == DT_UNKNOWN && KindAt(fd, e->d_name) == DoorKind::File))
+            out.emplace_back(e->d_name);
+    }
     ::closedir(dir);
     if (names) *names = std::move(out);
     return true;
@@ -498,4 +685,9 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 {
     const int fd = DoorOpenOutside(path, why, maxSize);
     return fd >= 0 && ReadOpened(fd, path, bytes, maxSize, why);
+}
+
+void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook)
+{
+    StepHook() = std::move(hook);
 }

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ enum class DoorFault {
     Missing,       // nothing under the name
     Exists,        // something already under a name to be made new
     TooLarge,      // a file past the size the caller allows
+    TooDeep,       // folders nested deeper than the door walks
+    OtherMount,    // a folder on another file system, or a mount point
     Failed,        // the system refused (errno in `error`)
 };
 
@@ -64,6 +67,13 @@ private:
     int m_fd = -1;
 };
 
+// The folder holding `path` (absolute, or relative to the working folder),
+// reached from "/" (or ".") one plain name at a time: a link anywhere on the
+// way is refused, as SQLite's own opening of the engine's files refuses it.
+// `name` is the path's last name. For the record engine, whose archives are
+// named by their full paths under the data folder's real path.
+DoorFolder DoorOpenPathFolder(const std::string& path, std::string* name, DoorRefusal* why);
+
 // Opens the folder `root` (the data folder, the program's folder: the name
 // the program was given, which may itself be a link the installer made),
 // then each name of `rel` ("a/b", "" for the root itself) beneath it
@@ -92,9 +102,9 @@ bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string*
                    DoorRefusal* why);
 // Writes `bytes` whole as `name`: a new temporary file beside it
 // (O_CREAT | O_EXCL), written, forced to the disk and renamed over the name
-// (a link, a folder or anything but a plain file under the name is refused
-// and left, never followed), then the folder forced to the disk. The name
-// holds the old bytes or the new ones.
+// (a link, a folder or anything but a plain file under the name is refused,
+// never followed nor replaced), then the folder forced to the disk. The
+// name holds the old bytes or the new ones.
 // Unless `forced` (a file that is forced to the disk later, whole, by its
 // caller), neither the file nor the folder is forced.
 bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
@@ -102,7 +112,10 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
 
 // Moves the plain file `from` of `fromFolder` over `to` of `toFolder`
 // (renameat: `to` replaced in one move, a link under it replaced itself).
-// The source must be a plain file; a folder under `to` is refused.
+// The source must be a plain file; a folder under `to` is refused. What
+// the move put under `to` is proved to be the file checked (the same
+// device and inode): anything else put under `from` meanwhile is moved
+// back and refused.
 bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
                 DoorRefusal* why);
 // Removes the file `name` (a link under it is removed itself); true when
@@ -111,11 +124,14 @@ bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* wh
 // Removes the folder `name` and everything in it, walking descriptors; true
 // when gone, also when it was not there. A link or a file under the name is
 // refused and left (nothing followed, nothing removed); a link inside the
-// folder is removed itself.
+// folder is removed itself. A folder on another file system or a mount
+// point (a bind mount), at the name or anywhere inside, is refused by name
+// before anything is removed, as is a tree deeper than the door walks.
 bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
 // The names of the plain files of `folder` (links, folders and the rest
-// left out), in no order.
-bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why);
+// left out) that begin with `prefix`, in no order.
+bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why,
+                   std::string_view prefix = {});
 // What stands under `name` of `folder`, not followed.
 enum class DoorKind { Missing, File, Folder, Link, Other };
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
@@ -129,3 +145,8 @@ bool DoorSyncFolder(const DoorFolder& folder);
 int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize = -1);
 // Reads such a file whole.
 bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why);
+
+// For tests: called at a step of the door between its check and its
+// change ("rename": the source checked, not yet moved), with the name, so
+// that a test can put something else under it there. Empty by default.
+void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);

@@ -1116,14 +1116,56 @@ private:
     int m_sysErrno = 0;
 };
 
+// The status a refusal of the door to a folder on the way to an archive's
+// file stands for: a link is refused naming it (NotAnArchive, the reason in
+// g_lastRefusal), like SQLite's own opening refuses it.
+VmxStatus FolderRefusalStatus(const std::string& base, const DoorRefusal& why)
+{
+    switch (why.fault) {
+    case DoorFault::Missing: return VmxStat::FileMissing;
+    case DoorFault::Link:
+        return StatusOf(Refuse(base, "il suo percorso passa per il collegamento simbolico " + why.name));
+    case DoorFault::NotFolder: return StatusOfErrno(ENOTDIR);
+    default: return StatusOfErrno(why.error ? why.error : EIO);
+    }
+}
+
 // The data file of the archive `base` as the engine takes it: Ok for a
-// plain file, FileMissing, NotAnArchive (the reason in g_lastRefusal) for a
-// link, a FIFO, a folder..., or the status of the system's error.
+// plain file with that one name and a rollback journal, FileMissing,
+// NotAnArchive (the reason in g_lastRefusal) for a link (on the way too), a
+// FIFO, a folder, a second name of a file elsewhere, a WAL file, or the
+// status of the system's error. Nothing is opened that could wait.
 VmxStatus PlainDataFile(const std::string& base)
 {
+    std::string name;
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &name, &why);
+    if (!folder.valid()) return FolderRefusalStatus(base, why);
+    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    if (fd < 0) {
+        switch (why.fault) {
+        case DoorFault::Missing: return VmxStat::FileMissing;
+        case DoorFault::Link:
+        case DoorFault::NotPlainFile:
+            return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+        default: return StatusOfErrno(why.error ? why.error : EIO);
+        }
+    }
     struct stat st {};
-    if (::lstat((base + ".ISD").c_str(), &st) != 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
-    if (!S_ISREG(st.st_mode)) return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+    // The file format's write and read versions (bytes 18 and 19): 2 for WAL.
+    unsigned char versions[2] = {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const ssize_t read = stated ? ::pread(fd, versions, sizeof versions, 18) : -1;
+    const int error = errno;
+    ::close(fd);
+    if (!stated || read < 0) return StatusOfErrno(error);
+    // Written in place, a file with a second name would change elsewhere too.
+    if (st.st_nlink > 1)
+        return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) +
+                                         ".ISD ha un secondo nome (un collegamento fisico a un altro file)"));
+    if (read == ssize_t(sizeof versions) && (versions[0] == 2 || versions[1] == 2))
+        return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) +
+                                         ".ISD usa il giornale WAL anziché il giornale di rollback"));
     return VmxStat::Ok;
 }
 
@@ -1164,9 +1206,14 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool forced
     t_textRefused = false;
     const fs::path p(path);
     DoorRefusal why;
-    const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
-    if (folder.valid() && DoorWriteWhole(folder, p.filename().string(), text, &why, forced)) return true;
-    if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
+    std::string name;
+    const DoorFolder folder = DoorOpenPathFolder(path, &name, &why);
+    if (folder.valid() && DoorWriteWhole(folder, name, text, &why, forced)) return true;
+    if (!folder.valid() && why.fault == DoorFault::Link) {
+        t_textRefused = true;
+        FolderRefusalStatus(fs::path(p).replace_extension().string(), why);
+        errno = ELOOP;
+    } else if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
         t_textRefused = true;
         const std::string base = fs::path(p).replace_extension().string();
         Refuse(base, "il suo file " + p.filename().string() + " non è un file normale");
@@ -1185,9 +1232,10 @@ bool TextFileWritable(const std::string& path)
 {
     const fs::path p(path);
     DoorRefusal why;
-    const DoorFolder folder = DoorOpenFolder(p.has_parent_path() ? p.parent_path().string() : ".", "", &why);
+    std::string name;
+    const DoorFolder folder = DoorOpenPathFolder(path, &name, &why);
     if (!folder.valid()) return true;  // the write itself tells why
-    switch (DoorKindOf(folder, p.filename().string())) {
+    switch (DoorKindOf(folder, name)) {
     case DoorKind::Missing:
     case DoorKind::File: return true;
     default: break;
@@ -1275,7 +1323,10 @@ constexpr off_t kOpenByte = 0;
 // file is open nowhere.
 bool OpenElsewhere(const std::string& base)
 {
-    const int fd = ::open((base + ".ISF").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    std::string name;
+    const DoorFolder folder = DoorOpenPathFolder(base + ".ISF", &name, nullptr);
+    if (!folder.valid()) return false;
+    const int fd = DoorOpenFile(folder, name, O_RDWR, nullptr);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -1414,18 +1465,32 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     if (!WithinBounds(m)) return VmxStat::BadLayout;
     const std::string base = BaseName(fileName);
     if (OpenInProcess(base) || OpenElsewhere(base)) return VmxStat::FileBusy;
+    // The archive's folder, reached with no link on the way: every step
+    // below works in it by plain names.
+    std::string isd;
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &isd, &why);
+    if (!folder.valid()) return FolderRefusalStatus(base, why);
+    const std::string lockName = ArchiveNameOf(base) + ".ISF";
     // The lock file first: a name that holds a link or a FIFO refuses the
-    // creation before anything is replaced.
+    // creation before anything is replaced. One made here goes again when
+    // the creation is refused.
+    const bool lockMade = DoorKindOf(folder, lockName) == DoorKind::Missing;
     VmxStatus status = VmxStat::Ok;
     const int lockFd = OpenArchiveLockFile(base, status);
     if (lockFd < 0) return status;
     ::close(lockFd);
+    const auto refused = [&](VmxStatus s) {
+        if (lockMade) ::unlinkat(folder.fd(), lockName.c_str(), 0);
+        return s;
+    };
 
     // Build the new database aside and move it into place, so that a failure
     // leaves no half-made archive under the name.
     const std::string fresh = base + ".ISD.new";
-    ::unlink(fresh.c_str());
-    ::unlink((fresh + "-journal").c_str());
+    const std::string freshName = isd + ".new";
+    ::unlinkat(folder.fd(), freshName.c_str(), 0);
+    ::unlinkat(folder.fd(), (freshName + "-journal").c_str(), 0);
     sqlite3* db = nullptr;
     int rc = OpenConnection(fresh, &db, true);
     int err = db ? sqlite3_system_errno(db) : 0;
@@ -1438,19 +1503,20 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     }
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
-        ::unlink(fresh.c_str());
-        return StatusOf(rc, err);
+        ::unlinkat(folder.fd(), freshName.c_str(), 0);
+        return refused(StatusOf(rc, err));
     }
     if (!WriteTextFile(base + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize(), !deferSync)) {
         int e = errno;
-        ::unlink(fresh.c_str());
-        return t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(e);
+        ::unlinkat(folder.fd(), freshName.c_str(), 0);
+        return refused(t_textRefused ? VmxStat::NotAnArchive : StatusOfErrno(e));
     }
-    ::unlink((base + ".ISD-journal").c_str());  // a journal of a former archive must not touch the new one
-    if (::rename(fresh.c_str(), (base + ".ISD").c_str()) != 0) {
+    // A journal of a former archive must not touch the new one.
+    ::unlinkat(folder.fd(), (isd + "-journal").c_str(), 0);
+    if (::renameat(folder.fd(), freshName.c_str(), folder.fd(), isd.c_str()) != 0) {
         int e = errno;
-        ::unlink(fresh.c_str());
-        return StatusOfErrno(e);
+        ::unlinkat(folder.fd(), freshName.c_str(), 0);
+        return refused(StatusOfErrno(e));
     }
     return VmxStat::Ok;
 }
@@ -3076,8 +3142,15 @@ namespace {
 // Forces a file (or folder) to the disk; 0 or the error.
 int ForceToDisk(const std::string& path, bool folder)
 {
-    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno;
+    // Opened without waiting: only a plain file (or the folder) is forced.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return EINVAL;
+    }
     const int rc = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return rc;
@@ -3090,8 +3163,19 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
     std::lock_guard lock(g_mutex);
     count = -1;
     const std::string base = BaseName(fileName);
-    const int fd = ::open((base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? VmxStat::FileMissing : StatusOfErrno(errno);
+    // Through the door: a link, a FIFO or a device under the name is refused
+    // unopened, never waited on.
+    std::string name;
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &name, &why);
+    if (!folder.valid()) return FolderRefusalStatus(base, why);
+    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    if (fd < 0) {
+        if (why.fault == DoorFault::Missing) return VmxStat::FileMissing;
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
+            return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+        return StatusOfErrno(why.error ? why.error : EIO);
+    }
     // The database header's file change counter (bytes 24 to 27, big-endian),
     // which every commit in rollback-journal mode advances.
     unsigned char b[4] = {};
@@ -3667,11 +3751,28 @@ VmxStatus VmxCheckArchive(const std::string& fileName)
 
 int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error, bool& notPlain)
 {
-    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     error = 0;
     notPlain = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES && readOnlyWhenDenied) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    // Its folder reached with no link on the way; what stands under its
+    // name is looked at before it is opened: a FIFO is never opened.
+    std::string name;
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenPathFolder(path, &name, &why);
+    if (!folder.valid()) {
+        error = why.fault == DoorFault::Link ? ELOOP : why.fault == DoorFault::Missing ? ENOENT
+                                                                                        : why.error ? why.error : EIO;
+        notPlain = why.fault == DoorFault::Link;
+        return -1;
+    }
+    const DoorKind kind = DoorKindOf(folder, name);
+    if (kind != DoorKind::Missing && kind != DoorKind::File) {
+        error = kind == DoorKind::Link ? ELOOP : EINVAL;
+        notPlain = true;
+        return -1;
+    }
+    int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES && readOnlyWhenDenied) fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | kFlags);
     if (fd < 0) {
         error = errno;
         // A symbolic link answers ELOOP, a folder EISDIR.

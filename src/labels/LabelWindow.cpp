@@ -42,6 +42,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace label_window {
 namespace {
 
@@ -833,16 +837,27 @@ bool ETIC::saveSettingsTo(const QString& fileName)
 
 void ETIC::readSettingsFrom(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The file the operator chose may be anything: a link is resolved once,
+    // and a FIFO or a device is refused at once, never waited on.
+    DoorRefusal why;
+    const int fd = DoorOpenOutside(QFile::encodeName(fileName).toStdString(), &why);
+    if (fd < 0) {
         Beep();
         ShowMessage(QStringLiteral("Impossibile aprire il file delle etichette \"%1\": %2")
-                        .arg(fileName, file.errorString()),
+                        .arg(fileName, DoorRefusalText(why, fileName)),
                     48, QStringLiteral("Errore"));
         return;
     }
-    const QByteArray bytes = file.read(64 * 1024);
-    file.close();
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
     LabelSheetSettings s = settings();
     const LabelSettingsReadResult result =
         ReadLabelSettings(bytes, s, [this](const QString& path) { return loadPicture(path); });

@@ -148,12 +148,13 @@ int Rename(const QString& from, const QString& to)
 }
 
 // The plain files of the folder `folder`.
-QStringList ListPlainFiles(const QString& folder)
+QStringList ListPlainFiles(const QString& folder, const QByteArray& prefix = QByteArray())
 {
     DoorRefusal why;
     const DoorFolder opened = OpenFolder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), &why);
     std::vector<std::string> names;
-    if (!opened.valid() || !DoorListFiles(opened, &names, &why)) return {};
+    if (!opened.valid() || !DoorListFiles(opened, &names, &why, prefix.toStdString()))
+        return {};
     QStringList out;
     for (const std::string& name : names) out << QFile::decodeName(QByteArray::fromStdString(name));
     return out;
@@ -262,6 +263,15 @@ QString ReadFailure(const QString& path)
 // a file saved alone, ".<fileName>.<tag>.set.tmp" for a file of a set.
 const QLatin1String kSetTag(".set");
 const QLatin1String kTemporaryEnd(".tmp");
+
+// A file saved alone takes the first of ".<fileName>.0.tmp",
+// ".<fileName>.1.tmp"… that is free: a later save finds what a killed one
+// left by looking for these names, not by reading the folder.
+constexpr int kSingleTemporaryNames = 100;
+QString SingleTemporaryName(const QString& fileName, int n)
+{
+    return u'.' + fileName + u'.' + QString::number(n, 36) + kTemporaryEnd;
+}
 
 bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
 {
@@ -384,6 +394,26 @@ void RemoveWhenAbandoned(const QString& path)
 // says, reading each folder once.
 QStringList TemporariesOf(const QStringList& paths, bool ofSet)
 {
+    if (!ofSet) {
+        // A file saved alone takes the first free of a few names
+        // (SingleTemporaryName): those are looked for, whatever else the
+        // folder holds (a Temp of 250,000 files costs nothing more).
+        QStringList found;
+        for (const QString& path : paths) {
+            const Place place = PlaceOf(path);
+            if (!place.valid()) continue;
+            const QString fileName = QFileInfo(path).fileName();
+            const QString folder = QFileInfo(path).absolutePath();
+            for (int n = 0; n < kSingleTemporaryNames; ++n) {
+                const QString name = SingleTemporaryName(fileName, n);
+                struct stat st {};
+                if (::fstatat(place.folder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode))
+                    found << folder + u'/' + name;
+            }
+        }
+        return found;
+    }
     QMap<QString, QStringList> byFolder;
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -391,7 +421,16 @@ QStringList TemporariesOf(const QStringList& paths, bool ofSet)
     }
     QStringList found;
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
-        for (const QString& name : ListPlainFiles(it.key()))
+        // Only the names that begin as every temporary name of these files
+        // does are read: a folder of many other files costs little.
+        QByteArray prefix = QFile::encodeName(u'.' + it.value().first() + u'.');
+        for (const QString& fileName : it.value()) {
+            const QByteArray own = QFile::encodeName(u'.' + fileName + u'.');
+            qsizetype same = 0;
+            while (same < prefix.size() && same < own.size() && prefix[same] == own[same]) ++same;
+            prefix.truncate(same);
+        }
+        for (const QString& name : ListPlainFiles(it.key(), prefix))
             for (const QString& fileName : it.value())
                 if (IsTemporaryOf(name, fileName, ofSet)) {
                     found << it.key() + u'/' + name;
@@ -420,8 +459,7 @@ public:
         : m_target(std::move(other.m_target)),
           m_temporary(std::move(other.m_temporary)),
           m_fd(other.m_fd),
-          m_ofSet(other.m_ofSet),
-          m_writer(other.m_writer)
+          m_ofSet(other.m_ofSet)
     {
         other.m_fd = -1;
         other.m_temporary.clear();
@@ -442,10 +480,13 @@ public:
         if (found && S_ISDIR(st.st_mode)) return DiskWriteFailure(EISDIR, m_target);
         const bool existing = found && S_ISREG(st.st_mode);
         const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-                                 QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) +
-                                 (m_ofSet ? kSetTag + kTemporaryEnd : QString(kTemporaryEnd));
+        for (int attempt = 0; attempt < kSingleTemporaryNames; ++attempt) {
+            const QString name =
+                info.absolutePath() + u'/' +
+                (m_ofSet ? QStringLiteral(".") + info.fileName() + u'.' +
+                               QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) + kSetTag +
+                               kTemporaryEnd
+                         : SingleTemporaryName(info.fileName(), attempt));
             Step("create", name);
             DoorRefusal why;
             const int fd =
@@ -477,22 +518,9 @@ public:
     QString Sync()
     {
         Step("sync", m_temporary);
-        int fd = m_fd;
-        if (m_writer) {
-            // The writer may have put a new file under the name.
-            DoorRefusal why;
-            fd = OpenPlain(m_temporary, O_RDONLY, &why);
-            if (fd < 0) return DiskWriteFailure(ErrorOf(why), m_target);
-        }
-        const int synced = ::fsync(fd);
-        const int syncError = errno;
-        if (fd != m_fd) ::close(fd);
-        if (synced != 0) return DiskWriteFailure(syncError, m_target);
+        if (::fsync(m_fd) != 0) return DiskWriteFailure(errno, m_target);
         return {};
     }
-
-    // A library writes the file through its name from now on.
-    void HandToWriter() { m_writer = true; }
 
     QString Rename(bool syncFolder = true)
     {
@@ -545,7 +573,6 @@ private:
     QString m_temporary;
     int m_fd = -1;
     bool m_ofSet = false;
-    bool m_writer = false;
 };
 
 QString Finish(Staged& staged, const SavedFileCheck& check)
@@ -1035,16 +1062,104 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedF
     return reason;
 }
 
+namespace {
+
+// A file of this process's own for a library that writes to a file name:
+// made new in a folder made for it (mkdtemp, mode 0700) in the system's
+// temporary folder, and named to the library through this process's
+// descriptor of it (/proc/self/fd), which the system resolves to the very
+// file made, whatever is put under its name meanwhile. Removed with its
+// folder.
+class WriterFile {
+public:
+    WriterFile()
+    {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/zundo-scrittura-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            m_error = errno;
+            return;
+        }
+        m_folder = pattern;
+        m_folderFd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_folderFd < 0) {
+            m_error = errno;
+            return;
+        }
+        m_fd = ::openat(m_folderFd, kName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
+        struct stat named {}, made {};
+        const bool reached = ::stat(byDescriptor.constData(), &named) == 0 && ::fstat(m_fd, &made) == 0 &&
+                             named.st_dev == made.st_dev && named.st_ino == made.st_ino;
+        m_name = QFile::decodeName(reached ? byDescriptor : m_folder + '/' + kName);
+    }
+    ~WriterFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_folderFd >= 0) {
+            ::unlinkat(m_folderFd, kName, 0);
+            ::close(m_folderFd);
+        }
+        if (!m_folder.isEmpty()) ::rmdir(m_folder.constData());
+    }
+    WriterFile(const WriterFile&) = delete;
+    WriterFile& operator=(const WriterFile&) = delete;
+
+    int error() const { return m_fd >= 0 ? 0 : (m_error ? m_error : EIO); }
+    const QString& name() const { return m_name; }
+
+    // What the library wrote in the file made here: 0, or the error.
+    int Read(QByteArray* bytes) const
+    {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) return errno;
+        if (st.st_size > kMostWritten) return EFBIG;
+        QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;
+            got += n;
+        }
+        out.truncate(got);
+        *bytes = std::move(out);
+        return 0;
+    }
+
+private:
+    static constexpr const char* kName = "scritto";
+    // No file the program writes through a library comes near it.
+    static constexpr off_t kMostWritten = off_t(1) << 30;
+    QByteArray m_folder;
+    int m_folderFd = -1;
+    int m_fd = -1;
+    int m_error = 0;
+    QString m_name;
+};
+
+}  // namespace
+
 QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check)
 {
-    RemoveWholeFileLeftovers(path);
-    Staged staged(path, false);
-    QString reason = staged.Create();
-    if (!reason.isEmpty()) return reason;
-    staged.HandToWriter();
-    reason = write(staged.temporary());
-    if (reason.isEmpty()) reason = Finish(staged, check);
-    return reason;
+    // The library opens the name it is given again, by its path: it is given
+    // no name in the file's folder, which others may write, but a file of
+    // this process's own (WriterFile). What it wrote is then saved through
+    // the door, as SaveWholeFile saves bytes.
+    QByteArray bytes;
+    {
+        const WriterFile file;
+        if (const int error = file.error(); error != 0) return DiskWriteFailure(error, path);
+        Step("writer", file.name());
+        const QString reason = write(file.name());
+        if (!reason.isEmpty()) return reason;
+        if (const int error = file.Read(&bytes); error != 0) return DiskWriteFailure(error, path);
+    }
+    return SaveWholeFile(path, bytes, check);
 }
 
 namespace {

@@ -18,15 +18,20 @@
 // empty lets it through, a reason stops the save and is its answer.
 using SavedFileCheck = std::function<QString(const QString& temporaryPath)>;
 
-// Writes the content into the temporary file (it exists, empty), through a
-// library that takes a file name: empty on success, else the reason
-// (DiskWriteFailure for a failed write). It leaves no other file behind.
+// Writes the content into the file it is given (it exists, empty),
+// through a library that takes a file name: empty on success, else the
+// reason (DiskWriteFailure for a failed write). It leaves no other file
+// behind. The name is of a file of this process's own, outside the
+// target's folder, in a folder only this user may enter, and reaches that
+// one file whatever is put under its name (SaveWholeFileWith).
 using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 
 // Saves `bytes` as the file `path`.
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {});
 
-// Saves the file that `write` produces as the file `path`.
+// Saves the file that `write` produces as the file `path`: the library
+// writes its own file (SavedFileWriter, the step "writer" with its name),
+// whose bytes are then saved as SaveWholeFile saves them.
 QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {});
 
 // A set of files saved together, all in one folder; the last one marks the
@@ -160,8 +165,8 @@ void SetWholeFileRoot(WholeFileRoot root);
 
 // For tests: called before each step of a save that changes a file or a
 // file's name ("lock", "create", "write", "sync", "rename", "unlink",
-// "unlock", "append"), with the file, so that a test can end the process at
-// any of them; and "wait" before each pause of a save, a reading or an
+// "unlock", "append"; "writer" with the name a library is handed), with
+// the file, so that a test can end the process at any of them; and "wait" before each pause of a save, a reading or an
 // append while another process holds the turn, so that a test sees the wait
 // begun. Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;

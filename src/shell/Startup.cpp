@@ -39,9 +39,11 @@
 #include <QScreen>
 #include <QPointer>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
@@ -157,6 +159,50 @@ QString DataFolderFromRr(const QString& programFolder)
     if (item.isEmpty() || item == QLatin1String("mono"))
         return folder;
     return StartupFolderWithSlash(item);
+}
+
+QString DataFolderUnreachableText(const QString& folder, int error)
+{
+    QString why;
+    switch (error) {
+    case ENOENT: why = QStringLiteral("non esiste, né essa né una cartella del suo percorso"); break;
+    case EACCES:
+        why = QStringLiteral("questo utente non ha il permesso di attraversare una cartella del suo percorso");
+        break;
+    case ENOTDIR: why = QStringLiteral("non è una cartella, o non lo è un nome del suo percorso"); break;
+    case ELOOP: why = QStringLiteral("il suo percorso passa per troppi collegamenti simbolici (forse un ciclo)"); break;
+    case ENAMETOOLONG: why = QStringLiteral("il suo percorso è troppo lungo"); break;
+    case EIO:
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
+        why = QStringLiteral("il disco o la condivisione su cui si trova non risponde (errore di sistema %1)").arg(error);
+        break;
+    default: why = QStringLiteral("errore di sistema %1").arg(error);
+    }
+    return QStringLiteral("La cartella dei dati «%1» non è raggiungibile: %2. Il programma non può continuare.")
+        .arg(QDir::toNativeSeparators(folder), why);
+}
+
+QString RealDataFolder(const QString& folder, QString* unreachable)
+{
+    if (unreachable) unreachable->clear();
+    QString shown = folder;
+    while (shown.size() > 1 && shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+    char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    int error = real ? 0 : errno;
+    struct stat st {};
+    if (real && ::stat(real, &st) != 0) error = errno;
+    else if (real && !S_ISDIR(st.st_mode)) error = ENOTDIR;
+    const QString resolved = real ? QFile::decodeName(real) : QString();
+    std::free(real);
+    if (error != 0) {
+        if (unreachable) *unreachable = DataFolderUnreachableText(shown, error);
+        return folder;
+    }
+    return StartupFolderWithSlash(resolved);
 }
 
 bool WriteRrFile(const QString& programFolder, const QString& item, QString* reason)
@@ -441,7 +487,15 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     main.SetExitSteps(RunExitSteps);
     StartupHooks& hooks = CurrentStartupHooks();
 
-    DataFolder = DataFolderFromRr(ProgramFolder());
+    // Found once, wherever it is mounted or linked: the door and the engine
+    // work beneath its real path, where no link stands.
+    QString unreachable;
+    DataFolder = RealDataFolder(DataFolderFromRr(ProgramFolder()), &unreachable);
+    if (!unreachable.isEmpty()) {
+        ShowMessage(unreachable, MsgStop, QStringLiteral("Errore"));
+        EndProgramAtOnce();
+        return false;
+    }
     HourglassPointer hourglass;
     Today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     ApplicationHelpFile = ProgramFolder() + QStringLiteral("zundo95.chm");

@@ -75,6 +75,15 @@ QString FirstItem(const QString& text);
 // ending with "/" (a closing backslash becomes "/", a missing one is added).
 QString DataFolderFromRr(const QString& programFolder);
 
+// The real path of the data folder `folder` (links above and at it
+// resolved, ending with "/"): the folder the door and the engine work
+// beneath, where no link may stand. A folder that cannot be reached gives
+// `folder` back and, in `unreachable`, the operator's words naming it and
+// why (DataFolderUnreachableText); otherwise `unreachable` is empty.
+QString RealDataFolder(const QString& folder, QString* unreachable);
+// "La cartella dei dati «…» non è raggiungibile: …": `error` is errno.
+QString DataFolderUnreachableText(const QString& folder, int error);
+
 // Writes "rr" in `programFolder`: `item` ("mono" or the data folder) between
 // double quotes, followed by a carriage return and a line feed, whole or not
 // at all. False when the file could not be written, with the reason.

@@ -11,6 +11,7 @@
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
 #include "shell/CompanyChoiceWindow.h"
+#include "fifo_watch.h"
 
 #include <QComboBox>
 
@@ -282,6 +283,66 @@ TEST_F(DoorLinksTest, ALinkPlantedUnderTheNextEntryIsNeverWrittenThrough)
     EXPECT_EQ(WalkFolder(outside), out);
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
     OpenStandingArchives(kBackupArchivePositions);
+}
+
+// The new year's work folder swapped for a link to a folder outside after
+// the door checked it: as the archive is made ("create"), or once it is
+// made and open ("write", the checked folder moved aside within the data
+// folder). Nothing outside is written, no archive of the new year takes its
+// place, the year is not opened and the operator is told.
+TEST_F(DoorLinksTest, TheNewYearsWorkFolderSwappedAfterItsCheckWritesNothingOutside)
+{
+    const QString work = folder + "nuovo-anno-in-corso";
+    const QString aside = folder + "spostata";
+    for (const char* at : {"create", "write"}) {
+        SCOPED_TRACE(at);
+        const Tree out = WalkFolder(outside);
+        bool swapped = false;
+        SetFileStepHook([&](const char* step) {
+            // Only once the work folder stands (the other archives are made
+            // at "create" before it).
+            const QFileInfo standing(work);
+            if (swapped || std::strcmp(step, at) != 0 || !standing.isDir() || standing.isSymLink()) return;
+            swapped = true;
+            ASSERT_TRUE(QDir().rename(work, aside));
+            Link(outside.chopped(1), work);
+        });
+        EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
+        SetFileStepHook({});
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(WalkFolder(outside), out);
+        EXPECT_TRUE(QFileInfo(work).isSymLink());
+        for (const char* ext : {".ISM", ".ISD", ".ISF"})
+            EXPECT_FALSE(QFileInfo::exists(YearFile("AB", "2018", "ct") + ext)) << ext;
+        // Told: the engine refuses the path through the link, or fails its
+        // write there.
+        EXPECT_FALSE(messages.Texts().isEmpty() && NewYearRefusal().isEmpty());
+        messages.Clear();
+        ::unlink(QFile::encodeName(work).constData());
+        QDir(aside).removeRecursively();
+        for (const char* ext : {".ISM", ".ISD", ".ISF"})
+            for (const char* s : kYearSuffixes) QFile::remove(YearFile("AB", "2018", s) + ext);
+    }
+}
+
+// The forcing of a staged file or folder to the disk opens nothing that
+// could wait: a FIFO under the name is answered at once, never opened; a
+// link is not followed.
+TEST(SyncPathDoor, AFifoOrALinkIsAnsweredAtOnce)
+{
+    const QString dir = QString::fromStdString(testsupport::FreshFolder("adminB-sync-fifo"));
+    const QString fifo = dir + "2026ABma.ISD";
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    ASSERT_EQ(::symlink(QFile::encodeName(fifo).constData(), QFile::encodeName(dir + "via.ISD").constData()), 0);
+    testsupport::FifoWatch watch({fifo});
+    EXPECT_FALSE(SyncPath(fifo));
+    EXPECT_FALSE(SyncPath(dir + "via.ISD"));
+    EXPECT_TRUE(watch.Opened().isEmpty());
+    QFile plain(dir + "piano.ISD");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_TRUE(SyncPath(dir + "piano.ISD"));
+    EXPECT_TRUE(SyncPath(dir));
 }
 
 // A link under a name the backup takes, archive descriptor or any other

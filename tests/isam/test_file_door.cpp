@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace file_door {
 
@@ -224,6 +228,99 @@ TEST_F(DoorFixture, RemovesAFolderWithoutFollowingLinksInside)
     EXPECT_TRUE(fs::exists(data + "/a.txt"));
     EXPECT_EQ(Tree(outside), outsideBefore);
     EXPECT_TRUE(DoorRemoveFolder(Data(), "work", &why));  // gone: nothing to do
+}
+
+// A tree deeper than the door walks is refused as such before anything in
+// it is removed.
+TEST_F(DoorFixture, ATreeTooDeepIsToldAndLeftWhole)
+{
+    std::string deep = data + "/work";
+    for (int level = 0; level < 70; ++level) deep += "/d";
+    fs::create_directories(deep);
+    Write(deep + "/leaf.txt", "leaf");
+    const auto before = Tree(data);
+    DoorRefusal why;
+    EXPECT_FALSE(DoorRemoveFolder(Data(), "work", &why));
+    EXPECT_EQ(why.fault, DoorFault::TooDeep);
+    EXPECT_EQ(Tree(data), before);
+}
+
+// Between the check of a move's source and the move, something else put
+// under its name (a link to a file outside, a FIFO, another file) is not
+// left under the target: it goes back under its own name and the move is
+// refused.
+TEST_F(DoorFixture, ARenameMovesOnlyTheFileItChecked)
+{
+    struct Swap {
+        const char* what;
+        DoorFault fault;
+        std::function<void(const std::string& path)> plant;
+    };
+    const std::string canary = outside + "/canary.txt";
+    const std::vector<Swap> swaps = {
+        {"link", DoorFault::Link, [&](const std::string& p) { fs::create_symlink(canary, p); }},
+        {"FIFO", DoorFault::NotPlainFile, [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        {"other file", DoorFault::NotPlainFile, [](const std::string& p) { Write(p, "other"); }},
+    };
+    const auto outsideBefore = Tree(outside);
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.what);
+        Write(data + "/staged", "new");
+        fs::remove(data + "/moved-away");
+        DoorSetStepHook([&](const char* step, const std::string& name) {
+            if (std::string_view(step) != "rename" || name != "staged") return;
+            fs::rename(data + "/staged", data + "/moved-away");
+            swap.plant(data + "/staged");
+        });
+        DoorRefusal why;
+        EXPECT_FALSE(DoorRename(Data(), "staged", Data(), "target", &why));
+        DoorSetStepHook({});
+        EXPECT_EQ(why.fault, swap.fault);
+        EXPECT_EQ(why.name, "staged");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/target")));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(data + "/staged")));
+        EXPECT_EQ(Read(data + "/moved-away"), "new");
+        EXPECT_EQ(Tree(outside), outsideBefore);
+        fs::remove(data + "/staged");
+    }
+    // Unswapped, the move is made.
+    Write(data + "/staged", "new");
+    DoorRefusal why;
+    EXPECT_TRUE(DoorRename(Data(), "staged", Data(), "target", &why));
+    EXPECT_EQ(Read(data + "/target"), "new");
+}
+
+// A folder mounted inside the folder to remove (a bind mount of a folder
+// elsewhere), or under its name, is refused by name before anything is
+// removed. Run in a child with a mount namespace of its own, so that no
+// mount outlives it.
+TEST_F(DoorFixture, NoRemovalCrossesIntoAMount)
+{
+    fs::create_directories(data + "/work/mounted");
+    const auto outsideBefore = Tree(outside);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(outside.c_str(), (data + "/work/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        DoorRefusal inside, at;
+        const bool removed = DoorRemoveFolder(Data(), "work", &inside);
+        const DoorFolder work = DoorOpenFolder(data, "work", nullptr);
+        const bool removedAt = DoorRemoveFolder(work, "mounted", &at);
+        int code = 0;
+        if (removed || inside.fault != DoorFault::OtherMount || inside.name != "work/mounted") code |= 1;
+        if (removedAt || at.fault != DoorFault::OtherMount || at.name != "mounted") code |= 2;
+        if (!fs::exists(data + "/a.txt") || !fs::exists(data + "/work/inner/b.txt")) code |= 4;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this process may not mount a folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the folder holding the mount, 2: the mount point, 4: files removed";
+    EXPECT_EQ(Tree(outside), outsideBefore);
+    EXPECT_TRUE(fs::exists(data + "/work/inner/b.txt"));
 }
 
 TEST_F(DoorFixture, WritesWholeAndReadsBounded)

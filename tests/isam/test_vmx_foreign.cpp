@@ -4,6 +4,7 @@
 // nothing of what they carry.
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
+#include "fifo_watch.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -437,6 +438,85 @@ TEST(ForeignArchives, DataFileThatIsNoPlainFileIsRefusedByName)
     ASSERT_EQ(::mkfifo((name + ".ISD").c_str(), 0644), 0);
     EXPECT_EQ(VmxVerify(name), VmxStat::NotAnArchive);
     EXPECT_EQ(VmxCheckArchive(name), VmxStat::NotAnArchive);
+}
+
+// A data file with a second name elsewhere (written in place, the other
+// name would change too), one left in WAL mode (the engine keeps a rollback
+// journal only), one reached through a link above it: refused at every
+// opening, by name, and left as they are.
+TEST(ForeignArchives, SecondNameWalAndALinkOnTheWayAreRefusedAtOpening)
+{
+    const std::string dir = testsupport::FreshFolder("OpeningRefusals");
+    {
+        const std::string name = MakeCustomers(dir);
+        const std::string other = dir + "altrove.ISD";
+        ASSERT_EQ(::link((name + ".ISD").c_str(), other.c_str()), 0);
+        const std::string bytes = FileBytes(other);
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, "il suo file 2026ABcl.ISD ha un secondo nome (un collegamento fisico a un "
+                                           "altro file)");
+        EXPECT_EQ(VmxCheckArchive(name), VmxStat::NotAnArchive);
+        EXPECT_EQ(FileBytes(other), bytes);
+        std::filesystem::remove(other);
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);  // one name again
+        VmxClose(h);
+    }
+    {
+        const std::string name = MakeCustomers(testsupport::FreshFolder("WalArchive"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((name + ".ISD").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string bytes = FileBytes(name + ".ISD");
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason,
+                  "il suo file 2026ABcl.ISD usa il giornale WAL anziché il giornale di rollback");
+        EXPECT_EQ(VmxCheckArchive(name), VmxStat::NotAnArchive);
+        EXPECT_EQ(FileBytes(name + ".ISD"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(name + ".ISD-wal"));
+    }
+    {
+        const std::string via = testsupport::FreshFolder("LinkAbove") + "via";
+        ASSERT_EQ(::symlink(dir.c_str(), via.c_str()), 0);
+        VmxHandle h = 0;
+        EXPECT_EQ(VmxOpen(via + "/2026ABcl", 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+        EXPECT_EQ(VmxLastRefusal().reason, "il suo percorso passa per il collegamento simbolico " + via);
+        EXPECT_EQ(VmxCreate(via + "/2026ABnn", 5, 0, 0, 0, kCustomerLayout), VmxStat::NotAnArchive);
+        EXPECT_FALSE(std::filesystem::exists(dir + "2026ABnn.ISF"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "2026ABnn.ISD"));
+    }
+}
+
+// A creation refused (a link under the descriptor's name) leaves nothing
+// it made: no lock file, no data file aside.
+TEST(ForeignArchives, ARefusedCreationLeavesNothing)
+{
+    const std::string dir = testsupport::FreshFolder("RefusedCreation");
+    const std::string outside = dir + "../outside-" + std::to_string(::getpid()) + ".ISM";
+    std::filesystem::remove(outside);
+    const std::string name = dir + "2026ABnn";
+    ASSERT_EQ(::symlink(outside.c_str(), (name + ".ISM").c_str()), 0);
+    EXPECT_EQ(VmxCreate(name, 5, 0, 0, 0, kCustomerLayout), VmxStat::NotAnArchive);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"2026ABnn.ISM"});
+    EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// The committed-writes count opens nothing that could wait: a FIFO under
+// the data file's name is answered at once, never opened.
+TEST(ForeignArchives, CommittedWritesOfAFifoAnswerAtOnce)
+{
+    const std::string dir = testsupport::FreshFolder("CommittedFifo");
+    const std::string name = dir + "2026ABcl";
+    ASSERT_TRUE(testsupport::MakeFifo(QString::fromStdString(name + ".ISD")));
+    testsupport::FifoWatch watch({QString::fromStdString(name + ".ISD")});
+    long long count = 0;
+    EXPECT_EQ(VmxCommittedWrites(name, count), VmxStat::NotAnArchive);
+    EXPECT_EQ(count, -1);
+    EXPECT_TRUE(watch.Opened().isEmpty());
 }
 
 }  // namespace foreign_archives

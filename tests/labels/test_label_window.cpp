@@ -15,6 +15,7 @@
 #include "shell/MainWindow.h"
 #include "pdf_text.h"
 #include "full_disk.h"
+#include "fifo_watch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,6 +276,28 @@ TEST_F(LabelWindowTest, SaveAndOpenTheSettingsFile)
     EXPECT_EQ(messages->Last().text,
               "Il file delle etichette non è valido alla riga 5: manca il numero.\n"
               "Le impostazioni dalla riga 5 in poi non sono state lette.");
+}
+
+// "Apri" of a label file that is a FIFO (or a folder): refused at once,
+// named, never waited on; the settings stay as they were.
+TEST_F(LabelWindowTest, OpeningAFifoAsTheSettingsFileIsRefusedAtOnce)
+{
+    const QString fifo = QString::fromStdString(folder) + "/attesa.eti";
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    testsupport::FifoWatch watch({fifo});
+    for (const QString& name : {fifo, QString::fromStdString(folder)}) {
+        SCOPED_TRACE(name.toStdString());
+        LabelDialogs().openSettings = [&](QWidget*) { return name; };
+        type("text3", "70,5");
+        messages->Clear();
+        child<QPushButton>("Command3")->click();
+        EXPECT_EQ(field("text3")->text(), "70,5");
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->Last().text.startsWith("Impossibile aprire il file delle etichette \"" + name + "\": «" +
+                                                     name + "» non è un file normale"))
+            << messages->Last().text.toStdString();
+    }
+    EXPECT_TRUE(watch.Opened().isEmpty());
 }
 
 TEST_F(LabelWindowTest, TypedSheetToPdfWithTheKeyboard)

@@ -4,12 +4,14 @@
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkbookLibrary.h"
 #include "platform/ZipLibrary.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cmath>
@@ -140,6 +142,52 @@ TEST(Workbook, FailuresLeaveEverythingAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
     }
+}
+
+// The library writes its workbook to a name it opens again by path: the
+// name it is handed lies outside the target's folder, in a folder of this
+// process's own (mode 0700), and reaches the file made there whatever is
+// put under its name. A link to a file outside put under that name as the
+// library opens it: nothing outside is written, the workbook is saved.
+TEST(Workbook, TheNameTheLibraryWritesIsTheProgramsOwn)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("workbook-own-name"));
+    const QString canary = folder + "fuori.txt";
+    {
+        QFile f(canary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("fuori");
+    }
+    QString handed, made;
+    QFile::Permissions privateRights;
+    SetWholeFileStepHook([&](const char* step, const QString& path) {
+        if (QByteArray(step) != "writer") return;
+        handed = path;
+        made = QFileInfo(path).symLinkTarget();  // the file the descriptor names
+        privateRights = QFileInfo(QFileInfo(made).absolutePath()).permissions();
+        // Whatever stands under the file's name is replaced by a link out.
+        QFile::remove(made);
+        QFile::link(canary, made);
+    });
+    const QString target = folder + "dati/Temp/Foglio1.xlsx";
+    ASSERT_TRUE(QDir().mkpath(folder + "dati/Temp"));
+    QString error;
+    const bool written = WriteSheetWorkbook(SampleSheet(), target, &error);
+    SetWholeFileStepHook({});
+    EXPECT_TRUE(written) << error.toStdString();
+    ASSERT_FALSE(handed.isEmpty());
+    EXPECT_FALSE(made.startsWith(folder + "dati/")) << made.toStdString();
+    EXPECT_EQ(privateRights & QFile::Permissions(0x0077), QFile::Permissions()) << made.toStdString();
+    EXPECT_TRUE(privateRights & QFile::WriteOwner);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(made).absolutePath())) << "the private folder is removed";
+    QFile outside(canary);
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), "fuori");
+    SheetData back;
+    ASSERT_TRUE(ReadSheetWorkbook(back, target, &error)) << error.toStdString();
+    EXPECT_EQ(back.Text(1, 1), "Articolo");
+    EXPECT_EQ(QDir(folder + "dati/Temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Foglio1.xlsx"});
 }
 
 namespace {

@@ -276,6 +276,57 @@ TEST_F(StartupTest, NoStartWhileAnotherWorkstationHasTheInstallationAlone)
     LeaveInstallation();
 }
 
+// A data folder reached through a link above it (a share mounted elsewhere
+// and linked, as offices set it up): the program starts on it, and works
+// beneath its real path, where the engine and the door find no link.
+TEST_F(StartupTest, ADataFolderReachedThroughALinkAboveItStarts)
+{
+    const QString real = folder + QStringLiteral("vero/");
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("dati, prova")));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(folder + "collegato").constData()), 0);
+    const QString linked = folder + QStringLiteral("collegato/dati, prova/");
+    QString unreachable;
+    EXPECT_EQ(RealDataFolder(linked, &unreachable), real + QStringLiteral("dati, prova/"));
+    EXPECT_TRUE(unreachable.isEmpty());
+    const InstallationReport report = CreateInstallation(RealDataFolder(linked, nullptr), year);
+    ASSERT_TRUE(report.ok()) << report.failed.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(WriteRrFile(programFolder, linked));
+
+    ASSERT_TRUE(LoadMainWindow(*main)) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(programEndsAtOnce, 0);
+    EXPECT_EQ(DataFolder, real + QStringLiteral("dati, prova/"));
+    EXPECT_NE(HandleDataz, 0);
+    LeaveInstallation();
+}
+
+// A data folder that cannot be reached is told naming it and why, and the
+// program ends without opening anything.
+TEST_F(StartupTest, AnUnreachableDataFolderIsToldNamingItAndWhy)
+{
+    ASSERT_EQ(::symlink("ciclo", QFile::encodeName(folder + "ciclo").constData()), 0);
+    const struct {
+        QString folder;
+        QString why;
+    } cases[] = {
+        {folder + QStringLiteral("manca"), QStringLiteral("non esiste, né essa né una cartella del suo percorso")},
+        {folder + QStringLiteral("ciclo"),
+         QStringLiteral("il suo percorso passa per troppi collegamenti simbolici (forse un ciclo)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        ASSERT_TRUE(WriteRrFile(programFolder, c.folder));
+        messages.Clear();
+        programEndsAtOnce = 0;
+        EXPECT_FALSE(LoadMainWindow(*main));
+        EXPECT_EQ(programEndsAtOnce, 1);
+        ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(messages.Last().text, QStringLiteral("La cartella dei dati «%1» non è raggiungibile: %2. Il "
+                                                       "programma non può continuare.")
+                                            .arg(c.folder, c.why));
+        EXPECT_EQ(HandleDataz, 0);
+    }
+}
+
 // A restore a crash interrupted is finished at the next start, before any
 // archive opens, and the operator is told so, naming the company.
 TEST_F(StartupTest, AnInterruptedRestoreIsFinishedAtStartAndTold)

@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     RegisterAllWindows();
     QWidget* splash = ShowSplash();
     // The menus look for the point-of-sale component in the data folder.
-    DataFolder = DataFolderFromRr(ProgramFolder());
+    DataFolder = RealDataFolder(DataFolderFromRr(ProgramFolder()), nullptr);
     MDIForm1& main = MDIForm1::Instance();
     ScheduleScreenshot(main);
     ScheduleWindowScreenshots(main);

@@ -40,8 +40,17 @@ int main(int argc, char** argv)
     QString dataFolder = QDir(args.at(1)).absolutePath();
     if (!dataFolder.endsWith(QLatin1Char('/')))
         dataFolder += QLatin1Char('/');
+    // The archives are made beneath the folder's real path, wherever it is
+    // mounted or linked; "rr" keeps the path as given, resolved at each start.
+    QDir().mkpath(dataFolder);
+    QString unreachable;
+    const QString realFolder = RealDataFolder(dataFolder, &unreachable);
+    if (!unreachable.isEmpty()) {
+        std::fprintf(stderr, "ERRORE   %s\n", qPrintable(unreachable));
+        return 1;
+    }
     const InstallationReport report =
-        CreateInstallation(dataFolder, QString::number(QDate::currentDate().year()));
+        CreateInstallation(realFolder, QString::number(QDate::currentDate().year()));
     for (const QString& name : report.created)
         std::printf("creato   %s\n", qPrintable(QFileInfo(name).fileName()));
     for (const QString& name : report.kept)
