@@ -1,11 +1,13 @@
 #include "common/LockWaitWindow.h"
 
+#include "common/LockWaitTold.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +17,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
 {
@@ -40,9 +44,26 @@ LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+namespace {
+
+const QString kWaitPrefix = QStringLiteral("In attesa: ");
+
+QString DefaultWaitedFor()
+{
+    return QStringLiteral("un'altra postazione sta registrando\u2026");
+}
+
+}  // namespace
+
 QString LockWaitWindow::Text()
 {
-    return QStringLiteral("In attesa: un'altra postazione sta registrando\u2026");
+    return kWaitPrefix + DefaultWaitedFor();
+}
+
+void LockWaitWindow::setWaitedFor(const QString& what)
+{
+    const QString text = kWaitPrefix + (what.isEmpty() ? DefaultWaitedFor() : what);
+    if (m_text->text() != text) m_text->setText(text);
 }
 
 void LockWaitWindow::showEvent(QShowEvent* event)
@@ -84,12 +105,24 @@ struct WaitState {
     std::unique_ptr<WaitInputFilter> filter;
     QPointer<LockWaitWindow> window;
     QPointer<QWidget> activeBefore;  // the window the operator was working in
+    QElapsedTimer since;             // from the first tick
+    std::vector<LockWaitTold*> told; // innermost last: the waits of one operation
 };
 
 WaitState& State()
 {
     static WaitState state;
     return state;
+}
+
+void EndWait();
+
+// What the innermost LockWaitTold tells now; empty when none does.
+QString WaitedForNow()
+{
+    const WaitState& st = State();
+    if (st.told.empty() || !st.told.back()->what()) return {};
+    return st.told.back()->what()();
 }
 
 }  // namespace
@@ -108,14 +141,19 @@ bool LockWaitTick(int elapsedMs)
         st.activeBefore = QApplication::activeWindow();
         st.filter = std::make_unique<WaitInputFilter>();
         qApp->installEventFilter(st.filter.get());
+        st.since.start();
     }
-    if (elapsedMs >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
+    const qint64 waited = std::max<qint64>(elapsedMs, st.since.elapsed());
+    if (waited >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
         st.window = new LockWaitWindow(QApplication::activeWindow());
         st.filter->window = st.window;
         QObject::connect(st.window.data(), &QDialog::rejected, [] { State().cancelled = true; });
+        st.window->setWaitedFor(WaitedForNow());
         st.window->show();
         st.window->raise();
         st.window->activateWindow();
+    } else if (st.window) {
+        st.window->setWaitedFor(WaitedForNow());
     }
     st.processing = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -127,6 +165,17 @@ void LockWaitEnded()
 {
     WaitState& st = State();
     if (st.processing || !st.active || !qApp || QThread::currentThread() != qApp->thread()) return;
+    // More waits of the same operation may follow: the window stays up
+    // until its last LockWaitTold goes.
+    if (!st.told.empty()) return;
+    EndWait();
+}
+
+namespace {
+
+void EndWait()
+{
+    WaitState& st = State();
     if (st.window) {
         LockWaitWindow* window = st.window.data();
         QObject::disconnect(window, &QDialog::rejected, nullptr, nullptr);
@@ -143,6 +192,34 @@ void LockWaitEnded()
     }
     st.cursor.reset();
     st.active = false;
+}
+
+// On the window's thread, outside the processing of a wait's events.
+bool OnTheWaitsThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread() && !State().processing;
+}
+
+}  // namespace
+
+LockWaitTold::LockWaitTold()
+{
+    if (!OnTheWaitsThread()) return;
+    State().told.push_back(this);
+    m_counted = true;
+}
+
+LockWaitTold::~LockWaitTold()
+{
+    if (!m_counted) return;
+    WaitState& st = State();
+    st.told.erase(std::remove(st.told.begin(), st.told.end(), this), st.told.end());
+    if (st.told.empty() && st.active && OnTheWaitsThread()) EndWait();
+}
+
+void LockWaitTold::tell(std::function<QString()> what)
+{
+    m_what = std::move(what);
 }
 
 LockWaitWindow* ShownLockWaitWindow()

@@ -470,7 +470,7 @@ void VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProg
         if (LockCounter(locks, QStringLiteral("iv"), positions.counterRead) != VmxStat::Ok) return;
         // A long step (the month's rows read whole): a registration that
         // meets it waits for it holding nothing.
-        locks.markLongStep(true);
+        locks.markLongStep(true, LongStepKind::RegisterFinalPrint);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         if (stillAsRead) {
             const std::optional<std::string> rows = RegisterMonthRows(FinalRegister(kind), monthKey);
