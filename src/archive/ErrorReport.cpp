@@ -188,15 +188,19 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     case 13: ShowMessage(QStringLiteral("ERRORE DOS"), MsgStop, QStringLiteral("Errore")); break;
     case 14: ShowMessage(QStringLiteral("ERRORE DISCO"), MsgStop, QStringLiteral("Errore")); break;
     case 18: ShowMessage(QStringLiteral("TROPPI FILE APERTI"), MsgStop, QStringLiteral("Errore")); break;
-    case VmxStat::LockCycle:
-    case VmxStat::LongStep: ShowMessage(LockCycleMessage(TakeLockMetText()), MsgWarning, QStringLiteral("Attenzione")); break;
+    case VmxStat::LockCycle: ShowMessage(LockCycleMessage(TakeLockMetText()), MsgWarning, QStringLiteral("Attenzione")); break;
+    case VmxStat::LongStep:
+    case VmxStat::HeldElsewhere:
+        ShowMessage(LockHeldMessage(TakeLockMetText()), MsgWarning, QStringLiteral("Attenzione"));
+        break;
     case VmxStat::NotAnArchive:
         ShowMessage(NotAnArchiveText() + QLatin1Char('.'), MsgStop, QStringLiteral("Errore"));
         break;
     default: break;
     }
 
-    if (operation != 3 && status != VmxStat::LockCycle && status != VmxStat::LongStep)
+    if (operation != 3 && status != VmxStat::LockCycle && status != VmxStat::LongStep &&
+        status != VmxStat::HeldElsewhere)
         ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
                     QStringLiteral("Errore durante operazione sugli archivi"));
 
@@ -216,6 +220,14 @@ QString LockCycleMessage(const QString& met)
     return QStringLiteral("Un'altra postazione sta usando gli stessi dati e attende quelli di questa (%1): "
                           "l'operazione è stata interrotta senza registrare nulla. Riprovare tra qualche istante.")
         .arg(met);
+}
+
+QString LockHeldMessage(const QString& met)
+{
+    QString held = met.isEmpty() ? QStringLiteral("gli stessi dati sono in uso su un'altra postazione") : met;
+    held[0] = held[0].toUpper();
+    return held + QStringLiteral(": l'operazione è stata interrotta senza registrare nulla. Riprovare tra qualche "
+                                 "istante.");
 }
 
 QString NotAnArchiveText(const QString& where)

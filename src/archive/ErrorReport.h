@@ -28,8 +28,9 @@ constexpr int Kill = 7;     // "cancellazione archivi"
 extern QString LogMessage;
 
 // What the operator is told of VmxStat::LockCycle: another workstation held
-// too long what this one waited for, while waiting itself for what this one
-// held; nothing was written, this workstation let go of it.
+// too long what this one waited for, while waiting itself (as its marks
+// told) for what this one held; nothing was written, this workstation let
+// go of it.
 inline constexpr const char* kLockCycleText =
     "Un'altra postazione sta usando gli stessi dati e attende quelli di questa: l'operazione è stata "
     "interrotta senza registrare nulla. Riprovare tra qualche istante.";
@@ -37,6 +38,11 @@ inline constexpr const char* kLockCycleText =
 // kLockCycleText naming what was met ("la tabella IVA è in registrazione su
 // un'altra postazione", archive/LockSet.h TakeLockMetText); empty: as is.
 QString LockCycleMessage(const QString& met);
+// What the operator is told of a lock another workstation kept through every
+// wait of a registration (VmxStat::LongStep, VmxStat::HeldElsewhere), naming
+// it: "Il codice IVA «22» è in uso su un'altra postazione: l'operazione è
+// stata interrotta senza registrare nulla. Riprovare tra qualche istante."
+QString LockHeldMessage(const QString& met);
 
 // Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
 // Called while this process holds a lock or a write group, the log entry

@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
-#include "common/LockWaitWindow.h"
+#include "common/LockWaitTold.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +100,19 @@ void NoteLockMet(const LockSet::Lock& l, bool longStep)
     g_lockMet = LockMetText(l, longStep);
 }
 
+// What the holder of a lock marked for a long step does, after "un'altra
+// postazione sta ".
+QString LongStepWords(int step)
+{
+    switch (LongStepKind(step)) {
+    case LongStepKind::VatTableSave: return QStringLiteral("registrando la tabella dei codici IVA");
+    case LongStepKind::RegisterFinalPrint: return QStringLiteral("registrando la stampa definitiva dei registri IVA");
+    case LongStepKind::FinalSettlement: return QStringLiteral("registrando la liquidazione IVA definitiva");
+    case LongStepKind::Unnamed: break;
+    }
+    return QStringLiteral("registrando");
+}
+
 // A pause of 50 to 300 ms, different on each workstation, so that two
 // that let go at once do not meet again at once.
 void PauseBeforeTryingAgain()
@@ -108,34 +121,20 @@ void PauseBeforeTryingAgain()
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + int(random() % 250)));
 }
 
-// What a wait for a lock held for a marked long step waits for, by what
-// marks one: the VAT table's save walking its codes' users; the final VAT
-// settlement and the registers' final print under counter "iv".
-QString LongStepWaitText(const LockSet::Lock& met)
-{
-    if (met.rank == LockRank::VatCode)
-        return QStringLiteral("In attesa: la tabella IVA è in registrazione su un'altra postazione\u2026");
-    if (met.rank == LockRank::Counter && met.key == "iv")
-        return QStringLiteral("In attesa: su un'altra postazione si registra la liquidazione IVA definitiva o la "
-                              "stampa definitiva dei registri IVA\u2026");
-    return QString();
-}
-
-// After a long step met: waits for `met` holding nothing of the set (as
-// any wait, the wait window and its "Annulla" among it), then lets go of it
-// at once so that the set takes everything again in order. A wait cut again
-// (this process holds locks outside the set) pauses and lets the set try.
+// After a long step met, or a lock held past the bound: waits for `met`
+// holding nothing of the set (as any wait, the wait window and its
+// "Annulla" among it), then lets go of it at once so that the set takes
+// everything again in order. A wait cut again (this process holds locks
+// outside the set) pauses and lets the set try.
 VmxStatus WaitHoldingNothing(const LockSet::Lock& met, int timeoutMs)
 {
-    // The wait window names the step the holder marked.
-    const LockWaitSaying saying(LongStepWaitText(met));
     const VmxStatus s =
         met.whole ? VmxLockArchiveWait(met.handle, timeoutMs) : VmxLockWait(met.handle, met.key, timeoutMs);
     if (s == VmxStat::Ok) {
         Let(met);
         return s;
     }
-    if (s == VmxStat::LockCycle || s == VmxStat::LongStep) {
+    if (s == VmxStat::LockCycle || s == VmxStat::LongStep || s == VmxStat::HeldElsewhere) {
         PauseBeforeTryingAgain();
         return VmxStat::Ok;
     }
@@ -149,12 +148,34 @@ QString TakeLockMetText()
     return std::exchange(g_lockMet, {});
 }
 
-void LockSet::markLongStep(bool on)
+QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_point since)
+{
+    const int step = VmxLongStepHeld(l.handle, l.whole ? std::string() : l.key, l.whole);
+    if (step >= 0) return QStringLiteral("un'altra postazione sta %1\u2026").arg(LongStepWords(step));
+    const long long waitedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    // Within the bound the holder is taken to be registering, as usual.
+    if (waitedMs < VmxHeldLockWaitBound()) return {};
+    const long long seconds = std::max(1LL, waitedMs / 1000);
+    return LockMetText(l, false) + (seconds == 1 ? QStringLiteral(" da 1 secondo.")
+                                                 : QStringLiteral(" da %1 secondi.").arg(seconds));
+}
+
+void LockSet::markLongStep(bool on, LongStepKind what)
 {
     std::vector<VmxHandle> handles;
     for (const Lock& l : m_held)
         if (std::find(handles.begin(), handles.end(), l.handle) == handles.end()) handles.push_back(l.handle);
-    for (const VmxHandle h : handles) VmxMarkLongStep(h, on);
+    for (const VmxHandle h : handles) VmxMarkLongStep(h, on, int(what));
+}
+
+void LockSet::tellWaitFor(const Lock& l, LockWaitTold& told)
+{
+    if (!SameLock(l, m_waitedFor) || m_waitedFor.handle == 0) {
+        m_waitedFor = l;
+        m_waitedSince = std::chrono::steady_clock::now();
+    }
+    told.tell([l, since = m_waitedSince] { return LockWaitText(l, since); });
 }
 
 int LockRankOfArchive(const std::string& engineName)
@@ -180,13 +201,14 @@ void LockSet::addWhole(VmxHandle handle, LockRank rank)
     m_pending.push_back(Lock{handle, rank, true, {}});
 }
 
-VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks, int timeoutMs)
+VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks, int timeoutMs, LockWaitTold& told)
 {
     for (const Lock& l : locks) {
         // A lock its handle already holds belongs to whoever took it first
         // (a registration's set, round a step that takes its own): this set
         // neither takes it again nor lets it go.
         if (VmxHandleHolds(l.handle, l.whole ? std::string() : l.key)) continue;
+        tellWaitFor(l, told);
         const VmxStatus s =
             l.whole ? VmxLockArchiveWait(l.handle, timeoutMs) : VmxLockWait(l.handle, l.key, timeoutMs);
         if (s != VmxStat::Ok) {
@@ -200,15 +222,20 @@ VmxStatus LockSet::takeInOrder(const std::vector<Lock>& locks, int timeoutMs)
 
 VmxStatus LockSet::take(int timeoutMs)
 {
+    // The waits of this take are one wait for the operator, told as what
+    // they wait for.
+    LockWaitTold told;
+    m_waitedFor = Lock{};
     const std::vector<Lock> asked = SortedDistinct(std::exchange(m_pending, {}));
     const std::size_t before = m_held.size();
-    VmxStatus s = takeInOrder(asked, timeoutMs);
+    VmxStatus s = takeInOrder(asked, timeoutMs, told);
     bool metLongStep = s == VmxStat::LongStep;
+    const auto heldLong = [](VmxStatus st) { return st == VmxStat::LongStep || st == VmxStat::HeldElsewhere; };
     for (int cycles = 1, longWaits = 0;
-         (s == VmxStat::LockCycle && cycles < kTakeTries) || (s == VmxStat::LongStep && longWaits < kLongStepWaits);) {
-        // Another workstation may wait for what this set holds, or works a
-        // long step on what it asked: all of it goes, and is asked again in
-        // order.
+         (s == VmxStat::LockCycle && cycles < kTakeTries) || (heldLong(s) && longWaits < kLongStepWaits);) {
+        // Another workstation waits for what this set holds, or holds long
+        // what it asked (a long step, or a holder that works on or stopped):
+        // all of it goes, and is asked again in order.
         std::vector<Lock> all = m_held;
         all.insert(all.end(), asked.begin(), asked.end());
         all = SortedDistinct(std::move(all));
@@ -222,15 +249,16 @@ VmxStatus LockSet::take(int timeoutMs)
             PauseBeforeTryingAgain();
         } else {
             ++longWaits;
+            tellWaitFor(met, told);
             s = WaitHoldingNothing(met, timeoutMs);
             if (s != VmxStat::Ok) break;
         }
-        s = takeInOrder(all, timeoutMs);
+        s = takeInOrder(all, timeoutMs, told);
         metLongStep = metLongStep || s == VmxStat::LongStep;
         if (s == VmxStat::Ok) return s;
     }
     if (s != VmxStat::Ok) {
-        if (s == VmxStat::LockCycle || s == VmxStat::LongStep) NoteLockMet(m_met, metLongStep);
+        if (s == VmxStat::LockCycle || heldLong(s)) NoteLockMet(m_met, metLongStep);
         // What this take() took goes again; what was held before stays
         // (unless a try let it go: the caller stops on the status anyway).
         while (m_held.size() > before) {

@@ -21,15 +21,31 @@
 // (VmxSetHeldLockWaitBound): a LockSet that meets it lets go of all it took
 // and tries again from its first lock, a few times, then answers
 // VmxStat::LockCycle, which ReportArchiveError tells the operator naming the
-// lock met (TakeLockMetText). A lock another workstation holds for a long
-// step (VmxMarkLongStep: the VAT table's walk of its codes' users) is not
-// cut: the set lets go of all it holds, waits for that lock holding nothing
-// (the wait window, with "Annulla"), then takes everything again in order.
+// lock met (TakeLockMetText) — only when the engine knows that the holder
+// waits in turn for a lock of this process (a true cycle). A lock another
+// workstation holds for a long step (VmxMarkLongStep: the VAT table's walk
+// of its codes' users) is not cut, nor one held past the bound by a holder
+// that waits for nothing here (it works on, or it stopped): the set lets go
+// of all it holds, waits for that lock holding nothing (the wait window,
+// with "Annulla", saying what it waits for: LockWaitTold), then takes
+// everything again in order.
 #include "isam/vmx.h"
 
 #include <QString>
+#include <chrono>
 #include <string>
 #include <vector>
+
+class LockWaitTold;
+
+// The long steps a holder names to the workstations that wait for its
+// locks (LockSet::markLongStep), told in their wait window.
+enum class LongStepKind {
+    Unnamed = 0,
+    VatTableSave = 1,        // the VAT table's save walking its codes' users
+    RegisterFinalPrint = 2,  // the registers' final print recording its month
+    FinalSettlement = 3,     // the final VAT settlement reading the registers
+};
 
 enum class LockRank {
     Counter = 1,       // "pr": one key per counter
@@ -68,8 +84,8 @@ public:
     // Takes what was added since the last take(), waiting as VmxLockWait
     // waits. On LockCycle everything the set holds is let go and taken
     // again from the first lock (a few times, after a short pause); on
-    // LongStep everything is let go, the lock met waited for alone, and
-    // everything taken again. Any
+    // LongStep and HeldElsewhere everything is let go, the lock met waited
+    // for alone, and everything taken again. Any
     // status other than Ok is answered (not reported); what this take()
     // could not take stays untaken, what the set held before stays held.
     // `timeoutMs` >= 0 bounds each wait as VmxLockWait's (RecordLocked
@@ -86,8 +102,8 @@ public:
     // the caller reports the failure at that archive's position).
     LockRank metRank() const { return m_met.rank; }
     // Marks what the set holds as held for a long step of this process
-    // (VmxMarkLongStep), or takes the mark away.
-    void markLongStep(bool on);
+    // (VmxMarkLongStep), named `what` to the waiters, or takes the mark away.
+    void markLongStep(bool on, LongStepKind what = LongStepKind::Unnamed);
 
     struct Lock {
         VmxHandle handle = 0;
@@ -97,12 +113,25 @@ public:
     };
 
 private:
-    VmxStatus takeInOrder(const std::vector<Lock>& locks, int timeoutMs);
+    VmxStatus takeInOrder(const std::vector<Lock>& locks, int timeoutMs, LockWaitTold& told);
+    // The wait window is told of a wait for `l` (since its first wait in
+    // this take).
+    void tellWaitFor(const Lock& l, LockWaitTold& told);
     std::vector<Lock> m_held;
     std::vector<Lock> m_pending;
     Lock m_met;  // the lock the last take() stopped on
     bool m_letGoOfEarlier = false;
+    // The lock the take in progress waits for, and since when.
+    Lock m_waitedFor;
+    std::chrono::steady_clock::time_point m_waitedSince;
 };
+
+// What the wait window says of a wait for `l` that began at `since`: the
+// holder's step when it named one ("un'altra postazione sta registrando la
+// tabella dei codici IVA…"); within the short bound "un'altra postazione sta
+// registrando…"; past it, the lock as held ("il codice IVA «22» è in uso su
+// un'altra postazione da 15 secondi.").
+QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_point since);
 
 // What the last take() that gave up on another workstation's lock met
 // ("la tabella IVA è in registrazione su un'altra postazione"), emptied by
@@ -134,7 +163,7 @@ public:
     // The handle the look-up inside the group reads the table on.
     VmxHandle civa() const { return m_civa; }
     // Marks the codes' locks as held for a long step (VmxMarkLongStep).
-    void markLongStep(bool on) { m_locks.markLongStep(on); }
+    void markLongStep(bool on, LongStepKind what = LongStepKind::Unnamed) { m_locks.markLongStep(on, what); }
 
 private:
     VmxHandle m_civa = 0;

@@ -1,11 +1,13 @@
 #include "common/LockWaitWindow.h"
 
+#include "common/LockWaitTold.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,9 +17,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
 {
@@ -41,14 +45,32 @@ LockWaitWindow::LockWaitWindow(QWidget* parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+namespace {
+
+const QString kWaitPrefix = QStringLiteral("In attesa: ");
+
+QString DefaultWaitedFor()
+{
+    return QStringLiteral("un'altra postazione sta registrando\u2026");
+}
+
+}  // namespace
+
 QString LockWaitWindow::Text()
 {
-    return QStringLiteral("In attesa: un'altra postazione sta registrando\u2026");
+    return kWaitPrefix + DefaultWaitedFor();
+}
+
+void LockWaitWindow::setWaitedFor(const QString& what)
+{
+    const QString text = kWaitPrefix + (what.isEmpty() ? DefaultWaitedFor() : what);
+    if (m_text->text() != text) m_text->setText(text);
 }
 
 void LockWaitWindow::setText(const QString& text)
 {
-    m_text->setText(text.isEmpty() ? Text() : text);
+    const QString shown = text.isEmpty() ? Text() : text;
+    if (m_text->text() != shown) m_text->setText(shown);
 }
 
 void LockWaitWindow::showEvent(QShowEvent* event)
@@ -90,6 +112,8 @@ struct WaitState {
     std::unique_ptr<WaitInputFilter> filter;
     QPointer<LockWaitWindow> window;
     QPointer<QWidget> activeBefore;  // the window the operator was working in
+    QElapsedTimer since;             // from the first tick
+    std::vector<LockWaitTold*> told; // innermost last: the waits of one operation
 };
 
 WaitState& State()
@@ -98,18 +122,31 @@ WaitState& State()
     return state;
 }
 
+void EndWait();
+
+// What the innermost LockWaitTold tells now; empty when none does.
+QString WaitedForNow()
+{
+    const WaitState& st = State();
+    if (st.told.empty() || !st.told.back()->what()) return {};
+    return st.told.back()->what()();
+}
+
 }  // namespace
 
 namespace {
-thread_local QString t_saying;  // LockWaitSaying
-}  // namespace
 
-LockWaitSaying::LockWaitSaying(const QString& text) : m_before(std::exchange(t_saying, text)) {}
-
-LockWaitSaying::~LockWaitSaying()
+// The window says what the waiter gave for this wait, or else what the
+// innermost LockWaitTold tells.
+void SayWhatIsWaitedFor(LockWaitWindow* window, const QString& text)
 {
-    t_saying = m_before;
+    if (!text.isEmpty())
+        window->setText(text);
+    else
+        window->setWaitedFor(WaitedForNow());
 }
+
+}  // namespace
 
 bool LockWaitTick(int elapsedMs)
 {
@@ -130,15 +167,19 @@ bool LockWaitTick(int elapsedMs, const QString& text)
         st.activeBefore = QApplication::activeWindow();
         st.filter = std::make_unique<WaitInputFilter>();
         qApp->installEventFilter(st.filter.get());
+        st.since.start();
     }
-    if (elapsedMs >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
+    const qint64 waited = std::max<qint64>(elapsedMs, st.since.elapsed());
+    if (waited >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
         st.window = new LockWaitWindow(QApplication::activeWindow());
         st.filter->window = st.window;
-        st.window->setText(text.isEmpty() ? t_saying : text);
         QObject::connect(st.window.data(), &QDialog::rejected, [] { State().cancelled = true; });
+        SayWhatIsWaitedFor(st.window, text);
         st.window->show();
         st.window->raise();
         st.window->activateWindow();
+    } else if (st.window) {
+        SayWhatIsWaitedFor(st.window, text);
     }
     st.processing = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -150,6 +191,17 @@ void LockWaitEnded()
 {
     WaitState& st = State();
     if (st.processing || !st.active || !qApp || QThread::currentThread() != qApp->thread()) return;
+    // More waits of the same operation may follow: the window stays up
+    // until its last LockWaitTold goes.
+    if (!st.told.empty()) return;
+    EndWait();
+}
+
+namespace {
+
+void EndWait()
+{
+    WaitState& st = State();
     if (st.window) {
         LockWaitWindow* window = st.window.data();
         QObject::disconnect(window, &QDialog::rejected, nullptr, nullptr);
@@ -166,6 +218,34 @@ void LockWaitEnded()
     }
     st.cursor.reset();
     st.active = false;
+}
+
+// On the window's thread, outside the processing of a wait's events.
+bool OnTheWaitsThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread() && !State().processing;
+}
+
+}  // namespace
+
+LockWaitTold::LockWaitTold()
+{
+    if (!OnTheWaitsThread()) return;
+    State().told.push_back(this);
+    m_counted = true;
+}
+
+LockWaitTold::~LockWaitTold()
+{
+    if (!m_counted) return;
+    WaitState& st = State();
+    st.told.erase(std::remove(st.told.begin(), st.told.end(), this), st.told.end());
+    if (st.told.empty() && st.active && OnTheWaitsThread()) EndWait();
+}
+
+void LockWaitTold::tell(std::function<QString()> what)
+{
+    m_what = std::move(what);
 }
 
 LockWaitWindow* ShownLockWaitWindow()

@@ -7,7 +7,8 @@
 // shell/Startup.h, InstallLockWaitHook). From the first call the pointer is
 // the hourglass; once one wait has lasted about a second
 // (kLockWaitShownAfterMs) the small window LockWaitWindow says "In attesa:
-// un'altra postazione sta registrando…" with "&Annulla". Meanwhile the
+// un'altra postazione sta registrando…", or what the one that waits told
+// (common/LockWaitTold.h), with "&Annulla". Meanwhile the
 // events are processed, so that the windows repaint and the wait window
 // answers, but no other window takes a key, a click or a close: the
 // registration that waits is on the stack. "Annulla" (or Esc) gives the wait
@@ -32,6 +33,8 @@ public:
     explicit LockWaitWindow(QWidget* parent = nullptr);
 
     static QString Text();  // "In attesa: un'altra postazione sta registrando…"
+    // "In attesa: " and what is waited for (LockWaitTold).
+    void setWaitedFor(const QString& what);
 
     QPushButton* cancelButton() const { return m_cancel; }
     // What the wait is for, when the waiter knows it better than Text().
@@ -44,21 +47,6 @@ private:
     QLabel* m_text = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_shownOnce = false;
-};
-
-// While it stands, the waits of this thread that say nothing of their own
-// say `text` in the wait window: what the holder of the lock marked it
-// does ("In attesa: la tabella IVA è in registrazione su un'altra
-// postazione…").
-class LockWaitSaying {
-public:
-    explicit LockWaitSaying(const QString& text);
-    ~LockWaitSaying();
-    LockWaitSaying(const LockWaitSaying&) = delete;
-    LockWaitSaying& operator=(const LockWaitSaying&) = delete;
-
-private:
-    QString m_before;
 };
 
 // One tick of a wait in progress, `elapsedMs` into it: false once the

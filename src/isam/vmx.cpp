@@ -1297,21 +1297,63 @@ off_t LongStepOffset(const std::string& pk)
     return kLongStepBase + LockOffset(pk);
 }
 
+// The marks naming a long step (VmxMarkLongStep's `step`, 1 to
+// kLongStepKinds - 1): for each lock, kLongStepKinds bytes from its place
+// (0 for the lock on every key, LockOffset for a key), one for each step.
+constexpr off_t kLongStepKinds = 8;
+constexpr off_t kStepKindBase = off_t(1) << 48;
+
+off_t StepKindOffset(off_t place, int step)
+{
+    return kStepKindBase + place * kLongStepKinds + step;
+}
+
+// Takes away the marks of a long step at `place` (0: the lock on every key).
+void ClearLongStepMarks(int fd, off_t place)
+{
+    SetRangeLock(fd, kLongStepBase + place, 1, F_UNLCK);
+    SetRangeLock(fd, StepKindOffset(place, 0), kLongStepKinds, F_UNLCK);
+}
+
+// The marks of a wait made while holding other locks (a bounded wait), in
+// the lock file of the archive waited for: one byte for each lock held, at
+// a place made from the lock asked and the lock held. The holder of the lock
+// asked, itself waiting for one of the locks this waiter holds, finds its
+// pair there: the two wait for each other. Shared: marking never fails on
+// another's mark.
+constexpr off_t kWaitMarkBase = off_t(1) << 50;
+
+// A lock as every workstation names it: the archive's file name (the data
+// folder may be mounted elsewhere on each), then the key or every key.
+std::string SharedLockName(const std::string& archive, bool whole, const std::string& key)
+{
+    return fs::path(archive).filename().string() + (whole ? std::string("\x1e*") : "\x1e=" + key);
+}
+
+off_t WaitMarkOffset(const std::string& asked, const std::string& held)
+{
+    return kWaitMarkBase + 1 + off_t(KeyHash(asked + '\x1f' + held) & 0x3FFFFFFFFFFFULL);
+}
+
+// Whether another process (another open file description) holds a lock on
+// any byte of the range.
+bool RangeHeldElsewhere(int fd, off_t start, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 // Whether another process marked as a long step the lock `whole`/`key`
 // stands in the way of.
 bool LongStepElsewhere(int fd, bool whole, const std::string& key)
 {
-    const auto marked = [fd](off_t start, off_t length) {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = start;
-        fl.l_len = length;
-        fl.l_pid = 0;
-        return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    };
-    if (whole) return marked(kLongStepBase, kKeyBytes + 1);
-    return marked(kLongStepBase, 1) || marked(LongStepOffset(key), 1);
+    if (whole) return RangeHeldElsewhere(fd, kLongStepBase, kKeyBytes + 1);
+    return RangeHeldElsewhere(fd, kLongStepBase, 1) || RangeHeldElsewhere(fd, LongStepOffset(key), 1);
 }
 
 // Byte 0 of the lock file: held shared by every process with the archive
@@ -1360,7 +1402,7 @@ void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
         it->second.erase(h);
         if (it->second.empty()) {
             if (f.wholeLocks.empty()) SetLock(f.lockFd, it->first, F_UNLCK);
-            SetRangeLock(f.lockFd, LongStepOffset(it->first), 1, F_UNLCK);
+            ClearLongStepMarks(f.lockFd, LockOffset(it->first));
             ForgetHeld(f.base, false, it->first);
             it = f.locks.erase(it);
         } else {
@@ -1369,7 +1411,7 @@ void ReleaseHandleLocks(OpenFile& f, VmxHandle h)
     }
     if (f.wholeLocks.erase(h) && f.wholeLocks.empty()) {
         ReleaseWholeLock(f);
-        SetRangeLock(f.lockFd, kLongStepBase, 1, F_UNLCK);
+        ClearLongStepMarks(f.lockFd, 0);
         ForgetHeld(f.base, true, {});
     }
 }
@@ -1958,7 +2000,7 @@ VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
     if (!it->second.empty()) return VmxStat::Ok;
     // Under the lock on every key the byte stays locked with the others.
     if (f.wholeLocks.empty()) SetLock(f.lockFd, primaryKey, F_UNLCK);
-    SetRangeLock(f.lockFd, LongStepOffset(primaryKey), 1, F_UNLCK);
+    ClearLongStepMarks(f.lockFd, LockOffset(primaryKey));
     f.locks.erase(it);
     ForgetHeld(f.base, false, primaryKey);
     return VmxStat::Ok;
@@ -1993,7 +2035,7 @@ VmxStatus VmxUnlockArchive(VmxHandle handle)
     OpenFile& f = *h->file;
     if (f.wholeLocks.erase(handle) && f.wholeLocks.empty()) {
         ReleaseWholeLock(f);
-        SetRangeLock(f.lockFd, kLongStepBase, 1, F_UNLCK);
+        ClearLongStepMarks(f.lockFd, 0);
         ForgetHeld(f.base, true, {});
     }
     return VmxStat::Ok;
@@ -2059,18 +2101,66 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
         const std::shared_ptr<OpenFile> f = it == g_files.end() ? nullptr : it->second.lock();
         return f && f->lockFd >= 0 && LongStepElsewhere(f->lockFd, asked.whole, asked.key);
     };
+    // A bounded wait marks, for the holder of the lock asked, each lock this
+    // process holds meanwhile (see kWaitMarkBase).
+    std::shared_ptr<OpenFile> markedIn;
+    std::vector<off_t> marks;
+    auto markWait = [&] {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_files.find(asked.archive);
+        markedIn = it == g_files.end() ? nullptr : it->second.lock();
+        if (!markedIn || markedIn->lockFd < 0) return;
+        const std::string name = SharedLockName(asked.archive, asked.whole, asked.key);
+        for (const HeldLock& h : g_held) {
+            const off_t at = WaitMarkOffset(name, SharedLockName(h.archive, h.whole, h.key));
+            if (SetRangeLock(markedIn->lockFd, at, 1, F_RDLCK) == 0) marks.push_back(at);
+        }
+    };
+    // Whether the holder of the lock asked waits, in turn, for a lock this
+    // process holds: its marks in the lock files of what this process holds.
+    // A wait for every key of an archive stands in the way of each of its
+    // keys, and a lock on every key stands for each of its keys.
+    auto waitedForHere = [&] {
+        std::lock_guard lock(g_mutex);
+        std::vector<std::string> holders{SharedLockName(asked.archive, asked.whole, asked.key)};
+        if (!asked.whole) holders.push_back(SharedLockName(asked.archive, true, {}));
+        for (const HeldLock& h : g_held) {
+            const auto it = g_files.find(h.archive);
+            const std::shared_ptr<OpenFile> f = it == g_files.end() ? nullptr : it->second.lock();
+            if (!f || f->lockFd < 0) continue;
+            std::vector<std::string> wanted{SharedLockName(h.archive, h.whole, h.key)};
+            if (!h.whole) wanted.push_back(SharedLockName(h.archive, true, {}));
+            for (const std::string& w : wanted)
+                for (const std::string& o : holders)
+                    if (RangeHeldElsewhere(f->lockFd, WaitMarkOffset(w, o), 1)) return true;
+        }
+        return false;
+    };
+    auto finishMarked = [&](VmxStatus s) {
+        if (markedIn) {
+            std::lock_guard lock(g_mutex);
+            for (const off_t at : marks) SetRangeLock(markedIn->lockFd, at, 1, F_UNLCK);
+        }
+        return finish(s);
+    };
     int pause = 1;
     for (;;) {
         VmxStatus s = attempt();
-        if (s != VmxStat::RecordLocked) return finish(s);
-        if (bounded && limitMs != timeoutMs && longStep()) return finish(VmxStat::LongStep);
-        if (limitMs >= 0 && elapsedMs() >= limitMs)
-            return finish(limitMs == timeoutMs ? s : VmxStat::LockCycle);
+        if (s != VmxStat::RecordLocked) return finishMarked(s);
+        if (bounded && limitMs != timeoutMs && longStep()) return finishMarked(VmxStat::LongStep);
+        if (bounded && !markedIn) markWait();
+        // Past the bound: a cycle only when the holder is known to wait for
+        // this process; otherwise it works on, or it stopped, and this
+        // process lets go of what it holds and waits for it holding none.
+        if (limitMs >= 0 && elapsedMs() >= limitMs) {
+            if (limitMs == timeoutMs) return finishMarked(s);
+            return finishMarked(waitedForHere() ? VmxStat::LockCycle : VmxStat::HeldElsewhere);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 20);
         if (auto hook = currentHook()) {
             hookCalled = true;
-            if (!hook(VmxWaitTick{elapsedMs(), false})) return finish(VmxStat::WaitCancelled);
+            if (!hook(VmxWaitTick{elapsedMs(), false})) return finishMarked(VmxStat::WaitCancelled);
         }
     }
 }
@@ -2189,16 +2279,42 @@ void VmxSetHeldLockWaitBound(int ms)
     g_heldWaitBoundMs = ms;
 }
 
-void VmxMarkLongStep(VmxHandle handle, bool on)
+int VmxHeldLockWaitBound()
+{
+    std::lock_guard lock(g_mutex);
+    return g_heldWaitBoundMs;
+}
+
+void VmxMarkLongStep(VmxHandle handle, bool on, int step)
 {
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return;
     OpenFile& f = *h->file;
-    const short type = on ? F_WRLCK : F_UNLCK;
+    const auto mark = [&](off_t place) {
+        ClearLongStepMarks(f.lockFd, place);
+        if (!on) return;
+        SetRangeLock(f.lockFd, kLongStepBase + place, 1, F_WRLCK);
+        if (step > 0 && step < kLongStepKinds) SetRangeLock(f.lockFd, StepKindOffset(place, step), 1, F_WRLCK);
+    };
     for (const auto& [key, holders] : f.locks)
-        if (holders.count(handle)) SetRangeLock(f.lockFd, LongStepOffset(key), 1, type);
-    if (f.wholeLocks.count(handle)) SetRangeLock(f.lockFd, kLongStepBase, 1, type);
+        if (holders.count(handle)) mark(LockOffset(key));
+    if (f.wholeLocks.count(handle)) mark(0);
+}
+
+int VmxLongStepHeld(VmxHandle handle, const std::string& primaryKey, bool whole)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h || h->file->lockFd < 0) return -1;
+    const int fd = h->file->lockFd;
+    if (!LongStepElsewhere(fd, whole, primaryKey)) return -1;
+    std::vector<off_t> places{0};
+    if (!whole) places.push_back(LockOffset(primaryKey));
+    for (const off_t place : places)
+        for (int step = 1; step < kLongStepKinds; ++step)
+            if (RangeHeldElsewhere(fd, StepKindOffset(place, step), 1)) return step;
+    return 0;
 }
 
 namespace {

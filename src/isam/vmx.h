@@ -63,11 +63,16 @@ constexpr VmxStatus RecordLocked = 84;   // another process holds the record loc
 constexpr VmxStatus FileBusy = 85;       // another process kept the archive busy too long
 constexpr VmxStatus WaitCancelled = 86;  // a lock wait given up through the wait hook (the operator's
                                          // "Annulla"): nothing was taken, nothing is to be reported
-constexpr VmxStatus LockCycle = 87;      // a wait made while holding other locks outlasted its bound: the
-                                         // other process may be waiting for them (nothing was taken)
+constexpr VmxStatus LockCycle = 87;      // a wait made while holding other locks outlasted its bound, and the
+                                         // holder waits in turn for one of them (its wait marks): nothing
+                                         // taken; the caller lets go of what it holds and tries again
 constexpr VmxStatus LongStep = 88;       // a wait made while holding other locks met a lock another process
                                          // holds for a long step (VmxMarkLongStep): answered at once, nothing
                                          // taken; the caller lets go of what it holds and waits holding none
+constexpr VmxStatus HeldElsewhere = 89;  // a wait made while holding other locks outlasted its bound, and the
+                                         // holder is not known to wait for this process (it works on, or it
+                                         // stopped): nothing taken; the caller lets go of what it holds and
+                                         // waits holding none
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -247,10 +252,16 @@ void VmxSetFreedHook(void (*hook)());
 
 // A wait made while this process holds another lock taken by a wait lasts
 // at most this long (3 s unless set; tests shorten it): two processes that
-// each hold what the other waits for would otherwise wait forever. It then
-// answers LockCycle without the lock, and the caller lets go of what it
-// holds and tries again, or tells the operator.
+// each hold what the other waits for would otherwise wait forever. Such a
+// wait marks, while it lasts, the locks this process holds as waited on by
+// the holder of the lock asked, for that holder to see in the lock files.
+// Past the bound it answers, without the lock, LockCycle when the holder's
+// own marks show it waiting for a lock this process holds (the caller lets
+// go of what it holds and tries again, or tells the operator), else
+// HeldElsewhere (the holder works, or it stopped: the caller lets go of what
+// it holds and waits for the lock holding none, as the operator sees fit).
 void VmxSetHeldLockWaitBound(int ms);
+int VmxHeldLockWaitBound();
 
 // Marks the locks `handle` holds now (its keys and its lock on every key)
 // as held for a long step of the holder's work (a walk of every company and
@@ -259,8 +270,14 @@ void VmxSetHeldLockWaitBound(int ms);
 // waits for a marked lock while holding others is not cut at the bound
 // above: its wait answers VmxStat::LongStep at once, and it lets go of what
 // it holds and waits for the lock holding nothing, as long as the step
-// lasts. Holding nothing, a wait waits as for any lock.
-void VmxMarkLongStep(VmxHandle handle, bool on);
+// lasts. Holding nothing, a wait waits as for any lock. `step` (1 to 7, its
+// meaning the caller's) names the step for the waiters (VmxLongStepHeld); 0
+// names none.
+void VmxMarkLongStep(VmxHandle handle, bool on, int step = 0);
+// Whether another process holds the lock `primaryKey` (every key when
+// `whole`) of the archive open on `handle` marked for a long step: -1 when
+// not, else the step it named (0 when none).
+int VmxLongStepHeld(VmxHandle handle, const std::string& primaryKey, bool whole);
 
 // Work that must not run while this process holds a counted lock or a
 // group (a log entry written, a message shown, a print): the watch

@@ -508,7 +508,7 @@ FinalRecord VatRegisterPrintWindow::WriteFinalPrintRecord(Kind kind, int month, 
             return FinalRecord::NotRecorded;
         // A long step (the month's rows read whole): a registration that
         // meets it waits for it holding nothing.
-        locks.markLongStep(true);
+        locks.markLongStep(true, LongStepKind::RegisterFinalPrint);
         const bool stillAsRead = ReadRegisterMark(counter, positions.counterRead) == current;
         bool written = true;
         if (stillAsRead) {

@@ -191,7 +191,7 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
             outcome.notLocked = true;
             return outcome;
         }
-        locks.markLongStep(true);  // the registers read whole: a long step
+        locks.markLongStep(true, LongStepKind::FinalSettlement);  // the registers read whole: a long step
     }
     outcome.result = ComputeSettlementFromArchives(options);
     locks.release();
@@ -251,7 +251,7 @@ FinalSettlementRecord RecordPrinted(const SettlementOptions& options, const QByt
     LockSet locks;
     if (LockCounter(locks, kRegistrationsCounter, kSettlementBalanceRead) != VmxStat::Ok)
         return FinalSettlementRecord::NotRecorded;
-    locks.markLongStep(true);  // the registers read again whole: a long step
+    locks.markLongStep(true, LongStepKind::FinalSettlement);  // the registers read again whole: a long step
     // What the paper shows is what the archives give now: the same lines
     // (every sum, the balance carried in and the result) and the same store.
     const SettlementResult now = ComputeSettlementFromArchives(options);

@@ -521,7 +521,7 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             // A long step under the codes' locks: a registration naming one
             // of them waits for it holding nothing, never cut into a refusal.
             AliveWhileWorking alive;
-            locks->markLongStep(true);
+            locks->markLongStep(true, LongStepKind::VatTableSave);
             RunBeside([&] { uses = VatCodeUsers(asked); });
             locks->markLongStep(false);
         }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,9 +178,10 @@ struct Pipe {
 };
 
 // Another process holding `key` of `name` (marked as a long step when
-// `longStep`) until the test writes to `letGo`; it tells 'h' on `held` once
-// it holds it.
-pid_t HoldElsewhere(const std::string& name, const std::string& key, bool longStep, Pipe& held, Pipe& letGo)
+// `longStep`, naming `step`) until the test writes to `letGo`; it tells 'h'
+// on `held` once it holds it.
+pid_t HoldElsewhere(const std::string& name, const std::string& key, bool longStep, Pipe& held, Pipe& letGo,
+                    LongStepKind step = LongStepKind::Unnamed)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -187,7 +189,7 @@ pid_t HoldElsewhere(const std::string& name, const std::string& key, bool longSt
         VmxHandle c = 0;
         if (VmxOpen(name, 0, 3, c, kLockSetPassword) != 0) _exit(90);
         if (VmxLock(c, key) != 0) _exit(91);
-        if (longStep) VmxMarkLongStep(c, true);
+        if (longStep) VmxMarkLongStep(c, true, int(step));
         (void)!::write(held.fd[1], "h", 1);
         char go = 0;
         (void)!::read(letGo.fd[0], &go, 1);
@@ -257,8 +259,9 @@ TEST(LockSet, ALockHeldForALongStepIsWaitedForHoldingNothingAndThenEverythingIsT
 
 // The mark as the engine answers it: a wait holding another lock meets a
 // marked lock at once (LongStep, nothing taken), an unmarked one at the
-// bound (LockCycle); the mark goes when it is taken away or the lock is let
-// go. Holding nothing, a wait for a marked lock simply waits.
+// bound (HeldElsewhere: its holder waits for nothing); the step the mark
+// names is read by the other; the mark goes when it is taken away or the
+// lock is let go. Holding nothing, a wait for a marked lock simply waits.
 TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
 {
     LockSetArchives a("lock_set_long_mark");
@@ -267,9 +270,9 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
     ASSERT_EQ(VmxOpen(a.ma, 0, 3, mine, kLockSetPassword), VmxStat::Ok);
     ASSERT_EQ(VmxLock(mine, "A1"), VmxStat::Ok);
     ASSERT_EQ(VmxLock(mine, "B2"), VmxStat::Ok);
-    VmxMarkLongStep(mine, true);
+    VmxMarkLongStep(mine, true, int(LongStepKind::RegisterFinalPrint));
     // Another process holding "xx" asks, in turn through a pipe, for A1, for
-    // every key or for C3.
+    // every key or for C3, or reads the step A1 is marked with.
     Pipe asked, answered;
     const pid_t other = fork();
     if (other == 0) {
@@ -292,6 +295,12 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
             if (what == 'a') s = VmxLockWait(cm, "A1");
             if (what == 'w') s = VmxLockArchiveWait(cm);
             if (what == 'c') s = VmxLockWait(cm, "C3");
+            if (what == 'k') {
+                // The step A1 is held for, from -1 (not marked) up.
+                const char out[2] = {char(VmxLongStepHeld(cm, "A1", false) + 1), 0};
+                (void)!::write(answered.fd[1], out, 2);
+                continue;
+            }
             if (what == 'q') _exit(0);
             if (s == VmxStat::Ok) {
                 VmxUnlock(cm, "A1");
@@ -316,12 +325,17 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
     EXPECT_EQ(ask('w'), VmxStat::LongStep);
     EXPECT_EQ(waitedTries, 0) << "not answered at once";
     EXPECT_EQ(ask('c'), VmxStat::Ok) << "a key not held is granted";
+    EXPECT_EQ(ask('k') - 1, int(LongStepKind::RegisterFinalPrint)) << "the step is not named";
+    // Unmarked, the holder waits for nothing of the other: no cycle.
     VmxMarkLongStep(mine, false);
-    EXPECT_EQ(ask('a'), VmxStat::LockCycle);
+    EXPECT_EQ(ask('k') - 1, -1);
+    EXPECT_EQ(ask('a'), VmxStat::HeldElsewhere);
     VmxMarkLongStep(mine, true);
+    EXPECT_EQ(ask('k') - 1, int(LongStepKind::Unnamed)) << "a step named before stayed";
     VmxUnlock(mine, "A1");
     ASSERT_EQ(VmxLock(mine, "A1"), VmxStat::Ok);  // taken again: unmarked
-    EXPECT_EQ(ask('a'), VmxStat::LockCycle);
+    EXPECT_EQ(ask('k') - 1, -1);
+    EXPECT_EQ(ask('a'), VmxStat::HeldElsewhere);
     EXPECT_EQ(ask('w'), VmxStat::LongStep) << "B2 is still marked";
     (void)!::write(asked.fd[1], "q", 1);
     const int status = testsupport::WaitForChild(other, std::chrono::seconds(10));
@@ -330,17 +344,37 @@ TEST(LockSet, TheLongStepMarkIsSeenByAnotherProcessAndGoesWithItsLock)
     VmxClose(mine);
 }
 
-// A true cycle that the tries never break is refused naming what was met.
-TEST(LockSet, ARefusalAfterTheTriesNamesWhatTheOtherWorkstationHeld)
+// A true cycle that the tries never break: the other workstation holds code
+// 22 and waits, each time it is let go of, for counter "xx" again; the set
+// is refused as a cycle naming what was met, and lets go of its counter.
+TEST(LockSet, ARefusalAfterTheTriesOfATrueCycleNamesWhatTheOtherWorkstationHeld)
 {
     LockSetArchives a("lock_set_named");
     const std::string civa = testsupport::FreshFolder("lock_set_named_civa") + "prova_civa";
     ASSERT_EQ(VmxCreate(civa, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
     VmxHandle hc = 0;
     ASSERT_EQ(VmxOpen(civa, 0, 3, hc, kLockSetPassword), VmxStat::Ok);
-    const ShortBound bound(50);
+    const ShortBound bound(100);
     Pipe held, letGo;
-    const pid_t other = HoldElsewhere(civa, VatCodeLockKey("22"), false, held, letGo);
+    const pid_t other = fork();
+    if (other == 0) {
+        alarm(60);  // never outlives the test
+        VmxHandle cc = 0, cp = 0;
+        if (VmxOpen(civa, 0, 3, cc, kLockSetPassword) != 0 || VmxOpen(a.pr, 0, 3, cp, kLockSetPassword) != 0)
+            _exit(90);
+        if (VmxLockWait(cc, VatCodeLockKey("22")) != 0) _exit(91);
+        VmxSetHeldLockWaitBound(60000);  // its own waits last
+        VmxTakeLockOrderFaults();        // "xx" after code 22: against the order on purpose
+        (void)!::write(held.fd[1], "h", 1);
+        ::fcntl(letGo.fd[0], F_SETFL, O_NONBLOCK);
+        char go = 0;
+        while (::read(letGo.fd[0], &go, 1) != 1) {
+            if (VmxLockWait(cp, "xx", 200) == VmxStat::Ok) VmxUnlock(cp, "xx");
+        }
+        _exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(held.fd[0], &mark, 1), 1);
     TakeLockMetText();
     {
         LockSet set;
@@ -350,9 +384,97 @@ TEST(LockSet, ARefusalAfterTheTriesNamesWhatTheOtherWorkstationHeld)
         EXPECT_EQ(TakeLockMetText(), QStringLiteral("il codice IVA «22» è in uso su un'altra postazione"));
         EXPECT_TRUE(TakeLockMetText().isEmpty());
     }
+    (void)!::write(letGo.fd[1], "g", 1);
+    const int status = testsupport::WaitForChild(other, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::Ok) << "the refused set still holds its counter";
+    VmxClose(hc);
+}
+
+// A code held past the bound by a workstation that waits for nothing here
+// (it works on, or it stopped): no cycle is claimed; the set lets go of its
+// counter and waits for the code holding nothing, for as long as the
+// operator wants (here: ten bounds, then given up), told as held.
+TEST(LockSet, ALockHeldPastTheBoundIsWaitedForHoldingNothingAndNoCycleIsClaimed)
+{
+    LockSetArchives a("lock_set_held");
+    const std::string civa = testsupport::FreshFolder("lock_set_held_civa") + "prova_civa";
+    ASSERT_EQ(VmxCreate(civa, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle hc = 0;
+    ASSERT_EQ(VmxOpen(civa, 0, 3, hc, kLockSetPassword), VmxStat::Ok);
+    const ShortBound bound(100);
+    Pipe held, letGo;
+    const pid_t other = HoldElsewhere(civa, VatCodeLockKey("22"), false, held, letGo);
+    TakeLockMetText();
+    bool heldNothing = true;
+    int lastElapsed = 0;
+    VmxSetWaitHook([&](const VmxWaitTick& tick) {
+        if (tick.ended) return true;
+        lastElapsed = tick.elapsedMs;
+        // Past the bound: only the wait holding nothing goes on.
+        if (tick.elapsedMs > 200) heldNothing = heldNothing && !VmxHoldsAnything();
+        return tick.elapsedMs < 1000;
+    });
+    {
+        LockSet set;
+        set.add(a.hp, LockRank::Counter, "xx");
+        set.add(hc, LockRank::VatCode, VatCodeLockKey("22"));
+        EXPECT_EQ(set.take(), VmxStat::WaitCancelled);
+    }
+    VmxSetWaitHook({});
+    EXPECT_GE(lastElapsed, 1000) << "the wait was cut before it was given up";
+    EXPECT_TRUE(heldNothing) << "the set waited past the bound holding its counter";
+    EXPECT_TRUE(TakeLockMetText().isEmpty()) << "a cycle was claimed";
+    EXPECT_EQ(TriedInAChild(a.pr, "xx"), VmxStat::Ok);
     (void)!::write(letGo.fd[1], "g", 1);
     testsupport::WaitForChild(other, std::chrono::seconds(10));
+    VmxClose(hc);
+}
+
+// What the wait window says of a wait: the step the holder named; within
+// the bound the usual words; past it the lock, as held, and for how long.
+TEST(LockSet, TheWaitIsToldAsTheHolderMarkedItOrAsHeldWithItsSeconds)
+{
+    LockSetArchives a("lock_set_told");
+    const std::string civa = testsupport::FreshFolder("lock_set_told_civa") + "prova_civa";
+    ASSERT_EQ(VmxCreate(civa, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle hc = 0;
+    ASSERT_EQ(VmxOpen(civa, 0, 3, hc, kLockSetPassword), VmxStat::Ok);
+    const auto now = std::chrono::steady_clock::now();
+    const LockSet::Lock code22{hc, LockRank::VatCode, false, VatCodeLockKey("22")};
+    const LockSet::Lock counter{a.hp, LockRank::Counter, false, "mm"};
+    struct Case {
+        const char* name;
+        const LockSet::Lock* lock;
+        bool marked;
+        LongStepKind step;
+        std::chrono::seconds waited;
+        QString told;
+    };
+    const Case cases[] = {
+        {"held, within the bound", &code22, false, LongStepKind::Unnamed, std::chrono::seconds(0), QString()},
+        {"held past the bound", &code22, false, LongStepKind::Unnamed, std::chrono::seconds(15),
+         QStringLiteral("il codice IVA «22» è in uso su un'altra postazione da 15 secondi.")},
+        {"a counter held", &counter, false, LongStepKind::Unnamed, std::chrono::seconds(4),
+         QStringLiteral("il contatore «mm» è in uso su un'altra postazione da 4 secondi.")},
+        {"the VAT table's save", &code22, true, LongStepKind::VatTableSave, std::chrono::seconds(15),
+         QStringLiteral("un'altra postazione sta registrando la tabella dei codici IVA\u2026")},
+        {"a final print", &counter, true, LongStepKind::RegisterFinalPrint, std::chrono::seconds(0),
+         QStringLiteral("un'altra postazione sta registrando la stampa definitiva dei registri IVA\u2026")},
+        {"the final settlement", &counter, true, LongStepKind::FinalSettlement, std::chrono::seconds(15),
+         QStringLiteral("un'altra postazione sta registrando la liquidazione IVA definitiva\u2026")},
+        {"a step not named", &code22, true, LongStepKind::Unnamed, std::chrono::seconds(15),
+         QStringLiteral("un'altra postazione sta registrando\u2026")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipe held, letGo;
+        const std::string name = c.lock == &code22 ? civa : a.pr;
+        const pid_t other = HoldElsewhere(name, c.lock->key, c.marked, held, letGo, c.step);
+        EXPECT_EQ(LockWaitText(*c.lock, now - c.waited), c.told);
+        (void)!::write(letGo.fd[1], "g", 1);
+        testsupport::WaitForChild(other, std::chrono::seconds(10));
+    }
     VmxClose(hc);
 }
 

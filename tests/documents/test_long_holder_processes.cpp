@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <thread>
@@ -39,6 +41,12 @@ testsupport::Workstation StartChild(const std::string& role, const std::string& 
 QString LetGoFile()
 {
     return DataFolder + QStringLiteral("let-go");
+}
+
+// What the wait window of the child "code22" said.
+QString WaitTextFile()
+{
+    return DataFolder + QStringLiteral("wait-text");
 }
 
 // Until the test makes LetGoFile() (a minute at most).
@@ -71,9 +79,10 @@ bool MoveA1()
 
 // "code22": an invoice of A1 at VAT code 22, shown as the program shows a
 // wait (the wait window of LockWaitHookScope): tells 's' before, then 'v'
-// once the wait window is up while it holds nothing (ends with 30 when it
-// holds something then, 31 when the window does not say that the VAT table
-// is being saved); 0 when stored. "code10": an invoice of A2 at code
+// once the wait window is up while it holds nothing (its text written to
+// WaitTextFile; ends with 30 when it holds something then); 0 when stored.
+// "stopped22": holds code 22 for a step it never marks, tells 's' and stops
+// (its process frozen) until killed. "code10": an invoice of A2 at code
 // 10. "counterFirst"/"articleFirst": the counter "mm" and the article A1
 // taken in one set, in that order (the second against the order, a cycle
 // with the first), then a stock movement of A1; 's' once the first is held,
@@ -95,11 +104,11 @@ TEST(LongHolderChild, Run)
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!qobject_cast<LockWaitWindow*>(w) || !w->isVisible()) continue;
                 if (VmxHoldsAnything()) _exit(30);
-                // It says what the holder marked it does.
-                const auto* text = w->findChild<QLabel*>(QStringLiteral("label1"));
-                if (!text ||
-                    text->text() != QStringLiteral("In attesa: la tabella IVA è in registrazione su un'altra postazione\u2026"))
+                QFile text(WaitTextFile());
+                if (!text.open(QIODevice::WriteOnly) ||
+                    text.write(static_cast<LockWaitWindow*>(w)->findChild<QLabel*>()->text().toUtf8()) < 0)
                     _exit(31);
+                text.close();
                 testsupport::TellParent('v');
                 look.stop();
             }
@@ -107,6 +116,15 @@ TEST(LongHolderChild, Run)
         look.start(20);
         testsupport::TellParent('s');
         _exit(RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written ? 0 : 10);
+    }
+    if (r == "stopped22") {
+        VmxHandle civa = 0;
+        if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, civa, ArchivePassword) != VmxStat::Ok ||
+            VmxLock(civa, VatCodeLockKey("22")) != VmxStat::Ok)
+            _exit(17);
+        testsupport::TellParent('s');
+        ::raise(SIGSTOP);
+        _exit(18);
     }
     if (r == "code10") _exit(RegisterDocument(InvoiceOf(1, "A2", "10"), [](int, int) { return true; }).written ? 0 : 11);
     if (r == "counterFirst" || r == "articleFirst") {
@@ -174,21 +192,28 @@ protected:
     }
 };
 
-// Code 22 held elsewhere for a long step: the invoice naming it lets go of
-// its counters and articles and waits with the wait window, holding
-// nothing; meanwhile an invoice of code 10 goes through within seconds; let
-// go, the first is stored too, each under its own number.
+// Code 22 held elsewhere for a long step (the VAT table's save walking its
+// users): the invoice naming it lets go of its counters and articles and
+// waits with the wait window, holding nothing, the window naming the save;
+// meanwhile an invoice of code 10 goes through within seconds; let go, the
+// first is stored too, each under its own number.
 TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhileAnotherCodeGoesThrough)
 {
     VmxHandle civa = 0;
     ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, civa, ArchivePassword), VmxStat::Ok);
     ASSERT_EQ(VmxLock(civa, VatCodeLockKey("22")), VmxStat::Ok);
-    VmxMarkLongStep(civa, true);
+    VmxMarkLongStep(civa, true, int(LongStepKind::VatTableSave));
     ReleaseCompany();
 
     auto waiting = StartChild("code22", folder);
     ASSERT_TRUE(waiting.WaitForMark('s'));
     ASSERT_TRUE(waiting.WaitForMark('v')) << "no wait window, or one shown holding locks";
+    {
+        QFile text(WaitTextFile());
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(text.readAll()),
+                  "In attesa: un'altra postazione sta registrando la tabella dei codici IVA\u2026");
+    }
     const auto start = std::chrono::steady_clock::now();
     auto other = StartChild("code10", folder);
     EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
@@ -208,6 +233,51 @@ TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhil
     }
     EXPECT_EQ(codes, (std::set<std::string>{"10", "22"}));
     EXPECT_EQ(VatRows().size(), 2u);
+}
+
+// A workstation stopped (its process frozen) while it held code 22 for a
+// short step it never marked: the invoice naming the code claims no cycle
+// with it; past the bound it lets go of everything and waits, the wait
+// window saying that the code is in use elsewhere and for how long, well
+// past the time the tries of a cycle would have refused it; "Annulla" ends
+// the wait with nothing stored and nothing said.
+TEST_F(LongHolderProcessesTest, ACodeHeldByAStoppedWorkstationIsToldAsHeldAndAnnullaStoresNothing)
+{
+    ReleaseCompany();
+    auto holder = StartChild("stopped22", folder);
+    ASSERT_TRUE(holder.WaitForMark('s'));
+    ReopenCompany();
+    // A short bound: five tries of a cycle end within two seconds.
+    VmxSetHeldLockWaitBound(300);
+    struct Restore {
+        ~Restore() { VmxSetHeldLockWaitBound(3000); }
+    } restore;
+    const LockWaitHookScope waits;
+    QStringList told;
+    bool heldSomething = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        LockWaitWindow* shown = ShownLockWaitWindow();
+        if (!shown) return;
+        const QString text = shown->findChild<QLabel*>()->text();
+        if (told.isEmpty() || told.back() != text) told.append(text);
+        if (!text.contains(QStringLiteral(" da 5 secondi"))) return;
+        heldSomething = VmxHoldsAnything();
+        QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+    });
+    look.start(20);
+    const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; });
+    look.stop();
+
+    EXPECT_FALSE(r.written);
+    EXPECT_TRUE(told.contains(QStringLiteral("In attesa: il codice IVA «22» è in uso su un'altra postazione da 5 secondi.")))
+        << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(heldSomething) << "the wait went on holding the registration's locks";
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(VatRows().empty());
+    EXPECT_EQ(testsupport::ExitCode(holder.KillAfter(std::chrono::milliseconds(0))), 128 + SIGKILL);
 }
 
 // Two workstations each hold what the other asks next: both are cut at the

@@ -587,8 +587,16 @@ TEST_F(NamedDeletedMeanwhileTest, TheTablesSaveNeverHoldsARegistrationNamingAnot
             probe = VmxLock(civa, key);
         }
         if (probe == VmxStat::Ok) VmxUnlock(civa, key);
+        // Its walk is marked for the workstations that wait for the code,
+        // named as the VAT table's save for their wait window.
+        int step = VmxLongStepHeld(civa, key, false);
+        while (step != int(LongStepKind::VatTableSave) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between two looks at the mark
+            step = VmxLongStepHeld(civa, key, false);
+        }
         VmxClose(civa);
         ASSERT_EQ(probe, VmxStat::RecordLocked) << "the save never took the lock of the code it removes";
+        EXPECT_EQ(step, int(LongStepKind::VatTableSave)) << "the walk was not marked as the VAT table's save";
     }
     ReopenCompany();
     const DocumentRegistrationResult r = RegisterDocument(InvoiceOf(3, "22"), [](int, int) { return true; });

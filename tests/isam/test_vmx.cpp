@@ -1029,7 +1029,8 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
 // process holds (by rank, then key; the lock on every key before the keys)
 // is recorded, naming both; one that follows the order, or a lock already
 // held, is not. A wait made while holding a waited lock ends after its
-// bound with LockCycle, without the lock; holding nothing, it waits on.
+// bound without the lock (HeldElsewhere: the holder waits for nothing of
+// this process); holding nothing, it waits on.
 TEST(Locks, AWaitAgainstTheOrderIsRecordedAndAWaitWhileHoldingIsBounded)
 {
     const std::string dir = testsupport::FreshFolder("lock_order");
@@ -1112,8 +1113,8 @@ TEST(Locks, AWaitAgainstTheOrderIsRecordedAndAWaitWhileHoldingIsBounded)
     // Holding a counter: the bound ends it, the counter stays held.
     ASSERT_EQ(VmxLockWait(hp, "xx"), VmxStat::Ok);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(VmxLockWait(hm, "B1"), VmxStat::LockCycle);
-    EXPECT_EQ(VmxLockArchiveWait(hm), VmxStat::LockCycle);
+    EXPECT_EQ(VmxLockWait(hm, "B1"), VmxStat::HeldElsewhere);
+    EXPECT_EQ(VmxLockArchiveWait(hm), VmxStat::HeldElsewhere);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(400));
     EXPECT_LT(took, std::chrono::seconds(3));
@@ -1125,6 +1126,95 @@ TEST(Locks, AWaitAgainstTheOrderIsRecordedAndAWaitWhileHoldingIsBounded)
     VmxSetWaitHook([](const VmxWaitTick& t) { return t.elapsedMs < 500; });
     EXPECT_EQ(VmxLockWait(hm, "B1"), VmxStat::WaitCancelled);
     VmxSetWaitHook(nullptr);
+    VmxClose(hp);
+    VmxClose(hm);
+}
+
+// A wait made while holding a lock is answered as a cycle at its bound only
+// when the holder of the lock asked waits in turn for a lock this process
+// holds (the key itself, or every key of its archive; or the holder holds
+// every key of the archive asked); a holder that waits for something else,
+// or for nothing, is answered HeldElsewhere.
+TEST(Locks, AWaitIsACycleOnlyWhenTheHolderWaitsForThisProcess)
+{
+    const std::string dir = testsupport::FreshFolder("lock_cycle_marks");
+    const std::string pr = dir + "2026ABpr", ma = dir + "2026ABma";
+    for (const std::string& a : {pr, ma}) ASSERT_EQ(VmxCreate(a, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
+    VmxHandle hp = 0, hm = 0;
+    ASSERT_EQ(VmxOpen(pr, 0, 3, hp, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(ma, 0, 3, hm, kPassword), VmxStat::Ok);
+    struct Restore {
+        ~Restore() { VmxSetHeldLockWaitBound(3000); }
+    } restore;
+
+    struct Case {
+        const char* name;
+        bool holderWhole;     // the other holds every key of "ma" (else B1)
+        const char* waitsFor; // what the other then waits for in "pr": "" every key, "-" nothing
+        bool mineWhole;       // this process asks for every key of "ma" (else B1)
+        VmxStatus answered;
+    };
+    const Case cases[] = {
+        {"each waits for the other's key", false, "xx", false, VmxStat::LockCycle},
+        {"the other waits for every key", false, "", false, VmxStat::LockCycle},
+        {"the other holds every key", true, "xx", false, VmxStat::LockCycle},
+        {"both every key", true, "", true, VmxStat::LockCycle},
+        {"the other waits for another key", false, "yy", false, VmxStat::HeldElsewhere},
+        {"the other waits for nothing", false, "-", false, VmxStat::HeldElsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VmxSetHeldLockWaitBound(3000);
+        ASSERT_EQ(VmxLockWait(hp, "xx"), VmxStat::Ok);
+        // "yy" is held by a third process, so that the other's wait for it lasts.
+        int third[2], ready[2];
+        ASSERT_EQ(::pipe(third), 0);
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t yy = fork();
+        if (yy == 0) {
+            VmxHandle c3 = 0;
+            if (VmxOpen(pr, 0, 3, c3, kPassword) != 0 || VmxLock(c3, "yy") != 0) _exit(90);
+            (void)!::write(third[1], "h", 1);
+            alarm(30);  // never outlives the test
+            pause();
+            _exit(0);
+        }
+        char mark = 0;
+        ASSERT_EQ(::read(third[0], &mark, 1), 1);
+        const pid_t other = fork();
+        if (other == 0) {
+            alarm(30);  // never outlives the test
+            VmxHandle cp = 0, cm = 0;
+            if (VmxOpen(pr, 0, 3, cp, kPassword) != 0 || VmxOpen(ma, 0, 3, cm, kPassword) != 0) _exit(90);
+            if ((c.holderWhole ? VmxLockArchiveWait(cm) : VmxLockWait(cm, "B1")) != 0) _exit(91);
+            // Its own wait lasts: only this process's bound is looked at.
+            VmxSetHeldLockWaitBound(60000);
+            const std::string waits = c.waitsFor;
+            if (waits == "-") {
+                (void)!::write(ready[1], "w", 1);
+                pause();
+            }
+            // Told from inside the wait, its marks made.
+            static int tell = ready[1];
+            VmxSetWaitHook([](const VmxWaitTick& tick) {
+                if (!tick.ended && tell >= 0) {
+                    (void)!::write(tell, "w", 1);
+                    tell = -1;
+                }
+                return true;
+            });
+            _exit(waits.empty() ? VmxLockArchiveWait(cp) : VmxLockWait(cp, waits));
+        }
+        ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+        VmxSetHeldLockWaitBound(300);
+        EXPECT_EQ(c.mineWhole ? VmxLockArchiveWait(hm) : VmxLockWait(hm, "B1"), c.answered);
+        VmxUnlock(hp, "xx");
+        kill(other, SIGKILL);
+        kill(yy, SIGKILL);
+        testsupport::WaitForChild(other, std::chrono::seconds(10));
+        testsupport::WaitForChild(yy, std::chrono::seconds(10));
+        for (int fd : {third[0], third[1], ready[0], ready[1]}) ::close(fd);
+    }
     VmxClose(hp);
     VmxClose(hm);
 }
