@@ -172,8 +172,9 @@ private:
     void bindRow(int row);
     void focusRefusal(EntryFocus focus, int row);
     // The row's VAT at the code's rate, or, with VAT-inclusive amounts, the
-    // amount typed split into taxable amount and VAT.
-    void setRowVat(int row, const QString& code, double rate);
+    // amount typed split into taxable amount and VAT; the rate is kept as the
+    // one the row's VAT was worked out with.
+    void setRowVat(int row, const VatCodeRecord& vat);
 
     EntryFormConfig m_config;
     QGridLayout* m_header = nullptr;
@@ -193,6 +194,9 @@ private:
     // The taxable amount and code each row's last split left: leaving the
     // code again with them unchanged does not split the net amount again.
     std::vector<std::optional<std::pair<Currency, QString>>> m_lastSplit;
+    // The code and rate each row's VAT was last worked out with: the
+    // registration compares them with the table under its locks.
+    std::vector<std::optional<EntryComputedRate>> m_computedWith;
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -38,9 +38,13 @@ EntryArchive::~EntryArchive()
     }
 }
 
-EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row)
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row,
+                                      const std::optional<EntryComputedRate>& computed)
 {
-    return EntryNamedVatCode{QString::fromStdString(vat.Code), row, vat.Rate, vat.NonDeductible > 0};
+    const QString code = QString::fromStdString(vat.Code);
+    if (computed && computed->code.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+        return EntryNamedVatCode{code, row, computed->rate, computed->nonDeductible};
+    return EntryNamedVatCode{code, row, vat.Rate, vat.NonDeductible > 0};
 }
 
 namespace {

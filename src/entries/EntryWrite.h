@@ -65,9 +65,12 @@ struct EntryNamedVatCode {
     std::optional<double> rate;
     std::optional<bool> nonDeductible;
 };
-// The code of `vat` as the table spells it, on `row`, with its rate and
-// deduction as read now.
-EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row);
+// The code of `vat` as the table spells it, on `row`, with the rate and
+// deduction the window worked the row's VAT out with (`computed`, when it
+// names the same code), else as read now. The rate a register row stores is
+// the one named here: compared under the locks, it is the table's.
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row,
+                                      const std::optional<EntryComputedRate>& computed = std::nullopt);
 
 // What a registration names besides its accounts, locked after its counters
 // against the deletions (archive/DeletedMeanwhile.h) and looked up again

@@ -60,7 +60,10 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
             return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
+        // The rate the row's VAT was worked out with, compared with the
+        // table under the locks.
+        const EntryNamedVatCode named = EntryNamedVatCodeOf(*vat, i, row.computedWith);
+        plan.named.vatCodes.push_back(named);
         SalesVatRecord r;
         r.Month = month;
         r.InvoiceNumber = plan.numberKey.toStdString();
@@ -68,7 +71,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         r.CustomerCode = customer->code.toStdString();
         r.Taxable = (row.taxable * sign).ToDouble();
         r.VatCode = vat->Code;
-        r.VatRate = EntryRateText(vat->Rate).toStdString();
+        r.VatRate = EntryRateText(*named.rate).toStdString();
         r.VatAmount = (row.vat * sign).ToDouble();
         r.RegistrationDate = input.registrationDate.toStdString();
         r.NonVatAmount = 0;

@@ -109,9 +109,12 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
         codes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
+        // The rate the line's VAT was worked out with, compared with the
+        // table under the locks.
+        const EntryNamedVatCode named = EntryNamedVatCodeOf(*vat, i, l.computedWith);
+        plan.named.vatCodes.push_back(named);
         row.VatCode = vat->Code;
-        row.VatRate = EntryRateText(vat->Rate).toStdString();
+        row.VatRate = EntryRateText(*named.rate).toStdString();
         row.VatAmount = l.vat.ToDouble();
         row.NonVatAmount = 0;
         row.CounterAccount = account->code.toStdString();

@@ -28,6 +28,9 @@ struct TakingsLine {
     QString vatCode;
     QString vatText;     // the VAT field as shown (empty for 0)
     Currency vat;
+    // The code and rate the window worked the VAT out with (unset: read at
+    // the registration).
+    std::optional<EntryComputedRate> computedWith;
 };
 
 struct TakingsEntry {

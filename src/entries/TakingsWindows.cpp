@@ -60,8 +60,8 @@ EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
     entry.description = descriptionField()->text();
     for (int i = 0; i < kTakingsLines && i < int(input.rows.size()); ++i) {
         const EntryRowInput& row = input.rows[std::size_t(i)];
-        entry.lines[std::size_t(i)] = TakingsLine{row.account, row.taxableText, row.taxable,
-                                                  row.vatCode,  row.vatText,     row.vat};
+        entry.lines[std::size_t(i)] = TakingsLine{row.account, row.taxableText, row.taxable, row.vatCode,
+                                                  row.vatText,  row.vat,         row.computedWith};
     }
     const TakingsOutcome out = RegisterTakings(entry, m_revisedId.toStdString());
     EntryWriteResult result;
