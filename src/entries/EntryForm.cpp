@@ -426,7 +426,12 @@ bool EntryForm::numberLeft()
     if (!m_config.revision || m_documentDate->isEmpty()) m_documentDate->setValue(m_registrationDate->value());
     if (numberTaken(EntryNumberKey(m_number->text()))) {
         EntryBeep();
-        ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
+        // Taken by what another workstation stored in place of the
+        // registration shown: told as that.
+        if (const auto refusal = revisedElsewhere())
+            ShowMessage(refusal->text, MsgWarning, refusal->title);
+        else
+            ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
         returnTo(m_number);
         return false;
     }
@@ -643,6 +648,13 @@ bool EntryForm::registerEntry()
     if (date != m_documentDate->value()) m_documentDate->setValue(date);
     if (!m_config.totalEditable) sumRowsToTotal();
 
+    // Revised or deleted on another workstation since it was read: told as
+    // such, before any check that would take its successor for another
+    // registration.
+    if (const auto refusal = revisedElsewhere()) {
+        showRefusal(*refusal);
+        return false;
+    }
     const EntryInput in = input();
     if (const auto refusal = checkEntry(in)) {
         showRefusal(*refusal);
@@ -678,6 +690,14 @@ bool EntryForm::registerEntry()
     return true;
 }
 
+std::optional<EntryRefusal> EntryForm::revisedElsewhere() const
+{
+    if (!m_config.revision || m_revisedId.isEmpty() || revisedStillStored()) return std::nullopt;
+    EntryRefusal r = RevisedElsewhereRefusal(m_revisedName);
+    r.beep = true;
+    return r;
+}
+
 std::optional<EntryRefusal> EntryForm::checkEntry(const EntryInput& in)
 {
     return CheckEntry(m_config, in, [this](const QString& key) { return numberTaken(key); });
@@ -687,6 +707,10 @@ bool EntryForm::deleteEntry()
 {
     if (m_revisedId.isEmpty()) {
         close();
+        return false;
+    }
+    if (const auto refusal = revisedElsewhere()) {
+        showRefusal(*refusal);
         return false;
     }
     if (ShowMessage(QStringLiteral("Eliminare la registrazione?"), MsgConfirmDefaultNo, QString()) != MsgYes)

@@ -162,8 +162,18 @@ protected:
     // A field of the variant a refusal sent the operator back to, when its
     // own focus event did not reach it: runs what entering it does.
     virtual void enteredAfterRefusal(QWidget* field) { (void)field; }
+    // A revision: whether the register still holds the registration shown
+    // (another workstation's revision stores it anew under another id; its
+    // deletion takes it out).
+    virtual bool revisedStillStored() const { return true; }
+    // A revision whose registration is no longer stored as it was read:
+    // the refusal naming it (RevisedElsewhereRefusal), else nothing.
+    std::optional<EntryRefusal> revisedElsewhere() const;
 
     QString m_revisedId;
+    // How the refusal of a registration changed elsewhere names the one
+    // shown ("del protocollo 5 del 12/03/2024"), set as it is read.
+    QString m_revisedName;
 
 private:
     // Sends the operator back to a field a check refused.

@@ -313,6 +313,16 @@ EntryRefusal PaidDueDateRefusal()
     return r;
 }
 
+EntryRefusal RevisedElsewhereRefusal(const QString& named)
+{
+    EntryRefusal r;
+    r.text = (named.isEmpty() ? QStringLiteral("La registrazione") : QStringLiteral("La registrazione ") + named) +
+             QStringLiteral(" è stata modificata o eliminata su un'altra postazione dopo essere stata letta in questa "
+                            "finestra: nulla è stato registrato. Chiudere la finestra e riaprire la registrazione.");
+    r.title = QStringLiteral("Attenzione");
+    return r;
+}
+
 bool WriteLastUsed(VmxHandle nx, const QString& key, const LastUsedRecord& record)
 {
     ArchiveStatus = VmxPut(nx, key.toStdString(), record, VmxMode::Store);

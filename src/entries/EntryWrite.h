@@ -169,6 +169,14 @@ bool RemoveDocumentDueDates(VmxHandle handle, bool customer, const QString& acco
 // The refusal of a revision or a deletion whose document has a paid due date.
 EntryRefusal PaidDueDateRefusal();
 
+// The refusal of a revision or a deletion whose registration another
+// workstation revised (a revision stores it anew) or deleted since this
+// window read it: "La registrazione del protocollo 5 del 12/03/2024 è stata
+// modificata o eliminata su un'altra postazione dopo essere stata letta in
+// questa finestra: …". `named` names it ("del protocollo 5 del
+// 12/03/2024"; empty: not named).
+EntryRefusal RevisedElsewhereRefusal(const QString& named);
+
 // Inside the group: the last-used record of a party ("FV"/"FA" & code).
 bool WriteLastUsed(VmxHandle nx, const QString& key, const LastUsedRecord& record);
 

@@ -380,6 +380,14 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
     return out;
 }
 
+bool PurchaseRegistrationStored(const QString& registrationId)
+{
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    if (!ia.ok()) return true;
+    const auto read = VatRowsOfRegistration<PurchaseVatRecord>(ia.handle, registrationId.toStdString());
+    return read.status != VmxStat::Ok || !read.rows.empty();
+}
+
 // --- writing ----------------------------------------------------------------
 
 namespace {
@@ -536,8 +544,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
             bool found = false;
             if (!RemovePurchaseRegistration(ia.handle, sf.handle, replacedId, found, result)) return false;
             if (!found) {
-                result.refusal = PurchaseMessage(
-                    QStringLiteral("La registrazione è stata modificata o eliminata da un'altra postazione"));
+                result.refusal = RevisedElsewhereRefusal(QString());
                 return false;
             }
         }
@@ -603,7 +610,11 @@ PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
     // register half-way through.
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ia.handle, sf.handle}, [&](EntryWriteResult& result) {
-            return RemovePurchaseRegistration(ia.handle, sf.handle, registrationId, found, result);
+            if (!RemovePurchaseRegistration(ia.handle, sf.handle, registrationId, found, result)) return false;
+            // Revised or deleted on another workstation meanwhile: nothing
+            // of it is left to delete, and saying so is the answer.
+            if (!found) result.refusal = RevisedElsewhereRefusal(QString());
+            return found;
         });
     PurchaseOutcome out = PurchaseOutcomeOf(written);
     out.registered = written.written && found;

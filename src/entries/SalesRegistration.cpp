@@ -133,8 +133,20 @@ namespace {
 // document). False with a refusal or a reported failure.
 bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, EntryWriteResult& out)
 {
-    const auto rows = VatRowsOfRegistration<SalesVatRecord>(iv, id.toStdString()).rows;
-    if (rows.empty()) return true;
+    const auto read = VatRowsOfRegistration<SalesVatRecord>(iv, id.toStdString());
+    if (read.status != VmxStat::Ok) {
+        ArchiveStatus = read.status;
+        ReportArchiveError(ArchiveOp::Read, SalesVatRecord::kArchiveNumber, 600);
+        out.status = read.status;
+        return false;
+    }
+    const auto& rows = read.rows;
+    // Revised (stored anew under another id) or deleted on another
+    // workstation since it was read: nothing is taken out, nothing written.
+    if (rows.empty()) {
+        out.refusal = RevisedElsewhereRefusal(QString());
+        return false;
+    }
     const SalesVatRecord& first = rows.front().record;
     bool paid = false;
     if (!first.CustomerCode.empty()) {
@@ -260,6 +272,14 @@ EntryWriteResult DeleteSalesRegistration(const QString& registrationId)
         });
     if (result.written) result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
     return result;
+}
+
+bool SalesRegistrationStored(const QString& registrationId)
+{
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
+    if (!iv.ok()) return true;
+    const auto read = VatRowsOfRegistration<SalesVatRecord>(iv.handle, registrationId.toStdString());
+    return read.status != VmxStat::Ok || !read.rows.empty();
 }
 
 std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registrationId)

@@ -109,6 +109,10 @@ struct TakingsLoaded {
 };
 TakingsLoaded LoadTakings(const std::string& registrationId);
 
+// Whether the takings register holds rows of registration `registrationId`
+// (a failed read answers true).
+bool TakingsRegistrationStored(const std::string& registrationId);
+
 // Deletes the register rows of a registration in one group ("Elimina").
 // The typed rows stay. Not written on a failure (reported); written out of
 // a month a final settlement covers, the words to tell (SettledMonthNotice).

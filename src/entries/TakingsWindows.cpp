@@ -51,6 +51,12 @@ void TakingsEntryForm::reviseRegistration(const RevisionRequest& request)
     }
     showLoaded(loaded.entry.date, QString(), QString(), QString(), false, rows);
     descriptionField()->setText(loaded.entry.description);
+    m_revisedName = QStringLiteral("del corrispettivo del %1").arg(loaded.entry.date);
+}
+
+bool TakingsEntryForm::revisedStillStored() const
+{
+    return TakingsRegistrationStored(m_revisedId.toStdString());
 }
 
 EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
