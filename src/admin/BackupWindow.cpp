@@ -37,9 +37,7 @@ namespace {
 QString CurrentCompanyName()
 {
     if (MDIForm1* main = MDIForm1::Existing()) {
-        if (auto* label4 = main->findChild<QLabel*>(QStringLiteral("Label4"));
-            label4 && !label4->text().isEmpty())
-            return label4->text();
+        if (const QString shown = main->ShownCompanyName(); !shown.isEmpty()) return shown;
     }
     ReadCurrentCompanyAgain();
     return QString::fromStdString(ReadBufferDataz.Name);

@@ -91,8 +91,6 @@ void REGDATI::salva()
     case CompanyDataChange::Failed:
         return;  // reported; the window keeps what was typed
     }
-    if (MDIForm1* main = MDIForm1::Existing()) {
-        if (auto* label = main->findChild<QLabel*>(QStringLiteral("Label4"))) label->setText(name);
-    }
+    if (MDIForm1* main = MDIForm1::Existing()) main->ShowCompanyName(name);
     close();
 }

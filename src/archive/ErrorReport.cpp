@@ -9,7 +9,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,30 +44,129 @@ void Beep()
 // write group: a failure reported there, or any other message with one
 // button, is kept and shown once the last lock is let go or the group is
 // over. The caller goes on with its own status meanwhile.
-// The log entries of failures reported while a lock or group was held,
-// each with its file: written once everything is let go (the log's turn
-// across workstations may be waited for, and the file is forced to disk).
+// The log entries not written yet, in the order they were made, each with
+// its file: those of failures reported while a lock or group was held
+// (written once everything is let go), and those that met the log's turn
+// held by another workstation (written at the next turn). Nobody waits for
+// the turn where the operator stands: an entry is tried without waiting,
+// and a turn held elsewhere keeps it for a retry of the event loop.
+struct KeptLogEntry {
+    QString file;
+    QByteArray entry;
+    QString line;             // LogMessage of the entry
+    bool toldIfLost = false;  // an archive error's: a failure to write it is told
+};
 std::mutex g_keptLogMutex;
-std::vector<std::pair<QString, QByteArray>> g_keptLog;
+std::deque<KeptLogEntry> g_keptLog;
+bool g_logWriting = false;      // one writer at a time keeps the order
+bool g_logRetryPending = false; // a retry is on the event loop
+constexpr int kLogRetryMs = 250;
 
-void AppendKeptLogEntries()
+// What the operator reads of an archive error's log entry that could not be
+// written.
+QString LostLogEntryText(const QString& line, const QString& reason)
 {
-    std::vector<std::pair<QString, QByteArray>> kept;
-    {
-        std::lock_guard lock(g_keptLogMutex);
-        kept.swap(g_keptLog);
-    }
-    for (const auto& [file, entry] : kept) {
-        VmxNoteWork("log entry written to " + file.toStdString());
-        AppendWholeEntry(file, entry);
-    }
+    return QStringLiteral("L'errore non è stato annotato nel registro delle operazioni (%1): %2").arg(line, reason);
 }
 
+void WriteKeptLogEntriesNow();
+void TellLostLogEntries(const QStringList& lost);
+
+// A retry on the event loop of the program's thread, once.
+void RetryKeptLogEntriesLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    {
+        std::lock_guard lock(g_keptLogMutex);
+        if (g_logRetryPending) return;
+        g_logRetryPending = true;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            QTimer::singleShot(kLogRetryMs, QCoreApplication::instance(), [] {
+                {
+                    std::lock_guard lock(g_keptLogMutex);
+                    g_logRetryPending = false;
+                }
+                WriteKeptLogEntriesNow();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+// Writes the kept entries in order, each taking the log's turn without
+// waiting. A turn held elsewhere stops there, keeping that entry and those
+// after it for a retry; an entry that cannot be written otherwise is
+// dropped, and an archive error's is answered (the text to tell). With
+// `wait` (the end of the program), the turn is waited for at most that
+// long in all, and what is still not written then is answered as lost.
+QStringList WriteKeptLogEntries(std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    // Nothing written while a lock or group is held: the freed hook comes
+    // back here once they are let go.
+    if (VmxHoldsAnything()) return {};
+    {
+        std::lock_guard lock(g_keptLogMutex);
+        if (g_logWriting) return {};  // the writer at work takes the entries added meanwhile
+        g_logWriting = true;
+    }
+    QStringList lost;
+    bool held = false;
+    for (;;) {
+        KeptLogEntry next;
+        {
+            std::lock_guard lock(g_keptLogMutex);
+            if (g_keptLog.empty()) break;
+            next = g_keptLog.front();
+        }
+        VmxNoteWork("log entry written to " + next.file.toStdString());
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       until - std::chrono::steady_clock::now()));
+        const QString reason = AppendWholeEntryWithin(next.file, next.entry, left, held);
+        if (held && wait.count() == 0) break;
+        {
+            std::lock_guard lock(g_keptLogMutex);
+            g_keptLog.pop_front();
+        }
+        if (!reason.isEmpty() && next.toldIfLost) lost << LostLogEntryText(next.line, reason);
+    }
+    {
+        std::lock_guard lock(g_keptLogMutex);
+        g_logWriting = false;
+    }
+    if (held && wait.count() == 0) RetryKeptLogEntriesLater();
+    return lost;
+}
+
+void TellLostLogEntries(const QStringList& lost)
+{
+    for (const QString& text : lost) ShowMessage(text, MsgWarning, QStringLiteral("Errore"));
+}
+
+void WriteKeptLogEntriesNow()
+{
+    TellLostLogEntries(WriteKeptLogEntries(std::chrono::milliseconds(0)));
+}
+
+void KeepLogEntry(const QString& file, const QByteArray& entry, bool toldIfLost)
+{
+    std::lock_guard lock(g_keptLogMutex);
+    g_keptLog.push_back(KeptLogEntry{file, entry, LogMessage, toldIfLost});
+}
+
+// Once the last lock or group is let go: the log entries first (the
+// operator may leave the messages open a while), then the messages kept,
+// then what could not be logged.
 void ShowKeptOnceFree()
 {
     const int status = ArchiveStatus;
-    AppendKeptLogEntries();
+    const QStringList lost = WriteKeptLogEntries(std::chrono::milliseconds(0));
     ShowKeptMessages();
+    TellLostLogEntries(lost);
     ArchiveStatus = status;
 }
 
@@ -205,13 +309,11 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
                     QStringLiteral("Errore durante operazione sugli archivi"));
 
     LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
-    if (!VmxHoldsAnything()) {
-        AppendToLog();
-        return;
-    }
-    // Kept with the message, written once the last lock and group go.
-    std::lock_guard lock(g_keptLogMutex);
-    g_keptLog.emplace_back(LogFileName(), LogEntryNow());
+    // Written now when nothing is held and the log's turn is free; else
+    // kept (with the message, while a lock or group is held) and written
+    // once they go or at the next turn. Never lost without a word.
+    KeepLogEntry(LogFileName(), LogEntryNow(), true);
+    WriteKeptLogEntriesNow();
 }
 
 QString LockCycleMessage(const QString& met)
@@ -250,8 +352,33 @@ QString LogFileName()
 QString AppendToLog()
 {
     const QString file = LogFileName();
-    VmxNoteWork("log entry written to " + file.toStdString());
-    return AppendWholeEntry(file, LogEntryNow());
+    const QByteArray entry = LogEntryNow();
+    bool queued = false;
+    {
+        std::lock_guard lock(g_keptLogMutex);
+        queued = !g_keptLog.empty() || g_logWriting;
+    }
+    if (!queued && !VmxHoldsAnything()) {
+        VmxNoteWork("log entry written to " + file.toStdString());
+        bool held = false;
+        const QString reason = AppendWholeEntryWithin(file, entry, std::chrono::milliseconds(0), held);
+        if (!held) return reason;
+    }
+    // After the entries kept before it, or at the next turn.
+    KeepLogEntry(file, entry, false);
+    WriteKeptLogEntriesNow();
+    return {};
+}
+
+void WriteKeptLogEntriesAtEnd(std::chrono::milliseconds wait)
+{
+    TellLostLogEntries(WriteKeptLogEntries(wait));
+}
+
+bool LogEntriesKept()
+{
+    std::lock_guard lock(g_keptLogMutex);
+    return !g_keptLog.empty();
 }
 
 void LogExitWithoutBackup()

@@ -11,6 +11,7 @@
 // goes on with its next step.
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 // Operation codes.
@@ -60,9 +61,23 @@ bool ArchiveWaitGivenUp();
 // all: a log that cannot be written (a full disk) is cut back to its earlier
 // length and loses the entry; the answer is then the reason, which callers
 // may leave unshown. The entry carries the date and time at which it is
-// written ("dd/mm/yyyy hh:mm:ss"), so a run that goes on past midnight logs
+// made ("dd/mm/yyyy hh:mm:ss"), so a run that goes on past midnight logs
 // the new day.
+// The log's turn is never waited for here (the operator's window would
+// stand still): an entry that meets it held by another workstation, or
+// made while this process holds a lock or group, is kept and written in
+// its order at the next turn (a retry on the event loop, or when the locks
+// go), the answer empty. An archive error's entry that cannot be written
+// is told with the reason (ReportArchiveError).
 QString AppendToLog();
+
+// At the end of the program (or of a process that reported failures): the
+// entries still kept are written, the log's turn waited for at most `wait`
+// in all; an archive error's entry still not written is told with the
+// reason.
+void WriteKeptLogEntriesAtEnd(std::chrono::milliseconds wait = std::chrono::seconds(10));
+// Whether entries are kept, not written yet.
+bool LogEntriesKept();
 
 // The clock of the log entries; tests install their own. Empty: the
 // system's clock.

@@ -79,6 +79,16 @@ struct EntryFormConfig {
     bool documentNumberText = false;
 };
 
+// The VAT code a row's VAT was worked out with in its window, as the table
+// spelt it, and the rate and deduction it had then. A registration compares
+// them with the table under its locks: a rate changed on another
+// workstation meanwhile refuses it (entries/EntryWrite.h).
+struct EntryComputedRate {
+    QString code;
+    double rate = 0;
+    bool nonDeductible = false;
+};
+
 // One grid row as typed.
 struct EntryRowInput {
     QString account;      // counter-account name
@@ -87,6 +97,10 @@ struct EntryRowInput {
     QString vatText;      // the VAT field as shown
     Currency taxable;
     Currency vat;
+    // The code and rate the window worked the row's VAT out with (unset: the
+    // window worked out none for the code the row holds; the registration
+    // takes the rate it reads).
+    std::optional<EntryComputedRate> computedWith;
 
     bool isBlank() const { return account.isEmpty() && taxable.IsZero() && vatCode.trimmed().isEmpty() && vat.IsZero(); }
 };

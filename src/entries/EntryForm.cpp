@@ -290,6 +290,7 @@ void EntryForm::buildForm()
         outer->addWidget(m_split);
     }
     m_lastSplit.resize(std::size_t(m_config.rows));
+    m_computedWith.resize(std::size_t(m_config.rows));
 
     auto* buttons = new QHBoxLayout;
     outer->addLayout(buttons);
@@ -425,7 +426,12 @@ bool EntryForm::numberLeft()
     if (!m_config.revision || m_documentDate->isEmpty()) m_documentDate->setValue(m_registrationDate->value());
     if (numberTaken(EntryNumberKey(m_number->text()))) {
         EntryBeep();
-        ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
+        // Taken by what another workstation stored in place of the
+        // registration shown: told as that.
+        if (const auto refusal = revisedElsewhere())
+            ShowMessage(refusal->text, MsgWarning, refusal->title);
+        else
+            ShowMessage(m_config.numberTaken, MsgWarning, QStringLiteral("Errore"));
         returnTo(m_number);
         return false;
     }
@@ -473,32 +479,43 @@ void EntryForm::taxableLeft(int row)
     // VAT out again).
     if (m_taxablesEntered[std::size_t(row)]->changedSinceEntered()) {
         if (const auto vat = EntryStandingVatCode(m_vatCodes[row]->text(), m_config.refusesNonDeductible))
-            setRowVat(row, QString::fromStdString(vat->Code), vat->Rate);
+            setRowVat(row, *vat);
     }
     sumRowsToTotal();
     if (!m_taxables[row]->takingFocusBack()) m_vatCodes[row]->setFocus();
 }
 
-void EntryForm::setRowVat(int row, const QString& code, double rate)
+void EntryForm::setRowVat(int row, const VatCodeRecord& vat)
 {
+    const QString code = QString::fromStdString(vat.Code);
+    const double rate = vat.Rate;
     if (rate == 0) {
+        m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
         m_vats[row]->clear();
         return;
     }
     if (m_split && m_split->isChecked()) {
         // The amount typed holds its VAT: split it, unless it is the net
         // amount this code's split left.
-        const Currency gross = m_taxables[row]->amount();
+        Currency gross = m_taxables[row]->amount();
         auto& last = m_lastSplit[std::size_t(row)];
-        if (!last || last->first != gross || last->second != code) {
+        const auto& computed = m_computedWith[std::size_t(row)];
+        // The net amount the last split left, the code's rate changed since
+        // (on another workstation): the amount typed is split again.
+        const bool rateChanged = last && last->first == gross && last->second == code && computed &&
+                                 computed->code == code && computed->rate != rate;
+        if (rateChanged) gross += m_vats[row]->amount();
+        if (!last || last->first != gross || last->second != code || rateChanged) {
             const VatSplit split = SplitVatInclusive(gross, rate);
             m_taxables[row]->setAmount(split.taxable);
             ShowEntryRowVat(m_vats[row], split.vat);
             last = std::make_pair(split.taxable, code);
+            m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
         }
         return;
     }
     ShowEntryRowVat(m_vats[row], EntryRowVat(m_taxables[row]->amount(), rate));
+    m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
 }
 
 bool EntryForm::vatCodeLeft(int row)
@@ -518,11 +535,12 @@ bool EntryForm::vatCodeLeft(int row)
         if (vat->NonDeductible > 0)
             ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
         if (vat->Rate == 0) {
+            m_computedWith[std::size_t(row)] = EntryComputedRate{code, vat->Rate, vat->NonDeductible > 0};
             ShowMessage(QString::fromStdString(vat->Description), MsgInformation, QStringLiteral("CODICE IVA"));
             m_vats[row]->clear();
             return true;
         }
-        setRowVat(row, code, vat->Rate);
+        setRowVat(row, *vat);
     }
     if (code.trimmed().isEmpty()) m_vats[row]->clear();
     sumRowsToTotal();
@@ -562,6 +580,10 @@ EntryInput EntryForm::input() const
         row.vatCode = m_vatCodes[i]->text();
         row.vatText = m_vats[i]->heldText();
         row.vat = m_vats[i]->amount();
+        // Only for the code the row holds now.
+        const auto& computed = m_computedWith[std::size_t(i)];
+        if (computed && computed->code.trimmed().compare(row.vatCode.trimmed(), Qt::CaseInsensitive) == 0)
+            row.computedWith = computed;
         in.rows.push_back(row);
     }
     return in;
@@ -626,6 +648,13 @@ bool EntryForm::registerEntry()
     if (date != m_documentDate->value()) m_documentDate->setValue(date);
     if (!m_config.totalEditable) sumRowsToTotal();
 
+    // Revised or deleted on another workstation since it was read: told as
+    // such, before any check that would take its successor for another
+    // registration.
+    if (const auto refusal = revisedElsewhere()) {
+        showRefusal(*refusal);
+        return false;
+    }
     const EntryInput in = input();
     if (const auto refusal = checkEntry(in)) {
         showRefusal(*refusal);
@@ -661,6 +690,14 @@ bool EntryForm::registerEntry()
     return true;
 }
 
+std::optional<EntryRefusal> EntryForm::revisedElsewhere() const
+{
+    if (!m_config.revision || m_revisedId.isEmpty() || revisedStillStored()) return std::nullopt;
+    EntryRefusal r = RevisedElsewhereRefusal(m_revisedName);
+    r.beep = true;
+    return r;
+}
+
 std::optional<EntryRefusal> EntryForm::checkEntry(const EntryInput& in)
 {
     return CheckEntry(m_config, in, [this](const QString& key) { return numberTaken(key); });
@@ -670,6 +707,10 @@ bool EntryForm::deleteEntry()
 {
     if (m_revisedId.isEmpty()) {
         close();
+        return false;
+    }
+    if (const auto refusal = revisedElsewhere()) {
+        showRefusal(*refusal);
         return false;
     }
     if (ShowMessage(QStringLiteral("Eliminare la registrazione?"), MsgConfirmDefaultNo, QString()) != MsgYes)
@@ -713,6 +754,7 @@ void EntryForm::clearForNext()
     }
     if (m_earlierYear) m_earlierYear->setChecked(false);
     for (auto& last : m_lastSplit) last.reset();
+    for (auto& computed : m_computedWith) computed.reset();
 }
 
 void EntryForm::showLoaded(const QString& registrationDate, const QString& number, const QString& documentDate,
@@ -729,6 +771,12 @@ void EntryForm::showLoaded(const QString& registrationDate, const QString& numbe
         if (!r.TaxableText.empty()) m_taxables[i]->setText(QString::fromStdString(r.TaxableText));
         if (!r.VatCodeText.empty()) m_vatCodes[i]->setText(QString::fromStdString(r.VatCodeText));
         if (!r.VatAmountText.empty()) m_vats[i]->setText(QString::fromStdString(r.VatAmountText));
+        // The VAT stored was worked out at the code's rate of the table: the
+        // table keeps the rate of a code a register row names.
+        m_computedWith[std::size_t(i)].reset();
+        if (const auto vat = ReadEntryVatCode(m_vatCodes[i]->text()))
+            m_computedWith[std::size_t(i)] =
+                EntryComputedRate{QString::fromStdString(vat->Code), vat->Rate, vat->NonDeductible > 0};
     }
     sumRowsToTotal();
 }

@@ -162,8 +162,18 @@ protected:
     // A field of the variant a refusal sent the operator back to, when its
     // own focus event did not reach it: runs what entering it does.
     virtual void enteredAfterRefusal(QWidget* field) { (void)field; }
+    // A revision: whether the register still holds the registration shown
+    // (another workstation's revision stores it anew under another id; its
+    // deletion takes it out).
+    virtual bool revisedStillStored() const { return true; }
+    // A revision whose registration is no longer stored as it was read:
+    // the refusal naming it (RevisedElsewhereRefusal), else nothing.
+    std::optional<EntryRefusal> revisedElsewhere() const;
 
     QString m_revisedId;
+    // How the refusal of a registration changed elsewhere names the one
+    // shown ("del protocollo 5 del 12/03/2024"), set as it is read.
+    QString m_revisedName;
 
 private:
     // Sends the operator back to a field a check refused.
@@ -172,8 +182,9 @@ private:
     void bindRow(int row);
     void focusRefusal(EntryFocus focus, int row);
     // The row's VAT at the code's rate, or, with VAT-inclusive amounts, the
-    // amount typed split into taxable amount and VAT.
-    void setRowVat(int row, const QString& code, double rate);
+    // amount typed split into taxable amount and VAT; the rate is kept as the
+    // one the row's VAT was worked out with.
+    void setRowVat(int row, const VatCodeRecord& vat);
 
     EntryFormConfig m_config;
     QGridLayout* m_header = nullptr;
@@ -193,6 +204,9 @@ private:
     // The taxable amount and code each row's last split left: leaving the
     // code again with them unchanged does not split the net amount again.
     std::vector<std::optional<std::pair<Currency, QString>>> m_lastSplit;
+    // The code and rate each row's VAT was last worked out with: the
+    // registration compares them with the table under its locks.
+    std::vector<std::optional<EntryComputedRate>> m_computedWith;
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -38,9 +38,13 @@ EntryArchive::~EntryArchive()
     }
 }
 
-EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row)
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row,
+                                      const std::optional<EntryComputedRate>& computed)
 {
-    return EntryNamedVatCode{QString::fromStdString(vat.Code), row, vat.Rate, vat.NonDeductible > 0};
+    const QString code = QString::fromStdString(vat.Code);
+    if (computed && computed->code.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+        return EntryNamedVatCode{code, row, computed->rate, computed->nonDeductible};
+    return EntryNamedVatCode{code, row, vat.Rate, vat.NonDeductible > 0};
 }
 
 namespace {
@@ -306,6 +310,16 @@ EntryRefusal PaidDueDateRefusal()
     EntryRefusal r;
     r.text = QStringLiteral("Il documento ha scadenze già pagate: non è possibile modificarlo né eliminarlo");
     r.title = QStringLiteral("Errore");
+    return r;
+}
+
+EntryRefusal RevisedElsewhereRefusal(const QString& named)
+{
+    EntryRefusal r;
+    r.text = (named.isEmpty() ? QStringLiteral("La registrazione") : QStringLiteral("La registrazione ") + named) +
+             QStringLiteral(" è stata modificata o eliminata su un'altra postazione dopo essere stata letta in questa "
+                            "finestra: nulla è stato registrato. Chiudere la finestra e riaprire la registrazione.");
+    r.title = QStringLiteral("Attenzione");
     return r;
 }
 

@@ -65,9 +65,12 @@ struct EntryNamedVatCode {
     std::optional<double> rate;
     std::optional<bool> nonDeductible;
 };
-// The code of `vat` as the table spells it, on `row`, with its rate and
-// deduction as read now.
-EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row);
+// The code of `vat` as the table spells it, on `row`, with the rate and
+// deduction the window worked the row's VAT out with (`computed`, when it
+// names the same code), else as read now. The rate a register row stores is
+// the one named here: compared under the locks, it is the table's.
+EntryNamedVatCode EntryNamedVatCodeOf(const VatCodeRecord& vat, int row,
+                                      const std::optional<EntryComputedRate>& computed = std::nullopt);
 
 // What a registration names besides its accounts, locked after its counters
 // against the deletions (archive/DeletedMeanwhile.h) and looked up again
@@ -165,6 +168,14 @@ bool RemoveDocumentDueDates(VmxHandle handle, bool customer, const QString& acco
 
 // The refusal of a revision or a deletion whose document has a paid due date.
 EntryRefusal PaidDueDateRefusal();
+
+// The refusal of a revision or a deletion whose registration another
+// workstation revised (a revision stores it anew) or deleted since this
+// window read it: "La registrazione del protocollo 5 del 12/03/2024 è stata
+// modificata o eliminata su un'altra postazione dopo essere stata letta in
+// questa finestra: …". `named` names it ("del protocollo 5 del
+// 12/03/2024"; empty: not named).
+EntryRefusal RevisedElsewhereRefusal(const QString& named);
 
 // Inside the group: the last-used record of a party ("FV"/"FA" & code).
 bool WriteLastUsed(VmxHandle nx, const QString& key, const LastUsedRecord& record);

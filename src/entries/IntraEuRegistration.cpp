@@ -205,6 +205,9 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
         return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     name(*supplier, IntraEuField::Supplier, -1);
+    // The VAT codes of the lines and of the sales line, with the rates their
+    // VAT was worked out with, looked up again under the locks.
+    EntryNamed namedCodes;
     std::array<QString, kIntraEuPurchaseLines> accountCodes;
     std::array<double, kIntraEuPurchaseLines> rates{};
     // The VAT codes as the table spells them, which the rows store.
@@ -222,7 +225,11 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         name(*account, IntraEuField::LineAccount, i);
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
         if (!vat) return missingCode(l.vatCode, IntraEuField::LineVatCode, i);
-        rates[i] = vat->Rate;
+        // The rate the line's VAT was worked out with, compared with the
+        // table under the locks.
+        namedCodes.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i, l.computedWith));
+        namedCodes.vatCodes.back().nonDeductible.reset();
+        rates[i] = *namedCodes.vatCodes.back().rate;
         codes[i] = QString::fromStdString(vat->Code);
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
@@ -235,16 +242,15 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
     if (salesLine) {
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(entry.sales.vatCode);
         if (!vat) return missingCode(entry.sales.vatCode, IntraEuField::SalesVatCode, -1);
-        salesRate = vat->Rate;
+        // The sales line is the window's sixth.
+        namedCodes.vatCodes.push_back(EntryNamedVatCodeOf(*vat, kIntraEuPurchaseLines, entry.sales.computedWith));
+        namedCodes.vatCodes.back().nonDeductible.reset();
+        salesRate = *namedCodes.vatCodes.back().rate;
         salesCode = QString::fromStdString(vat->Code);
     }
 
-    // The VAT codes (the sales line's without a row) and the
-    // supplier's condition, looked up again under the locks.
-    EntryNamed namedCodes;
-    for (int i = 0; i < kIntraEuPurchaseLines; ++i)
-        if (!entry.lines[i].taxable.IsZero()) namedCodes.vatCodes.push_back({codes[i], i, rates[i], std::nullopt});
-    if (salesLine) namedCodes.vatCodes.push_back({salesCode, -1, salesRate, std::nullopt});
+    // The supplier's condition, looked up again under the locks with the
+    // VAT codes named above.
     if (!supplier->paymentCondition.isEmpty() && !entry.total.IsZero()) {
         namedCodes.paymentCondition = supplier->paymentCondition;
         namedCodes.conditionAccount = supplier->name;
@@ -364,7 +370,8 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const EntryRefusal& r = *written.refusal;
         IntraEuField field = IntraEuField::Supplier;
         int line = -1;
-        if (r.focus == EntryFocus::Unchanged) {
+        if (r.focus == EntryFocus::Unchanged ||
+            (r.focus == EntryFocus::RowVatCode && r.row == kIntraEuPurchaseLines)) {
             field = IntraEuField::SalesVatCode;
         } else if (r.focus == EntryFocus::RowVatCode) {
             field = IntraEuField::LineVatCode;

@@ -7,6 +7,7 @@
 // written in one atomic group, after both numbers have been checked under the
 // registration lock.
 #include "common/Currency.h"
+#include "entries/EntryCore.h"
 
 #include <QString>
 #include <array>
@@ -22,6 +23,9 @@ struct IntraEuLine {
     QString vatCode;
     QString vatText;      // as shown
     Currency vat;
+    // The code and rate the window worked the VAT out with (unset: read at
+    // the registration).
+    std::optional<EntryComputedRate> computedWith;
 };
 
 struct IntraEuEntry {

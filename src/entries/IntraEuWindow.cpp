@@ -126,8 +126,11 @@ MCINTRA::MCINTRA(const QString& windowName, const QString& caption, QWidget* par
             if (m_closing) return;
             // A text the field could not read was refused before this runs.
             if (entered->changedSinceEntered()) {
-                if (const auto vat = EntryStandingVatCode(m_codes[i]->text(), false))
+                if (const auto vat = EntryStandingVatCode(m_codes[i]->text(), false)) {
                     ShowEntryRowVat(m_vats[i], EntryRowVat(m_taxables[i]->amount(), vat->Rate));
+                    m_computedWith[std::size_t(i)] =
+                        EntryComputedRate{QString::fromStdString(vat->Code), vat->Rate, vat->NonDeductible > 0};
+                }
             }
             sumRowsToTotal();
             if (QApplication::focusWidget() != m_codes[i] && isActiveWindow() && !m_taxables[i]->takingFocusBack())
@@ -351,6 +354,7 @@ void MCINTRA::vatCodeLeft(int line)
     // The code as the table spells it ("e" typed shows "E").
     const QString tableCode = QString::fromStdString(vat.Code);
     if (code != tableCode) m_codes[line]->setText(tableCode);
+    m_computedWith[std::size_t(line)] = EntryComputedRate{tableCode, vat.Rate, vat.NonDeductible > 0};
     if (vat.NonDeductible > 0)
         ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
     if (vat.Rate == 0) {
@@ -392,6 +396,10 @@ IntraEuEntry MCINTRA::shownEntry() const
         l.vatCode = m_codes[i]->text();
         l.vatText = m_vats[i]->heldText();
         l.vat = m_vats[i]->amount();
+        // Only for the code the line holds now.
+        const auto& computed = m_computedWith[std::size_t(i)];
+        if (computed && computed->code.trimmed().compare(l.vatCode.trimmed(), Qt::CaseInsensitive) == 0)
+            l.computedWith = computed;
         return l;
     };
     for (int i = 0; i < kIntraEuPurchaseLines; ++i) e.lines[i] = line(i);
@@ -463,6 +471,7 @@ void MCINTRA::clearAfterRegistration()
         m_taxables[i]->clear();
         m_codes[i]->clear();
         m_vats[i]->clear();
+        m_computedWith[std::size_t(i)].reset();
     }
     m_registrationDate->setFocus();
 }

@@ -58,6 +58,10 @@ private:
     QLineEdit* m_customer = nullptr;
     QPushButton* m_register = nullptr;
     QPushButton* m_cancel = nullptr;
+    // The code and rate each line's VAT was last worked out with (the sales
+    // line's: the code's as it was left), compared with the table at the
+    // registration.
+    std::array<std::optional<EntryComputedRate>, kLines> m_computedWith{};
     bool m_closing = false;
     QWidget* m_keepOnReturn = nullptr;  // a field the focus is sent back to
     QString m_protocolCounter;          // "prot1": the purchase register whose printed month is checked

@@ -166,6 +166,20 @@ std::string PurchaseTableCode(const PurchaseLookups& lookups, const QString& typ
     return (code == lookups.vatCodes.end() ? typed : code->second).toStdString();
 }
 
+// The rate and deduction of a row's code: those the window worked the
+// row's VAT out with, when it carries them for the code looked up, else as
+// looked up.
+std::pair<double, bool> PurchaseRowRate(const PurchaseLookups& lookups, const PurchaseRowInput& r)
+{
+    const QString code = QString::fromStdString(PurchaseTableCode(lookups, r.vatCode));
+    if (r.computedWith && r.computedWith->code.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+        return {r.computedWith->rate, r.computedWith->nonDeductible};
+    const auto rate = lookups.vatRates.find(r.vatCode);
+    const auto nd = lookups.vatNonDeductible.find(r.vatCode);
+    return {rate == lookups.vatRates.end() ? 0.0 : rate->second,
+            nd != lookups.vatNonDeductible.end() && nd->second > 0};
+}
+
 }  // namespace
 
 PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& lookups, const QString& registrationId,
@@ -189,8 +203,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         row.SupplierCode = lookups.supplierCode.toStdString();
         row.Taxable = (r.taxable * sign).ToDouble();
         row.VatCode = PurchaseTableCode(lookups, r.vatCode);
-        const auto rate = lookups.vatRates.find(r.vatCode);
-        row.VatRate = Str(rate == lookups.vatRates.end() ? 0.0 : rate->second).toStdString();
+        row.VatRate = Str(PurchaseRowRate(lookups, r).first).toStdString();
         row.VatAmount = (r.vat * sign).ToDouble();
         row.RegistrationDate = input.registrationDate.toStdString();
         row.NonVatAmount = 0;
@@ -231,8 +244,7 @@ PurchasePlan PlanPurchase(const PurchaseInput& input, const PurchaseLookups& loo
         if (nonDeductibleCost) {
             for (int i = 0; i < rows; ++i) {
                 const PurchaseRowInput& r = input.rows[i];
-                const auto nd = lookups.vatNonDeductible.find(r.vatCode);
-                if (nd == lookups.vatNonDeductible.end() || nd->second <= 0) continue;
+                if (r.vatCode.isEmpty() || !PurchaseRowRate(lookups, r).second) continue;
                 plan.nonDeductibleVat += r.vat;
                 if (plan.nonDeductibleAccount.isEmpty()) plan.nonDeductibleAccount = r.account;
             }
@@ -368,6 +380,14 @@ LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows)
     return out;
 }
 
+bool PurchaseRegistrationStored(const QString& registrationId)
+{
+    EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);
+    if (!ia.ok()) return true;
+    const auto read = VatRowsOfRegistration<PurchaseVatRecord>(ia.handle, registrationId.toStdString());
+    return read.status != VmxStat::Ok || !read.rows.empty();
+}
+
 // --- writing ----------------------------------------------------------------
 
 namespace {
@@ -488,9 +508,10 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     for (int i = 0; i < rows; ++i) {
         const auto found = lookups.vatCodes.find(input.rows[i].vatCode);
         if (input.rows[i].vatCode.isEmpty() || found == lookups.vatCodes.end()) continue;
-        const QString& typed = input.rows[i].vatCode;
-        namedCodes.vatCodes.push_back(
-            {found->second, i, lookups.vatRates[typed], lookups.vatNonDeductible[typed] > 0});
+        // The rate the row's VAT was worked out with, compared with the
+        // table under the locks.
+        const auto [rate, nonDeductible] = PurchaseRowRate(lookups, input.rows[i]);
+        namedCodes.vatCodes.push_back({found->second, i, rate, nonDeductible});
     }
     if (preview.dueDates) {
         namedCodes.paymentCondition = supplier->paymentCondition;
@@ -523,8 +544,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
             bool found = false;
             if (!RemovePurchaseRegistration(ia.handle, sf.handle, replacedId, found, result)) return false;
             if (!found) {
-                result.refusal = PurchaseMessage(
-                    QStringLiteral("La registrazione è stata modificata o eliminata da un'altra postazione"));
+                result.refusal = RevisedElsewhereRefusal(QString());
                 return false;
             }
         }
@@ -590,7 +610,11 @@ PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
     // register half-way through.
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ia.handle, sf.handle}, [&](EntryWriteResult& result) {
-            return RemovePurchaseRegistration(ia.handle, sf.handle, registrationId, found, result);
+            if (!RemovePurchaseRegistration(ia.handle, sf.handle, registrationId, found, result)) return false;
+            // Revised or deleted on another workstation meanwhile: nothing
+            // of it is left to delete, and saying so is the answer.
+            if (!found) result.refusal = RevisedElsewhereRefusal(QString());
+            return found;
         });
     PurchaseOutcome out = PurchaseOutcomeOf(written);
     out.registered = written.written && found;

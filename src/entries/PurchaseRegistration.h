@@ -131,6 +131,10 @@ struct LoadedPurchase {
 // be open.
 LoadedPurchase LoadPurchaseRegistration(const QString& registrationId, int rows);
 
+// Whether the purchase register holds rows of registration
+// `registrationId` (opens and closes `ia`; a failed read answers true).
+bool PurchaseRegistrationStored(const QString& registrationId);
+
 // --- writing ----------------------------------------------------------------
 
 struct PurchaseOutcome {

@@ -156,6 +156,13 @@ bool PurchaseEntryForm::protocolLeft()
 {
     if (PurchaseProtocolTaken(PurchaseProtocolKey(m_protocol->text()), revisedId())) {
         EntryBeep();
+        // The protocol is taken by what another workstation stored in place
+        // of the registration shown: told as that.
+        if (const auto refusal = revisedElsewhere()) {
+            ShowMessage(refusal->text, MsgWarning, refusal->title);
+            m_protocol->setFocus();
+            return false;
+        }
         ShowMessage(QString::fromUtf8("Protocollo già registrato"), MsgWarning, QStringLiteral("Errore"));
         m_protocol->setFocus();
         return false;
@@ -178,6 +185,11 @@ std::optional<EntryRefusal> PurchaseEntryForm::checkEntry(const EntryInput& inpu
     const QString except = revisedId();
     return CheckPurchaseEntry(purchaseInput(input),
                               [except](const QString& key) { return PurchaseProtocolTaken(key, except); });
+}
+
+bool PurchaseEntryForm::revisedStillStored() const
+{
+    return PurchaseRegistrationStored(revisedId());
 }
 
 bool PurchaseEntryForm::numberTaken(const QString& key) const
@@ -235,6 +247,7 @@ void PurchaseEntryForm::reviseRegistration(const RevisionRequest& request)
     showLoaded(loaded.registrationDate, loaded.number, loaded.documentDate, loaded.party, loaded.earlierYear,
                ReadEntryRows(m_revisedId, config().rows));
     m_protocol->setText(loaded.protocolText);
+    m_revisedName = QStringLiteral("del protocollo %1 del %2").arg(loaded.protocolText, loaded.registrationDate);
     if (loaded.paidDueDate) {
         EntryBeep();
         ShowMessage(PaidDueDateMessage(), MsgWarning, QStringLiteral("Errore"));

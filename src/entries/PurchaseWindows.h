@@ -38,6 +38,7 @@ protected:
     EntryWriteResult deleteRegistration() override;
     void afterRegistration(const EntryInput& input) override;
     void enteredAfterRefusal(QWidget* field) override;
+    bool revisedStillStored() const override;
     // The document image of the registered protocol.
     void offerImage(const QString& protocolText);
 

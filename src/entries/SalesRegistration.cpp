@@ -60,7 +60,10 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
             return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
+        // The rate the row's VAT was worked out with, compared with the
+        // table under the locks.
+        const EntryNamedVatCode named = EntryNamedVatCodeOf(*vat, i, row.computedWith);
+        plan.named.vatCodes.push_back(named);
         SalesVatRecord r;
         r.Month = month;
         r.InvoiceNumber = plan.numberKey.toStdString();
@@ -68,7 +71,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         r.CustomerCode = customer->code.toStdString();
         r.Taxable = (row.taxable * sign).ToDouble();
         r.VatCode = vat->Code;
-        r.VatRate = EntryRateText(vat->Rate).toStdString();
+        r.VatRate = EntryRateText(*named.rate).toStdString();
         r.VatAmount = (row.vat * sign).ToDouble();
         r.RegistrationDate = input.registrationDate.toStdString();
         r.NonVatAmount = 0;
@@ -130,8 +133,20 @@ namespace {
 // document). False with a refusal or a reported failure.
 bool TakeOutSalesRegistration(VmxHandle iv, VmxHandle sd, const QString& id, EntryWriteResult& out)
 {
-    const auto rows = VatRowsOfRegistration<SalesVatRecord>(iv, id.toStdString()).rows;
-    if (rows.empty()) return true;
+    const auto read = VatRowsOfRegistration<SalesVatRecord>(iv, id.toStdString());
+    if (read.status != VmxStat::Ok) {
+        ArchiveStatus = read.status;
+        ReportArchiveError(ArchiveOp::Read, SalesVatRecord::kArchiveNumber, 600);
+        out.status = read.status;
+        return false;
+    }
+    const auto& rows = read.rows;
+    // Revised (stored anew under another id) or deleted on another
+    // workstation since it was read: nothing is taken out, nothing written.
+    if (rows.empty()) {
+        out.refusal = RevisedElsewhereRefusal(QString());
+        return false;
+    }
     const SalesVatRecord& first = rows.front().record;
     bool paid = false;
     if (!first.CustomerCode.empty()) {
@@ -257,6 +272,14 @@ EntryWriteResult DeleteSalesRegistration(const QString& registrationId)
         });
     if (result.written) result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
     return result;
+}
+
+bool SalesRegistrationStored(const QString& registrationId)
+{
+    EntryArchive iv("iv", SalesVatRecord::kArchiveNumber, 236);
+    if (!iv.ok()) return true;
+    const auto read = VatRowsOfRegistration<SalesVatRecord>(iv.handle, registrationId.toStdString());
+    return read.status != VmxStat::Ok || !read.rows.empty();
 }
 
 std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registrationId)

@@ -82,5 +82,9 @@ struct LoadedSalesRegistration {
 };
 LoadedSalesRegistration LoadSalesRegistration(const QString& registrationId, int maxRows);
 
+// Whether the sales register holds rows of registration `registrationId`
+// (a failed read answers true).
+bool SalesRegistrationStored(const QString& registrationId);
+
 // The register rows of a registration, in key order.
 std::vector<SalesVatRecord> ReadSalesRegistrationRows(const QString& registrationId);

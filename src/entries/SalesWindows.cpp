@@ -87,6 +87,12 @@ void SalesEntryForm::reviseRegistration(const RevisionRequest& request)
     if (!loaded.found) m_revisedId.clear();
     showLoaded(loaded.registrationDate, loaded.number, loaded.documentDate, loaded.customerName, loaded.earlierYear,
                loaded.rows);
+    m_revisedName = QStringLiteral("del documento n. %1 del %2").arg(loaded.number, loaded.documentDate);
+}
+
+bool SalesEntryForm::revisedStillStored() const
+{
+    return SalesRegistrationStored(m_revisedId);
 }
 
 EntryWriteResult SalesEntryForm::writeRegistration(const EntryInput& input)

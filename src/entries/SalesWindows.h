@@ -31,6 +31,7 @@ protected:
     EntryWriteResult writeRegistration(const EntryInput& input) override;
     bool numberTaken(const QString& numberKey) const override;
     EntryWriteResult deleteRegistration() override;
+    bool revisedStillStored() const override;
 };
 
 class mcfv : public SalesEntryForm {

@@ -35,7 +35,34 @@ Currency TakingsAmountOfText(const QString& text)
     return value;
 }
 
+// Inside the group: the registration a revision or deletion names still
+// in the register. Revised (stored anew under another id) or deleted on
+// another workstation since it was read: refused, nothing written.
+bool RevisedStillThere(VmxHandle ic, const std::string& registrationId, EntryWriteResult& result)
+{
+    const auto read = VatRowsOfRegistration<TakingsVatRecord>(ic, registrationId);
+    if (read.status != VmxStat::Ok) {
+        ArchiveStatus = read.status;
+        ReportArchiveError(ArchiveOp::Read, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
+        result.status = read.status;
+        return false;
+    }
+    if (read.rows.empty()) {
+        result.refusal = RevisedElsewhereRefusal(QString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool TakingsRegistrationStored(const std::string& registrationId)
+{
+    EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
+    if (!ic.ok()) return true;
+    const auto read = VatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
+    return read.status != VmxStat::Ok || !read.rows.empty();
+}
 
 Currency TakingsVatOf(Currency taxable, double rate) { return VatHalfUp(taxable, rate); }
 
@@ -109,9 +136,12 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         row.Description = entry.description.toStdString();
         row.Taxable = l.amount.ToDouble();
         codes[i] = QString::fromStdString(vat->Code);
-        plan.named.vatCodes.push_back(EntryNamedVatCodeOf(*vat, i));
+        // The rate the line's VAT was worked out with, compared with the
+        // table under the locks.
+        const EntryNamedVatCode named = EntryNamedVatCodeOf(*vat, i, l.computedWith);
+        plan.named.vatCodes.push_back(named);
         row.VatCode = vat->Code;
-        row.VatRate = EntryRateText(vat->Rate).toStdString();
+        row.VatRate = EntryRateText(*named.rate).toStdString();
         row.VatAmount = l.vat.ToDouble();
         row.NonVatAmount = 0;
         row.CounterAccount = account->code.toStdString();
@@ -178,6 +208,7 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
     const EntryWriteResult written =
         RunEntryRegistration({QStringLiteral("iv")}, {ic.handle, tt.handle, HandlePr}, [&](EntryWriteResult& result) {
             if (!EntryAccountsStillThere(plan.accounts, result)) return false;
+            if (!revisedId.empty() && !RevisedStillThere(ic.handle, revisedId, result)) return false;
             if (!revisedId.empty() &&
                 (ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, revisedId)) != VmxStat::Ok) {
                 ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
@@ -240,7 +271,8 @@ TakingsLoaded LoadTakings(const std::string& registrationId)
 EntryWriteResult DeleteTakings(const std::string& registrationId)
 {
     EntryArchive ic("ic", TakingsVatRecord::kArchiveNumber, 24);
-    EntryWriteResult result = RunEntryRegistration({QStringLiteral("iv")}, {ic.handle}, [&](EntryWriteResult&) {
+    EntryWriteResult result = RunEntryRegistration({QStringLiteral("iv")}, {ic.handle}, [&](EntryWriteResult& out) {
+        if (!RevisedStillThere(ic.handle, registrationId, out)) return false;
         ArchiveStatus = DeleteVatRowsOfRegistration<TakingsVatRecord>(ic.handle, registrationId);
         if (ArchiveStatus == VmxStat::Ok) return true;
         ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);

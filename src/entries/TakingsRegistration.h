@@ -28,6 +28,9 @@ struct TakingsLine {
     QString vatCode;
     QString vatText;     // the VAT field as shown (empty for 0)
     Currency vat;
+    // The code and rate the window worked the VAT out with (unset: read at
+    // the registration).
+    std::optional<EntryComputedRate> computedWith;
 };
 
 struct TakingsEntry {
@@ -105,6 +108,10 @@ struct TakingsLoaded {
     int registerRows = 0;
 };
 TakingsLoaded LoadTakings(const std::string& registrationId);
+
+// Whether the takings register holds rows of registration `registrationId`
+// (a failed read answers true).
+bool TakingsRegistrationStored(const std::string& registrationId);
 
 // Deletes the register rows of a registration in one group ("Elimina").
 // The typed rows stay. Not written on a failure (reported); written out of

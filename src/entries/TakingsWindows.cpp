@@ -51,6 +51,12 @@ void TakingsEntryForm::reviseRegistration(const RevisionRequest& request)
     }
     showLoaded(loaded.entry.date, QString(), QString(), QString(), false, rows);
     descriptionField()->setText(loaded.entry.description);
+    m_revisedName = QStringLiteral("del corrispettivo del %1").arg(loaded.entry.date);
+}
+
+bool TakingsEntryForm::revisedStillStored() const
+{
+    return TakingsRegistrationStored(m_revisedId.toStdString());
 }
 
 EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
@@ -60,8 +66,8 @@ EntryWriteResult TakingsEntryForm::writeRegistration(const EntryInput& input)
     entry.description = descriptionField()->text();
     for (int i = 0; i < kTakingsLines && i < int(input.rows.size()); ++i) {
         const EntryRowInput& row = input.rows[std::size_t(i)];
-        entry.lines[std::size_t(i)] = TakingsLine{row.account, row.taxableText, row.taxable,
-                                                  row.vatCode,  row.vatText,     row.vat};
+        entry.lines[std::size_t(i)] = TakingsLine{row.account, row.taxableText, row.taxable, row.vatCode,
+                                                  row.vatText,  row.vat,         row.computedWith};
     }
     const TakingsOutcome out = RegisterTakings(entry, m_revisedId.toStdString());
     EntryWriteResult result;

@@ -22,6 +22,7 @@ protected:
     EntryWriteResult writeRegistration(const EntryInput& input) override;
     bool numberTaken(const QString&) const override { return false; }
     EntryWriteResult deleteRegistration() override;
+    bool revisedStillStored() const override;
 };
 
 class mcco : public TakingsEntryForm {

@@ -1364,11 +1364,14 @@ void RemoveWholeFileLeftovers(const QString& path)
     RemoveTemporariesOf({path}, false);
 }
 
-QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
+namespace {
+
+QString AppendWholeEntryWaiting(const QString& path, const QByteArray& bytes, std::chrono::milliseconds wait,
+                                bool* turnHeld)
 {
     // The log's turn: a lock on the log itself, so that the cut-back of a
     // failed append can never take another's entry.
-    const auto until = std::chrono::steady_clock::now() + kTurnWait;
+    const auto until = std::chrono::steady_clock::now() + wait;
     int fd = -1;
     for (;;) {
         int openError = 0;
@@ -1382,7 +1385,10 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
         if (error == 0 && StillNamed(fd, path)) break;
         if (error != 0 && !HeldElsewhere(error)) break;  // no locks here: the cut-back checks the length
         ::close(fd);
-        if (std::chrono::steady_clock::now() > until) return BusyFailure(path);
+        if (std::chrono::steady_clock::now() >= until) {
+            if (turnHeld) *turnHeld = true;
+            return BusyFailure(path);
+        }
         Step("wait", path);
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -1408,6 +1414,21 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
     if (!written) return DiskWriteFailure(error, path);
     if (!closed) return DiskWriteFailure(closeError, path);
     return {};
+}
+
+}  // namespace
+
+QString AppendWholeEntry(const QString& path, const QByteArray& bytes)
+{
+    return AppendWholeEntryWaiting(path, bytes, std::chrono::duration_cast<std::chrono::milliseconds>(kTurnWait),
+                                   nullptr);
+}
+
+QString AppendWholeEntryWithin(const QString& path, const QByteArray& bytes, std::chrono::milliseconds wait,
+                               bool& turnHeld)
+{
+    turnHeld = false;
+    return AppendWholeEntryWaiting(path, bytes, wait, &turnHeld);
 }
 
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit)

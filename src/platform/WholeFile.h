@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -130,6 +131,11 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf);
 // never keeps half an entry and never loses another's. Empty on success,
 // else the reason.
 QString AppendWholeEntry(const QString& path, const QByteArray& bytes);
+// The same waiting at most `wait` for the turn (0: not at all): held by
+// another process or workstation so long, nothing is appended, `turnHeld`
+// is set and the answer is the reason.
+QString AppendWholeEntryWithin(const QString& path, const QByteArray& bytes, std::chrono::milliseconds wait,
+                               bool& turnHeld);
 
 // Removes the temporary files a save of `path` left when its process was
 // killed before the rename (a save of the file does so first; the recovery

@@ -533,6 +533,16 @@ void MDIForm1::ShowCompany(const QString& year, const QString& companyName)
     m_label4->setText(companyName);
 }
 
+void MDIForm1::ShowCompanyName(const QString& companyName)
+{
+    m_label4->setText(companyName);
+}
+
+QString MDIForm1::ShownCompanyName() const
+{
+    return m_label4->text();
+}
+
 QAction* MDIForm1::menuAction(const QString& key) const
 {
     if (key.isEmpty())

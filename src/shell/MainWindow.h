@@ -98,6 +98,11 @@ public:
 
     // The year and the company in the status bar (company and year choice).
     void ShowCompany(const QString& year, const QString& companyName);
+    // The company's name in the status bar alone (its name changed in
+    // Azienda > Dati aziendali), and the name shown there. The status
+    // labels are this window's own: no other window finds them by name.
+    void ShowCompanyName(const QString& companyName);
+    QString ShownCompanyName() const;
 
     // The exit sequence (toolbar "Esci", close requests).
     void RunExitSequence();

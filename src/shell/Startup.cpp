@@ -738,6 +738,9 @@ bool CloseDown()
     ReportArchiveError(ArchiveOp::Close, AccountRecord::kArchiveNumber, 88);
     ArchiveStatus = VmxClose(HandlePr);
     ReportArchiveError(ArchiveOp::Close, CounterRecord::kArchiveNumber, 89);
+    // The log entries that met the log's turn held elsewhere: written now,
+    // waited for a few seconds at most, else told.
+    WriteKeptLogEntriesAtEnd();
     LeaveCompany();
     LeaveInstallation();
 

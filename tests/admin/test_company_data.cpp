@@ -73,7 +73,7 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QString companyLabel() { return main->findChild<QLabel*>("Label4")->text(); }
+    QString companyLabel() { return main->ShownCompanyName(); }
 
     MDIForm1* main = nullptr;
     QPointer<REGDATI> window;

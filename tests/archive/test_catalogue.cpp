@@ -124,8 +124,13 @@ TEST_F(CatalogueTest, FailedCreationIsReportedWithItsPosition)
 {
     DataFolder = QString::fromStdString(folder) + "missing/";
     CreateSetArchive(*FindArchiveSpec("sf"), "2024", "AB", 901);
-    ASSERT_GE(messages->Count(), 1);
-    EXPECT_TRUE(messages->Last().text.endsWith("Operazione: creazione archivi\rArchivio: scad. fornitori\rPosizione:  901"))
+    // The failure, then (the folder missing) that it could not be logged.
+    ASSERT_GE(messages->Count(), 2);
+    const auto& all = messages->All();
+    EXPECT_TRUE(all[all.size() - 2].text.endsWith(
+        "Operazione: creazione archivi\rArchivio: scad. fornitori\rPosizione:  901"))
+        << messages->Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages->Last().text.startsWith("L'errore non è stato annotato nel registro delle operazioni"))
         << messages->Last().text.toStdString();
 }
 

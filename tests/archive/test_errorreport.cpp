@@ -1,6 +1,15 @@
 // The archive error reporter: its boxes, beeps and the operations log.
 #include "archive_fixture.h"
 
+#include "event_loop_gaps.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
 
 namespace {
 
@@ -141,13 +150,76 @@ TEST_F(ErrorReportTest, EntriesAcrossMidnightCarryTheirOwnDate)
     EXPECT_EQ(lines[6], "Errore:  5 Operazione: chiusura file Archivio: documenti Posizione:  40");
 }
 
-TEST_F(ErrorReportTest, UnwritableLogLosesTheEntrySilently)
+// A log that cannot be written loses the entry with a word: the error is
+// told, then that it was not logged, with the reason.
+TEST_F(ErrorReportTest, AnUnwritableLogIsToldWithTheReason)
 {
     DataFolder = QString::fromStdString(folder) + "missing/folder/";
     ArchiveStatus = 2;
     ReportArchiveError(4, 12, 84);
-    EXPECT_EQ(messages->Count(), 1);  // the detail box only
+    ASSERT_EQ(messages->Count(), 2) << messages->Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages->All()[0].text.startsWith("Errore:  2\r"));
+    EXPECT_TRUE(messages->All()[1].text.startsWith(
+        "L'errore non è stato annotato nel registro delle operazioni (Errore:  2 Operazione: registrazione dati "
+        "Archivio: documenti Posizione:  84): "))
+        << messages->All()[1].text.toStdString();
     EXPECT_FALSE(QFile::exists(LogFileName()));
+    EXPECT_FALSE(LogEntriesKept());
+}
+
+// The log's turn held by another workstation for longer than the ten
+// seconds an append waits (15 s: the time itself is what is tested): the
+// error is told at once, the window's loop never stands still a second,
+// and the entry is written once the turn is given, in its place and with
+// the time of the error.
+TEST_F(ErrorReportTest, AnEntryMeetingTheLogsTurnHeldLongIsWrittenAtTheNextTurn)
+{
+    LogMessage = "Prima riga";
+    ASSERT_EQ(AppendToLog(), "");
+    const std::string letGo = folder + "let-go";
+    const std::string log = LogFileName().toStdString();
+    auto holder = testsupport::Workstation::Fork([log, letGo] {
+        const int fd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return 2;
+        struct flock turn {};
+        turn.l_type = F_WRLCK;
+        turn.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &turn) != 0) return 3;
+        testsupport::TellParent('h');
+        // Until the parent lets go (a minute at most).
+        const bool told = testsupport::WaitForFile(letGo, std::chrono::seconds(60));
+        ::close(fd);
+        return told ? 0 : 4;
+    });
+    ASSERT_TRUE(holder.WaitForMark('h'));
+
+    testsupport::EventLoopGaps gaps;
+    bool written = false;
+    gaps.Measure([&] {
+        ArchiveStatus = 5;
+        ReportArchiveError(4, 12, 91);
+        EXPECT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+        EXPECT_TRUE(LogEntriesKept());
+        // Past the ten seconds an append waits for the turn.
+        QElapsedTimer held;
+        held.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.elapsed() >= 15000; }, 20000));
+        EXPECT_FALSE(Log().contains("Posizione:  91")) << "written without the turn";
+        EXPECT_TRUE(LogEntriesKept());
+        LogMessage = "Seconda riga";
+        EXPECT_EQ(AppendToLog(), "");  // kept after the first
+        std::ofstream(letGo).put('x');
+        written = QTest::qWaitFor([&] { return !LogEntriesKept(); }, 10000);
+    });
+    EXPECT_TRUE(written) << "the entry was never written";
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+    const QString text = Log();
+    EXPECT_TRUE(text.contains("Errore:  5 Operazione: registrazione dati Archivio: documenti Posizione:  91"))
+        << text.toStdString();
+    EXPECT_LT(text.indexOf("Prima riga"), text.indexOf("Posizione:  91"));
+    EXPECT_LT(text.indexOf("Posizione:  91"), text.indexOf("Seconda riga"));
+    EXPECT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window stood still";
 }
 
 }  // namespace

@@ -155,7 +155,11 @@ TEST(LongHolderChild, Run)
             return VmxStat::DiskError;
         });
         testsupport::TellParent('s');
-        _exit(RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written ? 15 : 0);
+        const bool written = RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; }).written;
+        // As the program does as it ends: the entry that met the log's turn
+        // held is written once the turn is given.
+        WriteKeptLogEntriesAtEnd(std::chrono::seconds(30));
+        _exit(written ? 15 : 0);
     }
     if (r == "revise") {
         DocumentRevisionLock hold;
@@ -300,8 +304,8 @@ TEST_F(LongHolderProcessesTest, ATrueCycleIsBrokenAndBothAreStoredAfterTheRetry)
 }
 
 // The log's turn held by another workstation: the registration that failed
-// inside its group lets go of its locks (counter "xx" free) while its log
-// entry waits for the turn, and writes it once the turn is given.
+// inside its group lets go of its locks (counter "xx" free) with its log
+// entry kept, and writes it once the turn is given.
 TEST_F(LongHolderProcessesTest, AFailureInsideTheGroupLetsGoOfTheLocksBeforeItsLogEntryWaits)
 {
     const QString log = LogFileName();

@@ -198,7 +198,8 @@ TEST_F(StartupTest, AWorkstationThatMayNotWriteTheDataIsToldWhere)
         {"the registry's files", 0777, true,
          "nell'archivio azienda (file " + QDir::toNativeSeparators(dataFolder + "dataz.ISD"), {}},
         {"the data folder, without a registry", 0755, false, QDir::toNativeSeparators(dataFolder),
-         {"ERRORE DOS", "Errore:  13", "Non è possibile proseguire con il programma"}},
+         {"ERRORE DOS", "Errore:  13", "L'errore non è stato annotato nel registro delle operazioni",
+          "Non è possibile proseguire con il programma"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
