@@ -7,6 +7,7 @@
 #include "common/StayAlive.h"
 #include "isam/vmx.h"
 #include "platform/PrintSystem.h"
+#include "platform/OperatorWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +141,7 @@ private:
                 ++link_->underWay;
             }
             QThreadPool::globalInstance()->start([f, link = link_] {
+                const WaitedForByNoOne beside;
                 Reading r;
                 const PrintJobState state = ReadPrintJob(f->job.queue, f->job.id, &f->ended);
                 r.reach = state.reach;

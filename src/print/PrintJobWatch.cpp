@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "platform/PrintSystem.h"
+#include "platform/OperatorWait.h"
 
 namespace {
 int g_watchesAlive = 0;
@@ -123,6 +124,7 @@ constexpr int kJobCompleted = 9;
 
 bool AskToRecordQueuedJob(const HandedJob& job, const QString& what)
 {
+    NoteWaitingStep(QStringLiteral("queued print job asked about"));
     if (ShowMessage(QStringLiteral("Il lavoro «%1» è ancora in coda su «%2»: registrare %3?").arg(job.title, job.queue, what),
                     MsgConfirmDefaultNo, QString()) == MsgYes)
         return true;
