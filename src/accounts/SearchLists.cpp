@@ -8,6 +8,7 @@
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "shell/Parameters.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,6 +235,7 @@ ScriptedModals* g_scripted = nullptr;
 
 int ExecModal(QDialog& dialog)
 {
+    NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
     if (!g_scripted) return dialog.exec();
     ScriptedModals* scripted = g_scripted;
     scripted->m_shown << dialog.objectName();

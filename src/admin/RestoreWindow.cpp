@@ -10,6 +10,7 @@
 #include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +72,7 @@ BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
 
 void BACK2::Browse()
 {
+    NoteWaitingStep(QStringLiteral("file dialog"));
     const QString chosen =
         QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Backup (*.zip)"), nullptr,
                                      QFileDialog::ReadOnly);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -160,9 +161,23 @@ void KeepLogEntry(const QString& file, const QByteArray& entry, bool toldIfLost)
 
 // Once the last lock or group is let go: the log entries first (the
 // operator may leave the messages open a while), then the messages kept,
-// then what could not be logged.
+// then what could not be logged. The engine calls it on whichever thread
+// let go of the last lock; the messages, what could not be logged and
+// ArchiveStatus belong to the window's thread, so the whole of it is done
+// there once it turns its event loop, unless a lock was taken again
+// meanwhile (the hook comes once more when that is let go). What is still
+// kept when the program ends is written by its close.
 void ShowKeptOnceFree()
 {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [] {
+                if (!VmxHoldsAnything()) ShowKeptOnceFree();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const int status = ArchiveStatus;
     const QStringList lost = WriteKeptLogEntries(std::chrono::milliseconds(0));
     ShowKeptMessages();

@@ -1,6 +1,7 @@
 #include "common/DirectoryPicker.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -230,6 +231,7 @@ void SCANN2::reject()
 QString ChooseFolder()
 {
     ChosenFolder.clear();
+    NoteWaitingStep(QStringLiteral("folder dialog"));
     if (const auto& responder = PickerResponder()) {
         ChosenFolder = responder();
         return ChosenFolder;

@@ -2,14 +2,32 @@
 
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
+#include "platform/ModuleBuild.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 
+namespace {
+
+QString& SoundModuleFile()
+{
+    static QString file;
+    return file;
+}
+
+QString& SoundModuleFault()
+{
+    static QString fault;
+    return fault;
+}
+
+}  // namespace
+
 // The sound module, built beside the program when Qt Multimedia was found
 // (see the top CMakeLists.txt): loaded here, at the first counter window,
-// never at the program's start.
+// never at the program's start. One of another build is never called (the
+// window beeps, as without the module).
 struct CounterDocumentSound::Player {
     using Open = void* (*)(const char*);
     using Play = bool (*)(void*);
@@ -24,8 +42,20 @@ struct CounterDocumentSound::Player {
         if (!QFileInfo(file).isFile())
             return;
         // Never unloaded: the module's objects may outlive a window.
-        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUNDO_COUNTER_SOUND_MODULE));
+        QLibrary module(SoundModuleFile().isEmpty()
+                            ? QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUNDO_COUNTER_SOUND_MODULE)
+                            : SoundModuleFile());
         module.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!module.load()) {
+            SoundModuleFault() = module.errorString();
+            return;
+        }
+        const QString otherBuild = ModuleOfAnotherBuild(module, "ZundoCounterSoundBuild");
+        if (!otherBuild.isEmpty()) {
+            SoundModuleFault() = otherBuild + QStringLiteral(": le righe sono confermate dal segnale acustico.");
+            return;
+        }
+        SoundModuleFault().clear();
         const auto openSound = reinterpret_cast<Open>(module.resolve("ZundoCounterSoundOpen"));
         play = reinterpret_cast<Play>(module.resolve("ZundoCounterSoundPlay"));
         close = reinterpret_cast<Close>(module.resolve("ZundoCounterSoundClose"));
@@ -43,6 +73,16 @@ struct CounterDocumentSound::Player {
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 };
+
+QString CounterSoundModuleFault()
+{
+    return SoundModuleFault();
+}
+
+void SetCounterSoundModuleFile(const QString& file)
+{
+    SoundModuleFile() = file;
+}
 
 CounterDocumentSound::CounterDocumentSound(QObject* parent)
     : QObject(parent), m_player(std::make_unique<Player>(DataFolder + QStringLiteral("suono.wav")))

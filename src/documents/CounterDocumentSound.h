@@ -5,7 +5,17 @@
 // installed, loaded when the first counter window opens); the system beep
 // otherwise, and when the file is missing or cannot be played.
 #include <QObject>
+#include <QString>
 #include <memory>
+
+// Why the last counter window opened with the sound file plays it without
+// the module: the module missing, or of another build ("Il modulo … non è
+// di questa versione del programma: …"), never called then; empty when the
+// module plays it. The window beeps without it.
+QString CounterSoundModuleFault();
+// The module's file: "zundo8-sound.so" in the program's folder, unless the
+// tests name another.
+void SetCounterSoundModuleFile(const QString& file);
 
 class CounterDocumentSound : public QObject {
     Q_OBJECT

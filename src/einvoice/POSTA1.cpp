@@ -6,6 +6,7 @@
 #include "common/WindowSupport.h"
 #include "einvoice/MailHandOff.h"
 #include "einvoice/POSTA1List.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +137,7 @@ void POSTA1::UnselectAll()
 
 void POSTA1::ChooseAttachment()
 {
+    NoteWaitingStep(QStringLiteral("file dialog"));
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Inserisci allegato"), QString(),
                                                       QStringLiteral("*.*"));
     m_attachment->setText(file);

@@ -14,6 +14,7 @@
 #include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 #include "print/PrintHooks.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -51,6 +52,7 @@ namespace {
 
 QString AskEtiFile(QWidget* parent, const QString& title, bool save)
 {
+    NoteWaitingStep(QStringLiteral("file dialog"));
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -760,6 +762,7 @@ bool ETIC::loadPicture(const QString& path)
 void ETIC::chooseImage()
 {
     QString path;
+    NoteWaitingStep(QStringLiteral("file dialog"));
     if (LabelDialogs().openImage) {
         path = LabelDialogs().openImage(this);
     } else {

@@ -3,6 +3,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSurface.h"
+#include "platform/OperatorWait.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -71,6 +72,7 @@ std::optional<RichTextFontChoice> DefaultDialog(const RichTextFontChoice& initia
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    NoteWaitingStep(QStringLiteral("font dialog"));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont f = fonts->currentFont();
     RichTextFontChoice choice;

@@ -1,6 +1,7 @@
 #include "office/DocumentImageView.h"
 
 #include "office/DocumentImageFiles.h"
+#include "platform/OperatorWait.h"
 
 #include <QFileDialog>
 #include <QPaintEvent>
@@ -107,6 +108,7 @@ void SetDocumentImageFileChooser(DocumentImageFileChooser chooser)
 
 QString ChooseDocumentImageFile(QWidget* parent, const QString& startFolder, const QString& filter)
 {
+    NoteWaitingStep(QStringLiteral("file dialog"));
     if (document_image_view::ChooserSlot())
         return document_image_view::ChooserSlot()(parent, startFolder, filter);
     return QFileDialog::getOpenFileName(parent, QString(), startFolder, filter);

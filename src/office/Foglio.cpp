@@ -10,6 +10,7 @@
 #include "common/WindowSupport.h"
 #include "platform/SheetControl.h"
 #include "shell/Dispatcher.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -626,12 +627,14 @@ void RegisterSpreadsheetWindows()
     RegisterPopupCommand(QStringLiteral("pop3i"), [] {
         foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod1 dialog(sheet, SheetSizeDialogMode::RowHeight, &window);
+            NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3l"), [] {
         foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod1 dialog(sheet, SheetSizeDialogMode::ColumnWidth, &window);
+            NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
             dialog.exec();
         });
     });
@@ -646,12 +649,14 @@ void RegisterSpreadsheetWindows()
     RegisterPopupCommand(QStringLiteral("pop3n"), [] {
         foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod2 dialog(sheet, &window);
+            NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
             dialog.exec();
         });
     });
     RegisterPopupCommand(QStringLiteral("pop3o"), [] {
         foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             fogliod3 dialog(sheet, &window);
+            NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
             dialog.exec();
         });
     });
@@ -659,6 +664,7 @@ void RegisterSpreadsheetWindows()
     RegisterPopupCommand(QStringLiteral("pop3r"), [] {
         foglio_window::WithSheet([](Foglio& window, SheetControl& sheet) {
             FOGLIO2 dialog(sheet, &window);
+            NoteWaitingStep(QStringLiteral("modal window ") + dialog.objectName());
             dialog.exec();
         });
     });

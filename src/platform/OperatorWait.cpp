@@ -1,5 +1,7 @@
 #include "platform/OperatorWait.h"
 
+#include "isam/vmx.h"
+
 #include <QGuiApplication>
 
 HourglassLifted::HourglassLifted()
@@ -19,4 +21,24 @@ HourglassLifted::~HourglassLifted()
         return;
     for (qsizetype i = m_lifted.size(); i-- > 0;)
         QGuiApplication::setOverrideCursor(m_lifted.at(i));
+}
+
+namespace {
+thread_local int t_waitedForByNoOne = 0;
+}  // namespace
+
+void NoteWaitingStep(const QString& what)
+{
+    if (t_waitedForByNoOne == 0)
+        VmxNoteWork(what.toStdString());
+}
+
+WaitedForByNoOne::WaitedForByNoOne()
+{
+    ++t_waitedForByNoOne;
+}
+
+WaitedForByNoOne::~WaitedForByNoOne()
+{
+    --t_waitedForByNoOne;
 }

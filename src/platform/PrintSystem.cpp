@@ -2,6 +2,7 @@
 
 #include "platform/CupsLibrary.h"
 #include "platform/PrintSystemWords.h"
+#include "platform/OperatorWait.h"
 
 #include <QElapsedTimer>
 #include <QSysInfo>
@@ -969,16 +970,19 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
 
 PrintQueues ReadPrintQueues(const std::atomic<bool>* giveUp)
 {
+    NoteWaitingStep(QStringLiteral("print system: queues read"));
     return OnOwnThread([&] { return ReadQueuesHere(giveUp); });
 }
 
 PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool>* giveUp)
 {
+    NoteWaitingStep(QStringLiteral("print system: job sent"));
     return OnOwnThread([&] { return SubmitHere(order, giveUp); });
 }
 
 PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp)
 {
+    NoteWaitingStep(QStringLiteral("print system: job read"));
     return OnOwnThread([&] {
         ServerConnection server(giveUp);
         if (!server.open()) {
@@ -998,6 +1002,7 @@ PrintJobState ReadPrintJob(int jobId)
 
 bool CancelPrintJob(const QString& queue, int jobId)
 {
+    NoteWaitingStep(QStringLiteral("print system: job cancelled"));
     return OnOwnThread([&] {
         ServerConnection server;
         return server.open() && CancelJobOn(server, queue, jobId);

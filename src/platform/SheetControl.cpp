@@ -1,5 +1,6 @@
 #include "platform/SheetControl.h"
 #include "platform/SheetXlsx.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -923,6 +924,7 @@ namespace {
 std::optional<SheetFileChoice> AskFile(QWidget* parent, bool save, const QString& title, const QString& proposed)
 {
     std::optional<SheetFileChoice> typed;
+    NoteWaitingStep(QStringLiteral("file dialog"));
     if (const SheetControl::FileDialog& dialog = FileDialogSlot()) {
         typed = dialog(save, title, proposed);
     } else {

@@ -1,6 +1,7 @@
 #include "platform/WholeFile.h"
 
 #include "isam/file_door.h"
+#include "platform/OperatorWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -1186,6 +1187,7 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     for (const WholeFileContent& file : files) paths << file.path;
     if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
 
+    NoteWaitingStep(QStringLiteral("turn of the set of ") + marker);
     SetTurn turn(marker);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
     if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
@@ -1198,6 +1200,7 @@ QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& m
     if (paths.isEmpty()) return {};
     const QString marker = paths.last();
     if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
+    NoteWaitingStep(QStringLiteral("turn of the set of ") + marker);
     SetTurn turn(marker);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
     if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
@@ -1369,6 +1372,7 @@ namespace {
 QString AppendWholeEntryWaiting(const QString& path, const QByteArray& bytes, std::chrono::milliseconds wait,
                                 bool* turnHeld)
 {
+    NoteWaitingStep(QStringLiteral("entry appended to ") + path);
     // The log's turn: a lock on the log itself, so that the cut-back of a
     // failed append can never take another's entry.
     const auto until = std::chrono::steady_clock::now() + wait;

@@ -364,6 +364,7 @@ void ANTEP::DisableOutputButtons()
 
 void ANTEP::ShowModal()
 {
+    NoteWaitingStep(QStringLiteral("preview"));
     QPointer<ANTEP> self(this);
     preview_->refresh();
     // The preview is the operator's until closed: no hourglass over it.
@@ -428,6 +429,7 @@ void ANTEP::onCreaPdf()
         name += QStringLiteral(".pdf");
     QString error;
     bool written = false;
+    NoteWaitingStep(QStringLiteral("PDF written"));
     {
         // A file of hundreds of pages takes seconds to draw: the windows
         // are drawn between its pages, the preview's buttons shown disabled.

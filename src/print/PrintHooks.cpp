@@ -43,6 +43,7 @@ int PrintMessage(const QString& text, int style, const QString& title)
 
 QString AskPdfFileName(QWidget* parent)
 {
+    NoteWaitingStep(QStringLiteral("file dialog"));
     const HourglassLifted lifted;  // the dialog waits for the operator
     if (PrintOutputHooks().askPdfFileName)
         return PrintOutputHooks().askPdfFileName(parent);
@@ -216,6 +217,7 @@ enum class Choice { Chosen, Cancelled, NoAnswer };
 // or the PDF file with its name, and the copies and pages, set on `printer`.
 Choice ChooseInto(QPrinter& printer, QWidget* parent, const PrintQueues* known)
 {
+    NoteWaitingStep(QStringLiteral("printer choice"));
     if (PrintOutputHooks().choosePrinter) {
         const HourglassLifted lifted;  // the hook stands for a dialog
         return PrintOutputHooks().choosePrinter(printer, parent) ? Choice::Chosen : Choice::Cancelled;
@@ -524,6 +526,7 @@ int PrintJobWaitLimitMs()
 
 PrintHandOff FollowHandedJob(const HandedJob& job, bool* stillQueued)
 {
+    NoteWaitingStep(QStringLiteral("print job followed"));
     EndFollowBeside(job);
     std::atomic<bool> giveUp{false};
     std::mutex standingLock;

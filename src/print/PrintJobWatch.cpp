@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "platform/PrintSystem.h"
+#include "platform/OperatorWait.h"
 
 namespace {
 int g_watchesAlive = 0;
@@ -124,6 +125,7 @@ constexpr int kJobCanceled = 7, kJobCompleted = 9;
 
 QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what)
 {
+    NoteWaitingStep(QStringLiteral("queued print job asked about"));
     if (ShowMessage(QStringLiteral("Il lavoro «%1» è ancora in coda su «%2»: registrare %3?").arg(job.title, job.queue, what),
                     MsgConfirmDefaultNo, QString()) == MsgYes)
         return QueuedJobAnswer::Record;

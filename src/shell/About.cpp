@@ -8,6 +8,7 @@
 #include "shell/MainWindow.h"
 #include "shell/PosComponent.h"
 #include "shell/Startup.h"
+#include "platform/OperatorWait.h"
 
 #include <QDir>
 #include <QUrl>
@@ -91,6 +92,7 @@ void ShowStartupNotice(const QString& windowName, bool modal)
     notice->setAttribute(Qt::WA_DeleteOnClose);
     if (modal) {
         notice->setWindowModality(Qt::ApplicationModal);
+        NoteWaitingStep(QStringLiteral("modal window ") + windowName);
         notice->exec();
         return;
     }

@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Registry.h"
 #include "shell/Startup.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -227,6 +228,7 @@ void SCELTA::closeEvent(QCloseEvent* event)
 
 bool ShowCompanyChoice()
 {
+    NoteWaitingStep(QStringLiteral("modal window SCELTA"));
     auto* window = new SCELTA(MDIForm1::Existing());
     window->setWindowFlags(Qt::Dialog);
     window->setAttribute(Qt::WA_DeleteOnClose);

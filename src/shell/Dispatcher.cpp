@@ -6,6 +6,7 @@
 #include "common/WindowSupport.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellParameters.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -339,6 +340,7 @@ void ShowModal(QWidget* window, bool created)
         FocusWhenShown(window, nullptr);
         return;
     }
+    NoteWaitingStep(QStringLiteral("modal window ") + window->objectName());
     if (created) {
         window->setParent(&MDIForm1::Instance(), Qt::Dialog);
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -21,6 +21,7 @@
 #include "shell/PosComponent.h"
 #include "shell/ShellParameters.h"
 #include "shell/Startup.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -968,6 +969,7 @@ void Parges::chooseColour()
 void Parges::chooseFile(QWidget* target, const ParametersFileDialog& setup)
 {
     QString chosen;
+    NoteWaitingStep(QStringLiteral("file dialog"));
     if (FileChooser()) {
         chosen = FileChooser()(setup);
     } else {

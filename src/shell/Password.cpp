@@ -6,6 +6,7 @@
 #include "common/RunState.h"
 #include "shell/MainWindow.h"
 #include "shell/PasswordWindows.h"
+#include "platform/OperatorWait.h"
 
 #include <optional>
 
@@ -132,6 +133,7 @@ bool RequestCompanyPassword()
 {
     if (StoredCompanyPassword().isEmpty())
         return true;
+    NoteWaitingStep(QStringLiteral("modal window PASS"));
     PASS window(MDIForm1::Existing());
     window.setWindowModality(Qt::ApplicationModal);
     return window.exec() == QDialog::Accepted;

@@ -18,6 +18,7 @@
 #include "vatlists/CommunicationLoads.h"
 #include "vatlists/CommunicationManualWindows.h"
 #include "vatlists/CommunicationSaveFiles.h"
+#include "platform/OperatorWait.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -817,6 +818,7 @@ void ELENCO::refreshFileLabel()
 void ELENCO::browse()
 {
     const QString start = DataFolder + QStringLiteral("Spesometro");
+    NoteWaitingStep(QStringLiteral("file dialog"));
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), start, QString(), nullptr,
                                                         QFileDialog::ReadOnly);
     if (!chosen.isEmpty()) m_lastBrowsed = chosen;
@@ -1123,6 +1125,7 @@ void ELENCO::setRental()
     QStringList items{QString()};
     for (const QString& kind : kCommunicationVehicleKinds) items << kind;
     bool ok = false;
+    NoteWaitingStep(QStringLiteral("input dialog"));
     const QString kind = QInputDialog::getItem(this, QStringLiteral("Noleggio"), QStringLiteral("Noleggio:"), items, 0,
                                                false, &ok);
     if (!ok) return;

@@ -1,5 +1,7 @@
 #include "warehouse/ArticleChart.h"
 
+#include "platform/ModuleBuild.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLibrary>
@@ -14,6 +16,7 @@ using PictureFunction = void (*)(QWidget* view, QImage* picture);
 
 struct ChartModule {
     bool loaded = false;
+    bool otherBuild = false;  // loaded, of another build: never called, never loaded again
     QString file;
     QString why;
     ViewFunction view = nullptr;
@@ -32,7 +35,7 @@ ChartModule& Module()
 const ChartModule& LoadedModule()
 {
     ChartModule& m = Module();
-    if (m.loaded)
+    if (m.loaded || m.otherBuild)
         return m;
     const QString file = m.file.isEmpty()
                              ? QCoreApplication::applicationDirPath() + QStringLiteral("/zundo8-chart.so")
@@ -42,6 +45,14 @@ const ChartModule& LoadedModule()
     library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load()) {
         m.why = library.errorString();
+        return m;
+    }
+    // Nothing of a module of another build is called but its number; it
+    // stays loaded (what it loaded with it may not go), and is told.
+    const QString otherBuild = ModuleOfAnotherBuild(library, "ZundoArticleChartBuild");
+    if (!otherBuild.isEmpty()) {
+        m.otherBuild = true;
+        m.why = otherBuild;
         return m;
     }
     m.view = reinterpret_cast<ViewFunction>(library.resolve("ZundoArticleChartView"));
@@ -72,6 +83,8 @@ QString ArticleChartMissing()
     const ChartModule& m = LoadedModule();
     if (m.loaded)
         return QString();
+    if (m.otherBuild)
+        return m.why + QStringLiteral(": il grafico non è disponibile.");
     return QStringLiteral("Il grafico non è disponibile: il modulo zundo8-chart.so non si carica (%1).").arg(m.why);
 }
 

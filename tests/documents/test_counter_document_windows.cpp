@@ -8,12 +8,15 @@
 #include "archive/LayoutChoiceRecord.h"
 #include "archive/SalesOfferRecord.h"
 #include "archive/StockMovementRecord.h"
+#include "common/WindowSupport.h"
+#include "documents/CounterDocumentSound.h"
 #include "documents/DOCDOC.h"
 #include "documents/DocumentRevisionLock.h"
 #include "documents/REVDOCDOC.h"
 #include "print/DocumentPrint.h"
 #include "warehouse/Articles.h"
 
+#include <QFile>
 #include <QListWidget>
 
 void RegisterCounterDocumentWindows();
@@ -124,6 +127,35 @@ TEST_F(CounterWindowTest, ASaleTypedAtTheCounterIsRegisteredWithItsFractionalQua
 
 // The cash received is reached from the code field by its access key, Alt+I,
 // a key no other control of the window uses; the change follows as by Tab.
+#ifdef ZUNDO_OTHER_BUILD_SOUND_MODULE
+// A sound module of another build beside the program is never called: the
+// counter confirms each line with the beep, as without the module, says why
+// where it is asked, and the sale is registered.
+TEST_F(CounterWindowTest, ASoundModuleOfAnotherBuildIsNotCalledAndTheSaleGoesOn)
+{
+    SetCounterSoundModuleFile(QStringLiteral(ZUNDO_OTHER_BUILD_SOUND_MODULE));
+    QFile wav(DataFolder + QStringLiteral("suono.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+    wav.close();
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    SetCounterSoundModuleFile(QString());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(CounterSoundModuleFault(), QStringLiteral("Il modulo " ZUNDO_OTHER_BUILD_SOUND_MODULE
+                                                        " non è di questa versione del programma: le righe sono "
+                                                        "confermate dal segnale acustico."));
+    ReadBufferParam.BeepOnRowEntry = 1;
+    messages->Clear();
+    const int beeps = SoundedBeepCount();
+    RingUpSale(w);
+    EXPECT_EQ(SoundedBeepCount() - beeps, 2);
+    EXPECT_EQ(Field<QListWidget>(w, "List1")->count(), 2);
+    Key(Qt::Key_R, Qt::AltModifier);  // "Solo &registrazione"
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(Documents().size(), 1u);
+}
+#endif
+
 TEST_F(CounterWindowTest, TheCashReceivedIsReachedByItsAccessKey)
 {
     DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");

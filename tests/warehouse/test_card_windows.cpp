@@ -291,54 +291,67 @@ TEST_F(CardWindowTest, TheChartMenuSwitchesTypeCopiesAndPrints)
     EXPECT_TRUE(hasPicture);
 }
 
-// Without the chart's module the card still works: the chart's place and
+// Without the chart's module, or with a module of another build beside the
+// program (never called then), the card still works: the chart's place and
 // the chart's commands say why there is no chart, and nothing is copied or
-// printed. A process loads the module at most once: the case runs in a
+// printed. A process loads the module at most once: each case runs in a
 // process of its own (a death test re-executes the test program).
 TEST_F(CardWindowTest, WithoutTheChartsModuleTheCardSaysWhyAndDrawsNothing)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PutCardArticles();
-    EXPECT_EXIT(
-        {
-            QStringList faults;
-            auto expect = [&faults](bool ok, const QString& what) {
-                if (!ok) faults << what;
-            };
-            SetArticleChartModuleFile(QStringLiteral("/nessuna/cartella/zundo8-chart.so"));
-            auto* w = OpenFromMenu<VISMAG>("p1", "VISMAG");
-            expect(w != nullptr, QStringLiteral("no card"));
-            if (w) {
-                TypeCode(w, "A");
-                Field<QPushButton>(w, "command2")->click();
-                expect(Text(w, "A1_13") == QLatin1String("5"), QStringLiteral("table: ") + Text(w, "A1_13"));
-                expect(w->ChartPoint(1, 0) == 2, QStringLiteral("points"));
-                auto* place = w->findChild<QLabel*>(QStringLiteral("VtChart1"));
-                const QString said = place ? place->text() : QString();
-                expect(said.contains(QStringLiteral("Il grafico non è disponibile")) &&
-                           said.contains(QStringLiteral("/nessuna/cartella/zundo8-chart.so")),
-                       QStringLiteral("place: ") + said);
-                expect(w->ChartPicture().isNull(), QStringLiteral("a picture"));
-                expect(RunPopupCommand(QStringLiteral("pop2b")) && w->ChartType() == 3, QStringLiteral("type"));
+    const struct {
+        QString module;
+        QString told;  // the start of what the chart's place says
+    } cases[] = {
+        {QStringLiteral("/nessuna/cartella/zundo8-chart.so"), QStringLiteral("Il grafico non è disponibile")},
+#ifdef ZUNDO_OTHER_BUILD_CHART_MODULE
+        {QStringLiteral(ZUNDO_OTHER_BUILD_CHART_MODULE),
+         QStringLiteral("Il modulo " ZUNDO_OTHER_BUILD_CHART_MODULE
+                        " non è di questa versione del programma: il grafico non è disponibile.")},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        EXPECT_EXIT(
+            {
+                QStringList faults;
+                auto expect = [&faults](bool ok, const QString& what) {
+                    if (!ok) faults << what;
+                };
+                SetArticleChartModuleFile(c.module);
+                auto* w = OpenFromMenu<VISMAG>("p1", "VISMAG");
+                expect(w != nullptr, QStringLiteral("no card"));
+                if (w) {
+                    TypeCode(w, "A");
+                    Field<QPushButton>(w, "command2")->click();
+                    expect(Text(w, "A1_13") == QLatin1String("5"), QStringLiteral("table: ") + Text(w, "A1_13"));
+                    expect(w->ChartPoint(1, 0) == 2, QStringLiteral("points"));
+                    auto* place = w->findChild<QLabel*>(QStringLiteral("VtChart1"));
+                    const QString said = place ? place->text() : QString();
+                    expect(said.startsWith(c.told) && said.contains(c.module), QStringLiteral("place: ") + said);
+                    expect(w->ChartPicture().isNull(), QStringLiteral("a picture"));
+                    expect(RunPopupCommand(QStringLiteral("pop2b")) && w->ChartType() == 3, QStringLiteral("type"));
 
-                QApplication::clipboard()->clear();
-                messages->Clear();
-                RunPopupCommand(QStringLiteral("pop2c"));
-                expect(QApplication::clipboard()->image().isNull(), QStringLiteral("copied"));
-                bool printed = false;
-                PrintOutputHooks().runModal = [&](ANTEP&) { printed = true; };
-                RunPopupCommand(QStringLiteral("pop2d"));
-                expect(!printed, QStringLiteral("printed"));
-                expect(messages->Count() == 2, QStringLiteral("messages: ") + messages->Texts().join(QLatin1Char('|')));
-                for (const auto& shown : messages->All())
-                    expect(shown.text == said, QStringLiteral("told: ") + shown.text);
-            }
-            for (const QString& fault : faults)
-                std::fprintf(stderr, "%s\n", fault.toLocal8Bit().constData());
-            std::fflush(stderr);
-            _exit(faults.isEmpty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+                    QApplication::clipboard()->clear();
+                    messages->Clear();
+                    RunPopupCommand(QStringLiteral("pop2c"));
+                    expect(QApplication::clipboard()->image().isNull(), QStringLiteral("copied"));
+                    bool printed = false;
+                    PrintOutputHooks().runModal = [&](ANTEP&) { printed = true; };
+                    RunPopupCommand(QStringLiteral("pop2d"));
+                    expect(!printed, QStringLiteral("printed"));
+                    expect(messages->Count() == 2, QStringLiteral("messages: ") + messages->Texts().join(QLatin1Char('|')));
+                    for (const auto& shown : messages->All())
+                        expect(shown.text == said, QStringLiteral("told: ") + shown.text);
+                }
+                for (const QString& fault : faults)
+                    std::fprintf(stderr, "%s\n", fault.toLocal8Bit().constData());
+                std::fflush(stderr);
+                _exit(faults.isEmpty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(CardWindowTest, TheTableIsCopiedIntoTheSpreadsheetWindow)

@@ -8,6 +8,13 @@
 
 extern "C" {
 
+// The number of the build that made it: the program calls nothing else of a
+// module of another build (platform/ModuleBuild.h).
+Q_DECL_EXPORT const char* ZundoCounterSoundBuild()
+{
+    return ZUNDO_BUILD_ID;
+}
+
 // The sound of the wave file `path`, ready to be played; null when it
 // cannot be made.
 Q_DECL_EXPORT void* ZundoCounterSoundOpen(const char* path)

@@ -23,6 +23,13 @@
 
 extern "C" {
 
+// The number of the build that made it: the program calls nothing else of a
+// module of another build (platform/ModuleBuild.h).
+Q_DECL_EXPORT const char* ZundoArticleChartBuild()
+{
+    return ZUNDO_BUILD_ID;
+}
+
 // An empty chart view, child of `parent`.
 Q_DECL_EXPORT QWidget* ZundoArticleChartView(QWidget* parent)
 {
